@@ -13,8 +13,7 @@ namespace {
 
 using Platform::Orm::Linq;
 
-template <class Dao, class F>
-void InTransaction(Dao& ADao, F AWork) {
+template <class Dao, class F> void InTransaction(Dao& ADao, F AWork) {
     Vantrel::Persistence::TTransactionGuard transacao(ADao);
     AWork();
     ADao.Flush();
@@ -28,7 +27,7 @@ std::shared_ptr<Zuv::Model::TPermissao> FindGrant(Vantrel::Persistence::IDAO<Zuv
     return criteria.UniqueResult();
 }
 
-}
+} // namespace
 
 bool TGrupoService::ExisteGrupoAdmin() {
     auto criteria = CreateCriteria();
@@ -41,9 +40,11 @@ void TGrupoService::CadastrarGrupoAdmin() {
     group->SetGrupo("ADMIN");
     group->SetNome("ADMINISTRADORES");
     group->SetAdministrativo("S");
-    group->SetHash(GlobalAccessControl()->CalcularHashGrupo(group->Grupo(), group->Nome(), group->Administrativo()));
-    // The group that the first access makes is the one its administrator works with: it holds every key of the
-    // permission tree, written with the group in one transaction (a caller's transaction, when one is open).
+    group->SetHash(
+        GlobalAccessControl()->CalcularHashGrupo(group->Grupo(), group->Nome(), group->Administrativo()));
+    // The group that the first access makes is the one its administrator works with: it holds every key of
+    // the permission tree, written with the group in one transaction (a caller's transaction, when one is
+    // open).
     std::shared_ptr<Vantrel::Core::IPermissionTree> tree;
     GlobalAccessControl()->DicionarioPermissoes(tree);
     std::shared_ptr<std::vector<std::string>> keys;
@@ -57,7 +58,7 @@ void TGrupoService::CadastrarGrupoAdmin() {
             auto row = std::make_shared<Zuv::Model::TPermissao>();
             row->SetGrupo(group->Grupo());
             row->SetItem(key);
-            grants->Save(row);  // the key comes from TB_ACESSO_PERMISSOES_PK here
+            grants->Save(row); // the key comes from TB_ACESSO_PERMISSOES_PK here
             row->SetHash(GlobalAccessControl()->CalcularHashPermissao(row->Id(), row->Grupo(), row->Item()));
         }
     grants->Flush();
@@ -106,7 +107,7 @@ void TPermissoesGrupo::Conceder(const std::string& AGrupo, const std::string& AI
             row = std::make_shared<Zuv::Model::TPermissao>();
             row->SetGrupo(AGrupo);
             row->SetItem(AItem);
-            dao->Save(row);  // the key comes from TB_ACESSO_PERMISSOES_PK here
+            dao->Save(row); // the key comes from TB_ACESSO_PERMISSOES_PK here
         }
         row->SetHash(GlobalAccessControl()->CalcularHashPermissao(row->Id(), row->Grupo(), row->Item()));
     });

@@ -1,5 +1,5 @@
-// The data services of the security tables: users (first administrator), groups (the administrative group) and
-// the grants of permission keys to groups.
+// The data services of the security tables: users (first administrator), groups (the administrative group)
+// and the grants of permission keys to groups.
 #pragma once
 #include <memory>
 #include <string>
@@ -24,11 +24,11 @@ class TUsuarioService : public Vantrel::Persistence::TGenericDataService<Zuv::Mo
                         public virtual Zuv::Model::IUsuarioService {
 public:
     using TGenericDataService::TGenericDataService;
-    // The first access: a user in the administrative group (made when none exists), active, not asked to change
-    // the password. A name or password with blanks around it is refused (EEditValidationError) before anything
-    // is written.
-    void CadastrarNovoUsuarioAdmin(const std::string& AUsuario, const std::string& AEmail, const std::string& AFone,
-                                   const std::string& ASenha) override;
+    // The first access: a user in the administrative group (made when none exists), active, not asked to
+    // change the password. A name or password with blanks around it is refused (EEditValidationError) before
+    // anything is written.
+    void CadastrarNovoUsuarioAdmin(const std::string& AUsuario, const std::string& AEmail,
+                                   const std::string& AFone, const std::string& ASenha) override;
 
     std::shared_ptr<Zuv::Model::IGrupoService> GrupoDataService;
 };

@@ -48,14 +48,13 @@ std::shared_ptr<IXLogService> NewService() {
     return std::make_shared<THttpXLogService>(THttpXLogService::ConfiguredBaseUrl());
 }
 
-template <class Dao>
-void WriteInTransaction(Dao& ADao) {
+template <class Dao> void WriteInTransaction(Dao& ADao) {
     Vantrel::Persistence::TTransactionGuard transacao(ADao);
     ADao.Flush();
     transacao.Commit();
 }
 
-}
+} // namespace
 
 void TLogManager::LogSync(bool AErro, const std::string& ATipo, const std::string& AHistorico) {
     InternalLog(true, AErro, ATipo, "", AHistorico);
@@ -128,7 +127,7 @@ void TThreadLog::FinalizarSincronizacao() {
         std::lock_guard lock(GThreadLock);
         thread = std::move(GThread);
     }
-    thread.reset();  // asks it to stop and waits
+    thread.reset(); // asks it to stop and waits
 }
 
 bool TThreadLog::Sincronizando() {
@@ -177,7 +176,7 @@ void TThreadLog::Execute() {
         // A failing pass ends the thread without a message.
     }
     try {
-        GlobalConfig().DBConnection()->Disconnect();  // this thread's own connection
+        GlobalConfig().DBConnection()->Disconnect(); // this thread's own connection
     } catch (...) {
     }
     FFinished = true;
@@ -188,8 +187,8 @@ void TThreadLog::Sincronizar(const std::shared_ptr<Zuv::Model::TLogGeralSync>& A
     ALog->SetSyncDataHoraCliente(TFuncoes::getDataHoraCliente());
     TLogGeralSyncDTO dto;
     dto.Sistema = GlobalConfig().ApplicationConfig()->SistemaNome();
-    const Platform::Orm::TClassMap* map =
-        Platform::Orm::TMappingExplorer::Default()->FindClassMap(std::type_index(typeid(Zuv::Model::TLogGeralSync)));
+    const Platform::Orm::TClassMap* map = Platform::Orm::TMappingExplorer::Default()->FindClassMap(
+        std::type_index(typeid(Zuv::Model::TLogGeralSync)));
     if (map)
         for (const auto& column : map->Columns)
             if (column.MemberName != "Id")
@@ -209,9 +208,10 @@ void TThreadLog::Sincronizar(const std::shared_ptr<Zuv::Model::TLogGeralSync>& A
         },
         [&](const std::string& AMessage) {
             ALog->SetSyncRealizado("N");
-            std::string line = std::to_string(ALog->SyncQtdTentativas()) + ". (" +
-                               Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", ALog->SyncDataHoraCliente().Value()) +
-                               "): " + AMessage;
+            std::string line =
+                std::to_string(ALog->SyncQtdTentativas()) + ". (" +
+                Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", ALog->SyncDataHoraCliente().Value()) +
+                "): " + AMessage;
             const std::string history = ALog->SyncHistoricoTentativas();
             ALog->SetSyncHistoricoTentativas(history.empty() ? line : line + "\r" + history);
             write();

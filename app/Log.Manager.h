@@ -1,5 +1,5 @@
-// The general log (LOG_GERAL): the log manager that writes its rows and the thread that sends the marked rows to
-// the central log.
+// The general log (LOG_GERAL): the log manager that writes its rows and the thread that sends the marked rows
+// to the central log.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -19,23 +19,24 @@ namespace Zuv::App {
 
 class IXLogService;
 
-// No state. Each row is saved in its own transaction on the calling thread's connection; nothing is written while
-// that connection is not connected.
+// No state. Each row is saved in its own transaction on the calling thread's connection; nothing is written
+// while that connection is not connected.
 class TLogManager : public ILogManager {
 public:
     void LogSync(bool AErro, const std::string& ATipo, const std::string& AHistorico) override;
     void LogSync(bool AErro, const std::string& ATipo, const std::string& ASubTipo,
                  const std::string& AHistorico) override;
     void Log(bool AErro, const std::string& ATipo, const std::string& AHistorico) override;
-    void Log(bool AErro, const std::string& ATipo, const std::string& ASubTipo, const std::string& AHistorico) override;
+    void Log(bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+             const std::string& AHistorico) override;
 
 private:
     void InternalLog(bool ASync, bool AErro, const std::string& ATipo, const std::string& ASubTipo,
                      const std::string& AHistorico);
 };
 
-// Sends the rows marked for synchronisation, newest first, every 5 seconds, on its own connection. A pass that
-// fails outside the send ends the thread.
+// Sends the rows marked for synchronisation, newest first, every 5 seconds, on its own connection. A pass
+// that fails outside the send ends the thread.
 class TThreadLog {
 public:
     using TServiceFactory = std::function<std::shared_ptr<IXLogService>()>;
@@ -48,8 +49,8 @@ public:
     // Where the thread's client comes from; by default the configured central log server.
     static void SetServiceFactory(TServiceFactory AFactory);
 
-    // One send of one row: counts the attempt, marks the row "S" when the server stored it, or puts the attempt
-    // with the error in front of the row's history; the row is written in its own transaction.
+    // One send of one row: counts the attempt, marks the row "S" when the server stored it, or puts the
+    // attempt with the error in front of the row's history; the row is written in its own transaction.
     static void Sincronizar(const std::shared_ptr<Zuv::Model::TLogGeralSync>& ALog, IXLogService& AService);
 
     TThreadLog();

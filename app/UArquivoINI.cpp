@@ -73,7 +73,9 @@ std::string TArquivoINI::Problema(const std::string& AFilePath) {
     return {};
 }
 
-std::string TArquivoINI::DefaultFilePath() { return TFuncoesPath::PastaAplicacao() + "config.ini"; }
+std::string TArquivoINI::DefaultFilePath() {
+    return TFuncoesPath::PastaAplicacao() + "config.ini";
+}
 
 TArquivoINI::TArquivoINI() : TArquivoINI(DefaultFilePath()) {}
 
@@ -84,7 +86,9 @@ TArquivoINI::TArquivoINI(const std::string& AFilePath)
 
 TArquivoINI::~TArquivoINI() = default;
 
-const std::string& TArquivoINI::FilePath() const { return FArquivo->FileName(); }
+const std::string& TArquivoINI::FilePath() const {
+    return FArquivo->FileName();
+}
 
 std::string TArquivoINI::ReadScrambled(const std::string& AKey) const {
     return TEncryptionUtils::Decode(

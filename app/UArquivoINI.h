@@ -10,13 +10,14 @@ class TMemIniFile;
 
 namespace Zuv::App {
 
-// What is wrong with the text of a settings file ("a linha 3 não é uma seção nem um valor"); empty when every line
-// is blank, a comment, a section or a key with its value.
+// What is wrong with the text of a settings file ("a linha 3 não é uma seção nem um valor"); empty when every
+// line is blank, a comment, a section or a key with its value.
 std::string ProblemaFormatoIni(const std::string& AConteudo);
 
 // Reads "config.ini" at construction, writing the defaults first when the file is missing; Salvar writes the
 // five values back. The file holds the database password, so it is always written readable by its owner only.
-// The program's start refuses a damaged file (Problema) before anything reads it, so it is never written over.
+// The program's start refuses a damaged file (Problema) before anything reads it, so it is never written
+// over.
 class TArquivoINI {
 public:
     static constexpr const char* Secao = "Conexao";

@@ -72,8 +72,9 @@ std::vector<RVersion> TAtualizacao::LerIndice(const std::string& ATexto, const s
             current->changelog = value;
         else if (key == "download") {
             if (!value.empty() && !Https(value))
-                throw EAtualizacaoInvalida("Índice de atualizações inválido: o endereço de download da versão " +
-                                           current->versao + " não é https.");
+                throw EAtualizacaoInvalida(
+                    "Índice de atualizações inválido: o endereço de download da versão " + current->versao +
+                    " não é https.");
             current->link_download = value;
         }
     }

@@ -98,14 +98,17 @@ TAtualizacao::RConfig TAtualizacao::ConfigPadrao() {
     return config;
 }
 
-TAtualizacao::TAtualizacao(RConfig AConfig) : FConfig(std::move(AConfig)), FState(std::make_shared<TState>()) {
+TAtualizacao::TAtualizacao(RConfig AConfig)
+    : FConfig(std::move(AConfig)), FState(std::make_shared<TState>()) {
     if (FConfig.ChavePublica.empty())
         FConfig.ChavePublica = ChavePublicaAtualizador;
     if (!FConfig.Pasta.empty() && FConfig.Pasta.back() != '/')
         FConfig.Pasta += '/';
 }
 
-TAtualizacao::~TAtualizacao() { WaitIdle(); }
+TAtualizacao::~TAtualizacao() {
+    WaitIdle();
+}
 
 TAtualizacao& TAtualizacao::Instance() {
     std::lock_guard lock(GAtualizacaoLock);
@@ -216,7 +219,9 @@ std::vector<RVersion> TAtualizacao::LastVersions() {
     return FState->LastVersions;
 }
 
-RVersion TAtualizacao::LastVersion() { return LastVersions().front(); }
+RVersion TAtualizacao::LastVersion() {
+    return LastVersions().front();
+}
 
 std::vector<RVersion> TAtualizacao::VersoesConhecidas() const {
     std::lock_guard lock(FState->Lock);
@@ -252,8 +257,9 @@ bool TAtualizacao::AssinaturaValida(const std::string& AArquivo, const std::stri
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     bool ok = false;
     if (ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1)
-        ok = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(AAssinatura.data()), AAssinatura.size(),
-                              reinterpret_cast<const unsigned char*>(AArquivo.data()), AArquivo.size()) == 1;
+        ok = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(AAssinatura.data()),
+                              AAssinatura.size(), reinterpret_cast<const unsigned char*>(AArquivo.data()),
+                              AArquivo.size()) == 1;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
     return ok;
@@ -264,8 +270,8 @@ std::string TAtualizacao::AtualizadorVerificado() const {
     if (!Platform::Rtl::FileExists(target) || !Platform::Rtl::FileExists(target + ".sig"))
         return {};
     try {
-        if (AssinaturaValida(Platform::Rtl::ReadFileBytes(target), Platform::Rtl::ReadFileBytes(target + ".sig"),
-                             FConfig.ChavePublica))
+        if (AssinaturaValida(Platform::Rtl::ReadFileBytes(target),
+                             Platform::Rtl::ReadFileBytes(target + ".sig"), FConfig.ChavePublica))
             return target;
     } catch (const std::exception&) {
     }
@@ -298,9 +304,10 @@ void TAtualizacao::BaixarAtualizador() {
         std::uint32_t lastTicks = 0;
         bool begun = false;
         auto progress = [&](std::int64_t ATotal, std::int64_t ANow) {
-            const auto now = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                      std::chrono::steady_clock::now().time_since_epoch())
-                                                      .count());
+            const auto now =
+                static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
             if (!begun) {
                 begun = true;
                 total = ATotal;

@@ -31,7 +31,8 @@ enum class AMessage { taBegin, taDownloading, taEnd, taError };
 class IAtualizadorObserver {
 public:
     virtual ~IAtualizadorObserver() = default;
-    virtual void Notificar(AMessage AKind, int APercentual, const std::string& ATexto, double AVelocidade) = 0;
+    virtual void Notificar(AMessage AKind, int APercentual, const std::string& ATexto,
+                           double AVelocidade) = 0;
 };
 
 using TProcVerifyNewVersion =
@@ -46,11 +47,11 @@ public:
     static constexpr const char* ErroDownload = "Sem comunicação com o servidor de atualização.";
 
     struct RConfig {
-        std::string Site;          // "https://host[:port]"
-        std::string Pasta;         // where changelog.ini and the updater are kept (ends in "/")
-        std::string VersaoAtual;   // the running version
-        std::string CaInfo;        // a CA bundle for the site; empty: the system's
-        std::string ChavePublica;  // PEM; empty: the key built into the program
+        std::string Site;         // "https://host[:port]"
+        std::string Pasta;        // where changelog.ini and the updater are kept (ends in "/")
+        std::string VersaoAtual;  // the running version
+        std::string CaInfo;       // a CA bundle for the site; empty: the system's
+        std::string ChavePublica; // PEM; empty: the key built into the program
     };
     // The installation's update site (setting "SiteAtualizacao"), the program's folder and version.
     static RConfig ConfigPadrao();

@@ -81,8 +81,8 @@ bool PlainFileName(const std::string& name) {
     return true;
 }
 
-// The runs under way in the process. Never destroyed: a run's thread reports its end here after everything else
-// it held has gone, also while the program ends.
+// The runs under way in the process. Never destroyed: a run's thread reports its end here after everything
+// else it held has gone, also while the program ends.
 struct RRodando {
     std::mutex Lock;
     std::condition_variable Mudou;
@@ -123,9 +123,9 @@ void TBackupRestoreThreadBase::Start() {
         std::lock_guard lock(Rodando().Lock);
         ++Rodando().Quantos;
     }
-    // The run holds the object, which thus frees itself when the run is over and nobody else keeps it; the run
-    // counts as ended only once that is done, so that a wait for the runs leaves no thread behind that still
-    // frees what it held.
+    // The run holds the object, which thus frees itself when the run is over and nobody else keeps it; the
+    // run counts as ended only once that is done, so that a wait for the runs leaves no thread behind that
+    // still frees what it held.
     try {
         std::thread([self = shared_from_this()]() mutable {
             self->FThreadID = Platform::Rtl::TThread::CurrentThreadNumber();
@@ -168,20 +168,24 @@ std::shared_ptr<TBackupThread> TBackupThread::New() {
     try {
         thread->DiferencaServidorMs = DiferencaRelogioServidor();
     } catch (const std::exception&) {
-        // No connection yet (the copy made before the database is brought up to date): the workstation's clock.
+        // No connection yet (the copy made before the database is brought up to date): the workstation's
+        // clock.
         thread->DiferencaServidorMs = 0;
     }
     return thread;
 }
 
-std::int64_t TBackupThread::DiferencaRelogioServidor(std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
+std::int64_t
+TBackupThread::DiferencaRelogioServidor(std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
     const Platform::Rtl::TDateTime servidor = TFuncoes::getDataHoraCliente(std::move(AConnection));
     const Platform::Rtl::TDateTime estacao = Platform::Rtl::Now();
     const std::int64_t diferenca = Platform::Rtl::MilliSecondsBetween(servidor, estacao);
     return servidor < estacao ? -diferenca : diferenca;
 }
 
-std::string TBackupThread::PastaBackup() { return TFuncoesPath::PastaAplicacao() + "backup/"; }
+std::string TBackupThread::PastaBackup() {
+    return TFuncoesPath::PastaAplicacao() + "backup/";
+}
 
 std::string TBackupThread::NomeArquivoBackup(Platform::Rtl::TDateTime AMoment) {
     return "BACKUP_ZUV_" + Platform::Rtl::FormatDateTime("yyyy-mm-dd_hh-nn-ss", AMoment) + ".fbk";
@@ -189,18 +193,25 @@ std::string TBackupThread::NomeArquivoBackup(Platform::Rtl::TDateTime AMoment) {
 
 std::string TBackupThread::MensagemFalha(int AEtapa, const std::string& APasta, const std::string& ADetalhe) {
     const std::string texto = Platform::Rtl::LowerCase(ADetalhe);
-    if (texto.find("no space left on device") != std::string::npos || texto.find("disk full") != std::string::npos ||
+    if (texto.find("no space left on device") != std::string::npos ||
+        texto.find("disk full") != std::string::npos ||
         texto.find("disk space exhausted") != std::string::npos ||
-        texto.find("file too large") != std::string::npos || texto.find("quota exceeded") != std::string::npos)
-        return "Espaço em disco insuficiente na pasta \"" + APasta + "\": o backup não foi gravado. Libere espaço "
+        texto.find("file too large") != std::string::npos ||
+        texto.find("quota exceeded") != std::string::npos)
+        return "Espaço em disco insuficiente na pasta \"" + APasta +
+               "\": o backup não foi gravado. Libere espaço "
                "em disco ou escolha outro destino e tente novamente. Os backups anteriores foram mantidos.";
     if (texto.find("permission denied") != std::string::npos)
-        return "Sem permissão para gravar na pasta \"" + APasta + "\": o backup não foi gravado. Escolha outro "
+        return "Sem permissão para gravar na pasta \"" + APasta +
+               "\": o backup não foi gravado. Escolha outro "
                "destino e tente novamente.";
     switch (AEtapa) {
-    case 0: return "Não foi possível copiar o banco de dados para o backup: o backup não foi gravado.";
-    case 1: return "Não foi possível compactar o backup na pasta \"" + APasta + "\": o backup não foi gravado.";
-    default: return "Não foi possível copiar o backup para a pasta \"" + APasta + "\".";
+    case 0:
+        return "Não foi possível copiar o banco de dados para o backup: o backup não foi gravado.";
+    case 1:
+        return "Não foi possível compactar o backup na pasta \"" + APasta + "\": o backup não foi gravado.";
+    default:
+        return "Não foi possível copiar o backup para a pasta \"" + APasta + "\".";
     }
 }
 
@@ -212,8 +223,8 @@ void TBackupThread::Execute() {
             throw ECallbackFailed{std::current_exception()};
         }
     };
-    // What this run wrote, removed when it fails: nothing of a failed backup stays to fill the disk further, and
-    // the archives of earlier runs are never touched.
+    // What this run wrote, removed when it fails: nothing of a failed backup stays to fill the disk further,
+    // and the archives of earlier runs are never touched.
     std::string backupFile, archive, copy;
     int etapa = 0;
     std::string pasta;
@@ -225,7 +236,8 @@ void TBackupThread::Execute() {
         // The archiver's temporary file beside the archive ("<archive>.XXXXXX").
         if (!backupFile.empty())
             for (const auto& entry : fs::directory_iterator(fs::path(backupFile).parent_path(), ignored))
-                if (entry.path().filename().string().rfind(fs::path(backupFile).filename().string() + ".zip.", 0) == 0)
+                if (entry.path().filename().string().rfind(fs::path(backupFile).filename().string() + ".zip.",
+                                                           0) == 0)
                     fs::remove(entry.path(), ignored);
     };
     try {
@@ -233,7 +245,8 @@ void TBackupThread::Execute() {
         const std::string folder = PastaBackup();
         pasta = folder;
         Platform::Rtl::ForceDirectories(folder);
-        backupFile = folder + NomeArquivoBackup(Platform::Rtl::IncMilliSecond(Platform::Rtl::Now(), DiferencaServidorMs));
+        backupFile = folder + NomeArquivoBackup(
+                                  Platform::Rtl::IncMilliSecond(Platform::Rtl::Now(), DiferencaServidorMs));
 
         Platform::Db::TFirebirdBackupService service;
         Configure(service, *this, [&](const std::string& line) {
@@ -266,7 +279,8 @@ void TBackupThread::Execute() {
             send(TBackupRestoreMessage::brLog, "Copiando backup para o destino escolhido...");
             const std::string target = BackupFilePath + FBackupFileName;
             if (fs::exists(target))
-                throw EDestinoOcupado("Não foi possível copiar o backup: o arquivo \"" + target + "\" já existe.");
+                throw EDestinoOcupado("Não foi possível copiar o backup: o arquivo \"" + target +
+                                      "\" já existe.");
             copy = target;
             fs::copy_file(whole, target, fs::copy_options::none);
         }
@@ -301,9 +315,10 @@ std::shared_ptr<TRestoreThread> TRestoreThread::New() {
 std::string TRestoreThread::EntradaUnica(const std::string& AArchive) {
     const std::vector<std::string> entries = Platform::Db::ZipEntryNames(AArchive);
     if (entries.size() != 1)
-        throw Platform::Db::EZipError("Arquivo de backup inválido: o arquivo \"" + AArchive + "\" deve conter "
-                                      "exatamente um backup e contém " + std::to_string(entries.size()) +
-                                      " arquivo(s).");
+        throw Platform::Db::EZipError("Arquivo de backup inválido: o arquivo \"" + AArchive +
+                                      "\" deve conter "
+                                      "exatamente um backup e contém " +
+                                      std::to_string(entries.size()) + " arquivo(s).");
     if (!PlainFileName(entries.front()))
         throw Platform::Db::EZipError("Arquivo de backup inválido: o nome \"" + entries.front() +
                                       "\" do backup contido em \"" + AArchive + "\" não é permitido.");

@@ -1,6 +1,6 @@
 // The backup and restore engine: background threads that back the database up into a zip archive and restore
-// such an archive over a database through the Firebird service manager, reporting to one callback that runs on
-// the user interface's thread.
+// such an archive over a database through the Firebird service manager, reporting to one callback that runs
+// on the user interface's thread.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -20,8 +20,9 @@ enum class TBackupRestoreMessage { brStart, brFinish, brError, brLog };
 
 using TBackupRestoreNotify = std::function<void(TBackupRestoreMessage AMessage, const std::string& AText)>;
 
-// What both threads share: the connection values, the callback and the run's life. A thread object is made with
-// New, configured, then started; the run keeps it alive until it ends, so the caller may drop it at any time.
+// What both threads share: the connection values, the callback and the run's life. A thread object is made
+// with New, configured, then started; the run keeps it alive until it ends, so the caller may drop it at any
+// time.
 class TBackupRestoreThreadBase : public std::enable_shared_from_this<TBackupRestoreThreadBase> {
 public:
     virtual ~TBackupRestoreThreadBase() = default;
@@ -45,8 +46,8 @@ public:
     // The runs of the process that have started and whose threads have not ended yet.
     static int EmExecucao();
     // Waits until every run of the process has ended, its thread included, running AWhileWaiting (the main
-    // thread's pending work, which a run's message waits for) meanwhile. The end of the main window calls it: a run
-    // uses the database client and the program's settings, which go when the program ends.
+    // thread's pending work, which a run's message waits for) meanwhile. The end of the main window calls it:
+    // a run uses the database client and the program's settings, which go when the program ends.
     static void AguardarTodas(const std::function<void()>& AWhileWaiting = nullptr);
 
 protected:
@@ -70,9 +71,10 @@ public:
 
     // The destination folder; empty means the backup folder.
     std::string BackupFilePath;
-    // The database server's clock less this workstation's, in milliseconds, taken by New() on the calling thread's
-    // connection (0 when the server did not answer): the archive is named by the server's time, as every time the
-    // system stores, so that a workstation's wrong clock never makes an older copy look the newest.
+    // The database server's clock less this workstation's, in milliseconds, taken by New() on the calling
+    // thread's connection (0 when the server did not answer): the archive is named by the server's time, as
+    // every time the system stores, so that a workstation's wrong clock never makes an older copy look the
+    // newest.
     std::int64_t DiferencaServidorMs = 0;
     // After the run: the archive's file name inside BackupFilePath.
     const std::string& BackupFileName() const { return FBackupFileName; }
@@ -80,14 +82,16 @@ public:
     // Portuguese what failed and what to do).
     const std::string& DetalheErro() const { return FDetalheErro; }
 
-    // The clerk's text for a failure while the database is copied (AEtapa 0), packed (1) or copied to the chosen
-    // destination (2), from the underlying error's text; a full disk is said as such, naming the folder.
+    // The clerk's text for a failure while the database is copied (AEtapa 0), packed (1) or copied to the
+    // chosen destination (2), from the underlying error's text; a full disk is said as such, naming the
+    // folder.
     static std::string MensagemFalha(int AEtapa, const std::string& APasta, const std::string& ADetalhe);
 
     // "backup/" in the program's folder.
     static std::string PastaBackup();
     // The server's clock less this workstation's on the connection (the calling thread's when null), in ms.
-    static std::int64_t DiferencaRelogioServidor(std::shared_ptr<Platform::Db::IDBConnection> AConnection = nullptr);
+    static std::int64_t
+    DiferencaRelogioServidor(std::shared_ptr<Platform::Db::IDBConnection> AConnection = nullptr);
     // "BACKUP_ZUV_yyyy-mm-dd_hh-nn-ss.fbk" for a moment.
     static std::string NomeArquivoBackup(Platform::Rtl::TDateTime AMoment);
 

@@ -9,10 +9,12 @@ void TDialogUtils::ShowMessage(const std::string& mensagem, Vantrel::Core::TMsgD
     Vantrel::Core::TDialogUtils::ShowMessage(mensagem, tipo);
 }
 
-bool TDialogUtils::JanelaSimNao(const std::string& titulo, const std::string& mensagem, TBotao BotaoSelecionado) {
-    return Vantrel::Core::TDialogUtils::Confirmation(
-        titulo, mensagem,
-        BotaoSelecionado == TBotao::bNao ? Vantrel::Core::TDialogButton::bNo : Vantrel::Core::TDialogButton::bYes);
+bool TDialogUtils::JanelaSimNao(const std::string& titulo, const std::string& mensagem,
+                                TBotao BotaoSelecionado) {
+    return Vantrel::Core::TDialogUtils::Confirmation(titulo, mensagem,
+                                                     BotaoSelecionado == TBotao::bNao
+                                                         ? Vantrel::Core::TDialogButton::bNo
+                                                         : Vantrel::Core::TDialogButton::bYes);
 }
 
 std::string TFuncoesGUID::GenerateGUID() {

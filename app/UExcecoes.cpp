@@ -26,8 +26,9 @@ EInvalidUserHash::EInvalidUserHash(const std::string& AUsuario)
                       "comprometido.\r\rEntre em contato como suporte técnico da Vantrel Informática.") {}
 
 EUserNotHaveGroup::EUserNotHaveGroup(const std::string& AUsuario)
-    : ELoginException(AUsuario,
-                      "Usuário não pertence a nenhum grupo. Entre em contato com o administrador do sistema.") {}
+    : ELoginException(
+          AUsuario, "Usuário não pertence a nenhum grupo. Entre em contato com o administrador do sistema.") {
+}
 
 EInativeUser::EInativeUser(const std::string& AUsuario)
     : ELoginException(AUsuario, "O usuário \"" + AUsuario +

@@ -18,16 +18,16 @@ public:
 };
 
 // Declares a desktop exception with its parent and, optionally, its own log answers.
-#define ZUV_APP_EXCEPTION(Name, Base, TipoText, SubtipoText, Level)                              \
-    class Name : public Base {                                                                   \
-        using TInheritedException = Base;                                                        \
-                                                                                                 \
-    public:                                                                                      \
-        using TInheritedException::TInheritedException;                                          \
-        const char* ClassName() const noexcept override { return #Name; }                        \
-        TLoggingLevel LoggingLevel() const override { return Level; }                            \
-        std::string Tipo() const override { return TipoText; }                                   \
-        std::string Subtipo() const override { return SubtipoText; }                             \
+#define ZUV_APP_EXCEPTION(Name, Base, TipoText, SubtipoText, Level)                                          \
+    class Name : public Base {                                                                               \
+        using TInheritedException = Base;                                                                    \
+                                                                                                             \
+    public:                                                                                                  \
+        using TInheritedException::TInheritedException;                                                      \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
+        TLoggingLevel LoggingLevel() const override { return Level; }                                        \
+        std::string Tipo() const override { return TipoText; }                                               \
+        std::string Subtipo() const override { return SubtipoText; }                                         \
     };
 
 ZUV_APP_EXCEPTION(EConnection, EBaseException, "", "", TLoggingLevel::logNone)
@@ -64,13 +64,13 @@ public:
     std::string Tipo() const override { return "LOGIN"; }
 };
 
-#define ZUV_APP_LOGIN_EXCEPTION(Name, SubtipoText, Level)                                  \
-    class Name : public ELoginException {                                                  \
-    public:                                                                                \
-        explicit Name(const std::string& AUsuario);                                        \
-        const char* ClassName() const noexcept override { return #Name; }                  \
-        TLoggingLevel LoggingLevel() const override { return Level; }                      \
-        std::string Subtipo() const override { return SubtipoText; }                       \
+#define ZUV_APP_LOGIN_EXCEPTION(Name, SubtipoText, Level)                                                    \
+    class Name : public ELoginException {                                                                    \
+    public:                                                                                                  \
+        explicit Name(const std::string& AUsuario);                                                          \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
+        TLoggingLevel LoggingLevel() const override { return Level; }                                        \
+        std::string Subtipo() const override { return SubtipoText; }                                         \
     };
 
 ZUV_APP_LOGIN_EXCEPTION(EInvalidUserOrPassword, "USUARIO/SENHA", TLoggingLevel::logInfo)

@@ -99,7 +99,8 @@ bool TTratamentoExcecoes::DiscoCheio(const std::exception& AException) {
 
 std::string TTratamentoExcecoes::MensagemErro(std::exception_ptr AException) {
     RExceptionDecision decision = Classify(AException);
-    if (decision.Action == TExceptionAction::ErrorBox || decision.Action == TExceptionAction::InformationBox) {
+    if (decision.Action == TExceptionAction::ErrorBox ||
+        decision.Action == TExceptionAction::InformationBox) {
         ComReinicio(decision);
         return decision.Message;
     }
@@ -139,7 +140,9 @@ RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) 
         if (DiscoCheio(e))
             decision.Message = MensagemDiscoCheio;
         switch (decision.Message.empty() ? e.Kind() : K::Other) {
-        case K::ConnectionLost: decision.Message = MensagemConexaoPerdida; break;
+        case K::ConnectionLost:
+            decision.Message = MensagemConexaoPerdida;
+            break;
         case K::StatementTimeout: {
             int segundos = 0;
             try {
@@ -150,8 +153,11 @@ RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) 
             break;
         }
         case K::LockTimeout:
-        case K::UpdateConflict: decision.Message = MensagemRegistroEmUso; break;
-        default: break;
+        case K::UpdateConflict:
+            decision.Message = MensagemRegistroEmUso;
+            break;
+        default:
+            break;
         }
         if (decision.Message.empty()) {
             decision.Action = TExceptionAction::CrashReport;
@@ -190,18 +196,19 @@ std::string TTratamentoExcecoes::CrashReport(std::exception_ptr AException) {
     }
     TApplicationConfig config;
     std::ostringstream report;
-    report << "data/hora          : " << Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", Platform::Rtl::Now())
+    report << "data/hora          : "
+           << Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", Platform::Rtl::Now())
            << "\r\nprograma           : " << Platform::Rtl::ApplicationFileName()
            << "\r\nversão             : " << config.SistemaVersao()
            << "\r\nlinha de execução  : " << Platform::Rtl::TThread::CurrentThreadNumber()
            << (Platform::Rtl::TThread::IsMainThread() ? " (principal)" : "")
-           << "\r\nclasse do erro     : " << className
-           << "\r\nmensagem do erro   : " << message;
+           << "\r\nclasse do erro     : " << className << "\r\nmensagem do erro   : " << message;
     return report.str();
 }
 
 std::string TTratamentoExcecoes::MensagemTempoEsgotado(int ASegundos) {
-    const std::string prazo = ASegundos > 0 ? "em " + std::to_string(ASegundos) + " s" : "dentro do tempo limite";
+    const std::string prazo =
+        ASegundos > 0 ? "em " + std::to_string(ASegundos) + " s" : "dentro do tempo limite";
     return "O servidor de banco de dados não respondeu " + prazo +
            " e a operação foi interrompida; os dados da tela foram mantidos. Verifique se o servidor está em "
            "funcionamento e repita a operação: se era uma gravação, confira antes se ela foi concluída.";
@@ -220,9 +227,11 @@ void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
         return;
     case TExceptionAction::InformationBox:
     case TExceptionAction::ErrorBox: {
-        const auto type = decision.Action == TExceptionAction::ErrorBox ? Vantrel::Core::TMsgDlgType::mtError
-                                                                        : Vantrel::Core::TMsgDlgType::mtInformation;
-        OnUiThread([message = decision.Message, type] { Vantrel::Core::TDialogUtils::ShowMessage(message, type); });
+        const auto type = decision.Action == TExceptionAction::ErrorBox
+                              ? Vantrel::Core::TMsgDlgType::mtError
+                              : Vantrel::Core::TMsgDlgType::mtInformation;
+        OnUiThread(
+            [message = decision.Message, type] { Vantrel::Core::TDialogUtils::ShowMessage(message, type); });
         return;
     }
     case TExceptionAction::CrashReport:
@@ -232,15 +241,16 @@ void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
     // The handler is the last station: a log row that cannot be written (the database is often what failed)
     // goes into the report instead of out of the handler, where it would end the process.
     try {
-        Platform::Di::GlobalContainer().Resolve<ILogManager>()->Log(true, decision.LogTipo, decision.LogSubtipo,
-                                                                    report);
+        Platform::Di::GlobalContainer().Resolve<ILogManager>()->Log(true, decision.LogTipo,
+                                                                    decision.LogSubtipo, report);
     } catch (const std::exception& e) {
         report += "\r\nlog geral          : não gravado (" + ClassNameOf(e) + ": " + e.what() + ")";
     } catch (...) {
         report += "\r\nlog geral          : não gravado";
     }
     if (auto dialog = CrashDialog())
-        OnUiThread([dialog, message = decision.Message, report] { dialog->ShowCrashReport(message, report); });
+        OnUiThread(
+            [dialog, message = decision.Message, report] { dialog->ShowCrashReport(message, report); });
 }
 
 void TTratamentoExcecoes::SetCrashReportDialog(std::shared_ptr<ICrashReportDialog> ADialog) {
@@ -259,6 +269,8 @@ void TTratamentoExcecoes::RegisterSettings() {
         OnUiThread([dialog, settings = Settings()] { dialog->ApplySettings(settings); });
 }
 
-void TTratamentoExcecoes::SetTerminating(bool ATerminating) { GTerminating = ATerminating; }
+void TTratamentoExcecoes::SetTerminating(bool ATerminating) {
+    GTerminating = ATerminating;
+}
 
 } // namespace Zuv::App

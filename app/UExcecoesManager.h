@@ -1,6 +1,6 @@
 // The global exception handler: decides for every exception that no screen handled whether the user sees an
-// information box, an error box or the crash report, and writes a general-log row for the crash reports. Boxes
-// and the crash report are always handed to the user interface's thread.
+// information box, an error box or the crash report, and writes a general-log row for the crash reports.
+// Boxes and the crash report are always handed to the user interface's thread.
 #pragma once
 #include <exception>
 #include <functional>
@@ -24,7 +24,7 @@ struct RExceptionDecision {
 // The crash report dialog's texts and buttons.
 struct RCrashReportSettings {
     std::string TitleBar = "Fenadral";
-    std::string ReportFile;   // the executable's path with ".error.txt" for its extension
+    std::string ReportFile; // the executable's path with ".error.txt" for its extension
     std::string PleaseWaitTitle = "Informação";
     std::string PleaseWaitText = "Por favor, aguarde um momento...";
     std::string DetailsButton = "&Detalhes";
@@ -53,31 +53,38 @@ public:
 
     // What the clerk reads when a save meets a row another station changed or deleted since it was read.
     static constexpr const char* MensagemRegistroAlterado =
-        "O registro foi alterado por outro usuário depois que você o abriu. Suas alterações não foram gravadas: "
+        "O registro foi alterado por outro usuário depois que você o abriu. Suas alterações não foram "
+        "gravadas: "
         "cancele a edição e abra o registro novamente para ver os dados atuais.";
-    // What the clerk reads when the database server stopped answering or the connection to it was lost, and the
-    // sentences added when the program's own local server was started again or could not be.
+    // What the clerk reads when the database server stopped answering or the connection to it was lost, and
+    // the sentences added when the program's own local server was started again or could not be.
     static constexpr const char* MensagemConexaoPerdida =
-        "A conexão com o servidor de banco de dados foi perdida: o servidor parou ou a rede falhou. A operação não "
+        "A conexão com o servidor de banco de dados foi perdida: o servidor parou ou a rede falhou. A "
+        "operação não "
         "foi concluída e nada dela foi gravado.";
     static constexpr const char* MensagemServidorReiniciado =
-        " O servidor de banco de dados desta estação foi iniciado novamente: os dados da tela foram mantidos, "
+        " O servidor de banco de dados desta estação foi iniciado novamente: os dados da tela foram "
+        "mantidos, "
         "repita a operação.";
     static constexpr const char* MensagemVerificarServidor =
         " Verifique se o servidor de banco de dados está em funcionamento e repita a operação.";
-    // What the clerk reads when a call to the database server passed the installation's time limit: the server
-    // stopped answering (or a statement ran that long). The connection connects anew at the next try. A save cut
-    // at its commit may still have been carried out by the server, hence the advice to check before repeating.
+    // What the clerk reads when a call to the database server passed the installation's time limit: the
+    // server stopped answering (or a statement ran that long). The connection connects anew at the next try.
+    // A save cut at its commit may still have been carried out by the server, hence the advice to check
+    // before repeating.
     static std::string MensagemTempoEsgotado(int ASegundos);
     static constexpr const char* MensagemRegistroEmUso =
-        "O registro está sendo alterado por outro usuário neste momento. Aguarde um instante e tente novamente.";
+        "O registro está sendo alterado por outro usuário neste momento. Aguarde um instante e tente "
+        "novamente.";
     // What the clerk reads when the database server could not write because the disk of the database is full.
     static constexpr const char* MensagemDiscoCheio =
-        "O disco onde fica o banco de dados está cheio: o servidor de banco de dados não conseguiu gravar. A operação "
-        "não foi concluída e nada dela foi gravado. Libere espaço nesse disco (apague arquivos que não são mais "
+        "O disco onde fica o banco de dados está cheio: o servidor de banco de dados não conseguiu gravar. A "
+        "operação "
+        "não foi concluída e nada dela foi gravado. Libere espaço nesse disco (apague arquivos que não são "
+        "mais "
         "necessários ou mova cópias de segurança antigas para outro lugar) e repita a operação.";
-    // Whether a database failure came from a full disk: the engine names it ("No space left on device"), or the
-    // connection to a server of this workstation failed while the disk of the database has no room left.
+    // Whether a database failure came from a full disk: the engine names it ("No space left on device"), or
+    // the connection to a server of this workstation failed while the disk of the database has no room left.
     static bool DiscoCheio(const std::exception& AException);
 
     // Run when an exception says the connection to the database server was lost (on the thread that met it),
@@ -87,9 +94,10 @@ public:
 
     // The classification, first match wins: an edit-control validation error -> information; a business error
     // (every desktop exception included) -> error; a save refused because another station changed the row ->
-    // error with MensagemRegistroAlterado; a lost connection, a statement past its time limit and a row locked
-    // by another session -> error with the Portuguese text (never the driver's); a delete refused by dependent
-    // rows -> information; anything else -> crash report. While the application terminates everything is dropped.
+    // error with MensagemRegistroAlterado; a lost connection, a statement past its time limit and a row
+    // locked by another session -> error with the Portuguese text (never the driver's); a delete refused by
+    // dependent rows -> information; anything else -> crash report. While the application terminates
+    // everything is dropped.
     static RExceptionDecision Classify(std::exception_ptr AException);
 
     // The text a window or a run's log shows for an error it handles itself: the Portuguese text of a failure
@@ -99,8 +107,8 @@ public:
 
     // Handles one exception: boxes through the installed dialog form, the crash report through the installed
     // crash dialog, both run on the user interface's thread (posted there from any other thread); the crash
-    // report's general-log row is written on the calling thread through the log manager. Nothing passes out of
-    // the handler: a failure writing that row is added to the crash report.
+    // report's general-log row is written on the calling thread through the log manager. Nothing passes out
+    // of the handler: a failure writing that row is added to the crash report.
     static void OnException(std::exception_ptr AException);
 
     // The text of the crash report: time, program and version, thread, class and message.

@@ -30,12 +30,14 @@ void TAlterarSenhaPresenter::Alterar() {
     if (nova != confirmacao)
         return warn("As senhas não conferem!", TCampoSenha::ed_senha2);
     const auto user = GlobalUsuarioLogado();
-    if (!user || !TAccessControl::DigestsIguais(TAccessControl::HashSenha(Platform::Rtl::Trim(atual)), user->getSenha()))
+    if (!user || !TAccessControl::DigestsIguais(TAccessControl::HashSenha(Platform::Rtl::Trim(atual)),
+                                                user->getSenha()))
         return warn("Senha atual não confere!", TCampoSenha::ed_senha_atual);
     if (atual == nova) {
         FView.SetTexto(TCampoSenha::ed_senha1, "");
         FView.SetTexto(TCampoSenha::ed_senha2, "");
-        return warn("Por motivos de segurança, a nova senha deve ser diferente da atual!", TCampoSenha::ed_senha1);
+        return warn("Por motivos de segurança, a nova senha deve ser diferente da atual!",
+                    TCampoSenha::ed_senha1);
     }
     if (GlobalAccessControl()->AlterarSenha(user->getUsuario(), nova)) {
         TDialogUtils::ShowMessage("Senha alterada com sucesso!", TMsgDlgType::mtInformation);
@@ -47,9 +49,15 @@ void TAlterarSenhaPresenter::Alterar() {
 
 void TAlterarSenhaPresenter::EnterNoCampo(TCampoSenha ACampo) {
     switch (ACampo) {
-    case TCampoSenha::ed_senha_atual: FView.Focar(TCampoSenha::ed_senha1); break;
-    case TCampoSenha::ed_senha1: FView.Focar(TCampoSenha::ed_senha2); break;
-    case TCampoSenha::ed_senha2: Alterar(); break;
+    case TCampoSenha::ed_senha_atual:
+        FView.Focar(TCampoSenha::ed_senha1);
+        break;
+    case TCampoSenha::ed_senha1:
+        FView.Focar(TCampoSenha::ed_senha2);
+        break;
+    case TCampoSenha::ed_senha2:
+        Alterar();
+        break;
     }
 }
 

@@ -4,7 +4,8 @@
 
 namespace Zuv::App {
 
-std::string TFAtualizacaoTextos::LinhaVersao(const std::vector<RVersion>& AVersoes, const std::string& AVersaoAtual) {
+std::string TFAtualizacaoTextos::LinhaVersao(const std::vector<RVersion>& AVersoes,
+                                             const std::string& AVersaoAtual) {
     const std::string newest = AVersoes.empty() ? std::string("0.0.0") : AVersoes.front().versao;
     return "O ZUV " + newest + " está agora disponível (você tem a versão " + AVersaoAtual + ").";
 }

@@ -32,7 +32,7 @@ TDateTime Criacao(const std::string& AArquivo) {
     if (::stat(AArquivo.c_str(), &info) != 0)
         return TDateTime(0);
     // The modification time is the closest to a creation time that every file system keeps.
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&info.st_mtim.tv_sec, &local);
     return Platform::Rtl::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                          local.tm_min, local.tm_sec, 0);
@@ -45,14 +45,18 @@ TFBackupRestorePresenter::TFBackupRestorePresenter() : FVivo(std::make_shared<bo
     GlobalConfig().SetRestoreThread(nullptr);
 }
 
-TFBackupRestorePresenter::~TFBackupRestorePresenter() { *FVivo = false; }
+TFBackupRestorePresenter::~TFBackupRestorePresenter() {
+    *FVivo = false;
+}
 
 void TFBackupRestorePresenter::Changed() {
     if (OnChanged)
         OnChanged();
 }
 
-std::string TFBackupRestorePresenter::PastaPadraoBackup() { return TBackupThread::PastaBackup(); }
+std::string TFBackupRestorePresenter::PastaPadraoBackup() {
+    return TBackupThread::PastaBackup();
+}
 
 std::string TFBackupRestorePresenter::Mostrar() {
     const auto user = GlobalUsuarioLogado();
@@ -89,7 +93,9 @@ void TFBackupRestorePresenter::Avancar() {
     if (!AvancarHabilitado())
         return;
     switch (FPagina) {
-    case P::PaginaBackupBemVindo: IrPara(P::PaginaBackupDestino); break;
+    case P::PaginaBackupBemVindo:
+        IrPara(P::PaginaBackupDestino);
+        break;
     case P::PaginaBackupDestino:
         if (FPreferencias) {
             FPreferencias->PathUltimoBackup = PastaAtual();
@@ -97,11 +103,16 @@ void TFBackupRestorePresenter::Avancar() {
         }
         IrPara(P::PaginaBackupResumo);
         break;
-    case P::PaginaBackupResumo: IrPara(P::PaginaBackupProcesso); break;
-    case P::PaginaRestoreBemVindo: IrPara(P::PaginaRestoreLocal); break;
+    case P::PaginaBackupResumo:
+        IrPara(P::PaginaBackupProcesso);
+        break;
+    case P::PaginaRestoreBemVindo:
+        IrPara(P::PaginaRestoreLocal);
+        break;
     case P::PaginaRestoreLocal: {
         const std::string folder = PastaAtual();
-        FBackups = Platform::Rtl::DirectoryExists(folder) ? ListarBackups(folder) : std::vector<RArquivoBackup>{};
+        FBackups =
+            Platform::Rtl::DirectoryExists(folder) ? ListarBackups(folder) : std::vector<RArquivoBackup>{};
         if (FBackups.empty()) {
             TDialogUtils::ShowMessage("Não existem backup's no local selecionado. Escolha outro local.",
                                       Vantrel::Core::TMsgDlgType::mtInformation);
@@ -111,9 +122,14 @@ void TFBackupRestorePresenter::Avancar() {
         IrPara(P::PaginaRestoreSelecionarBackup);
         break;
     }
-    case P::PaginaRestoreSelecionarBackup: IrPara(P::PaginaRestoreTudoPronto); break;
-    case P::PaginaRestoreTudoPronto: IrPara(P::PaginaRestoreProcesso); break;
-    default: break;
+    case P::PaginaRestoreSelecionarBackup:
+        IrPara(P::PaginaRestoreTudoPronto);
+        break;
+    case P::PaginaRestoreTudoPronto:
+        IrPara(P::PaginaRestoreProcesso);
+        break;
+    default:
+        break;
     }
 }
 
@@ -121,12 +137,23 @@ void TFBackupRestorePresenter::Voltar() {
     if (!VoltarHabilitado())
         return;
     switch (FPagina) {
-    case P::PaginaBackupDestino: FPagina = P::PaginaBackupBemVindo; break;
-    case P::PaginaBackupResumo: IrPara(P::PaginaBackupDestino); break;
-    case P::PaginaRestoreLocal: FPagina = P::PaginaRestoreBemVindo; break;
-    case P::PaginaRestoreSelecionarBackup: IrPara(P::PaginaRestoreLocal); break;
-    case P::PaginaRestoreTudoPronto: FPagina = P::PaginaRestoreSelecionarBackup; break;
-    default: break;
+    case P::PaginaBackupDestino:
+        FPagina = P::PaginaBackupBemVindo;
+        break;
+    case P::PaginaBackupResumo:
+        IrPara(P::PaginaBackupDestino);
+        break;
+    case P::PaginaRestoreLocal:
+        FPagina = P::PaginaRestoreBemVindo;
+        break;
+    case P::PaginaRestoreSelecionarBackup:
+        IrPara(P::PaginaRestoreLocal);
+        break;
+    case P::PaginaRestoreTudoPronto:
+        FPagina = P::PaginaRestoreSelecionarBackup;
+        break;
+    default:
+        break;
     }
 }
 
@@ -138,8 +165,10 @@ bool TFBackupRestorePresenter::VoltarHabilitado() const {
     case P::PaginaBackupResumo:
     case P::PaginaRestoreLocal:
     case P::PaginaRestoreSelecionarBackup:
-    case P::PaginaRestoreTudoPronto: return true;
-    default: return false;
+    case P::PaginaRestoreTudoPronto:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -150,10 +179,14 @@ bool TFBackupRestorePresenter::AvancarHabilitado() const {
     case P::PaginaBackupProcesso:
     case P::PaginaRestoreProcesso:
     case P::PaginaSucesso:
-    case P::PaginaErro: return false;
-    case P::PaginaRestoreTudoPronto: return Concordo;
-    case P::PaginaRestoreSelecionarBackup: return Selecionado >= 0 && Selecionado < static_cast<int>(FBackups.size());
-    default: return true;
+    case P::PaginaErro:
+        return false;
+    case P::PaginaRestoreTudoPronto:
+        return Concordo;
+    case P::PaginaRestoreSelecionarBackup:
+        return Selecionado >= 0 && Selecionado < static_cast<int>(FBackups.size());
+    default:
+        return true;
     }
 }
 
@@ -170,15 +203,17 @@ void TFBackupRestorePresenter::Finalizar() {
 
 bool TFBackupRestorePresenter::PodeFechar() {
     if (GlobalConfig().RestoreThreadRunning()) {
-        TDialogUtils::ShowMessage("Foi detectado um restauramento de dados em andamento. Favor aguardar o término do "
-                                  "mesmo antes de fechar o sistema.",
-                                  Vantrel::Core::TMsgDlgType::mtWarning);
+        TDialogUtils::ShowMessage(
+            "Foi detectado um restauramento de dados em andamento. Favor aguardar o término do "
+            "mesmo antes de fechar o sistema.",
+            Vantrel::Core::TMsgDlgType::mtWarning);
         return false;
     }
     if (GlobalConfig().BackupThreadRunning()) {
-        TDialogUtils::ShowMessage("Foi detectado um backup de dados em andamento. Favor aguardar o término do mesmo "
-                                  "antes de fechar o sistema.",
-                                  Vantrel::Core::TMsgDlgType::mtWarning);
+        TDialogUtils::ShowMessage(
+            "Foi detectado um backup de dados em andamento. Favor aguardar o término do mesmo "
+            "antes de fechar o sistema.",
+            Vantrel::Core::TMsgDlgType::mtWarning);
         return false;
     }
     FPreferencias.reset();
@@ -187,8 +222,9 @@ bool TFBackupRestorePresenter::PodeFechar() {
 
 std::string TFBackupRestorePresenter::Resumo() const {
     const auto params = GlobalConfig().DBConnectionParams();
-    return "Operação: Realizar Cópia de Segurança do Banco de Dados\n\nBanco de Dados: " + params.Hostname + ":" +
-           params.Database + "\n\nLocalização do Backup: " + (FPreferencias ? FPreferencias->PathUltimoBackup : "");
+    return "Operação: Realizar Cópia de Segurança do Banco de Dados\n\nBanco de Dados: " + params.Hostname +
+           ":" + params.Database +
+           "\n\nLocalização do Backup: " + (FPreferencias ? FPreferencias->PathUltimoBackup : "");
 }
 
 bool TFBackupRestorePresenter::ArquivoQualificado(const std::string& AArquivo) {
@@ -256,12 +292,15 @@ void TFBackupRestorePresenter::NotificarBackup(TBackupRestoreMessage AKind, cons
     if (thread)
         FThreadID = thread->ThreadID();
     switch (AKind) {
-    case TBackupRestoreMessage::brStart: log->LogSync(false, "BACKUP", "INICIO", id + "Backup Iniciado."); break;
+    case TBackupRestoreMessage::brStart:
+        log->LogSync(false, "BACKUP", "INICIO", id + "Backup Iniciado.");
+        break;
     case TBackupRestoreMessage::brFinish:
         FRodando = false;
         FPagina = P::PaginaSucesso;
         log->LogSync(false, "BACKUP", "OK",
-                     id + "Backup Finalizado com sucesso. Salvo em: " + ComBarra(thread ? thread->BackupFilePath : "") +
+                     id + "Backup Finalizado com sucesso. Salvo em: " +
+                         ComBarra(thread ? thread->BackupFilePath : "") +
                          (thread ? thread->BackupFileName() : ""));
         GlobalConfig().SetBackupThread(nullptr);
         break;
@@ -269,12 +308,14 @@ void TFBackupRestorePresenter::NotificarBackup(TBackupRestoreMessage AKind, cons
         FRodando = false;
         FErroTexto = AText;
         FPagina = P::PaginaErro;
-        log->LogSync(true, "BACKUP", "ERRO",
-                     id + "Erro ao realizar o backup: " + AText +
-                         (thread && !thread->DetalheErro().empty() ? " (" + thread->DetalheErro() + ")" : ""));
+        log->LogSync(
+            true, "BACKUP", "ERRO",
+            id + "Erro ao realizar o backup: " + AText +
+                (thread && !thread->DetalheErro().empty() ? " (" + thread->DetalheErro() + ")" : ""));
         GlobalConfig().SetBackupThread(nullptr);
         break;
-    case TBackupRestoreMessage::brLog: break;
+    case TBackupRestoreMessage::brLog:
+        break;
     }
     Changed();
 }
@@ -337,7 +378,8 @@ void TFBackupRestorePresenter::NotificarRestore(TBackupRestoreMessage AKind, con
         if (FFaseBackup) {
             log->LogSync(false, "RESTORE", "BACKUP",
                          id + "Backup Finalizado com sucesso. Salvo em: " +
-                             ComBarra(backup ? backup->BackupFilePath : "") + (backup ? backup->BackupFileName() : ""));
+                             ComBarra(backup ? backup->BackupFilePath : "") +
+                             (backup ? backup->BackupFileName() : ""));
             TThreadLog::FinalizarSincronizacao();
             TDatabaseUtils::Desconectar(true);
             GlobalConfig().SetBackupThread(nullptr);
@@ -362,51 +404,71 @@ void TFBackupRestorePresenter::NotificarRestore(TBackupRestoreMessage AKind, con
         FRodando = false;
         if (restore)
             log->LogSync(true, "RESTORE", "ERRO",
-                         id + (FFaseBackup ? "Erro ao fazer o backup: " : "Erro ao fazer o restore: ") + AText);
+                         id + (FFaseBackup ? "Erro ao fazer o backup: " : "Erro ao fazer o restore: ") +
+                             AText);
         GlobalConfig().SetBackupThread(nullptr);
         GlobalConfig().SetRestoreThread(nullptr);
         break;
-    case TBackupRestoreMessage::brLog: break;
+    case TBackupRestoreMessage::brLog:
+        break;
     }
     Changed();
 }
 
 std::string TFBackupRestorePresenter::Titulo() const {
     switch (FPagina) {
-    case P::PaginaBackupBemVindo: return "Bem vindo ao Assistente de Backup";
-    case P::PaginaBackupDestino: return "Escolha o local onde o backup será salvo";
-    case P::PaginaBackupResumo: return "Tudo Pronto";
-    case P::PaginaBackupProcesso: return "Realizando Backup...";
-    case P::PaginaRestoreBemVindo: return "Bem vindo ao Assistente de Restauração de Dados";
-    case P::PaginaRestoreLocal: return "Procurar Backup para Restaurar";
-    case P::PaginaRestoreSelecionarBackup: return "Escolha o Backup a ser Restaurado";
-    case P::PaginaRestoreTudoPronto: return "Tudo Pronto";
-    case P::PaginaRestoreProcesso: return "Realizando Restauração dos Dados...";
-    case P::PaginaSucesso: return IsBackup ? "Backup finalizado com sucesso!" : "Restauração finalizada com sucesso!";
-    case P::PaginaErro: return IsBackup ? "Erro ao efetuar o backup!" : "Erro ao efetuar a restauração de dados!";
+    case P::PaginaBackupBemVindo:
+        return "Bem vindo ao Assistente de Backup";
+    case P::PaginaBackupDestino:
+        return "Escolha o local onde o backup será salvo";
+    case P::PaginaBackupResumo:
+        return "Tudo Pronto";
+    case P::PaginaBackupProcesso:
+        return "Realizando Backup...";
+    case P::PaginaRestoreBemVindo:
+        return "Bem vindo ao Assistente de Restauração de Dados";
+    case P::PaginaRestoreLocal:
+        return "Procurar Backup para Restaurar";
+    case P::PaginaRestoreSelecionarBackup:
+        return "Escolha o Backup a ser Restaurado";
+    case P::PaginaRestoreTudoPronto:
+        return "Tudo Pronto";
+    case P::PaginaRestoreProcesso:
+        return "Realizando Restauração dos Dados...";
+    case P::PaginaSucesso:
+        return IsBackup ? "Backup finalizado com sucesso!" : "Restauração finalizada com sucesso!";
+    case P::PaginaErro:
+        return IsBackup ? "Erro ao efetuar o backup!" : "Erro ao efetuar a restauração de dados!";
     }
     return {};
 }
 
 std::string TFBackupRestorePresenter::Subtitulo() const {
     switch (FPagina) {
-    case P::PaginaBackupResumo: return "Estamos prontos para iniciar o backup";
-    case P::PaginaBackupProcesso: return "Aguarde enquanto o sistema realiza a Cópia de Segurança dos dados...";
+    case P::PaginaBackupResumo:
+        return "Estamos prontos para iniciar o backup";
+    case P::PaginaBackupProcesso:
+        return "Aguarde enquanto o sistema realiza a Cópia de Segurança dos dados...";
     case P::PaginaRestoreLocal:
-        return "Informe um local onde o assistente irá procurar por Cópias de Segurança para restauração dos dados.";
+        return "Informe um local onde o assistente irá procurar por Cópias de Segurança para restauração dos "
+               "dados.";
     case P::PaginaRestoreSelecionarBackup:
-        return "Abaixo, serão listados todos os backups detectados com seus nomes e data/hora que foram criados. "
+        return "Abaixo, serão listados todos os backups detectados com seus nomes e data/hora que foram "
+               "criados. "
                "Escolha um deles.";
-    case P::PaginaRestoreTudoPronto: return "Estamos prontos para iniciar a restauração dos dados.";
+    case P::PaginaRestoreTudoPronto:
+        return "Estamos prontos para iniciar a restauração dos dados.";
     case P::PaginaRestoreProcesso:
-        return "Aguarde enquanto o sistema realiza a restauração dos dados a partir de uma Cópia de Segurança...";
+        return "Aguarde enquanto o sistema realiza a restauração dos dados a partir de uma Cópia de "
+               "Segurança...";
     case P::PaginaSucesso:
         return IsBackup ? "O processo de backup foi finalizado com sucesso."
                         : "O processo de restauração de dados foi finalizado com sucesso.";
     case P::PaginaErro:
         return IsBackup ? "O processo de backup não foi finalizado por causa de um erro."
                         : "O processo de restauração não foi finalizado por causa de um erro.";
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -1,6 +1,6 @@
-// The backup and restore wizard's logic: its pages, the archives a folder offers for a restore, the threads of
-// the engine it starts and follows, the general-log rows and the guard of the connections around a restore.
-// The Qt wizard redraws from this state after each call.
+// The backup and restore wizard's logic: its pages, the archives a folder offers for a restore, the threads
+// of the engine it starts and follows, the general-log rows and the guard of the connections around a
+// restore. The Qt wizard redraws from this state after each call.
 #pragma once
 #include <functional>
 #include <memory>
@@ -14,8 +14,16 @@ namespace Zuv::App {
 class TArquivoINI_Preferencias;
 
 enum class TPaginaBackup {
-    PaginaBackupBemVindo, PaginaBackupDestino, PaginaBackupResumo, PaginaBackupProcesso, PaginaRestoreBemVindo,
-    PaginaRestoreLocal, PaginaRestoreSelecionarBackup, PaginaRestoreTudoPronto, PaginaRestoreProcesso, PaginaSucesso,
+    PaginaBackupBemVindo,
+    PaginaBackupDestino,
+    PaginaBackupResumo,
+    PaginaBackupProcesso,
+    PaginaRestoreBemVindo,
+    PaginaRestoreLocal,
+    PaginaRestoreSelecionarBackup,
+    PaginaRestoreTudoPronto,
+    PaginaRestoreProcesso,
+    PaginaSucesso,
     PaginaErro
 };
 
@@ -96,7 +104,7 @@ private:
     std::vector<std::string> FLog;
     std::string FErroTexto;
     bool FRestoreSucess = false;
-    bool FFaseBackup = true;  // the restore path's safety backup
+    bool FFaseBackup = true; // the restore path's safety backup
     bool FRodando = false;
     std::shared_ptr<bool> FVivo;
     std::size_t FThreadID = 0;

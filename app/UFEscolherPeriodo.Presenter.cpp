@@ -26,8 +26,8 @@ bool TEscolhaPeriodo::Data(const std::string& ATexto, TDateTime& AData) {
                                         std::stoi(text.substr(0, 2)), AData);
 }
 
-bool TEscolhaPeriodo::Confirmar(std::string& AInicial, std::string& AFinal, TDateTime& AData1, TDateTime& AData2,
-                                std::string& AAviso, const std::string* AStatus) {
+bool TEscolhaPeriodo::Confirmar(std::string& AInicial, std::string& AFinal, TDateTime& AData1,
+                                TDateTime& AData2, std::string& AAviso, const std::string* AStatus) {
     if (Vazia(AInicial) || Vazia(AFinal) || (AStatus && Platform::Rtl::Trim(*AStatus).empty())) {
         AAviso = AvisoCampos;
         return false;
@@ -55,10 +55,13 @@ bool TEscolhaPeriodo::Competencia(const std::string& ATexto, TDateTime& AData1, 
     if (month < 1 || month > 12 || year < 1 || year > 9999)
         return false;
     AData1 = Platform::Rtl::EncodeDate(year, month, 1);
-    AData2 = Platform::Rtl::EncodeDateTime(year, month, Platform::Rtl::DaysInMonth(year, month), 23, 59, 59, 999);
+    AData2 =
+        Platform::Rtl::EncodeDateTime(year, month, Platform::Rtl::DaysInMonth(year, month), 23, 59, 59, 999);
     return true;
 }
 
-std::string TEscolhaPeriodo::CompetenciaAtual(TDateTime AHoje) { return Platform::Rtl::FormatDateTime("mm/yyyy", AHoje); }
+std::string TEscolhaPeriodo::CompetenciaAtual(TDateTime AHoje) {
+    return Platform::Rtl::FormatDateTime("mm/yyyy", AHoje);
+}
 
 } // namespace Zuv::App

@@ -1,5 +1,6 @@
-// The rules of the listings' choice dialogs: the period (both dates given, swapped when the end comes first), the
-// competence month, and the choices that must be made. The Qt dialogs show the edits and call these on "OK".
+// The rules of the listings' choice dialogs: the period (both dates given, swapped when the end comes first),
+// the competence month, and the choices that must be made. The Qt dialogs show the edits and call these on
+// "OK".
 #pragma once
 #include <string>
 #include "Platform.Rtl.DateTime.h"
@@ -18,10 +19,11 @@ public:
     static bool Data(const std::string& ATexto, Platform::Rtl::TDateTime& AData);
     // Whether the edit holds nothing but the mask's literals.
     static bool Vazia(const std::string& ATexto);
-    // "OK": both dates (and, with AStatusObrigatorio, the status) given, else the warning; swaps the two texts
-    // when the final date is before the initial one.
+    // "OK": both dates (and, with AStatusObrigatorio, the status) given, else the warning; swaps the two
+    // texts when the final date is before the initial one.
     static bool Confirmar(std::string& AInicial, std::string& AFinal, Platform::Rtl::TDateTime& AData1,
-                          Platform::Rtl::TDateTime& AData2, std::string& AAviso, const std::string* AStatus = nullptr);
+                          Platform::Rtl::TDateTime& AData2, std::string& AAviso,
+                          const std::string* AStatus = nullptr);
     // "mm/yyyy": the first day of the month and the end of its last day (23:59:59.999).
     static bool Competencia(const std::string& ATexto, Platform::Rtl::TDateTime& AData1,
                             Platform::Rtl::TDateTime& AData2);

@@ -12,13 +12,15 @@ namespace Zuv::App {
 
 using Vantrel::Core::TMsgDlgType;
 
-std::vector<RCnaeLinha> TImportaCNAEPresenter::Linhas(const std::vector<std::vector<std::string>>& APlanilha) {
+std::vector<RCnaeLinha>
+TImportaCNAEPresenter::Linhas(const std::vector<std::vector<std::string>>& APlanilha) {
     std::vector<RCnaeLinha> out;
     std::string values[6];
     for (std::size_t r = PrimeiraLinha - 1; r < APlanilha.size(); ++r) {
         const auto& row = APlanilha[r];
         auto cell = [&row](int AColumn) {
-            return AColumn < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(AColumn)] : std::string();
+            return AColumn < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(AColumn)]
+                                                          : std::string();
         };
         int first = -1;
         for (int c = 0; c < 6 && first < 0; ++c)
@@ -44,7 +46,8 @@ bool TImportaCNAEPresenter::SelecionarArquivo(const std::function<std::string()>
         return false;
     Arquivo = chosen;
     if (TFuncoesCnae::existeCnaesVersao(Versao) &&
-        !TDialogUtils::JanelaSimNao("Atenção", "Já Existem CNAEs desta versão!\nDeseja continuar?", TBotao::bNao))
+        !TDialogUtils::JanelaSimNao("Atenção", "Já Existem CNAEs desta versão!\nDeseja continuar?",
+                                    TBotao::bNao))
         return false;
     Carregar(chosen);
     return true;
@@ -69,7 +72,8 @@ bool TImportaCNAEPresenter::Importar() {
     Status = "Aguarde! importando registros...";
     auto dao = GlobalConfig().GenericDAO<Zuv::Model::TCnae>();
     auto opt = [](const std::string& AValue) {
-        return AValue.empty() ? Platform::Orm::Nullable<std::string>() : Platform::Orm::Nullable<std::string>(AValue);
+        return AValue.empty() ? Platform::Orm::Nullable<std::string>()
+                              : Platform::Orm::Nullable<std::string>(AValue);
     };
     Vantrel::Persistence::TTransactionGuard transacao(*dao);
     for (const RCnaeLinha& line : cdsCnaes) {

@@ -1,7 +1,7 @@
-// The import of a version of the activity-code table (CNAE) from the official spreadsheet: the workbook's first
-// sheet read from an .xlsx (a zip of XML parts) or an .xls (BIFF records), the hierarchy's carry-over from the rows
-// above, the rows not yet stored, and their storing in one transaction. The window (TFImportaCNAE) shows the
-// working table.
+// The import of a version of the activity-code table (CNAE) from the official spreadsheet: the workbook's
+// first sheet read from an .xlsx (a zip of XML parts) or an .xls (BIFF records), the hierarchy's carry-over
+// from the rows above, the rows not yet stored, and their storing in one transaction. The window
+// (TFImportaCNAE) shows the working table.
 #pragma once
 #include <functional>
 #include <string>

@@ -17,18 +17,22 @@ namespace Zuv::App {
 
 const char* NomePagina(TPaginaLogin APagina) {
     switch (APagina) {
-    case TPaginaLogin::login: return "login";
-    case TPaginaLogin::cadastro_usuario: return "cadastro_usuario";
-    case TPaginaLogin::aguarde: return "aguarde";
-    case TPaginaLogin::erro: return "erro";
+    case TPaginaLogin::login:
+        return "login";
+    case TPaginaLogin::cadastro_usuario:
+        return "cadastro_usuario";
+    case TPaginaLogin::aguarde:
+        return "aguarde";
+    case TPaginaLogin::erro:
+        return "erro";
     }
     return "";
 }
 
 // What the check's task and the window share. The task only queues work for the main thread and never waits
 // for it, so the window waits for the task when it goes while the task still runs (the task uses the global
-// configuration and its thread's connection, which go when the program ends): queued work finds Vivo cleared and
-// does nothing.
+// configuration and its thread's connection, which go when the program ends): queued work finds Vivo cleared
+// and does nothing.
 namespace {
 
 // Why the check could not reach the database, in Portuguese and by the failure's kind; the engine's own text
@@ -37,8 +41,9 @@ std::string MotivoFalhaConexao(const std::exception& AErro) {
     const auto* banco = dynamic_cast<const Platform::Db::EDatabaseError*>(&AErro);
     if (!banco)
         return AErro.what();
-    const std::string conferir = " Verifique se ele está em funcionamento e, no botão de configurações desta tela, o "
-                                 "servidor, a porta e o arquivo do banco de dados.";
+    const std::string conferir =
+        " Verifique se ele está em funcionamento e, no botão de configurações desta tela, o "
+        "servidor, a porta e o arquivo do banco de dados.";
     using K = Platform::Db::TDatabaseErrorKind;
     switch (banco->Kind()) {
     case K::StatementTimeout: {
@@ -48,23 +53,27 @@ std::string MotivoFalhaConexao(const std::exception& AErro) {
         } catch (const std::exception&) {
         }
         return "O servidor de banco de dados não respondeu " +
-               (segundos > 0 ? "em " + std::to_string(segundos) + " s." : std::string("dentro do tempo limite.")) +
+               (segundos > 0 ? "em " + std::to_string(segundos) + " s."
+                             : std::string("dentro do tempo limite.")) +
                conferir;
     }
     case K::ConnectionLost:
-        return "Não foi possível conectar ao servidor de banco de dados: ele não está em funcionamento ou não foi "
-               "encontrado." + conferir;
+        return "Não foi possível conectar ao servidor de banco de dados: ele não está em funcionamento ou "
+               "não foi "
+               "encontrado." +
+               conferir;
     default:
-        return "Não foi possível abrir o banco de dados (erro " + std::to_string(banco->ErrorCode()) + ")." + conferir;
+        return "Não foi possível abrir o banco de dados (erro " + std::to_string(banco->ErrorCode()) + ")." +
+               conferir;
     }
 }
 
-}
+} // namespace
 
 struct TLoginPresenter::TCheck {
-    bool Vivo = true;  // read and written on the main thread only
+    bool Vivo = true; // read and written on the main thread only
     std::atomic<int> Rodando{0};
-    std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> Tarefas;  // the main thread's only
+    std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> Tarefas; // the main thread's only
 };
 
 TLoginPresenter::TLoginPresenter(ILoginView& AView) : FView(AView), FCheck(std::make_shared<TCheck>()) {}
@@ -80,7 +89,9 @@ TLoginPresenter::~TLoginPresenter() {
     }
 }
 
-bool TLoginPresenter::Verificando() const { return FCheck->Rodando > 0; }
+bool TLoginPresenter::Verificando() const {
+    return FCheck->Rodando > 0;
+}
 
 void TLoginPresenter::MostrarPagina(TPaginaLogin APagina) {
     FPagina = APagina;
@@ -141,8 +152,8 @@ void TLoginPresenter::VerificarConfiguracoes() {
 void TLoginPresenter::Login(const std::string& AUsuario, const std::string& ASenha) {
     Logou = false;
     const TPaginaLogin pagina = FPagina;
-    FView.HabilitarCampos(pagina == TPaginaLogin::login ? TPaginaLogin::login : TPaginaLogin::cadastro_usuario,
-                          false);
+    FView.HabilitarCampos(
+        pagina == TPaginaLogin::login ? TPaginaLogin::login : TPaginaLogin::cadastro_usuario, false);
     try {
         std::shared_ptr<IUserManager> users;
         GlobalAccessControl()->UserManager(users);
@@ -160,7 +171,9 @@ void TLoginPresenter::Login(const std::string& AUsuario, const std::string& ASen
     }
 }
 
-void TLoginPresenter::Entrar() { Login(FView.Texto(TCampoLogin::edUsuario), FView.Texto(TCampoLogin::edSenha)); }
+void TLoginPresenter::Entrar() {
+    Login(FView.Texto(TCampoLogin::edUsuario), FView.Texto(TCampoLogin::edSenha));
+}
 
 void TLoginPresenter::AcessarSistemaPrimeiraVez() {
     using Vantrel::Core::TMsgDlgType;
@@ -184,17 +197,18 @@ void TLoginPresenter::AcessarSistemaPrimeiraVez() {
         FView.Focar(TCampoLogin::edNovaSenha);
         return;
     }
-    // The password goes as typed, so that the service refuses blanks around it instead of storing a digest the
-    // login, which compares the text as typed, would never match.
-    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IUsuarioService>()->CadastrarNovoUsuarioAdmin(usuario, "", "",
-                                                                                                     senha);
+    // The password goes as typed, so that the service refuses blanks around it instead of storing a digest
+    // the login, which compares the text as typed, would never match.
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IUsuarioService>()->CadastrarNovoUsuarioAdmin(
+        usuario, "", "", senha);
     Login(usuario, senha);
 }
 
 namespace {
 
-// The settings window may have pointed the program at another server or database: every connection made with the
-// old settings is closed and takes the new ones, so that the check and the login that follow use them at once.
+// The settings window may have pointed the program at another server or database: every connection made with
+// the old settings is closed and takes the new ones, so that the check and the login that follow use them at
+// once.
 void AplicarConfiguracoesConexao() {
     if (!dmConnection().CarregarConfiguracoes())
         return;
@@ -203,7 +217,7 @@ void AplicarConfiguracoesConexao() {
         container.Resolve<TConnectionManager>()->AplicarParametros(dmConnection().Connection()->Params());
 }
 
-}
+} // namespace
 
 void TLoginPresenter::Configuracoes() {
     if (!FView.BtEntrarHabilitado())
@@ -224,17 +238,25 @@ void TLoginPresenter::Sair() {
         FView.Fechar();
 }
 
-void TLoginPresenter::Esc() { FView.Fechar(); }
+void TLoginPresenter::Esc() {
+    FView.Fechar();
+}
 
 void TLoginPresenter::EnterNoCampo(TCampoLogin ACampo) {
     switch (ACampo) {
-    case TCampoLogin::edUsuario: FView.Focar(TCampoLogin::edSenha); break;
+    case TCampoLogin::edUsuario:
+        FView.Focar(TCampoLogin::edSenha);
+        break;
     case TCampoLogin::edSenha:
         FView.Focar(TCampoLogin::edSenha);
         Entrar();
         break;
-    case TCampoLogin::edNovoUsuario: FView.Focar(TCampoLogin::edNovaSenha); break;
-    case TCampoLogin::edNovaSenha: FView.Focar(TCampoLogin::edConfirmacaoNovaSenha); break;
+    case TCampoLogin::edNovoUsuario:
+        FView.Focar(TCampoLogin::edNovaSenha);
+        break;
+    case TCampoLogin::edNovaSenha:
+        FView.Focar(TCampoLogin::edConfirmacaoNovaSenha);
+        break;
     case TCampoLogin::edConfirmacaoNovaSenha:
         FView.Focar(TCampoLogin::edConfirmacaoNovaSenha);
         AcessarSistemaPrimeiraVez();

@@ -24,8 +24,8 @@ public:
     virtual std::string Texto(TCampoLogin ACampo) const = 0;
     virtual void SetTexto(TCampoLogin ACampo, const std::string& ATexto) = 0;
     virtual void Focar(TCampoLogin ACampo) = 0;
-    // The fields and the button of a page ("login": edUsuario, edSenha, btEntrar; "cadastro_usuario": its three
-    // fields and "Acessar o sistema").
+    // The fields and the button of a page ("login": edUsuario, edSenha, btEntrar; "cadastro_usuario": its
+    // three fields and "Acessar o sistema").
     virtual void HabilitarCampos(TPaginaLogin APagina, bool AHabilitar) = 0;
     virtual bool BtEntrarHabilitado() const = 0;
     virtual void Fechar() = 0;

@@ -1,4 +1,5 @@
-// The Qt window of the database update wizard: five pages over TFMigration's state, redrawn after each change.
+// The Qt window of the database update wizard: five pages over TFMigration's state, redrawn after each
+// change.
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,19 +19,24 @@ namespace Zuv::App {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 void SetLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
     QStringList list;
-    for (const auto& line : lines) list << Q(line);
+    for (const auto& line : lines)
+        list << Q(line);
     const QString text = list.join('\n');
-    if (memo->toPlainText() != text) memo->setPlainText(text);
+    if (memo->toPlainText() != text)
+        memo->setPlainText(text);
 }
 
 // "Ver log..." in blue, underlined with the hand cursor while the mouse is over it.
 class TLinkLabel : public QLabel {
 public:
-    TLinkLabel(const QString& text, std::function<void()> onClick) : QLabel(text), FOnClick(std::move(onClick)) {
+    TLinkLabel(const QString& text, std::function<void()> onClick)
+        : QLabel(text), FOnClick(std::move(onClick)) {
         setStyleSheet("color: blue;");
     }
 
@@ -48,7 +54,8 @@ protected:
         unsetCursor();
     }
     void mouseReleaseEvent(QMouseEvent*) override {
-        if (FOnClick) FOnClick();
+        if (FOnClick)
+            FOnClick();
     }
 
 private:
@@ -59,7 +66,8 @@ class TFMigrationDialog : public QDialog {
 public:
     explicit TFMigrationDialog(TFMigration& AForm) : FForm(AForm) {
         setWindowTitle("Atualização da base de dados do sistema");
-        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint);
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::MSWindowsFixedSizeDialogHint);
         setFixedSize(593, 383);
 
         auto* layout = new QVBoxLayout(this);
@@ -87,7 +95,8 @@ public:
         FAvancar = new QPushButton("&Avançar >>");
         FFinalizar = new QPushButton("&Finalizar");
         FCancelar = new QPushButton("Cancelar");
-        for (auto* b : {FVoltar, FAvancar, FFinalizar, FCancelar}) botoes->addWidget(b);
+        for (auto* b : {FVoltar, FAvancar, FFinalizar, FCancelar})
+            botoes->addWidget(b);
         layout->addLayout(botoes);
         connect(FVoltar, &QPushButton::clicked, this, [this] { FForm.Voltar(); });
         connect(FAvancar, &QPushButton::clicked, this, [this] { FForm.Avancar(); });
@@ -97,7 +106,8 @@ public:
         FForm.OnChanged = [this] { Atualizar(); };
         FForm.OnClose = [this] {
             FFechando = true;
-            if (FForm.Pagina() == TPaginaMigracao::PaginaSucesso || FForm.Pagina() == TPaginaMigracao::PaginaErro)
+            if (FForm.Pagina() == TPaginaMigracao::PaginaSucesso ||
+                FForm.Pagina() == TPaginaMigracao::PaginaErro)
                 accept();
             else
                 reject();
@@ -123,8 +133,10 @@ protected:
     }
     // The close box and Esc follow Cancel: refused while a backup, migration or restore runs.
     void closeEvent(QCloseEvent* event) override {
-        if (FFechando || FForm.Cancelar()) event->accept();
-        else event->ignore();
+        if (FFechando || FForm.Cancelar())
+            event->accept();
+        else
+            event->ignore();
     }
     void reject() override {
         if (FFechando || FForm.CancelarHabilitado()) {
@@ -137,8 +149,9 @@ private:
     void MontarBemVindo() {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        auto* label1 = new QLabel("Esse assistente irá realizar a atualização da base de dados. Abaixo, um resumo do "
-                                  "processo que será realizado:");
+        auto* label1 =
+            new QLabel("Esse assistente irá realizar a atualização da base de dados. Abaixo, um resumo do "
+                       "processo que será realizado:");
         label1->setWordWrap(true);
         FResumo = new QLabel;
         FResumo->setWordWrap(true);
@@ -158,8 +171,9 @@ private:
     void MontarTudoPronto() {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        auto* label8 = new QLabel("Para prosseguir, certifique-se de que o sistema ZUV12D não esteja sendo executado "
-                                  "em outros computadores.");
+        auto* label8 =
+            new QLabel("Para prosseguir, certifique-se de que o sistema ZUV12D não esteja sendo executado "
+                       "em outros computadores.");
         label8->setWordWrap(true);
         label8->setAlignment(Qt::AlignCenter);
         QFont f("Arial");
@@ -186,7 +200,7 @@ private:
         linha->addWidget(FStatus, 1);
         FMemoLog = new QPlainTextEdit;
         FMemoLog->setReadOnly(true);
-        FMemoLog->setFocusPolicy(Qt::NoFocus);   // the log never keeps the focus
+        FMemoLog->setFocusPolicy(Qt::NoFocus); // the log never keeps the focus
         v->addLayout(linha);
         v->addWidget(FMemoLog, 1);
         FPaginas->addWidget(page);
@@ -197,7 +211,8 @@ private:
         mensagem->setAlignment(Qt::AlignCenter);
         mensagem->setWordWrap(true);
         v->addWidget(mensagem);
-        if (extra) v->addWidget(extra, 1);
+        if (extra)
+            v->addWidget(extra, 1);
         v->addWidget(new TLinkLabel("Ver log...", [this] { FForm.lb_ver_logClick(); }));
         verLog = new QPlainTextEdit;
         verLog->setReadOnly(true);
@@ -206,7 +221,8 @@ private:
         return page;
     }
     void MontarSucesso() {
-        FPaginas->addWidget(PaginaFinal(new QLabel("A migração foi realizada com sucesso."), FMemoSucesso, nullptr));
+        FPaginas->addWidget(
+            PaginaFinal(new QLabel("A migração foi realizada com sucesso."), FMemoSucesso, nullptr));
     }
     void MontarErro() {
         auto* box = new QWidget;
@@ -262,7 +278,8 @@ private:
 } // namespace
 
 void ExecutarAssistenteMigracao(int ACurrentVersion, int ATargetVersion) {
-    // The archive threads report through the main-thread dispatcher; without the desktop's, Qt's loop takes it.
+    // The archive threads report through the main-thread dispatcher; without the desktop's, Qt's loop takes
+    // it.
     const bool instalar = !Platform::Rtl::TMainThreadDispatcher::Installed();
     if (instalar)
         Platform::Rtl::TMainThreadDispatcher::Install([](std::function<void()> work) {
@@ -275,7 +292,8 @@ void ExecutarAssistenteMigracao(int ACurrentVersion, int ATargetVersion) {
         TFMigrationDialog dialog(form);
         dialog.exec();
     }
-    if (instalar) Platform::Rtl::TMainThreadDispatcher::Uninstall();
+    if (instalar)
+        Platform::Rtl::TMainThreadDispatcher::Uninstall();
 }
 
 } // namespace Zuv::App

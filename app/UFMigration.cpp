@@ -19,9 +19,11 @@ namespace Zuv::App {
 using namespace Vantrel::Migration;
 
 const char* const ResumoMigracao =
-    "1. Antes de realizar a atualização, um backup da base de dados será feito para garantir a integridade dos "
+    "1. Antes de realizar a atualização, um backup da base de dados será feito para garantir a integridade "
+    "dos "
     "dados em caso de falhas nesse processo;\n\n"
-    "2. A base de dados se encontra na versão @current_version e será atualizada para a versão @target_version;\n\n"
+    "2. A base de dados se encontra na versão @current_version e será atualizada para a versão "
+    "@target_version;\n\n"
     "3. Caso haja alguma falha no processo, o estado inicial da base de dados será restaurado;\n\n"
     "4. Após a conclusão do processo, o sistema deverá ser reiniciado.";
 
@@ -42,13 +44,15 @@ std::string TrimLeft(const std::string& text) {
 
 // The class name of an exception as the log shows it: the run-time library's own name, else the C++ type.
 std::string ClassNameOf(const std::exception& error) {
-    if (const auto* rtl = dynamic_cast<const Platform::Rtl::Exception*>(&error)) return rtl->ClassName();
+    if (const auto* rtl = dynamic_cast<const Platform::Rtl::Exception*>(&error))
+        return rtl->ClassName();
     return typeid(error).name();
 }
 
 ILogManager* LogManager() {
     static thread_local std::shared_ptr<ILogManager> manager;
-    if (!manager) manager = GlobalConfig().LogManager();
+    if (!manager)
+        manager = GlobalConfig().LogManager();
     return manager.get();
 }
 
@@ -67,18 +71,22 @@ void LogPlain(bool erro, const std::string& subtipo, const std::string& historic
 }
 
 // Runs the procedure on the user interface's thread and waits for it (at once when called there).
-void OnMainThread(const std::function<void()>& proc) { Platform::Rtl::TThread::Synchronize(proc); }
+void OnMainThread(const std::function<void()>& proc) {
+    Platform::Rtl::TThread::Synchronize(proc);
+}
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // TProcesso
 
-TProcesso::TProcesso(int ATargetVersion) : FVivo(std::make_shared<bool>(true)), FTargetVersion(ATargetVersion) {
+TProcesso::TProcesso(int ATargetVersion)
+    : FVivo(std::make_shared<bool>(true)), FTargetVersion(ATargetVersion) {
     auto connection = dmConnection().Connection();
     FConfigure = std::make_unique<TConfigure>(TDefine::Databases::dbFirebird_2_5);
     FGenerator = TGeneratorFactory::GetGenerator(*FConfigure, connection);
-    if (!FGenerator) throw Platform::Rtl::Exception("Gerador de SQL não encontrado para o banco de dados.");
+    if (!FGenerator)
+        throw Platform::Rtl::Exception("Gerador de SQL não encontrado para o banco de dados.");
     FExecute = std::make_unique<TExecute>(FGenerator);
     FEngine = std::make_unique<TEngine>(FExecute.get());
     std::weak_ptr<bool> vivo = FVivo;
@@ -87,7 +95,8 @@ TProcesso::TProcesso(int ATargetVersion) : FVivo(std::make_shared<bool>(true)), 
     const auto& params = connection->Params();
     const std::string server = params.Value("Server");
     const std::string host = TrimLeft(server.substr(0, server.find('/')));
-    if (host.empty()) throw Platform::Rtl::Exception("O parâmetro \"Server\" da conexão está vazio.");
+    if (host.empty())
+        throw Platform::Rtl::Exception("O parâmetro \"Server\" da conexão está vazio.");
     FBackup = TBackupThread::New();
     FBackup->Host = host;
     FBackup->Port = static_cast<int>(Platform::Rtl::StrToInt(params.Value("Port")));
@@ -96,7 +105,8 @@ TProcesso::TProcesso(int ATargetVersion) : FVivo(std::make_shared<bool>(true)), 
     FBackup->Password = params.Value("Password");
     // The archive threads may outlive the worker: what they report after it is gone goes nowhere.
     FBackup->setNotifyProc([this, vivo](TBackupRestoreMessage tipo, const std::string& mensagem) {
-        if (vivo.lock()) BackupNotifyInterceptor(tipo, mensagem);
+        if (vivo.lock())
+            BackupNotifyInterceptor(tipo, mensagem);
     });
 
     FRestore = TRestoreThread::New();
@@ -106,7 +116,8 @@ TProcesso::TProcesso(int ATargetVersion) : FVivo(std::make_shared<bool>(true)), 
     FRestore->Password = FBackup->Password;
     FRestore->Port = FBackup->Port;
     FRestore->setNotifyProc([this, vivo](TBackupRestoreMessage tipo, const std::string& mensagem) {
-        if (vivo.lock()) RestoreNotifyInterceptor(tipo, mensagem);
+        if (vivo.lock())
+            RestoreNotifyInterceptor(tipo, mensagem);
     });
 }
 
@@ -121,20 +132,26 @@ TProcesso::~TProcesso() {
 }
 
 void TProcesso::setNotifyBackup(TBackupRestoreNotify AProc) {
-    if (!FNotifyBackup) FNotifyBackup = std::move(AProc);
+    if (!FNotifyBackup)
+        FNotifyBackup = std::move(AProc);
 }
 void TProcesso::setNotifyRestore(TBackupRestoreNotify AProc) {
-    if (!FNotifyRestore) FNotifyRestore = std::move(AProc);
+    if (!FNotifyRestore)
+        FNotifyRestore = std::move(AProc);
 }
 void TProcesso::setNotifyMigration(TProcNotify AProc) {
-    if (!FNotifyMigration) FNotifyMigration = std::move(AProc);
+    if (!FNotifyMigration)
+        FNotifyMigration = std::move(AProc);
 }
 
-void TProcesso::Execute() { FBackup->Start(); }
+void TProcesso::Execute() {
+    FBackup->Start();
+}
 
 void TProcesso::BackupNotifyInterceptor(TBackupRestoreMessage tipo, const std::string& mensagem) {
     OnMainThread([&] {
-        if (FNotifyBackup) FNotifyBackup(tipo, mensagem);
+        if (FNotifyBackup)
+            FNotifyBackup(tipo, mensagem);
         if (tipo == TBackupRestoreMessage::brFinish) {
             FBackupFile = FBackup->BackupFilePath + FBackup->BackupFileName();
             FEngine->Migrate(FTargetVersion);
@@ -144,8 +161,10 @@ void TProcesso::BackupNotifyInterceptor(TBackupRestoreMessage tipo, const std::s
 
 void TProcesso::MigrateNotifyInterceptor(const IMigrateMessagePtr& Msg) {
     OnMainThread([&] {
-        if (FNotifyMigration) FNotifyMigration(Msg);
-        if (!Msg->getError()) return;
+        if (FNotifyMigration)
+            FNotifyMigration(Msg);
+        if (!Msg->getError())
+            return;
         try {
             TDatabaseUtils::Desconectar(true);
         } catch (const std::exception& error) {
@@ -153,7 +172,8 @@ void TProcesso::MigrateNotifyInterceptor(const IMigrateMessagePtr& Msg) {
             // start and the wizard says how to restore by hand.
             if (FNotifyRestore)
                 FNotifyRestore(TBackupRestoreMessage::brError,
-                               std::string("Não foi possível desconectar os usuários da base de dados: ") + error.what());
+                               std::string("Não foi possível desconectar os usuários da base de dados: ") +
+                                   error.what());
             return;
         }
         FRestore->BackupFile = FBackupFile;
@@ -163,14 +183,17 @@ void TProcesso::MigrateNotifyInterceptor(const IMigrateMessagePtr& Msg) {
 
 void TProcesso::RestoreNotifyInterceptor(TBackupRestoreMessage tipo, const std::string& mensagem) {
     OnMainThread([&] {
-        if (FNotifyRestore) FNotifyRestore(tipo, mensagem);
+        if (FNotifyRestore)
+            FNotifyRestore(tipo, mensagem);
     });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // TFMigration
 
-TFMigration::TFMigration() : FVivo(std::make_shared<bool>(true)) { IrPara(TPaginaMigracao::PaginaBemVindo); }
+TFMigration::TFMigration() : FVivo(std::make_shared<bool>(true)) {
+    IrPara(TPaginaMigracao::PaginaBemVindo);
+}
 
 TFMigration::~TFMigration() {
     *FVivo = false;
@@ -178,7 +201,8 @@ TFMigration::~TFMigration() {
 }
 
 void TFMigration::Changed() {
-    if (OnChanged) OnChanged();
+    if (OnChanged)
+        OnChanged();
 }
 
 bool TFMigration::VoltarHabilitado() const {
@@ -187,15 +211,19 @@ bool TFMigration::VoltarHabilitado() const {
 
 bool TFMigration::AvancarHabilitado() const {
     switch (FPagina) {
-    case TPaginaMigracao::PaginaBemVindo: return !FIndicadorPendente;
-    case TPaginaMigracao::PaginaTudoPronto: return FConfirmado;
-    default: return false;
+    case TPaginaMigracao::PaginaBemVindo:
+        return !FIndicadorPendente;
+    case TPaginaMigracao::PaginaTudoPronto:
+        return FConfirmado;
+    default:
+        return false;
     }
 }
 
 bool TFMigration::CancelarHabilitado() const {
-    return !FTrabalhando && (FPagina == TPaginaMigracao::PaginaBemVindo || FPagina == TPaginaMigracao::PaginaTudoPronto ||
-                             FPagina == TPaginaMigracao::PaginaProcesso);
+    return !FTrabalhando &&
+           (FPagina == TPaginaMigracao::PaginaBemVindo || FPagina == TPaginaMigracao::PaginaTudoPronto ||
+            FPagina == TPaginaMigracao::PaginaProcesso);
 }
 
 void TFMigration::FormShow() {
@@ -213,9 +241,10 @@ void TFMigration::VerificarIndicador() {
     try {
         TConfigure configure(TDefine::Databases::dbFirebird_2_5);
         TExecute execute(TGeneratorFactory::GetGenerator(configure, dmConnection().Connection()));
-        if (!execute.TableExists(configure.VersionTable()) || !execute.getIsUpdating()) return;
+        if (!execute.TableExists(configure.VersionTable()) || !execute.getIsUpdating())
+            return;
     } catch (const std::exception&) {
-        return;   // the run itself will report what is wrong with the database
+        return; // the run itself will report what is wrong with the database
     }
     FIndicadorPendente = true;
     bool local = false;
@@ -226,8 +255,9 @@ void TFMigration::VerificarIndicador() {
     std::int64_t outras = -1;
     try {
         auto query = dmConnection().Connection()->CreateQuery();
-        query->SetSQLText("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                          "AND COALESCE(MON$SYSTEM_FLAG, 0) = 0");
+        query->SetSQLText(
+            "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+            "AND COALESCE(MON$SYSTEM_FLAG, 0) = 0");
         query->Open();
         outras = query->Fields()[0].AsInt64();
         query->Close();
@@ -238,16 +268,19 @@ void TFMigration::VerificarIndicador() {
         FAvisoIndicador = "A base de dados está marcada como em atualização. A marca só pode ser removida no "
                           "computador servidor do banco de dados.";
     else if (outras != 0)
-        FAvisoIndicador = "A base de dados está marcada como em atualização e há outras conexões abertas. Feche o "
-                          "sistema nos outros computadores antes de remover a marca.";
+        FAvisoIndicador =
+            "A base de dados está marcada como em atualização e há outras conexões abertas. Feche o "
+            "sistema nos outros computadores antes de remover a marca.";
     else
-        FAvisoIndicador = "A base de dados está marcada como em atualização por uma execução que não terminou. "
-                          "Remova a marca para continuar.";
+        FAvisoIndicador =
+            "A base de dados está marcada como em atualização por uma execução que não terminou. "
+            "Remova a marca para continuar.";
 }
 
 void TFMigration::LimparIndicador() {
-    if (!FIndicadorPendente) return;
-    VerificarIndicador();   // the state may have changed since the window showed it
+    if (!FIndicadorPendente)
+        return;
+    VerificarIndicador(); // the state may have changed since the window showed it
     if (!FIndicadorPendente || !FPodeLimparIndicador) {
         Changed();
         return;
@@ -255,8 +288,9 @@ void TFMigration::LimparIndicador() {
     TConfigure configure(TDefine::Databases::dbFirebird_2_5);
     TExecute execute(TGeneratorFactory::GetGenerator(configure, dmConnection().Connection()));
     execute.updateIsUpdating(false);
-    LogSync(false, "Indicador", "Indicador de atualização em andamento removido manualmente na versão " +
-                                    std::to_string(execute.getCurrentVersion()) + ".");
+    LogSync(false, "Indicador",
+            "Indicador de atualização em andamento removido manualmente na versão " +
+                std::to_string(execute.getCurrentVersion()) + ".");
     VerificarIndicador();
     Changed();
 }
@@ -289,14 +323,16 @@ void TFMigration::IrPara(TPaginaMigracao APagina) {
         break;
     case TPaginaMigracao::PaginaErro:
         FTitulo = "Atualização da base de dados falhou!";
-        FSubtitulo = "O processo de atualização da base de dados apresentou erros e não foi completada com sucesso.";
+        FSubtitulo =
+            "O processo de atualização da base de dados apresentou erros e não foi completada com sucesso.";
         PaginaErroEnterPage();
         break;
     }
 }
 
 void TFMigration::Avancar() {
-    if (!AvancarHabilitado()) return;
+    if (!AvancarHabilitado())
+        return;
     if (FPagina == TPaginaMigracao::PaginaBemVindo) {
         IrPara(TPaginaMigracao::PaginaTudoPronto);
         Changed();
@@ -308,29 +344,36 @@ void TFMigration::Avancar() {
 }
 
 void TFMigration::Voltar() {
-    if (!VoltarHabilitado()) return;
+    if (!VoltarHabilitado())
+        return;
     IrPara(TPaginaMigracao::PaginaBemVindo);
     Changed();
 }
 
 bool TFMigration::Cancelar() {
-    if (!CancelarHabilitado()) return false;
-    if (OnClose) OnClose();
+    if (!CancelarHabilitado())
+        return false;
+    if (OnClose)
+        OnClose();
     return true;
 }
 
 void TFMigration::Finalizar() {
     if (FPagina == TPaginaMigracao::PaginaSucesso) {
         FProcesso.reset();
-        if (OnRestart) OnRestart();
-        if (OnClose) OnClose();
+        if (OnRestart)
+            OnRestart();
+        if (OnClose)
+            OnClose();
     } else if (FPagina == TPaginaMigracao::PaginaErro) {
-        if (OnClose) OnClose();
+        if (OnClose)
+            OnClose();
     }
 }
 
 void TFMigration::lb_ver_logClick() {
-    if (FPagina != TPaginaMigracao::PaginaSucesso && FPagina != TPaginaMigracao::PaginaErro) return;
+    if (FPagina != TPaginaMigracao::PaginaSucesso && FPagina != TPaginaMigracao::PaginaErro)
+        return;
     FMemoVerLogVisivel = true;
     FMemoVerLog.insert(FMemoVerLog.end(), FMemoLog.begin(), FMemoLog.end());
     Changed();
@@ -340,13 +383,16 @@ void TFMigration::PaginaProcessoEnterPage() {
     FProcesso = std::make_shared<TProcesso>(TargetVersion);
     std::weak_ptr<bool> vivo = FVivo;
     FProcesso->setNotifyBackup([this, vivo](TBackupRestoreMessage tipo, const std::string& mensagem) {
-        if (auto v = vivo.lock(); v && *v) TratarMensagemBackup(tipo, mensagem);
+        if (auto v = vivo.lock(); v && *v)
+            TratarMensagemBackup(tipo, mensagem);
     });
     FProcesso->setNotifyRestore([this, vivo](TBackupRestoreMessage tipo, const std::string& mensagem) {
-        if (auto v = vivo.lock(); v && *v) TratarMensagemRestore(tipo, mensagem);
+        if (auto v = vivo.lock(); v && *v)
+            TratarMensagemRestore(tipo, mensagem);
     });
     FProcesso->setNotifyMigration([this, vivo](const IMigrateMessagePtr& Msg) {
-        if (auto v = vivo.lock(); v && *v) TratarMensagemMigracao(Msg);
+        if (auto v = vivo.lock(); v && *v)
+            TratarMensagemMigracao(Msg);
     });
     FStatus.clear();
     FTrabalhando = true;
@@ -361,7 +407,8 @@ void TFMigration::PaginaErroEnterPage() {
 
 std::string TFMigration::SubtipoLog() const {
     std::ostringstream id;
-    if (FProcesso) id << FProcesso->ThreadID();
+    if (FProcesso)
+        id << FProcesso->ThreadID();
     return "ThreadID: " + id.str();
 }
 
@@ -374,7 +421,8 @@ void TFMigration::TratarMensagemBackup(TBackupRestoreMessage tipo, const std::st
         LogSync(false, SubtipoLog(), "Backup Iniciado.");
         break;
     case TBackupRestoreMessage::brFinish:
-        if (!FMemoLog.empty()) FMemoLog.back() = "BACKUP: Processando.... OK!";
+        if (!FMemoLog.empty())
+            FMemoLog.back() = "BACKUP: Processando.... OK!";
         LogSync(false, SubtipoLog(),
                 "Backup Finalizado com sucesso. Salvo em: " + FProcesso->Backup()->BackupFilePath +
                     FProcesso->Backup()->BackupFileName());
@@ -428,11 +476,12 @@ void TFMigration::TratarMensagemMigracao(const IMigrateMessagePtr& Msg) {
 void TFMigration::FalhaSemRestauracao(const std::string& AMotivo) {
     // The database is in the state the failed migration left; the archive stays where it is.
     const std::string arquivo = FProcesso ? FProcesso->BackupFile() : std::string();
-    FTextoErro += "\n\nA restauração automática não foi concluída: " + AMotivo +
-                  "\nO backup feito antes da atualização foi mantido em: " + arquivo +
-                  "\nPara restaurar manualmente: feche o sistema em todos os computadores, extraia o arquivo .fbk "
-                  "do backup e restaure-o sobre a base de dados com o gbak (gbak -c -rep <arquivo.fbk> <base de "
-                  "dados>), ou peça ajuda ao suporte.";
+    FTextoErro +=
+        "\n\nA restauração automática não foi concluída: " + AMotivo +
+        "\nO backup feito antes da atualização foi mantido em: " + arquivo +
+        "\nPara restaurar manualmente: feche o sistema em todos os computadores, extraia o arquivo .fbk "
+        "do backup e restaure-o sobre a base de dados com o gbak (gbak -c -rep <arquivo.fbk> <base de "
+        "dados>), ou peça ajuda ao suporte.";
     FTrabalhando = false;
     IrPara(TPaginaMigracao::PaginaErro);
 }
@@ -440,7 +489,8 @@ void TFMigration::FalhaSemRestauracao(const std::string& AMotivo) {
 void TFMigration::TratarMensagemRestore(TBackupRestoreMessage tipo, const std::string& mensagem) {
     switch (tipo) {
     case TBackupRestoreMessage::brStart:
-        LogSync(false, SubtipoLog(), "Restore Iniciado. Arquivo de backup: " + FProcesso->Restore()->BackupFile);
+        LogSync(false, SubtipoLog(),
+                "Restore Iniciado. Arquivo de backup: " + FProcesso->Restore()->BackupFile);
         try {
             TDatabaseUtils::Desconectar(false);
         } catch (...) {
@@ -453,7 +503,8 @@ void TFMigration::TratarMensagemRestore(TBackupRestoreMessage tipo, const std::s
         FMemoLog.push_back("RESTORE: Processando.......");
         break;
     case TBackupRestoreMessage::brFinish:
-        if (!FMemoLog.empty()) FMemoLog.back() = "RESTORE: Processando.... OK!";
+        if (!FMemoLog.empty())
+            FMemoLog.back() = "RESTORE: Processando.... OK!";
         FMemoLog.push_back("RESTORE: Banco de dados restaurado!");
         LogSync(false, SubtipoLog(), "Restore Finalizado com sucesso.");
         FTrabalhando = false;

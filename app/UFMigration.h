@@ -1,7 +1,7 @@
-// The database update wizard: backs the database up, migrates it to the program's schema version and, when the
-// migration fails, restores the backup it has just made. TFMigration is the window's logic and state, which the
-// Qt dialog (UFMigration.Dialog) shows and forwards its clicks to; TProcesso is the worker that runs the three
-// phases. Every handler runs on the user interface's thread.
+// The database update wizard: backs the database up, migrates it to the program's schema version and, when
+// the migration fails, restores the backup it has just made. TFMigration is the window's logic and state,
+// which the Qt dialog (UFMigration.Dialog) shows and forwards its clicks to; TProcesso is the worker that
+// runs the three phases. Every handler runs on the user interface's thread.
 #pragma once
 #include <functional>
 #include <memory>
@@ -22,10 +22,10 @@ namespace Zuv::App {
 
 enum class TPaginaMigracao { PaginaBemVindo, PaginaTudoPronto, PaginaProcesso, PaginaSucesso, PaginaErro };
 
-// The worker: made suspended on the user interface's thread with the migration stack on that thread's connection
-// (the connection data module's) and the backup and restore threads on its connection values; its own thread
-// only starts the backup. The migration then runs on the user interface's thread inside the handling of the
-// backup's finish message, and a failed migration starts the restore of the fresh archive.
+// The worker: made suspended on the user interface's thread with the migration stack on that thread's
+// connection (the connection data module's) and the backup and restore threads on its connection values; its
+// own thread only starts the backup. The migration then runs on the user interface's thread inside the
+// handling of the backup's finish message, and a failed migration starts the restore of the fresh archive.
 class TProcesso : public Platform::Rtl::TThread {
 public:
     // Raises when there is no generator, "Server" is empty, "Port" is not a number or the version table

@@ -5,7 +5,8 @@
 
 namespace Zuv::App {
 
-TMenuItem* TMenuItem::Add(std::string AName, std::string ACaption, int ATag, std::string AKey, bool ADesignVisible) {
+TMenuItem* TMenuItem::Add(std::string AName, std::string ACaption, int ATag, std::string AKey,
+                          bool ADesignVisible) {
     auto item = std::make_unique<TMenuItem>();
     item->Name = std::move(AName);
     item->Caption = std::move(ACaption);
@@ -17,7 +18,9 @@ TMenuItem* TMenuItem::Add(std::string AName, std::string ACaption, int ATag, std
     return FChildren.back().get();
 }
 
-void TMenuItem::Delete(int AIndex) { FChildren.erase(FChildren.begin() + AIndex); }
+void TMenuItem::Delete(int AIndex) {
+    FChildren.erase(FChildren.begin() + AIndex);
+}
 
 namespace {
 
@@ -63,7 +66,8 @@ const RLinha GMenu[] = {
     {2, "", "-", 0, "", true},
     {2, "MenuTabelaCartorios", "Tabela de Cartórios", 0, "TAB_CART_MENU", true},
     {2, "MenuTabelaBancos", "Tabela de Bancos", 0, "TAB_BANC_MENU", true},
-    {2, "MenuTabelaModelosCertidaoNegativa", "Tabela de Modelos de Certidão Negativa", 0, "TAB_MODELO_CERTIDAO_MENU", true},
+    {2, "MenuTabelaModelosCertidaoNegativa", "Tabela de Modelos de Certidão Negativa", 0,
+     "TAB_MODELO_CERTIDAO_MENU", true},
     {2, "abelasInternas1", "Tabelas Internas", 1, "", true},
     {3, "abeladeCidades1", "Tabela de Cidades", 1, "", true},
     {3, "abelaInternadeSegmentos1", "Segmentos", 1, "", true},

@@ -1,6 +1,6 @@
 // The main window's menu as data: every item with its name, caption, tag, permission key and visibility, the
-// toolbar buttons that run menu items, and the visibility rules of the logged user. The Qt window mirrors this
-// model; the rules run and are tested without it.
+// toolbar buttons that run menu items, and the visibility rules of the logged user. The Qt window mirrors
+// this model; the rules run and are tested without it.
 #pragma once
 #include <functional>
 #include <memory>
@@ -56,8 +56,8 @@ private:
     TMenuItem FRoot;
 };
 
-// The toolbar in order; an empty Name is a spacer. Action is a menu item's name, or "Atualizar", "TrocarUsuario",
-// "Sair".
+// The toolbar in order; an empty Name is a spacer. Action is a menu item's name, or "Atualizar",
+// "TrocarUsuario", "Sair".
 struct RBotaoToolbar {
     std::string Name;
     std::string Caption;

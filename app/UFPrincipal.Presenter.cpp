@@ -43,7 +43,9 @@ std::shared_ptr<IUserManager> Users() {
     return users;
 }
 
-void Info(const std::string& AText) { TDialogUtils::ShowMessage(AText, TMsgDlgType::mtInformation); }
+void Info(const std::string& AText) {
+    TDialogUtils::ShowMessage(AText, TMsgDlgType::mtInformation);
+}
 
 std::optional<TDateTime> DataUltimoBackup(std::shared_ptr<Zuv::Model::TLogGeralSync>& ARow) {
     ARow = GlobalContainer().Resolve<Zuv::Model::ILogService>()->UltimoBackup();
@@ -113,7 +115,9 @@ void TPrincipalPresenter::Mostrar(bool AMonitor) {
     }
 }
 
-bool TPrincipalPresenter::BancoLocal() const { return TDatabaseUtils::BancoLocal(); }
+bool TPrincipalPresenter::BancoLocal() const {
+    return TDatabaseUtils::BancoLocal();
+}
 
 void TPrincipalPresenter::AplicarPermissoesMenu() {
     // Every item back to its design first, so that nothing a system user saw stays visible for the next user.
@@ -133,7 +137,8 @@ void TPrincipalPresenter::AplicarPermissoesMenu() {
         for (TMenuItem* item : FMenu.All())
             if (!item->Key.empty())
                 item->Visible = user && users->UsuarioTemPermissao(user, item->Key);
-    // A menu left without any command the user may run would drop down empty: it goes too, and so may its parent.
+    // A menu left without any command the user may run would drop down empty: it goes too, and so may its
+    // parent.
     std::function<bool(TMenuItem&)> algumComando = [&](TMenuItem& AItem) {
         if (AItem.Count() == 0)
             return AItem.Visible && !AItem.IsSeparator();
@@ -181,9 +186,9 @@ void TPrincipalPresenter::PreencherUltimoBackup() {
 void TPrincipalPresenter::AtualizarBarraStatus() {
     FView.SetPainel(TPainel::spVersao, TextoVersao(TFuncoesVersao::getBuildNumber()));
     const auto user = GlobalUsuarioLogado();
-    FView.SetPainel(TPainel::spUsuario, user ? Platform::Rtl::Format("Usuário: %s (%s)",
-                                                                     {user->getUsuario(), user->getNome()})
-                                             : std::string("Usuário:"));
+    FView.SetPainel(TPainel::spUsuario,
+                    user ? Platform::Rtl::Format("Usuário: %s (%s)", {user->getUsuario(), user->getNome()})
+                         : std::string("Usuário:"));
     const auto [width, height] = FView.Resolucao();
     FView.SetPainel(TPainel::spResolucao,
                     "Resolução da Tela: [" + std::to_string(width) + "x" + std::to_string(height) + "]");
@@ -217,7 +222,9 @@ void TPrincipalPresenter::ProcBackupAutomatico(TBackupRestoreMessage AKind, cons
         FView.SetPainel(TPainel::spBackupAutomaticoMensagem, "Erro ao realizar backup!");
         FView.SetBarraBackupVisivel(false);
         break;
-    case TBackupRestoreMessage::brLog: FView.SetPainel(TPainel::spBackupAutomaticoMensagem, AMensagem); break;
+    case TBackupRestoreMessage::brLog:
+        FView.SetPainel(TPainel::spBackupAutomaticoMensagem, AMensagem);
+        break;
     }
 }
 
@@ -239,7 +246,9 @@ void TPrincipalPresenter::OnInternetStatus(TInternetStatus AStatus, int APingTim
             FView.SetPainel(TPainel::spIpLocal, "IP Local: " + TFuncoesEstacao::getIP());
             FView.SetPainelVisivel(TPainel::spIpExterno, false);
             break;
-        case TInternetStatus::isPing: FView.SetPainel(TPainel::spStatusInternet, TextoInternet(APingTime)); break;
+        case TInternetStatus::isPing:
+            FView.SetPainel(TPainel::spStatusInternet, TextoInternet(APingTime));
+            break;
         }
     });
 }
@@ -271,7 +280,9 @@ void TPrincipalPresenter::Notificar(AMessage AKind, int APercentual, const std::
         FView.SetPainel(TPainel::spAtualizacaoVelocidade, TextoVelocidade(AVelocidade));
         break;
     case AMessage::taEnd:
-    case AMessage::taError: FView.SetDownloadVisivel(false); break;
+    case AMessage::taError:
+        FView.SetDownloadVisivel(false);
+        break;
     }
 }
 
@@ -292,8 +303,12 @@ std::atomic<bool> GEncerramentoSolicitado{false};
 
 } // namespace
 
-void TPrincipalPresenter::SolicitarEncerramento() { GEncerramentoSolicitado = true; }
-bool TPrincipalPresenter::EncerramentoSolicitado() { return GEncerramentoSolicitado; }
+void TPrincipalPresenter::SolicitarEncerramento() {
+    GEncerramentoSolicitado = true;
+}
+bool TPrincipalPresenter::EncerramentoSolicitado() {
+    return GEncerramentoSolicitado;
+}
 bool TPrincipalPresenter::ProcessamentoEmAndamento() {
     return GlobalConfig().BackupThreadRunning() || GlobalConfig().RestoreThreadRunning();
 }
@@ -304,9 +319,10 @@ bool TPrincipalPresenter::Fechar() {
     if (!TDialogUtils::JanelaSimNao("Confirmação", "Deseja fechar o sistema?", TBotao::bSim))
         return false;
     if (GlobalConfig().BackupThreadRunning()) {
-        TDialogUtils::ShowMessage("Foi detectado um backup de dados em andamento. Favor aguardar o término do "
-                                  "mesmo antes de fechar o sistema.",
-                                  TMsgDlgType::mtWarning);
+        TDialogUtils::ShowMessage(
+            "Foi detectado um backup de dados em andamento. Favor aguardar o término do "
+            "mesmo antes de fechar o sistema.",
+            TMsgDlgType::mtWarning);
         return false;
     }
     std::shared_ptr<Zuv::Model::TLogGeralSync> antes;
@@ -316,14 +332,16 @@ bool TPrincipalPresenter::Fechar() {
         return true;
     auto log = GlobalConfig().LogManager();
     log->LogSync(false, "BACKUP", "AVISO", "Aviso ao sair do sistema: " + lembrete);
-    const std::string primeira = "Para sua segurança, lembre-se de fazer backup de seu banco de dados periodicamente.";
-    const bool sim = ultimo ? TDialogUtils::JanelaSimNao("Alerta de backup", primeira + "\r\r" + lembrete +
-                                                                                 "\r\rDeseja fazer outro agora?",
-                                                         TBotao::bSim)
-                            : TDialogUtils::JanelaSimNao("Alerta de backup!",
-                                                         primeira + "\r\r" + lembrete +
-                                                             "\r\rDeseja realizar o backup da base de dados agora?",
-                                                         TBotao::bSim);
+    const std::string primeira =
+        "Para sua segurança, lembre-se de fazer backup de seu banco de dados periodicamente.";
+    const bool sim =
+        ultimo ? TDialogUtils::JanelaSimNao("Alerta de backup",
+                                            primeira + "\r\r" + lembrete + "\r\rDeseja fazer outro agora?",
+                                            TBotao::bSim)
+               : TDialogUtils::JanelaSimNao("Alerta de backup!",
+                                            primeira + "\r\r" + lembrete +
+                                                "\r\rDeseja realizar o backup da base de dados agora?",
+                                            TBotao::bSim);
     if (!sim) {
         log->LogSync(false, "BACKUP", "RECUSA", "Aviso ao sair do sistema: " + lembrete);
         return true;
@@ -350,10 +368,11 @@ void TPrincipalPresenter::Destruir() {
             FThreadMonitorarInternet.reset();
         }
         TThreadLog::FinalizarSincronizacao();
-        // A backup or restore still running (the automatic backup starts with the window) ends before the window
-        // does, and with it the program: it uses the database client and the settings, which go at the end. Its
-        // messages wait for the main thread, which serves them meanwhile.
-        TBackupRestoreThreadBase::AguardarTodas([] { Platform::Rtl::TMainThreadDispatcher::ProcessPending(); });
+        // A backup or restore still running (the automatic backup starts with the window) ends before the
+        // window does, and with it the program: it uses the database client and the settings, which go at the
+        // end. Its messages wait for the main thread, which serves them meanwhile.
+        TBackupRestoreThreadBase::AguardarTodas(
+            [] { Platform::Rtl::TMainThreadDispatcher::ProcessPending(); });
         // So does an update check or download under way (each request has its time limit).
         TAtualizacao::Instance().WaitIdle();
     } catch (...) {
@@ -371,7 +390,9 @@ bool TPrincipalPresenter::AtalhoEngolido(int AKey, bool AAlt, bool AShift, bool 
     return AKey == 80 && AAlt && !AShift && !AControl;
 }
 
-bool TPrincipalPresenter::CtrlTabEngolido(int AWParam, bool AControl) { return AControl && AWParam == 9; }
+bool TPrincipalPresenter::CtrlTabEngolido(int AWParam, bool AControl) {
+    return AControl && AWParam == 9;
+}
 
 void TPrincipalPresenter::RegistrarRelatorio(const std::string& ANome, TLauncher ALauncher) {
     std::lock_guard lock(GLaunchersLock);
@@ -475,7 +496,8 @@ void TPrincipalPresenter::Backup() {
         return;
     }
     FView.AssistenteBackup(true);
-    // The copy the wizard made is the status bar's last backup now, not the one read when the program started.
+    // The copy the wizard made is the status bar's last backup now, not the one read when the program
+    // started.
     PreencherUltimoBackup();
 }
 
@@ -497,9 +519,10 @@ void TPrincipalPresenter::Restore() {
 
 void TPrincipalPresenter::TrocarUsuario() {
     if (GlobalConfig().BackupThreadRunning()) {
-        TDialogUtils::ShowMessage("Foi detectado um backup de dados em andamento. Favor aguardar o término do "
-                                  "mesmo antes de trocar de usuário.",
-                                  TMsgDlgType::mtWarning);
+        TDialogUtils::ShowMessage(
+            "Foi detectado um backup de dados em andamento. Favor aguardar o término do "
+            "mesmo antes de trocar de usuário.",
+            TMsgDlgType::mtWarning);
         return;
     }
     if (FView.QtdJanelas() > 0) {
@@ -516,27 +539,28 @@ void TPrincipalPresenter::TrocarUsuario() {
 
 void TPrincipalPresenter::Comando(const std::string& AItem) {
     // Register forms with a permission prefix.
-    static const std::map<std::string, std::pair<const char*, std::pair<const char*, const char*>>> cadastros = {
-        {"MenuTabelaIR", {"TFCadIR", {"TIr", "TAB_IR"}}},
-        {"MenuTabelaUFIR", {"TFCadUFIR", {"TUfir", "TAB_UFIR"}}},
-        {"MenuTabelaINSS", {"TFCadINSS", {"TInss", "TAB_INSS"}}},
-        {"MenuTomadores", {"TFCadTomadores", {"TTomador", "TAB_TOMADOR"}}},
-        {"MenuTabelaLocalizacao", {"TFCadFatorLocalizacao", {"TFatorLocalizacao", "TAB_LOC"}}},
-        {"MenuIsencoes", {"TFCadIsencao", {"TIsencao", "TAB_ISENCAO"}}},
-        {"MenuMotivoCancelamento", {"TFCadMotivoCancelamento", {"TMotivoCancelamento", "TAB_CAN"}}},
-        {"MenuTipoAlvara", {"TFCadTipoAlvara", {"TAlvaraTipo", "TAB_TP_ALV"}}},
-        {"MenuTipoLogradouro", {"TFCadTipoLogradouros", {"TLogradouroTipo", "TAB_TP_LOGR"}}},
-        {"MenuServicos", {"TFCadServicos", {"TServico", "TAB_SERV"}}},
-        {"MenuReceitas", {"TFCadReceitas", {"TReceita", "TAB_REC"}}},
-        {"MenuNaturezaITBI", {"TFCadNaturezaITBI", {"TNaturezaItbi", "TAB_NAT_ITBI"}}},
-        {"MenuConvenios", {"TFCadConvenios", {"TConvenio", "TAB_CONV"}}},
-        {"MenuTabelaLogradouros", {"TFCadLogradouros", {"TLogradouro", "TAB_LOGR"}}},
-        {"MenuTabelaBairros", {"TFCadBairros", {"TBairro", "TAB_BAI"}}},
-        {"MenuTabelaCartorios", {"TFCadCartorios", {"TCartorio", "TAB_CART"}}},
-        {"MenuTabelaBancos", {"TFCadBancos", {"TBanco", "TAB_BANC"}}},
-        {"MenuTabelaModelosCertidaoNegativa",
-         {"TFCadModelosCertidaoNegativa", {"TModeloCertidaoNegativa", "TAB_MODELO_CERTIDAO"}}},
-    };
+    static const std::map<std::string, std::pair<const char*, std::pair<const char*, const char*>>>
+        cadastros = {
+            {"MenuTabelaIR", {"TFCadIR", {"TIr", "TAB_IR"}}},
+            {"MenuTabelaUFIR", {"TFCadUFIR", {"TUfir", "TAB_UFIR"}}},
+            {"MenuTabelaINSS", {"TFCadINSS", {"TInss", "TAB_INSS"}}},
+            {"MenuTomadores", {"TFCadTomadores", {"TTomador", "TAB_TOMADOR"}}},
+            {"MenuTabelaLocalizacao", {"TFCadFatorLocalizacao", {"TFatorLocalizacao", "TAB_LOC"}}},
+            {"MenuIsencoes", {"TFCadIsencao", {"TIsencao", "TAB_ISENCAO"}}},
+            {"MenuMotivoCancelamento", {"TFCadMotivoCancelamento", {"TMotivoCancelamento", "TAB_CAN"}}},
+            {"MenuTipoAlvara", {"TFCadTipoAlvara", {"TAlvaraTipo", "TAB_TP_ALV"}}},
+            {"MenuTipoLogradouro", {"TFCadTipoLogradouros", {"TLogradouroTipo", "TAB_TP_LOGR"}}},
+            {"MenuServicos", {"TFCadServicos", {"TServico", "TAB_SERV"}}},
+            {"MenuReceitas", {"TFCadReceitas", {"TReceita", "TAB_REC"}}},
+            {"MenuNaturezaITBI", {"TFCadNaturezaITBI", {"TNaturezaItbi", "TAB_NAT_ITBI"}}},
+            {"MenuConvenios", {"TFCadConvenios", {"TConvenio", "TAB_CONV"}}},
+            {"MenuTabelaLogradouros", {"TFCadLogradouros", {"TLogradouro", "TAB_LOGR"}}},
+            {"MenuTabelaBairros", {"TFCadBairros", {"TBairro", "TAB_BAI"}}},
+            {"MenuTabelaCartorios", {"TFCadCartorios", {"TCartorio", "TAB_CART"}}},
+            {"MenuTabelaBancos", {"TFCadBancos", {"TBanco", "TAB_BANC"}}},
+            {"MenuTabelaModelosCertidaoNegativa",
+             {"TFCadModelosCertidaoNegativa", {"TModeloCertidaoNegativa", "TAB_MODELO_CERTIDAO"}}},
+        };
     // List and tool forms; the second value says whether the CNPJ check comes first.
     static const std::map<std::string, std::pair<const char*, bool>> listas = {
         {"MenuParametrosIPTU", {"TFParametrosImovelIPTU", false}},
@@ -575,10 +599,14 @@ void TPrincipalPresenter::Comando(const std::string& AItem) {
         {"MenuRelDAMsEmitidos", {TDialogoEscolha::PeriodoReceita, "ImprimirDAMsEmitidosReceita"}},
         {"MenuRelDAMsPagos", {TDialogoEscolha::Periodo, "ImprimirDAMsPagos"}},
         {"MenuRelDAMsCancelados", {TDialogoEscolha::Periodo, "ImprimirDAMsCancelados"}},
-        {"MenuRelDAMsContribuinte", {TDialogoEscolha::PeriodoStatusContribuinte, "ImprimirDAMsStatusContribuinte"}},
-        {"MenuRelContribuinteTipoRegime", {TDialogoEscolha::RelatorioContribuinte, "ImprimirContribuinteTipoRegime"}},
-        {"MenuRelCadastroEconomico", {TDialogoEscolha::RelatorioCadastroEconomico, "ImprimirCadastroEconomico"}},
-        {"MenuRelInscricaoMunicipal", {TDialogoEscolha::RelatorioCadastroEconomico, "ImprimirInscricaoMunicipal"}},
+        {"MenuRelDAMsContribuinte",
+         {TDialogoEscolha::PeriodoStatusContribuinte, "ImprimirDAMsStatusContribuinte"}},
+        {"MenuRelContribuinteTipoRegime",
+         {TDialogoEscolha::RelatorioContribuinte, "ImprimirContribuinteTipoRegime"}},
+        {"MenuRelCadastroEconomico",
+         {TDialogoEscolha::RelatorioCadastroEconomico, "ImprimirCadastroEconomico"}},
+        {"MenuRelInscricaoMunicipal",
+         {TDialogoEscolha::RelatorioCadastroEconomico, "ImprimirInscricaoMunicipal"}},
     };
     // Listings whose dialog belongs to another subsystem's screens.
     static const std::map<std::string, const char*> dialogosExternos = {
@@ -637,7 +665,7 @@ void TPrincipalPresenter::Comando(const std::string& AItem) {
             return;
         }
         GlobalContainer().Resolve<Zuv::Model::IDamService>()->ExportarReceitasTributarias(valores.data1,
-                                                                                         valores.data2);
+                                                                                          valores.data2);
     } else if (AItem == "MenuUsuarios") {
         FView.AbrirTela({"TFCadUsuarios", "TUsuario"});
     } else if (AItem == "MenuGrupos") {

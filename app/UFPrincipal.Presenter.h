@@ -27,12 +27,13 @@ enum class TModoAbertura {
 };
 
 struct RAberturaTela {
-    RAberturaTela(std::string AFormClass = {}, std::string AEntityClass = {}, std::string APermissaoRadical = {},
-                  TModoAbertura AModo = TModoAbertura::Padrao, bool AModal = false)
+    RAberturaTela(std::string AFormClass = {}, std::string AEntityClass = {},
+                  std::string APermissaoRadical = {}, TModoAbertura AModo = TModoAbertura::Padrao,
+                  bool AModal = false)
         : FormClass(std::move(AFormClass)), EntityClass(std::move(AEntityClass)),
           PermissaoRadical(std::move(APermissaoRadical)), Modo(AModo), Modal(AModal) {}
     std::string FormClass;
-    std::string EntityClass;       // empty for list and tool forms
+    std::string EntityClass; // empty for list and tool forms
     std::string PermissaoRadical;
     TModoAbertura Modo = TModoAbertura::Padrao;
     bool Modal = false;
@@ -40,7 +41,11 @@ struct RAberturaTela {
 
 // The choice dialogs of the listings and what they hand back.
 enum class TDialogoEscolha {
-    Periodo, Competencia, PeriodoStatusContribuinte, PeriodoReceita, RelatorioContribuinte,
+    Periodo,
+    Competencia,
+    PeriodoStatusContribuinte,
+    PeriodoReceita,
+    RelatorioContribuinte,
     RelatorioCadastroEconomico
 };
 struct RValoresDialogo {
@@ -51,8 +56,18 @@ struct RValoresDialogo {
 };
 
 enum class TPainel {
-    spVersao, spUsuario, spResolucao, spDataExtenso, spVersaoBanco, spDataUltimoBackup, spIpLocal, spIpExterno,
-    spStatusInternet, spBackupAutomaticoMensagem, spAtualizacaoTexto, spAtualizacaoVelocidade
+    spVersao,
+    spUsuario,
+    spResolucao,
+    spDataExtenso,
+    spVersaoBanco,
+    spDataUltimoBackup,
+    spIpLocal,
+    spIpExterno,
+    spStatusInternet,
+    spBackupAutomaticoMensagem,
+    spAtualizacaoTexto,
+    spAtualizacaoVelocidade
 };
 
 class IPrincipalView {
@@ -145,7 +160,8 @@ public:
     static std::string TextoDataExtenso(Platform::Rtl::TDateTime AData);
     static std::string TextoVelocidade(double AKBs);
     // The reminder on closing: empty when the last backup is at most 30 whole minutes from the server's time.
-    static std::string LembreteBackup(std::optional<Platform::Rtl::TDateTime> AUltimo, Platform::Rtl::TDateTime AAgora);
+    static std::string LembreteBackup(std::optional<Platform::Rtl::TDateTime> AUltimo,
+                                      Platform::Rtl::TDateTime AAgora);
     // Alt+P (neither Shift nor Control) is swallowed, as is any key with Control down whose code is Tab.
     static bool AtalhoEngolido(int AKey, bool AAlt, bool AShift, bool AControl);
     static bool CtrlTabEngolido(int AWParam, bool AControl);

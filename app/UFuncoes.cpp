@@ -56,12 +56,12 @@ const std::string& Identifier(const std::string& name) {
     return name;
 }
 
-const char* const Unidades[] = {"",       "um",      "dois",     "três",      "quatro",    "cinco",    "seis",
-                                "sete",   "oito",    "nove",     "dez",       "onze",      "doze",     "treze",
+const char* const Unidades[] = {"",         "um",     "dois",      "três",      "quatro",  "cinco",   "seis",
+                                "sete",     "oito",   "nove",      "dez",       "onze",    "doze",    "treze",
                                 "quatorze", "quinze", "dezesseis", "dezessete", "dezoito", "dezenove"};
-const char* const Dezenas[] = {"", "", "vinte", "trinta", "quarenta", "cinquenta", "sessenta", "setenta",
-                               "oitenta", "noventa"};
-const char* const Centenas[] = {"",           "cento",     "duzentos",  "trezentos", "quatrocentos",
+const char* const Dezenas[] = {"",          "",         "vinte",   "trinta",  "quarenta",
+                               "cinquenta", "sessenta", "setenta", "oitenta", "noventa"};
+const char* const Centenas[] = {"",           "cento",      "duzentos",   "trezentos",  "quatrocentos",
                                 "quinhentos", "seiscentos", "setecentos", "oitocentos", "novecentos"};
 const char* const EscalaSingular[] = {"", "mil", "milhão", "bilhão", "trilhão"};
 const char* const EscalaPlural[] = {"", "mil", "milhões", "bilhões", "trilhões"};
@@ -131,9 +131,13 @@ bool CpfValid(std::string_view text) {
 
 } // namespace
 
-std::string TFuncoes::ValorPorExtenso(double vlr) { return ValorPorExtenso(vlr, true); }
+std::string TFuncoes::ValorPorExtenso(double vlr) {
+    return ValorPorExtenso(vlr, true);
+}
 
-std::string TFuncoes::ValorPorExtenso(long long vlr) { return ValorPorExtenso(static_cast<double>(vlr), false); }
+std::string TFuncoes::ValorPorExtenso(long long vlr) {
+    return ValorPorExtenso(static_cast<double>(vlr), false);
+}
 
 std::string TFuncoes::ValorPorExtenso(double vlr, bool monetario) {
     if (vlr == 0)
@@ -192,8 +196,8 @@ double TFuncoes::ArredondarValor(double Valor, int DecimalPlaces) {
     // The power of ten is exact; negative places divide by it rather than multiply by an inexact fraction.
     const long double power = std::pow(10.0L, DecimalPlaces < 0 ? -DecimalPlaces : DecimalPlaces);
     const long double value = static_cast<long double>(Valor);
-    const long double result = DecimalPlaces < 0 ? std::nearbyint(value / power) * power
-                                                 : std::nearbyint(value * power) / power;
+    const long double result =
+        DecimalPlaces < 0 ? std::nearbyint(value / power) * power : std::nearbyint(value * power) / power;
     std::fesetround(saved);
     return static_cast<double>(result);
 }
@@ -213,7 +217,9 @@ bool TFuncoes::ValidaCNPJ(std::string_view ACNPJ) {
     return CnpjDigitsValid(std::string(ACNPJ));
 }
 
-bool TFuncoes::ValidaCPF(std::string_view ACPF) { return CpfValid(TStringUtils::getOnlyNumbers(ACPF)); }
+bool TFuncoes::ValidaCPF(std::string_view ACPF) {
+    return CpfValid(TStringUtils::getOnlyNumbers(ACPF));
+}
 
 bool TValidacao::ValidaCNPJ(std::string_view ACNPJ) {
     if (ACNPJ.size() != 14)
@@ -224,7 +230,9 @@ bool TValidacao::ValidaCNPJ(std::string_view ACNPJ) {
     return CnpjDigitsValid(std::string(ACNPJ));
 }
 
-bool TValidacao::ValidaCPF(std::string_view ACPF) { return CpfValid(ACPF); }
+bool TValidacao::ValidaCPF(std::string_view ACPF) {
+    return CpfValid(ACPF);
+}
 
 TDateTime TFuncoes::DateFromString(std::string_view s) {
     std::vector<std::string> parts;
@@ -248,15 +256,21 @@ TDateTime TFuncoes::DateFromString(std::string_view s) {
         if (!TryStrToInt(parts[i], values[i]))
             throw EConvertError("Data inválida em TFuncoes.DateFromString()!");
     if (parts[0].size() == 4)
-        return EncodeDate(static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]));
+        return EncodeDate(static_cast<int>(values[0]), static_cast<int>(values[1]),
+                          static_cast<int>(values[2]));
     if (parts[2].size() == 4)
-        return EncodeDate(static_cast<int>(values[2]), static_cast<int>(values[1]), static_cast<int>(values[0]));
+        return EncodeDate(static_cast<int>(values[2]), static_cast<int>(values[1]),
+                          static_cast<int>(values[0]));
     throw EConvertError("Invalid argument to date encode");
 }
 
-int TFuncoes::QtdDiasEntre(TDateTime dia1, TDateTime dia2) { return TFuncoesData::DiasEntre(dia1, dia2); }
+int TFuncoes::QtdDiasEntre(TDateTime dia1, TDateTime dia2) {
+    return TFuncoesData::DiasEntre(dia1, dia2);
+}
 
-std::string TFuncoes::CalcularIdade(std::string_view data) { return CalcularIdade(data, Today()); }
+std::string TFuncoes::CalcularIdade(std::string_view data) {
+    return CalcularIdade(data, Today());
+}
 
 std::string TFuncoes::CalcularIdade(std::string_view data, TDateTime hoje) {
     TDateTime nascimento;
@@ -295,7 +309,9 @@ bool TFuncoes::temSomenteNumeros(std::string_view Str) {
     return true;
 }
 
-std::string TFuncoes::getSomenteNumeros(std::string_view Str) { return TStringUtils::getOnlyNumbers(Str); }
+std::string TFuncoes::getSomenteNumeros(std::string_view Str) {
+    return TStringUtils::getOnlyNumbers(Str);
+}
 
 void TFuncoes::ListarArquivos(const std::string& ASource, std::vector<std::string>& ADirList) {
     const std::string folder = ExtractFilePath(ASource);
@@ -319,9 +335,9 @@ long long TFuncoes::getFileSize(const std::string& filename) {
 
 namespace {
 
-// The processes the program started itself, by process number, with the program they run. Never destroyed: the
-// thread that reaps a child is detached and may outlive the program's static objects (a program the clerk opened
-// that is still open when this one ends).
+// The processes the program started itself, by process number, with the program they run. Never destroyed:
+// the thread that reaps a child is detached and may outlive the program's static objects (a program the clerk
+// opened that is still open when this one ends).
 struct RChildren {
     std::mutex Lock;
     std::map<pid_t, std::string> Pids;
@@ -375,7 +391,9 @@ bool TFuncoes::AbrirURL(const std::string& url) {
     return CreateProcessSimple(std::vector<std::string>{"xdg-open", url});
 }
 
-bool TFuncoes::CreateProcessSimple(const std::string& cmd) { return CreateProcessSimple(SplitCommandLine(cmd)); }
+bool TFuncoes::CreateProcessSimple(const std::string& cmd) {
+    return CreateProcessSimple(SplitCommandLine(cmd));
+}
 
 bool TFuncoes::CreateProcessSimple(const std::vector<std::string>& AArgs) {
     if (AArgs.empty() || AArgs.front().empty())
@@ -472,8 +490,9 @@ std::string TFuncoes::getVersaoBanco(TConnectionPtr AConnection) {
 }
 
 long long TFuncoes::getUltimoCodigoDia(int dias, TConnectionPtr AConnection) {
-    auto query = NewQuery(AConnection, "select first 1 codigo_automatico from tb_nota_fiscal where codigo_automatico "
-                                       ">= :dias1 and codigo_automatico <= :dias2 order by codigo_automatico desc");
+    auto query =
+        NewQuery(AConnection, "select first 1 codigo_automatico from tb_nota_fiscal where codigo_automatico "
+                              ">= :dias1 and codigo_automatico <= :dias2 order by codigo_automatico desc");
     query->ParamByName("dias1").SetValue(TValue(static_cast<std::int64_t>(dias) * 1000));
     query->ParamByName("dias2").SetValue(TValue(static_cast<std::int64_t>(dias) * 1000 + 999));
     query->Open();
@@ -481,7 +500,8 @@ long long TFuncoes::getUltimoCodigoDia(int dias, TConnectionPtr AConnection) {
 }
 
 long long TFuncoes::getUltimoCodigoData(TDateTime data, TConnectionPtr AConnection) {
-    return getUltimoCodigoDia(static_cast<int>(StrToInt(FormatDateTime("yymmdd", data))), std::move(AConnection));
+    return getUltimoCodigoDia(static_cast<int>(StrToInt(FormatDateTime("yymmdd", data))),
+                              std::move(AConnection));
 }
 
 std::string TFuncoes::HintTabelaInterna(const std::string& NomeTabela, const std::vector<std::string>& Campos,
@@ -489,12 +509,14 @@ std::string TFuncoes::HintTabelaInterna(const std::string& NomeTabela, const std
     std::vector<std::string> columns;
     for (const auto& c : Campos)
         columns.push_back(Identifier(c));
-    auto query = NewQuery(AConnection, "select " + JoinStrings(columns, ",") + " from " + Identifier(NomeTabela));
+    auto query =
+        NewQuery(AConnection, "select " + JoinStrings(columns, ",") + " from " + Identifier(NomeTabela));
     query->Open();
     std::vector<std::string> lines;
     for (query->First(); !query->Eof(); query->Next()) {
         auto& fields = query->Fields();
-        lines.push_back(fields[0].AsString() + "-" + (fields.Count() > 1 ? fields[1].AsString() : std::string()));
+        lines.push_back(fields[0].AsString() + "-" +
+                        (fields.Count() > 1 ? fields[1].AsString() : std::string()));
     }
     return JoinStrings(lines, "\r");
 }
@@ -568,11 +590,31 @@ bool TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(int _id_contribuinte, T
     AConnection = ConnectionOr(std::move(AConnection));
     const auto hoje = TFuncoes::getDataCliente(AConnection);
     auto query = AConnection->CreateQuery();
-    query->SetSQL({"select ", "count(*) ", "from ", "tb_dam d ", "where ", "d.id_contribuinte = :id_contribuinte ",
-                   "and ", "status = 'L' ", "and ", "d.data_vencimento < :hoje ", "and ", "not exists ",
-                   "( ", "select * from tb_dam d2 ", "where ", "d2.id_contribuinte = d.id_contribuinte ", "and ",
-                   "d2.id_tipo_dam = d.id_tipo_dam ", "and ", "d2.id_documento = d.id_documento ", "and ",
-                   "d2.status = 'P' ", ") ", "group by ", "d.id_tipo_dam, d.id_documento "});
+    query->SetSQL({"select ",
+                   "count(*) ",
+                   "from ",
+                   "tb_dam d ",
+                   "where ",
+                   "d.id_contribuinte = :id_contribuinte ",
+                   "and ",
+                   "status = 'L' ",
+                   "and ",
+                   "d.data_vencimento < :hoje ",
+                   "and ",
+                   "not exists ",
+                   "( ",
+                   "select * from tb_dam d2 ",
+                   "where ",
+                   "d2.id_contribuinte = d.id_contribuinte ",
+                   "and ",
+                   "d2.id_tipo_dam = d.id_tipo_dam ",
+                   "and ",
+                   "d2.id_documento = d.id_documento ",
+                   "and ",
+                   "d2.status = 'P' ",
+                   ") ",
+                   "group by ",
+                   "d.id_tipo_dam, d.id_documento "});
     query->ParamByName("id_contribuinte").SetValue(TValue(_id_contribuinte));
     query->ParamByName("hoje").SetValue(TValue(hoje));
     query->Open();
@@ -584,8 +626,9 @@ std::string TFuncoesCertidaoNegativa::getCodigoAutenticidade() {
 }
 
 int TFuncoesCertidaoNegativa::getProxNumero(TConnectionPtr AConnection) {
-    auto query = NewQuery(AConnection, "update tb_parametros set certidao_prox_numero = certidao_prox_numero + 1 "
-                                       "returning certidao_prox_numero - 1");
+    auto query =
+        NewQuery(AConnection, "update tb_parametros set certidao_prox_numero = certidao_prox_numero + 1 "
+                              "returning certidao_prox_numero - 1");
     query->Open();
     if (query->IsEmpty() || query->Fields()[0].IsNull())
         throw Platform::Rtl::EInvalidOperation("É necessário configurar os parâmetros da empresa!");
@@ -600,19 +643,32 @@ bool TFuncoesCertidaoNegativa::ProxNumeroValido(int prox_numero, TConnectionPtr 
     return query->Fields()[0].IsNull() || prox_numero > query->Fields()[0].AsInteger();
 }
 
-std::string TFuncoesEstacao::getHostname() { return Vantrel::Core::TMachineInfoUtils::getHostname(); }
-std::string TFuncoesEstacao::getIP() { return Vantrel::Core::TMachineInfoUtils::getIP(); }
+std::string TFuncoesEstacao::getHostname() {
+    return Vantrel::Core::TMachineInfoUtils::getHostname();
+}
+std::string TFuncoesEstacao::getIP() {
+    return Vantrel::Core::TMachineInfoUtils::getIP();
+}
 void TFuncoesEstacao::getIPAddressList(std::vector<std::string>& List) {
     Vantrel::Core::TMachineInfoUtils::getIPAddressList(List);
 }
-std::string TFuncoesEstacao::getSerialHD() { return Vantrel::Core::TMachineInfoUtils::getSerialHD(); }
-std::string TFuncoesEstacao::getSO() { return Vantrel::Core::TMachineInfoUtils::getSO(); }
-std::string TFuncoesEstacao::getSOUsername() { return Vantrel::Core::TMachineInfoUtils::getSOUsername(); }
-std::string TFuncoesEstacao::getVariaveisAmbiente() { return Vantrel::Core::TMachineInfoUtils::getVariaveisAmbiente(); }
+std::string TFuncoesEstacao::getSerialHD() {
+    return Vantrel::Core::TMachineInfoUtils::getSerialHD();
+}
+std::string TFuncoesEstacao::getSO() {
+    return Vantrel::Core::TMachineInfoUtils::getSO();
+}
+std::string TFuncoesEstacao::getSOUsername() {
+    return Vantrel::Core::TMachineInfoUtils::getSOUsername();
+}
+std::string TFuncoesEstacao::getVariaveisAmbiente() {
+    return Vantrel::Core::TMachineInfoUtils::getVariaveisAmbiente();
+}
 
 bool TFuncoesCnae::existeCnae(const std::string& sessao, const std::string& divisao, const std::string& grupo,
-                              const std::string& classe, const std::string& subclasse, const std::string& denominacao,
-                              const std::string& versao, TConnectionPtr AConnection) {
+                              const std::string& classe, const std::string& subclasse,
+                              const std::string& denominacao, const std::string& versao,
+                              TConnectionPtr AConnection) {
     std::string sql = "select count(*) from ti_cnae where sessao = :sessao and denominacao = :denominacao "
                       "and versao = :versao";
     const std::pair<const char*, const std::string*> optional[] = {
@@ -659,7 +715,8 @@ long long TFuncoesCnae::pGenerator(const std::string& nome, const std::string& s
         query->Open();
         return query->Fields()[0].AsInt64();
     }
-    auto query = NewQuery(AConnection, "set generator " + Identifier(nome) + " to " + std::to_string(nIncremento));
+    auto query =
+        NewQuery(AConnection, "set generator " + Identifier(nome) + " to " + std::to_string(nIncremento));
     query->ExecSQL();
     return 0;
 }
@@ -693,7 +750,8 @@ std::shared_ptr<TTask::ITask> TBDProcedures::TrimTabelasThread() {
     return ExecuteScriptThread("Execute procedure TRIM_TABELAS;");
 }
 
-std::shared_ptr<TBackupThread> TFuncoesBackup::IniciarBackupAutomatico(TBackupRestoreNotify ProcBackkupNotify) {
+std::shared_ptr<TBackupThread>
+TFuncoesBackup::IniciarBackupAutomatico(TBackupRestoreNotify ProcBackkupNotify) {
     auto thread = TBackupThread::New();
     const Vantrel::Persistence::RDBConnectionParams params = GlobalConfig().DBConnectionParams();
     thread->BackupFilePath = TBackupThread::PastaBackup();

@@ -79,7 +79,8 @@ public:
     static long long getUltimoCodigoDia(int dias, TConnectionPtr AConnection = nullptr);
     static long long getUltimoCodigoData(Platform::Rtl::TDateTime data, TConnectionPtr AConnection = nullptr);
     // The program's own small tables; table and column names must be plain identifiers.
-    static std::string HintTabelaInterna(const std::string& NomeTabela, const std::vector<std::string>& Campos,
+    static std::string HintTabelaInterna(const std::string& NomeTabela,
+                                         const std::vector<std::string>& Campos,
                                          TConnectionPtr AConnection = nullptr);
     static std::string ExpressaoRegularTabelaInterna(const std::string& NomeTabela, const std::string& campo,
                                                      TConnectionPtr AConnection = nullptr);
@@ -134,7 +135,8 @@ public:
 class TFuncoesCertidaoNegativa {
 public:
     TFuncoesCertidaoNegativa() = delete;
-    // An issued slip past its due date (the server's today) without a paid slip of the same type and document.
+    // An issued slip past its due date (the server's today) without a paid slip of the same type and
+    // document.
     static bool ContribuintePossuiDebitos(int _id_contribuinte, TConnectionPtr AConnection = nullptr);
     static std::string getCodigoAutenticidade();
     // Takes the next certificate number and raises the stored counter in one statement, inside the
@@ -161,8 +163,9 @@ public:
     TFuncoesCnae() = delete;
     // Every value bound as a parameter; an empty divisao, grupo, classe or subclasse matches an empty column.
     static bool existeCnae(const std::string& sessao, const std::string& divisao, const std::string& grupo,
-                           const std::string& classe, const std::string& subclasse, const std::string& denominacao,
-                           const std::string& versao, TConnectionPtr AConnection = nullptr);
+                           const std::string& classe, const std::string& subclasse,
+                           const std::string& denominacao, const std::string& versao,
+                           TConnectionPtr AConnection = nullptr);
     static bool existeCnaesVersao(const std::string& versao, TConnectionPtr AConnection = nullptr);
     static std::string getDenominacao(const std::string& subclasse, TConnectionPtr AConnection = nullptr);
     // With a table: advances the generator and returns the new value; without: sets it and returns 0.

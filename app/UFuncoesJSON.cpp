@@ -15,13 +15,27 @@ std::string Quoted(std::string_view text) {
     for (char32_t c : Platform::Rtl::Utf8ToUtf32(text)) {
         char buffer[16];
         switch (c) {
-        case U'"': out += "\\\""; break;
-        case U'\\': out += "\\\\"; break;
-        case U'\b': out += "\\b"; break;
-        case U'\f': out += "\\f"; break;
-        case U'\n': out += "\\n"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\t': out += "\\t"; break;
+        case U'"':
+            out += "\\\"";
+            break;
+        case U'\\':
+            out += "\\\\";
+            break;
+        case U'\b':
+            out += "\\b";
+            break;
+        case U'\f':
+            out += "\\f";
+            break;
+        case U'\n':
+            out += "\\n";
+            break;
+        case U'\r':
+            out += "\\r";
+            break;
+        case U'\t':
+            out += "\\t";
+            break;
         default:
             if (c >= 0x20 && c < 0x7F) {
                 out += static_cast<char>(c);
@@ -30,7 +44,8 @@ std::string Quoted(std::string_view text) {
                 out += buffer;
             } else {
                 const char32_t v = c - 0x10000;
-                std::snprintf(buffer, sizeof buffer, "\\u%04x\\u%04x", static_cast<unsigned>(0xD800 + (v >> 10)),
+                std::snprintf(buffer, sizeof buffer, "\\u%04x\\u%04x",
+                              static_cast<unsigned>(0xD800 + (v >> 10)),
                               static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
                 out += buffer;
             }
@@ -57,7 +72,8 @@ std::string Value(const Platform::Db::TField& field) {
         return Quoted(Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", field.AsDateTime()));
     case TFieldType::Double:
     case TFieldType::Decimal:
-        return Platform::Rtl::FormatFloat("0.####", field.AsFloat(), Platform::Rtl::TFormatSettings::Invariant());
+        return Platform::Rtl::FormatFloat("0.####", field.AsFloat(),
+                                          Platform::Rtl::TFormatSettings::Invariant());
     default:
         return "null";
     }

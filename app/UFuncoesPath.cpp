@@ -12,7 +12,9 @@ namespace {
 std::mutex GFolderLock;
 std::string GFolder;
 
-char SeparatorOf(const std::string& APath) { return APath.find('/') != std::string::npos ? '/' : '\\'; }
+char SeparatorOf(const std::string& APath) {
+    return APath.find('/') != std::string::npos ? '/' : '\\';
+}
 
 } // namespace
 
@@ -31,7 +33,8 @@ std::string TFuncoesPath::getConnectionUrl(const std::string& ABanco, bool ABanc
     return ConnectionUrl(ini.Folder, ABanco, ABancoSistema);
 }
 
-std::string TFuncoesPath::ConnectionUrl(const std::string& AFolder, const std::string& ABanco, bool ABancoSistema) {
+std::string TFuncoesPath::ConnectionUrl(const std::string& AFolder, const std::string& ABanco,
+                                        bool ABancoSistema) {
     const char separator = SeparatorOf(AFolder);
     const std::string file = Platform::Rtl::LowerCase(ABanco);
     std::string result;

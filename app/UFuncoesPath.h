@@ -13,11 +13,12 @@ public:
     static std::string PastaAplicacao();
     static void SetPastaAplicacao(const std::string& APasta);
 
-    // The database path for a file name: the configured folder (its parent with ABancoSistema) and the file name
-    // in lower case, ".fdb" appended when missing; with "/" separators the path starts with "/".
+    // The database path for a file name: the configured folder (its parent with ABancoSistema) and the file
+    // name in lower case, ".fdb" appended when missing; with "/" separators the path starts with "/".
     static std::string getConnectionUrl(const std::string& ABanco, bool ABancoSistema);
     // The same rule on a given folder, without reading "config.ini".
-    static std::string ConnectionUrl(const std::string& AFolder, const std::string& ABanco, bool ABancoSistema);
+    static std::string ConnectionUrl(const std::string& AFolder, const std::string& ABanco,
+                                     bool ABancoSistema);
     // Every piece of the path but the last, each followed by the separator; empty below two pieces.
     static std::string PastaAnterior(const std::string& APath);
 };

@@ -60,7 +60,8 @@ RRespostaHttp THttpCliente::Executar(const RRequisicaoHttp& ARequisicao) {
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, ARequisicao.Metodo.c_str());
         if (!ARequisicao.Corpo.empty() || ARequisicao.Metodo == "POST" || ARequisicao.Metodo == "PUT") {
             curl_easy_setopt(c, CURLOPT_POSTFIELDS, ARequisicao.Corpo.data());
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ARequisicao.Corpo.size()));
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(ARequisicao.Corpo.size()));
         }
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Write);

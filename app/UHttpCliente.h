@@ -1,5 +1,5 @@
-// One HTTP request over libcurl for the shell's clients (update site, REST entity sets): the method, the body,
-// the protocols allowed (redirects included), the CA bundle, the timeouts and a progress callback.
+// One HTTP request over libcurl for the shell's clients (update site, REST entity sets): the method, the
+// body, the protocols allowed (redirects included), the CA bundle, the timeouts and a progress callback.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -9,12 +9,12 @@
 namespace Zuv::App {
 
 struct RRequisicaoHttp {
-    std::string Metodo = "GET";   // GET, HEAD, POST, PUT, DELETE
+    std::string Metodo = "GET"; // GET, HEAD, POST, PUT, DELETE
     std::string Url;
     std::string Corpo;
     std::vector<std::string> Cabecalhos;
-    std::string Protocolos = "https";  // curl's list, as "http,https"
-    std::string CaInfo;                // empty: the system's bundle
+    std::string Protocolos = "https"; // curl's list, as "http,https"
+    std::string CaInfo;               // empty: the system's bundle
     long ConexaoTimeoutMs = 10000;
     // A transfer without bytes for this long ends.
     long LeituraTimeoutMs = 30000;
@@ -22,11 +22,11 @@ struct RRequisicaoHttp {
 };
 
 struct RRespostaHttp {
-    bool Ok = false;         // the transfer completed (whatever the status)
+    bool Ok = false; // the transfer completed (whatever the status)
     long Status = 0;
     std::string Corpo;
-    std::int64_t Tamanho = 0;  // the announced content length (HEAD)
-    std::string Erro;          // the transport's reason when not Ok
+    std::int64_t Tamanho = 0; // the announced content length (HEAD)
+    std::string Erro;         // the transport's reason when not Ok
 };
 
 class THttpCliente {

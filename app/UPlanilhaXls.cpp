@@ -39,7 +39,8 @@ public:
             FHandle = nullptr;
             if (erro == FREEXL_FILE_NOT_FOUND)
                 throw EPlanilhaInvalida("O arquivo \"" + AArquivo + "\" não foi encontrado.");
-            throw EPlanilhaInvalida("O arquivo \"" + AArquivo + "\" não é uma planilha do Excel (.xls) válida.");
+            throw EPlanilhaInvalida("O arquivo \"" + AArquivo +
+                                    "\" não é uma planilha do Excel (.xls) válida.");
         }
     }
     ~TArquivoXls() {
@@ -51,21 +52,25 @@ public:
 
     std::vector<std::vector<std::string>> Ler() {
         unsigned info = 0;
-        if (::freexl_get_info(FHandle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-            throw EPlanilhaInvalida("A planilha \"" + FArquivo + "\" está protegida por senha e não pode ser lida.");
+        if (::freexl_get_info(FHandle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+            info == FREEXL_BIFF_OBFUSCATED)
+            throw EPlanilhaInvalida("A planilha \"" + FArquivo +
+                                    "\" está protegida por senha e não pode ser lida.");
         if (::freexl_get_info(FHandle, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0 ||
             ::freexl_select_active_worksheet(FHandle, 0) != FREEXL_OK)
             throw EPlanilhaInvalida("A pasta de trabalho não possui a primeira planilha.");
         unsigned linhas = 0;
         unsigned short colunas = 0;
         if (::freexl_worksheet_dimensions(FHandle, &linhas, &colunas) != FREEXL_OK)
-            throw EPlanilhaInvalida("Não foi possível ler as dimensões da primeira planilha de \"" + FArquivo + "\".");
+            throw EPlanilhaInvalida("Não foi possível ler as dimensões da primeira planilha de \"" +
+                                    FArquivo + "\".");
         std::map<unsigned, std::map<unsigned, std::string>> celulas;
         for (unsigned r = 0; r < linhas; ++r)
             for (unsigned c = 0; c < colunas; ++c) {
                 FreeXL_CellValue celula;
                 if (::freexl_get_cell_value(FHandle, r, static_cast<unsigned short>(c), &celula) != FREEXL_OK)
-                    throw EPlanilhaInvalida("Não foi possível ler a célula " + NomeCelula(r, c) + " da planilha.");
+                    throw EPlanilhaInvalida("Não foi possível ler a célula " + NomeCelula(r, c) +
+                                            " da planilha.");
                 std::string valor;
                 switch (celula.type) {
                 case FREEXL_CELL_INT:
@@ -121,7 +126,8 @@ std::vector<std::vector<std::string>> TPlanilhaXls::PrimeiraPlanilha(const std::
 }
 
 std::vector<std::vector<std::string>> PrimeiraPlanilhaDaPastaDeTrabalho(const std::string& AArquivo) {
-    return PareceXls(AArquivo) ? TPlanilhaXls::PrimeiraPlanilha(AArquivo) : TPlanilhaXlsx::PrimeiraPlanilha(AArquivo);
+    return PareceXls(AArquivo) ? TPlanilhaXls::PrimeiraPlanilha(AArquivo)
+                               : TPlanilhaXlsx::PrimeiraPlanilha(AArquivo);
 }
 
 } // namespace Zuv::App

@@ -22,7 +22,8 @@ public:
         int error = 0;
         FZip = ::zip_open(AArquivo.c_str(), ZIP_RDONLY, &error);
         if (!FZip)
-            throw EPlanilhaInvalida("O arquivo \"" + AArquivo + "\" não é uma planilha do Excel (.xlsx) válida.");
+            throw EPlanilhaInvalida("O arquivo \"" + AArquivo +
+                                    "\" não é uma planilha do Excel (.xlsx) válida.");
     }
     // The workbook's bytes (they must outlive the object).
     explicit TZip(std::string_view ABytes) {
@@ -195,14 +196,15 @@ std::vector<std::vector<std::string>> Ler(const TZip& zip) {
         int nextRow = 0;
         for (TXElement* row : Children(*data, "row")) {
             int rowIndex = nextRow, column = 0;
-            if (const std::string r = Attribute(*row, "r"); !r.empty() && !TPlanilhaXlsx::Referencia("A" + r, rowIndex, column))
+            if (const std::string r = Attribute(*row, "r");
+                !r.empty() && !TPlanilhaXlsx::Referencia("A" + r, rowIndex, column))
                 throw EPlanilhaInvalida("A planilha tem uma linha inválida (\"" + r + "\").");
             nextRow = rowIndex + 1;
             int nextColumn = 0;
             for (TXElement* cell : Children(*row, "c")) {
                 int cellRow = rowIndex, cellColumn = nextColumn;
-                if (const std::string ref = Attribute(*cell, "r"); !ref.empty() &&
-                                                                    !TPlanilhaXlsx::Referencia(ref, cellRow, cellColumn))
+                if (const std::string ref = Attribute(*cell, "r");
+                    !ref.empty() && !TPlanilhaXlsx::Referencia(ref, cellRow, cellColumn))
                     throw EPlanilhaInvalida("A planilha tem uma célula inválida (\"" + ref + "\").");
                 nextColumn = cellColumn + 1;
                 const std::string type = Attribute(*cell, "t");
@@ -220,8 +222,8 @@ std::vector<std::vector<std::string>> Ler(const TZip& zip) {
                     if (TXElement* is = Child(*cell, "is"))
                         Texts(*is, value);
                 } else if (type == "e") {
-                    throw EPlanilhaInvalida("A célula " + Attribute(*cell, "r") + " contém um erro de fórmula (" + raw +
-                                            ").");
+                    throw EPlanilhaInvalida("A célula " + Attribute(*cell, "r") +
+                                            " contém um erro de fórmula (" + raw + ").");
                 } else {
                     value = raw;
                 }
@@ -245,6 +247,5 @@ std::vector<std::vector<std::string>> Ler(const TZip& zip) {
 }
 
 } // namespace
-
 
 } // namespace Zuv::App

@@ -1,6 +1,6 @@
-// The cell values of a workbook's first sheet, read from its .xlsx package (a zip of XML parts) with libzip and the
-// common library's XML document model. Workbooks are outside input: every failure is EPlanilhaInvalida with a
-// Portuguese message.
+// The cell values of a workbook's first sheet, read from its .xlsx package (a zip of XML parts) with libzip
+// and the common library's XML document model. Workbooks are outside input: every failure is
+// EPlanilhaInvalida with a Portuguese message.
 #pragma once
 #include <string>
 #include <string_view>
@@ -16,8 +16,8 @@ ZUV_DECLARE_EXCEPTION(EPlanilhaInvalida, TPlanilhaBase)
 class TPlanilhaXlsx {
 public:
     TPlanilhaXlsx() = delete;
-    // The first sheet's values by row from row 1 and column from A; each row as wide as its last cell, missing
-    // cells empty.
+    // The first sheet's values by row from row 1 and column from A; each row as wide as its last cell,
+    // missing cells empty.
     static std::vector<std::vector<std::string>> PrimeiraPlanilha(const std::string& AArquivo);
     static std::vector<std::vector<std::string>> PrimeiraPlanilhaDeBytes(std::string_view ABytes);
     // "A1" -> (0, 0).

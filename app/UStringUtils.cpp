@@ -24,7 +24,9 @@ std::string TStringUtils::getOnlyNumbers(std::string_view AString) {
     return result;
 }
 
-bool TStringUtils::HaveNumber(std::string_view AString) { return !getOnlyNumbers(AString).empty(); }
+bool TStringUtils::HaveNumber(std::string_view AString) {
+    return !getOnlyNumbers(AString).empty();
+}
 
 std::string TStringUtils::PrimeiraLetraMaiuscula(std::string_view Str) {
     std::u32string text = Utf8ToUtf32(Trim(Str));
@@ -39,7 +41,8 @@ std::string TStringUtils::PrimeiraLetraMaiuscula(std::string_view Str) {
     return Utf32ToUtf8(text);
 }
 
-std::string TStringUtils::StripNonAnsiChars(std::string_view AStr, const std::set<unsigned char>& AIgnoreChars) {
+std::string TStringUtils::StripNonAnsiChars(std::string_view AStr,
+                                            const std::set<unsigned char>& AIgnoreChars) {
     std::u32string kept;
     for (char32_t c : Utf8ToUtf32(AStr))
         if ((c >= 0x20 && c <= 0x7F) || (c <= 0xFF && AIgnoreChars.count(static_cast<unsigned char>(c))))
@@ -105,9 +108,13 @@ std::string Mask(std::string_view Str, std::size_t maxDigits, const std::map<std
 
 } // namespace
 
-std::string TFormatador::CNPJ(std::string_view Str) { return Mask(Str, 14, {{3, '.'}, {6, '.'}, {9, '/'}, {13, '-'}}); }
+std::string TFormatador::CNPJ(std::string_view Str) {
+    return Mask(Str, 14, {{3, '.'}, {6, '.'}, {9, '/'}, {13, '-'}});
+}
 
-std::string TFormatador::CPF(std::string_view Str) { return Mask(Str, 11, {{4, '.'}, {7, '.'}, {10, '-'}}); }
+std::string TFormatador::CPF(std::string_view Str) {
+    return Mask(Str, 11, {{4, '.'}, {7, '.'}, {10, '-'}});
+}
 
 std::string TFormatador::CPF_CNPJ(std::string_view Str) {
     return TStringUtils::getOnlyNumbers(Str).size() == 14 ? CNPJ(Str) : CPF(Str);

@@ -17,10 +17,12 @@ public:
     static std::string PreencheZerosDireita(std::string_view Str, int qtd) { return rpad(Str, qtd, U'0'); }
     static std::string getOnlyNumbers(std::string_view AString);
     static bool HaveNumber(std::string_view AString);
-    // Trimmed, A-Z lowered, then a-z raised at the start and after every blank that is not the last character.
+    // Trimmed, A-Z lowered, then a-z raised at the start and after every blank that is not the last
+    // character.
     static std::string PrimeiraLetraMaiuscula(std::string_view Str);
     // Keeps the characters from the blank to code 127 and those of AIgnoreChars (single-byte codes).
-    static std::string StripNonAnsiChars(std::string_view AStr, const std::set<unsigned char>& AIgnoreChars = {});
+    static std::string StripNonAnsiChars(std::string_view AStr,
+                                         const std::set<unsigned char>& AIgnoreChars = {});
     static std::string RemoveAccentedChars(std::string_view AInput);
 };
 

@@ -29,7 +29,8 @@ public:
         if (::getaddrinfo(AHost.c_str(), std::to_string(APort).c_str(), &hints, &found) != 0)
             return false;
         for (addrinfo* a = found; a && FSocket < 0; a = a->ai_next) {
-            const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+            const int fd =
+                ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
             if (fd < 0)
                 continue;
             bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
@@ -62,7 +63,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<ITcpProbe> NewTcpProbe() { return std::make_shared<TTcpProbe>(); }
+std::shared_ptr<ITcpProbe> NewTcpProbe() {
+    return std::make_shared<TTcpProbe>();
+}
 
 std::uint32_t GetTickCount32() {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -70,7 +73,9 @@ std::uint32_t GetTickCount32() {
                                           .count());
 }
 
-TMonitorThread::~TMonitorThread() { Encerrar(); }
+TMonitorThread::~TMonitorThread() {
+    Encerrar();
+}
 
 void TMonitorThread::Start() {
     std::lock_guard lock(FLock);
@@ -125,7 +130,8 @@ void TMonitorThread::Encerrar() {
 }
 
 TThreadMonitorarInternet::TThreadMonitorarInternet()
-    : TThreadMonitorarInternet(HostsConfigurados().first, HostsConfigurados().second, NewTcpProbe(), GetTickCount32) {}
+    : TThreadMonitorarInternet(HostsConfigurados().first, HostsConfigurados().second, NewTcpProbe(),
+                               GetTickCount32) {}
 
 TThreadMonitorarInternet::TThreadMonitorarInternet(RHostMonitorado APrimario, RHostMonitorado AReserva,
                                                    std::shared_ptr<ITcpProbe> AProbe, TTickCount ATicks,
@@ -133,7 +139,9 @@ TThreadMonitorarInternet::TThreadMonitorarInternet(RHostMonitorado APrimario, RH
     : TMonitorThread(APausaMs), FPrimario(std::move(APrimario)), FReserva(std::move(AReserva)),
       FTcpClient(std::move(AProbe)), FTicks(std::move(ATicks)) {}
 
-TThreadMonitorarInternet::~TThreadMonitorarInternet() { Encerrar(); }
+TThreadMonitorarInternet::~TThreadMonitorarInternet() {
+    Encerrar();
+}
 
 std::pair<RHostMonitorado, RHostMonitorado> TThreadMonitorarInternet::HostsConfigurados() {
     std::string primario, reserva;
@@ -206,7 +214,9 @@ TThreadMonitorarXData::TThreadMonitorarXData()
 TThreadMonitorarXData::TThreadMonitorarXData(TPing APing, TTickCount ATicks, int APausaMs)
     : TMonitorThread(APausaMs), FPing(std::move(APing)), FTicks(std::move(ATicks)) {}
 
-TThreadMonitorarXData::~TThreadMonitorarXData() { Encerrar(); }
+TThreadMonitorarXData::~TThreadMonitorarXData() {
+    Encerrar();
+}
 
 void TThreadMonitorarXData::NotificarStatus(TXDataStatus AStatus, int APingTime) {
     FEvents.OnStatus().SetArgs(AStatus, APingTime);

@@ -1,6 +1,7 @@
-// The reachability monitors: a thread that probes the internet by a TCP connect to a public host (a second host as
-// fallback) and one that pings the suite's utility server, each reporting its state to observers on its own thread.
-// The probe, the clock and the pause come in from outside, so tests use loopback listeners and no real waiting.
+// The reachability monitors: a thread that probes the internet by a TCP connect to a public host (a second
+// host as fallback) and one that pings the suite's utility server, each reporting its state to observers on
+// its own thread. The probe, the clock and the pause come in from outside, so tests use loopback listeners
+// and no real waiting.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -18,10 +19,9 @@ namespace Zuv::App {
 enum class TInternetStatus { isConnected, isDisconnected, isPing };
 enum class TXDataStatus { xsConnected, xsDisconnected, xsPing };
 
-// An observable list of observers taking the status and the ping time in milliseconds. A notification holds the
-// read lock while it calls them, so attaching or detaching from another thread waits until it has ended.
-template <class TStatus>
-class TStatusEvent {
+// An observable list of observers taking the status and the ping time in milliseconds. A notification holds
+// the read lock while it calls them, so attaching or detaching from another thread waits until it has ended.
+template <class TStatus> class TStatusEvent {
 public:
     using TObserver = std::function<void(TStatus, int)>;
     int Attach(TObserver AObserver) {
@@ -125,8 +125,8 @@ public:
     // The hosts of the installation's settings (well-known public hosts by default), a real TCP client and
     // the system's clock. Not started: attach the observers, then Start.
     TThreadMonitorarInternet();
-    TThreadMonitorarInternet(RHostMonitorado APrimario, RHostMonitorado AReserva, std::shared_ptr<ITcpProbe> AProbe,
-                             TTickCount ATicks, int APausaMs = PausaMs);
+    TThreadMonitorarInternet(RHostMonitorado APrimario, RHostMonitorado AReserva,
+                             std::shared_ptr<ITcpProbe> AProbe, TTickCount ATicks, int APausaMs = PausaMs);
     ~TThreadMonitorarInternet() override;
 
     TInternetMonitorEvents& Events() { return FEvents; }

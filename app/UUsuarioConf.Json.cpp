@@ -29,14 +29,15 @@ bool LerSecaoDirf(const TJsonValue& ASecao, TConfDirfJson& ADirf) {
         if (!ano->IsNumber())
             return false;
         const std::string& texto = ano->Text();
-        const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), ADirf.AnoReferencia);
+        const auto [fim, erro] =
+            std::from_chars(texto.data(), texto.data() + texto.size(), ADirf.AnoReferencia);
         if (erro != std::errc() || fim != texto.data() + texto.size())
             return false;
     }
-    for (const auto& [nome, campo] :
-         {std::pair{"ResponsavelCPF", &ADirf.ResponsavelCPF}, std::pair{"ResponsavelNome", &ADirf.ResponsavelNome},
-          std::pair{"ResponsavelDDD", &ADirf.ResponsavelDDD},
-          std::pair{"ResponsavelTelefone", &ADirf.ResponsavelTelefone}}) {
+    for (const auto& [nome, campo] : {std::pair{"ResponsavelCPF", &ADirf.ResponsavelCPF},
+                                      std::pair{"ResponsavelNome", &ADirf.ResponsavelNome},
+                                      std::pair{"ResponsavelDDD", &ADirf.ResponsavelDDD},
+                                      std::pair{"ResponsavelTelefone", &ADirf.ResponsavelTelefone}}) {
         const TJsonValue* valor = ASecao.Find(nome);
         if (!valor)
             continue;

@@ -9,8 +9,8 @@ using Zuv::Model::TUsuarioConf;
 
 namespace {
 
-std::shared_ptr<Vantrel::Persistence::IDAO<TUsuarioConf>> UsuarioConfDAO(
-    std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
+std::shared_ptr<Vantrel::Persistence::IDAO<TUsuarioConf>>
+UsuarioConfDAO(std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
     if (!AConnection)
         return GlobalConfig().GenericDAO<TUsuarioConf>();
     return std::make_shared<Vantrel::Persistence::TGenericDAO<TUsuarioConf>>(true, std::move(AConnection));
@@ -18,8 +18,9 @@ std::shared_ptr<Vantrel::Persistence::IDAO<TUsuarioConf>> UsuarioConfDAO(
 
 } // namespace
 
-std::unique_ptr<TUsuarioConfJson> TUsuarioConfManager::Carregar(const std::string& AUsuario,
-                                                                std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
+std::unique_ptr<TUsuarioConfJson>
+TUsuarioConfManager::Carregar(const std::string& AUsuario,
+                              std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
     auto dao = UsuarioConfDAO(std::move(AConnection));
     const auto linha = dao->Find(Platform::Rtl::TValue(AUsuario));
     if (!linha || linha->ConteudoJson().empty())

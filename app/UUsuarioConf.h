@@ -15,10 +15,10 @@ namespace Zuv::App {
 class TConfDirfJson {
 public:
     int AnoReferencia = 0;
-    std::string ResponsavelCPF;        // digits
+    std::string ResponsavelCPF; // digits
     std::string ResponsavelNome;
-    std::string ResponsavelDDD;        // digits
-    std::string ResponsavelTelefone;   // digits
+    std::string ResponsavelDDD;      // digits
+    std::string ResponsavelTelefone; // digits
 };
 
 // The document.
@@ -38,10 +38,10 @@ public:
     TUsuarioConfManager() = delete;
     // The user's document; a new empty one when the user has no row or an empty text. Database errors reach
     // the caller. No connection means the calling thread's.
-    static std::unique_ptr<TUsuarioConfJson> Carregar(const std::string& AUsuario,
-                                                      std::shared_ptr<Platform::Db::IDBConnection> AConnection = nullptr);
-    // Writes the document whole into the user's row (made with its text on the first save) in one transaction;
-    // on any error nothing is stored and the error reaches the caller.
+    static std::unique_ptr<TUsuarioConfJson>
+    Carregar(const std::string& AUsuario, std::shared_ptr<Platform::Db::IDBConnection> AConnection = nullptr);
+    // Writes the document whole into the user's row (made with its text on the first save) in one
+    // transaction; on any error nothing is stored and the error reaches the caller.
     static void Salvar(const std::string& AUsuario, const TUsuarioConfJson& AUsuarioConfJson,
                        std::shared_ptr<Platform::Db::IDBConnection> AConnection = nullptr);
 };

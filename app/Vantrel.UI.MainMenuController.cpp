@@ -2,7 +2,9 @@
 
 namespace Zuv::App {
 
-void TMainMenuController::RegisterMenuJanela(TMenuItem* AMenuJanela) { FMenuJanela = AMenuJanela; }
+void TMainMenuController::RegisterMenuJanela(TMenuItem* AMenuJanela) {
+    FMenuJanela = AMenuJanela;
+}
 
 void TMainMenuController::Changed() {
     if (OnChanged)

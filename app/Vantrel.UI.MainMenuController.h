@@ -1,6 +1,6 @@
-// The window-list menu: one entry per window the form manager shows, the active one checked, the "Janela" menu
-// visible only while an entry exists. It works on the main window's menu model; the Qt window wires the form
-// manager's notifications to it and redraws after OnChanged.
+// The window-list menu: one entry per window the form manager shows, the active one checked, the "Janela"
+// menu visible only while an entry exists. It works on the main window's menu model; the Qt window wires the
+// form manager's notifications to it and redraws after OnChanged.
 #pragma once
 #include <functional>
 #include <map>

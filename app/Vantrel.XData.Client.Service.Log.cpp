@@ -18,11 +18,21 @@ std::string JsonString(const std::string& AText) {
     std::string out = "\"";
     for (const unsigned char c : AText) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buffer[8];
@@ -39,15 +49,19 @@ std::string JsonString(const std::string& AText) {
 std::string JsonValue(const Platform::Rtl::TValue& AValue) {
     using Platform::Rtl::TVarType;
     switch (AValue.Type()) {
-    case TVarType::Null: return "null";
+    case TVarType::Null:
+        return "null";
     case TVarType::Integer:
     case TVarType::Int64:
     case TVarType::Decimal:
-    case TVarType::Double: return AValue.AsString();
-    case TVarType::Boolean: return AValue.AsBoolean() ? "true" : "false";
+    case TVarType::Double:
+        return AValue.AsString();
+    case TVarType::Boolean:
+        return AValue.AsBoolean() ? "true" : "false";
     case TVarType::DateTime:
         return JsonString(Platform::Rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", AValue.AsDateTime()));
-    default: return JsonString(AValue.AsString());
+    default:
+        return JsonString(AValue.AsString());
     }
 }
 
@@ -74,7 +88,7 @@ bool BooleanAnswer(const std::string& ABody) {
     throw Platform::Rtl::Exception("Resposta inválida do serviço de log: " + ABody.substr(0, 200));
 }
 
-}
+} // namespace
 
 std::string TLogGeralSyncDTO::ToJSON() const {
     std::string out = "{\"Id\":" + std::to_string(Id) + ",\"Sistema\":" + JsonString(Sistema);
@@ -129,7 +143,8 @@ bool THttpXLogService::Log(const TLogGeralSyncDTO& ALog) {
 
 namespace {
 
-// One record sent: the server's answer goes to ACallback, a failure's message to AErrorCallback and no further.
+// One record sent: the server's answer goes to ACallback, a failure's message to AErrorCallback and no
+// further.
 void EnviarRegistroLog(const std::function<bool()>& AEnviar, const TXLogService::TCallback& ACallback,
                        const TXLogService::TErrorCallback& AErrorCallback) {
     bool answer = false;
@@ -155,7 +170,8 @@ void TXLogService::LogSync(bool AWithThread, const TLogGeralSyncDTO& ALog, TCall
                            TErrorCallback AErrorCallback) {
     using TServico = Zuv::Instances::IXLogService;
     // The record travels as the JSON object the contract names "ALog".
-    const auto record = std::make_shared<const Vantrel::XData::TJsonValue>(Vantrel::XData::TJsonValue::Parse(ALog.ToJSON()));
+    const auto record =
+        std::make_shared<const Vantrel::XData::TJsonValue>(Vantrel::XData::TJsonValue::Parse(ALog.ToJSON()));
     Zuv::Instances::XDataService()->InvokeService<TServico>(
         [record, ACallback = std::move(ACallback),
          AErrorCallback = std::move(AErrorCallback)](Zuv::Instances::TXServiceArgs<TServico>& AArgs) {

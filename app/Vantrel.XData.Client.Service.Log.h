@@ -54,10 +54,10 @@ public:
     static void LogSync(IXLogService& AService, const TLogGeralSyncDTO& ALog, const TCallback& ACallback,
                         const TErrorCallback& AErrorCallback);
     // The same through a client of its own on the configured server (production or test, model "LogService"),
-    // on a new thread when AWithThread (the call returns at once) or else on the calling thread. The callbacks run
-    // on the thread that runs the call, never posted to the main thread: a caller that touches a window posts
-    // the work itself. The client goes with the call, also when a callback raises; such an error reaches the
-    // caller of a call without thread and ends the thread of one with.
+    // on a new thread when AWithThread (the call returns at once) or else on the calling thread. The
+    // callbacks run on the thread that runs the call, never posted to the main thread: a caller that touches
+    // a window posts the work itself. The client goes with the call, also when a callback raises; such an
+    // error reaches the caller of a call without thread and ends the thread of one with.
     static void LogSync(bool AWithThread, const TLogGeralSyncDTO& ALog, TCallback ACallback,
                         TErrorCallback AErrorCallback);
     // With a thread of its own and no error callback: an error is dropped and ACallback not called.

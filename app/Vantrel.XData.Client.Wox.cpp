@@ -33,7 +33,8 @@ std::string Encode(const std::string& AText) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : AText) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '\'' || c == '(' || c == ')')
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '\'' || c == '(' ||
+            c == ')')
             out += static_cast<char>(c);
         else {
             out += '%';
@@ -58,8 +59,9 @@ TVantrelXDataClient::TVantrelXDataClient() : FExplorer(Platform::Orm::TMappingEx
     auto& container = Platform::Di::GlobalContainer();
     const bool production = container.Resolve<Vantrel::Core::IApplicationConfig>()->InProduction();
     const auto config = container.Resolve<Vantrel::Core::IXDataConfig>();
-    FBaseUrl = Platform::Rtl::Format("http://%s:%d/wox", {production ? config->ProdServer() : config->TestServer(),
-                                                          production ? config->ProdPort() : config->TestPort()});
+    FBaseUrl =
+        Platform::Rtl::Format("http://%s:%d/wox", {production ? config->ProdServer() : config->TestServer(),
+                                                   production ? config->ProdPort() : config->TestPort()});
 }
 
 TVantrelXDataClient::TVantrelXDataClient(std::string ABaseUrl,
@@ -74,7 +76,8 @@ std::string TVantrelXDataClient::Url(const TObjectRef& AEntity) const {
     const auto& map = FExplorer->GetClassMap(AEntity.Class);
     const auto ids = map.GetIdValues(AEntity.Instance.get());
     if (ids.size() != 1)
-        throw EXDataCliente("A entidade " + Vantrel::XData::EntitySetName(map) + " não tem uma chave simples.");
+        throw EXDataCliente("A entidade " + Vantrel::XData::EntitySetName(map) +
+                            " não tem uma chave simples.");
     return Url(AEntity.Class) + "(" + Encode(KeyText(ids.front())) + ")";
 }
 
@@ -131,6 +134,8 @@ void TVantrelXDataClient::Put(const TObjectRef& AEntity) {
     Call("PUT", Url(AEntity), TXDataSerializer(FExplorer).ToText(AEntity));
 }
 
-void TVantrelXDataClient::Delete(const TObjectRef& AEntity) { Call("DELETE", Url(AEntity), ""); }
+void TVantrelXDataClient::Delete(const TObjectRef& AEntity) {
+    Call("DELETE", Url(AEntity), "");
+}
 
 } // namespace Zuv::App

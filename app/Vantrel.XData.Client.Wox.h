@@ -1,6 +1,6 @@
 // The generic entity client of the suite's public-accounting server: get, list, create, replace and delete
-// entities of an entity set in the REST framework's wire form ("{base}/{Set}", "{base}/{Set}({key})", entities as
-// the framework's JSON, lists as {"value": [...]}).
+// entities of an entity set in the REST framework's wire form ("{base}/{Set}", "{base}/{Set}({key})",
+// entities as the framework's JSON, lists as {"value": [...]}).
 #pragma once
 #include <memory>
 #include <string>
@@ -21,7 +21,8 @@ public:
     virtual ~IXDataClient() = default;
     virtual Platform::Orm::TObjectRef Get(std::type_index AClazz, const Platform::Rtl::TValue& AIdValue) = 0;
     // AQuery: the query options as the server takes them ("$top=10&$orderby=Nome").
-    virtual std::vector<Platform::Orm::TObjectRef> List(std::type_index AClazz, const std::string& AQuery) = 0;
+    virtual std::vector<Platform::Orm::TObjectRef> List(std::type_index AClazz,
+                                                        const std::string& AQuery) = 0;
     virtual void Post(const Platform::Orm::TObjectRef& AEntity) = 0;
     virtual void Put(const Platform::Orm::TObjectRef& AEntity) = 0;
     virtual void Delete(const Platform::Orm::TObjectRef& AEntity) = 0;
@@ -32,7 +33,8 @@ public:
     // "http://%s:%d/wox" over the configured server (production or test).
     TVantrelXDataClient();
     // A given base address and mapping (tests).
-    TVantrelXDataClient(std::string ABaseUrl, std::shared_ptr<const Platform::Orm::TMappingExplorer> AExplorer);
+    TVantrelXDataClient(std::string ABaseUrl,
+                        std::shared_ptr<const Platform::Orm::TMappingExplorer> AExplorer);
 
     const std::string& BaseUrl() const { return FBaseUrl; }
 

@@ -12,9 +12,11 @@ namespace Zuv::App {
 
 namespace {
 
-bool HasOuterBlanks(const std::string& AText) { return Platform::Rtl::Trim(AText) != AText; }
-
+bool HasOuterBlanks(const std::string& AText) {
+    return Platform::Rtl::Trim(AText) != AText;
 }
+
+} // namespace
 
 void TAccessControl::UserManager(std::shared_ptr<IUserManager>& AUserManager) {
     AUserManager = Platform::Di::GlobalContainer().Resolve<IUserManager>();
@@ -83,7 +85,8 @@ std::string TAccessControl::CalcularHashGrupo(const std::string& AGrupo, const s
     return Vantrel::Core::TEncryptionUtils::Md5_CHAVE_PRIVADA(AGrupo + ANome + AAdministrativo);
 }
 
-std::string TAccessControl::CalcularHashPermissao(int AId, const std::string& AGrupo, const std::string& AItem) {
+std::string TAccessControl::CalcularHashPermissao(int AId, const std::string& AGrupo,
+                                                  const std::string& AItem) {
     return Vantrel::Core::TEncryptionUtils::Md5_CHAVE_PRIVADA(std::to_string(AId) + AGrupo + AItem);
 }
 

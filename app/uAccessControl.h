@@ -20,9 +20,10 @@ public:
     void VerificarPermissao(const std::string& APermissao) override;
     bool AlterarSenha(const std::string& AUsuario, const std::string& ANovaSenha) override;
     std::string CalcularHashUsuario(const std::shared_ptr<Vantrel::Core::IUser>& AUser) override;
-    std::string CalcularHashUsuario(const std::string& AUsuario, const std::string& AEmail, const std::string& AFone,
-                                    const std::string& ASenha, const std::string& AGrupos,
-                                    const std::string& ASituacao, const std::string& AProximoAcesso,
+    std::string CalcularHashUsuario(const std::string& AUsuario, const std::string& AEmail,
+                                    const std::string& AFone, const std::string& ASenha,
+                                    const std::string& AGrupos, const std::string& ASituacao,
+                                    const std::string& AProximoAcesso,
                                     const std::string& AAlterarSenha) override;
     std::string CalcularHashGrupo(const std::string& AGrupo, const std::string& ANome,
                                   const std::string& AAdministrativo) override;

@@ -5,8 +5,12 @@
 
 namespace Zuv::App {
 
-std::string TApplicationConfig::ChavePrivada() const { return TInstallationSettings::Instance()->ChavePrivada(); }
+std::string TApplicationConfig::ChavePrivada() const {
+    return TInstallationSettings::Instance()->ChavePrivada();
+}
 
-Platform::Rtl::TDateTime TApplicationConfig::ReferenceDate() const { return Platform::Rtl::StrToDate("01/01/2008"); }
+Platform::Rtl::TDateTime TApplicationConfig::ReferenceDate() const {
+    return Platform::Rtl::StrToDate("01/01/2008");
+}
 
 } // namespace Zuv::App

@@ -75,8 +75,8 @@ std::shared_ptr<IDesktopShell> TApplicationController::Shell() {
 }
 
 void RegisterProgramClasses() {
-    // The common library's cryptography (the random source of new identifiers, such as an invoice's external id
-    // towards the NFS-e web API) runs on OpenSSL.
+    // The common library's cryptography (the random source of new identifiers, such as an invoice's external
+    // id towards the NFS-e web API) runs on OpenSSL.
     Zof::RegisterOpenSSLCryptoEngine();
     Zuv::Model::RegisterModelClasses();
     RegisterAppClasses();
@@ -110,7 +110,8 @@ void RegisterProgramClasses() {
     };
     Zuv::Dam::SetDamHost(std::move(damHost));
     Zuv::Registers::RegisterRegistersClasses();
-    // The secrets the database keeps are protected under the installation's key, read from its file at each use.
+    // The secrets the database keeps are protected under the installation's key, read from its file at each
+    // use.
     Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
         [] { return TInstallationSettings::Instance()->ChaveSegredos(); });
     Zuv::Iptu::RegisterIptuClasses();
@@ -121,17 +122,18 @@ void RegisterProgramClasses() {
         auto usuario = GlobalUsuarioLogado();
         return usuario ? usuario->getUsuario() : std::string();
     });
-    // A run's log words the failures from below (lost connection, full disk, time limit) as the exception handler
-    // does; the run asks while it handles the error.
+    // A run's log words the failures from below (lost connection, full disk, time limit) as the exception
+    // handler does; the run asks while it handles the error.
     Zuv::Iptu::TIptuShell::SetMensagemErro([](const std::exception& AErro) {
         const std::exception_ptr atual = std::current_exception();
         return atual ? TTratamentoExcecoes::MensagemErro(atual) : std::string(AErro.what());
     });
     Zuv::Nfse::RegisterNfseClasses();
     Zuv::Documents::RegisterDocumentsClasses();
-    // The NFS-e web API's addresses and the program's name towards it, read from the installation's file at each
-    // use.
-    Zuv::Nfse::Api::SetVantrelApiSettingsProvider([] { return TInstallationSettings::Instance()->NfseApi(); });
+    // The NFS-e web API's addresses and the program's name towards it, read from the installation's file at
+    // each use.
+    Zuv::Nfse::Api::SetVantrelApiSettingsProvider(
+        [] { return TInstallationSettings::Instance()->NfseApi(); });
     // The per-entity generics after the domain services, so that a domain service keeps the data-access
     // interfaces of its entity when RegisterDataServices binds them.
     Zuv::Instances::RegisterInstanceClasses();
@@ -144,8 +146,8 @@ void TApplicationController::CreateDefaultExplorer() {
     setup.AddModel("Zuv").AddModel("Security");
     // The taxation log classes by name: the framework's server log records share the model name "Log" and
     // live on the central log database only.
-#define ZUV_MODEL_CLASS(Class, Unit)                  \
-    if (std::string_view(Unit) == "Log")              \
+#define ZUV_MODEL_CLASS(Class, Unit)                                                                         \
+    if (std::string_view(Unit) == "Log")                                                                     \
         setup.AddClass<Zuv::Model::Class>();
 #include "Zuv.Model.Classes.inc"
 #undef ZUV_MODEL_CLASS
@@ -193,7 +195,8 @@ void TApplicationController::RegisterTypes() {
     Vantrel::Core::TReflectionUtils::CheckSingleImplementation<Vantrel::Core::IAuditDataLogger>();
     if (!container.IsRegistered<Vantrel::Core::IAuditDataLogger>())
         container
-            .RegisterType<Vantrel::Core::IAuditDataLogger, Vantrel::Persistence::TAuditDataLogger>(TLifetime::Transient)
+            .RegisterType<Vantrel::Core::IAuditDataLogger, Vantrel::Persistence::TAuditDataLogger>(
+                TLifetime::Transient)
             .WithConstructor<std::string, Vantrel::Core::TLogAppenderList, bool>();
     TContainerManager::Register<Vantrel::Core::IUser>(Vantrel::Core::rmDefault);
     TContainerManager::Register<Vantrel::Core::IUserLogin>(Vantrel::Core::rmDefault);
@@ -206,7 +209,8 @@ void TApplicationController::RegisterDataServices() {
     auto& registry = Platform::Di::ClassRegistry();
     std::set<const Platform::Di::TClassInfo*> seen;
     for (const char* guid : {Vantrel::Persistence::IDataServiceGuid, Vantrel::Persistence::IDAOTypedGuid}) {
-        for (const Platform::Di::TClassInfo* info : registry.Implementing(Platform::Rtl::StringToGUID(guid))) {
+        for (const Platform::Di::TClassInfo* info :
+             registry.Implementing(Platform::Rtl::StringToGUID(guid))) {
             if (!info->CanCreate() || !seen.insert(info).second)
                 continue;
             // Every interface of the class; the first class registered for an interface keeps it.
@@ -238,7 +242,9 @@ bool TApplicationController::Initialize() {
     return shell->ShowLogin();
 }
 
-void TApplicationController::Terminate() { GlobalContainer().Resolve<TConnectionManager>()->DisconnectAll(); }
+void TApplicationController::Terminate() {
+    GlobalContainer().Resolve<TConnectionManager>()->DisconnectAll();
+}
 
 void RegisterApplicationController() {
     static std::once_flag once;

@@ -1,4 +1,5 @@
-// The application controller and the program's start-up order, up to the login window and on to the main loop.
+// The application controller and the program's start-up order, up to the login window and on to the main
+// loop.
 #pragma once
 #include <exception>
 #include <functional>
@@ -13,8 +14,8 @@ class TMappingExplorer;
 
 namespace Zuv::App {
 
-// What the user interface does for the start-up. The desktop's windowing layer implements it; a test drives the
-// start-up with one that records the calls.
+// What the user interface does for the start-up. The desktop's windowing layer implements it; a test drives
+// the start-up with one that records the calls.
 class IDesktopShell {
 public:
     virtual ~IDesktopShell() = default;

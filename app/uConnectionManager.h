@@ -15,13 +15,13 @@ public:
     std::shared_ptr<Platform::Db::IDBConnection> GetNewConnectionInstance();
     // Disconnects every kept connection that is connected; the list keeps them.
     void DisconnectAll();
-    // The connection settings changed: every kept connection is closed and takes these parameters, so that its
-    // next use connects to the new server and database.
+    // The connection settings changed: every kept connection is closed and takes these parameters, so that
+    // its next use connects to the new server and database.
     void AplicarParametros(const Platform::Db::TConnectionParams& AParams);
     std::size_t Count() const;
 
 private:
-    mutable std::mutex FLock;   // threads add their connections concurrently
+    mutable std::mutex FLock; // threads add their connections concurrently
     std::vector<std::shared_ptr<Platform::Db::IDBConnection>> FConnections;
 };
 

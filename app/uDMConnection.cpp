@@ -9,7 +9,8 @@
 namespace Zuv::App {
 
 Platform::Db::TConnectionParams TdmConnection::DriverParams(const std::string& AHostName, int APort,
-                                                            const std::string& ADatabase, const std::string& AUser,
+                                                            const std::string& ADatabase,
+                                                            const std::string& AUser,
                                                             const std::string& APassword) {
     Platform::Db::TConnectionParams params;
     params.SetValue("DriverID", "FB");
@@ -22,7 +23,8 @@ Platform::Db::TConnectionParams TdmConnection::DriverParams(const std::string& A
     params.SetValue("CharacterSet", "WIN1252");
     params.SetValue("ExtendedMetadata", "False");
     // No call waits on the server without end: a server that stopped answering is told to the clerk.
-    params.SetValue("StatementTimeout", std::to_string(TInstallationSettings::Instance()->TempoLimiteBanco()));
+    params.SetValue("StatementTimeout",
+                    std::to_string(TInstallationSettings::Instance()->TempoLimiteBanco()));
     return params;
 }
 
@@ -37,8 +39,8 @@ bool TdmConnection::CarregarConfiguracoes() {
     TArquivoINI ini;
     const std::string database = TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false);
     auto& target = FConnection->Params();
-    const Platform::Db::TConnectionParams params = DriverParams(ini.HostName, ini.Port, database, ini.User,
-                                                                ini.Password);
+    const Platform::Db::TConnectionParams params =
+        DriverParams(ini.HostName, ini.Port, database, ini.User, ini.Password);
     bool mudou = false;
     for (const std::string& name : params.Names())
         mudou = mudou || target.Value(name) != params.Value(name);

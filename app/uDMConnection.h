@@ -20,10 +20,11 @@ public:
     // connects with the new ones.
     bool CarregarConfiguracoes();
 
-    // The driver parameters for the five connection settings and the database path, with the installation's time
-    // limit of every call to the server ("StatementTimeout").
+    // The driver parameters for the five connection settings and the database path, with the installation's
+    // time limit of every call to the server ("StatementTimeout").
     static Platform::Db::TConnectionParams DriverParams(const std::string& AHostName, int APort,
-                                                        const std::string& ADatabase, const std::string& AUser,
+                                                        const std::string& ADatabase,
+                                                        const std::string& AUser,
                                                         const std::string& APassword);
 
     const std::shared_ptr<Platform::Db::IDBConnection>& Connection() const { return FConnection; }

@@ -32,13 +32,20 @@ struct RLogColumn {
 };
 
 const RLogColumn LogGeralAdded[] = {
-    {"MODULO", DT::dtVARCHAR, 100},          {"PATH_BANCO", DT::dtVARCHAR, 500},
-    {"VERSAO_SISTEMA_BUILD", DT::dtINTEGER, -1}, {"ESTACAO_USERNAME", DT::dtVARCHAR, 100},
-    {"ESTACAO_VARIAVEIS_AMBIENTE", DT::dtTEXT, -1}, {"STACK_MODULO", DT::dtTEXT, -1},
-    {"STACK_TRACE1", DT::dtTEXT, -1},        {"STACK_TRACE2", DT::dtTEXT, -1},
-    {"SYNC_ATIVADO", DT::dtVARCHAR, 1},      {"SYNC_REALIZADO", DT::dtVARCHAR, 1},
-    {"SYNC_DATA_HORA", DT::dtTIMESTAMP, -1}, {"SYNC_QTD_TENTATIVAS", DT::dtINTEGER, -1},
-    {"SYNC_HISTORICO_TENTATIVAS", DT::dtTEXT, -1}, {"ERRO", DT::dtVARCHAR, 1},
+    {"MODULO", DT::dtVARCHAR, 100},
+    {"PATH_BANCO", DT::dtVARCHAR, 500},
+    {"VERSAO_SISTEMA_BUILD", DT::dtINTEGER, -1},
+    {"ESTACAO_USERNAME", DT::dtVARCHAR, 100},
+    {"ESTACAO_VARIAVEIS_AMBIENTE", DT::dtTEXT, -1},
+    {"STACK_MODULO", DT::dtTEXT, -1},
+    {"STACK_TRACE1", DT::dtTEXT, -1},
+    {"STACK_TRACE2", DT::dtTEXT, -1},
+    {"SYNC_ATIVADO", DT::dtVARCHAR, 1},
+    {"SYNC_REALIZADO", DT::dtVARCHAR, 1},
+    {"SYNC_DATA_HORA", DT::dtTIMESTAMP, -1},
+    {"SYNC_QTD_TENTATIVAS", DT::dtINTEGER, -1},
+    {"SYNC_HISTORICO_TENTATIVAS", DT::dtTEXT, -1},
+    {"ERRO", DT::dtVARCHAR, 1},
 };
 
 const RLogColumn LogTabelasAdded[] = {
@@ -50,7 +57,8 @@ TColumn Column(const char* name, DT type, int length, bool nullable) {
     return length > 0 ? NewColumn(name, type, length, nullable) : NewColumn(name, type, nullable);
 }
 
-void CreateWithKey(TExecute& execute, const TTable& table, const std::string& generator, const std::string& key) {
+void CreateWithKey(TExecute& execute, const TTable& table, const std::string& generator,
+                   const std::string& key) {
     execute.CreateTable(table);
     if (!execute.SequenceExists(generator))
         execute.CreateSequence(NewSequence(generator));
@@ -66,26 +74,28 @@ void AddMissing(TExecute& execute, const std::string& table, const RLogColumn (&
 
 } // namespace
 
-void TDatabaseUtils::VerificarEstrutura() { VerificarEstrutura(GlobalConfig().Execute()); }
+void TDatabaseUtils::VerificarEstrutura() {
+    VerificarEstrutura(GlobalConfig().Execute());
+}
 
 void TDatabaseUtils::VerificarEstrutura(TExecute& AExecute) {
     auto transaction = AExecute.Connection()->BeginTransaction();
     try {
         if (!AExecute.TableExists("LOG_GERAL"))
-            CreateWithKey(AExecute,
-                          NewTable("LOG_GERAL", {Column("ID", DT::dtINTEGER, -1, false),
-                                                 Column("DATA_HORA", DT::dtTIMESTAMP, -1, false),
-                                                 Column("USUARIO", DT::dtVARCHAR, 20, false),
-                                                 Column("TIPO", DT::dtVARCHAR, 100, false),
-                                                 Column("SUBTIPO", DT::dtVARCHAR, 100, true),
-                                                 Column("HISTORICO", DT::dtTEXT, -1, false),
-                                                 Column("VERSAO_SISTEMA", DT::dtVARCHAR, 10, true),
-                                                 Column("VERSAO_BANCO", DT::dtINTEGER, -1, true),
-                                                 Column("ESTACAO_SERIAL_HD", DT::dtVARCHAR, 70, true),
-                                                 Column("ESTACAO_SISTEMA_OPERACIONAL", DT::dtVARCHAR, 70, true),
-                                                 Column("ESTACAO_IP", DT::dtVARCHAR, 20, true),
-                                                 Column("ESTACAO_HOSTNAME", DT::dtVARCHAR, 100, true)}),
-                          "LOG_GERAL_PK", "ID");
+            CreateWithKey(
+                AExecute,
+                NewTable(
+                    "LOG_GERAL",
+                    {Column("ID", DT::dtINTEGER, -1, false), Column("DATA_HORA", DT::dtTIMESTAMP, -1, false),
+                     Column("USUARIO", DT::dtVARCHAR, 20, false), Column("TIPO", DT::dtVARCHAR, 100, false),
+                     Column("SUBTIPO", DT::dtVARCHAR, 100, true), Column("HISTORICO", DT::dtTEXT, -1, false),
+                     Column("VERSAO_SISTEMA", DT::dtVARCHAR, 10, true),
+                     Column("VERSAO_BANCO", DT::dtINTEGER, -1, true),
+                     Column("ESTACAO_SERIAL_HD", DT::dtVARCHAR, 70, true),
+                     Column("ESTACAO_SISTEMA_OPERACIONAL", DT::dtVARCHAR, 70, true),
+                     Column("ESTACAO_IP", DT::dtVARCHAR, 20, true),
+                     Column("ESTACAO_HOSTNAME", DT::dtVARCHAR, 100, true)}),
+                "LOG_GERAL_PK", "ID");
         AddMissing(AExecute, "LOG_GERAL", LogGeralAdded);
         if (!AExecute.TableExists("LOG_TABELAS"))
             CreateWithKey(AExecute,
@@ -132,9 +142,13 @@ void TDatabaseUtils::Desconectar(bool All) {
         std::rethrow_exception(error);
 }
 
-void TDatabaseUtils::Reconectar() { dmConnection().Connection()->Connect(); }
+void TDatabaseUtils::Reconectar() {
+    dmConnection().Connection()->Connect();
+}
 
-bool TDatabaseUtils::PodeConectar() { return !GlobalConfig().BackupThreadRunning() && !GlobalConfig().RestoreThreadRunning(); }
+bool TDatabaseUtils::PodeConectar() {
+    return !GlobalConfig().BackupThreadRunning() && !GlobalConfig().RestoreThreadRunning();
+}
 
 bool TDatabaseUtils::BancoLocal(const std::string& AHostName) {
     return AHostName == "localhost" || AHostName == "127.0.0.1";
@@ -161,12 +175,14 @@ void TDatabaseUtils::VerificarSeBancoLocalExiste() {
     if (!Platform::Rtl::FileExists(path))
         throw EDatabaseConfigFileNotExists("Arquivo de banco de dados não localizado!\r"
                                            "Entre em contato com o suporte técnico da Vantrel Informática.\r"
-                                           "Descrição do erro: Arquivo \"" + path + "\" não localizado.");
+                                           "Descrição do erro: Arquivo \"" +
+                                           path + "\" não localizado.");
 }
 
 std::string TDatabaseUtils::NomeServicoFirebird(int APort) {
     TApplicationConfig config;
-    return APort != 0 && APort != 3050 ? config.SistemaBancoServicoVantrel() : config.SistemaBancoServicoDefault();
+    return APort != 0 && APort != 3050 ? config.SistemaBancoServicoVantrel()
+                                       : config.SistemaBancoServicoDefault();
 }
 
 void TDatabaseUtils::VerificarFirebird() {
@@ -186,7 +202,8 @@ void TDatabaseUtils::VerificarFirebird(const std::string& AHostName, int APort) 
     if (getaddrinfo(AHostName.c_str(), port.c_str(), &hints, &found) != 0 || !found)
         throw EFirebirdServerNotFound("O servidor de banco de dados não foi localizado!\r"
                                       "Entre em contato com o suporte técnico da Vantrel Informática.\r"
-                                      "Descrição do erro: Serviço \"" + servico + "\" não localizado.");
+                                      "Descrição do erro: Serviço \"" +
+                                      servico + "\" não localizado.");
     bool answers = false;
     for (addrinfo* a = found; a && !answers; a = a->ai_next) {
         const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
@@ -197,10 +214,12 @@ void TDatabaseUtils::VerificarFirebird(const std::string& AHostName, int APort) 
     }
     freeaddrinfo(found);
     if (!answers)
-        throw EFirebirdServerNotStarted("O servidor de banco de dados não está iniciado!\r"
-                                        "Reinicie o windows. Caso o problema persista, entre em contato com o "
-                                        "suporte técnico da Vantrel Informática.\r"
-                                        "Descrição do erro: Serviço \"" + servico + "\" parado.");
+        throw EFirebirdServerNotStarted(
+            "O servidor de banco de dados não está iniciado!\r"
+            "Reinicie o windows. Caso o problema persista, entre em contato com o "
+            "suporte técnico da Vantrel Informática.\r"
+            "Descrição do erro: Serviço \"" +
+            servico + "\" parado.");
 }
 
 } // namespace Zuv::App

@@ -13,7 +13,8 @@ namespace Zuv::App {
 using Platform::Di::GlobalContainer;
 
 TGlobalConfig::TGlobalConfig() {
-    FConfigure = std::make_unique<Vantrel::Migration::TConfigure>(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
+    FConfigure = std::make_unique<Vantrel::Migration::TConfigure>(
+        Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
     auto generator = Vantrel::Migration::TGeneratorFactory::GetGenerator(*FConfigure, DBConnection());
     FExecute = std::make_unique<Vantrel::Migration::TExecute>(generator);
     FEngine = std::make_unique<Vantrel::Migration::TEngine>(FExecute.get());
@@ -95,8 +96,9 @@ std::shared_ptr<TJPEGImage> TGlobalConfig::Imagem(int AWhich, std::shared_ptr<TJ
     auto row = dao->Find(Platform::Rtl::TValue(parametros->Id()));
     if (!row)
         return nullptr;
-    const Platform::Rtl::TBytes& blob =
-        AWhich == 1 ? row->Logomarca1() : AWhich == 2 ? row->Logomarca2() : row->AssinaturaNotaImg();
+    const Platform::Rtl::TBytes& blob = AWhich == 1   ? row->Logomarca1()
+                                        : AWhich == 2 ? row->Logomarca2()
+                                                      : row->AssinaturaNotaImg();
     std::lock_guard lock(FLock);
     if (!AKept)
         AKept = std::make_shared<TJPEGImage>();
@@ -106,9 +108,15 @@ std::shared_ptr<TJPEGImage> TGlobalConfig::Imagem(int AWhich, std::shared_ptr<TJ
     return AKept;
 }
 
-std::shared_ptr<TJPEGImage> TGlobalConfig::Logomarca1() { return Imagem(1, FLogomarca1); }
-std::shared_ptr<TJPEGImage> TGlobalConfig::Logomarca2() { return Imagem(2, FLogomarca2); }
-std::shared_ptr<TJPEGImage> TGlobalConfig::AssinaturaNotaImg() { return Imagem(3, FAssinaturaNotaImg); }
+std::shared_ptr<TJPEGImage> TGlobalConfig::Logomarca1() {
+    return Imagem(1, FLogomarca1);
+}
+std::shared_ptr<TJPEGImage> TGlobalConfig::Logomarca2() {
+    return Imagem(2, FLogomarca2);
+}
+std::shared_ptr<TJPEGImage> TGlobalConfig::AssinaturaNotaImg() {
+    return Imagem(3, FAssinaturaNotaImg);
+}
 
 TGlobalConfig& GlobalConfig() {
     // Never destroyed: at the process's end the database client may already be gone, and the connection the
@@ -119,12 +127,20 @@ TGlobalConfig& GlobalConfig() {
     return *config;
 }
 
-std::shared_ptr<IAccessControl> GlobalAccessControl() { return GlobalContainer().Resolve<IAccessControl>(); }
+std::shared_ptr<IAccessControl> GlobalAccessControl() {
+    return GlobalContainer().Resolve<IAccessControl>();
+}
 
-std::shared_ptr<Vantrel::Core::IUser> GlobalUsuarioLogado() { return GlobalAccessControl()->UsuarioLogado(); }
+std::shared_ptr<Vantrel::Core::IUser> GlobalUsuarioLogado() {
+    return GlobalAccessControl()->UsuarioLogado();
+}
 
-std::shared_ptr<Platform::Db::IDBConnection> GlobalDBConnection() { return GlobalConfig().DBConnection(); }
+std::shared_ptr<Platform::Db::IDBConnection> GlobalDBConnection() {
+    return GlobalConfig().DBConnection();
+}
 
-std::shared_ptr<Zuv::Model::TParametro> GlobalParametros() { return GlobalConfig().Parametros(); }
+std::shared_ptr<Zuv::Model::TParametro> GlobalParametros() {
+    return GlobalConfig().Parametros();
+}
 
 } // namespace Zuv::App

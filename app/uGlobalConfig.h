@@ -56,17 +56,15 @@ public:
     }
     // A new typed data-access object: owning its objects, with the flag, or with the flag and a connection
     // (none means the calling thread's connection).
-    template <class T>
-    std::shared_ptr<Vantrel::Persistence::IDAO<T>> GenericDAO() const {
+    template <class T> std::shared_ptr<Vantrel::Persistence::IDAO<T>> GenericDAO() const {
         return GenericDAO<T>(true);
     }
-    template <class T>
-    std::shared_ptr<Vantrel::Persistence::IDAO<T>> GenericDAO(bool AOwnsObjects) const {
+    template <class T> std::shared_ptr<Vantrel::Persistence::IDAO<T>> GenericDAO(bool AOwnsObjects) const {
         return GenericDAO<T>(AOwnsObjects, nullptr);
     }
     template <class T>
-    std::shared_ptr<Vantrel::Persistence::IDAO<T>> GenericDAO(
-        bool AOwnsObjects, std::shared_ptr<Platform::Db::IDBConnection> AConnection) const {
+    std::shared_ptr<Vantrel::Persistence::IDAO<T>>
+    GenericDAO(bool AOwnsObjects, std::shared_ptr<Platform::Db::IDBConnection> AConnection) const {
         if (!AConnection)
             return std::make_shared<Vantrel::Persistence::TGenericDAO<T>>(AOwnsObjects);
         return std::make_shared<Vantrel::Persistence::TGenericDAO<T>>(AOwnsObjects, std::move(AConnection));
@@ -85,8 +83,8 @@ public:
 
     // The parameters row, read again from the database on every call (the parameters service's).
     std::shared_ptr<Zuv::Model::TParametro> Parametros() const;
-    // The logo and signature pictures of the parameters row, read again on every call and kept here; null when
-    // the row's blob is empty (the kept picture then keeps its previous content).
+    // The logo and signature pictures of the parameters row, read again on every call and kept here; null
+    // when the row's blob is empty (the kept picture then keeps its previous content).
     std::shared_ptr<TJPEGImage> Logomarca1();
     std::shared_ptr<TJPEGImage> Logomarca2();
     std::shared_ptr<TJPEGImage> AssinaturaNotaImg();

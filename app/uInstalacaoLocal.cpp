@@ -66,18 +66,19 @@ std::string SqlTexto(const std::string& AValor) {
     return result + "'";
 }
 
-// The engine's own folder (plugins, character sets, messages), which the private configuration must hold copies
-// of: "$(root)" names the configuration's folder and the engine loads no character set through a link.
+// The engine's own folder (plugins, character sets, messages), which the private configuration must hold
+// copies of: "$(root)" names the configuration's folder and the engine loads no character set through a link.
 fs::path PastaMotor() {
-    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
-                                  "/usr/lib/firebird/3.0"})
+    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/firebird/3.0",
+                                  "/usr/lib/aarch64-linux-gnu/firebird/3.0", "/usr/lib/firebird/3.0"})
         if (fs::exists(fs::path(candidate) / "plugins"))
             return candidate;
     throw EInstalacaoLocal("O servidor Firebird 3 não está instalado (pacote firebird3.0-server).");
 }
 
 // Drops the lines that set one of the keys (comments stay) and appends the new settings.
-void AjustarConfiguracao(const fs::path& AArquivo, const std::vector<std::pair<std::string, std::string>>& AValores) {
+void AjustarConfiguracao(const fs::path& AArquivo,
+                         const std::vector<std::pair<std::string, std::string>>& AValores) {
     std::ifstream in(AArquivo);
     std::ostringstream out;
     std::string line;
@@ -85,8 +86,8 @@ void AjustarConfiguracao(const fs::path& AArquivo, const std::vector<std::pair<s
         const std::string trimmed = Platform::Rtl::Trim(line);
         bool drop = false;
         for (const auto& [key, value] : AValores)
-            if (trimmed.rfind(key, 0) == 0 && (trimmed.size() == key.size() || trimmed[key.size()] == ' ' ||
-                                               trimmed[key.size()] == '='))
+            if (trimmed.rfind(key, 0) == 0 &&
+                (trimmed.size() == key.size() || trimmed[key.size()] == ' ' || trimmed[key.size()] == '='))
                 drop = true;
         if (!drop)
             out << line << '\n';
@@ -96,8 +97,8 @@ void AjustarConfiguracao(const fs::path& AArquivo, const std::vector<std::pair<s
     Platform::Rtl::WriteFileBytes(AArquivo.string(), out.str(), 0600);
 }
 
-// Runs a program with the extra environment and the text on its standard input; its output (both streams) comes
-// back. The text may hold a secret, so it never goes on a command line.
+// Runs a program with the extra environment and the text on its standard input; its output (both streams)
+// comes back. The text may hold a secret, so it never goes on a command line.
 int Executar(const std::vector<std::string>& AArgs, const std::vector<std::string>& AAmbiente,
              const std::string& AEntrada, std::string& ASaida) {
     std::vector<std::string> env = AAmbiente;
@@ -111,17 +112,21 @@ int Executar(const std::vector<std::string>& AArgs, const std::vector<std::strin
             env.push_back(item);
     }
     std::vector<char*> argv, envp;
-    for (const auto& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : AArgs)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
     int input[2], output[2];
     if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-        throw EInstalacaoLocal(std::string("Não foi possível executar ") + AArgs[0] + ": " + std::strerror(errno));
+        throw EInstalacaoLocal(std::string("Não foi possível executar ") + AArgs[0] + ": " +
+                               std::strerror(errno));
     const pid_t pid = ::fork();
     if (pid < 0)
-        throw EInstalacaoLocal(std::string("Não foi possível executar ") + AArgs[0] + ": " + std::strerror(errno));
+        throw EInstalacaoLocal(std::string("Não foi possível executar ") + AArgs[0] + ": " +
+                               std::strerror(errno));
     if (pid == 0) {
         ::dup2(input[0], 0);
         ::dup2(output[1], 1);
@@ -163,16 +168,17 @@ std::vector<unsigned long> SocketsEscutando(int APorta) {
     for (const char* tabela : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         std::ifstream in(tabela);
         std::string line;
-        std::getline(in, line);  // the header
+        std::getline(in, line); // the header
         while (std::getline(in, line)) {
             // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
             std::istringstream fields(line);
             std::string sl, local, remote, state, queues, timer, retransmits, uid, timeout;
             unsigned long inode = 0;
-            if (!(fields >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+            if (!(fields >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                  timeout >> inode))
                 continue;
             const auto colon = local.rfind(':');
-            if (state != "0A" || colon == std::string::npos)  // 0A: listening
+            if (state != "0A" || colon == std::string::npos) // 0A: listening
                 continue;
             if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == APorta && inode != 0)
                 inodes.push_back(inode);
@@ -222,8 +228,8 @@ void EncerrarProcesso(pid_t APid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-// Held while the installation's server is checked and started: two programs of one installation started together
-// start one server, which the second then finds listening.
+// Held while the installation's server is checked and started: two programs of one installation started
+// together start one server, which the second then finds listening.
 class TTravaServidor {
 public:
     explicit TTravaServidor(const std::string& AArquivo)
@@ -276,7 +282,8 @@ std::string TInstalacaoLocal::PastaDados() {
     } else {
         const char* home = std::getenv("HOME");
         if (!home || !*home)
-            throw EInstalacaoLocal("Não foi possível localizar a pasta de dados do usuário (HOME não definido).");
+            throw EInstalacaoLocal(
+                "Não foi possível localizar a pasta de dados do usuário (HOME não definido).");
         base = std::string(home) + "/.local/share";
     }
     return Platform::Rtl::IncludeTrailingPathDelimiter(base) + "zuv/";
@@ -294,7 +301,9 @@ std::string TInstalacaoLocal::VerificarTela() {
 TInstalacaoLocal::TInstalacaoLocal(std::string APasta, TLog ALog)
     : FPasta(Platform::Rtl::IncludeTrailingPathDelimiter(APasta)), FLog(std::move(ALog)) {}
 
-std::string TInstalacaoLocal::ArquivoInstalacao() const { return FPasta + TInstallationSettings::FileName; }
+std::string TInstalacaoLocal::ArquivoInstalacao() const {
+    return FPasta + TInstallationSettings::FileName;
+}
 
 void TInstalacaoLocal::Log(const std::string& ALinha) const {
     if (FLog)
@@ -343,7 +352,9 @@ std::string TInstalacaoLocal::ProblemaInstalacao(const std::string& AArquivo, bo
     const char* section = TInstallationSettings::Section;
     if (!ini.SectionExists(section))
         return ACompleto ? std::string("falta a seção [") + section + "]" : std::string();
-    const auto value = [&](const char* AKey) { return Platform::Rtl::Trim(ini.ReadString(section, AKey, "")); };
+    const auto value = [&](const char* AKey) {
+        return Platform::Rtl::Trim(ini.ReadString(section, AKey, ""));
+    };
     // A value present must be whole, whatever else the file lacks: a cut one is never completed.
     const std::string chave = value("ChavePrivada");
     if (!chave.empty()) {
@@ -419,7 +430,9 @@ void TInstalacaoLocal::GravarConexaoLocal(const std::string& APasta, int APorta,
     ini.Salvar();
 }
 
-bool TInstalacaoLocal::ServidorProprio() const { return fs::exists(PastaServidor() + "conf/firebird.conf"); }
+bool TInstalacaoLocal::ServidorProprio() const {
+    return fs::exists(PastaServidor() + "conf/firebird.conf");
+}
 
 void TInstalacaoLocal::CriarServidor(int APorta, const std::string& ASenha) {
     const fs::path pasta = PastaServidor();
@@ -437,7 +450,8 @@ void TInstalacaoLocal::CriarServidor(int APorta, const std::string& ASenha) {
     const fs::path motor = PastaMotor();
     for (const char* item : {"intl", "plugins", "UDF", "firebird.msg"})
         if (fs::exists(motor / item))
-            fs::copy(motor / item, conf / item, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            fs::copy(motor / item, conf / item,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     AjustarConfiguracao(conf / "firebird.conf", {{"RemoteBindAddress", "127.0.0.1"},
                                                  {"RemoteServicePort", std::to_string(APorta)},
                                                  {"SecurityDatabase", security.string()}});
@@ -447,19 +461,22 @@ void TInstalacaoLocal::CriarServidor(int APorta, const std::string& ASenha) {
         std::ostringstream out;
         std::string line;
         while (std::getline(in, line))
-            out << (Platform::Rtl::Trim(line).rfind("security.db", 0) == 0 ? "security.db = " + security.string()
-                                                                             : line)
+            out << (Platform::Rtl::Trim(line).rfind("security.db", 0) == 0
+                        ? "security.db = " + security.string()
+                        : line)
                 << '\n';
         Platform::Rtl::WriteFileBytes((conf / "databases.conf").string(), out.str(), 0600);
     }
-    const std::vector<std::string> env = {"FIREBIRD=" + conf.string(), "FIREBIRD_LOCK=" + (pasta / "lock").string()};
+    const std::vector<std::string> env = {"FIREBIRD=" + conf.string(),
+                                          "FIREBIRD_LOCK=" + (pasta / "lock").string()};
     std::string output;
     const std::string create = "CREATE DATABASE " + SqlTexto(security.string()) + " USER 'SYSDBA';\nINPUT " +
                                SqlTexto(ScriptSeguranca) + ";\nCOMMIT;\n";
     if (Executar({IsqlFirebird, "-q", "-b"}, env, create, output) != 0)
         throw EInstalacaoLocal("Não foi possível criar a base de segurança do servidor local: " + output);
     output.clear();
-    const std::string user = "CREATE OR ALTER USER SYSDBA PASSWORD " + SqlTexto(ASenha) + " USING PLUGIN Srp;\nCOMMIT;\n";
+    const std::string user =
+        "CREATE OR ALTER USER SYSDBA PASSWORD " + SqlTexto(ASenha) + " USING PLUGIN Srp;\nCOMMIT;\n";
     if (Executar({IsqlFirebird, "-q", "-b", "-user", "SYSDBA", security.string()}, env, user, output) != 0)
         throw EInstalacaoLocal("Não foi possível definir o administrador do servidor local: " +
                                SemSegredo(output, ASenha));
@@ -475,7 +492,8 @@ void TInstalacaoLocal::IniciarServidor(int APorta) {
         if (std::strncmp(*e, "FIREBIRD=", 9) != 0 && std::strncmp(*e, "FIREBIRD_LOCK=", 14) != 0)
             env.emplace_back(*e);
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     char name[] = "firebird";
     char* argv[] = {name, nullptr};
@@ -483,7 +501,8 @@ void TInstalacaoLocal::IniciarServidor(int APorta) {
     // Detached twice, so that the server outlives the program and is never its child.
     const pid_t child = ::fork();
     if (child < 0)
-        throw EInstalacaoLocal(std::string("Não foi possível iniciar o servidor local: ") + std::strerror(errno));
+        throw EInstalacaoLocal(std::string("Não foi possível iniciar o servidor local: ") +
+                               std::strerror(errno));
     if (child == 0) {
         ::setsid();
         const pid_t server = ::fork();
@@ -509,13 +528,15 @@ void TInstalacaoLocal::IniciarServidor(int APorta) {
         }
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (in >= 0) ::dup2(in, 0);
+        if (in >= 0)
+            ::dup2(in, 0);
         if (out >= 0) {
             ::dup2(out, 1);
             ::dup2(out, 2);
         }
         ::close_range(3, ~0U, 0);
-        if (::chdir(pasta.c_str()) != 0) ::_exit(1);
+        if (::chdir(pasta.c_str()) != 0)
+            ::_exit(1);
         ::execve(ServidorFirebird, argv, envp.data());
         ::_exit(127);
     }
@@ -534,13 +555,14 @@ void TInstalacaoLocal::IniciarServidor(int APorta) {
             // Another server listens there (this one keeps trying to take the port): this one ends, and the
             // installation never talks to the other, which would refuse its password.
             EncerrarProcesso(servidor);
-            throw EPortaOcupada("A porta " + std::to_string(APorta) + " deste computador já é usada por outro "
+            throw EPortaOcupada("A porta " + std::to_string(APorta) +
+                                " deste computador já é usada por outro "
                                 "servidor de banco de dados.");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    throw EInstalacaoLocal("O servidor de banco de dados local não respondeu na porta " + std::to_string(APorta) +
-                           "; veja " + log + ".");
+    throw EInstalacaoLocal("O servidor de banco de dados local não respondeu na porta " +
+                           std::to_string(APorta) + "; veja " + log + ".");
 }
 
 bool TInstalacaoLocal::ServidorProprioEscuta(int APorta) const {
@@ -559,8 +581,10 @@ int TInstalacaoLocal::IniciarServidorProprio(int APorta) {
         }
         const int anterior = porta;
         porta = PortaLivre(porta + 1);
-        Log("A porta " + std::to_string(anterior) + " já é usada por outro servidor de banco de dados; o servidor "
-            "local passa para a porta " + std::to_string(porta) + ".");
+        Log("A porta " + std::to_string(anterior) +
+            " já é usada por outro servidor de banco de dados; o servidor "
+            "local passa para a porta " +
+            std::to_string(porta) + ".");
         AjustarConfiguracao(fs::path(PastaServidor()) / "conf" / "firebird.conf",
                             {{"RemoteServicePort", std::to_string(porta)}});
     }
@@ -593,7 +617,8 @@ void TInstalacaoLocal::CriarBanco() {
         connection->Connect();
         Zuv::Migrations::CreateBaseSchema(connection);
         Vantrel::Migration::TConfigure configure(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
-        Vantrel::Migration::TExecute execute(Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, connection));
+        Vantrel::Migration::TExecute execute(
+            Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, connection));
         Vantrel::Migration::TEngine engine(&execute);
         int shown = -1;
         engine.SetNotification([&](const Vantrel::Migration::IMigrateMessagePtr& AMessage) {
@@ -629,7 +654,9 @@ void TInstalacaoLocal::CriarBanco() {
     FBancoCriado = true;
 }
 
-std::string TInstalacaoLocal::ArquivoCriacaoPendente() const { return FPasta + "dados/zuv.fdb.incompleto"; }
+std::string TInstalacaoLocal::ArquivoCriacaoPendente() const {
+    return FPasta + "dados/zuv.fdb.incompleto";
+}
 
 void TInstalacaoLocal::VerificarArquivoInstalacao(bool APrimeira) const {
     const std::string arquivo = ArquivoInstalacao();
@@ -638,24 +665,28 @@ void TInstalacaoLocal::VerificarArquivoInstalacao(bool APrimeira) const {
     if (::stat(arquivo.c_str(), &info) != 0) {
         if (APrimeira)
             return;
-        throw EInstalacaoLocal(nome + " não foi encontrado, mas esta estação já tem uma instalação (\"config.ini\" "
-                               "ou o banco de dados). O programa não cria segredos novos para ela, pois as senhas e "
-                               "os dados protegidos do banco de dados não poderiam mais ser lidos: restaure o arquivo "
-                               "da cópia guardada da instalação.");
+        throw EInstalacaoLocal(
+            nome + " não foi encontrado, mas esta estação já tem uma instalação (\"config.ini\" "
+                   "ou o banco de dados). O programa não cria segredos novos para ela, pois as senhas e "
+                   "os dados protegidos do banco de dados não poderiam mais ser lidos: restaure o arquivo "
+                   "da cópia guardada da instalação.");
     }
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        throw EInstalacaoLocal(nome + " deve pertencer ao usuário do sistema e não pode ser acessível a outros "
-                               "usuários. O programa não o usa assim, pois quem o lê pode forjar os registros do "
-                               "banco de dados: ajuste a permissão para 0600 (chmod 600 \"" + arquivo +
-                               "\") e troque os segredos se outra pessoa pode tê-lo lido.");
+        throw EInstalacaoLocal(
+            nome +
+            " deve pertencer ao usuário do sistema e não pode ser acessível a outros "
+            "usuários. O programa não o usa assim, pois quem o lê pode forjar os registros do "
+            "banco de dados: ajuste a permissão para 0600 (chmod 600 \"" +
+            arquivo + "\") e troque os segredos se outra pessoa pode tê-lo lido.");
     // On a first run the file may hold values set beforehand, and what it lacks is made; otherwise it must be
     // whole, since new secrets would make what the database keeps unreadable.
     const std::string problema = ProblemaInstalacao(arquivo, !APrimeira, ServidorProprio());
     if (!problema.empty())
-        throw EInstalacaoLocal(nome + " está danificado ou incompleto: " + problema +
-                               ". O programa não o altera nem cria segredos novos, pois as senhas e os dados "
-                               "protegidos do banco de dados não poderiam mais ser lidos: restaure o arquivo da "
-                               "cópia guardada da instalação.");
+        throw EInstalacaoLocal(
+            nome + " está danificado ou incompleto: " + problema +
+            ". O programa não o altera nem cria segredos novos, pois as senhas e os dados "
+            "protegidos do banco de dados não poderiam mais ser lidos: restaure o arquivo da "
+            "cópia guardada da instalação.");
 }
 
 bool TInstalacaoLocal::CriacaoInterrompida(const Platform::Db::TConnectionParams& AParams) const {
@@ -667,7 +698,7 @@ bool TInstalacaoLocal::BancoIncompleto(const Platform::Db::TConnectionParams& AP
     try {
         connection->Connect();
     } catch (const std::exception&) {
-        return false;  // the login says why it cannot connect
+        return false; // the login says why it cannot connect
     }
     int version = -1;
     auto query = connection->CreateQuery();
@@ -717,14 +748,15 @@ void TInstalacaoLocal::Preparar() {
     if (temConfiguracao) {
         const std::string problema = TArquivoINI::Problema(configuracao);
         if (!problema.empty())
-            throw EInstalacaoLocal("O arquivo de configuração da conexão \"" + configuracao + "\" está danificado: " +
-                                   problema + ". O programa não o altera: corrija-o, ou apague-o para que o programa "
+            throw EInstalacaoLocal("O arquivo de configuração da conexão \"" + configuracao +
+                                   "\" está danificado: " + problema +
+                                   ". O programa não o altera: corrija-o, ou apague-o para que o programa "
                                    "o refaça apontando para o servidor de banco de dados desta estação.");
     }
     if (primeira) {
         GerarSegredos(ArquivoInstalacao());
-        // Noted before anything of the database is made, and removed once it is whole: a run ended half-way is
-        // known at the next start.
+        // Noted before anything of the database is made, and removed once it is whole: a run ended half-way
+        // is known at the next start.
         Platform::Rtl::ForceDirectories(FPasta + "dados/");
         Platform::Rtl::WriteFileBytes(ArquivoCriacaoPendente(), "", 0600);
     }
@@ -743,7 +775,8 @@ void TInstalacaoLocal::Preparar() {
     if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio())
         return;
     // Only the installation's own server is used: one that answers on the port is checked to be it, and while
-    // another holds the port the own server moves to the next free one, which the connection settings then name.
+    // another holds the port the own server moves to the next free one, which the connection settings then
+    // name.
     TTravaServidor trava(FPasta + "servidor.lock");
     if (!ServidorProprioEscuta(ini.Port)) {
         const int porta = IniciarServidorProprio(ini.Port);
@@ -759,7 +792,8 @@ void TInstalacaoLocal::Preparar() {
     const bool pendente = Platform::Rtl::FileExists(ArquivoCriacaoPendente());
     if (Platform::Rtl::FileExists(banco)) {
         const auto params = TdmConnection::DriverParams(
-            ini.HostName, ini.Port, TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false), ini.User, ini.Password);
+            ini.HostName, ini.Port, TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false), ini.User,
+            ini.Password);
         if (!CriacaoInterrompida(params))
             return;
         Log("A criação do banco de dados na primeira execução não terminou; o banco de dados será criado "
@@ -768,9 +802,13 @@ void TInstalacaoLocal::Preparar() {
         if (!pendente)
             Platform::Rtl::WriteFileBytes(ArquivoCriacaoPendente(), "", 0600);
     } else if (!pendente) {
-        throw EInstalacaoLocal("O banco de dados \"" + banco + "\" não foi encontrado, mas esta estação já tem uma "
-                               "instalação (\"" + configuracao + "\"). O programa não cria um banco de dados vazio "
-                               "no lugar dele: restaure-o de uma cópia de segurança (pasta \"" + FPasta +
+        throw EInstalacaoLocal("O banco de dados \"" + banco +
+                               "\" não foi encontrado, mas esta estação já tem uma "
+                               "instalação (\"" +
+                               configuracao +
+                               "\"). O programa não cria um banco de dados vazio "
+                               "no lugar dele: restaure-o de uma cópia de segurança (pasta \"" +
+                               FPasta +
                                "backup/\") ou, para começar uma instalação nova, apague \"config.ini\".");
     }
     CriarBanco();

@@ -1,5 +1,6 @@
-// The installation's settings that must not live in the program: the private key of the row digests, the base of
-// the support password, the database server's administrator password offered as default, the REST server host.
+// The installation's settings that must not live in the program: the private key of the row digests, the base
+// of the support password, the database server's administrator password offered as default, the REST server
+// host.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,9 +13,9 @@ namespace Zuv::App {
 using TRtlException = Platform::Rtl::Exception;
 ZUV_DECLARE_EXCEPTION(EInstallationSettings, TRtlException)
 
-// "instalacao.ini" in the program's folder, section "Instalacao". The file must belong to the user running the
-// program and grant nothing to group or others (mode 0600 or 0400); otherwise it is refused, because anyone who
-// can read it can forge the row digests. Values are read once, on first use, and never logged.
+// "instalacao.ini" in the program's folder, section "Instalacao". The file must belong to the user running
+// the program and grant nothing to group or others (mode 0600 or 0400); otherwise it is refused, because
+// anyone who can read it can forge the row digests. Values are read once, on first use, and never logged.
 class TInstallationSettings : public Vantrel::Core::IEncryptionSettings {
 public:
     static constexpr const char* FileName = "instalacao.ini";
@@ -51,10 +52,11 @@ public:
     std::string PixToken() const;
     // What the NFS-e web API client takes from the installation: the API's base address ("NfseApiUrl"), its
     // authorisation server's ("NfseAuthUrl"), and the product code and program version it names itself with
-    // ("CodigoProduto", "VersaoPrograma"); empty when unset (the client then refuses to send, naming the key).
+    // ("CodigoProduto", "VersaoPrograma"); empty when unset (the client then refuses to send, naming the
+    // key).
     Zuv::Nfse::Api::TVantrelApiSettings NfseApi() const;
-    // How long, in whole seconds, the program waits for the database server's answer to one call before it gives
-    // up and tells the clerk ("TempoLimiteBanco", 1 to 3600; TempoLimiteBancoPadrao when unset).
+    // How long, in whole seconds, the program waits for the database server's answer to one call before it
+    // gives up and tells the clerk ("TempoLimiteBanco", 1 to 3600; TempoLimiteBancoPadrao when unset).
     static constexpr int TempoLimiteBancoPadrao = 60;
     int TempoLimiteBanco() const;
     // The value of a "TempoLimiteBanco" text, or 0 when it is no whole number of seconds from 1 to 3600.

@@ -8,8 +8,8 @@
 
 namespace Zuv::App {
 
-// A dictionary in insertion order; its first entry is the root, and the tree hangs below the root's value. Made
-// with the product's catalogue: the root "zuv", the areas and, below them, the keys the screens check.
+// A dictionary in insertion order; its first entry is the root, and the tree hangs below the root's value.
+// Made with the product's catalogue: the root "zuv", the areas and, below them, the keys the screens check.
 class TPermissionTree : public Vantrel::Core::IPermissionTree {
 public:
     TPermissionTree();

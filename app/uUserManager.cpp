@@ -26,11 +26,15 @@ std::shared_ptr<ILoginForms> Forms() {
     return GForms;
 }
 
-std::shared_ptr<Vantrel::Core::IUser> NewUser() { return Platform::Di::GlobalContainer().Resolve<Vantrel::Core::IUser>(); }
-
-std::shared_ptr<IAccessControl> Access() { return GlobalAccessControl(); }
-
+std::shared_ptr<Vantrel::Core::IUser> NewUser() {
+    return Platform::Di::GlobalContainer().Resolve<Vantrel::Core::IUser>();
 }
+
+std::shared_ptr<IAccessControl> Access() {
+    return GlobalAccessControl();
+}
+
+} // namespace
 
 void TUserManager::SetLoginForms(std::shared_ptr<ILoginForms> AForms) {
     std::lock_guard lock(GFormsLock);
@@ -124,7 +128,7 @@ std::shared_ptr<Vantrel::Core::IUser> TUserManager::ObterUsuario(const std::stri
     auto dao = GlobalConfig().GenericDAO<Zuv::Model::TUsuario>(false);
     auto user = dao->Find(Platform::Rtl::TValue(AUsuario));
     if (user)
-        user->Grupos();  // read while its manager is alive
+        user->Grupos(); // read while its manager is alive
     return user;
 }
 
@@ -138,8 +142,8 @@ void TUserManager::CarregarPermissoesUsuario(const std::shared_ptr<Vantrel::Core
     for (const auto& row : dao->FindAll()) {
         if (!UsuarioTemGrupo(AUser, row->Grupo()))
             continue;
-        if (!TAccessControl::DigestsIguais(row->Hash(),
-                                           access->CalcularHashPermissao(row->Id(), row->Grupo(), row->Item())))
+        if (!TAccessControl::DigestsIguais(
+                row->Hash(), access->CalcularHashPermissao(row->Id(), row->Grupo(), row->Item())))
             continue;
         if (std::find(AList->begin(), AList->end(), row->Item()) == AList->end())
             AList->push_back(row->Item());
@@ -166,10 +170,11 @@ bool TUserManager::ValidarUsuarioLogado() {
     if (user->getSituacao() == "I")
         throw EInativeUser(name);
     if (user->getProximoAcesso() == "S") {
-        if (!TDialogUtils::JanelaSimNao("Confirmação",
-                                        "Por motivos de segurança, é necessário que você altere a sua senha de "
-                                        "acesso. Deseja alterá-la agora?",
-                                        TBotao::bSim))
+        if (!TDialogUtils::JanelaSimNao(
+                "Confirmação",
+                "Por motivos de segurança, é necessário que você altere a sua senha de "
+                "acesso. Deseja alterá-la agora?",
+                TBotao::bSim))
             return false;
         auto forms = Forms();
         if (!forms || !forms->AlterarSenha(name))
@@ -184,9 +189,10 @@ void TUserManager::RealizarMigration() {
         throw EMigrationInProgress();
     const int version = engine.getCurrentVersion();
     if (version < VersaoBancoEsperada) {
-        if (TDialogUtils::JanelaSimNao("Confirmação",
-                                       "É necessário realizar uma atualização da base de dados.\rDeseja atualizar agora?",
-                                       TBotao::bSim)) {
+        if (TDialogUtils::JanelaSimNao(
+                "Confirmação",
+                "É necessário realizar uma atualização da base de dados.\rDeseja atualizar agora?",
+                TBotao::bSim)) {
             if (TDatabaseUtils::BancoLocal()) {
                 if (auto forms = Forms())
                     forms->AtualizarBanco(version, VersaoBancoEsperada);
@@ -199,10 +205,12 @@ void TUserManager::RealizarMigration() {
     }
     GlobalConfig().LogManager()->LogSync(
         false, "LOGIN", "VERSAO_DESATUALIZADA",
-        Platform::Rtl::Format("Versão Atual do Banco: %d, Versão Esperada: %d", {version, VersaoBancoEsperada}));
-    if (TDialogUtils::JanelaSimNao("Atualização",
-                                   "Você está utilizando uma versão desatualizada do sistema.\rDeseja atualizar agora?",
-                                   TBotao::bSim)) {
+        Platform::Rtl::Format("Versão Atual do Banco: %d, Versão Esperada: %d",
+                              {version, VersaoBancoEsperada}));
+    if (TDialogUtils::JanelaSimNao(
+            "Atualização",
+            "Você está utilizando uma versão desatualizada do sistema.\rDeseja atualizar agora?",
+            TBotao::bSim)) {
         if (auto forms = Forms())
             forms->MostrarFormAtualizacao();
     }
@@ -212,7 +220,9 @@ bool TUserManager::UsuarioSistema(const std::shared_ptr<Vantrel::Core::IUser>& A
     return AUser && UsuarioSistema(AUser->getUsuario());
 }
 
-bool TUserManager::UsuarioSistema(const std::string& AUser) { return !AUser.empty() && AUser[0] == '#'; }
+bool TUserManager::UsuarioSistema(const std::string& AUser) {
+    return !AUser.empty() && AUser[0] == '#';
+}
 
 bool TUserManager::UsuarioTemPermissao(const std::shared_ptr<Vantrel::Core::IUser>& AUser,
                                        const std::string& APermissionName) {
@@ -223,7 +233,8 @@ bool TUserManager::UsuarioTemPermissao(const std::shared_ptr<Vantrel::Core::IUse
         CarregarPermissoesUsuario(AUser, permissions);
         SetPermissoes(permissions);
     }
-    if (permissions && std::find(permissions->begin(), permissions->end(), APermissionName) != permissions->end())
+    if (permissions &&
+        std::find(permissions->begin(), permissions->end(), APermissionName) != permissions->end())
         return true;
     // An administrator can always reach the access-control screens, so that no state of the grants locks the
     // program's administration out.
@@ -258,7 +269,8 @@ bool TUserManager::UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& 
     return AUser && !AUser->getGrupos().empty();
 }
 
-bool TUserManager::UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser, const std::string& AGrupo) {
+bool TUserManager::UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser,
+                                   const std::string& AGrupo) {
     if (!AUser)
         return false;
     const auto groups = Grupos(AUser->getGrupos());

@@ -1,4 +1,5 @@
-// The user manager: the logged user and the user's permissions, the login procedure and the schema-version gate.
+// The user manager: the logged user and the user's permissions, the login procedure and the schema-version
+// gate.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -41,7 +42,8 @@ public:
                              const std::string& APermissionName) override;
     bool UsuarioAdministrativo(const std::shared_ptr<Vantrel::Core::IUser>& AUser) override;
     bool UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser) override;
-    bool UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser, const std::string& AGrupo) override;
+    bool UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser,
+                         const std::string& AGrupo) override;
 
     static bool UsuarioSistema(const std::string& AUser);
     // The keys of the users, groups and group permissions screens, which an administrator always holds.

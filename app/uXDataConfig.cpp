@@ -5,7 +5,9 @@
 
 namespace Zuv::App {
 
-std::string TXDataConfig::ProdServer() const { return TInstallationSettings::Instance()->ServidorXData(); }
+std::string TXDataConfig::ProdServer() const {
+    return TInstallationSettings::Instance()->ServidorXData();
+}
 
 int TXDataConfig::ProdPort() const {
     const int port = std::atoi(TInstallationSettings::Instance()->PortaServidorXData().c_str());

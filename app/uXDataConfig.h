@@ -5,8 +5,8 @@
 
 namespace Zuv::App {
 
-// The host and port of the REST servers are settings of the installation ("ServidorXData", "PortaServidorXData",
-// 2001 when unset); production and test share them.
+// The host and port of the REST servers are settings of the installation ("ServidorXData",
+// "PortaServidorXData", 2001 when unset); production and test share them.
 class TXDataConfig : public Vantrel::Core::IXDataConfig {
 public:
     std::string ProdServer() const override;

@@ -1,5 +1,5 @@
-// The baseline of the HTTP benchmarks: a bare asynchronous Boost.Beast server, keep-alive, one answer function,
-// over plain TCP or over any stream that a factory wraps around the accepted socket (TLS).
+// The baseline of the HTTP benchmarks: a bare asynchronous Boost.Beast server, keep-alive, one answer
+// function, over plain TCP or over any stream that a factory wraps around the accepted socket (TLS).
 #pragma once
 #include <functional>
 #include <memory>
@@ -13,8 +13,7 @@
 
 namespace Bench {
 
-template <class TStream>
-class TBareBeastServerOf {
+template <class TStream> class TBareBeastServerOf {
 public:
     using tcp = boost::asio::ip::tcp;
     // The body for a request target, run on the server's threads; AThreadEnd runs on each thread as it ends.
@@ -24,10 +23,11 @@ public:
     using TWrap = std::function<std::unique_ptr<TStream>(tcp::socket&&)>;
     using TBegin = std::function<void(TStream&, std::function<void()>)>;
 
-    TBareBeastServerOf(unsigned short APort, int AThreads, std::string AContentType, TAnswer AAnswer, TWrap AWrap,
-                       TBegin ABegin, std::function<void()> AThreadEnd = {})
+    TBareBeastServerOf(unsigned short APort, int AThreads, std::string AContentType, TAnswer AAnswer,
+                       TWrap AWrap, TBegin ABegin, std::function<void()> AThreadEnd = {})
         : FContentType(std::move(AContentType)), FAnswer(std::move(AAnswer)), FWrap(std::move(AWrap)),
-          FBegin(std::move(ABegin)), FIoc(AThreads), FAcceptor(FIoc, {boost::asio::ip::make_address("127.0.0.1"), APort}) {
+          FBegin(std::move(ABegin)), FIoc(AThreads),
+          FAcceptor(FIoc, {boost::asio::ip::make_address("127.0.0.1"), APort}) {
         Accept();
         for (int i = 0; i < AThreads; ++i)
             FThreads.emplace_back([this, AThreadEnd] {
@@ -57,30 +57,33 @@ private:
         void Read() {
             namespace http = boost::beast::http;
             Request = {};
-            http::async_read(*Stream, Buffer, Request, [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t) {
-                if (ec)
-                    return;
-                self->Response = {http::status::ok, self->Request.version()};
-                self->Response.set(http::field::content_type, self->Server.FContentType);
-                self->Response.body() = self->Server.FAnswer(std::string_view(self->Request.target().data(),
-                                                                              self->Request.target().size()));
-                self->Response.keep_alive(self->Request.keep_alive());
-                self->Response.prepare_payload();
-                http::async_write(*self->Stream, self->Response, [self](boost::beast::error_code ec, std::size_t) {
-                    if (!ec)
-                        self->Read();
-                });
-            });
+            http::async_read(*Stream, Buffer, Request,
+                             [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t) {
+                                 if (ec)
+                                     return;
+                                 self->Response = {http::status::ok, self->Request.version()};
+                                 self->Response.set(http::field::content_type, self->Server.FContentType);
+                                 self->Response.body() = self->Server.FAnswer(std::string_view(
+                                     self->Request.target().data(), self->Request.target().size()));
+                                 self->Response.keep_alive(self->Request.keep_alive());
+                                 self->Response.prepare_payload();
+                                 http::async_write(*self->Stream, self->Response,
+                                                   [self](boost::beast::error_code ec, std::size_t) {
+                                                       if (!ec)
+                                                           self->Read();
+                                                   });
+                             });
         }
     };
     void Accept() {
-        FAcceptor.async_accept(boost::asio::make_strand(FIoc), [this](boost::beast::error_code ec, tcp::socket s) {
-            if (!ec) {
-                s.set_option(tcp::no_delay(true));
-                std::make_shared<TSession>(*this, FWrap(std::move(s)))->Start();
-            }
-            Accept();
-        });
+        FAcceptor.async_accept(boost::asio::make_strand(FIoc),
+                               [this](boost::beast::error_code ec, tcp::socket s) {
+                                   if (!ec) {
+                                       s.set_option(tcp::no_delay(true));
+                                       std::make_shared<TSession>(*this, FWrap(std::move(s)))->Start();
+                                   }
+                                   Accept();
+                               });
     }
     std::string FContentType;
     TAnswer FAnswer;
@@ -99,7 +102,8 @@ public:
         : TBareBeastServerOf(
               APort, AThreads, std::move(AContentType), std::move(AAnswer),
               [](tcp::socket&& s) { return std::make_unique<boost::beast::tcp_stream>(std::move(s)); },
-              [](boost::beast::tcp_stream&, std::function<void()> AThen) { AThen(); }, std::move(AThreadEnd)) {}
+              [](boost::beast::tcp_stream&, std::function<void()> AThen) { AThen(); },
+              std::move(AThreadEnd)) {}
 };
 
-}
+} // namespace Bench

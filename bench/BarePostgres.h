@@ -12,7 +12,8 @@ namespace Bench {
 class TBarePostgres {
 public:
     // AStatements: name and SQL text of each statement to prepare ($1, $2... for its parameters).
-    TBarePostgres(Platform::Db::TConnectionParams AParams, std::vector<std::pair<std::string, std::string>> AStatements)
+    TBarePostgres(Platform::Db::TConnectionParams AParams,
+                  std::vector<std::pair<std::string, std::string>> AStatements)
         : FParams(std::move(AParams)), FStatements(std::move(AStatements)) {}
     // The calling thread's connection, made and prepared on first use.
     PGconn* Connection() {
@@ -22,7 +23,8 @@ public:
         const std::string text[] = {FParams.Value("Server"), FParams.Value("Port"), FParams.Value("Database"),
                                     FParams.Value("User_Name"), FParams.Value("Password")};
         const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {text[0].c_str(), text[1].c_str(), text[2].c_str(), text[3].c_str(), text[4].c_str(), nullptr};
+        const char* values[] = {text[0].c_str(), text[1].c_str(), text[2].c_str(),
+                                text[3].c_str(), text[4].c_str(), nullptr};
         c = PQconnectdbParams(keys, values, 0);
         for (const auto& [name, sql] : FStatements)
             PQclear(PQprepare(c, name.c_str(), sql.c_str(), 0, nullptr));
@@ -44,4 +46,4 @@ private:
     std::vector<std::pair<std::string, std::string>> FStatements;
 };
 
-}
+} // namespace Bench

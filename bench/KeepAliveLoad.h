@@ -24,8 +24,8 @@ struct TLoadResult {
 // TCP stream or a TLS stream over one): ATarget makes the target of a client's n-th request (clients start at
 // their own index); AAuthorization, when not empty, is sent as the Authorization header.
 template <class TOpen>
-TLoadResult LoadWith(TOpen AOpen, const std::function<std::string(int)>& ATarget, const std::string& AAuthorization,
-                     int AClients, std::chrono::milliseconds ADuration) {
+TLoadResult LoadWith(TOpen AOpen, const std::function<std::string(int)>& ATarget,
+                     const std::string& AAuthorization, int AClients, std::chrono::milliseconds ADuration) {
     namespace beast = boost::beast;
     namespace http = beast::http;
     namespace net = boost::asio;
@@ -62,14 +62,16 @@ TLoadResult LoadWith(TOpen AOpen, const std::function<std::string(int)>& ATarget
         all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
     TLoadResult result;
-    result.RequestsPerSecond = static_cast<double>(all.size()) / (static_cast<double>(ADuration.count()) / 1000.0);
+    result.RequestsPerSecond =
+        static_cast<double>(all.size()) / (static_cast<double>(ADuration.count()) / 1000.0);
     result.P99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
     result.Failures = failures.load();
     return result;
 }
 
 // A connected plain TCP stream to the loopback port, without Nagle's delay.
-inline std::unique_ptr<boost::beast::tcp_stream> OpenTcp(boost::asio::io_context& AIoc, unsigned short APort) {
+inline std::unique_ptr<boost::beast::tcp_stream> OpenTcp(boost::asio::io_context& AIoc,
+                                                         unsigned short APort) {
     auto stream = std::make_unique<boost::beast::tcp_stream>(AIoc);
     stream->connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), APort));
     stream->socket().set_option(boost::asio::ip::tcp::no_delay(true));
@@ -78,9 +80,10 @@ inline std::unique_ptr<boost::beast::tcp_stream> OpenTcp(boost::asio::io_context
 
 // The client loop over plain keep-alive connections to the loopback port.
 inline TLoadResult Load(unsigned short APort, const std::function<std::string(int)>& ATarget,
-                        const std::string& AAuthorization, int AClients, std::chrono::milliseconds ADuration) {
-    return LoadWith([APort](boost::asio::io_context& AIoc) { return OpenTcp(AIoc, APort); }, ATarget, AAuthorization,
-                    AClients, ADuration);
+                        const std::string& AAuthorization, int AClients,
+                        std::chrono::milliseconds ADuration) {
+    return LoadWith([APort](boost::asio::io_context& AIoc) { return OpenTcp(AIoc, APort); }, ATarget,
+                    AAuthorization, AClients, ADuration);
 }
 
 // The faster of two rounds, with the failures of both. Rounds alternate between the servers compared and each
@@ -97,6 +100,8 @@ inline unsigned short FreePort() {
     return a.local_endpoint().port();
 }
 
-inline double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
-
+inline double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
 }
+
+} // namespace Bench

@@ -34,13 +34,14 @@ int main(int argc, char** argv) {
     for (const auto& input : inputs) {
         std::ifstream file(input, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        // An input that makes the target crash or raise an error of the wrong kind ends the process here, with
-        // its name as the last line of the output.
+        // An input that makes the target crash or raise an error of the wrong kind ends the process here,
+        // with its name as the last line of the output.
         std::printf("%s\n", input.filename().c_str());
         std::fflush(stdout);
         // Like the fuzzer, an empty input still comes with a valid address.
         static const std::uint8_t none = 0;
-        LLVMFuzzerTestOneInput(bytes.empty() ? &none : reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        LLVMFuzzerTestOneInput(bytes.empty() ? &none : reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                               bytes.size());
     }
     std::printf("%zu inputs replayed\n", inputs.size());
     return 0;

@@ -36,7 +36,8 @@ inline std::vector<std::string> Lines(std::string_view text) {
 inline const std::filesystem::path& ScratchFolder() {
     struct TFolder {
         std::filesystem::path Path;
-        TFolder() : Path(std::filesystem::temp_directory_path() / ("zuv-fuzz-" + std::to_string(::getpid()))) {
+        TFolder()
+            : Path(std::filesystem::temp_directory_path() / ("zuv-fuzz-" + std::to_string(::getpid()))) {
             std::filesystem::create_directories(Path);
         }
         ~TFolder() {
@@ -48,4 +49,4 @@ inline const std::filesystem::path& ScratchFolder() {
     return folder.Path;
 }
 
-}
+} // namespace ZuvFuzz

@@ -1,7 +1,7 @@
-// The access module's readers of outside input: the link tokens of the sign-up and recovery e-mails as a browser
-// hands them back, and a stored password form as the access database holds it. A token is read or ends in
-// EBusinessException; a token made here from text always reads back to its values; a stored form is judged without
-// computing a digest.
+// The access module's readers of outside input: the link tokens of the sign-up and recovery e-mails as a
+// browser hands them back, and a stored password form as the access database holds it. A token is read or
+// ends in EBusinessException; a token made here from text always reads back to its values; a stored form is
+// judged without computing a digest.
 #include "FuzzSupport.h"
 #include "Acesso.Senha.h"
 #include "Acesso.TokenUtils.h"
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!id.empty() && !segredo.empty() && id.size() <= TTokenUtils::SMaxValor &&
         segredo.size() <= TTokenUtils::SMaxValor && Vantrel::XData::IsValidUtf8(id) &&
         Vantrel::XData::IsValidUtf8(segredo)) {
-        const auto back = TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha(id, segredo));
+        const auto back =
+            TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha(id, segredo));
         if (back.Id != id || back.Segredo != segredo)
             __builtin_trap();
     }

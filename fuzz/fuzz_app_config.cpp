@@ -1,6 +1,7 @@
 // The connection settings file "config.ini" as a hand-edited or damaged file: read at construction, with its
-// scrambled section, keys and values. A broken value ends in EEncryptionException (a scrambled text that is not
-// hexadecimal) or EConvertError (a port that is not a number). The scrambler's Decode gets the bytes alone too.
+// scrambled section, keys and values. A broken value ends in EEncryptionException (a scrambled text that is
+// not hexadecimal) or EConvertError (a port that is not a number). The scrambler's Decode gets the bytes
+// alone too.
 #include <fstream>
 #include "FuzzSupport.h"
 #include "Platform.Rtl.Exceptions.h"

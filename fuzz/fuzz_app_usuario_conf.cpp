@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string escrito = documento->ToJson();
     const auto relido = Zuv::App::TUsuarioConfJson::FromJson(escrito);
     if (relido->ToJson() != escrito)
-        std::abort();   // what we wrote does not read back the same
+        std::abort(); // what we wrote does not read back the same
     const auto& a = documento->Dirf;
     const auto& b = relido->Dirf;
     if (a.AnoReferencia != b.AnoReferencia || a.ResponsavelCPF != b.ResponsavelCPF)

@@ -1,5 +1,5 @@
-// An Excel 97-2003 workbook (.xls) as a user picks it for the activity-code import: any bytes end in the first
-// sheet's values or in EPlanilhaInvalida, and every row is no wider than the cells it holds.
+// An Excel 97-2003 workbook (.xls) as a user picks it for the activity-code import: any bytes end in the
+// first sheet's values or in EPlanilhaInvalida, and every row is no wider than the cells it holds.
 #include <cstdlib>
 #include <fstream>
 #include "FuzzSupport.h"

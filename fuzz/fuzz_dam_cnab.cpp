@@ -1,5 +1,5 @@
-// Bank return files (CNAB 150, 240 and 400 of banks 001 and 237) through the remittance driver, as read from a
-// file. A broken file ends in false or Platform::Rtl::Exception.
+// Bank return files (CNAB 150, 240 and 400 of banks 001 and 237) through the remittance driver, as read from
+// a file. A broken file ends in false or Platform::Rtl::Exception.
 #include <fstream>
 #include "FuzzSupport.h"
 #include "Platform.Rtl.Exceptions.h"

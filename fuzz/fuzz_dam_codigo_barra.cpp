@@ -17,7 +17,7 @@ void CheckDigit(const std::string& digit) {
         std::abort();
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = ZuvFuzz::Text(data, size);

@@ -1,5 +1,5 @@
-// Answers of the Pix service: the QR code record read from the JSON body, and the copy-and-paste payload check
-// that runs on its qr_code (and on the raw bytes) before anything is stored. A broken answer ends in
+// Answers of the Pix service: the QR code record read from the JSON body, and the copy-and-paste payload
+// check that runs on its qr_code (and on the raw bytes) before anything is stored. A broken answer ends in
 // EPixPayloadInvalido or an error text, never in a crash.
 #include "FuzzSupport.h"
 #include "Pix.DTO.h"

@@ -17,7 +17,7 @@ void Read(Zuv::Dam::IArquivoRetornoLayout& layout) {
         (void)registro.valor_recebido.ToString();
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto layout = Zuv::Dam::TArquivoRetornoFactory::getLayout(Zuv::Dam::TLayoutType::arRCB001);

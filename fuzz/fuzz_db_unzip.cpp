@@ -1,5 +1,5 @@
-// Backup archives as they arrive from outside: the bytes as a zip file, listed and unpacked into a fresh folder.
-// A broken or hostile archive ends in EZipError with nothing written outside the folder.
+// Backup archives as they arrive from outside: the bytes as a zip file, listed and unpacked into a fresh
+// folder. A broken or hostile archive ends in EZipError with nothing written outside the folder.
 #include <fstream>
 #include "FuzzSupport.h"
 #include "Platform.Db.Zip.h"

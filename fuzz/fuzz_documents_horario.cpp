@@ -1,5 +1,6 @@
-// A permit's stored opening hours as the database hands them back (anyone who can write the column can put any
-// text there): the reader answers six fields or nothing, and what it read is written back to the same text.
+// A permit's stored opening hours as the database hands them back (anyone who can write the column can put
+// any text there): the reader answers six fields or nothing, and what it read is written back to the same
+// text.
 #include <stdexcept>
 #include "FuzzSupport.h"
 #include "Zuv.Documents.Alvara.Modelo.h"

@@ -1,8 +1,8 @@
-// Raw request bytes as the listener reads them: the same parser with the listener's header and body limits, then
-// what our code does with the request: the target split into path and query, the choice of module by prefix,
-// the request log's header lines, query and body masking and login-path test, and the token middleware on the request's
-// Authorization header. The URL-prefix reader gets the target
-// too (it raises EHttpServerConfigError for anything it does not accept).
+// Raw request bytes as the listener reads them: the same parser with the listener's header and body limits,
+// then what our code does with the request: the target split into path and query, the choice of module by
+// prefix, the request log's header lines, query and body masking and login-path test, and the token
+// middleware on the request's Authorization header. The URL-prefix reader gets the target too (it raises
+// EHttpServerConfigError for anything it does not accept).
 #include <charconv>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ec && !parser.is_done())
         parser.put_eof(ec);
 
-    static const TUrlPrefix prefixes[] = {TUrlPrefix::Parse("http://+:8080/"), TUrlPrefix::Parse("http://+:8080/acesso"),
+    static const TUrlPrefix prefixes[] = {TUrlPrefix::Parse("http://+:8080/"),
+                                          TUrlPrefix::Parse("http://+:8080/acesso"),
                                           TUrlPrefix::Parse("https://127.0.0.1:443/acesso/api")};
     if (!ec && parser.is_done()) {
         auto& req = parser.get();
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         THttpServerContext context;
         THttpServerRequest& request = context.Request();
         const unsigned version = req.version();
-        request.Assign(std::string(req.method_string()), std::string(req.target()), static_cast<int>(version / 10),
-                       static_cast<int>(version % 10), "127.0.0.1", headers, req.body(),
-                       contentLength);
+        request.Assign(std::string(req.method_string()), std::string(req.target()),
+                       static_cast<int>(version / 10), static_cast<int>(version % 10), "127.0.0.1", headers,
+                       req.body(), contentLength);
         for (const auto& prefix : prefixes)
             (void)prefix.Matches(request.UriPath());
         (void)Vantrel::XData::THttpLogMasking::HeaderLines(request.Headers());
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // The body scanner on the bytes themselves, whatever the parser made of them.
-    (void)Vantrel::XData::THttpLogMasking::Content(std::string_view(reinterpret_cast<const char*>(data), size),
-                                                   Vantrel::XData::THttpLogMasking::DefaultMaxContent);
+    (void)Vantrel::XData::THttpLogMasking::Content(
+        std::string_view(reinterpret_cast<const char*>(data), size),
+        Vantrel::XData::THttpLogMasking::DefaultMaxContent);
     try {
         auto prefix = TUrlPrefix::Parse(ZuvFuzz::Text(data, size));
         (void)prefix.Matches("/acesso/api");

@@ -21,12 +21,13 @@ void CheckPart(const std::string& APart) {
         std::abort();
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Suite::JuxSync::RegisterJuxSyncEntities();
-    static const Vantrel::XData::TXDataSerializer serializer(std::make_shared<Platform::Orm::TMappingExplorer>(
-        Platform::Orm::TMappingSetup().AddModel("JuxSync")));
+    static const Vantrel::XData::TXDataSerializer serializer(
+        std::make_shared<Platform::Orm::TMappingExplorer>(
+            Platform::Orm::TMappingSetup().AddModel("JuxSync")));
     if (size == 0)
         return 0;
     using Members = Suite::JuxSync::TJuxSyncDTOMembers;
@@ -34,11 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::type_index Class;
         const std::vector<std::string>& Members;
     };
-    const RKind kinds[] = {{typeid(Suite::JuxSync::TJuxSyncFuncionario), Members::Funcionario()},
-                           {typeid(Suite::JuxSync::TJuxSyncFuncionarioFinanceiro), Members::FuncionarioFinanceiro()},
-                           {typeid(Suite::JuxSync::TJuxSyncFuncionarioDependente), Members::FuncionarioDependente()},
-                           {typeid(Suite::JuxSync::TJuxSyncFuncionarioParcelamento), Members::FuncionarioParcelamento()},
-                           {typeid(Suite::JuxSync::TJuxSyncLog), Members::Log()}};
+    const RKind kinds[] = {
+        {typeid(Suite::JuxSync::TJuxSyncFuncionario), Members::Funcionario()},
+        {typeid(Suite::JuxSync::TJuxSyncFuncionarioFinanceiro), Members::FuncionarioFinanceiro()},
+        {typeid(Suite::JuxSync::TJuxSyncFuncionarioDependente), Members::FuncionarioDependente()},
+        {typeid(Suite::JuxSync::TJuxSyncFuncionarioParcelamento), Members::FuncionarioParcelamento()},
+        {typeid(Suite::JuxSync::TJuxSyncLog), Members::Log()}};
     const RKind& kind = kinds[data[0] % 5];
     const std::string text = ZuvFuzz::Text(data + 1, size - 1);
     std::string numero, digito, tabela, alias;

@@ -1,6 +1,6 @@
 // Bearer tokens as clients send them: the compact form, base64url and the claims of the payload. The input is
-// tried as a token, and as a payload signed with the key, so that the claims reader sees any JSON text. Verify
-// answers false for anything it does not accept; it never raises.
+// tried as a token, and as a payload signed with the key, so that the claims reader sees any JSON text.
+// Verify answers false for anything it does not accept; it never raises.
 #include "FuzzSupport.h"
 #include "Vantrel.XData.Jwt.h"
 

@@ -22,11 +22,12 @@ bool HoldsStrippedCharacter(const Platform::Orm::Nullable<std::string>& AText) {
     return false;
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Vantrel::XData::TXDataSerializer serializer(std::make_shared<Platform::Orm::TMappingExplorer>(
-        Platform::Orm::TMappingSetup().AddModel("LogService")));
+    static const Vantrel::XData::TXDataSerializer serializer(
+        std::make_shared<Platform::Orm::TMappingExplorer>(
+            Platform::Orm::TMappingSetup().AddModel("LogService")));
     TJsonValue json;
     try {
         json = TJsonValue::Parse(ZuvFuzz::Text(data, size));

@@ -1,6 +1,6 @@
-// The readers of the NFS-e web API's REST runtime: ISO 8601 dates, Base64 of both alphabets, JSON answers read
-// member by member with every scalar rule, the token answer, and response content through gzip, deflate and a
-// character set. Each ends with a result or the runtime's own errors.
+// The readers of the NFS-e web API's REST runtime: ISO 8601 dates, Base64 of both alphabets, JSON answers
+// read member by member with every scalar rule, the token answer, and response content through gzip, deflate
+// and a character set. Each ends with a result or the runtime's own errors.
 #include <cstdlib>
 #include "FuzzSupport.h"
 #include "OpenApiHttp.h"
@@ -39,7 +39,7 @@ IRestResponsePtr Response(const std::string& AContent, const char* AEncoding, co
     return std::make_shared<THttpRestResponse>(200, std::move(headers), AContent);
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = ZuvFuzz::Text(data, size);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TBytes decoded = DecodeBase64(text);
     const std::string encoded = EncodeBase64(decoded);
     if (DecodeBase64(encoded) != decoded)
-        std::abort();   // what we wrote does not read back
+        std::abort(); // what we wrote does not read back
 
     const TCustomJsonConverter converter;
     if (const auto json = converter.Json().JsonToJsonValue(text))

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t bits = 0;
     for (std::size_t i = 0; i < size && i < 4; ++i)
         bits = bits << 8 | data[i];
-    const int tom = static_cast<int>(bits);   // negative codes too
+    const int tom = static_cast<int>(bits); // negative codes too
     try {
         if (TIbgeUtils::Municipio(tom).CodigoTom() != tom || !TIbgeUtils::ExisteMunicipio(tom))
             throw std::logic_error("a TOM lookup disagrees");

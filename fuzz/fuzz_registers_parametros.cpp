@@ -11,14 +11,26 @@ using namespace Zuv::Registers;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool instalada = [] {
-        TProtecaoSegredo::SetChaveProvider([] { return std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); });
+        TProtecaoSegredo::SetChaveProvider(
+            [] { return std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); });
         return true;
     }();
     (void)instalada;
-    static const char* const nomes[] = {"ed_cnpj", "edNotaSerie", "ed_multa_diaria", "ed_multa_teto",
-                                        "ed_certidao_validade_dias", "ed_certidao_prox_numero", "ed_tll", "ed_iss",
-                                        "ed_adn_api_ambiente", "ed_numero", "ed_exibir_na_nf", "ed_exibir_na_op",
-                                        "ed_adn_api_client_secret", "ed_cep", "ed_fone"};
+    static const char* const nomes[] = {"ed_cnpj",
+                                        "edNotaSerie",
+                                        "ed_multa_diaria",
+                                        "ed_multa_teto",
+                                        "ed_certidao_validade_dias",
+                                        "ed_certidao_prox_numero",
+                                        "ed_tll",
+                                        "ed_iss",
+                                        "ed_adn_api_ambiente",
+                                        "ed_numero",
+                                        "ed_exibir_na_nf",
+                                        "ed_exibir_na_op",
+                                        "ed_adn_api_client_secret",
+                                        "ed_cep",
+                                        "ed_fone"};
     const auto linhas = ZuvFuzz::Lines(ZuvFuzz::Text(data, size));
     TCamposParametros campos;
     for (std::size_t i = 0; i < linhas.size() && i < std::size(nomes); ++i)
@@ -52,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nullptr);
     // The error's own text follows the fixed first line, which a short secret may happen to be part of.
     const std::string prefixo = "Erro ao testar as credenciais.\r\n";
-    if (r.Aviso.Mensagem.rfind(prefixo, 0) == 0 && !segredo.empty() && segredo.find('*') == std::string::npos &&
+    if (r.Aviso.Mensagem.rfind(prefixo, 0) == 0 && !segredo.empty() &&
+        segredo.find('*') == std::string::npos &&
         r.Aviso.Mensagem.find(segredo, prefixo.size()) != std::string::npos)
         throw std::logic_error("the secret reached the message");
     return 0;

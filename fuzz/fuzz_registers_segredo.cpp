@@ -9,7 +9,8 @@ using Zuv::Registers::TProtecaoSegredo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool instalada = [] {
-        TProtecaoSegredo::SetChaveProvider([] { return std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); });
+        TProtecaoSegredo::SetChaveProvider(
+            [] { return std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); });
         return true;
     }();
     (void)instalada;
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input as a secret: refused when too long, otherwise it comes back unchanged.
     try {
         const std::string protegido = TProtecaoSegredo::Protect(text, "NFSE_ADN_API_CLIENT_SECRET", 80);
-        if (protegido.size() > 80 || TProtecaoSegredo::Reveal(protegido, "NFSE_ADN_API_CLIENT_SECRET") != text)
+        if (protegido.size() > 80 ||
+            TProtecaoSegredo::Reveal(protegido, "NFSE_ADN_API_CLIENT_SECRET") != text)
             throw std::logic_error("a protected secret did not read back");
     } catch (const ESegredoProtegido&) {
         if (text.size() <= TProtecaoSegredo::MaxPlainLength(80))

@@ -1,6 +1,6 @@
-// The report engine's display formats over stored values: the first line is a pattern, the rest the value's text.
-// Edit masks, number patterns and "%" directives, and date patterns each end with a text or the engine's or the
-// run-time library's exception; a mask never gives more input positions than its pattern has.
+// The report engine's display formats over stored values: the first line is a pattern, the rest the value's
+// text. Edit masks, number patterns and "%" directives, and date patterns each end with a text or the
+// engine's or the run-time library's exception; a mask never gives more input positions than its pattern has.
 #include <cstdlib>
 #include "FuzzSupport.h"
 #include "Platform.Report.Data.h"
@@ -9,15 +9,14 @@
 
 namespace {
 
-template <class F>
-void Try(F AWork) {
+template <class F> void Try(F AWork) {
     try {
         AWork();
     } catch (const Platform::Rtl::Exception&) {
     }
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace Platform::Report;
@@ -30,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     Try([&] { FormatValue(TValue(value), TDisplayFormat::Number(pattern)); });
     Try([&] { FormatValue(TValue(value), TDisplayFormat::Date(pattern)); });
-    Try([&] { FormatValue(TValue(static_cast<std::int64_t>(value.size()) - 7), TDisplayFormat::Number(pattern)); });
+    Try([&] {
+        FormatValue(TValue(static_cast<std::int64_t>(value.size()) - 7), TDisplayFormat::Number(pattern));
+    });
     Try([&] { FormatValue(TValue(Platform::Rtl::EncodeDate(2026, 3, 5)), TDisplayFormat::Date(pattern)); });
     return 0;
 }

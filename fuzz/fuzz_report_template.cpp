@@ -1,5 +1,6 @@
-// The report engine's template files: any text ends in a template or the engine's "Modelo de relatório inválido"
-// error, and a template that was read writes a text that reads back into a template writing the same text.
+// The report engine's template files: any text ends in a template or the engine's "Modelo de relatório
+// inválido" error, and a template that was read writes a text that reads back into a template writing the
+// same text.
 #include <cstdlib>
 #include "FuzzSupport.h"
 #include "Platform.Report.TemplateFile.h"

@@ -1,5 +1,5 @@
-// Brazilian and ISO/SQL date and time texts ("dd/mm/yyyy", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss.zzz"): the parsers
-// answer a value or EConvertError, and the Try forms never raise.
+// Brazilian and ISO/SQL date and time texts ("dd/mm/yyyy", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss.zzz"): the
+// parsers answer a value or EConvertError, and the Try forms never raise.
 #include "FuzzSupport.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"

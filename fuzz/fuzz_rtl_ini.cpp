@@ -20,7 +20,7 @@ void ReadAll(const TMemIniFile& ini) {
     }
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto file = ZuvFuzz::ScratchFolder() / "arquivo.ini";

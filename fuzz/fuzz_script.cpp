@@ -1,6 +1,6 @@
 // Formula scripts as users type them: compiled and, when they compile, run with a step limit, the way the tax
-// formulas are set up (standard functions, host functions, a result variable, the text wrapped in begin .. end.
-// when it has no "end."). Every input ends with a compile error, a result or EScriptRuntimeError.
+// formulas are set up (standard functions, host functions, a result variable, the text wrapped in begin ..
+// end. when it has no "end."). Every input ends with a compile error, a result or EScriptRuntimeError.
 #include <algorithm>
 #include <cctype>
 #include "FuzzSupport.h"
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     script.AddMethod("function Area_Terreno: real;", [] { return 360.0; });
     script.AddMethod("function UFM_Valor: real;", [] { return 4.5; });
     std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (lower.find("end.") == std::string::npos)
         script.SetWrapping("begin ", " end.");
     script.Lines() = ZuvFuzz::Lines(text);

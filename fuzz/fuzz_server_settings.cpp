@@ -1,6 +1,7 @@
-// The suite server's readers of outside input: the host settings file "server.ini" as a hand-edited or damaged
-// file, and a sealed tenant password as the access database holds it. The settings end in their settings or
-// EHostSettings; a sealed value opens or ends in ECifraConfig, and a value sealed here always opens again.
+// The suite server's readers of outside input: the host settings file "server.ini" as a hand-edited or
+// damaged file, and a sealed tenant password as the access database holds it. The settings end in their
+// settings or EHostSettings; a sealed value opens or ends in ECifraConfig, and a value sealed here always
+// opens again.
 #include "FuzzSupport.h"
 #include "Config.Cifra.h"
 #include "Suite.Host.Settings.h"

@@ -84,11 +84,13 @@ inline void TFDocumento::DeclareMapping(TEntityMap<TFDocumento>& m) {
     m.Column("Entrega", &TFDocumento::FEntrega, "ENTREGA", "timestamp");
     m.Column("Anexo", &TFDocumento::FAnexo, "ANEXO", "blob");
     m.Column("Ativo", &TFDocumento::FAtivo, "ATIVO", "boolean");
-    m.Enumeration("Situacao", &TFDocumento::FSituacao, "SITUACAO", 10,
-                  {{TSituacao::Aberto, "ABERTO"}, {TSituacao::Pago, "PAGO"}, {TSituacao::Cancelado, "CANCELADO"}})
+    m.Enumeration(
+         "Situacao", &TFDocumento::FSituacao, "SITUACAO", 10,
+         {{TSituacao::Aberto, "ABERTO"}, {TSituacao::Pago, "PAGO"}, {TSituacao::Cancelado, "CANCELADO"}})
         .Required();
-    m.Enumeration("Anterior", &TFDocumento::FAnterior, "ANTERIOR", 10,
-                  {{TSituacao::Aberto, "ABERTO"}, {TSituacao::Pago, "PAGO"}, {TSituacao::Cancelado, "CANCELADO"}});
+    m.Enumeration(
+        "Anterior", &TFDocumento::FAnterior, "ANTERIOR", 10,
+        {{TSituacao::Aberto, "ABERTO"}, {TSituacao::Pago, "PAGO"}, {TSituacao::Cancelado, "CANCELADO"}});
     m.Reference("Cidade", &TFDocumento::FCidade, "CIDADE_ID", "integer").Lazy();
     m.DetailList("Itens", &TFDocumento::FItens).MappedBy("Documento").OrderBy("ID");
 }
@@ -109,7 +111,7 @@ std::shared_ptr<const Platform::Orm::TMappingExplorer> Explorer() {
     return std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("Fuzz"));
 }
 
-}
+} // namespace FuzzEntity
 
 using Vantrel::XData::EJsonParseError;
 using Vantrel::XData::EXDataBadRequest;
@@ -144,9 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         again = flat.ToText(flat.FromJson(TJsonValue::Parse(written), cls));
     } catch (const EXDataBadRequest&) {
-        std::abort();   // what we wrote does not read
+        std::abort(); // what we wrote does not read
     }
     if (again != written)
-        std::abort();   // the rewrite is not stable
+        std::abort(); // the rewrite is not stable
     return 0;
 }

@@ -1,5 +1,5 @@
-// The JSON reader of the REST layer: a text answers a value or EJsonParseError. A value written back must read
-// again and write the same bytes a second time.
+// The JSON reader of the REST layer: a text answers a value or EJsonParseError. A value written back must
+// read again and write the same bytes a second time.
 #include <cstdlib>
 #include "FuzzSupport.h"
 #include "Vantrel.XData.Json.h"
@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         again = TJsonValue::Parse(written);
     } catch (const EJsonParseError&) {
-        std::abort();   // what we wrote does not read
+        std::abort(); // what we wrote does not read
     }
     if (again.ToString() != written)
-        std::abort();   // the rewrite is not stable
+        std::abort(); // the rewrite is not stable
     return 0;
 }

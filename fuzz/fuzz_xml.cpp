@@ -12,8 +12,7 @@ using namespace Zof::Xml;
 
 namespace {
 
-template <class F>
-void Guarded(F&& step) {
+template <class F> void Guarded(F&& step) {
     try {
         step();
     } catch (const EXmlReaderException&) {
@@ -26,7 +25,7 @@ void Guarded(F&& step) {
     }
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = ZuvFuzz::Text(data, size);
@@ -44,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
 
-    // Push mode: the same bytes in chunks whose size the first byte chooses, so a token is cut at many places.
+    // Push mode: the same bytes in chunks whose size the first byte chooses, so a token is cut at many
+    // places.
     Guarded([&] {
         TXmlParser parser;
         const std::size_t chunk = size == 0 ? 1 : 1 + data[0] % 61;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (IsBase64(bytes))
         (void)TZofUtils::Base64Decode(text); // no error for what IsBase64 accepts
-    // Only data with the gzip magic: anything else fails on the first header byte, after the reader has set up
-    // its megabyte of output buffer, which would make most runs of this target slow for nothing.
+    // Only data with the gzip magic: anything else fails on the first header byte, after the reader has set
+    // up its megabyte of output buffer, which would make most runs of this target slow for nothing.
     if (size < 2 || data[0] != 0x1F || data[1] != 0x8B)
         return 0;
     try {

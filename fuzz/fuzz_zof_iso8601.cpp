@@ -1,5 +1,5 @@
-// ISO 8601 date-times with offsets, as other systems send them: TryParse never raises, Parse answers a value or
-// EConvertError, and a value read prints back.
+// ISO 8601 date-times with offsets, as other systems send them: TryParse never raises, Parse answers a value
+// or EConvertError, and a value read prints back.
 #include "FuzzSupport.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Zof2.Types.DateTimeOffset.h"

@@ -1,5 +1,5 @@
-// PEM sniffing on files of certificates and keys: the tests answer true or false; the format detectors answer a
-// format or ECryptographicException.
+// PEM sniffing on files of certificates and keys: the tests answer true or false; the format detectors answer
+// a format or ECryptographicException.
 #include "FuzzSupport.h"
 #include "Zof2.Crypto.Base.h"
 

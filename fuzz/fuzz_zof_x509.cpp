@@ -1,6 +1,6 @@
-// The certificate and key readers: X.509 in DER or PEM, RSA keys as PKCS#1, PKCS#8 and SubjectPublicKeyInfo in
-// DER or PEM, and PKCS#12 with a fixed password. Each answers a result or ECryptographicException (OpenSSL and
-// certificate errors included).
+// The certificate and key readers: X.509 in DER or PEM, RSA keys as PKCS#1, PKCS#8 and SubjectPublicKeyInfo
+// in DER or PEM, and PKCS#12 with a fixed password. Each answers a result or ECryptographicException (OpenSSL
+// and certificate errors included).
 #include "FuzzSupport.h"
 #include "Zof2.Crypto.Base.h"
 #include "Zof2.Crypto.OpenSSL.RSAUtils.h"
@@ -12,8 +12,7 @@ using namespace Zof;
 
 namespace {
 
-template <class F>
-void Guarded(F&& step) {
+template <class F> void Guarded(F&& step) {
     try {
         step();
     } catch (const ECryptographicException&) {
@@ -51,7 +50,7 @@ void Inspect(const std::shared_ptr<IX509Certificate>& certificate) {
     Guarded([&] { (void)certificate->CertHashString(); });
 }
 
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterOpenSSLCryptoEngine();

@@ -20,4 +20,4 @@ public:
     static std::shared_ptr<Platform::Report::TRowSet> qParametros(Platform::Db::IDBConnection& AConnection);
 };
 
-}
+} // namespace Zuv::Reports

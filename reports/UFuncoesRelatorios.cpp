@@ -24,15 +24,33 @@ struct REstado {
 // The prepositions are the ones the printed documents have always carried ("DO SERGIPE", where common usage
 // has "DE SERGIPE"); kept for confirmation by the finance department.
 constexpr std::array<REstado, 27> Estados = {{
-    {"AC", "DO", "ACRE"},          {"AL", "DE", "ALAGOAS"},          {"AM", "DO", "AMAZONAS"},
-    {"AP", "DO", "AMAPÁ"},         {"BA", "DA", "BAHIA"},            {"CE", "DO", "CEARÁ"},
-    {"DF", "DO", "DISTRITO FEDERAL"}, {"ES", "DO", "ESPÍRITO SANTO"}, {"GO", "DE", "GOIÁS"},
-    {"MA", "DO", "MARANHÃO"},      {"MG", "DE", "MINAS GERAIS"},     {"MS", "DO", "MATO GROSSO DO SUL"},
-    {"MT", "DO", "MATO GROSSO"},   {"PA", "DO", "PARÁ"},             {"PB", "DA", "PARAÍBA"},
-    {"PE", "DE", "PERNAMBUCO"},    {"PI", "DO", "PIAUÍ"},            {"PR", "DO", "PARANÁ"},
-    {"RJ", "DO", "RIO DE JANEIRO"}, {"RN", "DO", "RIO GRANDE DO NORTE"}, {"RO", "DE", "RONDÔNIA"},
-    {"RR", "DE", "RORAIMA"},       {"RS", "DO", "RIO GRANDE DO SUL"}, {"SC", "DE", "SANTA CATARINA"},
-    {"SE", "DO", "SERGIPE"},       {"SP", "DE", "SÃO PAULO"},        {"TO", "DO", "TOCANTINS"},
+    {"AC", "DO", "ACRE"},
+    {"AL", "DE", "ALAGOAS"},
+    {"AM", "DO", "AMAZONAS"},
+    {"AP", "DO", "AMAPÁ"},
+    {"BA", "DA", "BAHIA"},
+    {"CE", "DO", "CEARÁ"},
+    {"DF", "DO", "DISTRITO FEDERAL"},
+    {"ES", "DO", "ESPÍRITO SANTO"},
+    {"GO", "DE", "GOIÁS"},
+    {"MA", "DO", "MARANHÃO"},
+    {"MG", "DE", "MINAS GERAIS"},
+    {"MS", "DO", "MATO GROSSO DO SUL"},
+    {"MT", "DO", "MATO GROSSO"},
+    {"PA", "DO", "PARÁ"},
+    {"PB", "DA", "PARAÍBA"},
+    {"PE", "DE", "PERNAMBUCO"},
+    {"PI", "DO", "PIAUÍ"},
+    {"PR", "DO", "PARANÁ"},
+    {"RJ", "DO", "RIO DE JANEIRO"},
+    {"RN", "DO", "RIO GRANDE DO NORTE"},
+    {"RO", "DE", "RONDÔNIA"},
+    {"RR", "DE", "RORAIMA"},
+    {"RS", "DO", "RIO GRANDE DO SUL"},
+    {"SC", "DE", "SANTA CATARINA"},
+    {"SE", "DO", "SERGIPE"},
+    {"SP", "DE", "SÃO PAULO"},
+    {"TO", "DO", "TOCANTINS"},
 }};
 
 const REstado* Estado(std::string_view UF) {
@@ -43,7 +61,9 @@ const REstado* Estado(std::string_view UF) {
     return nullptr;
 }
 
-TValue Data(TDateTime AData) { return TValue(AData); }
+TValue Data(TDateTime AData) {
+    return TValue(AData);
+}
 
 // A period whose end precedes its start is refused before anything is read (the dialogs swap such dates).
 void VerificarPeriodo(TDateTime AD1, TDateTime AD2) {
@@ -72,7 +92,9 @@ TReportLaunch PeriodoInicioFim(std::string ARelatorio, TDateTime AD1, TDateTime 
 TReportLaunch DAMsIPTU(std::string ARelatorio, TDateTime AD1, TDateTime AD2, const std::string& _status_dam) {
     VerificarPeriodo(AD1, AD2);
     TReportLaunch launch(std::move(ARelatorio));
-    launch.Argumento("status_dam", TValue(_status_dam)).Argumento("data1", Data(AD1)).Argumento("data2", Data(AD2));
+    launch.Argumento("status_dam", TValue(_status_dam))
+        .Argumento("data1", Data(AD1))
+        .Argumento("data2", Data(AD2));
     launch.Logomarcas(1);
     return launch;
 }
@@ -93,7 +115,7 @@ TValue CidadeDosParametros() {
     return TValue(parametros->Bairro()->Cidade()->IdCidade());
 }
 
-}
+} // namespace
 
 std::string TFuncoesRelatorios::getPreposicaoEstado(std::string_view UF) {
     const REstado* estado = Estado(UF);
@@ -125,9 +147,13 @@ void TFuncoesRelatorios::ImprimirDAMsPagos(TDateTime AD1, TDateTime AD2) {
     Periodo("frxDAMsPagos", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirINSS(TDateTime AD1, TDateTime AD2) { Periodo("frxINSS", AD1, AD2).Executar(); }
+void TFuncoesRelatorios::ImprimirINSS(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxINSS", AD1, AD2).Executar();
+}
 
-void TFuncoesRelatorios::ImprimirIRRF(TDateTime AD1, TDateTime AD2) { Periodo("frxIRRF", AD1, AD2).Executar(); }
+void TFuncoesRelatorios::ImprimirIRRF(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxIRRF", AD1, AD2).Executar();
+}
 
 void TFuncoesRelatorios::ImprimirNotasServicos(TDateTime AD1, TDateTime AD2) {
     Periodo("frxNotasServicos", AD1, AD2).Executar();
@@ -138,7 +164,10 @@ void TFuncoesRelatorios::ImprimirNotasCanceladas(TDateTime AD1, TDateTime AD2) {
 }
 
 void TFuncoesRelatorios::ImprimirReceitasApuradas(TDateTime AD1, TDateTime AD2) {
-    Periodo("frxReceitasApuradas", AD1, AD2).Argumento("data3", Data(AD1)).Argumento("data4", Data(AD2)).Executar();
+    Periodo("frxReceitasApuradas", AD1, AD2)
+        .Argumento("data3", Data(AD1))
+        .Argumento("data4", Data(AD2))
+        .Executar();
 }
 
 void TFuncoesRelatorios::ImprimirHabiteSeCancelados(TDateTime AD1, TDateTime AD2) {
@@ -176,7 +205,9 @@ void TFuncoesRelatorios::ImprimirDAMsIPTUContribuinte(TDateTime AD1, TDateTime A
 
 void TFuncoesRelatorios::ImprimirDAMsIPTUImovel(TDateTime AD1, TDateTime AD2, const std::string& _imovel_id,
                                                 const std::string& _status_dam) {
-    DAMsIPTU("frxDAMsIPTUImovel", AD1, AD2, _status_dam).Argumento("imovel_id", TValue(_imovel_id)).Executar();
+    DAMsIPTU("frxDAMsIPTUImovel", AD1, AD2, _status_dam)
+        .Argumento("imovel_id", TValue(_imovel_id))
+        .Executar();
 }
 
 void TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(TDateTime AD1, TDateTime AD2,
@@ -203,20 +234,27 @@ void TFuncoesRelatorios::ImprimirDIRF(int AAno, bool AImprimirSomenteContribuint
     Dirf("frxDIRF", AAno, AImprimirSomenteContribuintesComIRRF).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDIRFPorTomador(int AAno, int ATomadorId, bool AImprimirSomenteContribuintesComIRRF) {
+void TFuncoesRelatorios::ImprimirDIRFPorTomador(int AAno, int ATomadorId,
+                                                bool AImprimirSomenteContribuintesComIRRF) {
     Dirf("frxDIRFPorTomador", AAno, AImprimirSomenteContribuintesComIRRF)
         .Argumento("id_tomador", TValue(ATomadorId))
         .Executar();
 }
 
 void TFuncoesRelatorios::ImprimirBairros() {
-    TReportLaunch("frxBairro").Permissao("REL_IMO_BAIR").Argumento("id_cidade", CidadeDosParametros()).Logomarcas(2)
+    TReportLaunch("frxBairro")
+        .Permissao("REL_IMO_BAIR")
+        .Argumento("id_cidade", CidadeDosParametros())
+        .Logomarcas(2)
         .Executar();
 }
 
 void TFuncoesRelatorios::ImprimirLogradouros() {
-    TReportLaunch("frxLogradouro").Permissao("REL_IMO_LOGR").Argumento("id_cidade", CidadeDosParametros())
-        .Logomarcas(2).Executar();
+    TReportLaunch("frxLogradouro")
+        .Permissao("REL_IMO_LOGR")
+        .Argumento("id_cidade", CidadeDosParametros())
+        .Logomarcas(2)
+        .Executar();
 }
 
 void TFuncoesRelatorios::ImprimirImovelFator() {
@@ -224,17 +262,23 @@ void TFuncoesRelatorios::ImprimirImovelFator() {
 }
 
 void TFuncoesRelatorios::ImprimirCadastroEconomico(int _contribuinte_id) {
-    TReportLaunch("frxCadastroEconomico").Argumento("contribuinte_id", TValue(_contribuinte_id)).Logomarcas(1)
+    TReportLaunch("frxCadastroEconomico")
+        .Argumento("contribuinte_id", TValue(_contribuinte_id))
+        .Logomarcas(1)
         .Executar();
 }
 
 void TFuncoesRelatorios::ImprimirInscricaoMunicipal(int _contribuinte_id) {
-    TReportLaunch("frxInscricaoMunicipal").Argumento("id_contribuinte", TValue(_contribuinte_id)).Logomarcas(2)
+    TReportLaunch("frxInscricaoMunicipal")
+        .Argumento("id_contribuinte", TValue(_contribuinte_id))
+        .Logomarcas(2)
         .Executar();
 }
 
 void TFuncoesRelatorios::ImprimirContribuinteTipoRegime(const std::string& _simples_nacional) {
-    TReportLaunch("frxContribuinte").Argumento("simples_nacional", TValue(_simples_nacional)).Logomarcas(1)
+    TReportLaunch("frxContribuinte")
+        .Argumento("simples_nacional", TValue(_simples_nacional))
+        .Logomarcas(1)
         .Executar();
 }
 
@@ -242,15 +286,15 @@ void TFuncoesRelatorios::ImprimirNotasEmitidas(TDateTime AD1, TDateTime AD2) {
     Periodo("frxNotasEmitidas", AD1, AD2).Variavel("observacao", TValue("")).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirNotasEmitidasValor(TDateTime AD1, TDateTime AD2, const std::string& AOperador,
-                                                    const TDecimal& AValor) {
+void TFuncoesRelatorios::ImprimirNotasEmitidasValor(TDateTime AD1, TDateTime AD2,
+                                                    const std::string& AOperador, const TDecimal& AValor) {
     if (!OperadorComparacaoValido(AOperador))
         throw Platform::Report::EReportError("Operador de comparação inválido: '" + AOperador + "'");
     Periodo("frxNotasEmitidas", AD1, AD2)
         .Argumento("operador", TValue(AOperador))
         .Argumento("valor", TValue(AValor))
-        .Variavel("observacao",
-                  TValue("*Valor da Nota " + AOperador + " " + Platform::Rtl::FormatFloat("###,##0.00", AValor) + " "))
+        .Variavel("observacao", TValue("*Valor da Nota " + AOperador + " " +
+                                       Platform::Rtl::FormatFloat("###,##0.00", AValor) + " "))
         .Executar();
 }
 
@@ -264,4 +308,4 @@ void TFuncoesRelatorios::ImprimirNotasTomador(TDateTime AD1, TDateTime AD2, int 
 
 void TFuncoesRelatorios::ExportarReceitas(TDateTime, TDateTime) {}
 
-}
+} // namespace Zuv::Reports

@@ -21,7 +21,7 @@ std::map<std::string, std::shared_ptr<const TReportDefinition>>& Definitions() {
     return definitions;
 }
 
-}
+} // namespace
 
 const TValue& TReportData::Argumento(std::string_view AName) const {
     for (const auto& [name, value] : FArguments)
@@ -46,9 +46,10 @@ const std::vector<std::string>& TReportData::Lista(std::string_view AName) const
                                          std::string(AName));
 }
 
-std::shared_ptr<Platform::Report::TRowSet> TReportData::AbrirConsulta(
-    std::string ANome, std::string_view ASql, const std::vector<std::pair<std::string, TValue>>& AParametros,
-    const std::function<void(Platform::Report::TRowSet&)>& ACampos) {
+std::shared_ptr<Platform::Report::TRowSet>
+TReportData::AbrirConsulta(std::string ANome, std::string_view ASql,
+                           const std::vector<std::pair<std::string, TValue>>& AParametros,
+                           const std::function<void(Platform::Report::TRowSet&)>& ACampos) {
     auto query = FConnection.CreateQuery();
     query->SetSQLText(ASql);
     for (const auto& [name, value] : AParametros)
@@ -70,7 +71,8 @@ void TReportCatalog::Register(std::string AName, TReportDefinition ADefinition) 
     if (!ADefinition.Template)
         throw Platform::Report::EReportError("Relatório sem modelo: " + AName);
     std::lock_guard lock(Lock());
-    Definitions()[Platform::Rtl::UpperCase(AName)] = std::make_shared<const TReportDefinition>(std::move(ADefinition));
+    Definitions()[Platform::Rtl::UpperCase(AName)] =
+        std::make_shared<const TReportDefinition>(std::move(ADefinition));
 }
 
 void TReportCatalog::Unregister(std::string_view AName) {
@@ -84,4 +86,4 @@ std::shared_ptr<const TReportDefinition> TReportCatalog::Find(std::string_view A
     return found == Definitions().end() ? nullptr : found->second;
 }
 
-}
+} // namespace Zuv::Reports

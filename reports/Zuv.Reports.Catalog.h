@@ -1,5 +1,5 @@
-// The catalogue of report templates: by the report's name, the builder of its template and the step that opens
-// its data for one launch.
+// The catalogue of report templates: by the report's name, the builder of its template and the step that
+// opens its data for one launch.
 #pragma once
 #include <functional>
 #include <memory>
@@ -35,11 +35,12 @@ public:
     // A list argument (revenue codes, ...); EReportError when the launcher gave none.
     const std::vector<std::string>& Lista(std::string_view AName) const;
 
-    // Runs a new query with the statement and its parameters bound by name, reads it whole into a row set of the
-    // given name and adds it to the report. ACampos declares calculated fields before the rows are read.
-    std::shared_ptr<Platform::Report::TRowSet> AbrirConsulta(
-        std::string ANome, std::string_view ASql, const std::vector<std::pair<std::string, TValue>>& AParametros = {},
-        const std::function<void(Platform::Report::TRowSet&)>& ACampos = {});
+    // Runs a new query with the statement and its parameters bound by name, reads it whole into a row set of
+    // the given name and adds it to the report. ACampos declares calculated fields before the rows are read.
+    std::shared_ptr<Platform::Report::TRowSet>
+    AbrirConsulta(std::string ANome, std::string_view ASql,
+                  const std::vector<std::pair<std::string, TValue>>& AParametros = {},
+                  const std::function<void(Platform::Report::TRowSet&)>& ACampos = {});
     void Adicionar(std::shared_ptr<Platform::Report::TRowSet> ARowSet);
 
 private:
@@ -52,12 +53,13 @@ private:
 struct TReportDefinition {
     // A new template for one launch: pages, bands, items, the variables it declares.
     std::function<std::unique_ptr<Platform::Report::TReport>()> Template;
-    // Opens the report's own row sets from the launch's arguments (none: the report reads only the header rows).
+    // Opens the report's own row sets from the launch's arguments (none: the report reads only the header
+    // rows).
     std::function<void(TReportData&)> Data;
 };
 
-// One per process, filled by the registration functions of the modules that hold templates. Names compare without
-// regard to case; registering a name again replaces its definition.
+// One per process, filled by the registration functions of the modules that hold templates. Names compare
+// without regard to case; registering a name again replaces its definition.
 class TReportCatalog {
 public:
     TReportCatalog() = delete;
@@ -67,4 +69,4 @@ public:
     static std::shared_ptr<const TReportDefinition> Find(std::string_view AName);
 };
 
-}
+} // namespace Zuv::Reports

@@ -21,7 +21,8 @@ std::string& Site() {
 }
 
 // The parts that have a value, joined by the separators (an empty part takes its separator with it).
-std::string Juntar(const TPrintContext& AContext, std::initializer_list<std::pair<const char*, const char*>> AParts) {
+std::string Juntar(const TPrintContext& AContext,
+                   std::initializer_list<std::pair<const char*, const char*>> AParts) {
     std::string out;
     for (const auto& [separator, field] : AParts) {
         const std::string value = Platform::Rtl::Trim(AContext.Field(field).AsString());
@@ -32,7 +33,7 @@ std::string Juntar(const TPrintContext& AContext, std::initializer_list<std::pai
     return out;
 }
 
-}
+} // namespace
 
 std::string TConfiguracaoRelatorios::SiteFabricante() {
     std::lock_guard lock(SiteLock());
@@ -48,7 +49,7 @@ TMolduraListagem AplicarMolduraListagem(TReport& AReport, TReportPage& APage, co
     AReport.DeclareVariable("usuario", TValue(""));
     AReport.DeclareVariable("data_hora_atual");
     const double width = APage.PrintableWidth();
-    const double block = 48;   // the print block at the right edge
+    const double block = 48; // the print block at the right edge
     const double logo = 22;
     TBand& header = APage.AddBand(AOpcoes.BlocoNoTitulo ? TBandKind::ReportTitle : TBandKind::PageHeader,
                                   AOpcoes.BlocoNoTitulo ? "ReportTitleMoldura" : "PageHeaderMoldura",
@@ -58,36 +59,38 @@ TMolduraListagem AplicarMolduraListagem(TReport& AReport, TReportPage& APage, co
     const double left = logo + 3, middle = width - block - 2 * logo - 8;
     header.AddText("mEstado", left, 0, middle, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(9, true);
     header.AddText("mMunicipio", left, 5, middle, 5, "[frParametros.NOME]").SetFont(10, true);
-    header.AddText("mCNPJ", left, 10, middle, 4.5, "CNPJ: [frParametros.CNPJ|99.999.999/9999-99;0]").SetFont(8);
-    header.AddText("mEndereco", left, 14.5, middle, 4.5)
-        .SetFont(8)
-        .SetText([](const TPrintContext& c) {
-            return Juntar(c, {{"", "frParametros.ENDERECO"},
-                              {", ", "frParametros.ENDERECO_NUMERO"},
-                              {" - ", "frParametros.BAIRRO"}});
-        });
-    header.AddText("mCidade", left, 19, middle, 4.5)
-        .SetFont(8)
-        .SetText([](const TPrintContext& c) {
-            return Juntar(c, {{"", "frParametros.CIDADE"}, {" - ", "frParametros.UF"}});
-        });
+    header.AddText("mCNPJ", left, 10, middle, 4.5, "CNPJ: [frParametros.CNPJ|99.999.999/9999-99;0]")
+        .SetFont(8);
+    header.AddText("mEndereco", left, 14.5, middle, 4.5).SetFont(8).SetText([](const TPrintContext& c) {
+        return Juntar(c, {{"", "frParametros.ENDERECO"},
+                          {", ", "frParametros.ENDERECO_NUMERO"},
+                          {" - ", "frParametros.BAIRRO"}});
+    });
+    header.AddText("mCidade", left, 19, middle, 4.5).SetFont(8).SetText([](const TPrintContext& c) {
+        return Juntar(c, {{"", "frParametros.CIDADE"}, {" - ", "frParametros.UF"}});
+    });
     header.AddText("mUsuario", width - block, 0, block, 4.5, "Usuário: [usuario]").SetFont(7);
-    header.AddText("mImpressoEm", width - block, 4.5, block, 4.5,
-                   "Impresso em: [data_hora_atual|dd/mm/yyyy] às [data_hora_atual|HH:nn]h")
+    header
+        .AddText("mImpressoEm", width - block, 4.5, block, 4.5,
+                 "Impresso em: [data_hora_atual|dd/mm/yyyy] às [data_hora_atual|HH:nn]h")
         .SetFont(7);
     header.AddText("mPagina", width - block, 9, block, 4.5, "Página: [Page#] de [TotalPages#]").SetFont(7);
     header.AddText("mTitulo", 0, 25, width, 6, AOpcoes.Titulo).SetFont(10, true).Align(THAlign::Center);
     header.AddLine("lnMoldura", 0, AOpcoes.NotaValores ? 38 : 34, width, 0);
     if (AOpcoes.NotaValores)
-        header.AddText("mNotaValores", 0, 31, width, 4.5, "* Valores expressos em reais").SetFont(7, false, true);
+        header.AddText("mNotaValores", 0, 31, width, 4.5, "* Valores expressos em reais")
+            .SetFont(7, false, true);
 
     TBand& footer = APage.AddBand(TBandKind::PageFooter, "PageFooterMoldura", 7);
     footer.AddLine("lnRodape", 0, 0.5, width, 0);
-    footer.AddHyperlink("mSite", 0, 1, width / 2, 5, TConfiguracaoRelatorios::SiteFabricante(),
-                        TConfiguracaoRelatorios::SiteFabricante())
+    footer
+        .AddHyperlink("mSite", 0, 1, width / 2, 5, TConfiguracaoRelatorios::SiteFabricante(),
+                      TConfiguracaoRelatorios::SiteFabricante())
         .SetFont(7);
-    footer.AddText("mProduto", width / 2, 1, width / 2, 5, "ZUV12D - Fenadral").SetFont(7).Align(THAlign::Right);
+    footer.AddText("mProduto", width / 2, 1, width / 2, 5, "ZUV12D - Fenadral")
+        .SetFont(7)
+        .Align(THAlign::Right);
     return {&header, &footer};
 }
 
-}
+} // namespace Zuv::Reports

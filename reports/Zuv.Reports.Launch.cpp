@@ -85,7 +85,8 @@ Platform::Report::TPreparedReportPtr TReportLaunch::Executar() {
         Platform::Report::TReportItem& item = report->Item(picture);
         item.ClearPicture();
         auto& config = Zuv::App::GlobalConfig();
-        const std::shared_ptr<Zuv::App::TJPEGImage> logo = which == 2 ? config.Logomarca2() : config.Logomarca1();
+        const std::shared_ptr<Zuv::App::TJPEGImage> logo =
+            which == 2 ? config.Logomarca2() : config.Logomarca1();
         if (logo)
             item.LoadPicture(logo->Data);
     }
@@ -108,4 +109,4 @@ Platform::Report::TPreparedReportPtr TReportLaunch::Executar() {
     return prepared;
 }
 
-}
+} // namespace Zuv::Reports

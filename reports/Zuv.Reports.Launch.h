@@ -1,5 +1,5 @@
-// The launch sequence that every listing and document follows: permission, parameters, data, logos, variables,
-// prepare and show (or write the PDF file).
+// The launch sequence that every listing and document follows: permission, parameters, data, logos,
+// variables, prepare and show (or write the PDF file).
 #pragma once
 #include <functional>
 #include <memory>
@@ -69,4 +69,4 @@ private:
     std::shared_ptr<Platform::Db::IDBConnection> FConexao;
 };
 
-}
+} // namespace Zuv::Reports

@@ -30,7 +30,7 @@ void AoSinal(int) {
 void Passo(QTimer* ATimer, int& AEspera) {
     using Zuv::App::TPrincipalPresenter;
     if (TPrincipalPresenter::ProcessamentoEmAndamento() || TFAguarde::EmProcessamento())
-        return;  // a backup, restore or work under the wait window ends first
+        return; // a backup, restore or work under the wait window ends first
     if (QWidget* modal = QApplication::activeModalWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();

@@ -23,7 +23,8 @@ QPointer<TFAguarde> GInstance;
 TFAguarde::TFAguarde() : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
     setObjectName(QStringLiteral("FAguarde"));
     setModal(true);
-    setStyleSheet(QStringLiteral("#FAguarde { background-color: white; border: 1px solid rgb(0, 60, 116); }"));
+    setStyleSheet(
+        QStringLiteral("#FAguarde { background-color: white; border: 1px solid rgb(0, 60, 116); }"));
     auto* layout = new QVBoxLayout(this);
     auto* titulo = new QLabel(QStringLiteral("Processando sua solicitação"), this);
     QFont bold = titulo->font();
@@ -33,7 +34,7 @@ TFAguarde::TFAguarde() : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowSt
     layout->addWidget(titulo);
     layout->addWidget(new QLabel(QString::fromUtf8(MensagemPadrao), this));
     auto* animacao = new QProgressBar(this);
-    animacao->setRange(0, 0);  // the busy animation
+    animacao->setRange(0, 0); // the busy animation
     animacao->setTextVisible(false);
     layout->addWidget(animacao);
     FMensagem = new QLabel(QString::fromUtf8(MensagemPadrao), this);
@@ -47,9 +48,13 @@ TFAguarde::TFAguarde() : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowSt
     connect(FTimer, &QTimer::timeout, this, &TFAguarde::Run);
 }
 
-TFAguarde* TFAguarde::Instance() { return GInstance.data(); }
+TFAguarde* TFAguarde::Instance() {
+    return GInstance.data();
+}
 
-QString TFAguarde::Mensagem() const { return FMensagem->text(); }
+QString TFAguarde::Mensagem() const {
+    return FMensagem->text();
+}
 
 void TFAguarde::ShowProcess(TProcAguarde AProc) {
     if (!GInstance)
@@ -104,8 +109,8 @@ void TFAguarde::showEvent(QShowEvent* AEvent) {
     if (active == this)
         active = nullptr;
     FFormAtivo = active ? active->objectName().toStdString() : std::string();
-    const QRect screen = (active && active->screen() ? active->screen() : QApplication::primaryScreen())
-                             ->availableGeometry();
+    const QRect screen =
+        (active && active->screen() ? active->screen() : QApplication::primaryScreen())->availableGeometry();
     const QRect over = active ? active->frameGeometry() : screen;
     int left = over.left() + (over.width() - width()) / 2;
     int top = over.top() + (over.height() - height()) / 2;

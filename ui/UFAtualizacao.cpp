@@ -28,11 +28,16 @@ namespace {
 
 const char* Nome(TPaginaAtualizacao APagina) {
     switch (APagina) {
-    case TPaginaAtualizacao::carregando: return "carregando";
-    case TPaginaAtualizacao::nova_versao: return "nova_versao";
-    case TPaginaAtualizacao::baixando: return "baixando";
-    case TPaginaAtualizacao::concluido: return "concluido";
-    case TPaginaAtualizacao::erro: return "erro";
+    case TPaginaAtualizacao::carregando:
+        return "carregando";
+    case TPaginaAtualizacao::nova_versao:
+        return "nova_versao";
+    case TPaginaAtualizacao::baixando:
+        return "baixando";
+    case TPaginaAtualizacao::concluido:
+        return "concluido";
+    case TPaginaAtualizacao::erro:
+        return "erro";
     }
     return "";
 }
@@ -89,7 +94,8 @@ TFAtualizacao::TFAtualizacao(QWidget* AParent)
 
     auto* baixando = new QVBoxLayout(Pagina(notebook, TPaginaAtualizacao::baixando));
     baixando->addWidget(new QLabel("Recebendo atualização..."));
-    baixando->addWidget(new QLabel("Para instalar a atualização, o ZUV será fechado e reaberto automaticamente."));
+    baixando->addWidget(
+        new QLabel("Para instalar a atualização, o ZUV será fechado e reaberto automaticamente."));
     pbDownload = new QProgressBar;
     pbDownload->setRange(0, 100);
     lbVelocidade = new QLabel("0 KB/s");
@@ -143,7 +149,9 @@ TFAtualizacao::~TFAtualizacao() {
     TAtualizacao::Instance().RemoveObserver(FObserver);
 }
 
-QString TFAtualizacao::PaginaAtual() const { return notebook->currentWidget()->objectName(); }
+QString TFAtualizacao::PaginaAtual() const {
+    return notebook->currentWidget()->objectName();
+}
 
 void TFAtualizacao::MostrarPagina(TPaginaAtualizacao APagina) {
     if (auto* page = notebook->findChild<QWidget*>(Nome(APagina)))
@@ -188,7 +196,8 @@ void TFAtualizacao::Verificar() {
         });
 }
 
-void TFAtualizacao::ResultadoVerificacao(bool ANova, const std::vector<Zuv::App::RVersion>& AVersoes, bool AErro) {
+void TFAtualizacao::ResultadoVerificacao(bool ANova, const std::vector<Zuv::App::RVersion>& AVersoes,
+                                         bool AErro) {
     const TPaginaAtualizacao page = Zuv::App::TFAtualizacaoTextos::PaginaDoResultado(ANova, AErro);
     if (page == TPaginaAtualizacao::erro) {
         lbErro->setText(Q(TAtualizacao::Instance().ErrorText()));
@@ -207,7 +216,8 @@ void TFAtualizacao::PreencherNovaVersao(const std::vector<Zuv::App::RVersion>& A
     mmNotas->setPlainText(Q(Zuv::App::TFAtualizacaoTextos::NotasDeLancamento(AVersoes)));
 }
 
-void TFAtualizacao::Notificar(AMessage AKind, int APercentual, const std::string& ATexto, double AVelocidade) {
+void TFAtualizacao::Notificar(AMessage AKind, int APercentual, const std::string& ATexto,
+                              double AVelocidade) {
     switch (AKind) {
     case AMessage::taBegin:
         MostrarPagina(TPaginaAtualizacao::baixando);
@@ -235,7 +245,8 @@ void TFAtualizacao::Notificar(AMessage AKind, int APercentual, const std::string
 void TFAtualizacao::Instalar() {
     using Vantrel::Core::TMsgDlgType;
     if (!Zuv::App::TDialogUtils::JanelaSimNao(
-            "Confirmação", "Para realizar a atualização, o sistema será fechado.\rDeseja realizar a atualização agora?",
+            "Confirmação",
+            "Para realizar a atualização, o sistema será fechado.\rDeseja realizar a atualização agora?",
             Zuv::App::TBotao::bSim))
         return;
     const std::string target = Zuv::App::TFuncoesPath::PastaAplicacao() + TAtualizacao::ArquivoAtualizador;
@@ -248,15 +259,16 @@ void TFAtualizacao::Instalar() {
         // A file whose signature fails is never run; it goes, so that the next download starts clean.
         std::remove(target.c_str());
         std::remove((target + ".sig").c_str());
-        Zuv::App::TDialogUtils::ShowMessage("A assinatura do atualizador não confere; a atualização não foi iniciada.",
-                                            TMsgDlgType::mtError);
+        Zuv::App::TDialogUtils::ShowMessage(
+            "A assinatura do atualizador não confere; a atualização não foi iniciada.", TMsgDlgType::mtError);
         return;
     }
     if (QProcess::startDetached(Q(verified), {}))
         QApplication::exit(0);
 }
 
-void AbrirAtualizacao(bool AIniciarComNovaVersao, std::shared_ptr<Zuv::App::IAtualizadorObserver> AFormPrincipal) {
+void AbrirAtualizacao(bool AIniciarComNovaVersao,
+                      std::shared_ptr<Zuv::App::IAtualizadorObserver> AFormPrincipal) {
     TFAtualizacao form(QApplication::activeWindow());
     form.IniciarComNovaVersao = AIniciarComNovaVersao;
     form.FormPrincipal = std::move(AFormPrincipal);

@@ -55,6 +55,7 @@ private:
 };
 
 // Creates the window, shows it modally and releases it.
-void AbrirAtualizacao(bool AIniciarComNovaVersao, std::shared_ptr<Zuv::App::IAtualizadorObserver> AFormPrincipal);
+void AbrirAtualizacao(bool AIniciarComNovaVersao,
+                      std::shared_ptr<Zuv::App::IAtualizadorObserver> AFormPrincipal);
 
 } // namespace Zuv::Ui

@@ -26,17 +26,26 @@ namespace {
 
 int Indice(P APagina) {
     switch (APagina) {
-    case P::PaginaBackupBemVindo: return 0;
+    case P::PaginaBackupBemVindo:
+        return 0;
     case P::PaginaBackupDestino:
-    case P::PaginaRestoreLocal: return 1;
-    case P::PaginaBackupResumo: return 2;
+    case P::PaginaRestoreLocal:
+        return 1;
+    case P::PaginaBackupResumo:
+        return 2;
     case P::PaginaBackupProcesso:
-    case P::PaginaRestoreProcesso: return 3;
-    case P::PaginaRestoreBemVindo: return 4;
-    case P::PaginaRestoreSelecionarBackup: return 5;
-    case P::PaginaRestoreTudoPronto: return 6;
-    case P::PaginaSucesso: return 7;
-    case P::PaginaErro: return 8;
+    case P::PaginaRestoreProcesso:
+        return 3;
+    case P::PaginaRestoreBemVindo:
+        return 4;
+    case P::PaginaRestoreSelecionarBackup:
+        return 5;
+    case P::PaginaRestoreTudoPronto:
+        return 6;
+    case P::PaginaSucesso:
+        return 7;
+    case P::PaginaErro:
+        return 8;
     }
     return 0;
 }
@@ -69,9 +78,10 @@ TFBackupRestore::TFBackupRestore(bool AIsBackup, QWidget* AParent)
         Paginas->addWidget(w);
         return new QVBoxLayout(w);
     };
-    page()->addWidget(Texto("Este assistente irá realizar uma Cópia de Segurança (backup) do banco de dados do ZUV.\n\n"
-                            "Para continuar, clique em 'Avançar'.",
-                            this));
+    page()->addWidget(
+        Texto("Este assistente irá realizar uma Cópia de Segurança (backup) do banco de dados do ZUV.\n\n"
+              "Para continuar, clique em 'Avançar'.",
+              this));
     auto* destino = page();
     rbPadrao = new QRadioButton(this);
     rbOutro = new QRadioButton(this);
@@ -91,9 +101,10 @@ TFBackupRestore::TFBackupRestore(bool AIsBackup, QWidget* AParent)
     mmResumo->setReadOnly(true);
     mmResumo->setFocusPolicy(Qt::NoFocus);
     resumo->addWidget(mmResumo, 1);
-    resumo->addWidget(Texto("Para alterar as opções, clique em 'Voltar'. Para iniciar o processo de backup, clique em "
-                            "'Avançar'.",
-                            this));
+    resumo->addWidget(
+        Texto("Para alterar as opções, clique em 'Voltar'. Para iniciar o processo de backup, clique em "
+              "'Avançar'.",
+              this));
     auto* processo = page();
     auto* status = new QHBoxLayout;
     status->addWidget(new QLabel("Status:", this));
@@ -104,10 +115,11 @@ TFBackupRestore::TFBackupRestore(bool AIsBackup, QWidget* AParent)
     mmLog->setReadOnly(true);
     mmLog->setFocusPolicy(Qt::NoFocus);
     processo->addWidget(mmLog, 1);
-    page()->addWidget(Texto("Este assistente irá restaurar os dados do ZUV a partir de uma Cópia de Segurança. Durante "
-                            "a restauração nenhum outro usuário poderá estar conectado ao sistema.\n\nPara continuar, "
-                            "clique em 'Avançar'.",
-                            this));
+    page()->addWidget(
+        Texto("Este assistente irá restaurar os dados do ZUV a partir de uma Cópia de Segurança. Durante "
+              "a restauração nenhum outro usuário poderá estar conectado ao sistema.\n\nPara continuar, "
+              "clique em 'Avançar'.",
+              this));
     auto* selecionar = page();
     gridBackups = new QTableWidget(0, 2, this);
     gridBackups->setHorizontalHeaderLabels({"NOME DO ARQUIVO", "DATA/HORA DE CRIAÇÃO"});
@@ -119,9 +131,10 @@ TFBackupRestore::TFBackupRestore(bool AIsBackup, QWidget* AParent)
     selecionar->addWidget(gridBackups);
     auto* pronto = page();
     pronto->addWidget(Texto("Para prosseguir, concorde com os termos abaixo.", this));
-    pronto->addWidget(Texto("A restauração substituirá todos os dados atuais do banco de dados pelos dados da Cópia de "
-                            "Segurança escolhida. Antes de restaurar, o assistente fará um backup dos dados atuais.",
-                            this));
+    pronto->addWidget(
+        Texto("A restauração substituirá todos os dados atuais do banco de dados pelos dados da Cópia de "
+              "Segurança escolhida. Antes de restaurar, o assistente fará um backup dos dados atuais.",
+              this));
     ckConcordo = new QCheckBox("Concordo com os termos e desejo iniciar a restauração agora.", this);
     pronto->addWidget(ckConcordo);
     pronto->addStretch();
@@ -173,7 +186,9 @@ TFBackupRestore::TFBackupRestore(bool AIsBackup, QWidget* AParent)
     FPresenter->OnClose = [this] { close(); };
 }
 
-TFBackupRestore::~TFBackupRestore() { FPresenter->OnChanged = nullptr; }
+TFBackupRestore::~TFBackupRestore() {
+    FPresenter->OnChanged = nullptr;
+}
 
 void TFBackupRestore::Run(const std::function<void()>& AAction) {
     RunGuarded(AAction);
@@ -200,7 +215,8 @@ void TFBackupRestore::Redesenhar() {
     lbSubtitulo->setText(Q(p.Subtitulo()));
     Paginas->setCurrentIndex(Indice(p.Pagina()));
     const bool backup = p.Pagina() == P::PaginaBackupDestino;
-    rbPadrao->setText(backup ? "Salvar na pasta padrão do ZUV12D (Recomendado)" : "Procurar na pasta padrão do ZUV12D");
+    rbPadrao->setText(backup ? "Salvar na pasta padrão do ZUV12D (Recomendado)"
+                             : "Procurar na pasta padrão do ZUV12D");
     rbOutro->setText(backup ? "Salvar em um disco removível ou em um local de sua escolha"
                             : "Procurar em um disco removível ou em um local de sua escolha");
     {
@@ -224,14 +240,17 @@ void TFBackupRestore::Redesenhar() {
             const auto& item = p.Backups()[static_cast<std::size_t>(i)];
             gridBackups->setItem(i, 0, new QTableWidgetItem(Q(item.nome)));
             gridBackups->setItem(i, 1,
-                                 new QTableWidgetItem(Q(Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", item.timestamp))));
+                                 new QTableWidgetItem(Q(
+                                     Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", item.timestamp))));
         }
         gridBackups->selectRow(0);
     }
     if (auto* l = findChild<QLabel*>("lbSucesso"))
-        l->setText(p.IsBackup ? "Cópia de Segurança gerada com sucesso." : "Restauração realizada com sucesso.");
+        l->setText(p.IsBackup ? "Cópia de Segurança gerada com sucesso."
+                              : "Restauração realizada com sucesso.");
     if (auto* l = findChild<QLabel*>("lbErroTitulo"))
-        l->setText(p.IsBackup ? "A Cópia de Segurança não foi realizada." : "A Restauração não foi realizada.");
+        l->setText(p.IsBackup ? "A Cópia de Segurança não foi realizada."
+                              : "A Restauração não foi realizada.");
     lbErro->setText(Q(p.ErroTexto()));
     btVoltar->setEnabled(p.VoltarHabilitado());
     btAvancar->setEnabled(p.AvancarHabilitado());

@@ -17,7 +17,7 @@ namespace Zuv::Ui {
 struct RGrupoCampos {
     std::string Grupo;
     std::string Nome;
-    std::string Administrativo;  // "S" or "N"
+    std::string Administrativo; // "S" or "N"
 };
 
 class TCadGruposPresenter {

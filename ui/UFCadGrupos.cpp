@@ -8,7 +8,8 @@
 
 namespace Zuv::Ui {
 
-TFCadGrupos::TFCadGrupos(QWidget* AParent, std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
+TFCadGrupos::TFCadGrupos(QWidget* AParent,
+                         std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
     : TFVantrelUIBaseCadastro(QStringLiteral("FCadGrupos"), "select * from tb_acesso_grupos", AParent,
                               std::move(AConnection)) {
     Presenter().SetDesignCaption("Cadastro de Grupos");
@@ -31,7 +32,8 @@ TFCadGrupos::TFCadGrupos(QWidget* AParent, std::function<std::shared_ptr<Platfor
 }
 
 RGrupoCampos TFCadGrupos::Campos() const {
-    return {ed_grupo->text().toStdString(), ed_nome->text().toStdString(), CodigoEscolhido(ed_administrativo)};
+    return {ed_grupo->text().toStdString(), ed_nome->text().toStdString(),
+            CodigoEscolhido(ed_administrativo)};
 }
 
 void TFCadGrupos::PreencherObjeto() {

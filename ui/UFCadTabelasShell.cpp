@@ -84,19 +84,25 @@ void TFCadTINotaNumeracao::PreencherCampos() {
 }
 
 std::string TFCadModelosCertidaoNegativa::TextoPadrao() {
-    return "A {EMPRESA_NOME}, no uso de suas atribuições legais e através da Secretaria Municipal de Finanças, após "
+    return "A {EMPRESA_NOME}, no uso de suas atribuições legais e através da Secretaria Municipal de "
+           "Finanças, após "
            "realização de consulta nos arquivos fiscais desta prefeitura, foi verificado que o contribuinte "
            "{CONTRIBUINTE_NOME}, inscrito no {CONTRIBUINTE_CPF_CNPJ_SIGLA} sob o Nº {CONTRIBUINTE_CPF_CNPJ}, "
-           "encontra-se em REGULARIDADE para com os tributos municipais.\n\nO município, através de sua Secretaria "
-           "Municipal competente, reserva-se no direito de cobrar quaisquer dívidas que vierem a ser apuradas contra "
-           "o referido contribuinte, não eximindo a presente certidão de qualquer responsabilidade quanto a essas "
+           "encontra-se em REGULARIDADE para com os tributos municipais.\n\nO município, através de sua "
+           "Secretaria "
+           "Municipal competente, reserva-se no direito de cobrar quaisquer dívidas que vierem a ser "
+           "apuradas contra "
+           "o referido contribuinte, não eximindo a presente certidão de qualquer responsabilidade quanto a "
+           "essas "
            "cobranças.";
 }
 
 TFCadModelosCertidaoNegativa::TFCadModelosCertidaoNegativa(QWidget* AParent)
-    : TFVantrelUIBaseCadastro("FCadModelosCertidaoNegativa", "select * from tb_modelo_certidao_negativa", AParent) {
+    : TFVantrelUIBaseCadastro("FCadModelosCertidaoNegativa", "select * from tb_modelo_certidao_negativa",
+                              AParent) {
     setWindowTitle("Tabela de Modelos de Certidão Negativa");
-    Grid()->DefineColumns({{"ID", "CÓDIGO", TGridFieldKind::Numero}, {"TITULO", "TÍTULO", TGridFieldKind::Texto}});
+    Grid()->DefineColumns(
+        {{"ID", "CÓDIGO", TGridFieldKind::Numero}, {"TITULO", "TÍTULO", TGridFieldKind::Texto}});
     auto* form = new QFormLayout(TabSheet1());
     edId = new Platform::Widgets::TEdit(TabSheet1());
     edId->setObjectName("edId");
@@ -112,8 +118,8 @@ TFCadModelosCertidaoNegativa::TFCadModelosCertidaoNegativa(QWidget* AParent)
     edLegislacao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lbRestaurar = new TLink("Restaurar texto padrão", TabSheet1(), [this] {
         Guarded([this] {
-            if (Zuv::App::TDialogUtils::JanelaSimNao("Confirmação", "Restaurar o texto padrão da certidão negativa?",
-                                                     Zuv::App::TBotao::bSim))
+            if (Zuv::App::TDialogUtils::JanelaSimNao(
+                    "Confirmação", "Restaurar o texto padrão da certidão negativa?", Zuv::App::TBotao::bSim))
                 RestaurarTextoPadrao();
         });
     });

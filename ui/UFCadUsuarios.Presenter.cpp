@@ -28,7 +28,8 @@ RValidacaoUsuario TCadUsuariosPresenter::Validar(const RUsuarioCampos& ACampos, 
     if (ACampos.Senha1.empty() && ACampos.Senha2.empty()) {
         if (!ATemSenha) {
             r.Ok = false;
-            r.Mensagens.emplace_back(TMsgDlgType::mtInformation, "É necessário informar uma senha para o usuário!");
+            r.Mensagens.emplace_back(TMsgDlgType::mtInformation,
+                                     "É necessário informar uma senha para o usuário!");
             r.Foco = TCampoUsuario::Senha1;
         }
     } else if (ACampos.Senha1 != ACampos.Senha2) {
@@ -71,7 +72,8 @@ std::set<std::string> TCadUsuariosPresenter::SepararGrupos(const std::string& AG
     return grupos;
 }
 
-void TCadUsuariosPresenter::PreencherObjeto(const RUsuarioCampos& ACampos, Zuv::Model::TUsuario& AUsuario) const {
+void TCadUsuariosPresenter::PreencherObjeto(const RUsuarioCampos& ACampos,
+                                            Zuv::Model::TUsuario& AUsuario) const {
     auto access = FAccessControl ? FAccessControl : Zuv::App::GlobalAccessControl();
     AUsuario.SetUsuario(ACampos.Usuario);
     AUsuario.SetNome(ACampos.Nome);
@@ -109,7 +111,8 @@ std::optional<std::string> TCadUsuariosPresenter::BloqueioExclusao(const std::st
     if (AUsuario.empty() || AUsuario != AUsuarioLogado)
         return std::nullopt;
     return "O usuário \"" + ANome +
-           "\"não pode ser excluído, pois ele está sendo usado no momento. Para apagá-lo, entre com outro usuário "
+           "\"não pode ser excluído, pois ele está sendo usado no momento. Para apagá-lo, entre com outro "
+           "usuário "
            "que tenha privilégios administrativos.";
 }
 

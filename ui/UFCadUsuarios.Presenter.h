@@ -1,6 +1,6 @@
 // The rules of the user register, free of widgets: the list hidden from ordinary users, the checks before a
-// save, the fields into the user row (password digest, groups joined by "|", the row digest) and back, and the
-// refusal to delete the logged user. The Qt form (UFCadUsuarios) only shows and forwards.
+// save, the fields into the user row (password digest, groups joined by "|", the row digest) and back, and
+// the refusal to delete the logged user. The Qt form (UFCadUsuarios) only shows and forwards.
 #pragma once
 #include <memory>
 #include <optional>
@@ -24,11 +24,11 @@ struct RUsuarioCampos {
     std::string Nome;
     std::string Senha1, Senha2;
     std::string Email;
-    std::string Telefone;  // as shown; the row keeps its digits
-    std::string Situacao;  // "A" or "I"
-    std::vector<std::string> Grupos;  // the ticked group codes, in list order
-    std::string ProximoAcesso;  // "S" or "N"
-    std::string AlterarSenha;   // "S" or "N"
+    std::string Telefone;            // as shown; the row keeps its digits
+    std::string Situacao;            // "A" or "I"
+    std::vector<std::string> Grupos; // the ticked group codes, in list order
+    std::string ProximoAcesso;       // "S" or "N"
+    std::string AlterarSenha;        // "S" or "N"
 };
 
 enum class TCampoUsuario { Nenhum, Usuario, Nome, Senha1 };
@@ -50,7 +50,8 @@ public:
     // The list's fixed condition: ordinary users do not see the system users ("#...").
     static std::string SentencaWhere(bool AUsuarioLogadoSistema);
     // The checks of "Salvar", in order; ATemSenha: the row being edited holds a password already.
-    static RValidacaoUsuario Validar(const RUsuarioCampos& ACampos, bool ATemSenha, bool AUsuarioLogadoSistema);
+    static RValidacaoUsuario Validar(const RUsuarioCampos& ACampos, bool ATemSenha,
+                                     bool AUsuarioLogadoSistema);
     // Before the save: a password set for another user must be changed at that user's next login.
     static void AntesDeGravar(RUsuarioCampos& ACampos, const std::string& AUsuarioLogado);
     // The fields into the row: the password digest of the text as typed (only when typed and confirmed), the

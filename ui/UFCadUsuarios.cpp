@@ -78,7 +78,8 @@ TFCadUsuarios::TFCadUsuarios(QWidget* AParent,
 
     Presenter().AddOrder("USUARIO", TOrderDirection::odAscending);
     // Ordinary users do not see the system users.
-    Presenter().SENTENCA_WHERE = TCadUsuariosPresenter::SentencaWhere(Zuv::App::TUserManager::UsuarioSistema(UsuarioLogado()));
+    Presenter().SENTENCA_WHERE =
+        TCadUsuariosPresenter::SentencaWhere(Zuv::App::TUserManager::UsuarioSistema(UsuarioLogado()));
     FormCreate();
 }
 
@@ -169,10 +170,17 @@ bool TFCadUsuarios::ValidarAntesDeSalvar() {
         ed_senha2->clear();
     }
     switch (r.Foco) {
-    case TCampoUsuario::Usuario: setarFoco(ed_usuario); break;
-    case TCampoUsuario::Nome: setarFoco(ed_nome); break;
-    case TCampoUsuario::Senha1: setarFoco(ed_senha1); break;
-    case TCampoUsuario::Nenhum: break;
+    case TCampoUsuario::Usuario:
+        setarFoco(ed_usuario);
+        break;
+    case TCampoUsuario::Nome:
+        setarFoco(ed_nome);
+        break;
+    case TCampoUsuario::Senha1:
+        setarFoco(ed_senha1);
+        break;
+    case TCampoUsuario::Nenhum:
+        break;
     }
     if (!r.Ok)
         return false;

@@ -18,8 +18,9 @@ namespace Zuv::Ui {
 class TFCadUsuarios : public TFVantrelUIBaseCadastro {
     Q_OBJECT
 public:
-    explicit TFCadUsuarios(QWidget* AParent = nullptr,
-                           std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr);
+    explicit TFCadUsuarios(
+        QWidget* AParent = nullptr,
+        std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr);
 
     void PreencherObjeto() override;
     void PreencherCampos() override;

@@ -23,7 +23,8 @@ RConexaoCampos TConfiguracaoConexaoPresenter::Carregar() const {
     auto ini = Abrir(FArquivo);
     RConexaoCampos c;
     c.Servidor = Platform::Rtl::Trim(ini->HostName).empty() ? "127.0.0.1" : ini->HostName;
-    c.Pasta = Platform::Rtl::Trim(ini->Folder).empty() ? Zuv::App::TFuncoesPath::PastaAplicacao() + "dados" : ini->Folder;
+    c.Pasta = Platform::Rtl::Trim(ini->Folder).empty() ? Zuv::App::TFuncoesPath::PastaAplicacao() + "dados"
+                                                       : ini->Folder;
     if (!ini->User.empty() || !ini->Password.empty()) {
         c.Usuario = ini->User;
         c.Senha = ini->Password;
@@ -47,7 +48,8 @@ void TConfiguracaoConexaoPresenter::MarcarPadrao(RConexaoCampos& ACampos, bool A
 }
 
 bool TConfiguracaoConexaoPresenter::Salvar(const RConexaoCampos& ACampos) const {
-    for (const std::string* field : {&ACampos.Pasta, &ACampos.Servidor, &ACampos.Usuario, &ACampos.Senha, &ACampos.Porta})
+    for (const std::string* field :
+         {&ACampos.Pasta, &ACampos.Servidor, &ACampos.Usuario, &ACampos.Senha, &ACampos.Porta})
         if (field->empty())
             return false;
     std::size_t used = 0;

@@ -69,7 +69,8 @@ TFConfiguracaoConexaoCliente::TFConfiguracaoConexaoCliente(QWidget* AParent, std
     ed_porta = new QLineEdit(this);
     ed_porta->setObjectName(QStringLiteral("ed_porta"));
     // Digits only.
-    ed_porta->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed_porta));
+    ed_porta->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed_porta));
     ed_porta->setMaxLength(5);
     porta->addWidget(FLbPorta);
     porta->addWidget(ed_porta);
@@ -138,7 +139,8 @@ void TFConfiguracaoConexaoCliente::AplicarPadrao(bool APadrao) {
         ed_senha->setText(Q(c.Senha));
         ed_porta->setText(Q(c.Porta));
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{ed_usuario, ed_senha, ed_porta, FLbUsuario, FLbSenha, FLbPorta})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ed_usuario, ed_senha, ed_porta, FLbUsuario, FLbSenha, FLbPorta})
         w->setEnabled(!APadrao);
 }
 

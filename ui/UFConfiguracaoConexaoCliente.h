@@ -1,5 +1,5 @@
-// The connection settings window ("Configurar Conexão"), opened from the login window: server, database folder,
-// user, password and port of "config.ini". Its rules are TConfiguracaoConexaoPresenter's.
+// The connection settings window ("Configurar Conexão"), opened from the login window: server, database
+// folder, user, password and port of "config.ini". Its rules are TConfiguracaoConexaoPresenter's.
 #pragma once
 #include <functional>
 #include <string>

@@ -58,7 +58,8 @@ bool TFEscolherData::eventFilter(QObject* AWatched, QEvent* AEvent) {
 void TFEscolherData::bt_okClick() {
     if (FEdit->Digits().isEmpty()) {
         setResult(0);
-        Vantrel::Core::TDialogUtils::ShowMessage("Preencha os campos!", Vantrel::Core::TMsgDlgType::mtWarning);
+        Vantrel::Core::TDialogUtils::ShowMessage("Preencha os campos!",
+                                                 Vantrel::Core::TMsgDlgType::mtWarning);
         FEdit->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -19,12 +19,14 @@
 
 namespace Zuv::Ui {
 
-using Zuv::App::TEscolhaPeriodo;
 using Vantrel::Core::TMsgDlgType;
+using Zuv::App::TEscolhaPeriodo;
 
 namespace {
 
-void Aviso(const std::string& AText) { Zuv::App::TDialogUtils::ShowMessage(AText, TMsgDlgType::mtWarning); }
+void Aviso(const std::string& AText) {
+    Zuv::App::TDialogUtils::ShowMessage(AText, TMsgDlgType::mtWarning);
+}
 
 QHBoxLayout* Botoes(QDialog* ADialog, QPushButton*& AOk, bool ACancelar) {
     auto* row = new QHBoxLayout;
@@ -58,7 +60,8 @@ void Fixo(QDialog* ADialog, const char* ATitle) {
 
 } // namespace
 
-TFEscolherPeriodo::TFEscolherPeriodo(TVariante AVariante, QWidget* AParent) : QDialog(AParent), FVariante(AVariante) {
+TFEscolherPeriodo::TFEscolherPeriodo(TVariante AVariante, QWidget* AParent)
+    : QDialog(AParent), FVariante(AVariante) {
     setObjectName("FEscolherPeriodo");
     Fixo(this, "Escolha o Período");
     auto* form = new QFormLayout(this);
@@ -204,8 +207,8 @@ TFSobre::TFSobre(QWidget* AParent) : QDialog(AParent) {
     produto->setStyleSheet("font-size: 28px; font-weight: bold;");
     lbSistema = new QLabel("Fenadral", this);
     lbSistema->setObjectName("lbSistema");
-    lbVersao = new QLabel("Versão 1.46.5 (build " + QString::number(Zuv::App::TFuncoesVersao::getBuildNumber()) + ")",
-                          this);
+    lbVersao = new QLabel(
+        "Versão 1.46.5 (build " + QString::number(Zuv::App::TFuncoesVersao::getBuildNumber()) + ")", this);
     lbVersao->setObjectName("lbVersao");
     layout->addWidget(produto);
     layout->addWidget(lbSistema);
@@ -215,7 +218,8 @@ TFSobre::TFSobre(QWidget* AParent) : QDialog(AParent) {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialogo& AValores, QWidget* AParent) {
+bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialogo& AValores,
+                     QWidget* AParent) {
     using Zuv::App::TDialogoEscolha;
     switch (ADialogo) {
     case TDialogoEscolha::Periodo:

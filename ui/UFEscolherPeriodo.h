@@ -86,6 +86,7 @@ public:
 };
 
 // Shows the dialog of the kind modally; true with OK, the values filled.
-bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialogo& AValores, QWidget* AParent);
+bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialogo& AValores,
+                     QWidget* AParent);
 
 } // namespace Zuv::Ui

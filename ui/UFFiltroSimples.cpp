@@ -37,7 +37,9 @@ TFFiltroSimples::TFFiltroSimples(IGridView& AView, std::string AFieldSelecionado
     resize(400, 300);
 }
 
-void TFFiltroSimples::AdicionarItem(const std::string& C, const std::string& F) { FFiltroSQL.AdicionarItem(C, F); }
+void TFFiltroSimples::AdicionarItem(const std::string& C, const std::string& F) {
+    FFiltroSQL.AdicionarItem(C, F);
+}
 void TFFiltroSimples::AdicionarItemLike(const std::string& C, const std::string& F) {
     FFiltroSQL.AdicionarItemLike(C, F);
 }
@@ -77,7 +79,10 @@ void TFFiltroSimples::PrepararLista() {
     int current = 0;
     if (!FFieldSelecionado.empty()) {
         for (int i = 0; i < FLista->count(); ++i)
-            if (FLista->item(i)->data(Qt::UserRole).toString().contains(QString::fromStdString(FFieldSelecionado))) {
+            if (FLista->item(i)
+                    ->data(Qt::UserRole)
+                    .toString()
+                    .contains(QString::fromStdString(FFieldSelecionado))) {
                 current = i;
                 break;
             }
@@ -107,13 +112,15 @@ void TFFiltroSimples::EscolherCampo() {
         return;
     FLista->hide();
     FPanel->show();
-    FLabel->setText(QStringLiteral("Informe ") + QString::fromStdString(FItem->Caption) + QStringLiteral(":"));
+    FLabel->setText(QStringLiteral("Informe ") + QString::fromStdString(FItem->Caption) +
+                    QStringLiteral(":"));
     switch (FItem->Editor) {
     case TFiltroEditor::feCombobox: {
         auto* combo = new QComboBox(FPanel);
         combo->setEditable(true);
         for (std::size_t i = 0; i < FItem->Codigos.size(); ++i)
-            combo->addItem(QString::fromStdString(i < FItem->Descricoes.size() ? FItem->Descricoes[i] : FItem->Codigos[i]),
+            combo->addItem(QString::fromStdString(i < FItem->Descricoes.size() ? FItem->Descricoes[i]
+                                                                               : FItem->Codigos[i]),
                            QString::fromStdString(FItem->Codigos[i]));
         combo->setCurrentIndex(-1);
         FEditor = combo;
@@ -148,7 +155,8 @@ TValue TFFiltroSimples::getValor() const {
         return TValue((i >= 0 ? combo->itemData(i).toString() : combo->currentText()).toStdString());
     }
     if (auto* date = qobject_cast<QDateEdit*>(FEditor))
-        return TValue(Platform::Rtl::EncodeDate(date->date().year(), date->date().month(), date->date().day()));
+        return TValue(
+            Platform::Rtl::EncodeDate(date->date().year(), date->date().month(), date->date().day()));
     if (auto* edit = qobject_cast<QLineEdit*>(FEditor)) {
         std::string text = edit->text().toStdString();
         if (FItem && FItem->Editor == TFiltroEditor::feTextoMaiusculo)

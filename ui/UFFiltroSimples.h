@@ -1,6 +1,7 @@
 // The quick-search dialog "Selecione a Pesquisa": the list screen names the fields that may be searched; the
-// user picks one (Enter), types or chooses its value and presses Enter; the search becomes the single condition
-// of the screen's grid filter and the list reloads. Escape on either page leaves the list as it was.
+// user picks one (Enter), types or chooses its value and presses Enter; the search becomes the single
+// condition of the screen's grid filter and the list reloads. Escape on either page leaves the list as it
+// was.
 #pragma once
 #include <string>
 #include <QDialog>
@@ -28,7 +29,8 @@ public:
                                std::initializer_list<std::string> ACodigos,
                                std::initializer_list<std::string> ADescricoes);
     void AdicionarItemCombobox(const std::string& ACaption, const std::string& AFieldName,
-                               const std::vector<std::string>& ACodigos, const std::vector<std::string>& ADescricoes);
+                               const std::vector<std::string>& ACodigos,
+                               const std::vector<std::string>& ADescricoes);
 
     TFiltroSQL& FiltroSQL() { return FFiltroSQL; }
     std::string getCaption() const;

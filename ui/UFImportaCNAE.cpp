@@ -50,7 +50,8 @@ TFImportaCNAE::TFImportaCNAE(QWidget* AParent)
     bottom->addWidget(btImportar);
     root->addLayout(bottom);
     EscolherArquivo = [this] {
-        return QFileDialog::getOpenFileName(this, "Abrir Arquivos do excel", QString(), "Excel (*.xlsx);;Excel (*.xls)")
+        return QFileDialog::getOpenFileName(this, "Abrir Arquivos do excel", QString(),
+                                            "Excel (*.xlsx);;Excel (*.xls)")
             .toStdString();
     };
     connect(btSelecionar, &QPushButton::clicked, this, [this] { Selecionar(); });
@@ -92,7 +93,8 @@ void TFImportaCNAE::Redesenhar() {
     for (int i = 0; i < grid->rowCount(); ++i) {
         const auto& r = rows[static_cast<std::size_t>(i)];
         int c = 0;
-        for (const std::string* v : {&r.sessao, &r.divisao, &r.grupo, &r.classe, &r.subclasse, &r.denominacao})
+        for (const std::string* v :
+             {&r.sessao, &r.divisao, &r.grupo, &r.classe, &r.subclasse, &r.denominacao})
             grid->setItem(i, c++, new QTableWidgetItem(Q(*v)));
     }
     lbStatus->setText(Q(FPresenter->Status));

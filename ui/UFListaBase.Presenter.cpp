@@ -18,7 +18,7 @@ std::shared_ptr<Platform::Db::IDBConnection> ConexaoLista() {
     return Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
 }
 
-}
+} // namespace
 
 TLinhaLista TLinhaLista::De(std::map<std::string, TValue> AValores) {
     return TLinhaLista([valores = std::move(AValores)](const std::string& ACampo) {
@@ -27,7 +27,9 @@ TLinhaLista TLinhaLista::De(std::map<std::string, TValue> AValores) {
     });
 }
 
-TValue TLinhaLista::Valor(const std::string& ACampo) const { return FLeitor ? FLeitor(ACampo) : TValue(); }
+TValue TLinhaLista::Valor(const std::string& ACampo) const {
+    return FLeitor ? FLeitor(ACampo) : TValue();
+}
 
 std::string TLinhaLista::Texto(const std::string& ACampo) const {
     const TValue v = Valor(ACampo);
@@ -62,7 +64,9 @@ std::string SqlReceitas(const std::string& AAlias, bool ATipoReceita) {
     return sql;
 }
 
-bool ComLinha(const TLinhaLista& ALinha) { return ALinha.Existe(); }
+bool ComLinha(const TLinhaLista& ALinha) {
+    return ALinha.Existe();
+}
 
 TPredicadoLinha StatusNao(std::string ALetra, std::string ACampo) {
     return [ALetra = std::move(ALetra), ACampo = std::move(ACampo)](const TLinhaLista& ALinha) {
@@ -86,12 +90,13 @@ std::string SqlDescricaoStatus(const RDescritorLista& ADescritor, const std::str
 
 std::string SqlCpfCnpjFormatado(const std::string& ATipo, const std::string& ADoc) {
     const auto p = [&ADoc](int AInicio, int ATam) {
-        return "SUBSTRING(" + ADoc + " FROM " + std::to_string(AInicio) + " FOR " + std::to_string(ATam) + ")";
+        return "SUBSTRING(" + ADoc + " FROM " + std::to_string(AInicio) + " FOR " + std::to_string(ATam) +
+               ")";
     };
-    return "CASE WHEN TRIM(COALESCE(" + ADoc + ", '')) = '' THEN NULL WHEN " + ATipo + " = 'F' THEN " + p(1, 3) +
-           " || '.' || " + p(4, 3) + " || '.' || " + p(7, 3) + " || '-' || " + p(10, 2) + " WHEN " + ATipo +
-           " = 'J' THEN " + p(1, 2) + " || '.' || " + p(3, 3) + " || '.' || " + p(6, 3) + " || '/' || " + p(9, 4) +
-           " || '-' || " + p(13, 2) + " ELSE NULL END";
+    return "CASE WHEN TRIM(COALESCE(" + ADoc + ", '')) = '' THEN NULL WHEN " + ATipo + " = 'F' THEN " +
+           p(1, 3) + " || '.' || " + p(4, 3) + " || '.' || " + p(7, 3) + " || '-' || " + p(10, 2) + " WHEN " +
+           ATipo + " = 'J' THEN " + p(1, 2) + " || '.' || " + p(3, 3) + " || '.' || " + p(6, 3) +
+           " || '/' || " + p(9, 4) + " || '-' || " + p(13, 2) + " ELSE NULL END";
 }
 
 std::pair<Platform::Rtl::TDateTime, Platform::Rtl::TDateTime> MesDaData(Platform::Rtl::TDateTime AData) {
@@ -124,7 +129,8 @@ TModo ModoVisualizacaoLista() {
     return TModo{E::modoVisualizacao, E::pnlCadastro};
 }
 
-TListaBasePresenter::TListaBasePresenter(IGridView& AGrid, TcxGridManager& AManager, RDescritorLista ADescritor)
+TListaBasePresenter::TListaBasePresenter(IGridView& AGrid, TcxGridManager& AManager,
+                                         RDescritorLista ADescritor)
     : FGrid(AGrid), FManager(AManager), FDescritor(std::move(ADescritor)) {
     for (const auto& c : FDescritor.Contadores)
         FContadores.push_back(TextoContador(c.Formato, 0));
@@ -162,11 +168,11 @@ void TListaBasePresenter::Abrir() {
 }
 
 void TListaBasePresenter::Recarregar() {
-    // The grid's reopened statement reads what other stations committed: without an open transaction it runs in
-    // a new one of its own (the old cursor's ends as the grid closes it), and inside a caller's read-committed
-    // transaction it sees every commit made before it. A transaction open on the shared connection belongs to
-    // the code that began it; a handle begun here would only join it and commit nothing, and ending it from the
-    // list would cut that work in half, so the list leaves it alone.
+    // The grid's reopened statement reads what other stations committed: without an open transaction it runs
+    // in a new one of its own (the old cursor's ends as the grid closes it), and inside a caller's
+    // read-committed transaction it sees every commit made before it. A transaction open on the shared
+    // connection belongs to the code that began it; a handle begun here would only join it and commit
+    // nothing, and ending it from the list would cut that work in half, so the list leaves it alone.
     FGrid.Open(FManager.getSQL(FGrid));
     const std::string texto = FManager.getSQLText(FGrid);
     FContadores.clear();
@@ -179,7 +185,9 @@ void TListaBasePresenter::Recarregar() {
         AoRecarregar();
 }
 
-bool TListaBasePresenter::TemLinha() const { return FGrid.Active() && FGrid.RecordCount() > 0; }
+bool TListaBasePresenter::TemLinha() const {
+    return FGrid.Active() && FGrid.RecordCount() > 0;
+}
 
 TLinhaLista TListaBasePresenter::Linha() const {
     if (!TemLinha())
@@ -252,14 +260,16 @@ int TListaBasePresenter::IdExistente(const std::string& ATabela, const std::stri
     if (existe)
         return id;
     // Deleted at another station since the last reload: the list is read again instead of acting on nothing.
-    Vantrel::Core::TDialogUtils::ShowMessage("O registro selecionado não existe mais. A lista será atualizada.",
-                                             Vantrel::Core::TMsgDlgType::mtInformation);
+    Vantrel::Core::TDialogUtils::ShowMessage(
+        "O registro selecionado não existe mais. A lista será atualizada.",
+        Vantrel::Core::TMsgDlgType::mtInformation);
     Recarregar();
     return 0;
 }
 
 std::string TListaBasePresenter::TituloExportacao() const {
-    const auto parametro = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IParametroService>()->getParametroFromDB();
+    const auto parametro =
+        Platform::Di::GlobalContainer().Resolve<Zuv::Model::IParametroService>()->getParametroFromDB();
     return FDescritor.PalavraExportacao + " - " + (parametro ? parametro->Nome() : std::string());
 }
 

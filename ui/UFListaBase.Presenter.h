@@ -1,8 +1,8 @@
-// The rules every list screen shares, free of widgets: a descriptor names the list's statement, columns, status
-// letters with their texts and styles, order, default month filter, counters, actions with their permission keys
-// and row predicates, pop-up items, quick-search items, export word and the field it refocuses by; the presenter
-// does the rest once (the reload cycle over the grid manager, the counters within the user's filter, the focus
-// kept across a reload, the actions' states and runs, the export title).
+// The rules every list screen shares, free of widgets: a descriptor names the list's statement, columns,
+// status letters with their texts and styles, order, default month filter, counters, actions with their
+// permission keys and row predicates, pop-up items, quick-search items, export word and the field it
+// refocuses by; the presenter does the rest once (the reload cycle over the grid manager, the counters within
+// the user's filter, the focus kept across a reload, the actions' states and runs, the export title).
 #pragma once
 #include <functional>
 #include <map>
@@ -53,17 +53,18 @@ struct RColunaLista {
 };
 
 RColunaLista ColunaLista(std::string ABanda, std::string ACampo, std::string ACaption,
-                         TGridFieldKind AKind = TGridFieldKind::Texto, bool AOculta = false, std::string ACor = {},
-                         std::string AFormato = {});
-// The statement's columns "A.REC1_ID, A.REC1_TIPO_RECEITA, ..." of the five revenue lines of a document (with the
-// revenue's type column where the table has one).
+                         TGridFieldKind AKind = TGridFieldKind::Texto, bool AOculta = false,
+                         std::string ACor = {}, std::string AFormato = {});
+// The statement's columns "A.REC1_ID, A.REC1_TIPO_RECEITA, ..." of the five revenue lines of a document (with
+// the revenue's type column where the table has one).
 std::string SqlReceitas(const std::string& AAlias, bool ATipoReceita = true);
 
 // A status letter, the text the statement shows for it and the style of its cell.
 struct REstiloStatus {
     std::string Letra;
     std::string Descricao;
-    std::string Estilo;   // "stDocumentoEmitido", "stDocumentoLancado", "stDocumentoCancelado", "stContribuinteAtivo"
+    std::string
+        Estilo; // "stDocumentoEmitido", "stDocumentoLancado", "stDocumentoCancelado", "stContribuinteAtivo"
 };
 
 // One footer counter: its label's name, its format ("Alvarás Emitidos = %s") and the service's count over the
@@ -71,39 +72,39 @@ struct REstiloStatus {
 struct RContadorLista {
     std::string Nome;
     std::string Formato;
-    std::string Estilo;   // the colour of its square
+    std::string Estilo; // the colour of its square
     std::function<int(const std::string& ASql)> Contar;
 };
 
-// One action: its name, its button caption ("" none), the permission key the frame checks first ("" none), its
-// run and when it is enabled for the focused row (empty: always).
+// One action: its name, its button caption ("" none), the permission key the frame checks first ("" none),
+// its run and when it is enabled for the focused row (empty: always).
 struct RAcaoLista {
     std::string Nome;
     std::string Caption;
     std::string Chave;
     std::function<void()> Executar;
     TPredicadoLinha Habilitada = {};
-    bool Servico = false;   // under the "Serviços" heading rather than "Operações"
+    bool Servico = false; // under the "Serviços" heading rather than "Operações"
 };
 
-// One pop-up item: its caption, the action it runs, when it is enabled (empty: the action's own rule). An item
-// without caption is a separator.
+// One pop-up item: its caption, the action it runs, when it is enabled (empty: the action's own rule). An
+// item without caption is a separator.
 struct RItemMenuLista {
     std::string Caption;
     std::string Acao;
     TPredicadoLinha Habilitado = {};
 };
 
-// One quick-search item: caption, field, kind ("lista", "inteiro", "data", "contem", "moeda") and, for a list,
-// its codes and the texts shown for them.
+// One quick-search item: caption, field, kind ("lista", "inteiro", "data", "contem", "moeda") and, for a
+// list, its codes and the texts shown for them.
 struct RItemFiltroLista {
     std::string Titulo, Campo, Tipo;
     std::vector<std::string> Codigos = {}, Descricoes = {};
 };
 
 struct RDescritorLista {
-    std::string Nome;     // the form's name ("FAlvaras"); the view's key is Nome + ".view"
-    std::string Titulo;   // the caption
+    std::string Nome;   // the form's name ("FAlvaras"); the view's key is Nome + ".view"
+    std::string Titulo; // the caption
     std::string Sql;
     std::vector<RColunaLista> Colunas;
     std::string CampoStatus = "STATUS";
@@ -141,9 +142,9 @@ std::pair<Platform::Rtl::TDateTime, Platform::Rtl::TDateTime> MesDaData(Platform
 // "Texto = 1.001": the format with the count written "#,0".
 std::string TextoContador(const std::string& AFormato, int AQtd);
 
-// A window a list opens through the form manager by its class name: the entity and data-access object it edits,
-// its title and mode, values set on the window before it shows (its public fields by name) and what the list does
-// when it closes.
+// A window a list opens through the form manager by its class name: the entity and data-access object it
+// edits, its title and mode, values set on the window before it shows (its public fields by name) and what
+// the list does when it closes.
 struct RPedidoTela {
     std::string Classe;
     Platform::Orm::TObjectRef Entidade;
@@ -169,8 +170,8 @@ public:
 
     // Showing: the view registered with the reload, the order, the default filter, the reload.
     void Abrir();
-    // Runs the grid manager's statement again (seeing what other stations committed), counts, focuses the kept
-    // id (or the first row) and tells the window.
+    // Runs the grid manager's statement again (seeing what other stations committed), counts, focuses the
+    // kept id (or the first row) and tells the window.
     void Recarregar();
     // Called after every reload (the window repaints its buttons and counters).
     std::function<void()> AoRecarregar;

@@ -27,7 +27,7 @@ QString Quadrado(const std::string& AEstilo) {
     return QStringLiteral("background-color: %1; border: 1px solid #404040;").arg(cor.name());
 }
 
-}
+} // namespace
 
 void AbrirTelaLista(const RPedidoTela& APedido) {
     TFormCadastroEntry entry;
@@ -39,7 +39,8 @@ void AbrirTelaLista(const RPedidoTela& APedido) {
     entry.BeforeShowProc = [propriedades](const TBeforeShowArgs& AArgs) {
         if (!AArgs.Form())
             return;
-        // A window's public field declared as a property takes the value; otherwise it stays a dynamic property.
+        // A window's public field declared as a property takes the value; otherwise it stays a dynamic
+        // property.
         for (const auto& [nome, valor] : propriedades) {
             const QByteArray chave = QByteArray::fromStdString(nome);
             if (valor.IsNull())
@@ -65,7 +66,8 @@ TFListaBase::TFListaBase(QWidget* AParent, TcxGridManager* AManager) : TFVantrel
     }
     FManager = AManager;
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    // The grid comes first: the list's presenter is made over it before the frame is built from its descriptor.
+    // The grid comes first: the list's presenter is made over it before the frame is built from its
+    // descriptor.
     FGrid = new TServerGridView(QStringLiteral("view"), std::string(), nullptr, FManager, this);
 }
 
@@ -279,7 +281,9 @@ void TFListaBase::Localizar() {
     Atualizar();
 }
 
-void TFListaBase::Exportar() { TGridUtils::ExportarParaXLSX(*FGrid, FLista->TituloExportacao()); }
+void TFListaBase::Exportar() {
+    TGridUtils::ExportarParaXLSX(*FGrid, FLista->TituloExportacao());
+}
 
 bool TFListaBase::FormKeyDown(QKeyEvent* AEvent) {
     const bool ctrl = AEvent->modifiers() & Qt::ControlModifier;

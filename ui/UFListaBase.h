@@ -1,7 +1,7 @@
-// The list frame: a plain base form over one server-mode grid, built from a list's descriptor (the left panel's
-// operations and services, the grid with its columns, text colours and status styles, the footer counters with
-// their squares, the pop-up menu) and driven by TListaBasePresenter; Ctrl+L opens the quick search, Ctrl+F the
-// grid's filter builder, Esc closes, Enter and double click run the list's edit action.
+// The list frame: a plain base form over one server-mode grid, built from a list's descriptor (the left
+// panel's operations and services, the grid with its columns, text colours and status styles, the footer
+// counters with their squares, the pop-up menu) and driven by TListaBasePresenter; Ctrl+L opens the quick
+// search, Ctrl+F the grid's filter builder, Esc closes, Enter and double click run the list's edit action.
 #pragma once
 #include <map>
 #include <memory>

@@ -60,10 +60,11 @@ TFLogin::TFLogin(QWidget* AParent)
     setFixedSize(556, 381);
     // The production background: the picture is the program's own, drawn here as a gradient.
     setObjectName("FLogin");
-    setStyleSheet("#FLogin { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0b3d6e, stop:1 #1f7ab8); }"
-                  // Only the window's own captions: a message box over the window keeps its dark text.
-                  "#FLogin > QLabel, #FLogin #notebook QLabel { color: white; }"
-                  "#notebook > QWidget { background: transparent; }");
+    setStyleSheet(
+        "#FLogin { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0b3d6e, stop:1 #1f7ab8); }"
+        // Only the window's own captions: a message box over the window keeps its dark text.
+        "#FLogin > QLabel, #FLogin #notebook QLabel { color: white; }"
+        "#notebook > QWidget { background: transparent; }");
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* marca = new QLabel("ZUV", this);
@@ -108,9 +109,10 @@ TFLogin::TFLogin(QWidget* AParent)
     auto* cadastroLayout = new QVBoxLayout(cadastro);
     auto* titulo = new QLabel("DEFINIÇÃO DE CREDENCIAIS DE ACESSO", cadastro);
     titulo->setStyleSheet("font-weight: bold; font-size: 15px;");
-    auto* texto = new QLabel("Agora falta pouco! :)\n\nVocê precisará cadastrar um usuário e senha. Com essas "
-                             "credenciais definidas, você estará seguro e os seus dados protegidos.",
-                             cadastro);
+    auto* texto =
+        new QLabel("Agora falta pouco! :)\n\nVocê precisará cadastrar um usuário e senha. Com essas "
+                   "credenciais definidas, você estará seguro e os seus dados protegidos.",
+                   cadastro);
     texto->setWordWrap(true);
     cadastroLayout->addWidget(titulo);
     cadastroLayout->addWidget(texto);
@@ -168,7 +170,9 @@ TFLogin::TFLogin(QWidget* AParent)
 
 TFLogin::~TFLogin() = default;
 
-void TFLogin::Run(const std::function<void()>& AAction) { RunGuarded(AAction); }
+void TFLogin::Run(const std::function<void()>& AAction) {
+    RunGuarded(AAction);
+}
 
 void TFLogin::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
@@ -195,11 +199,16 @@ QString TFLogin::PaginaAtual() const {
 
 QLineEdit* TFLogin::Campo(TCampoLogin ACampo) const {
     switch (ACampo) {
-    case TCampoLogin::edUsuario: return edUsuario;
-    case TCampoLogin::edSenha: return edSenha;
-    case TCampoLogin::edNovoUsuario: return edNovoUsuario;
-    case TCampoLogin::edNovaSenha: return edNovaSenha;
-    case TCampoLogin::edConfirmacaoNovaSenha: return edConfirmacaoNovaSenha;
+    case TCampoLogin::edUsuario:
+        return edUsuario;
+    case TCampoLogin::edSenha:
+        return edSenha;
+    case TCampoLogin::edNovoUsuario:
+        return edNovoUsuario;
+    case TCampoLogin::edNovaSenha:
+        return edNovaSenha;
+    case TCampoLogin::edConfirmacaoNovaSenha:
+        return edConfirmacaoNovaSenha;
     }
     return edUsuario;
 }
@@ -209,11 +218,21 @@ void TFLogin::MostrarPagina(TPaginaLogin APagina) {
         notebook->setCurrentWidget(page);
 }
 
-void TFLogin::SetStatusTexto(const std::string& ATexto) { lb_status->setText(Q(ATexto)); }
-void TFLogin::SetErroTexto(const std::string& ATexto) { lb_erro->setText(Q(ATexto)); }
-std::string TFLogin::Texto(TCampoLogin ACampo) const { return Campo(ACampo)->text().toStdString(); }
-void TFLogin::SetTexto(TCampoLogin ACampo, const std::string& ATexto) { Campo(ACampo)->setText(Q(ATexto)); }
-void TFLogin::Focar(TCampoLogin ACampo) { Campo(ACampo)->setFocus(); }
+void TFLogin::SetStatusTexto(const std::string& ATexto) {
+    lb_status->setText(Q(ATexto));
+}
+void TFLogin::SetErroTexto(const std::string& ATexto) {
+    lb_erro->setText(Q(ATexto));
+}
+std::string TFLogin::Texto(TCampoLogin ACampo) const {
+    return Campo(ACampo)->text().toStdString();
+}
+void TFLogin::SetTexto(TCampoLogin ACampo, const std::string& ATexto) {
+    Campo(ACampo)->setText(Q(ATexto));
+}
+void TFLogin::Focar(TCampoLogin ACampo) {
+    Campo(ACampo)->setFocus();
+}
 
 void TFLogin::HabilitarCampos(TPaginaLogin APagina, bool AHabilitar) {
     if (APagina == TPaginaLogin::login) {
@@ -226,9 +245,13 @@ void TFLogin::HabilitarCampos(TPaginaLogin APagina, bool AHabilitar) {
     }
 }
 
-bool TFLogin::BtEntrarHabilitado() const { return btEntrar->isEnabled(); }
+bool TFLogin::BtEntrarHabilitado() const {
+    return btEntrar->isEnabled();
+}
 
-void TFLogin::Fechar() { done(FPresenter->Logou ? QDialog::Accepted : QDialog::Rejected); }
+void TFLogin::Fechar() {
+    done(FPresenter->Logou ? QDialog::Accepted : QDialog::Rejected);
+}
 
 void TFLogin::MostrarConfiguracoes() {
     if (FormManager().TelaRegistrada("TFConfiguracaoConexaoCliente"))
@@ -285,18 +308,31 @@ void TFAlterarSenha::showEvent(QShowEvent* AEvent) {
 
 QLineEdit* TFAlterarSenha::Campo(TCampoSenha ACampo) const {
     switch (ACampo) {
-    case TCampoSenha::ed_senha_atual: return ed_senha_atual;
-    case TCampoSenha::ed_senha1: return ed_senha1;
-    case TCampoSenha::ed_senha2: return ed_senha2;
+    case TCampoSenha::ed_senha_atual:
+        return ed_senha_atual;
+    case TCampoSenha::ed_senha1:
+        return ed_senha1;
+    case TCampoSenha::ed_senha2:
+        return ed_senha2;
     }
     return ed_senha_atual;
 }
 
-void TFAlterarSenha::SetUsuario(const std::string& ANome) { lb_usuario->setText(Q(ANome)); }
-std::string TFAlterarSenha::Texto(TCampoSenha ACampo) const { return Campo(ACampo)->text().toStdString(); }
-void TFAlterarSenha::SetTexto(TCampoSenha ACampo, const std::string& ATexto) { Campo(ACampo)->setText(Q(ATexto)); }
-void TFAlterarSenha::Focar(TCampoSenha ACampo) { Campo(ACampo)->setFocus(); }
-void TFAlterarSenha::FecharOk() { accept(); }
+void TFAlterarSenha::SetUsuario(const std::string& ANome) {
+    lb_usuario->setText(Q(ANome));
+}
+std::string TFAlterarSenha::Texto(TCampoSenha ACampo) const {
+    return Campo(ACampo)->text().toStdString();
+}
+void TFAlterarSenha::SetTexto(TCampoSenha ACampo, const std::string& ATexto) {
+    Campo(ACampo)->setText(Q(ATexto));
+}
+void TFAlterarSenha::Focar(TCampoSenha ACampo) {
+    Campo(ACampo)->setFocus();
+}
+void TFAlterarSenha::FecharOk() {
+    accept();
+}
 
 bool MostrarAlterarSenha() {
     Vantrel::Core::TMemoryUtils::Clean();
@@ -319,7 +355,9 @@ public:
 
 } // namespace
 
-void InstalarJanelasLogin() { Zuv::App::TUserManager::SetLoginForms(std::make_shared<TQtLoginForms>()); }
+void InstalarJanelasLogin() {
+    Zuv::App::TUserManager::SetLoginForms(std::make_shared<TQtLoginForms>());
+}
 
 } // namespace Zuv::Ui
 

@@ -40,8 +40,8 @@ public:
 
     QLabel* lb_versao;
     QLabel* lb_build;
-    QToolButton* Image2;  // "Configurações"
-    QToolButton* Image3;  // "Sair"
+    QToolButton* Image2; // "Configurações"
+    QToolButton* Image3; // "Sair"
     QStackedWidget* notebook;
     QLineEdit* edUsuario;
     QLineEdit* edSenha;
@@ -94,7 +94,8 @@ private:
     std::unique_ptr<Zuv::App::TAlterarSenhaPresenter> FPresenter;
 };
 
-// The login procedure's windows on Qt: the password change, the database update wizard and the program update.
+// The login procedure's windows on Qt: the password change, the database update wizard and the program
+// update.
 void InstalarJanelasLogin();
 // The password-change dialog modally; true when it ended with OK.
 bool MostrarAlterarSenha();

@@ -38,7 +38,8 @@ TMarca MarcarNo(const RNoPermissao& ANo, const std::set<std::string>& AConcedida
 
 } // namespace
 
-TPermissoesGruposPresenter::TPermissoesGruposPresenter(std::shared_ptr<Zuv::App::IAccessControl> AAccessControl)
+TPermissoesGruposPresenter::TPermissoesGruposPresenter(
+    std::shared_ptr<Zuv::App::IAccessControl> AAccessControl)
     : FAccessControl(std::move(AAccessControl)) {
     Conceder = [](const std::string& AGrupo, const std::string& AItem) {
         Zuv::App::TPermissoesGrupo::Conceder(AGrupo, AItem);
@@ -91,7 +92,8 @@ std::map<std::string, TMarca> TPermissoesGruposPresenter::Marcas(const RNoPermis
     return marcas;
 }
 
-void TPermissoesGruposPresenter::MarcaAlterada(const std::string& AGrupo, const std::string& AItem, TMarca AMarca) {
+void TPermissoesGruposPresenter::MarcaAlterada(const std::string& AGrupo, const std::string& AItem,
+                                               TMarca AMarca) {
     if (AGrupo.empty() || AItem.empty())
         return;
     if (AMarca == TMarca::Desmarcado)

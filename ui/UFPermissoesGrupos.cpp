@@ -17,18 +17,24 @@ constexpr int RoleChave = Qt::UserRole + 1;
 
 Qt::CheckState Estado(TMarca AMarca) {
     switch (AMarca) {
-    case TMarca::Marcado: return Qt::Checked;
-    case TMarca::Parcial: return Qt::PartiallyChecked;
-    case TMarca::Desmarcado: break;
+    case TMarca::Marcado:
+        return Qt::Checked;
+    case TMarca::Parcial:
+        return Qt::PartiallyChecked;
+    case TMarca::Desmarcado:
+        break;
     }
     return Qt::Unchecked;
 }
 
 TMarca Marca(Qt::CheckState AState) {
     switch (AState) {
-    case Qt::Checked: return TMarca::Marcado;
-    case Qt::PartiallyChecked: return TMarca::Parcial;
-    case Qt::Unchecked: break;
+    case Qt::Checked:
+        return TMarca::Marcado;
+    case Qt::PartiallyChecked:
+        return TMarca::Parcial;
+    case Qt::Unchecked:
+        break;
     }
     return TMarca::Desmarcado;
 }
@@ -77,7 +83,8 @@ TFPermissoesGrupos::TFPermissoesGrupos(QWidget* AParent) : TFVantrelUIBase(APare
             HandleException(std::current_exception());
         }
     });
-    connect(arvore, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* AItem, int) { ItemAlterado(AItem); });
+    connect(arvore, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* AItem, int) { ItemAlterado(AItem); });
 }
 
 void TFPermissoesGrupos::showEvent(QShowEvent* AEvent) {
@@ -102,7 +109,9 @@ void TFPermissoesGrupos::CarregarGrupos() {
     cb_grupos->setCurrentIndex(-1);
 }
 
-std::string TFPermissoesGrupos::GrupoEscolhido() const { return cb_grupos->currentData().toString().toStdString(); }
+std::string TFPermissoesGrupos::GrupoEscolhido() const {
+    return cb_grupos->currentData().toString().toStdString();
+}
 
 void TFPermissoesGrupos::EscolherGrupo(int AIndex) {
     // Choosing in the selector comes back here through its change.

@@ -27,7 +27,9 @@ TFPreparacao::TFPreparacao() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindow
     layout->addWidget(FPasso);
 }
 
-QString TFPreparacao::Passo() const { return FPasso->text(); }
+QString TFPreparacao::Passo() const {
+    return FPasso->text();
+}
 
 void TFPreparacao::Mostrar(const std::string& APasso) {
     FPasso->setText(QString::fromStdString(APasso));

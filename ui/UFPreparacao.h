@@ -1,6 +1,6 @@
-// The window of the installation's preparation at start: shown from the first step that takes time (making the
-// local server, starting it, making and migrating the database), it names the step being run, so that the person
-// who started the program sees it work instead of an empty screen.
+// The window of the installation's preparation at start: shown from the first step that takes time (making
+// the local server, starting it, making and migrating the database), it names the step being run, so that the
+// person who started the program sees it work instead of an empty screen.
 #pragma once
 #include <string>
 #include <QWidget>
@@ -14,8 +14,8 @@ class TFPreparacao : public QWidget {
 public:
     TFPreparacao();
 
-    // Shows the window (the first time) with the step's text and paints it at once; the work runs on this thread,
-    // so the window is served here between steps (input is held until the work ends).
+    // Shows the window (the first time) with the step's text and paints it at once; the work runs on this
+    // thread, so the window is served here between steps (input is held until the work ends).
     void Mostrar(const std::string& APasso);
 
     QString Passo() const;

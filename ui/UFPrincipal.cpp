@@ -57,13 +57,23 @@ QPixmap Circulo(int AIndice) {
 }
 
 QIcon Glifo(int AIndice) {
-    static const QStyle::StandardPixmap pixmaps[] = {
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon,          QStyle::SP_DirHomeIcon,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_BrowserReload,     QStyle::SP_ArrowDown,
-        QStyle::SP_DialogApplyButton,      QStyle::SP_DriveFDIcon,       QStyle::SP_DriveHDIcon,
-        QStyle::SP_DialogCloseButton,      QStyle::SP_FileDialogNewFolder, QStyle::SP_ComputerIcon,
-        QStyle::SP_DirIcon,                QStyle::SP_FileDialogListView, QStyle::SP_DirOpenIcon};
-    const QIcon icon = QApplication::style()->standardIcon(pixmaps[AIndice >= 0 && AIndice < 15 ? AIndice : 0]);
+    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_FileDialogDetailedView,
+                                                     QStyle::SP_FileIcon,
+                                                     QStyle::SP_DirHomeIcon,
+                                                     QStyle::SP_FileDialogContentsView,
+                                                     QStyle::SP_BrowserReload,
+                                                     QStyle::SP_ArrowDown,
+                                                     QStyle::SP_DialogApplyButton,
+                                                     QStyle::SP_DriveFDIcon,
+                                                     QStyle::SP_DriveHDIcon,
+                                                     QStyle::SP_DialogCloseButton,
+                                                     QStyle::SP_FileDialogNewFolder,
+                                                     QStyle::SP_ComputerIcon,
+                                                     QStyle::SP_DirIcon,
+                                                     QStyle::SP_FileDialogListView,
+                                                     QStyle::SP_DirOpenIcon};
+    const QIcon icon =
+        QApplication::style()->standardIcon(pixmaps[AIndice >= 0 && AIndice < 15 ? AIndice : 0]);
     // Some of the style's pictures come only in 16 pixels and would stand half as tall as their neighbours on
     // the toolbar: they are drawn at the toolbar's size.
     QSize largest;
@@ -80,7 +90,8 @@ QIcon Glifo(int AIndice) {
 struct TFPrincipal::TObserver : Zuv::App::IAtualizadorObserver {
     TFPrincipal* Window;
     explicit TObserver(TFPrincipal* AWindow) : Window(AWindow) {}
-    void Notificar(Zuv::App::AMessage AKind, int APercentual, const std::string& ATexto, double AVelocidade) override {
+    void Notificar(Zuv::App::AMessage AKind, int APercentual, const std::string& ATexto,
+                   double AVelocidade) override {
         if (Window)
             Window->FPresenter->Notificar(AKind, APercentual, ATexto, AVelocidade);
     }
@@ -130,8 +141,8 @@ TFPrincipal::TFPrincipal(QWidget* AParent)
 }
 
 TFPrincipal::~TFPrincipal() {
-    // The tab area and the screens outlive this body (QWidget deletes its children later): closing them announces
-    // the next active tab and titles, which must no longer reach this window's handlers.
+    // The tab area and the screens outlive this body (QWidget deletes its children later): closing them
+    // announces the next active tab and titles, which must no longer reach this window's handlers.
     FHost->disconnect(this);
     for (QMdiSubWindow* sub : FHost->subWindowList())
         if (sub->widget())
@@ -152,17 +163,23 @@ TFPrincipal::~TFPrincipal() {
     FPresenter.reset();
 }
 
-void TFPrincipal::Run(const std::function<void()>& AAction) { RunGuarded(AAction); }
+void TFPrincipal::Run(const std::function<void()>& AAction) {
+    RunGuarded(AAction);
+}
 
-QString TFPrincipal::TituloPrincipal() { return QStringLiteral("ZUV12D - Fenadral"); }
+QString TFPrincipal::TituloPrincipal() {
+    return QStringLiteral("ZUV12D - Fenadral");
+}
 
 QString TFPrincipal::TituloComTela(const QString& ATituloTela) {
-    return ATituloTela.isEmpty() ? TituloPrincipal()
-                                 : TituloPrincipal() + QStringLiteral(" - [") + ATituloTela + QStringLiteral("]");
+    return ATituloTela.isEmpty()
+               ? TituloPrincipal()
+               : TituloPrincipal() + QStringLiteral(" - [") + ATituloTela + QStringLiteral("]");
 }
 
 void TFPrincipal::AtualizarTitulo() {
-    // The current tab stays current while the program is in the background; a tab on its way out counts no more.
+    // The current tab stays current while the program is in the background; a tab on its way out counts no
+    // more.
     QMdiSubWindow* atual = FHost->currentSubWindow();
     const bool aberta = atual && atual->widget() && FHost->subWindowList().contains(atual) &&
                         !atual->testAttribute(Qt::WA_WState_Hidden);
@@ -188,7 +205,8 @@ void TFPrincipal::MontarToolbar() {
             tool->setMinimumSize(55, 55);
         }
         const std::string target = button.Action;
-        connect(action, &QAction::triggered, this, [this, target] { Run([this, target] { FPresenter->Botao(target); }); });
+        connect(action, &QAction::triggered, this,
+                [this, target] { Run([this, target] { FPresenter->Botao(target); }); });
     }
 }
 
@@ -225,7 +243,8 @@ void TFPrincipal::MontarStatus() {
     second->addWidget(label(TPainel::spStatusInternet, "spStatusInternet"));
     FPaineis[TPainel::spStatusInternet]->setText("Internet");
     second->addStretch();
-    for (auto [painel, name] : {std::pair{TPainel::spIpExterno, "spIpExterno"}, {TPainel::spIpLocal, "spIpLocal"},
+    for (auto [painel, name] : {std::pair{TPainel::spIpExterno, "spIpExterno"},
+                                {TPainel::spIpLocal, "spIpLocal"},
                                 {TPainel::spDataUltimoBackup, "spDataUltimoBackup"},
                                 {TPainel::spVersaoBanco, "spVersaoBanco"}})
         second->addWidget(label(painel, name));
@@ -259,7 +278,8 @@ void TFPrincipal::MontarStatus() {
     first->addWidget(FDownload);
     first->addStretch();
     for (auto [painel, name] : {std::pair{TPainel::spDataExtenso, "spDataExtenso"},
-                                {TPainel::spResolucao, "spResolucao"}, {TPainel::spVersao, "spVersao"}})
+                                {TPainel::spResolucao, "spResolucao"},
+                                {TPainel::spVersao, "spVersao"}})
         first->addWidget(label(painel, name));
     rows->addWidget(principal);
     statusBar()->addWidget(bottom, 1);
@@ -274,7 +294,7 @@ QLabel* TFPrincipal::Painel(TPainel APainel) const {
 void TFPrincipal::AtualizarMenu() {
     menuBar()->clear();
     std::function<void(QMenu*, const Zuv::App::TMenuItem&)> fill = [&](QMenu* AMenu,
-                                                                      const Zuv::App::TMenuItem& AItem) {
+                                                                       const Zuv::App::TMenuItem& AItem) {
         for (const auto& child : AItem.Children()) {
             if (!child->Visible)
                 continue;
@@ -314,11 +334,21 @@ void TFPrincipal::SetPainelVisivel(TPainel APainel, bool AVisivel) {
         l->setVisible(AVisivel);
 }
 
-void TFPrincipal::SetImagemInternet(int AIndice) { FImagemInternet->setPixmap(Circulo(AIndice)); }
-void TFPrincipal::SetDownloadVisivel(bool AVisivel) { FDownload->setVisible(AVisivel); }
-void TFPrincipal::SetProgressoDownload(int APercentual) { FProgresso->setValue(APercentual); }
-void TFPrincipal::SetBarraBackupVisivel(bool AVisivel) { FBarraBackup->setVisible(AVisivel); }
-int TFPrincipal::QtdJanelas() const { return static_cast<int>(FHost->subWindowList().size()); }
+void TFPrincipal::SetImagemInternet(int AIndice) {
+    FImagemInternet->setPixmap(Circulo(AIndice));
+}
+void TFPrincipal::SetDownloadVisivel(bool AVisivel) {
+    FDownload->setVisible(AVisivel);
+}
+void TFPrincipal::SetProgressoDownload(int APercentual) {
+    FProgresso->setValue(APercentual);
+}
+void TFPrincipal::SetBarraBackupVisivel(bool AVisivel) {
+    FBarraBackup->setVisible(AVisivel);
+}
+int TFPrincipal::QtdJanelas() const {
+    return static_cast<int>(FHost->subWindowList().size());
+}
 
 void TFPrincipal::FecharJanelas() {
     const auto windows = FHost->subWindowList();
@@ -338,21 +368,31 @@ std::pair<int, int> TFPrincipal::Resolucao() const {
     return s ? std::pair{s->geometry().width(), s->geometry().height()} : std::pair{0, 0};
 }
 
-void TFPrincipal::Fechar() { close(); }
+void TFPrincipal::Fechar() {
+    close();
+}
 
 void TFPrincipal::AbrirTela(const Zuv::App::RAberturaTela& ATela) {
     using E = TStateOfVisualComponents;
     TFormCadastroEntry entry;
     entry.PermissaoRadical = ATela.PermissaoRadical;
-    const TModo botoes{E::pnlBotoes,          E::pnlCadastro,        E::btnNovoVisible,     E::btnNovoEnabled,
-                       E::btnEditarVisible,   E::btnEditarEnabled,   E::btnCancelarVisible, E::btnCancelarEnabled,
-                       E::btnDeletarVisible,  E::btnDeletarEnabled,  E::btnSalvarVisible,   E::btnSalvarEnabled,
+    const TModo botoes{E::pnlBotoes,          E::pnlCadastro,        E::btnNovoVisible,
+                       E::btnNovoEnabled,     E::btnEditarVisible,   E::btnEditarEnabled,
+                       E::btnCancelarVisible, E::btnCancelarEnabled, E::btnDeletarVisible,
+                       E::btnDeletarEnabled,  E::btnSalvarVisible,   E::btnSalvarEnabled,
                        E::btnImprimirVisible, E::btnImprimirEnabled};
     switch (ATela.Modo) {
-    case Zuv::App::TModoAbertura::Padrao: break;
-    case Zuv::App::TModoAbertura::SomenteBusca: entry.Modo = TModo{E::modoSomenteBusca, E::pnlGrid}; break;
-    case Zuv::App::TModoAbertura::InsercaoParametro: entry.Modo = botoes + TModo{E::modoInsercao}; break;
-    case Zuv::App::TModoAbertura::EdicaoParametro: entry.Modo = botoes + TModo{E::modoEdicao}; break;
+    case Zuv::App::TModoAbertura::Padrao:
+        break;
+    case Zuv::App::TModoAbertura::SomenteBusca:
+        entry.Modo = TModo{E::modoSomenteBusca, E::pnlGrid};
+        break;
+    case Zuv::App::TModoAbertura::InsercaoParametro:
+        entry.Modo = botoes + TModo{E::modoInsercao};
+        break;
+    case Zuv::App::TModoAbertura::EdicaoParametro:
+        entry.Modo = botoes + TModo{E::modoEdicao};
+        break;
     }
     if (FormManager().TelaRegistrada(ATela.FormClass))
         FormManager().AbrirTela(ATela.FormClass, entry);
@@ -365,7 +405,9 @@ bool TFPrincipal::Escolher(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValore
     return EscolherValores(ADialogo, AValores, this);
 }
 
-bool TFPrincipal::AssistenteBackup(bool AIsBackup) { return ExecutarAssistenteBackup(AIsBackup, this); }
+bool TFPrincipal::AssistenteBackup(bool AIsBackup) {
+    return ExecutarAssistenteBackup(AIsBackup, this);
+}
 
 bool TFPrincipal::TrocarUsuario() {
     TFLogin login(nullptr);
@@ -378,7 +420,9 @@ void TFPrincipal::AbrirAtualizacao(bool AIniciarComNovaVersao) {
     Zuv::Ui::AbrirAtualizacao(AIniciarComNovaVersao, FObserver);
 }
 
-void TFPrincipal::AbrirURL(const std::string& AUrl) { QDesktopServices::openUrl(QUrl(Q(AUrl))); }
+void TFPrincipal::AbrirURL(const std::string& AUrl) {
+    QDesktopServices::openUrl(QUrl(Q(AUrl)));
+}
 
 void TFPrincipal::Terminar(bool AReiniciar) {
     if (AReiniciar)
@@ -435,22 +479,27 @@ void RegistrarTelasShell() {
         about.exec();
         return nullptr;
     });
-    manager.RegistrarTela("TFVantrelAuditUILogEventos", [](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
-        TFVantrelAuditUILogEventos log(QApplication::activeWindow());
-        log.exec();
-        return nullptr;
-    });
+    manager.RegistrarTela("TFVantrelAuditUILogEventos",
+                          [](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
+                              TFVantrelAuditUILogEventos log(QApplication::activeWindow());
+                              log.exec();
+                              return nullptr;
+                          });
     manager.RegistrarTela("TFImportaCNAE", [](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
         TFImportaCNAE import(QApplication::activeWindow());
         import.exec();
         return nullptr;
     });
-    manager.RegistrarTela("TFCadTINotaNumeracao", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-        return AManager.ShowMDIChild<Zuv::Model::TNotaNumeracao, TFCadTINotaNumeracao>(AEntry);
-    });
-    manager.RegistrarTela("TFCadModelosCertidaoNegativa", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-        return AManager.ShowMDIChild<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(AEntry);
-    });
+    manager.RegistrarTela(
+        "TFCadTINotaNumeracao", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TNotaNumeracao, TFCadTINotaNumeracao>(AEntry);
+        });
+    manager.RegistrarTela(
+        "TFCadModelosCertidaoNegativa",
+        [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(
+                AEntry);
+        });
 }
 
 } // namespace Zuv::Ui

@@ -1,5 +1,5 @@
-// The main window: the tabbed MDI host of the screens, the menu and toolbar mirrored from the presenter's menu
-// model, the three status bars, and the keys of the whole application (Esc, Ctrl+Tab, Alt+P).
+// The main window: the tabbed MDI host of the screens, the menu and toolbar mirrored from the presenter's
+// menu model, the three status bars, and the keys of the whole application (Esc, Ctrl+Tab, Alt+P).
 #pragma once
 #include <map>
 #include <memory>
@@ -29,7 +29,8 @@ public:
     QToolBar* Toolbar() const { return FToolbar; }
     // Without the monitor, for tests.
     void SetMonitorar(bool AValue) { FMonitorar = AValue; }
-    // The caption: the program's own, followed by " - [" + the active tab's caption + "]" while a tab is open.
+    // The caption: the program's own, followed by " - [" + the active tab's caption + "]" while a tab is
+    // open.
     static QString TituloPrincipal();
     static QString TituloComTela(const QString& ATituloTela);
     void AtualizarTitulo();

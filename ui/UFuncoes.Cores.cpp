@@ -14,13 +14,18 @@ void TCores::mudarCorComponente(QWidget* AComponente, const QColor& ABorda, cons
         return;
     const bool editor = qobject_cast<QLineEdit*>(AComponente) || qobject_cast<QComboBox*>(AComponente) ||
                         qobject_cast<QPlainTextEdit*>(AComponente) || qobject_cast<QTextEdit*>(AComponente) ||
-                        qobject_cast<QListWidget*>(AComponente) || qobject_cast<QAbstractSpinBox*>(AComponente);
+                        qobject_cast<QListWidget*>(AComponente) ||
+                        qobject_cast<QAbstractSpinBox*>(AComponente);
     if (editor)
         Platform::Widgets::SetColors(AComponente, ABorda, APreenchimento);
 }
 
-void TCores::OnEnter(QWidget* ASender) { mudarCorComponente(ASender, EntrarBorda(), EntrarPreenchimento()); }
+void TCores::OnEnter(QWidget* ASender) {
+    mudarCorComponente(ASender, EntrarBorda(), EntrarPreenchimento());
+}
 
-void TCores::OnExit(QWidget* ASender) { mudarCorComponente(ASender, SairBorda(), SairPreenchimento()); }
+void TCores::OnExit(QWidget* ASender) {
+    mudarCorComponente(ASender, SairBorda(), SairPreenchimento());
+}
 
 } // namespace Zuv::Ui

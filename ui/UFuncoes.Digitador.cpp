@@ -32,8 +32,8 @@ void TDigitador::CampoTabelaInterna(Platform::Widgets::TButtonEdit* edit, const 
     dica.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QString atual = edit->toolTip();
     edit->setToolTip(atual.isEmpty() ? dica : atual + QLatin1Char('\n') + dica);
-    const QString expressao =
-        QString::fromStdString(Zuv::App::TFuncoes::ExpressaoRegularTabelaInterna(tabela, Campos.front(), AConnection));
+    const QString expressao = QString::fromStdString(
+        Zuv::App::TFuncoes::ExpressaoRegularTabelaInterna(tabela, Campos.front(), AConnection));
     if (expressao.isEmpty())
         return;
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(expressao), edit));

@@ -24,9 +24,9 @@ public:
     static void CNPJ(QLineEdit* edit);
     // Writes the editor's CNPJ while the user types.
     static void LigarCNPJ(QLineEdit* edit);
-    // The table's hint ("code-description" per row) goes after the editor's own hint, on a line of its own when
-    // there is one; the editor then takes only the values of the first column (none when the table is empty).
-    // The table and column names are the program's own plain identifiers.
+    // The table's hint ("code-description" per row) goes after the editor's own hint, on a line of its own
+    // when there is one; the editor then takes only the values of the first column (none when the table is
+    // empty). The table and column names are the program's own plain identifiers.
     static void CampoTabelaInterna(Platform::Widgets::TButtonEdit* edit, const std::string& tabela,
                                    const std::vector<std::string>& Campos,
                                    std::shared_ptr<Platform::Db::IDBConnection> AConnection = nullptr);

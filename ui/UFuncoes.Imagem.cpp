@@ -9,7 +9,8 @@ namespace Zuv::Ui {
 QImage TFuncoesImagem::ParaQImage(const Zuv::App::TJPEGImage& AImage) {
     QImage image;
     if (!AImage.Data.empty())
-        image.loadFromData(reinterpret_cast<const uchar*>(AImage.Data.data()), static_cast<int>(AImage.Data.size()));
+        image.loadFromData(reinterpret_cast<const uchar*>(AImage.Data.data()),
+                           static_cast<int>(AImage.Data.size()));
     return image;
 }
 
@@ -20,7 +21,7 @@ void TFuncoesImagem::RedimensionarImagem(Zuv::App::TJPEGImage& AImage, int ANewH
     if (ANewHeight <= 0)
         throw Platform::Rtl::EConvertError("Altura inválida para a imagem: " + std::to_string(ANewHeight));
     const double width = static_cast<double>(ANewHeight) / source.height() * source.width();
-    const int newWidth = std::max(1, static_cast<int>(std::nearbyint(width)));  // ties to even (default mode)
+    const int newWidth = std::max(1, static_cast<int>(std::nearbyint(width))); // ties to even (default mode)
     QImage bitmap(newWidth, ANewHeight, QImage::Format_RGB888);
     bitmap.fill(Qt::white);
     {

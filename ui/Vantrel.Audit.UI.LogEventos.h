@@ -1,5 +1,6 @@
-// The audit-log viewer: the row-change log LOG_TABELAS, newest first, optionally only one table's rows and one
-// row key's. The opener sets nome_tabela and chave (or leaves them empty), shows it modally and releases it.
+// The audit-log viewer: the row-change log LOG_TABELAS, newest first, optionally only one table's rows and
+// one row key's. The opener sets nome_tabela and chave (or leaves them empty), shows it modally and releases
+// it.
 #pragma once
 #include <functional>
 #include <memory>

@@ -62,7 +62,9 @@ TCadastroPresenter::~TCadastroPresenter() {
     }
 }
 
-bool TCadastroPresenter::IniciouComNovo() { return GIniciouComNovo; }
+bool TCadastroPresenter::IniciouComNovo() {
+    return GIniciouComNovo;
+}
 
 void TCadastroPresenter::SetObjeto(TObjectRef AObjeto) {
     FObjeto = std::move(AObjeto);
@@ -263,9 +265,12 @@ void TCadastroPresenter::AtualizarGrid() {
     FGrid.SetAfterScroll(std::move(afterScroll));
 }
 
-void TCadastroPresenter::RestaurarPainelCadastro() { FView.ShowEditPage(FPanelCadastroVisivel); }
+void TCadastroPresenter::RestaurarPainelCadastro() {
+    FView.ShowEditPage(FPanelCadastroVisivel);
+}
 
-void TCadastroPresenter::HabilitarBotoes(bool ANovo, bool AEditar, bool ACancelar, bool ADeletar, bool ASalvar) {
+void TCadastroPresenter::HabilitarBotoes(bool ANovo, bool AEditar, bool ACancelar, bool ADeletar,
+                                         bool ASalvar) {
     RBotoes b;
     b.Novo = ANovo && Has(E::btnNovoEnabled) && Has(E::btnNovoVisible);
     b.Editar = AEditar && Has(E::btnEditarEnabled) && Has(E::btnEditarVisible);
@@ -302,7 +307,8 @@ void TCadastroPresenter::AtualizarLegendas() {
         l.BuscaRepeticaoTexto = "[F3] Modo Repetição";
         l.BuscaRepeticaoCor = FModoRepeticao ? clMaroon : clGray;
         break;
-    case TState::edit: break;
+    case TState::edit:
+        break;
     }
     FLegendas = l;
     FView.SetLegendas(l);
@@ -311,16 +317,24 @@ void TCadastroPresenter::AtualizarLegendas() {
 void TCadastroPresenter::AtualizarTitulo() {
     if (FPodeAlterarTitulo) {
         switch (FState) {
-        case TState::edit: FView.SetCaption(FTitulo + " (Editando)"); break;
-        case TState::insert: FView.SetCaption(FTitulo + " (Inserindo)"); break;
-        case TState::browse: FView.SetCaption(FTitulo); break;
+        case TState::edit:
+            FView.SetCaption(FTitulo + " (Editando)");
+            break;
+        case TState::insert:
+            FView.SetCaption(FTitulo + " (Inserindo)");
+            break;
+        case TState::browse:
+            FView.SetCaption(FTitulo);
+            break;
         }
     }
     if (FPodeAlterarIcone)
         FView.SetIconIndex(FState == TState::edit ? 3 : FState == TState::insert ? 2 : 1);
 }
 
-void TCadastroPresenter::BtNovo() { Novo(false); }
+void TCadastroPresenter::BtNovo() {
+    Novo(false);
+}
 
 void TCadastroPresenter::Novo(bool AObjetoDoChamador) {
     Verificar("_INS");
@@ -377,8 +391,8 @@ void TCadastroPresenter::BtSalvar() {
     if (!FView.ValidarCamposObrigatorios(clRed)) {
         const std::string campo = FView.RotuloPrimeiroInvalido();
         TDialogUtils::ShowMessage(campo.empty() ? std::string("Preencha todos os campos obrigatórios!")
-                                                : "Preencha todos os campos obrigatórios!\rO campo \"" + campo +
-                                                      "\" não foi preenchido.",
+                                                : "Preencha todos os campos obrigatórios!\rO campo \"" +
+                                                      campo + "\" não foi preenchido.",
                                   TMsgDlgType::mtInformation);
         FView.FocarPrimeiroInvalido();
         return;
@@ -388,10 +402,11 @@ void TCadastroPresenter::BtSalvar() {
         const auto& map = FDAO->Manager().Explorer()->GetClassMap(FObjeto.Class);
         if (map.HasIdValue(FObjeto.Instance.get())) {
             const TValue id = IdValueOf(FObjeto);
-            const auto existing = FDAO->Manager().Find(FObjeto.Class, map.GetIdValues(FObjeto.Instance.get()));
+            const auto existing =
+                FDAO->Manager().Find(FObjeto.Class, map.GetIdValues(FObjeto.Instance.get()));
             if (existing.Assigned() && existing.Instance != FObjeto.Instance) {
-                TDialogUtils::ShowMessage("Não foi possível salvar, pois o registro com Id (" + id.AsString() +
-                                              ")\rjá existe no banco de dados.",
+                TDialogUtils::ShowMessage("Não foi possível salvar, pois o registro com Id (" +
+                                              id.AsString() + ")\rjá existe no banco de dados.",
                                           TMsgDlgType::mtWarning);
                 FView.AvancarCampo();
                 return;
@@ -443,16 +458,16 @@ void TCadastroPresenter::Salvar() {
         FView.DepoisDeSalvar();
         transacao.Commit();
     } catch (const Platform::Orm::EConcurrentUpdate&) {
-        // Another station changed the row since it was read: nothing was written, and the entity keeps its values
-        // as read, so that saving again is refused again until the clerk opens the row anew.
+        // Another station changed the row since it was read: nothing was written, and the entity keeps its
+        // values as read, so that saving again is refused again until the clerk opens the row anew.
         transacao.Rollback();
         throw Vantrel::Core::EBusinessException(Zuv::App::TTratamentoExcecoes::MensagemRegistroAlterado);
     } catch (...) {
         // Also after a commit that failed (the connection lost): the database kept nothing.
         transacao.Rollback();
-        // The database dropped what the flush wrote, so the manager must not count it as written: a new entity
-        // is new again, an edited one is attached again with every column to write, and saving again after a
-        // correction writes the entity instead of finding nothing changed.
+        // The database dropped what the flush wrote, so the manager must not count it as written: a new
+        // entity is new again, an edited one is attached again with every column to write, and saving again
+        // after a correction writes the entity instead of finding nothing changed.
         try {
             if (manager.IsAttached(FObjeto))
                 manager.Evict(FObjeto);
@@ -541,7 +556,9 @@ bool TCadastroPresenter::FormClose() {
     return true;
 }
 
-void TCadastroPresenter::BtSair() { FView.Fechar(false); }
+void TCadastroPresenter::BtSair() {
+    FView.Fechar(false);
+}
 
 void TCadastroPresenter::BtImprimir() {
     if (!FGrid.HasCustomNavigatorButton())
@@ -571,7 +588,9 @@ void TCadastroPresenter::GridDblClick() {
     }
 }
 
-void TCadastroPresenter::GridCellClick() { ExibirRegistroSelecionado(); }
+void TCadastroPresenter::GridCellClick() {
+    ExibirRegistroSelecionado();
+}
 
 bool TCadastroPresenter::PageControlChanging() {
     if (PermitirMudarAba)
@@ -639,7 +658,8 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
             if (FView.FocusKind() == TFocusKind::ButtonEdit && editing)
                 FView.ClearFocusedButtonEdit();
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
     if (AShift.OnlyCtrl())
@@ -716,7 +736,8 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
         if (FView.FocusKind() != TFocusKind::None) {
             if (FView.PopupBarShown())
                 BtModoCadastro();
-            else if (FView.FocusKind() == TFocusKind::ButtonEdit && editing && FView.FocusedButtonEditHasHandler())
+            else if (FView.FocusKind() == TFocusKind::ButtonEdit && editing &&
+                     FView.FocusedButtonEditHasHandler())
                 FView.PressFocusedButtonEdit();
         }
         return false;
@@ -726,7 +747,8 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
             FView.SetActivePage(FView.ActivePage() >= pages - 1 ? 0 : FView.ActivePage() + 1);
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

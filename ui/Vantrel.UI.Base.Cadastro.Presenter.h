@@ -1,7 +1,7 @@
 // The logic of the base register form, free of any widget: screen modes, the edit state and its transitions,
-// the button mask, the save and delete transactions, the grid page's loads and positioning, the keyboard and the
-// popup selection. The Qt form (Vantrel.UI.Base.Cadastro) implements ICadastroView and forwards its events
-// here; a test drives the presenter with a view of its own, without a display.
+// the button mask, the save and delete transactions, the grid page's loads and positioning, the keyboard and
+// the popup selection. The Qt form (Vantrel.UI.Base.Cadastro) implements ICadastroView and forwards its
+// events here; a test drives the presenter with a view of its own, without a display.
 #pragma once
 #include <functional>
 #include <memory>
@@ -25,14 +25,16 @@ struct TFormPopupCloseActionSet {
     bool RegistroSelecionado = false;
     bool ModoCadastroSelecionado = false;
     bool Contains(TFormPopupCloseAction A) const {
-        return A == TFormPopupCloseAction::pcaRegistroSelecionado ? RegistroSelecionado : ModoCadastroSelecionado;
+        return A == TFormPopupCloseAction::pcaRegistroSelecionado ? RegistroSelecionado
+                                                                  : ModoCadastroSelecionado;
     }
     bool Empty() const { return !RegistroSelecionado && !ModoCadastroSelecionado; }
 };
 // The binding of the lookup that opened the drop-down (the lookup button-edit manager defines it).
 struct RParametrosButtonEdit;
-using TOnFormPopupCloseEvent = std::function<void(const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
-                                                  const std::shared_ptr<RParametrosButtonEdit>& AParametros)>;
+using TOnFormPopupCloseEvent =
+    std::function<void(const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
+                       const std::shared_ptr<RParametrosButtonEdit>& AParametros)>;
 
 // Colours as 0xRRGGBB.
 inline constexpr unsigned clRed = 0xFF0000;
@@ -45,7 +47,25 @@ inline constexpr unsigned CorBordaDesabilitada = 0xA3A3A3;
 inline constexpr unsigned CorPreenchimento = 0xFFFFFF;
 
 // The keys of the screen's keyboard.
-enum class TKey { Other, Enter, Escape, Up, Down, Left, Right, Insert, Delete, F2, F3, F4, F6, F7, F8, F12, C };
+enum class TKey {
+    Other,
+    Enter,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Insert,
+    Delete,
+    F2,
+    F3,
+    F4,
+    F6,
+    F7,
+    F8,
+    F12,
+    C
+};
 struct TShiftState {
     bool Shift = false, Alt = false, Ctrl = false;
     bool OnlyAlt() const { return Alt && !Ctrl && !Shift; }
@@ -92,7 +112,8 @@ public:
     virtual void LimparCampos() = 0;
     virtual void HabilitarCampos(bool AEnabled) = 0;
     virtual void MudarCorCamposObrigatorios(unsigned ACor) = 0;
-    // Marks the failing required fields with ACor; false when one failed (the first is kept for FocarInvalido).
+    // Marks the failing required fields with ACor; false when one failed (the first is kept for
+    // FocarInvalido).
     virtual bool ValidarCamposObrigatorios(unsigned ACor) = 0;
     virtual void FocarPrimeiroInvalido() = 0;
     // The caption of the first failing field of the last validation ("" when it has none).
@@ -192,7 +213,8 @@ public:
     bool PermitirMudarAba = true;
     // The column focused in a drop-down: the mapped column of the lookup's description property.
     void SetPopupFocusedColumn(std::string AColumn) { FPopupFocusedColumn = std::move(AColumn); }
-    void SetOnFormPopupCloseEvent(TOnFormPopupCloseEvent AEvent, std::shared_ptr<RParametrosButtonEdit> AParams);
+    void SetOnFormPopupCloseEvent(TOnFormPopupCloseEvent AEvent,
+                                  std::shared_ptr<RParametrosButtonEdit> AParams);
     TFormPopupCloseActionSet FormPopupCloseActions() const { return FFormPopupCloseActions; }
 
     TState State() const { return FState; }

@@ -67,9 +67,11 @@ std::string TFVantrelUIBaseCadastro::RotuloDoCampo(const QWidget* ACampo) const 
                 continue;
             const QRect r = label->geometry();
             int d = -1;
-            if (pass == 0 && r.right() <= campo.left() + 2 && r.bottom() >= campo.top() && r.top() <= campo.bottom())
+            if (pass == 0 && r.right() <= campo.left() + 2 && r.bottom() >= campo.top() &&
+                r.top() <= campo.bottom())
                 d = campo.left() - r.right();
-            else if (pass == 1 && r.bottom() <= campo.top() + 2 && r.right() >= campo.left() && r.left() <= campo.right())
+            else if (pass == 1 && r.bottom() <= campo.top() + 2 && r.right() >= campo.left() &&
+                     r.left() <= campo.right())
                 d = campo.top() - r.bottom();
             if (d >= 0 && (!melhor || d < distancia)) {
                 melhor = label;
@@ -79,7 +81,9 @@ std::string TFVantrelUIBaseCadastro::RotuloDoCampo(const QWidget* ACampo) const 
     return melhor ? LimparRotulo(melhor->text().toStdString()) : std::string();
 }
 
-std::string TFVantrelUIBaseCadastro::RotuloPrimeiroInvalido() const { return RotuloDoCampo(FPrimeiroInvalido); }
+std::string TFVantrelUIBaseCadastro::RotuloPrimeiroInvalido() const {
+    return RotuloDoCampo(FPrimeiroInvalido);
+}
 
 bool TFVantrelUIBaseCadastro::ExplicarRecusaDoBanco(const std::exception& AErro) {
     const auto& dao = FPresenter->DAO();
@@ -91,8 +95,9 @@ bool TFVantrelUIBaseCadastro::ExplicarRecusaDoBanco(const std::exception& AErro)
         const auto& map = dao->Manager().Explorer()->GetClassMap(Objeto().Class);
         bool mesmaTabela = recusa.Tabela.empty();
         for (const auto* level : map.Chain())
-            mesmaTabela = mesmaTabela || QString::fromStdString(level->Table).compare(
-                                             QString::fromStdString(recusa.Tabela), Qt::CaseInsensitive) == 0;
+            mesmaTabela = mesmaTabela ||
+                          QString::fromStdString(level->Table)
+                                  .compare(QString::fromStdString(recusa.Tabela), Qt::CaseInsensitive) == 0;
         if (mesmaTabela)
             for (const auto& coluna : recusa.Colunas)
                 if ((campo = RecusasForm::CampoDaColuna(CamposDoCadastro(), map, coluna)))
@@ -101,7 +106,8 @@ bool TFVantrelUIBaseCadastro::ExplicarRecusaDoBanco(const std::exception& AErro)
     Vantrel::Core::TDialogUtils::ShowMessage(MensagemRecusa(recusa, RotuloDoCampo(campo)),
                                              Vantrel::Core::TMsgDlgType::mtWarning);
     if (campo) {
-        Platform::Widgets::SetColors(campo, Platform::Widgets::Rgb(clRed), Platform::Widgets::Rgb(CorPreenchimento));
+        Platform::Widgets::SetColors(campo, Platform::Widgets::Rgb(clRed),
+                                     Platform::Widgets::Rgb(CorPreenchimento));
         FPrimeiroInvalido = campo;
         FocarPrimeiroInvalido();
     }
@@ -134,9 +140,11 @@ bool TFVantrelUIBaseCadastro::ExplicarObrigatorioVazio() {
             if (!campo)
                 continue;
             Vantrel::Core::TDialogUtils::ShowMessage(
-                MensagemRecusa(RRecusaBanco{TTipoRecusa::Obrigatorio, level->Table, {coluna}}, RotuloDoCampo(campo)),
+                MensagemRecusa(RRecusaBanco{TTipoRecusa::Obrigatorio, level->Table, {coluna}},
+                               RotuloDoCampo(campo)),
                 Vantrel::Core::TMsgDlgType::mtWarning);
-            Platform::Widgets::SetColors(campo, Platform::Widgets::Rgb(clRed), Platform::Widgets::Rgb(CorPreenchimento));
+            Platform::Widgets::SetColors(campo, Platform::Widgets::Rgb(clRed),
+                                         Platform::Widgets::Rgb(CorPreenchimento));
             FPrimeiroInvalido = campo;
             FocarPrimeiroInvalido();
             return true;

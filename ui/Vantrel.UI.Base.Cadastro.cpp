@@ -83,8 +83,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     gridLayout->setContentsMargins(2, 2, 2, 2);
     // The grid manager the form registers with serves the grid's events when it is the server grids' manager.
     auto* serverManager = dynamic_cast<TcxGridManager*>(AGridManager ? AGridManager : &GridManager());
-    FGrid = new TServerGridView(QStringLiteral("view"), std::move(ADesignSQL), std::move(AConnection), serverManager,
-                                FPanelGrid);
+    FGrid = new TServerGridView(QStringLiteral("view"), std::move(ADesignSQL), std::move(AConnection),
+                                serverManager, FPanelGrid);
     FGrid->SetViewKey(AName.toStdString() + ".view");
     gridLayout->addWidget(FGrid, 1);
     FPanelPopup = new QWidget(FPanelGrid);
@@ -101,8 +101,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     FPanelBotoes = new Platform::Widgets::TButtonBar(FContainer);
     FPanelBotoes->setObjectName(QStringLiteral("PanelBotoes"));
     const char* legendNames[4] = {"lb_navegar_abas", "lb_agrupamento", "lb_detalhes", "lb_busca_repeticao"};
-    const char* legendTexts[4] = {"[Alt + setas] Navegar pelas abas", "[F6] Agrupamento", "[F7] Exibir Detalhes",
-                                  "[F3] Barra de Filtro"};
+    const char* legendTexts[4] = {"[Alt + setas] Navegar pelas abas", "[F6] Agrupamento",
+                                  "[F7] Exibir Detalhes", "[F3] Barra de Filtro"};
     for (int i = 0; i < 4; ++i) {
         FLegendas[i] = new QLabel(QString::fromUtf8(legendTexts[i]));
         FLegendas[i]->setObjectName(QString::fromLatin1(legendNames[i]));
@@ -138,7 +138,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     statusLayout->setContentsMargins(4, 2, 4, 2);
     FStatusHint = new QLabel(status);
     FStatusHint->setObjectName(QStringLiteral("statusbar_hint"));
-    // A long hint of the focused field takes the room the bar has; it never widens the window past the screen.
+    // A long hint of the focused field takes the room the bar has; it never widens the window past the
+    // screen.
     FStatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FStatusLog = new QLabel(QStringLiteral("Auditoria"), status);
     FStatusLog->setObjectName(QStringLiteral("status_log"));
@@ -156,11 +157,14 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
 
     connect(FBtNovo, &QPushButton::clicked, this, [this] { Guarded([this] { FPresenter->BtNovo(); }); });
     connect(FBtEditar, &QPushButton::clicked, this, [this] { Guarded([this] { FPresenter->BtEditar(); }); });
-    connect(FBtCancelar, &QPushButton::clicked, this, [this] { Guarded([this] { FPresenter->BtCancelar(); }); });
+    connect(FBtCancelar, &QPushButton::clicked, this,
+            [this] { Guarded([this] { FPresenter->BtCancelar(); }); });
     connect(FBtSalvar, &QPushButton::clicked, this, [this] { Guarded([this] { FPresenter->BtSalvar(); }); });
     connect(FBtSair, &QPushButton::clicked, this, [this] { Guarded([this] { FPresenter->BtSair(); }); });
-    connect(FBtDeletar, &QPushButton::clicked, this, [this] { Guarded([this] { FPresenter->BtDeletar(); }); });
-    connect(FBtImprimir, &QPushButton::clicked, this, [this] { Guarded([this] { FPresenter->BtImprimir(); }); });
+    connect(FBtDeletar, &QPushButton::clicked, this,
+            [this] { Guarded([this] { FPresenter->BtDeletar(); }); });
+    connect(FBtImprimir, &QPushButton::clicked, this,
+            [this] { Guarded([this] { FPresenter->BtImprimir(); }); });
     connect(FBtModoCadastro, &QPushButton::clicked, this,
             [this] { Guarded([this] { FPresenter->BtModoCadastro(); }); });
     FGrid->OnDblClick = [this] { Guarded([this] { FPresenter->GridDblClick(); }); };
@@ -178,7 +182,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
             FStatusHint->clear();
         // Leaving an editor whose value lies outside its limits (a money or date editor) tells so, and the
         // editor keeps the focus.
-        if (FAvisandoLimites || !AOld || !ANow || !FPanelCadastro->isAncestorOf(AOld) || ANow->window() != this)
+        if (FAvisandoLimites || !AOld || !ANow || !FPanelCadastro->isAncestorOf(AOld) ||
+            ANow->window() != this)
             return;
         const QString erro = Platform::Widgets::LimitsError(AOld);
         if (erro.isEmpty())
@@ -191,8 +196,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return HandleKey(AEvent); });
 }
 
-// The focus moves while the window closes and its children go, after this form's own members are gone: neither
-// the hint handler nor a control's handler may see it.
+// The focus moves while the window closes and its children go, after this form's own members are gone:
+// neither the hint handler nor a control's handler may see it.
 TFVantrelUIBaseCadastro::~TFVantrelUIBaseCadastro() {
     disconnect(FFocusConnection);
     DisconnectFormHandlers(this);
@@ -403,20 +408,46 @@ bool TFVantrelUIBaseCadastro::FocarBotaoSalvar() {
     return true;
 }
 
-int TFVantrelUIBaseCadastro::PageCount() const { return FPageControl->count(); }
-int TFVantrelUIBaseCadastro::ActivePage() const { return FPageControl->currentIndex(); }
-void TFVantrelUIBaseCadastro::SetActivePage(int AIndex) { FPageControl->ForceActivePage(AIndex); }
+int TFVantrelUIBaseCadastro::PageCount() const {
+    return FPageControl->count();
+}
+int TFVantrelUIBaseCadastro::ActivePage() const {
+    return FPageControl->currentIndex();
+}
+void TFVantrelUIBaseCadastro::SetActivePage(int AIndex) {
+    FPageControl->ForceActivePage(AIndex);
+}
 
-void TFVantrelUIBaseCadastro::ShowGridPanel(bool AShow) { FPanelGrid->setVisible(AShow); }
-bool TFVantrelUIBaseCadastro::GridPanelShown() const { return !FPanelGrid->isHidden(); }
-void TFVantrelUIBaseCadastro::ShowButtonBar(bool AShow) { FPanelBotoes->setVisible(AShow); }
-bool TFVantrelUIBaseCadastro::ButtonBarShown() const { return !FPanelBotoes->isHidden(); }
-void TFVantrelUIBaseCadastro::ShowEditPage(bool AShow) { FPanelCadastro->setVisible(AShow); }
-bool TFVantrelUIBaseCadastro::EditPageShown() const { return !FPanelCadastro->isHidden(); }
-void TFVantrelUIBaseCadastro::ShowPopupBar(bool AShow) { FPanelPopup->setVisible(AShow); }
-bool TFVantrelUIBaseCadastro::PopupBarShown() const { return !FPanelPopup->isHidden(); }
-void TFVantrelUIBaseCadastro::ShowContainer(bool AShow) { FContainer->setVisible(AShow); }
-bool TFVantrelUIBaseCadastro::ContainerShown() const { return !FContainer->isHidden(); }
+void TFVantrelUIBaseCadastro::ShowGridPanel(bool AShow) {
+    FPanelGrid->setVisible(AShow);
+}
+bool TFVantrelUIBaseCadastro::GridPanelShown() const {
+    return !FPanelGrid->isHidden();
+}
+void TFVantrelUIBaseCadastro::ShowButtonBar(bool AShow) {
+    FPanelBotoes->setVisible(AShow);
+}
+bool TFVantrelUIBaseCadastro::ButtonBarShown() const {
+    return !FPanelBotoes->isHidden();
+}
+void TFVantrelUIBaseCadastro::ShowEditPage(bool AShow) {
+    FPanelCadastro->setVisible(AShow);
+}
+bool TFVantrelUIBaseCadastro::EditPageShown() const {
+    return !FPanelCadastro->isHidden();
+}
+void TFVantrelUIBaseCadastro::ShowPopupBar(bool AShow) {
+    FPanelPopup->setVisible(AShow);
+}
+bool TFVantrelUIBaseCadastro::PopupBarShown() const {
+    return !FPanelPopup->isHidden();
+}
+void TFVantrelUIBaseCadastro::ShowContainer(bool AShow) {
+    FContainer->setVisible(AShow);
+}
+bool TFVantrelUIBaseCadastro::ContainerShown() const {
+    return !FContainer->isHidden();
+}
 
 void TFVantrelUIBaseCadastro::SetEditPageFills(bool AFills) {
     auto* root = static_cast<QVBoxLayout*>(layout());
@@ -454,9 +485,13 @@ RBotoes TFVantrelUIBaseCadastro::Botoes() const {
     return b;
 }
 
-void TFVantrelUIBaseCadastro::SetCaption(const std::string& ACaption) { setWindowTitle(Q(ACaption)); }
+void TFVantrelUIBaseCadastro::SetCaption(const std::string& ACaption) {
+    setWindowTitle(Q(ACaption));
+}
 
-void TFVantrelUIBaseCadastro::SetIconIndex(int AIndex) { setWindowIcon(dmControles().FormIcon(AIndex)); }
+void TFVantrelUIBaseCadastro::SetIconIndex(int AIndex) {
+    setWindowIcon(dmControles().FormIcon(AIndex));
+}
 
 void TFVantrelUIBaseCadastro::SetLegendas(const RLegendas& L) {
     FLegendas[0]->setVisible(L.NavegarAbas);
@@ -473,7 +508,9 @@ void TFVantrelUIBaseCadastro::Fechar(bool AOk) {
     close();
 }
 
-std::string TFVantrelUIBaseCadastro::NomeClasse() const { return metaObject()->className(); }
+std::string TFVantrelUIBaseCadastro::NomeClasse() const {
+    return metaObject()->className();
+}
 
 TFocusKind TFVantrelUIBaseCadastro::FocusKind() const {
     QWidget* w = focusWidget();
@@ -523,23 +560,40 @@ namespace {
 TKey KeyOf(const QKeyEvent* AEvent) {
     switch (AEvent->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return TKey::Enter;
-    case Qt::Key_Escape: return TKey::Escape;
-    case Qt::Key_Up: return TKey::Up;
-    case Qt::Key_Down: return TKey::Down;
-    case Qt::Key_Left: return TKey::Left;
-    case Qt::Key_Right: return TKey::Right;
-    case Qt::Key_Insert: return TKey::Insert;
-    case Qt::Key_Delete: return TKey::Delete;
-    case Qt::Key_F2: return TKey::F2;
-    case Qt::Key_F3: return TKey::F3;
-    case Qt::Key_F4: return TKey::F4;
-    case Qt::Key_F6: return TKey::F6;
-    case Qt::Key_F7: return TKey::F7;
-    case Qt::Key_F8: return TKey::F8;
-    case Qt::Key_F12: return TKey::F12;
-    case Qt::Key_C: return TKey::C;
-    default: return TKey::Other;
+    case Qt::Key_Enter:
+        return TKey::Enter;
+    case Qt::Key_Escape:
+        return TKey::Escape;
+    case Qt::Key_Up:
+        return TKey::Up;
+    case Qt::Key_Down:
+        return TKey::Down;
+    case Qt::Key_Left:
+        return TKey::Left;
+    case Qt::Key_Right:
+        return TKey::Right;
+    case Qt::Key_Insert:
+        return TKey::Insert;
+    case Qt::Key_Delete:
+        return TKey::Delete;
+    case Qt::Key_F2:
+        return TKey::F2;
+    case Qt::Key_F3:
+        return TKey::F3;
+    case Qt::Key_F4:
+        return TKey::F4;
+    case Qt::Key_F6:
+        return TKey::F6;
+    case Qt::Key_F7:
+        return TKey::F7;
+    case Qt::Key_F8:
+        return TKey::F8;
+    case Qt::Key_F12:
+        return TKey::F12;
+    case Qt::Key_C:
+        return TKey::C;
+    default:
+        return TKey::Other;
     }
 }
 

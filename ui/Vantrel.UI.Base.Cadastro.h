@@ -1,8 +1,9 @@
 // The base window of every register screen: a grid page listing the rows of one entity class and an edit page
-// bound to one entity, with the button bar of the edit cycle. The logic lives in TCadastroPresenter; this form
-// builds the widgets, implements ICadastroView and forwards its events. A screen derives, puts its controls on
-// TabSheet1 (tag 1: required, tag -1: never enabled), gives the grid's design SQL and the entity class, and
-// overrides PreencherObjeto and PreencherCampos (and where needed AntesDeSalvar and DepoisDeSalvar).
+// bound to one entity, with the button bar of the edit cycle. The logic lives in TCadastroPresenter; this
+// form builds the widgets, implements ICadastroView and forwards its events. A screen derives, puts its
+// controls on TabSheet1 (tag 1: required, tag -1: never enabled), gives the grid's design SQL and the entity
+// class, and overrides PreencherObjeto and PreencherCampos (and where needed AntesDeSalvar and
+// DepoisDeSalvar).
 #pragma once
 #include <memory>
 #include <string>
@@ -23,14 +24,14 @@ class TPageControl;
 
 namespace Zuv::Ui {
 
-
 class TFVantrelUIBaseCadastro : public QDialog, public ICadastroView {
     Q_OBJECT
 public:
     // ADesignSQL: the text of the grid's query; AConnection: null for the calling thread's connection.
-    TFVantrelUIBaseCadastro(const QString& AName, std::string ADesignSQL, QWidget* AParent = nullptr,
-                            std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr,
-                            IGridManager* AGridManager = nullptr);
+    TFVantrelUIBaseCadastro(
+        const QString& AName, std::string ADesignSQL, QWidget* AParent = nullptr,
+        std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr,
+        IGridManager* AGridManager = nullptr);
     ~TFVantrelUIBaseCadastro() override;
 
     TCadastroPresenter& Presenter() { return *FPresenter; }
@@ -38,10 +39,7 @@ public:
     void SetDAO(std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO) { FPresenter->SetDAO(std::move(ADAO)); }
     void SetObjeto(TObjectRef AObjeto) { FPresenter->SetObjeto(std::move(AObjeto)); }
     const TObjectRef& Objeto() const { return FPresenter->Objeto(); }
-    template <class T>
-    std::shared_ptr<T> ObjetoAs() const {
-        return FPresenter->Objeto().template As<T>();
-    }
+    template <class T> std::shared_ptr<T> ObjetoAs() const { return FPresenter->Objeto().template As<T>(); }
     void SetClazz(std::type_index AClazz) { FPresenter->SetClazz(AClazz); }
     void SetModo(TModo AModo) { FPresenter->SetModo(AModo); }
     void SetTitulo(const std::string& ATitulo) { FPresenter->SetTitulo(ATitulo); }
@@ -51,7 +49,8 @@ public:
     Platform::Widgets::TPageControl* PageControlCadastro() const { return FPageControl; }
     QWidget* TabSheet1() const { return FTabSheet1; }
     QWidget* AddPage(const QString& ACaption);
-    // The grid page: the server-mode grid (rows read as it scrolls; sorting, filters, grouping and totals by SQL).
+    // The grid page: the server-mode grid (rows read as it scrolls; sorting, filters, grouping and totals by
+    // SQL).
     TServerGridView* Grid() const { return FGrid; }
     QWidget* PanelCadastro() const { return FPanelCadastro; }
     QPushButton* btNovo() const { return FBtNovo; }
@@ -144,7 +143,6 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-
     std::unique_ptr<TCadastroPresenter> FPresenter;
     QWidget* FContainer;
     QWidget* FPanelGrid;

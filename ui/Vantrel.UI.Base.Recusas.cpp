@@ -34,12 +34,16 @@ std::string Trim(const std::string& AText) {
 }
 
 // The columns of a constraint, or of a unique index that is no constraint, with their table.
-void ColunasDaRestricao(Platform::Db::IDBConnection& AConnection, const std::string& ANome, RRecusaBanco& ARecusa) {
+void ColunasDaRestricao(Platform::Db::IDBConnection& AConnection, const std::string& ANome,
+                        RRecusaBanco& ARecusa) {
     static const char* const consultas[] = {
-        "select s.rdb$field_name, c.rdb$relation_name from rdb$relation_constraints c join rdb$index_segments s "
-        "on s.rdb$index_name = c.rdb$index_name where c.rdb$constraint_name = :NOME order by s.rdb$field_position",
+        "select s.rdb$field_name, c.rdb$relation_name from rdb$relation_constraints c join "
+        "rdb$index_segments s "
+        "on s.rdb$index_name = c.rdb$index_name where c.rdb$constraint_name = :NOME order by "
+        "s.rdb$field_position",
         "select s.rdb$field_name, i.rdb$relation_name from rdb$indices i join rdb$index_segments s "
-        "on s.rdb$index_name = i.rdb$index_name where i.rdb$index_name = :NOME order by s.rdb$field_position"};
+        "on s.rdb$index_name = i.rdb$index_name where i.rdb$index_name = :NOME order by "
+        "s.rdb$field_position"};
     for (const char* sql : consultas) {
         auto query = AConnection.CreateQuery();
         query->SetSQLText(sql);
@@ -57,7 +61,6 @@ void ColunasDaRestricao(Platform::Db::IDBConnection& AConnection, const std::str
 
 } // namespace RecusasDetalhe
 
-
 RRecusaBanco AnalisarRecusa(const std::exception& AErro, Platform::Db::IDBConnection* AConnection) {
     using Platform::Db::TDatabaseErrorKind;
     RRecusaBanco recusa;
@@ -67,7 +70,8 @@ RRecusaBanco AnalisarRecusa(const std::exception& AErro, Platform::Db::IDBConnec
     const std::string texto = erro->what();
     std::smatch m;
     // Firebird: validation error for column "TB_X"."ID_Y", value "*** null ***".
-    static const std::regex nulo(R"re(validation error for column "?([^".]+)"?\."?([^",]+)"?, value "\*\*\* null \*\*\*")re");
+    static const std::regex nulo(
+        R"re(validation error for column "?([^".]+)"?\."?([^",]+)"?, value "\*\*\* null \*\*\*")re");
     // PostgreSQL: null value in column "y" of relation "tb_x" violates not-null constraint.
     static const std::regex nuloPg(R"re(null value in column "([^"]+)"(?: of relation "([^"]+)")?)re");
     if (std::regex_search(texto, m, nulo)) {
@@ -82,14 +86,16 @@ RRecusaBanco AnalisarRecusa(const std::exception& AErro, Platform::Db::IDBConnec
         recusa.Colunas = {RecusasDetalhe::Upper(m[1].str())};
         return recusa;
     }
-    if (erro->Kind() != TDatabaseErrorKind::UniqueViolation && erro->Kind() != TDatabaseErrorKind::ForeignKeyViolation)
+    if (erro->Kind() != TDatabaseErrorKind::UniqueViolation &&
+        erro->Kind() != TDatabaseErrorKind::ForeignKeyViolation)
         return recusa;
-    recusa.Tipo = erro->Kind() == TDatabaseErrorKind::UniqueViolation ? TTipoRecusa::Duplicado : TTipoRecusa::Referencia;
+    recusa.Tipo = erro->Kind() == TDatabaseErrorKind::UniqueViolation ? TTipoRecusa::Duplicado
+                                                                      : TTipoRecusa::Referencia;
     if (AConnection && !erro->ConstraintName().empty()) {
         try {
             RecusasDetalhe::ColunasDaRestricao(*AConnection, erro->ConstraintName(), recusa);
         } catch (const std::exception&) {
-            recusa.Colunas.clear();  // the message then names no field
+            recusa.Colunas.clear(); // the message then names no field
         }
     }
     return recusa;
@@ -99,14 +105,16 @@ std::string MensagemRecusa(const RRecusaBanco& ARecusa, const std::string& ARotu
     const std::string campo = "\"" + ARotulo + "\"";
     switch (ARecusa.Tipo) {
     case TTipoRecusa::Obrigatorio:
-        return ARotulo.empty() ? "Preencha todos os campos obrigatórios!" : "O campo " + campo + " é obrigatório!";
+        return ARotulo.empty() ? "Preencha todos os campos obrigatórios!"
+                               : "O campo " + campo + " é obrigatório!";
     case TTipoRecusa::Duplicado:
         return ARotulo.empty() ? "Já existe um registro com estes dados!"
                                : "Já existe um registro com o mesmo valor em " + campo + "!";
     case TTipoRecusa::Referencia:
         return ARotulo.empty() ? "Um dos valores informados não existe no cadastro!"
                                : "O valor informado em " + campo + " não existe no cadastro!";
-    case TTipoRecusa::Nenhuma: break;
+    case TTipoRecusa::Nenhuma:
+        break;
     }
     return {};
 }
@@ -130,7 +138,8 @@ std::vector<std::string> MembrosDaColuna(const Platform::Orm::TClassMap& AMap, c
     return membros;
 }
 
-int CampoDosMembros(const std::vector<std::string>& ANomes, const std::vector<std::string>& AMembros, bool AExato) {
+int CampoDosMembros(const std::vector<std::string>& ANomes, const std::vector<std::string>& AMembros,
+                    bool AExato) {
     // The exact name first ("ed" + member), then a name that ends with the member.
     for (int pass = 0; pass < (AExato ? 1 : 2); ++pass)
         for (const auto& membro : AMembros) {
@@ -157,12 +166,14 @@ std::string LimparRotulo(const std::string& ARotulo) {
         if (c != '&')
             semAtalho += c;
     texto = semAtalho;
-    while (!texto.empty() && (texto.back() == ':' || texto.back() == '.' || texto.back() == ' ' || texto.back() == '*'))
+    while (!texto.empty() &&
+           (texto.back() == ':' || texto.back() == '.' || texto.back() == ' ' || texto.back() == '*'))
         texto.pop_back();
     return RecusasDetalhe::Trim(texto);
 }
 
-std::set<std::string> ColunasObrigatorias(Platform::Db::IDBConnection& AConnection, const std::string& ATabela) {
+std::set<std::string> ColunasObrigatorias(Platform::Db::IDBConnection& AConnection,
+                                          const std::string& ATabela) {
     static std::mutex lock;
     static std::map<std::string, std::set<std::string>> cache;
     const std::string tabela = RecusasDetalhe::Upper(ATabela);
@@ -176,10 +187,11 @@ std::set<std::string> ColunasObrigatorias(Platform::Db::IDBConnection& AConnecti
         return colunas;
     try {
         auto query = AConnection.CreateQuery();
-        query->SetSQLText("select rf.rdb$field_name from rdb$relation_fields rf join rdb$fields f on "
-                          "f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = :TABELA and "
-                          "(rf.rdb$null_flag = 1 or f.rdb$null_flag = 1) and rf.rdb$default_source is null and "
-                          "f.rdb$default_source is null and f.rdb$computed_source is null");
+        query->SetSQLText(
+            "select rf.rdb$field_name from rdb$relation_fields rf join rdb$fields f on "
+            "f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = :TABELA and "
+            "(rf.rdb$null_flag = 1 or f.rdb$null_flag = 1) and rf.rdb$default_source is null and "
+            "f.rdb$default_source is null and f.rdb$computed_source is null");
         query->ParamByName("TABELA").SetValue(tabela);
         query->Open();
         for (; !query->Eof(); query->Next())

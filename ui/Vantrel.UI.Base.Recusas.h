@@ -37,8 +37,8 @@ std::string MensagemRecusa(const RRecusaBanco& ARecusa, const std::string& ARotu
 // names are compared in).
 std::vector<std::string> MembrosDaColuna(const Platform::Orm::TClassMap& AMap, const std::string& AColuna);
 
-// The control whose name is "ed_" and one of the members ("ed_servico" for "Servico"), or, unless AExato, whose
-// name ends with one of them: its index in ANomes, -1 when none.
+// The control whose name is "ed_" and one of the members ("ed_servico" for "Servico"), or, unless AExato,
+// whose name ends with one of them: its index in ANomes, -1 when none.
 int CampoDosMembros(const std::vector<std::string>& ANomes, const std::vector<std::string>& AMembros,
                     bool AExato = false);
 
@@ -47,6 +47,7 @@ std::string LimparRotulo(const std::string& ARotulo);
 
 // The columns of the table that refuse a null and have no default (kept per table for the process);
 // empty when the catalogue cannot be read.
-std::set<std::string> ColunasObrigatorias(Platform::Db::IDBConnection& AConnection, const std::string& ATabela);
+std::set<std::string> ColunasObrigatorias(Platform::Db::IDBConnection& AConnection,
+                                          const std::string& ATabela);
 
 } // namespace Zuv::Ui

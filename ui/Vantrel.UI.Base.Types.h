@@ -64,7 +64,9 @@ public:
     friend constexpr bool operator==(TModo a, TModo b) { return a.FBits == b.FBits; }
 
 private:
-    static constexpr std::uint32_t Bit(E AMember) { return std::uint32_t{1} << static_cast<unsigned>(AMember); }
+    static constexpr std::uint32_t Bit(E AMember) {
+        return std::uint32_t{1} << static_cast<unsigned>(AMember);
+    }
     std::uint32_t FBits = 0;
 };
 

@@ -56,9 +56,13 @@ TFVantrelUIBase::TFVantrelUIBase(QWidget* AParent) : QDialog(AParent) {
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return FormKeyDown(AEvent) || FormKeyPress(AEvent); });
 }
 
-TFVantrelUIBase::~TFVantrelUIBase() { DisconnectFormHandlers(this); }
+TFVantrelUIBase::~TFVantrelUIBase() {
+    DisconnectFormHandlers(this);
+}
 
-bool TFVantrelUIBase::FormKeyDown(QKeyEvent*) { return false; }
+bool TFVantrelUIBase::FormKeyDown(QKeyEvent*) {
+    return false;
+}
 
 bool TFVantrelUIBase::FormKeyPress(QKeyEvent* AEvent) {
     if (AEvent->key() != Qt::Key_Return && AEvent->key() != Qt::Key_Enter)

@@ -12,9 +12,9 @@ namespace Zuv::Ui {
 bool TakesEnter(const QWidget* AWidget);
 
 // Ends every connection from the form's own widgets and from the application to the form, so that none of the
-// form's handlers runs while it is destroyed: closing a window takes the focus from its controls (an edit then
-// reports that editing finished) after the form's own members are gone. A form whose handlers connect with the
-// form as their context calls it first thing in its destructor; the base windows call it in theirs.
+// form's handlers runs while it is destroyed: closing a window takes the focus from its controls (an edit
+// then reports that editing finished) after the form's own members are gone. A form whose handlers connect
+// with the form as their context calls it first thing in its destructor; the base windows call it in theirs.
 void DisconnectFormHandlers(QObject* AForm);
 
 // A form's key preview: every key press meant for the form (its focused control, or the form itself when no

@@ -34,8 +34,8 @@ using E = TStateOfVisualComponents;
 
 struct TButtonEditManager::TImpl {
     QPointer<TFVantrelUIBaseCadastro> Popup;
-    // A not-found check is running: the focus it sends back to its editor (and the message box it opens) makes
-    // this and the other editors leave again, and none of those leaves checks again.
+    // A not-found check is running: the focus it sends back to its editor (and the message box it opens)
+    // makes this and the other editors leave again, and none of those leaves checks again.
     bool Verificando = false;
 };
 
@@ -53,7 +53,9 @@ TButtonEditManager& ButtonEditManager() {
     return manager;
 }
 
-TFVantrelUIBaseCadastro* TButtonEditManager::PopupAberto() const { return FImpl->Popup.data(); }
+TFVantrelUIBaseCadastro* TButtonEditManager::PopupAberto() const {
+    return FImpl->Popup.data();
+}
 
 namespace {
 
@@ -120,7 +122,8 @@ std::string TButtonEditManager::ChaveButtonEdit(const QWidget* AEdit) {
     if (!AEdit)
         throw Vantrel::Core::EVantrelCoreException("Sender Object is null");
     const QWidget* form = NearestForm(AEdit);
-    return (form ? form->objectName().toStdString() : std::string()) + "." + AEdit->objectName().toStdString();
+    return (form ? form->objectName().toStdString() : std::string()) + "." +
+           AEdit->objectName().toStdString();
 }
 
 bool TButtonEditManager::Registrado(const QWidget* AEdit) const {
@@ -134,8 +137,9 @@ RParametrosButtonEdit& TButtonEditManager::Parametros(const QWidget* AEdit) {
     return *it->second;
 }
 
-TProcButtonEditRegister TButtonEditManager::TextosFixos(QLabel* ALabel, std::string ARetorno, std::string ADescricao,
-                                                        std::string ATitulo, std::string AMensagem, TModo AModo,
+TProcButtonEditRegister TButtonEditManager::TextosFixos(QLabel* ALabel, std::string ARetorno,
+                                                        std::string ADescricao, std::string ATitulo,
+                                                        std::string AMensagem, TModo AModo,
                                                         std::string ASqlWhere) {
     return [=](std::string& ATit, std::string& AMsg, TModo& AMod, std::string& ASql, QLabel*& ALab,
                std::string& ARet, std::string& ADesc) {
@@ -164,26 +168,27 @@ void TButtonEditManager::Registrar(Platform::Widgets::TButtonEdit* AEdit, bool A
         throw Platform::Rtl::EArgumentException("O procedimento de registro do buttonedit é obrigatório");
     std::string titulo, mensagem, sqlWhere, retorno, descricao;
     QLabel* label = nullptr;
-    TModo modo{E::modoBusca,          E::pnlGrid,           E::pnlBotoes,          E::btnNovoVisible,
-               E::btnNovoEnabled,     E::btnEditarVisible,  E::btnCancelarVisible, E::btnCancelarEnabled,
-               E::btnDeletarVisible,  E::btnSalvarVisible,  E::btnSalvarEnabled,   E::btnImprimirVisible,
+    TModo modo{E::modoBusca,         E::pnlGrid,          E::pnlBotoes,          E::btnNovoVisible,
+               E::btnNovoEnabled,    E::btnEditarVisible, E::btnCancelarVisible, E::btnCancelarEnabled,
+               E::btnDeletarVisible, E::btnSalvarVisible, E::btnSalvarEnabled,   E::btnImprimirVisible,
                E::btnImprimirEnabled};
     ARegistro(titulo, mensagem, modo, sqlWhere, label, retorno, descricao);
-    auto binding = std::make_shared<RParametrosButtonEdit>(label, retorno, descricao, modo, titulo, mensagem, sqlWhere,
-                                                           std::move(ARegistro), std::move(AOnChange),
-                                                           std::move(AOnBeforeClick), std::move(AOnAfterClick));
+    auto binding = std::make_shared<RParametrosButtonEdit>(
+        label, retorno, descricao, modo, titulo, mensagem, sqlWhere, std::move(ARegistro),
+        std::move(AOnChange), std::move(AOnBeforeClick), std::move(AOnAfterClick));
     binding->ButtonEdit = AEdit;
     binding->ObjectClass = AObjectClass;
     binding->FormClass = AFormClass;
     binding->FormFactory = std::move(AFactory);
     binding->AbrirPopup = AAbrirPopup;
-    // An editor registered again (its screen created again) keeps the handlers it had before the first binding.
-    // The editor is known by the mark its first binding left on it, never by its address: a new editor may
-    // take the place of one that is gone.
+    // An editor registered again (its screen created again) keeps the handlers it had before the first
+    // binding. The editor is known by the mark its first binding left on it, never by its address: a new
+    // editor may take the place of one that is gone.
     static unsigned long long GSerial = 0;
     auto earlier = FDictionaryButtonEdits.find(key);
     const QVariant mark = AEdit->property(MarcaBinding);
-    if (earlier != FDictionaryButtonEdits.end() && mark.isValid() && mark.toULongLong() == earlier->second->Serial) {
+    if (earlier != FDictionaryButtonEdits.end() && mark.isValid() &&
+        mark.toULongLong() == earlier->second->Serial) {
         binding->Serial = earlier->second->Serial;
         binding->OnClickOriginal = earlier->second->OnClickOriginal;
         binding->OnChangeOriginal = earlier->second->OnChangeOriginal;
@@ -207,8 +212,7 @@ std::string TButtonEditManager::ObterSqlWhere(RParametrosButtonEdit& ABinding) {
 
 namespace {
 // Runs a hook of the editor; an error goes to the global handler, never into the event loop.
-template <class F>
-void Guard(QWidget* AEdit, F&& AWork) {
+template <class F> void Guard(QWidget* AEdit, F&& AWork) {
     if (auto* screen = NearestScreen(AEdit))
         screen->Guarded(AWork);
     else
@@ -230,7 +234,8 @@ void TButtonEditManager::EditExit(Platform::Widgets::TButtonEdit* ASender) {
     VerificarNaoEncontrado(ASender, *binding);
 }
 
-bool TButtonEditManager::RegistroVazio(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+bool TButtonEditManager::RegistroVazio(Platform::Widgets::TButtonEdit* AEdit,
+                                       RParametrosButtonEdit& ABinding) {
     try {
         TFVantrelUIBaseCadastro* screen = NearestScreen(AEdit);
         std::shared_ptr<Vantrel::Persistence::IDAO<>> dao = screen ? screen->Presenter().DAO() : nullptr;
@@ -258,9 +263,9 @@ bool TButtonEditManager::CadastroVazio(Platform::Widgets::TButtonEdit* AEdit) {
 }
 
 TModo ModoDoDialogo(TModo AModo, bool AParaIncluir) {
-    // A drop-down's mode closes only through the drop-down's callback, which no dialog has: such a dialog would
-    // never close. A binding without a dialog mode of its own opens the lookup's default one, and a register opened
-    // to add its first row opens with "Novo" even where the lookup's own mode only searches.
+    // A drop-down's mode closes only through the drop-down's callback, which no dialog has: such a dialog
+    // would never close. A binding without a dialog mode of its own opens the lookup's default one, and a
+    // register opened to add its first row opens with "Novo" even where the lookup's own mode only searches.
     if (AModo.Empty() || AModo.Contains(E::modoPopup))
         return ModoPadraoLookup;
     if (AParaIncluir && !(AModo.Contains(E::pnlBotoes) && AModo.Contains(E::btnNovoVisible) &&
@@ -269,14 +274,16 @@ TModo ModoDoDialogo(TModo AModo, bool AParaIncluir) {
     return AModo;
 }
 
-bool TButtonEditManager::OferecerCadastro(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
-    // Only while the register has no row the lookup could find: an empty register is otherwise a dead end. The
-    // register's own "Novo" checks the clerk's right to add.
+bool TButtonEditManager::OferecerCadastro(Platform::Widgets::TButtonEdit* AEdit,
+                                          RParametrosButtonEdit& ABinding) {
+    // Only while the register has no row the lookup could find: an empty register is otherwise a dead end.
+    // The register's own "Novo" checks the clerk's right to add.
     if (!ABinding.FormFactory)
         return false;
     return RegistroVazio(AEdit, ABinding) &&
            Vantrel::Core::TDialogUtils::Confirmation(
-               "Confirmação", "O cadastro ainda não tem nenhum registro. Deseja abri-lo para incluir um novo?",
+               "Confirmação",
+               "O cadastro ainda não tem nenhum registro. Deseja abri-lo para incluir um novo?",
                Vantrel::Core::TDialogButton::bNo);
 }
 
@@ -315,8 +322,8 @@ std::vector<std::string> VariantesDoCodigo(const std::string& ATexto, int ATaman
     if (ATexto.empty() || ATexto.find_first_not_of("0123456789") != std::string::npos)
         return variantes;
     std::string numero = ATexto.substr(std::min(ATexto.find_first_not_of('0'), ATexto.size() - 1));
-    const std::size_t maior = std::max<std::size_t>(ATamanho > 0 ? static_cast<std::size_t>(ATamanho) : 0,
-                                                    ATexto.size());
+    const std::size_t maior =
+        std::max<std::size_t>(ATamanho > 0 ? static_cast<std::size_t>(ATamanho) : 0, ATexto.size());
     for (std::size_t largura = numero.size(); largura <= maior; ++largura) {
         std::string v = std::string(largura - numero.size(), '0') + numero;
         if (std::find(variantes.begin(), variantes.end(), v) == variantes.end())
@@ -325,7 +332,8 @@ std::vector<std::string> VariantesDoCodigo(const std::string& ATexto, int ATaman
     return variantes;
 }
 
-void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
+                                          RParametrosButtonEdit& ABinding) {
     bool found = false;
     TObjectRef entity;
     if (QLabel* label = ABinding.GetCxlabel())
@@ -354,15 +362,20 @@ void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
             // A code beyond the member's 32 bits is no code of it (cut to 32 bits it would find another row).
             if (used != text.size() || text.empty() ||
                 (column.Type == Platform::Orm::TColumnType::Integer &&
-                 (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())))
+                 (n < std::numeric_limits<std::int32_t>::min() ||
+                  n > std::numeric_limits<std::int32_t>::max())))
                 throw Platform::Rtl::EConvertError("'" + text + "' is not a valid integer value");
-            value = column.Type == Platform::Orm::TColumnType::Integer ? TValue(static_cast<std::int32_t>(n)) : TValue(n);
+            value = column.Type == Platform::Orm::TColumnType::Integer ? TValue(static_cast<std::int32_t>(n))
+                                                                       : TValue(n);
             break;
         }
-        case Platform::Orm::TColumnType::String: value = TValue(text); break;
+        case Platform::Orm::TColumnType::String:
+            value = TValue(text);
+            break;
         default:
-            throw Vantrel::Core::EVantrelCoreException("\"Tipo de Chave Primária não prevista: " +
-                                                       std::string(Platform::Orm::ColumnTypeName(column.Type)));
+            throw Vantrel::Core::EVantrelCoreException(
+                "\"Tipo de Chave Primária não prevista: " +
+                std::string(Platform::Orm::ColumnTypeName(column.Type)));
         }
         const RGridSQL& base = BaseSQL(ABinding);
         std::string ids;
@@ -379,7 +392,9 @@ void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
                                    ? VariantesDoCodigo(text, column.Length)
                                    : std::vector<std::string>{};
         for (std::size_t i = 0;; ++i) {
-            query->Params().ParamByName(column.ColumnName).SetValue(i < variantes.size() ? TValue(variantes[i]) : value);
+            query->Params()
+                .ParamByName(column.ColumnName)
+                .SetValue(i < variantes.size() ? TValue(variantes[i]) : value);
             query->Open();
             found = !query->Eof();
             if (found || i + 1 >= variantes.size())
@@ -394,7 +409,8 @@ void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
             if (found && !ABinding.GetRttiMemberDescricao().empty())
                 if (QLabel* label = ABinding.GetCxlabel())
                     label->setText(QString::fromStdString(
-                        map.GetMemberValue(entity.Instance.get(), ABinding.GetRttiMemberDescricao()).AsString()));
+                        map.GetMemberValue(entity.Instance.get(), ABinding.GetRttiMemberDescricao())
+                            .AsString()));
         }
     }
     if (screen) {
@@ -431,7 +447,8 @@ void TButtonEditManager::VerificarNaoEncontrado(Platform::Widgets::TButtonEdit* 
     if (label && label->text().isEmpty() && !AEdit->IsEmptyText() && AEdit->isEnabled()) {
         const QScopedValueRollback<bool> verificando(FImpl->Verificando, true);
         AEdit->setFocus();
-        Vantrel::Core::TDialogUtils::ShowMessage(ABinding.GetMensagem(), Vantrel::Core::TMsgDlgType::mtInformation);
+        Vantrel::Core::TDialogUtils::ShowMessage(ABinding.GetMensagem(),
+                                                 Vantrel::Core::TMsgDlgType::mtInformation);
         if (OferecerCadastro(AEdit, ABinding))
             Guard(AEdit, [&] { ExibirDialogo(AEdit, ABinding, true); });
     }
@@ -459,8 +476,8 @@ void TButtonEditManager::ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RP
     std::unique_ptr<TFVantrelUIBaseCadastro> form(ABinding.FormFactory(QApplication::activeWindow()));
     TObjectRef novo{map.Create(), ABinding.ObjectClass};
     if (host && ABinding.GetCxlabel() && !ABinding.GetCxlabel()->text().isEmpty()) {
-        const std::string member =
-            !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno() : map.IdMembers.front();
+        const std::string member = !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno()
+                                                                            : map.IdMembers.front();
         form->Presenter().SetLocateField(map.Member(member).ColumnName);
         form->Presenter().SetLocateValue(TValue(AEdit->text().toStdString()));
     }
@@ -492,8 +509,8 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
     auto* form = ABinding.FormFactory(QApplication::activeWindow());
     form->setAttribute(Qt::WA_DeleteOnClose);
     if (host && ABinding.GetCxlabel() && !ABinding.GetCxlabel()->text().isEmpty()) {
-        const std::string member =
-            !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno() : map.IdMembers.front();
+        const std::string member = !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno()
+                                                                            : map.IdMembers.front();
         form->Presenter().SetLocateField(map.Member(member).ColumnName);
         form->Presenter().SetLocateValue(TValue(AEdit->text().toStdString()));
     }
@@ -506,7 +523,8 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
         if (host)
             if (const auto* reference = ReferenceOf(*dao, host->Objeto(), ABinding.ObjectClass, *AEdit)) {
                 const auto& hostMap = ClassMapOf(*dao, host->Objeto().Class);
-                current = reference->State(PartFor(hostMap, *reference, host->Objeto().Instance.get()))->Current();
+                current =
+                    reference->State(PartFor(hostMap, *reference, host->Objeto().Instance.get()))->Current();
             }
         ABinding.ProcButtonEditOnBeforeClick(current, *form);
     }
@@ -519,9 +537,9 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
     int columns = 0;
     if (auto* grid = form->Grid())
         columns = grid->Table().horizontalHeader()->length();
-    const RPopupGeometry g = PosicionarPopup(columns, form->frameGeometry().height() - form->geometry().height(),
-                                             p.x(), p.y(), AEdit->width(), AEdit->height(), screenRect.width(),
-                                             screenRect.height());
+    const RPopupGeometry g =
+        PosicionarPopup(columns, form->frameGeometry().height() - form->geometry().height(), p.x(), p.y(),
+                        AEdit->width(), AEdit->height(), screenRect.width(), screenRect.height());
     form->setMinimumSize(100, 100);
     form->setWindowFlags(Qt::Popup | (g.SizeGripBottomRight ? Qt::WindowFlags() : Qt::WindowFlags()));
     form->setGeometry(g.X, g.Y, g.ClientWidth, g.ClientHeight);
@@ -538,7 +556,8 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
         AoAbrirPopup(*form);
 }
 
-void TButtonEditManager::ButtonEditOnFormPopupClose(const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
+void TButtonEditManager::ButtonEditOnFormPopupClose(const TObjectRef& AObjeto,
+                                                    TFormPopupCloseActionSet AActions,
                                                     const std::shared_ptr<RParametrosButtonEdit>& ABinding) {
     if (FImpl->Popup) {
         FImpl->Popup->hide();

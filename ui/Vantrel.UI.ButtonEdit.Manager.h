@@ -2,8 +2,8 @@
 // and its register screen F. Typing a code looks it up with one statement over F's grid SQL (the code a bound
 // parameter), shows the description in the label and stores the entity in the host entity's reference of type
 // T; a code that finds nothing blocks the change of edit page and, on leaving, returns the focus with the
-// binding's message, once for each leave (the leaves that giving the focus back or the message box cause check
-// nothing). The button opens F as a drop-down under the editor or as a modal dialog and writes the
+// binding's message, once for each leave (the leaves that giving the focus back or the message box cause
+// check nothing). The button opens F as a drop-down under the editor or as a modal dialog and writes the
 // chosen code back. One manager per process (ButtonEditManager()); everything on the main thread.
 #pragma once
 #include <map>
@@ -24,8 +24,8 @@ public:
 
     // The full form: every other overload comes here.
     template <class T, class F>
-    void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, bool AAbrirPopup, TProcButtonEditRegister ARegistro,
-                             TProcButtonEditOnChange AOnChange = nullptr,
+    void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, bool AAbrirPopup,
+                             TProcButtonEditRegister ARegistro, TProcButtonEditOnChange AOnChange = nullptr,
                              TProcButtonEditOnBeforeClick AOnBeforeClick = nullptr,
                              TProcButtonEditOnAfterClick AOnAfterClick = nullptr) {
         Registrar(AEdit, AAbrirPopup, std::move(ARegistro), std::move(AOnChange), std::move(AOnBeforeClick),
@@ -36,20 +36,21 @@ public:
     void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, TProcButtonEditRegister ARegistro,
                              TProcButtonEditOnChange AOnChange = nullptr,
                              TProcButtonEditOnBeforeClick AOnBeforeClick = nullptr) {
-        RegistrarButtonEdit<T, F>(AEdit, true, std::move(ARegistro), std::move(AOnChange), std::move(AOnBeforeClick));
+        RegistrarButtonEdit<T, F>(AEdit, true, std::move(ARegistro), std::move(AOnChange),
+                                  std::move(AOnBeforeClick));
     }
     // The texts form: a register procedure that hands back the given texts.
     template <class T, class F>
     void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, QLabel* A_label,
-                             const std::string& A_propriedade_retorno, const std::string& A_propriedade_descricao,
-                             const std::string& A_titulo, const std::string& A_mensagem, TModo A_modo,
-                             bool AAbrirPopup, const std::string& A_sql_where = {},
-                             TProcButtonEditOnChange AOnChange = nullptr,
+                             const std::string& A_propriedade_retorno,
+                             const std::string& A_propriedade_descricao, const std::string& A_titulo,
+                             const std::string& A_mensagem, TModo A_modo, bool AAbrirPopup,
+                             const std::string& A_sql_where = {}, TProcButtonEditOnChange AOnChange = nullptr,
                              TProcButtonEditOnBeforeClick AOnBeforeClick = nullptr,
                              TProcButtonEditOnAfterClick AOnAfterClick = nullptr) {
         RegistrarButtonEdit<T, F>(AEdit, AAbrirPopup,
-                                  TextosFixos(A_label, A_propriedade_retorno, A_propriedade_descricao, A_titulo,
-                                              A_mensagem, A_modo, A_sql_where),
+                                  TextosFixos(A_label, A_propriedade_retorno, A_propriedade_descricao,
+                                              A_titulo, A_mensagem, A_modo, A_sql_where),
                                   std::move(AOnChange), std::move(AOnBeforeClick), std::move(AOnAfterClick));
     }
     // The texts form without return member: the code is the identifier.
@@ -57,8 +58,8 @@ public:
     void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, QLabel* A_label,
                              const std::string& A_propriedade_descricao, const std::string& A_titulo,
                              const std::string& A_mensagem, TModo A_modo, bool AAbrirPopup) {
-        RegistrarButtonEdit<T, F>(AEdit, A_label, std::string(), A_propriedade_descricao, A_titulo, A_mensagem, A_modo,
-                                  AAbrirPopup);
+        RegistrarButtonEdit<T, F>(AEdit, A_label, std::string(), A_propriedade_descricao, A_titulo,
+                                  A_mensagem, A_modo, AAbrirPopup);
     }
 
     // "<form>.<editor>"; "Sender Object is null" without editor.
@@ -114,8 +115,9 @@ private:
 // The process's manager.
 TButtonEditManager& ButtonEditManager();
 
-// The mode a lookup's modal register opens in: the binding's own, except a drop-down's mode or none (the lookup's
-// default dialog), and, opened to add to an empty register, a mode without "Novo" (the default dialog too).
+// The mode a lookup's modal register opens in: the binding's own, except a drop-down's mode or none (the
+// lookup's default dialog), and, opened to add to an empty register, a mode without "Novo" (the default
+// dialog too).
 TModo ModoDoDialogo(TModo AModo, bool AParaIncluir);
 
 // The texts a typed code is looked up as in a text column of ATamanho characters: as typed first, then, for a

@@ -50,20 +50,21 @@ struct RParametrosButtonEdit {
     TProcButtonEditOnAfterClick ProcButtonEditOnAfterClick;
 
     RParametrosButtonEdit() = default;
-    RParametrosButtonEdit(QLabel* ACxlabel, std::string ARttiMemberDescricao, TModo AModo, std::string ATitulo,
-                          std::string AMensagem)
-        : FCxlabel(ACxlabel), FRttiMemberDescricao(std::move(ARttiMemberDescricao)), FTitulo(std::move(ATitulo)),
-          FMensagem(std::move(AMensagem)), FModo(AModo) {}
+    RParametrosButtonEdit(QLabel* ACxlabel, std::string ARttiMemberDescricao, TModo AModo,
+                          std::string ATitulo, std::string AMensagem)
+        : FCxlabel(ACxlabel), FRttiMemberDescricao(std::move(ARttiMemberDescricao)),
+          FTitulo(std::move(ATitulo)), FMensagem(std::move(AMensagem)), FModo(AModo) {}
     RParametrosButtonEdit(QLabel* ACxlabel, std::string ARttiMemberRetorno, std::string ARttiMemberDescricao,
                           TModo AModo, std::string ATitulo, std::string AMensagem, std::string ASqlWhere,
                           TProcButtonEditRegister ARegister, TProcButtonEditOnChange AOnChange,
-                          TProcButtonEditOnBeforeClick AOnBeforeClick, TProcButtonEditOnAfterClick AOnAfterClick)
+                          TProcButtonEditOnBeforeClick AOnBeforeClick,
+                          TProcButtonEditOnAfterClick AOnAfterClick)
         : FRttiMemberRetorno(std::move(ARttiMemberRetorno)), FCxlabel(ACxlabel),
           FRttiMemberDescricao(std::move(ARttiMemberDescricao)), FTitulo(std::move(ATitulo)),
           FMensagem(std::move(AMensagem)), FModo(AModo), FSqlWhere(std::move(ASqlWhere)),
           ProcButtonEditRegister(std::move(ARegister)), ProcButtonEditOnChange(std::move(AOnChange)),
-          ProcButtonEditOnBeforeClick(std::move(AOnBeforeClick)), ProcButtonEditOnAfterClick(std::move(AOnAfterClick)) {
-    }
+          ProcButtonEditOnBeforeClick(std::move(AOnBeforeClick)),
+          ProcButtonEditOnAfterClick(std::move(AOnAfterClick)) {}
 
     QLabel* GetCxlabel() const { return FCxlabel; }
     const std::string& GetRttiMemberDescricao() const { return FRttiMemberDescricao; }

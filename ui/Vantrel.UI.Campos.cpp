@@ -47,7 +47,8 @@ std::string CodigoEscolhido(const QComboBox* ACombo) {
 void EscolherCodigo(QComboBox* ACombo, const std::string& ACodigo) {
     const QString prefix = QString::fromStdString(ACodigo) + QStringLiteral(" - ");
     for (int i = 0; i < ACombo->count(); ++i)
-        if (!ACodigo.empty() && (ACombo->itemText(i).startsWith(prefix) || ACombo->itemText(i) == QString::fromStdString(ACodigo))) {
+        if (!ACodigo.empty() && (ACombo->itemText(i).startsWith(prefix) ||
+                                 ACombo->itemText(i) == QString::fromStdString(ACodigo))) {
             ACombo->setCurrentIndex(i);
             return;
         }

@@ -1,5 +1,5 @@
-// Small builders of the edit controls the register screens share: an upper-case edit with its length, a choice
-// list of "code - description" items, and the code of the chosen item.
+// Small builders of the edit controls the register screens share: an upper-case edit with its length, a
+// choice list of "code - description" items, and the code of the chosen item.
 #pragma once
 #include <initializer_list>
 #include <string>

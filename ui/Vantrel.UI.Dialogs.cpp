@@ -19,8 +19,7 @@ namespace Zuv::Ui {
 namespace {
 
 // Runs the work on the user interface's thread and waits for it.
-template <class F>
-auto OnGuiThread(F&& AWork) {
+template <class F> auto OnGuiThread(F&& AWork) {
     using R = decltype(AWork());
     if constexpr (std::is_void_v<R>) {
         Platform::Rtl::TThread::Synchronize([&] { AWork(); });
@@ -39,10 +38,18 @@ void TQtDialogForm::MessageBox(const std::string& ATitle, const std::string& AMe
         using Platform::Widgets::TMessageIcon;
         TMessageIcon icon = TMessageIcon::Information;
         switch (AIcon) {
-        case Vantrel::Core::TDialogIcon::Warning: icon = TMessageIcon::Warning; break;
-        case Vantrel::Core::TDialogIcon::Error: icon = TMessageIcon::Error; break;
-        case Vantrel::Core::TDialogIcon::Information: icon = TMessageIcon::Information; break;
-        case Vantrel::Core::TDialogIcon::Question: icon = TMessageIcon::Question; break;
+        case Vantrel::Core::TDialogIcon::Warning:
+            icon = TMessageIcon::Warning;
+            break;
+        case Vantrel::Core::TDialogIcon::Error:
+            icon = TMessageIcon::Error;
+            break;
+        case Vantrel::Core::TDialogIcon::Information:
+            icon = TMessageIcon::Information;
+            break;
+        case Vantrel::Core::TDialogIcon::Question:
+            icon = TMessageIcon::Question;
+            break;
         }
         Platform::Widgets::MessageBox(QApplication::activeWindow(), Q(ATitle), Q(AMessage), icon);
     });
@@ -66,7 +73,9 @@ std::string TQtDialogForm::InputBox(const std::string& ACaption, const std::stri
     });
 }
 
-void TQtCrashReportDialog::ApplySettings(const Zuv::App::RCrashReportSettings& ASettings) { FSettings = ASettings; }
+void TQtCrashReportDialog::ApplySettings(const Zuv::App::RCrashReportSettings& ASettings) {
+    FSettings = ASettings;
+}
 
 void TQtCrashReportDialog::ShowCrashReport(const std::string& AMessage, const std::string& AReport) {
     OnGuiThread([&] {
@@ -123,7 +132,9 @@ void MostrarEsperaBanco() {
 
 } // namespace
 
-void InstallDatabaseWaitCursor() { Platform::Db::SetStatementWaitHook(&MostrarEsperaBanco); }
+void InstallDatabaseWaitCursor() {
+    Platform::Db::SetStatementWaitHook(&MostrarEsperaBanco);
+}
 
 void InstallQtDialogs() {
     Platform::Widgets::InstallMainThreadDispatcher();

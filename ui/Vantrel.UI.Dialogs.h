@@ -10,8 +10,10 @@ namespace Zuv::Ui {
 
 class TQtDialogForm : public Vantrel::Core::IDialogForm {
 public:
-    void MessageBox(const std::string& ATitle, const std::string& AMessage, Vantrel::Core::TDialogIcon AIcon) override;
-    bool YesNoBox(const std::string& ATitle, const std::string& AMessage, Vantrel::Core::TDialogButton ADefault) override;
+    void MessageBox(const std::string& ATitle, const std::string& AMessage,
+                    Vantrel::Core::TDialogIcon AIcon) override;
+    bool YesNoBox(const std::string& ATitle, const std::string& AMessage,
+                  Vantrel::Core::TDialogButton ADefault) override;
     std::string InputBox(const std::string& ACaption, const std::string& APrompt,
                          const std::string& ADefault) override;
 };
@@ -25,13 +27,13 @@ private:
     Zuv::App::RCrashReportSettings FSettings;
 };
 
-// Installs both (and the main-thread dispatcher and the database wait cursor) for the process; a QApplication must
-// exist.
+// Installs both (and the main-thread dispatcher and the database wait cursor) for the process; a QApplication
+// must exist.
 void InstallQtDialogs();
 
-// Shows the wait cursor from the moment a statement of the user interface's thread goes to the database server
-// until the event loop is idle again: the display draws it even while the thread is held in a call to a server
-// that does not answer, and a burst of statements of one action shows it once instead of blinking.
+// Shows the wait cursor from the moment a statement of the user interface's thread goes to the database
+// server until the event loop is idle again: the display draws it even while the thread is held in a call to
+// a server that does not answer, and a burst of statements of one action shows it once instead of blinking.
 void InstallDatabaseWaitCursor();
 
 } // namespace Zuv::Ui

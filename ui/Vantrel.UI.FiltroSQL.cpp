@@ -9,10 +9,13 @@ using Platform::Rtl::TValue;
 
 TGridFieldKind RFiltroItem::Kind() const {
     switch (Editor) {
-    case TFiltroEditor::feData: return TGridFieldKind::Data;
+    case TFiltroEditor::feData:
+        return TGridFieldKind::Data;
     case TFiltroEditor::feInteiro:
-    case TFiltroEditor::feCurrency: return TGridFieldKind::Numero;
-    default: return TGridFieldKind::Texto;
+    case TFiltroEditor::feCurrency:
+        return TGridFieldKind::Numero;
+    default:
+        return TGridFieldKind::Texto;
     }
 }
 
@@ -30,7 +33,8 @@ bool RFiltroItem::AceitaValor(const std::string& AText) const {
     }
 }
 
-RFiltroItem& TFiltroSQL::Add(const std::string& ACaption, const std::string& AFieldName, TFiltroEditor AEditor) {
+RFiltroItem& TFiltroSQL::Add(const std::string& ACaption, const std::string& AFieldName,
+                             TFiltroEditor AEditor) {
     RFiltroItem item;
     item.Caption = ACaption;
     item.FieldName = AFieldName;
@@ -79,7 +83,8 @@ void TFiltroSQL::AdicionarItemCombobox(const std::string& ACaption, const std::s
         item.Mascara += (i ? "|" : "") + item.Codigos[i];
 }
 
-void TFiltroSQL::AdicionarValor(const std::string& AItem, const TValue& AValor, TOperadorCondicional AOperador) {
+void TFiltroSQL::AdicionarValor(const std::string& AItem, const TValue& AValor,
+                                TOperadorCondicional AOperador) {
     AdicionarValor(AItem, std::vector<TValue>{AValor}, AOperador);
 }
 
@@ -111,8 +116,8 @@ std::string TFiltroSQL::FiltroSQL() const {
     for (const auto& c : FCriteria) {
         const RFiltroItem& item = FItems.at(c.Item);
         RGridCondition cond{RFiltroInfo(item.FieldName, c.Valor, c.Operador), item.Kind()};
-        const bool like = c.Operador == TOperadorCondicional::toContem ||
-                          c.Operador == TOperadorCondicional::toNaoContem;
+        const bool like =
+            c.Operador == TOperadorCondicional::toContem || c.Operador == TOperadorCondicional::toNaoContem;
         if (like)
             for (auto& v : cond.Filtro.Valor)
                 if (!v.IsNull())
@@ -128,18 +133,41 @@ std::string TFiltroSQL::FiltroCaption() const {
     for (const auto& c : FCriteria) {
         const char* op = "=";
         switch (c.Operador) {
-        case TOperadorCondicional::toDiferente: op = "<>"; break;
-        case TOperadorCondicional::toMenor: op = "<"; break;
-        case TOperadorCondicional::toMenorIgual: op = "<="; break;
-        case TOperadorCondicional::toMaior: op = ">"; break;
-        case TOperadorCondicional::toMaiorIgual: op = ">="; break;
-        case TOperadorCondicional::toContem: op = "Contém"; break;
-        case TOperadorCondicional::toNaoContem: op = "Não Contém"; break;
-        case TOperadorCondicional::toEntre: op = "Entre"; break;
-        case TOperadorCondicional::toNaoEntre: op = "Não Entre"; break;
-        case TOperadorCondicional::toIn: op = "Em"; break;
-        case TOperadorCondicional::toNotIn: op = "Não Em"; break;
-        default: break;
+        case TOperadorCondicional::toDiferente:
+            op = "<>";
+            break;
+        case TOperadorCondicional::toMenor:
+            op = "<";
+            break;
+        case TOperadorCondicional::toMenorIgual:
+            op = "<=";
+            break;
+        case TOperadorCondicional::toMaior:
+            op = ">";
+            break;
+        case TOperadorCondicional::toMaiorIgual:
+            op = ">=";
+            break;
+        case TOperadorCondicional::toContem:
+            op = "Contém";
+            break;
+        case TOperadorCondicional::toNaoContem:
+            op = "Não Contém";
+            break;
+        case TOperadorCondicional::toEntre:
+            op = "Entre";
+            break;
+        case TOperadorCondicional::toNaoEntre:
+            op = "Não Entre";
+            break;
+        case TOperadorCondicional::toIn:
+            op = "Em";
+            break;
+        case TOperadorCondicional::toNotIn:
+            op = "Não Em";
+            break;
+        default:
+            break;
         }
         text += (text.empty() ? "" : " E ") + FItems.at(c.Item).Caption + " " + op + " " + c.DisplayText;
     }
@@ -164,11 +192,13 @@ const RFiltroItem* TFiltroSQL::ItemPorCampo(const std::string& AFieldName) const
 RFiltroInfo CondicaoDaPesquisa(TFiltroSQL& AFiltro, const RFiltroItem& AItem, const TValue& AValor) {
     AFiltro.LimparCriterios();
     TValue value = AValor;
-    const bool texto = AItem.Editor == TFiltroEditor::feTexto || AItem.Editor == TFiltroEditor::feTextoMaiusculo;
+    const bool texto =
+        AItem.Editor == TFiltroEditor::feTexto || AItem.Editor == TFiltroEditor::feTextoMaiusculo;
     if (AItem.Editor == TFiltroEditor::feTextoMaiusculo && value.Type() == Platform::Rtl::TVarType::String)
         value = TValue(Platform::Rtl::UpperCase(value.AsString()));
     if (AItem.Editor == TFiltroEditor::feCombobox && !AItem.AceitaValor(value.AsString()))
-        throw Platform::Rtl::EConvertError("Valor inválido para o campo " + AItem.Caption + ": " + value.AsString());
+        throw Platform::Rtl::EConvertError("Valor inválido para o campo " + AItem.Caption + ": " +
+                                           value.AsString());
     // Numbers and dates typed as text are checked before they reach the list's filter.
     value = NormalizarValor(value, AItem.Kind(), AItem.FieldName);
     AFiltro.AdicionarValor(AItem.Caption, value,

@@ -1,7 +1,7 @@
 // The quick-search filter model of the list screens: the fields that may be searched (each with its value
-// editor kind), the conditions the user gave, and the conditions as one SQL condition for Firebird. Values are
-// rendered by the grid statements' literal writer (quotes doubled, dates and numbers checked); a LIKE value is
-// wrapped in "%" inside its literal. No Qt here: the dialog TFFiltroSimples drives this model.
+// editor kind), the conditions the user gave, and the conditions as one SQL condition for Firebird. Values
+// are rendered by the grid statements' literal writer (quotes doubled, dates and numbers checked); a LIKE
+// value is wrapped in "%" inside its literal. No Qt here: the dialog TFFiltroSimples drives this model.
 #pragma once
 #include <string>
 #include <vector>
@@ -54,7 +54,8 @@ public:
                                std::initializer_list<std::string> ADescricoes);
     // List form: the codes enter the mask as they are.
     void AdicionarItemCombobox(const std::string& ACaption, const std::string& AFieldName,
-                               const std::vector<std::string>& ACodigos, const std::vector<std::string>& ADescricoes);
+                               const std::vector<std::string>& ACodigos,
+                               const std::vector<std::string>& ADescricoes);
 
     // Adds or updates the condition of the item named by caption or field name with that comparison. Error
     // 'Item "<x>" não encontrado na lista de itens do FFiltro.' for an unknown item.
@@ -93,7 +94,8 @@ private:
 // condition of the list's grid filter (a text search of a text field as LIKE '%value%', the upper-case item
 // upper-casing it; any other value as an equality). Clears the view's filters, adds the condition and loads.
 // A value the field's drop-down does not accept, or not a number or date where one is due, raises.
-RFiltroInfo CondicaoDaPesquisa(TFiltroSQL& AFiltro, const RFiltroItem& AItem, const Platform::Rtl::TValue& AValor);
+RFiltroInfo CondicaoDaPesquisa(TFiltroSQL& AFiltro, const RFiltroItem& AItem,
+                               const Platform::Rtl::TValue& AValor);
 void AplicarPesquisa(IGridManager& AManager, IGridView& AView, TFiltroSQL& AFiltro, const RFiltroItem& AItem,
                      const Platform::Rtl::TValue& AValor);
 

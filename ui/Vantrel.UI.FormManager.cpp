@@ -27,7 +27,9 @@ void TFormManager::SetMdiHost(Platform::Widgets::TMdiHost* AHost) {
         });
 }
 
-QWidget* TFormManager::MainForm() const { return FMdiHost ? FMdiHost->window() : nullptr; }
+QWidget* TFormManager::MainForm() const {
+    return FMdiHost ? FMdiHost->window() : nullptr;
+}
 
 void TFormManager::Clean() {
     Vantrel::Core::TMemoryUtils::Clean();
@@ -41,7 +43,9 @@ QWidget* TFormManager::GetFormInvisivel() {
     return form;
 }
 
-bool TFormManager::IsAttached(QWidget* AForm) const { return FFormEntry.count(AForm) > 0; }
+bool TFormManager::IsAttached(QWidget* AForm) const {
+    return FFormEntry.count(AForm) > 0;
+}
 
 void TFormManager::CheckDesign(QWidget* AForm, const std::string& AName) {
     if (qobject_cast<QMdiSubWindow*>(AForm->parentWidget()))
@@ -180,7 +184,9 @@ void TFormManager::RegistrarTela(const std::string& AClassName, TAbridorTela AAb
     FTelas[AClassName] = std::move(AAbridor);
 }
 
-bool TFormManager::TelaRegistrada(const std::string& AClassName) const { return FTelas.count(AClassName) > 0; }
+bool TFormManager::TelaRegistrada(const std::string& AClassName) const {
+    return FTelas.count(AClassName) > 0;
+}
 
 std::vector<std::string> TFormManager::TelasRegistradas() const {
     std::vector<std::string> names;

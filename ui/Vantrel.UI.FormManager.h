@@ -1,8 +1,8 @@
 // The form manager: opens the desktop's screens (plain screens as MDI children of the main window, register
 // screens as MDI children or modally, after handing them their data-access object, entity, title, modes and
 // permission prefix), keeps track of them and publishes three notifications: before show, after close,
-// activate. A form that refuses to close stays registered; a modal form is released when its run ends, also by
-// an error.
+// activate. A form that refuses to close stays registered; a modal form is released when its run ends, also
+// by an error.
 #pragma once
 #include <functional>
 #include <map>
@@ -46,8 +46,7 @@ class TActivateArgs : public TFormArgs {
 };
 
 // An observable over callbacks taking the notification's argument; the argument lives only for the call.
-template <class TArgs>
-class TFormEvent {
+template <class TArgs> class TFormEvent {
 public:
     using TCallback = std::function<void(const TArgs&)>;
     // A token for Detach.
@@ -130,7 +129,8 @@ public:
                     std::function<void(const TAfterCloseArgs&)> AAfterClose = nullptr) {
         const std::string name = ClassName(typeid(F));
         if constexpr (std::is_base_of_v<TFVantrelUIBaseCadastro, F>) {
-            throw Platform::Rtl::Exception("Para o tipo " + name + " você deverá usar o FormCadastroManager.");
+            throw Platform::Rtl::Exception("Para o tipo " + name +
+                                           " você deverá usar o FormCadastroManager.");
         } else {
             Clean();
             auto* form = new F(MainForm());
@@ -143,32 +143,30 @@ public:
     }
 
     // A register screen of entity class O as MDI child, its request filled by the procedure.
-    template <class O, class F>
-    F* ShowMDIChild(TFormCadastroRegistryProc ARegistryProc) {
+    template <class O, class F> F* ShowMDIChild(TFormCadastroRegistryProc ARegistryProc) {
         if (!ARegistryProc)
-            throw Platform::Rtl::Exception("RegistryProc está nulo em TFormManager.ShowMDIChild<O, F>(RegistryProc: "
-                                           "TFormCadastroRegistryProc): F;");
+            throw Platform::Rtl::Exception(
+                "RegistryProc está nulo em TFormManager.ShowMDIChild<O, F>(RegistryProc: "
+                "TFormCadastroRegistryProc): F;");
         TFormCadastroEntry entry;
         ARegistryProc(entry);
         return ShowCadastro<O, F>(entry, false);
     }
     // The value forms: the request's values given directly.
-    template <class O, class F>
-    F* ShowMDIChild(const TFormCadastroEntry& AEntry) {
+    template <class O, class F> F* ShowMDIChild(const TFormCadastroEntry& AEntry) {
         return ShowCadastro<O, F>(AEntry, false);
     }
-    template <class O, class F>
-    F* ShowMDIChild(const std::string& APermissaoRadical) {
+    template <class O, class F> F* ShowMDIChild(const std::string& APermissaoRadical) {
         TFormCadastroEntry entry;
         entry.PermissaoRadical = APermissaoRadical;
         return ShowCadastro<O, F>(entry, false);
     }
     // A register screen modally; released when its modal run ends (the result is not for use afterwards).
-    template <class O, class F>
-    F* ShowModal(TFormCadastroRegistryProc ARegistryProc) {
+    template <class O, class F> F* ShowModal(TFormCadastroRegistryProc ARegistryProc) {
         if (!ARegistryProc)
-            throw Platform::Rtl::Exception("RegistryProc está nulo em TFormManager.ShowModal<O, F>(RegistryProc: "
-                                           "TFormCadastroRegistryProc): F;");
+            throw Platform::Rtl::Exception(
+                "RegistryProc está nulo em TFormManager.ShowModal<O, F>(RegistryProc: "
+                "TFormCadastroRegistryProc): F;");
         TFormCadastroEntry entry;
         ARegistryProc(entry);
         return ShowCadastro<O, F>(entry, true);
@@ -178,7 +176,8 @@ public:
     static std::string ClassName(const std::type_info& AType);
 
     // Screens opened by class name (the main window's menus): the opener makes and shows the screen with the
-    // request (a register screen as MDI child, a window modally) and gives it back (null once a modal run ended).
+    // request (a register screen as MDI child, a window modally) and gives it back (null once a modal run
+    // ended).
     using TAbridorTela = std::function<QWidget*(TFormManager&, const TFormCadastroEntry&)>;
     void RegistrarTela(const std::string& AClassName, TAbridorTela AAbridor);
     bool TelaRegistrada(const std::string& AClassName) const;
@@ -197,8 +196,7 @@ private:
         std::optional<std::type_index> EntityClass;
     };
 
-    template <class O, class F>
-    F* ShowCadastro(const TFormCadastroEntry& AEntry, bool AModal) {
+    template <class O, class F> F* ShowCadastro(const TFormCadastroEntry& AEntry, bool AModal) {
         static_assert(std::is_base_of_v<TFVantrelUIBaseCadastro, F>,
                       "Somente formulários descendentes de TFVantrelUIBaseCadastro são permitidos.");
         Clean();

@@ -38,7 +38,9 @@ void TFVantrelUIGifAnimado::paintEvent(QPaintEvent*) {
     painter.drawArc(box, -FAngle * 16, 270 * 16);
 }
 
-TFVantrelUIGifAnimado* TFVantrelUIGifAnimado::Execute(TProc AProc) { return Execute(nullptr, std::move(AProc), nullptr); }
+TFVantrelUIGifAnimado* TFVantrelUIGifAnimado::Execute(TProc AProc) {
+    return Execute(nullptr, std::move(AProc), nullptr);
+}
 
 TFVantrelUIGifAnimado* TFVantrelUIGifAnimado::Execute(TProc AProc, TProc AEndProc) {
     return Execute(nullptr, std::move(AProc), std::move(AEndProc));
@@ -53,8 +55,8 @@ TFVantrelUIGifAnimado* TFVantrelUIGifAnimado::Execute(QWidget* AControl, TProc A
     if (!control)
         throw Platform::Rtl::EInvalidOperation("Nenhum controle para o indicador de espera.");
     auto* frame = new TFVantrelUIGifAnimado(control);
-    frame->setObjectName("FrmAnimado" +
-                         QString::fromStdString(Platform::Rtl::FormatDateTime("yyyymmddhhnnsszzz", Platform::Rtl::Now())));
+    frame->setObjectName("FrmAnimado" + QString::fromStdString(Platform::Rtl::FormatDateTime(
+                                            "yyyymmddhhnnsszzz", Platform::Rtl::Now())));
     frame->setGeometry(control->rect());
     frame->show();
     frame->raise();

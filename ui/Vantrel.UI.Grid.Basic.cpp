@@ -93,7 +93,9 @@ bool TGridManagerBasico::IsRegistered(const IGridView& AView) const {
     return it != FViews.end() && it->second.View == &AView;
 }
 
-void TGridManagerBasico::SetSQL(IGridView& AView, const std::string& ASql) { State(AView).FSQL = ASql; }
+void TGridManagerBasico::SetSQL(IGridView& AView, const std::string& ASql) {
+    State(AView).FSQL = ASql;
+}
 
 RGridSQL TGridManagerBasico::getSQL(const IGridView& AView) const {
     const TViewState& state = State(AView);
@@ -108,7 +110,9 @@ std::string TGridManagerBasico::getSQL_Where(const IGridView& AView) const {
     return WhereSQL(State(AView).Filtros, &ignored);
 }
 
-std::string TGridManagerBasico::getSQL_OrderBy(const IGridView& AView) const { return OrderBySQL(State(AView).Orders); }
+std::string TGridManagerBasico::getSQL_OrderBy(const IGridView& AView) const {
+    return OrderBySQL(State(AView).Orders);
+}
 
 void TGridManagerBasico::AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
     TViewState& state = State(AView);
@@ -119,7 +123,9 @@ void TGridManagerBasico::AddFilter(IGridView& AView, const std::vector<RFiltroIn
     }
 }
 
-void TGridManagerBasico::ClearFilters(IGridView& AView) { State(AView).Filtros.clear(); }
+void TGridManagerBasico::ClearFilters(IGridView& AView) {
+    State(AView).Filtros.clear();
+}
 
 void TGridManagerBasico::AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) {
     TViewState& state = State(AView);
@@ -207,7 +213,9 @@ bool TQueryGridData::Locate(const std::string& AColumn, const TValue& AValue) {
     return false;
 }
 
-void TQueryGridData::Reposition() { CurrentChanged(); }
+void TQueryGridData::Reposition() {
+    CurrentChanged();
+}
 
 void TQueryGridData::SetCurrentRow(int ARow) {
     if (ARow < 0 || ARow >= RecordCount() || ARow == FCurrent)

@@ -45,8 +45,8 @@ private:
     std::map<std::string, TViewState> FViews;
 };
 
-// The rows of a grid view: the statement's whole result, read on open, with a current row. Visual switches are
-// plain flags here; the Qt view overrides them.
+// The rows of a grid view: the statement's whole result, read on open, with a current row. Visual switches
+// are plain flags here; the Qt view overrides them.
 class TQueryGridData : public IGridView {
 public:
     using TConnectionProvider = std::function<std::shared_ptr<Platform::Db::IDBConnection>()>;

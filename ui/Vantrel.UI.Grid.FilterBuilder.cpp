@@ -18,20 +18,13 @@ using O = TOperadorCondicional;
 
 const std::vector<TFConstrutorFiltros::ROperador>& TFConstrutorFiltros::Operadores() {
     static const std::vector<ROperador> list = {
-        {"é igual a", O::toIgual, 1},
-        {"é diferente de", O::toDiferente, 1},
-        {"é menor que", O::toMenor, 1},
-        {"é menor ou igual a", O::toMenorIgual, 1},
-        {"é maior que", O::toMaior, 1},
-        {"é maior ou igual a", O::toMaiorIgual, 1},
-        {"contém", O::toContem, 1},
-        {"não contém", O::toNaoContem, 1},
-        {"está entre", O::toEntre, 2},
-        {"não está entre", O::toNaoEntre, 2},
-        {"está em branco", O::toIgual, 0},
-        {"não está em branco", O::toDiferente, 0},
-        {"está na lista", O::toIn, -1},
-        {"não está na lista", O::toNotIn, -1},
+        {"é igual a", O::toIgual, 1},      {"é diferente de", O::toDiferente, 1},
+        {"é menor que", O::toMenor, 1},    {"é menor ou igual a", O::toMenorIgual, 1},
+        {"é maior que", O::toMaior, 1},    {"é maior ou igual a", O::toMaiorIgual, 1},
+        {"contém", O::toContem, 1},        {"não contém", O::toNaoContem, 1},
+        {"está entre", O::toEntre, 2},     {"não está entre", O::toNaoEntre, 2},
+        {"está em branco", O::toIgual, 0}, {"não está em branco", O::toDiferente, 0},
+        {"está na lista", O::toIn, -1},    {"não está na lista", O::toNotIn, -1},
     };
     return list;
 }
@@ -58,8 +51,8 @@ QString SemCuringas(QString AText) {
 
 } // namespace
 
-TFConstrutorFiltros::TFConstrutorFiltros(std::vector<RGridColumnInfo> AColunas, const std::vector<RFiltroInfo>& AFiltros,
-                                         bool AOu, QWidget* AParent)
+TFConstrutorFiltros::TFConstrutorFiltros(std::vector<RGridColumnInfo> AColunas,
+                                         const std::vector<RFiltroInfo>& AFiltros, bool AOu, QWidget* AParent)
     : QDialog(AParent), FColunas(std::move(AColunas)) {
     setObjectName(QStringLiteral("FConstrutorFiltros"));
     setWindowTitle(QStringLiteral("Construtor de Filtros"));
@@ -84,9 +77,8 @@ TFConstrutorFiltros::TFConstrutorFiltros(std::vector<RGridColumnInfo> AColunas, 
     auto* botoes = new QHBoxLayout;
     auto* adicionar = new QPushButton(QStringLiteral("Adicionar condição"), this);
     adicionar->setObjectName(QStringLiteral("btAdicionar"));
-    connect(adicionar, &QPushButton::clicked, this, [this] {
-        AdicionarCondicao(FColunas.empty() ? std::string() : FColunas.front().FieldName, 0);
-    });
+    connect(adicionar, &QPushButton::clicked, this,
+            [this] { AdicionarCondicao(FColunas.empty() ? std::string() : FColunas.front().FieldName, 0); });
     botoes->addWidget(adicionar);
     botoes->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -129,8 +121,8 @@ const RGridColumnInfo* TFConstrutorFiltros::Coluna(const std::string& AFieldName
     return nullptr;
 }
 
-void TFConstrutorFiltros::AdicionarCondicao(const std::string& AFieldName, int AOperador, const QString& AValor1,
-                                            const QString& AValor2) {
+void TFConstrutorFiltros::AdicionarCondicao(const std::string& AFieldName, int AOperador,
+                                            const QString& AValor1, const QString& AValor2) {
     RLinha linha;
     linha.Linha = new QWidget(this);
     linha.Linha->setObjectName(QStringLiteral("condicao_%1").arg(FLinhas.size() + 1));
@@ -173,7 +165,8 @@ void TFConstrutorFiltros::AdicionarCondicao(const std::string& AFieldName, int A
 }
 
 void TFConstrutorFiltros::AtualizarLinha(RLinha& ALinha) {
-    const int valores = Operadores()[static_cast<std::size_t>(std::max(0, ALinha.Operador->currentIndex()))].Valores;
+    const int valores =
+        Operadores()[static_cast<std::size_t>(std::max(0, ALinha.Operador->currentIndex()))].Valores;
     ALinha.Valor1->setVisible(valores != 0);
     ALinha.Valor2->setVisible(valores == 2);
     ALinha.Valor1->setPlaceholderText(valores == -1 ? QStringLiteral("valores separados por ;") : QString());
@@ -186,9 +179,13 @@ void TFConstrutorFiltros::RemoverCondicao(int AIndex) {
     FLinhas.erase(FLinhas.begin() + AIndex);
 }
 
-void TFConstrutorFiltros::SetOu(bool AOu) { FJuncao->setCurrentIndex(AOu ? 1 : 0); }
+void TFConstrutorFiltros::SetOu(bool AOu) {
+    FJuncao->setCurrentIndex(AOu ? 1 : 0);
+}
 
-bool TFConstrutorFiltros::Ou() const { return FJuncao->currentIndex() == 1; }
+bool TFConstrutorFiltros::Ou() const {
+    return FJuncao->currentIndex() == 1;
+}
 
 std::vector<RFiltroInfo> TFConstrutorFiltros::Condicoes() const {
     std::vector<RFiltroInfo> result;
@@ -209,7 +206,8 @@ std::vector<RFiltroInfo> TFConstrutorFiltros::Condicoes() const {
         f.FieldName = field;
         f.OperadorCondicional = op.Operador;
         switch (op.Valores) {
-        case 0: break;
+        case 0:
+            break;
         case 1: {
             TValue v = value(l.Valor1->text());
             if (op.Operador == O::toContem || op.Operador == O::toNaoContem)
@@ -233,7 +231,8 @@ std::vector<RFiltroInfo> TFConstrutorFiltros::Condicoes() const {
 
 void TFConstrutorFiltros::Confirmar() {
     for (const auto& l : FLinhas) {
-        const int valores = Operadores()[static_cast<std::size_t>(std::max(0, l.Operador->currentIndex()))].Valores;
+        const int valores =
+            Operadores()[static_cast<std::size_t>(std::max(0, l.Operador->currentIndex()))].Valores;
         const bool falta = (valores != 0 && l.Valor1->text().trimmed().isEmpty()) ||
                            (valores == 2 && l.Valor2->text().trimmed().isEmpty());
         if (falta) {

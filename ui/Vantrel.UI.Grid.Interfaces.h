@@ -1,7 +1,7 @@
 // The grid contract of the screens: what a register or list screen needs of its grid view (the rows of its
-// query and a few visual switches) and of the grid manager that turns a view into a server-side list (base SQL,
-// the user's filters and order, the full SQL to run). The screens code against these two interfaces only; the
-// grid widget and the grid manager behind them are replaceable. No Qt here.
+// query and a few visual switches) and of the grid manager that turns a view into a server-side list (base
+// SQL, the user's filters and order, the full SQL to run). The screens code against these two interfaces
+// only; the grid widget and the grid manager behind them are replaceable. No Qt here.
 #pragma once
 #include <functional>
 #include <memory>
@@ -42,7 +42,8 @@ struct RFiltroInfo {
     RFiltroInfo() = default;
     RFiltroInfo(std::string AFieldName, Platform::Rtl::TValue AValor, TOperadorCondicional AOperador)
         : FieldName(std::move(AFieldName)), Valor{std::move(AValor)}, OperadorCondicional(AOperador) {}
-    RFiltroInfo(std::string AFieldName, std::vector<Platform::Rtl::TValue> AValores, TOperadorCondicional AOperador)
+    RFiltroInfo(std::string AFieldName, std::vector<Platform::Rtl::TValue> AValores,
+                TOperadorCondicional AOperador)
         : FieldName(std::move(AFieldName)), Valor(std::move(AValores)), OperadorCondicional(AOperador) {}
 };
 
@@ -58,9 +59,10 @@ struct RGridSQL {
     std::vector<std::pair<std::string, Platform::Rtl::TValue>> Params;
 };
 
-// The key of one live view: the key it asks for or, while another live view holds that one, the key followed by
-// "#2", "#3", ... so that two open instances of one screen (a screen and a lookup's throwaway copy of it) never
-// share the grid manager's state. The key is given back when the holder goes.
+// The key of one live view: the key it asks for or, while another live view holds that one, the key followed
+// by
+// "#2", "#3", ... so that two open instances of one screen (a screen and a lookup's throwaway copy of it)
+// never share the grid manager's state. The key is given back when the holder goes.
 class TChaveView {
 public:
     TChaveView() = default;
@@ -90,7 +92,8 @@ public:
     virtual std::string QueryText() const = 0;
     virtual void SetQueryText(const std::string& AText) = 0;
 
-    // Detaches the view, closes the query, runs the statement, attaches the view again; the first row is current.
+    // Detaches the view, closes the query, runs the statement, attaches the view again; the first row is
+    // current.
     virtual void Open(const RGridSQL& ASql) = 0;
     // Closes and reopens the query with its current statement (the current row is the first again).
     virtual void Reopen() = 0;
@@ -98,7 +101,8 @@ public:
     virtual void Close() = 0;
     virtual bool Active() const = 0;
     virtual int RecordCount() const = 0;
-    // The value of a column of the current row (Null without one); EDatabaseError for a column the query lacks.
+    // The value of a column of the current row (Null without one); EDatabaseError for a column the query
+    // lacks.
     virtual Platform::Rtl::TValue FieldValue(const std::string& AColumn) const = 0;
     // Makes current the first row whose column equals the value (text compared without regard to case).
     virtual bool Locate(const std::string& AColumn, const Platform::Rtl::TValue& AValue) = 0;
@@ -140,8 +144,8 @@ public:
     virtual bool IsRegistered(const IGridView& AView) const = 0;
     // Replaces the base SQL with the text unchanged.
     virtual void SetSQL(IGridView& AView, const std::string& ASql) = 0;
-    // "select * from (" base ")" with the WHERE of the filters and the ORDER BY of the order; every filter value
-    // a parameter. "FSQL está vazio em TViewManager.getSQL" without base SQL.
+    // "select * from (" base ")" with the WHERE of the filters and the ORDER BY of the order; every filter
+    // value a parameter. "FSQL está vazio em TViewManager.getSQL" without base SQL.
     virtual RGridSQL getSQL(const IGridView& AView) const = 0;
     virtual void AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) = 0;
     virtual void ClearFilters(IGridView& AView) = 0;

@@ -41,13 +41,17 @@ void TcxGridManager::RegisterView(IGridView& AView, TProcCarregarDados AProcCarr
     Register(AView, std::move(AProcCarregarDados), true, {});
 }
 
-void TcxGridManager::RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados, TViewOptions AOptions) {
+void TcxGridManager::RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados,
+                                  TViewOptions AOptions) {
     Register(AView, std::move(AProcCarregarDados), false, AOptions);
 }
 
-void TcxGridManager::RegisterView(IGridView& AView) { Register(AView, nullptr, false, OpcoesPadraoSemCarga()); }
+void TcxGridManager::RegisterView(IGridView& AView) {
+    Register(AView, nullptr, false, OpcoesPadraoSemCarga());
+}
 
-void TcxGridManager::Register(IGridView& AView, TProcCarregarDados AProc, bool ADefaults, TViewOptions AOptions) {
+void TcxGridManager::Register(IGridView& AView, TProcCarregarDados AProc, bool ADefaults,
+                              TViewOptions AOptions) {
     const std::string key = AView.ViewKey();
     auto* server = dynamic_cast<IServerGridView*>(&AView);
     RGridEvents original = server ? server->Events() : RGridEvents{};
@@ -88,7 +92,8 @@ void TcxGridManager::Register(IGridView& AView, TProcCarregarDados AProc, bool A
             original.OnFilterChanged(AFiltros);
     };
     if (withCallback) {
-        mine.OnGetValueList = [this, server, original](const std::string& AField, std::vector<TValue>& AValues) {
+        mine.OnGetValueList = [this, server, original](const std::string& AField,
+                                                       std::vector<TValue>& AValues) {
             const auto values = ValueList(*server, AField);
             AValues.insert(AValues.end(), values.begin(), values.end());
             if (original.OnGetValueList)
@@ -126,7 +131,9 @@ bool TcxGridManager::IsRegistered(const IGridView& AView) const {
     return it != FViews.end() && it->second.View == &AView;
 }
 
-void TcxGridManager::SetSQL(IGridView& AView, const std::string& ASql) { State(AView).FSQL = ASql; }
+void TcxGridManager::SetSQL(IGridView& AView, const std::string& ASql) {
+    State(AView).FSQL = ASql;
+}
 
 TGridFieldKind TcxGridManager::KindOf(const TViewManager& AState, const std::string& AFieldName) const {
     if (AState.Server)
@@ -165,7 +172,9 @@ std::string TcxGridManager::getSQL_Where(const IGridView& AView) const {
     return WhereSQL(state.Conditions, nullptr, state.Ou);
 }
 
-std::string TcxGridManager::getSQL_OrderBy(const IGridView& AView) const { return OrderBySQL(Ordem(State(AView))); }
+std::string TcxGridManager::getSQL_OrderBy(const IGridView& AView) const {
+    return OrderBySQL(Ordem(State(AView)));
+}
 
 std::string TcxGridManager::getSQLText(const IGridView& AView) const {
     const TViewManager& state = State(AView);
@@ -210,7 +219,9 @@ void TcxGridManager::CarregarDados(IGridView& AView) {
         state.FProcCarregarDados();
 }
 
-int TcxGridManager::LockCount(const IGridView& AView) const { return State(AView).FCarregarDadosLockCount; }
+int TcxGridManager::LockCount(const IGridView& AView) const {
+    return State(AView).FCarregarDadosLockCount;
+}
 
 void TcxGridManager::ApplyCaptions(TViewManager& AState) {
     if (!AState.Server)
@@ -256,7 +267,8 @@ void TcxGridManager::FilterChanged(IGridView& AView, const std::vector<RFiltroIn
 }
 
 void TcxGridManager::AjustarColunasSumario(TViewManager& AState) {
-    if (!AState.Server || (!AState.FViewDefaultOptions && AState.FViewOptions.Has(TViewOption::voApplyBestFitDisabled)))
+    if (!AState.Server ||
+        (!AState.FViewDefaultOptions && AState.FViewOptions.Has(TViewOption::voApplyBestFitDisabled)))
         return;
     std::vector<std::string> fields;
     for (const auto& s : AState.SummaryItems)
@@ -273,7 +285,9 @@ std::vector<RFiltroInfo> TcxGridManager::Filtros(const IGridView& AView) const {
     return filtros;
 }
 
-bool TcxGridManager::FiltroOu(const IGridView& AView) const { return State(AView).Ou; }
+bool TcxGridManager::FiltroOu(const IGridView& AView) const {
+    return State(AView).Ou;
+}
 
 void TcxGridManager::GroupingChanged(IGridView& AView, const std::vector<std::string>& AFields) {
     TViewManager& state = State(AView);
@@ -283,7 +297,9 @@ void TcxGridManager::GroupingChanged(IGridView& AView, const std::vector<std::st
     CarregarDados(AView);
 }
 
-std::vector<std::string> TcxGridManager::Grouping(const IGridView& AView) const { return State(AView).Grouped; }
+std::vector<std::string> TcxGridManager::Grouping(const IGridView& AView) const {
+    return State(AView).Grouped;
+}
 
 void TcxGridManager::AddSummary(IGridView& AView, const std::vector<RSummaryInfo>& ASummaries) {
     TViewManager& state = State(AView);
@@ -309,8 +325,12 @@ void TcxGridManager::RemoveSummary(IGridView& AView, const RSummaryInfo& ASummar
 std::vector<RSummaryInfo> TcxGridManager::Summaries(const IGridView& AView) const {
     return State(AView).SummaryItems;
 }
-TViewOptions TcxGridManager::Options(const IGridView& AView) const { return State(AView).FViewOptions; }
-bool TcxGridManager::DefaultOptions(const IGridView& AView) const { return State(AView).FViewDefaultOptions; }
+TViewOptions TcxGridManager::Options(const IGridView& AView) const {
+    return State(AView).FViewOptions;
+}
+bool TcxGridManager::DefaultOptions(const IGridView& AView) const {
+    return State(AView).FViewDefaultOptions;
+}
 
 void TcxGridManager::ShowSummaries(TViewManager& AState) {
     if (!AState.Server)
@@ -336,7 +356,8 @@ RGridSQL TcxGridManager::ValueListStatement(const IGridView& AView, const std::s
     const TViewManager& state = State(AView);
     const TGridFieldKind kind = KindOf(state, AFieldName);
     RGridSQL full = getSQL(AView);
-    full.Text = ValueListSQL(AFieldName, kind == TGridFieldKind::Data || kind == TGridFieldKind::DataHora, full.Text);
+    full.Text =
+        ValueListSQL(AFieldName, kind == TGridFieldKind::Data || kind == TGridFieldKind::DataHora, full.Text);
     return full;
 }
 

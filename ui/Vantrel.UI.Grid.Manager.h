@@ -1,8 +1,8 @@
 // The grid manager of the server-mode grids: per registered view the base SQL, the WHERE of the user's column
-// filters, the ORDER BY of the header sorting (with the numbered captions), the footer summaries worked out by
-// SQL over the whole result and the filter drop-down's value lists. Views that are IServerGridView get the
-// manager's handlers on their events (the earlier handlers run after the manager's work and are given back when
-// the view is registered again); plain IGridView views get the statements only. No Qt here.
+// filters, the ORDER BY of the header sorting (with the numbered captions), the footer summaries worked out
+// by SQL over the whole result and the filter drop-down's value lists. Views that are IServerGridView get the
+// manager's handlers on their events (the earlier handlers run after the manager's work and are given back
+// when the view is registered again); plain IGridView views get the statements only. No Qt here.
 #pragma once
 #include <functional>
 #include <map>
@@ -169,7 +169,8 @@ private:
     TGridFieldKind KindOf(const TViewManager& AState, const std::string& AFieldName) const;
     // The statement's order: the grouped columns first, then the sorted ones.
     static std::vector<RSortedColumn> Ordem(const TViewManager& AState);
-    std::vector<RGridCondition> Conditions(const TViewManager& AState, const std::vector<RFiltroInfo>& AFiltros) const;
+    std::vector<RGridCondition> Conditions(const TViewManager& AState,
+                                           const std::vector<RFiltroInfo>& AFiltros) const;
     std::map<std::string, TViewManager> FViews;
 };
 

@@ -31,19 +31,27 @@ namespace {
 
 TGridValueKind ToWidgetKind(TGridFieldKind AKind) {
     switch (AKind) {
-    case TGridFieldKind::Numero: return TGridValueKind::Number;
-    case TGridFieldKind::Data: return TGridValueKind::Date;
-    case TGridFieldKind::DataHora: return TGridValueKind::DateTime;
-    default: return TGridValueKind::Text;
+    case TGridFieldKind::Numero:
+        return TGridValueKind::Number;
+    case TGridFieldKind::Data:
+        return TGridValueKind::Date;
+    case TGridFieldKind::DataHora:
+        return TGridValueKind::DateTime;
+    default:
+        return TGridValueKind::Text;
     }
 }
 
 TGridFieldKind ToFieldKind(TGridValueKind AKind) {
     switch (AKind) {
-    case TGridValueKind::Number: return TGridFieldKind::Numero;
-    case TGridValueKind::Date: return TGridFieldKind::Data;
-    case TGridValueKind::DateTime: return TGridFieldKind::DataHora;
-    default: return TGridFieldKind::Texto;
+    case TGridValueKind::Number:
+        return TGridFieldKind::Numero;
+    case TGridValueKind::Date:
+        return TGridFieldKind::Data;
+    case TGridValueKind::DateTime:
+        return TGridFieldKind::DataHora;
+    default:
+        return TGridFieldKind::Texto;
     }
 }
 
@@ -65,10 +73,14 @@ TGridFieldKind KindOfField(Platform::Db::TFieldType AType) {
     case T::Integer:
     case T::Int64:
     case T::Decimal:
-    case T::Double: return TGridFieldKind::Numero;
-    case T::Date: return TGridFieldKind::Data;
-    case T::DateTime: return TGridFieldKind::DataHora;
-    default: return TGridFieldKind::Texto;
+    case T::Double:
+        return TGridFieldKind::Numero;
+    case T::Date:
+        return TGridFieldKind::Data;
+    case T::DateTime:
+        return TGridFieldKind::DataHora;
+    default:
+        return TGridFieldKind::Texto;
     }
 }
 
@@ -104,18 +116,22 @@ std::string FormatarCNPJ(const std::string& ADigits) {
 
 // A total written in the footer's format: counts "#,0"; other totals in the column's own money format, else
 // "#,0.##########".
-QString SummaryValueText(TSummaryKind AKind, const TValue& AValue, Platform::Widgets::TGridDisplayMask AMask) {
+QString SummaryValueText(TSummaryKind AKind, const TValue& AValue,
+                         Platform::Widgets::TGridDisplayMask AMask) {
     using Platform::Rtl::TVarType;
-    const char* pattern = AKind == TSummaryKind::skCount ? "#,0"
-                          : AMask == Platform::Widgets::TGridDisplayMask::Moeda ? "###,###,##0.00"
+    const char* pattern = AKind == TSummaryKind::skCount                          ? "#,0"
+                          : AMask == Platform::Widgets::TGridDisplayMask::Moeda   ? "###,###,##0.00"
                           : AMask == Platform::Widgets::TGridDisplayMask::Inteiro ? "#,0"
-                                                                                 : "#,0.##########";
+                                                                                  : "#,0.##########";
     switch (AValue.Type()) {
     case TVarType::Integer:
     case TVarType::Int64:
-    case TVarType::Decimal: return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDecimal()));
-    case TVarType::Double: return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDouble()));
-    default: return Platform::Widgets::TGridModel::DisplayText(AValue, TGridValueKind::Text);
+    case TVarType::Decimal:
+        return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDecimal()));
+    case TVarType::Double:
+        return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDouble()));
+    default:
+        return Platform::Widgets::TGridModel::DisplayText(AValue, TGridValueKind::Text);
     }
 }
 
@@ -123,12 +139,23 @@ QString SummaryText(TSummaryKind AKind, const TValue& AValue,
                     Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None) {
     QString prefix;
     switch (AKind) {
-    case TSummaryKind::skSum: prefix = QStringLiteral("SOMA = "); break;
-    case TSummaryKind::skMin: prefix = QStringLiteral("MIN = "); break;
-    case TSummaryKind::skMax: prefix = QStringLiteral("MAX = "); break;
-    case TSummaryKind::skCount: prefix = QStringLiteral("QTD = "); break;
-    case TSummaryKind::skAverage: prefix = QStringLiteral("MED = "); break;
-    case TSummaryKind::skNone: break;
+    case TSummaryKind::skSum:
+        prefix = QStringLiteral("SOMA = ");
+        break;
+    case TSummaryKind::skMin:
+        prefix = QStringLiteral("MIN = ");
+        break;
+    case TSummaryKind::skMax:
+        prefix = QStringLiteral("MAX = ");
+        break;
+    case TSummaryKind::skCount:
+        prefix = QStringLiteral("QTD = ");
+        break;
+    case TSummaryKind::skAverage:
+        prefix = QStringLiteral("MED = ");
+        break;
+    case TSummaryKind::skNone:
+        break;
     }
     return prefix + SummaryValueText(AKind, AValue, AMask);
 }
@@ -153,7 +180,8 @@ RCabecalhoImpressao CabecalhoPadrao() {
         cab.Logo.assign(logo->Data.begin(), logo->Data.end());
     if (auto user = Zuv::App::GlobalUsuarioLogado())
         cab.Usuario = user->getUsuario();
-    cab.ImpressoEm = Platform::Rtl::FormatDateTime("dd/mm/yyyy \"às\" hh:nn:ss", Zuv::App::TFuncoes::getDataHoraCliente());
+    cab.ImpressoEm =
+        Platform::Rtl::FormatDateTime("dd/mm/yyyy \"às\" hh:nn:ss", Zuv::App::TFuncoes::getDataHoraCliente());
     Zuv::App::TApplicationConfig config;
     cab.RodapeEsquerda = config.SistemaDescricao() + " - versão " + config.SistemaVersao();
     try {
@@ -194,30 +222,40 @@ Platform::Widgets::RGridStyles Estilos() {
 Platform::Widgets::TGridSummaryKind ToGridSummary(TSummaryKind AKind) {
     using K = Platform::Widgets::TGridSummaryKind;
     switch (AKind) {
-    case TSummaryKind::skSum: return K::Sum;
-    case TSummaryKind::skMin: return K::Min;
-    case TSummaryKind::skMax: return K::Max;
-    case TSummaryKind::skAverage: return K::Average;
-    default: return K::Count;
+    case TSummaryKind::skSum:
+        return K::Sum;
+    case TSummaryKind::skMin:
+        return K::Min;
+    case TSummaryKind::skMax:
+        return K::Max;
+    case TSummaryKind::skAverage:
+        return K::Average;
+    default:
+        return K::Count;
     }
 }
 
 TSummaryKind FromGridSummary(Platform::Widgets::TGridSummaryKind AKind) {
     using K = Platform::Widgets::TGridSummaryKind;
     switch (AKind) {
-    case K::Sum: return TSummaryKind::skSum;
-    case K::Min: return TSummaryKind::skMin;
-    case K::Max: return TSummaryKind::skMax;
-    case K::Average: return TSummaryKind::skAverage;
-    case K::Count: break;
+    case K::Sum:
+        return TSummaryKind::skSum;
+    case K::Min:
+        return TSummaryKind::skMin;
+    case K::Max:
+        return TSummaryKind::skMax;
+    case K::Average:
+        return TSummaryKind::skAverage;
+    case K::Count:
+        break;
     }
     return TSummaryKind::skCount;
 }
 
 } // namespace
 
-TServerGridView::TServerGridView(const QString& AName, std::string ADesignSQL, TConnectionProvider AConnection,
-                                 TcxGridManager* AManager, QWidget* AParent)
+TServerGridView::TServerGridView(const QString& AName, std::string ADesignSQL,
+                                 TConnectionProvider AConnection, TcxGridManager* AManager, QWidget* AParent)
     : TDataGrid(AParent), FQueryText(std::move(ADesignSQL)), FConnection(std::move(AConnection)),
       FManager(AManager ? AManager : &cxGridManager()) {
     setObjectName(AName);
@@ -248,13 +286,27 @@ void TServerGridView::WireGrid() {
             using O = TOperadorCondicional;
             O op = O::toIgual;
             switch (cell.Op) {
-            case P::Equal: op = O::toIgual; break;
-            case P::NotEqual: op = O::toDiferente; break;
-            case P::Less: op = O::toMenor; break;
-            case P::LessEqual: op = O::toMenorIgual; break;
-            case P::Greater: op = O::toMaior; break;
-            case P::GreaterEqual: op = O::toMaiorIgual; break;
-            case P::Like: op = O::toContem; break;
+            case P::Equal:
+                op = O::toIgual;
+                break;
+            case P::NotEqual:
+                op = O::toDiferente;
+                break;
+            case P::Less:
+                op = O::toMenor;
+                break;
+            case P::LessEqual:
+                op = O::toMenorIgual;
+                break;
+            case P::Greater:
+                op = O::toMaior;
+                break;
+            case P::GreaterEqual:
+                op = O::toMaiorIgual;
+                break;
+            case P::Like:
+                op = O::toContem;
+                break;
             }
             filtros.emplace_back(Model().Columns()[static_cast<std::size_t>(cell.Column)].FieldName,
                                  TValue(cell.Text), op);
@@ -283,8 +335,9 @@ void TServerGridView::WireGrid() {
     };
     OnGroupingChanged = [this](const std::vector<int>&) { NotifyGrouping(); };
     OnGroupByColumn = [this](int AColumn) {
-        const bool allowed = FManager->IsRegistered(*this) &&
-                             (FManager->DefaultOptions(*this) || !FManager->Options(*this).Has(TViewOption::voGroupDisabled));
+        const bool allowed =
+            FManager->IsRegistered(*this) &&
+            (FManager->DefaultOptions(*this) || !FManager->Options(*this).Has(TViewOption::voGroupDisabled));
         if (allowed)
             AgruparPor(Model().Columns()[static_cast<std::size_t>(AColumn)].FieldName);
     };
@@ -363,8 +416,8 @@ void TServerGridView::Run() {
     FResultColumns.clear();
     for (int i = 0; i < query->FieldCount(); ++i)
         FResultColumns.push_back(Platform::Rtl::AsciiUpperCase(query->Fields()[i].FieldName()));
-    // The defined columns in their order, then every other field of the result as a hidden column, so that the
-    // screen reads any field of the current row, as it reads the dataset's.
+    // The defined columns in their order, then every other field of the result as a hidden column, so that
+    // the screen reads any field of the current row, as it reads the dataset's.
     std::vector<Platform::Widgets::TGridColumn> wanted;
     for (const auto& c : FDefined)
         wanted.push_back(WidgetColumn(c));
@@ -374,8 +427,9 @@ void TServerGridView::Run() {
             return Platform::Rtl::AsciiUpperCase(c.FieldName) == FResultColumns[static_cast<std::size_t>(i)];
         });
         if (!defined)
-            wanted.push_back({name, QString::fromStdString(name), ToWidgetKind(KindOfField(query->Fields()[i].DataType())),
-                              FDefined.empty(), Platform::Widgets::TGridDisplayMask::None});
+            wanted.push_back({name, QString::fromStdString(name),
+                              ToWidgetKind(KindOfField(query->Fields()[i].DataType())), FDefined.empty(),
+                              Platform::Widgets::TGridDisplayMask::None});
     }
     bool same = wanted.size() == Model().Columns().size();
     for (std::size_t i = 0; same && i < wanted.size(); ++i)
@@ -440,7 +494,9 @@ void TServerGridView::Close() {
     SetSource(nullptr);
 }
 
-int TServerGridView::RecordCount() const { return FActive ? Model().DataRowCount() : 0; }
+int TServerGridView::RecordCount() const {
+    return FActive ? Model().DataRowCount() : 0;
+}
 
 TValue TServerGridView::FieldValue(const std::string& AColumn) const {
     const std::string wanted = Platform::Rtl::AsciiUpperCase(AColumn);
@@ -482,11 +538,16 @@ void TServerGridView::Reposition() {
     FAfterScroll = handler;
 }
 
-void TServerGridView::SetFocus() { Table().setFocus(); }
-bool TServerGridView::Focused() const { return Table().hasFocus(); }
+void TServerGridView::SetFocus() {
+    Table().setFocus();
+}
+bool TServerGridView::Focused() const {
+    return Table().hasFocus();
+}
 bool TServerGridView::FocusedRowIsFilterRow() const {
     const QWidget* focus = QApplication::focusWidget();
-    return focus && focus->parentWidget() && focus->parentWidget()->objectName() == QStringLiteral("FilterRow");
+    return focus && focus->parentWidget() &&
+           focus->parentWidget()->objectName() == QStringLiteral("FilterRow");
 }
 
 void TServerGridView::SetFocusedColumn(const std::string& AFieldName) {
@@ -520,7 +581,8 @@ void TServerGridView::ShowSorting(const std::vector<RSortedColumn>& ASorted) {
 }
 
 void TServerGridView::ApplyGroupSummaries() {
-    ApplyGroupSummaries(FManager->IsRegistered(*this) ? FManager->Summaries(*this) : std::vector<RSummaryInfo>{});
+    ApplyGroupSummaries(FManager->IsRegistered(*this) ? FManager->Summaries(*this)
+                                                      : std::vector<RSummaryInfo>{});
 }
 
 void TServerGridView::ApplyGroupSummaries(const std::vector<RSummaryInfo>& AItems) {
@@ -537,7 +599,8 @@ void TServerGridView::ApplyGroupSummaries(const std::vector<RSummaryInfo>& AItem
         Model().SetGroupSummaries(std::move(groups));
 }
 
-void TServerGridView::ShowSummaries(const std::vector<RSummaryInfo>& AItems, const std::vector<TValue>& AValues) {
+void TServerGridView::ShowSummaries(const std::vector<RSummaryInfo>& AItems,
+                                    const std::vector<TValue>& AValues) {
     ApplyGroupSummaries(AItems);
     for (int c = 0; c < Model().columnCount(); ++c)
         SetFooterText(c, {});
@@ -669,8 +732,9 @@ void TServerGridView::FillColumnMenu(QMenu& AMenu, int AColumn) {
     AMenu.addAction(QStringLiteral("Ocultar coluna ") + c, this, [this, field] { OcultarColuna(field); });
     AMenu.addSeparator();
     const bool grouped = std::find(Grouping().begin(), Grouping().end(), AColumn) != Grouping().end();
-    const bool groupAllowed = FManager->IsRegistered(*this) &&
-                              (FManager->DefaultOptions(*this) || !FManager->Options(*this).Has(TViewOption::voGroupDisabled));
+    const bool groupAllowed =
+        FManager->IsRegistered(*this) &&
+        (FManager->DefaultOptions(*this) || !FManager->Options(*this).Has(TViewOption::voGroupDisabled));
     if (groupAllowed && !grouped)
         AMenu.addAction(QStringLiteral("Agrupar por ") + c, this, [this, field] { AgruparPor(field); });
     if (FManager->IsRegistered(*this)) {
@@ -700,7 +764,8 @@ void TServerGridView::FillColumnMenu(QMenu& AMenu, int AColumn) {
     }
     AMenu.addSeparator();
     if (ColumnFixed(AColumn)) {
-        AMenu.addAction(QStringLiteral("Desafixar coluna ") + c, this, [this, field] { FixarColuna(field, false); });
+        AMenu.addAction(QStringLiteral("Desafixar coluna ") + c, this,
+                        [this, field] { FixarColuna(field, false); });
     } else if (ColumnFixedRight(AColumn)) {
         AMenu.addAction(QStringLiteral("Desafixar coluna ") + c, this,
                         [this, field] { FixarColunaDireita(field, false); });
@@ -720,10 +785,10 @@ std::string TServerGridView::CabecalhoHtml() const {
             html += QString::fromStdString(l).toHtmlEscaped() + QStringLiteral("<br/>");
         return html;
     };
-    QString html = QStringLiteral("<table width=\"100%\"><tr><td align=\"left\">") + lines(LinhasCabecalhoEsquerda(cab)) +
-                   QStringLiteral("</td><td align=\"right\">");
+    QString html = QStringLiteral("<table width=\"100%\"><tr><td align=\"left\">") +
+                   lines(LinhasCabecalhoEsquerda(cab)) + QStringLiteral("</td><td align=\"right\">");
     auto right = LinhasCabecalhoDireita(cab);
-    right.pop_back();  // the page numbers are the printer's
+    right.pop_back(); // the page numbers are the printer's
     html += lines(right) + QStringLiteral("</td></tr></table>");
     return html.toStdString();
 }
@@ -751,7 +816,9 @@ Platform::Widgets::RGridPrintPage TServerGridView::PaginaImpressao() const {
     return page;
 }
 
-int TServerGridView::ImprimirEm(QPrinter& APrinter) const { return Print(APrinter, PaginaImpressao()); }
+int TServerGridView::ImprimirEm(QPrinter& APrinter) const {
+    return Print(APrinter, PaginaImpressao());
+}
 
 void TServerGridView::Imprimir() {
     Model().FetchAll();

@@ -1,9 +1,9 @@
 // The server-mode grid view of the screens: the platform data grid over an SQL cursor read in blocks as the
 // user scrolls, behind the screens' grid contract and the grid manager's server view. The grid manager's
-// handlers serve its header sorting, filter row, filter builder, value lists, grouping and footer; the view adds
-// the column menu (hide, group, footer summaries, fix at the left or right), the style rules of the shared
-// controls module, the columns' captions and masks, best fit, the print preview with the standard page header
-// (logo, municipality, user, time, pages) and footer, and the XLSX export.
+// handlers serve its header sorting, filter row, filter builder, value lists, grouping and footer; the view
+// adds the column menu (hide, group, footer summaries, fix at the left or right), the style rules of the
+// shared controls module, the columns' captions and masks, best fit, the print preview with the standard page
+// header (logo, municipality, user, time, pages) and footer, and the XLSX export.
 #pragma once
 #include <functional>
 #include <memory>
@@ -23,37 +23,39 @@ namespace Zuv::Ui {
 // The page header and footer of a printed list.
 struct RCabecalhoImpressao {
     std::string Empresa;
-    std::string CNPJ;       // digits; printed ##.###.###/####-##
+    std::string CNPJ; // digits; printed ##.###.###/####-##
     std::string Usuario;
     std::string ImpressoEm; // dd/mm/yyyy "às" HH:nn:ss
-    // The logo as stored (the parameters row's picture); printed only when it is a JPEG image, 50 pixels high.
+    // The logo as stored (the parameters row's picture); printed only when it is a JPEG image, 50 pixels
+    // high.
     std::vector<unsigned char> Logo;
     // The footer: a product title line at the left, the vendor's web address at the right.
     std::string RodapeEsquerda;
     std::string RodapeDireita;
 };
-// The header lines: "EMPRESA: ...", "CNPJ: ..." on the left (the CNPJ line begins with one blank when the logo
-// is printed); "Usuário: ...", "Impresso em: ...", the page on the right.
+// The header lines: "EMPRESA: ...", "CNPJ: ..." on the left (the CNPJ line begins with one blank when the
+// logo is printed); "Usuário: ...", "Impresso em: ...", the page on the right.
 std::vector<std::string> LinhasCabecalhoEsquerda(const RCabecalhoImpressao& A, bool AComLogo = false);
 std::vector<std::string> LinhasCabecalhoDireita(const RCabecalhoImpressao& A);
 // Whether the bytes are a JPEG image.
 bool EhJPEG(const std::vector<unsigned char>& ABytes);
-// The header of the process: the parameters row's name, CNPJ and logo, the logged user, the server's time, and
-// the footer texts of the installation.
+// The header of the process: the parameters row's name, CNPJ and logo, the logged user, the server's time,
+// and the footer texts of the installation.
 RCabecalhoImpressao CabecalhoPadrao();
 
 class TServerGridView : public Platform::Widgets::TDataGrid, public IServerGridView {
     Q_OBJECT
 public:
     using TConnectionProvider = std::function<std::shared_ptr<Platform::Db::IDBConnection>()>;
-    // Null provider: the calling thread's connection of the global configuration. Null manager: cxGridManager().
+    // Null provider: the calling thread's connection of the global configuration. Null manager:
+    // cxGridManager().
     TServerGridView(const QString& AName, std::string ADesignSQL, TConnectionProvider AConnection = nullptr,
                     TcxGridManager* AManager = nullptr, QWidget* AParent = nullptr);
     ~TServerGridView() override;
 
-    // The columns the screen shows, with their captions and masks, in this order; the other fields of the result
-    // are kept as hidden columns (the screen's code still reads them). Without columns the first open shows every
-    // field of the result.
+    // The columns the screen shows, with their captions and masks, in this order; the other fields of the
+    // result are kept as hidden columns (the screen's code still reads them). Without columns the first open
+    // shows every field of the result.
     void DefineColumns(std::vector<RGridColumnInfo> AColumns);
     // One column's caption (and mask), as the edit page names it; the column is added when not defined yet.
     void SetCaption(const std::string& AFieldName, const QString& ACaption,
@@ -106,15 +108,16 @@ public:
 
     // The column menu's actions (also reachable without the menu).
     void OcultarColuna(const std::string& AFieldName);
-    // Shows the group-by box, makes the column the last grouping level and hides it; the list reloads grouped.
+    // Shows the group-by box, makes the column the last grouping level and hides it; the list reloads
+    // grouped.
     void AgruparPor(const std::string& AFieldName);
     // The grouped columns' fields, outermost first.
     std::vector<std::string> CamposAgrupados() const;
     void AlternarSumario(const std::string& AFieldName, TSummaryKind AKind);
     void FixarColuna(const std::string& AFieldName, bool AFixar);
     void FixarColunaDireita(const std::string& AFieldName, bool AFixar);
-    // The filter builder over the view's columns ("Construtor de Filtros"); the navigator's filter button opens
-    // it. The opener shows it (tests drive it without showing).
+    // The filter builder over the view's columns ("Construtor de Filtros"); the navigator's filter button
+    // opens it. The opener shows it (tests drive it without showing).
     void AbrirConstrutorFiltros();
     std::function<void(QDialog&)> MostrarConstrutor;
     // The screen's own content style of a data cell (field, row values), after the grid's rules.

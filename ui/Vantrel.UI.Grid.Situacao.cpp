@@ -16,8 +16,9 @@ std::optional<std::string> TextoDaLinha(const TServerGridView& AGrid, int ALinha
     return std::nullopt;
 }
 
-void PintarSituacao(TServerGridView* AGrid, const std::string& AColunaStatus,
-                    std::function<void(const std::string& AStatus, Platform::Widgets::TGridCellStyle&)> APintar) {
+void PintarSituacao(
+    TServerGridView* AGrid, const std::string& AColunaStatus,
+    std::function<void(const std::string& AStatus, Platform::Widgets::TGridCellStyle&)> APintar) {
     AGrid->OnGetContentStyle = [AGrid, AColunaStatus, APintar](const std::string& ACampo, int ALinha,
                                                                Platform::Widgets::TGridCellStyle& AStyle) {
         if (ACampo != "STATUS_DESCRICAO")

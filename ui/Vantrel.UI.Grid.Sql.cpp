@@ -47,7 +47,8 @@ bool ParseDate(const std::string& AText, bool AWithTime, Platform::Rtl::TDateTim
     if (AText.size() < 10 || !AllDigits(AText, 0, 2) || AText[2] != '/' || !AllDigits(AText, 3, 2) ||
         AText[5] != '/' || !AllDigits(AText, 6, 4))
         return false;
-    const int d = std::stoi(AText.substr(0, 2)), m = std::stoi(AText.substr(3, 2)), y = std::stoi(AText.substr(6, 4));
+    const int d = std::stoi(AText.substr(0, 2)), m = std::stoi(AText.substr(3, 2)),
+              y = std::stoi(AText.substr(6, 4));
     Platform::Rtl::TDateTime date;
     if (!Platform::Rtl::TryEncodeDate(y, m, d, date))
         return false;
@@ -78,14 +79,22 @@ bool ParseDate(const std::string& AText, bool AWithTime, Platform::Rtl::TDateTim
 
 const char* SqlComparison(TOperadorCondicional AOp) {
     switch (AOp) {
-    case TOperadorCondicional::toDiferente: return "<>";
-    case TOperadorCondicional::toMenor: return "<";
-    case TOperadorCondicional::toMenorIgual: return "<=";
-    case TOperadorCondicional::toMaior: return ">";
-    case TOperadorCondicional::toMaiorIgual: return ">=";
-    case TOperadorCondicional::toContem: return "LIKE";
-    case TOperadorCondicional::toNaoContem: return "NOT LIKE";
-    default: return "=";
+    case TOperadorCondicional::toDiferente:
+        return "<>";
+    case TOperadorCondicional::toMenor:
+        return "<";
+    case TOperadorCondicional::toMenorIgual:
+        return "<=";
+    case TOperadorCondicional::toMaior:
+        return ">";
+    case TOperadorCondicional::toMaiorIgual:
+        return ">=";
+    case TOperadorCondicional::toContem:
+        return "LIKE";
+    case TOperadorCondicional::toNaoContem:
+        return "NOT LIKE";
+    default:
+        return "=";
     }
 }
 
@@ -105,7 +114,8 @@ TValue NormalizarValor(const TValue& AValor, TGridFieldKind AKind, const std::st
     if (text.empty())
         return AKind == TGridFieldKind::Texto ? AValor : TValue();
     switch (AKind) {
-    case TGridFieldKind::Texto: return AValor;
+    case TGridFieldKind::Texto:
+        return AValor;
     case TGridFieldKind::Numero: {
         // The Brazilian form: "." groups thousands, "," separates the decimals; a column's display format may
         // add "R$" before and "%" after the number, as the user sees it.
@@ -133,10 +143,12 @@ TValue NormalizarValor(const TValue& AValor, TGridFieldKind AKind, const std::st
 
 std::string LiteralSQL(const TValue& AValor) {
     switch (AValor.Type()) {
-    case TVarType::Null: return "NULL";
+    case TVarType::Null:
+        return "NULL";
     case TVarType::Integer:
     case TVarType::Int64:
-    case TVarType::Decimal: return AValor.AsString();
+    case TVarType::Decimal:
+        return AValor.AsString();
     case TVarType::Double: {
         const double d = AValor.AsDouble();
         if (!std::isfinite(d))
@@ -145,7 +157,8 @@ std::string LiteralSQL(const TValue& AValor) {
         std::snprintf(buf, sizeof buf, "%.15g", d);
         return buf;
     }
-    case TVarType::Boolean: return AValor.AsBoolean() ? "1" : "0";
+    case TVarType::Boolean:
+        return AValor.AsBoolean() ? "1" : "0";
     case TVarType::DateTime: {
         const auto p = Platform::Rtl::DecodeDateTime(AValor.AsDateTime());
         char buf[40];
@@ -165,7 +178,8 @@ std::string LiteralSQL(const TValue& AValor) {
         }
         return out + "'";
     }
-    case TVarType::Bytes: break;
+    case TVarType::Bytes:
+        break;
     }
     throw Platform::Rtl::EConvertError("Valor binário não pode ser filtrado");
 }
@@ -189,8 +203,8 @@ std::string Condition(const RGridCondition& ACond, std::size_t AIndex, RGridSQL*
     case O::toNaoEntre:
         if (f.Valor.size() != 2)
             throw Platform::Rtl::EArgumentException("A range condition on " + field + " needs two values");
-        return field + (f.OperadorCondicional == O::toEntre ? " BETWEEN " : " NOT BETWEEN ") + value(0) + " AND " +
-               value(1);
+        return field + (f.OperadorCondicional == O::toEntre ? " BETWEEN " : " NOT BETWEEN ") + value(0) +
+               " AND " + value(1);
     case O::toIn:
     case O::toNotIn: {
         if (f.Valor.empty())
@@ -290,12 +304,23 @@ std::optional<std::string> SummarySQL(const std::vector<RSummaryItem>& AItems, c
             return std::nullopt;
         const char* fn = "";
         switch (item.Kind) {
-        case TSummaryKind::skSum: fn = "SUM("; break;
-        case TSummaryKind::skMin: fn = "MIN("; break;
-        case TSummaryKind::skMax: fn = "MAX("; break;
-        case TSummaryKind::skCount: fn = "COUNT("; break;
-        case TSummaryKind::skAverage: fn = "AVG("; break;
-        case TSummaryKind::skNone: break;
+        case TSummaryKind::skSum:
+            fn = "SUM(";
+            break;
+        case TSummaryKind::skMin:
+            fn = "MIN(";
+            break;
+        case TSummaryKind::skMax:
+            fn = "MAX(";
+            break;
+        case TSummaryKind::skCount:
+            fn = "COUNT(";
+            break;
+        case TSummaryKind::skAverage:
+            fn = "AVG(";
+            break;
+        case TSummaryKind::skNone:
+            break;
         }
         list += fn + Platform::Db::CheckPlainIdentifier(item.FieldName, "column") + "),";
     }
@@ -313,8 +338,8 @@ std::string ValueListSQL(const std::string& AFieldName, bool ADateField, const s
     return "select distinct " + f + " from (" + AFullSQL + ") where " + f + " is not null order by " + f;
 }
 
-std::string LookupSQL(const std::string& AIdColumns, const std::string& ABaseSQL, const std::string& ACondition,
-                      const std::string& AColumn) {
+std::string LookupSQL(const std::string& AIdColumns, const std::string& ABaseSQL,
+                      const std::string& ACondition, const std::string& AColumn) {
     std::string ids;
     std::size_t start = 0;
     while (true) {

@@ -39,9 +39,9 @@ struct RSummaryItem {
 std::string SemPontoEVirgulaFinal(const std::string& ASql);
 
 // The typed value rewritten for its column: numbers typed 1.234,56 become the decimal 1234.56, dates typed
-// dd/mm/yyyy the date; a text that is not a date, or not a number of at most 18 significant digits (the widest
-// exact literal the database takes), for such a column raises EConvertError with
-// "Valor inválido para o campo <campo>: <valor>". Texts of text columns pass unchanged; empty text is Null.
+// dd/mm/yyyy the date; a text that is not a date, or not a number of at most 18 significant digits (the
+// widest exact literal the database takes), for such a column raises EConvertError with "Valor inválido para
+// o campo <campo>: <valor>". Texts of text columns pass unchanged; empty text is Null.
 Platform::Rtl::TValue NormalizarValor(const Platform::Rtl::TValue& AValor, TGridFieldKind AKind,
                                       const std::string& AFieldName);
 // A value as an SQL literal: NULL, a number, 'yyyy-mm-dd' (or with the time), a text in single quotes with
@@ -49,7 +49,8 @@ Platform::Rtl::TValue NormalizarValor(const Platform::Rtl::TValue& AValor, TGrid
 std::string LiteralSQL(const Platform::Rtl::TValue& AValor);
 
 // The WHERE text (without the word) of the conditions joined by AND. With AParams the values become
-// parameters :GM_F<n>_<i> appended to it, else literals. "= null" is written "is null", "<> null" "is not null".
+// parameters :GM_F<n>_<i> appended to it, else literals. "= null" is written "is null", "<> null" "is not
+// null".
 std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* AParams = nullptr);
 // The same, the conditions joined by OR when AOu.
 std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* AParams, bool AOu);
@@ -77,8 +78,8 @@ std::string ValueListSQL(const std::string& AFieldName, bool ADateField, const s
 // The code search of a lookup edit: the identifier columns ("|" in a composite key becomes ", ") of the first
 // row of the base SQL whose column equals the parameter named after the column, within the trimmed condition
 // when there is one.
-std::string LookupSQL(const std::string& AIdColumns, const std::string& ABaseSQL, const std::string& ACondition,
-                      const std::string& AColumn);
+std::string LookupSQL(const std::string& AIdColumns, const std::string& ABaseSQL,
+                      const std::string& ACondition, const std::string& AColumn);
 
 // Where a lookup popup opens, worked out from the popup's wanted size, the editor's place and the screen.
 struct RPopupGeometry {

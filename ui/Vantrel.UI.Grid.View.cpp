@@ -79,7 +79,8 @@ void TBasicGridView::RowsChanged() {
         const std::string key = Platform::Rtl::AsciiUpperCase(columns[c]);
         const auto caption = FCaptions.find(key);
         FModel->setHeaderData(static_cast<int>(c), Qt::Horizontal,
-                              caption != FCaptions.end() ? caption->second : QString::fromStdString(columns[c]));
+                              caption != FCaptions.end() ? caption->second
+                                                         : QString::fromStdString(columns[c]));
     }
     for (const auto& row : Rows()) {
         QList<QStandardItem*> items;

@@ -27,8 +27,8 @@ TcxGridManager* ManagerDaJanela(TcxGridManager* ADado, std::unique_ptr<TcxGridMa
 
 TServerGridView* GradeDaJanela(QWidget* AJanela, const QString& ANome, const std::vector<std::string>& ASql,
                                const std::function<std::shared_ptr<Platform::Db::IDBConnection>()>& AConexao,
-                               std::shared_ptr<Platform::Db::IDBConnection>& AConexaoJanela, TcxGridManager* AManager,
-                               const std::string& AChave) {
+                               std::shared_ptr<Platform::Db::IDBConnection>& AConexaoJanela,
+                               TcxGridManager* AManager, const std::string& AChave) {
     std::string sql;
     for (const auto& linha : ASql)
         sql += linha + "\n";
@@ -46,12 +46,14 @@ void AlargarParaAGrade(QWidget& AJanela, Platform::Widgets::TDataGrid& AGrade) {
         if (!tabela.isColumnHidden(c))
             colunas += tabela.columnWidth(c);
     // Room for the vertical scroll bar too, should the rows outgrow the height.
-    const int barra = tabela.verticalScrollBar()->isVisible() ? 0 : tabela.verticalScrollBar()->sizeHint().width();
+    const int barra =
+        tabela.verticalScrollBar()->isVisible() ? 0 : tabela.verticalScrollBar()->sizeHint().width();
     const int falta = colunas + barra - tabela.viewport()->width();
     if (falta <= 0)
         return;
     const QScreen* tela = AJanela.screen();
-    const QRect area = tela ? tela->availableGeometry() : QRect(0, 0, AJanela.width() + falta, AJanela.height());
+    const QRect area =
+        tela ? tela->availableGeometry() : QRect(0, 0, AJanela.width() + falta, AJanela.height());
     const int moldura = AJanela.frameGeometry().width() - AJanela.width();
     const int largura = std::min(AJanela.width() + falta, area.width() - moldura);
     if (largura <= AJanela.width())
@@ -79,8 +81,9 @@ public:
 
 QScrollArea* AreaRolavel(QWidget* AConteudo, QWidget* APai) {
     auto* area = new TAreaRolavel(APai);
-    area->setObjectName(AConteudo->objectName().isEmpty() ? QStringLiteral("AreaRolavel")
-                                                          : AConteudo->objectName() + QStringLiteral("_Rolagem"));
+    area->setObjectName(AConteudo->objectName().isEmpty()
+                            ? QStringLiteral("AreaRolavel")
+                            : AConteudo->objectName() + QStringLiteral("_Rolagem"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -26,28 +26,31 @@ class TServerGridView;
 
 // The grid manager the window was given; without one, a manager of the window's own, kept in AProprio.
 TcxGridManager* ManagerDaJanela(TcxGridManager* ADado, std::unique_ptr<TcxGridManager>& AProprio);
-// The grid AName of the window, keyed AChave, over one connection of the window's thread that AConexaoJanela keeps
-// for the window's own questions (steps on other threads ask AConexao for their own); ASql's lines make its query.
+// The grid AName of the window, keyed AChave, over one connection of the window's thread that AConexaoJanela
+// keeps for the window's own questions (steps on other threads ask AConexao for their own); ASql's lines make
+// its query.
 TServerGridView* GradeDaJanela(QWidget* AJanela, const QString& ANome, const std::vector<std::string>& ASql,
                                const std::function<std::shared_ptr<Platform::Db::IDBConnection>()>& AConexao,
-                               std::shared_ptr<Platform::Db::IDBConnection>& AConexaoJanela, TcxGridManager* AManager,
-                               const std::string& AChave);
-// Widens the window, within its screen, until its grid shows every shown column side by side (a small dialog over
-// a list: the bank returns); a window already that wide stays as it is.
+                               std::shared_ptr<Platform::Db::IDBConnection>& AConexaoJanela,
+                               TcxGridManager* AManager, const std::string& AChave);
+// Widens the window, within its screen, until its grid shows every shown column side by side (a small dialog
+// over a list: the bank returns); a window already that wide stays as it is.
 void AlargarParaAGrade(QWidget& AJanela, Platform::Widgets::TDataGrid& AGrade);
 // A scroll area without a frame around AConteudo, which it resizes to its own width and height while they are
-// enough: a window whose fields need more room than the screen has scrolls them instead of pushing what follows
-// them (its buttons) below the screen's bottom. It asks for its content's whole size, as the content would.
+// enough: a window whose fields need more room than the screen has scrolls them instead of pushing what
+// follows them (its buttons) below the screen's bottom. It asks for its content's whole size, as the content
+// would.
 QScrollArea* AreaRolavel(QWidget* AConteudo, QWidget* APai);
 // A window larger than the free area of its screen is brought down to it and moved inside it (its frame
 // included); a smaller one stays as it is.
 void CaberNaTela(QWidget& AJanela);
-// The folder a file dialog for files of one kind (AChave: "retorno", "exportacao") opens in: the folder of the last
-// file of that kind chosen in this run, else the clerk's documents folder, else the home folder; never the
-// program's own folder. LembrarPastaDosArquivos keeps the chosen file's folder.
+// The folder a file dialog for files of one kind (AChave: "retorno", "exportacao") opens in: the folder of
+// the last file of that kind chosen in this run, else the clerk's documents folder, else the home folder;
+// never the program's own folder. LembrarPastaDosArquivos keeps the chosen file's folder.
 QString PastaDosArquivos(const char* AChave);
 void LembrarPastaDosArquivos(const char* AChave, const QString& AArquivo);
 // A button of the window with that object name and caption (UTF-8), added to ABarra when one is given.
-QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto, QBoxLayout* ABarra = nullptr);
+QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto,
+                          QBoxLayout* ABarra = nullptr);
 
 } // namespace Zuv::Ui

@@ -5,6 +5,8 @@
 
 namespace Zuv::Ui {
 
-inline QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
+inline QString Q(const std::string& AText) {
+    return QString::fromStdString(AText);
 }
+
+} // namespace Zuv::Ui

@@ -11,8 +11,7 @@ namespace Zuv::Ui {
 
 namespace {
 
-template <class F>
-QWidget* Modal(TFormManager& AManager) {
+template <class F> QWidget* Modal(TFormManager& AManager) {
     F form(AManager.MdiHostWindow());
     form.exec();
     return nullptr;
@@ -24,18 +23,21 @@ void RegisterUiClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         auto& manager = FormManager();
-        manager.RegistrarTela("TFCadUsuarios", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TUsuario, TFCadUsuarios>(AEntry);
-        });
-        manager.RegistrarTela("TFCadGrupos", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TGrupo, TFCadGrupos>(AEntry);
-        });
+        manager.RegistrarTela("TFCadUsuarios",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  return AManager.ShowMDIChild<Zuv::Model::TUsuario, TFCadUsuarios>(AEntry);
+                              });
+        manager.RegistrarTela("TFCadGrupos",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  return AManager.ShowMDIChild<Zuv::Model::TGrupo, TFCadGrupos>(AEntry);
+                              });
         manager.RegistrarTela("TFPermissoesGrupos", [](TFormManager& AManager, const TFormCadastroEntry&) {
             return Modal<TFPermissoesGrupos>(AManager);
         });
-        manager.RegistrarTela("TFConfiguracaoConexaoCliente", [](TFormManager& AManager, const TFormCadastroEntry&) {
-            return Modal<TFConfiguracaoConexaoCliente>(AManager);
-        });
+        manager.RegistrarTela("TFConfiguracaoConexaoCliente",
+                              [](TFormManager& AManager, const TFormCadastroEntry&) {
+                                  return Modal<TFConfiguracaoConexaoCliente>(AManager);
+                              });
     });
 }
 

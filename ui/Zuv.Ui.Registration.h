@@ -1,5 +1,5 @@
-// The user-interface framework's registrations, made once at start: the screens the framework brings, opened by
-// class name through the form manager.
+// The user-interface framework's registrations, made once at start: the screens the framework brings, opened
+// by class name through the form manager.
 #pragma once
 
 namespace Zuv::Ui {

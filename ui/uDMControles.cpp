@@ -13,7 +13,8 @@ const QColor Yellow(255, 255, 0), Blue(0, 0, 255), Maroon(128, 0, 0), Green(0, 1
 } // namespace
 
 TdmControles::TdmControles() {
-    auto add = [this](const char* AName, std::optional<QColor> AFill, std::optional<QColor> AText, bool ABold) {
+    auto add = [this](const char* AName, std::optional<QColor> AFill, std::optional<QColor> AText,
+                      bool ABold) {
         FStyles[AName] = RGridStyle{AFill, AText, ABold};
     };
     const std::optional<QColor> none;
@@ -75,11 +76,21 @@ QIcon TdmControles::FormIcon(int AIndex) const {
     // Drawn, not loaded: a coloured square with a mark per kind.
     QColor colour;
     switch (AIndex) {
-    case 1: colour = QColor(0, 96, 160); break;
-    case 2: colour = QColor(0, 140, 60); break;
-    case 3: colour = QColor(220, 140, 0); break;
-    case 4: colour = QColor(120, 60, 160); break;
-    default: colour = QColor(90, 90, 90); break;
+    case 1:
+        colour = QColor(0, 96, 160);
+        break;
+    case 2:
+        colour = QColor(0, 140, 60);
+        break;
+    case 3:
+        colour = QColor(220, 140, 0);
+        break;
+    case 4:
+        colour = QColor(120, 60, 160);
+        break;
+    default:
+        colour = QColor(90, 90, 90);
+        break;
     }
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);

@@ -25,7 +25,8 @@ public:
     QColor EditFocusedFill() const { return QColor(255, 255, 217); }
     // The styles of the style repository by name ("stContentOdd", "stTextColorBlue", ...); null when unknown.
     const RGridStyle* Style(const std::string& AName) const;
-    // The window icons: 1 register screens (browse), 2 inserting, 3 editing, 4 report previews, 7 other screens.
+    // The window icons: 1 register screens (browse), 2 inserting, 3 editing, 4 report previews, 7 other
+    // screens.
     QIcon FormIcon(int AIndex) const;
 
 private:

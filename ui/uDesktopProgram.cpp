@@ -24,17 +24,19 @@ int RunDesktopProgram(int& argc, char** argv, const std::function<void()>& ARegi
     try {
         // The steps that take time show in a window of their own from the first.
         std::unique_ptr<TFPreparacao> preparacao;
-        App::TInstalacaoLocal instalacao(App::TInstalacaoLocal::PastaDados(), [&preparacao](const std::string& ALinha) {
-            std::cerr << ALinha << '\n';
-            if (!preparacao)
-                preparacao = std::make_unique<TFPreparacao>();
-            preparacao->Mostrar(ALinha);
-        });
+        App::TInstalacaoLocal instalacao(App::TInstalacaoLocal::PastaDados(),
+                                         [&preparacao](const std::string& ALinha) {
+                                             std::cerr << ALinha << '\n';
+                                             if (!preparacao)
+                                                 preparacao = std::make_unique<TFPreparacao>();
+                                             preparacao->Mostrar(ALinha);
+                                         });
         instalacao.Preparar();
         InstalarEncerramentoPorSinal();
         // A lost connection starts the workstation's own server again when it is the one that went.
-        App::TTratamentoExcecoes::SetAoPerderConexao(
-            [pasta = instalacao.Pasta()] { return App::TInstalacaoLocal(pasta).ReiniciarServidorSeParado(); });
+        App::TTratamentoExcecoes::SetAoPerderConexao([pasta = instalacao.Pasta()] {
+            return App::TInstalacaoLocal(pasta).ReiniciarServidorSeParado();
+        });
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         QMessageBox::critical(nullptr, "ZUV", QString::fromStdString(e.what()));

@@ -68,12 +68,13 @@ void ForcarMaiusculas(QLineEdit* AEdit) {
 namespace {
 
 // Debian's translations of Qt name the kinds of file (a folder, a drive) under the file dialog, where this
-// Qt asks its icon provider: the provider's texts are looked up there too, so that the file dialogs' lists do not
-// say "Folder".
+// Qt asks its icon provider: the provider's texts are looked up there too, so that the file dialogs' lists do
+// not say "Folder".
 class TTraducaoQt : public QTranslator {
 public:
     using QTranslator::QTranslator;
-    QString translate(const char* AContexto, const char* ATexto, const char* ADesambiguacao, int AN) const override {
+    QString translate(const char* AContexto, const char* ATexto, const char* ADesambiguacao,
+                      int AN) const override {
         QString texto = QTranslator::translate(AContexto, ATexto, ADesambiguacao, AN);
         if (texto.isEmpty() && qstrcmp(AContexto, "QAbstractFileIconProvider") == 0)
             for (const char* outro : {"QFileDialog", "QFileSystemModel"})
@@ -92,8 +93,8 @@ bool InstalarTraducoesQt() {
     // Dates and numbers that Qt writes by itself (the file dialogs' dates, for one) in Brazilian Portuguese.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto* t = new TTraducaoQt(QCoreApplication::instance());
-    for (const QString& pasta : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                 QStringLiteral("/usr/share/qt6/translations")})
+    for (const QString& pasta :
+         {QLibraryInfo::path(QLibraryInfo::TranslationsPath), QStringLiteral("/usr/share/qt6/translations")})
         if (t->load(QStringLiteral("qtbase_pt_BR"), pasta)) {
             QCoreApplication::installTranslator(t);
             traducao = t;
@@ -118,10 +119,10 @@ void PorAmbiente(const char* ANome, const std::optional<std::string>& AValor) {
 }
 
 // Qt writes the dates of its own dialogs (the file dialogs' modification dates) in the language of the time
-// category it reads from the environment once, at its first use of the system locale, not in the default locale:
-// the program's is Brazilian Portuguese whatever the machine's. Qt reads it before the application and its threads
-// exist, and the environment is put back before the application sets the C library's categories from it, so
-// nothing else in the process changes.
+// category it reads from the environment once, at its first use of the system locale, not in the default
+// locale: the program's is Brazilian Portuguese whatever the machine's. Qt reads it before the application
+// and its threads exist, and the environment is put back before the application sets the C library's
+// categories from it, so nothing else in the process changes.
 std::unique_ptr<QApplication> CriarAplicacao(int& argc, char** argv) {
     const auto todas = Ambiente("LC_ALL");
     const auto hora = Ambiente("LC_TIME");
@@ -147,9 +148,8 @@ TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
     InstalarTraducoesQt();
     // The screens' lists are server-mode grids, and the general routines' work shows under the wait window.
     InstalarGridManager();
-    Zuv::App::TFuncoes::SetExibidorProcesso([](Zuv::App::TFuncoes::TProcAguarde AProc) {
-        TFAguarde::ShowProcess(std::move(AProc));
-    });
+    Zuv::App::TFuncoes::SetExibidorProcesso(
+        [](Zuv::App::TFuncoes::TProcAguarde AProc) { TFAguarde::ShowProcess(std::move(AProc)); });
 }
 
 TQtDesktopShell::~TQtDesktopShell() {
@@ -194,9 +194,9 @@ protected:
         if (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride) {
             const auto* key = static_cast<QKeyEvent*>(AEvent);
             const auto mods = key->modifiers();
-            if (Zuv::App::TPrincipalPresenter::AtalhoEngolido(key->key() == Qt::Key_P ? 80 : 0,
-                                                              mods & Qt::AltModifier, mods & Qt::ShiftModifier,
-                                                              mods & Qt::ControlModifier))
+            if (Zuv::App::TPrincipalPresenter::AtalhoEngolido(
+                    key->key() == Qt::Key_P ? 80 : 0, mods & Qt::AltModifier, mods & Qt::ShiftModifier,
+                    mods & Qt::ControlModifier))
                 return true;
         }
         return QObject::eventFilter(AWatched, AEvent);
@@ -222,7 +222,9 @@ void TQtDesktopShell::ShowFormManagerHost() {
         FHost = FormManager().GetFormInvisivel();
 }
 
-bool TQtDesktopShell::ShowLogin() { return FLogin ? FLogin() : false; }
+bool TQtDesktopShell::ShowLogin() {
+    return FLogin ? FLogin() : false;
+}
 
 void TQtDesktopShell::RunMainWindow() {
     if (FMainWindow)
@@ -230,6 +232,8 @@ void TQtDesktopShell::RunMainWindow() {
     QApplication::exec();
 }
 
-void TQtDesktopShell::TerminateApplication() { QApplication::quit(); }
+void TQtDesktopShell::TerminateApplication() {
+    QApplication::quit();
+}
 
 } // namespace Zuv::Ui

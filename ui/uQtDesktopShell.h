@@ -1,6 +1,6 @@
-// The desktop shell's windowing layer on Qt: what the application controller asks of the user interface during
-// start-up (title, exception hook, form host, login, main window). The login and main windows are handed in by
-// the program; without a login window the start-up ends as a refused login.
+// The desktop shell's windowing layer on Qt: what the application controller asks of the user interface
+// during start-up (title, exception hook, form host, login, main window). The login and main windows are
+// handed in by the program; without a login window the start-up ends as a refused login.
 #pragma once
 #include <exception>
 #include <functional>

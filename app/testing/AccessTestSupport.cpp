@@ -44,13 +44,15 @@ void TLoginFixture::AddGroup(const std::string& AGrupo, const std::string& AAdmi
     group->SetGrupo(AGrupo);
     group->SetNome("Grupo " + AGrupo);
     group->SetAdministrativo(AAdministrativo);
-    group->SetHash(Zuv::App::GlobalAccessControl()->CalcularHashGrupo(group->Grupo(), group->Nome(), AAdministrativo));
+    group->SetHash(
+        Zuv::App::GlobalAccessControl()->CalcularHashGrupo(group->Grupo(), group->Nome(), AAdministrativo));
     auto dao = Zuv::App::GlobalConfig().GenericDAO<Zuv::Model::TGrupo>();
     dao->Save(group);
 }
 
-void TLoginFixture::AddUser(const std::string& AUsuario, const std::string& ASenha, const std::string& AGrupos,
-                            const std::string& ASituacao, const std::string& AProximoAcesso) {
+void TLoginFixture::AddUser(const std::string& AUsuario, const std::string& ASenha,
+                            const std::string& AGrupos, const std::string& ASituacao,
+                            const std::string& AProximoAcesso) {
     auto user = std::make_shared<Zuv::Model::TUsuario>();
     user->SetUsuario(AUsuario);
     user->SetNome("Nome de " + AUsuario);
@@ -87,4 +89,4 @@ void TLoginFixture::SetHost(const std::string& AHost) {
     ini.Salvar();
 }
 
-}
+} // namespace AppTest

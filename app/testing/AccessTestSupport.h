@@ -28,4 +28,4 @@ private:
     std::shared_ptr<Vantrel::Core::THeadlessDialogForm> FForm;
 };
 
-}
+} // namespace AppTest

@@ -56,14 +56,13 @@ public:
         std::filesystem::permissions(state.Data->Path(), std::filesystem::perms::all);
         Zuv::App::TFuncoesPath::SetPastaAplicacao(state.App->Path().string());
         // The installation's secrets are the tests' own, made fresh for every run.
-        Platform::Rtl::WriteFileBytes(AppFolder() + Zuv::App::TInstallationSettings::FileName,
-                                      "[Instalacao]\r\nChavePrivada=" +
-                                          Vantrel::Core::TEncryptionUtils::GerarSenha(16, false) +
-                                          "\r\nSenhaSuporteBase=" +
-                                          Vantrel::Core::TEncryptionUtils::GerarCodigoHexadecimal(12) +
-                                          "\r\nSenhaPadraoBanco=" + server.Password +
-                                          "\r\nChaveSegredos=" + NovaChaveSegredos() + "\r\n",
-                                      0600);
+        Platform::Rtl::WriteFileBytes(
+            AppFolder() + Zuv::App::TInstallationSettings::FileName,
+            "[Instalacao]\r\nChavePrivada=" + Vantrel::Core::TEncryptionUtils::GerarSenha(16, false) +
+                "\r\nSenhaSuporteBase=" + Vantrel::Core::TEncryptionUtils::GerarCodigoHexadecimal(12) +
+                "\r\nSenhaPadraoBanco=" + server.Password + "\r\nChaveSegredos=" + NovaChaveSegredos() +
+                "\r\n",
+            0600);
         Zuv::App::TInstallationSettings::Reload();
         Zuv::App::TArquivoINI ini;
         ini.HostName = server.Host;
@@ -87,7 +86,7 @@ public:
 
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TAppEnvironment);
 
-}
+} // namespace
 
 const std::string& AppFolder() {
     static const std::string folder = State().App->Path().string() + "/";
@@ -99,7 +98,9 @@ const std::string& DatabaseFolder() {
     return folder;
 }
 
-std::string DatabasePath() { return DatabaseFolder() + "zuv.fdb"; }
+std::string DatabasePath() {
+    return DatabaseFolder() + "zuv.fdb";
+}
 
 Platform::Db::TConnectionParams DatabaseParams() {
     const RServerSettings server = FirebirdServerSettings();
@@ -128,7 +129,8 @@ std::vector<RLogRow> LogRows() {
     std::vector<RLogRow> rows;
     for (; !query->Eof(); query->Next())
         rows.push_back({query->FieldByName("ERRO").AsString() == "S", query->FieldByName("TIPO").AsString(),
-                        query->FieldByName("SUBTIPO").AsString(), query->FieldByName("HISTORICO").AsString()});
+                        query->FieldByName("SUBTIPO").AsString(),
+                        query->FieldByName("HISTORICO").AsString()});
     return rows;
 }
 
@@ -139,7 +141,9 @@ void Execute(const std::string& ASql) {
     query->ExecSQL();
 }
 
-void ClearLogRows() { Execute("delete from log_geral"); }
+void ClearLogRows() {
+    Execute("delete from log_geral");
+}
 
 void PrepareShell() {
     static std::once_flag once;
@@ -158,7 +162,8 @@ void PrepareShell() {
         setup.AddClass<Zuv::Model::TUsuario>();
         setup.AddClass<Zuv::Model::TGrupo>();
         setup.AddClass<Zuv::Model::TPermissao>();
-        Platform::Orm::TDatabaseManager(ConnectDatabase(), std::make_shared<Platform::Orm::TMappingExplorer>(setup))
+        Platform::Orm::TDatabaseManager(ConnectDatabase(),
+                                        std::make_shared<Platform::Orm::TMappingExplorer>(setup))
             .UpdateDatabase();
     });
     // An earlier test may have closed it.
@@ -173,7 +178,9 @@ TMainLoop::TMainLoop() {
     });
 }
 
-TMainLoop::~TMainLoop() { Platform::Rtl::TMainThreadDispatcher::Uninstall(); }
+TMainLoop::~TMainLoop() {
+    Platform::Rtl::TMainThreadDispatcher::Uninstall();
+}
 
 void TMainLoop::RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
@@ -183,7 +190,8 @@ void TMainLoop::RunUntil(const std::function<bool()>& done) {
             std::unique_lock lock(FLock);
             FReady.wait_for(lock, std::chrono::milliseconds(20), [&] { return !FWork.empty(); });
             if (FWork.empty()) {
-                if (done()) return;
+                if (done())
+                    return;
                 continue;
             }
             work = std::move(FWork.front());
@@ -193,4 +201,4 @@ void TMainLoop::RunUntil(const std::function<bool()>& done) {
     }
 }
 
-}
+} // namespace AppTest

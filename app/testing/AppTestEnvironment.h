@@ -52,4 +52,4 @@ void Execute(const std::string& ASql);
 // tables.
 void PrepareShell();
 
-}
+} // namespace AppTest

@@ -82,7 +82,7 @@ void Record(TBytes& AOut, unsigned AType, const std::string& ABody) {
 
 std::string Bof(unsigned ASubstream) {
     TBytes b;
-    b.U16(0x0600);   // BIFF8
+    b.U16(0x0600); // BIFF8
     b.U16(ASubstream);
     b.U16(0x0DBB);
     b.U16(0x07CC);
@@ -99,28 +99,28 @@ bool Numero(const std::string& AText, double& AValue) {
     return end && *end == '\0';
 }
 
-// The workbook stream: globals (code page, date mode, font, cell formats, the sheet's entry, shared strings) and
-// the sheet (dimensions, cells).
+// The workbook stream: globals (code page, date mode, font, cell formats, the sheet's entry, shared strings)
+// and the sheet (dimensions, cells).
 std::string Workbook(const std::vector<std::vector<std::string>>& ARows, bool ANumeros) {
     std::vector<std::string> strings;
     TBytes out;
     Record(out, 0x0809, Bof(0x0005));
     {
         TBytes b;
-        b.U16(0x04B0);   // code page: UTF-16
+        b.U16(0x04B0); // code page: UTF-16
         Record(out, 0x0042, b.Data());
     }
-    Record(out, 0x0022, std::string(2, '\0'));   // dates from 1900
+    Record(out, 0x0022, std::string(2, '\0')); // dates from 1900
     {
         TBytes b;
-        b.U16(200);      // height in twips
-        b.U16(0);        // attributes
-        b.U16(0x7FFF);   // colour
-        b.U16(400);      // weight
-        b.U16(0);        // escapement
-        b.U8(0);         // underline
-        b.U8(0);         // family
-        b.U8(0);         // character set
+        b.U16(200);    // height in twips
+        b.U16(0);      // attributes
+        b.U16(0x7FFF); // colour
+        b.U16(400);    // weight
+        b.U16(0);      // escapement
+        b.U8(0);       // underline
+        b.U8(0);       // family
+        b.U8(0);       // character set
         b.U8(0);
         b.Texto(u"Arial");
         Record(out, 0x0031, b.Data());
@@ -128,9 +128,9 @@ std::string Workbook(const std::vector<std::vector<std::string>>& ARows, bool AN
     // Sixteen cell formats, all "General": 15 style formats and the cells' one.
     for (int i = 0; i < 16; ++i) {
         TBytes b;
-        b.U16(0);                           // font
-        b.U16(0);                           // number format: General
-        b.U16(i < 15 ? 0xFFF5 : 0x0001);    // style / cell, locked
+        b.U16(0);                        // font
+        b.U16(0);                        // number format: General
+        b.U16(i < 15 ? 0xFFF5 : 0x0001); // style / cell, locked
         b.U16(0x0020);
         b.U16(0);
         b.U32(0);
@@ -145,7 +145,7 @@ std::string Workbook(const std::vector<std::vector<std::string>>& ARows, bool AN
     const std::size_t boundsheet = out.Size();
     {
         TBytes b;
-        b.U32(0);   // the sheet's BOF, patched below
+        b.U32(0); // the sheet's BOF, patched below
         b.U8(0);
         b.U8(0);
         b.Texto(u"Plan1");
@@ -209,17 +209,17 @@ std::string Workbook(const std::vector<std::vector<std::string>>& ARows, bool AN
     return out.Data();
 }
 
-std::string DirectoryEntry(const std::u16string& AName, unsigned AType, std::uint32_t AChild, std::uint32_t AStart,
-                           std::uint32_t ASize) {
+std::string DirectoryEntry(const std::u16string& AName, unsigned AType, std::uint32_t AChild,
+                           std::uint32_t AStart, std::uint32_t ASize) {
     TBytes b;
     for (char16_t ch : AName)
         b.U16(ch);
     b.Zeros(64 - 2 * AName.size());
     b.U16(AName.empty() ? 0 : static_cast<unsigned>(2 * (AName.size() + 1)));
     b.U8(AType);
-    b.U8(1);             // black
-    b.U32(0xFFFFFFFF);   // left sibling
-    b.U32(0xFFFFFFFF);   // right sibling
+    b.U8(1);           // black
+    b.U32(0xFFFFFFFF); // left sibling
+    b.U32(0xFFFFFFFF); // right sibling
     b.U32(AChild);
     b.Zeros(16 + 4 + 8 + 8);
     b.U32(AStart);
@@ -245,19 +245,19 @@ void WriteXls(const std::string& APath, const std::vector<std::vector<std::strin
     file.U16(0x003E);
     file.U16(0x0003);
     file.U16(0xFFFE);
-    file.U16(9);   // 512-byte sectors
-    file.U16(6);   // 64-byte small sectors
+    file.U16(9); // 512-byte sectors
+    file.U16(6); // 64-byte small sectors
     file.Zeros(6);
-    file.U32(0);            // directory sectors (version 3)
-    file.U32(1);            // FAT sectors
-    file.U32(1);            // first directory sector
+    file.U32(0); // directory sectors (version 3)
+    file.U32(1); // FAT sectors
+    file.U32(1); // first directory sector
     file.U32(0);
-    file.U32(4096);         // small-stream limit
-    file.U32(EndOfChain);   // no small-sector table
+    file.U32(4096);       // small-stream limit
+    file.U32(EndOfChain); // no small-sector table
     file.U32(0);
-    file.U32(EndOfChain);   // no further FAT index sectors
+    file.U32(EndOfChain); // no further FAT index sectors
     file.U32(0);
-    file.U32(0);            // the FAT in sector 0
+    file.U32(0); // the FAT in sector 0
     for (int i = 1; i < 109; ++i)
         file.U32(FreeSect);
 

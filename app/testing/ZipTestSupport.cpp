@@ -24,21 +24,27 @@ namespace {
 std::string Escape(const std::string& AText) {
     std::string out;
     for (char c : AText) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
 
-}
+} // namespace
 
 void WriteWorkbook(const std::string& APath, const std::vector<std::vector<std::string>>& ARows) {
-    std::string shared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                         "spreadsheetml/2006/main\">";
-    std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats."
-                        "org/spreadsheetml/2006/main\"><sheetData>";
+    std::string shared =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\">";
+    std::string sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats."
+        "org/spreadsheetml/2006/main\"><sheetData>";
     int count = 0;
     for (std::size_t r = 0; r < ARows.size(); ++r) {
         sheet += "<row r=\"" + std::to_string(r + 1) + "\">";
@@ -64,12 +70,15 @@ void WriteWorkbook(const std::string& APath, const std::vector<std::vector<std::
     shared += "</sst>";
     sheet += "</sheetData></worksheet>";
     WriteZip(APath,
-             {{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/"
-                                      "2006/content-types\"/>"},
+             {{"[Content_Types].xml",
+               "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/"
+               "2006/content-types\"/>"},
               {"xl/workbook.xml",
-               "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+               "<?xml version=\"1.0\"?><workbook "
+               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-               "<sheet name=\"CNAE\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Outra\" sheetId=\"2\" r:id=\"rId2\"/>"
+               "<sheet name=\"CNAE\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Outra\" sheetId=\"2\" "
+               "r:id=\"rId2\"/>"
                "</sheets></workbook>"},
               {"xl/_rels/workbook.xml.rels",
                "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
@@ -78,9 +87,10 @@ void WriteWorkbook(const std::string& APath, const std::vector<std::vector<std::
               {"xl/sharedStrings.xml", shared},
               {"xl/worksheets/sheet1.xml", sheet},
               {"xl/worksheets/sheet2.xml",
-               "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+               "<?xml version=\"1.0\"?><worksheet "
+               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                "<sheetData><row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>Z</t></is></c></row></sheetData>"
                "</worksheet>"}});
 }
 
-}
+} // namespace AppTest

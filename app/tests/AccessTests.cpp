@@ -1,4 +1,5 @@
-// The access control's digests, the permission tree, the permission checks, the password change and the grants.
+// The access control's digests, the permission tree, the permission checks, the password change and the
+// grants.
 #include <gtest/gtest.h>
 #include <set>
 #include "AccessTestSupport.h"
@@ -23,16 +24,16 @@ public:
     std::string SenhaSuporteBase() const override { return "base-de-teste"; }
 };
 
-}
+} // namespace
 
 TEST(Digests, StoredFormsWithATestKey) {
     AppTest::PrepareShell();
     Vantrel::Core::TEncryptionUtils::SetSettings(std::make_shared<TVectorKey>());
     TAccessControl access;
     const std::string senha = TAccessControl::HashSenha("Não%ç");
-    EXPECT_EQ(senha, "82c55834752052feda17f81fcf99d61b");  // the Windows-1252 bytes, no key
-    EXPECT_EQ(access.CalcularHashUsuario("maria", "maria@prefeitura.example", "11987654321", senha, "ADMIN|FISCAL",
-                                         "A", "N", "S"),
+    EXPECT_EQ(senha, "82c55834752052feda17f81fcf99d61b"); // the Windows-1252 bytes, no key
+    EXPECT_EQ(access.CalcularHashUsuario("maria", "maria@prefeitura.example", "11987654321", senha,
+                                         "ADMIN|FISCAL", "A", "N", "S"),
               "f6d781bbb692806f82157c7666ed2f45");
     EXPECT_EQ(access.CalcularHashGrupo("FISCAL", "Fiscalização", "N"), "53c94200d8dd6137b7f9039ab5aaa508");
     EXPECT_EQ(access.CalcularHashPermissao(7, "ADMIN", "PAR_EMPRESA"), "3ea15b11ff10546ecaf3a163f73f59f3");
@@ -73,11 +74,19 @@ TEST(PermissionTree, EveryCatalogueKeyDepthFirst) {
     EXPECT_EQ(keys->back(), "UTI_DADOS_RES");
     EXPECT_EQ(tree.Count(), 1);
     EXPECT_TRUE(tree.ContainsKey("zuv"));
-    const std::pair<const char*, const char*> descriptions[] = {
-        {"LAN_DAM_VENC", "Alterar Vencimento"}, {"TAB_UFIR_INS", "Inserir"}, {"TAB_IR_MENU", "Visualizar Menu"},
-        {"LAN_NF_EMI", "Emitir/Imprimir"}, {"LAN_ALV_DUP", "Duplicar"}, {"LAN_HABITE_CAN", "Cancelar"},
-        {"TAB_BANC_DEL", "Excluir"}, {"TAB_LOGR_IMP", "Imprimir"}, {"zuv", "Fenadral"},
-        {"PAR_EMPRESA", "Parâmetros da Empresa"}, {"TAB_MODELO_CERTIDAO_DEL", "Excluir"}, {"lan_dam_venc", ""}, {"NAO_EXISTE", ""}};
+    const std::pair<const char*, const char*> descriptions[] = {{"LAN_DAM_VENC", "Alterar Vencimento"},
+                                                                {"TAB_UFIR_INS", "Inserir"},
+                                                                {"TAB_IR_MENU", "Visualizar Menu"},
+                                                                {"LAN_NF_EMI", "Emitir/Imprimir"},
+                                                                {"LAN_ALV_DUP", "Duplicar"},
+                                                                {"LAN_HABITE_CAN", "Cancelar"},
+                                                                {"TAB_BANC_DEL", "Excluir"},
+                                                                {"TAB_LOGR_IMP", "Imprimir"},
+                                                                {"zuv", "Fenadral"},
+                                                                {"PAR_EMPRESA", "Parâmetros da Empresa"},
+                                                                {"TAB_MODELO_CERTIDAO_DEL", "Excluir"},
+                                                                {"lan_dam_venc", ""},
+                                                                {"NAO_EXISTE", ""}};
     for (const auto& [key, description] : descriptions)
         EXPECT_EQ(tree.Description(key), description) << key;
     EXPECT_TRUE(tree.Exists("ACE_LOG"));
@@ -130,13 +139,13 @@ TEST_F(AccessTest, GrantedKeysOfTheWholeTreeAreAcceptedByTheLoginAndRevokingRemo
     tree->GetAllPermissions(keys);
     for (const auto& key : *keys)
         TPermissoesGrupo::Conceder("FISCAL", key);
-    TPermissoesGrupo::Conceder("FISCAL", "ACE_USU");  // again: no second row
+    TPermissoesGrupo::Conceder("FISCAL", "ACE_USU"); // again: no second row
     EXPECT_EQ(Scalar("select count(*) from tb_acesso_permissoes"), static_cast<int>(keys->size()));
     ASSERT_TRUE(Users()->RealizarLogin("JOAO", "senha1"));
     EXPECT_EQ(*Users()->PermissoesUsuarioLogado(), *keys);
 
     TPermissoesGrupo::Revogar("FISCAL", "ACE_USU");
-    TPermissoesGrupo::Revogar("FISCAL", "ACE_USU");  // not held: nothing
+    TPermissoesGrupo::Revogar("FISCAL", "ACE_USU"); // not held: nothing
     EXPECT_FALSE(TPermissoesGrupo::Concedida("FISCAL", "ACE_USU"));
     ASSERT_TRUE(Users()->RealizarLogin("JOAO", "senha1"));
     EXPECT_EQ(Users()->PermissoesUsuarioLogado()->size(), keys->size() - 1);
@@ -147,14 +156,14 @@ TEST_F(AccessTest, PasswordChangeStoresTheDigestAndClearsTheForcedChange) {
     AddGroup("FISCAL", "N");
     AddUser("ANA", "antiga", "FISCAL", "A", "S");
     auto access = GlobalAccessControl();
-    EXPECT_FALSE(access->AlterarSenha("ANA", " nova "));  // refused with a warning
+    EXPECT_FALSE(access->AlterarSenha("ANA", " nova ")); // refused with a warning
     ASSERT_EQ(Form()->Shown().size(), 1u);
     EXPECT_EQ(Form()->Shown()[0].Message, "A senha não pode começar nem terminar com espaços!");
     EXPECT_FALSE(access->AlterarSenha("NINGUEM", "nova"));
     EXPECT_TRUE(access->AlterarSenha("ANA", "nova"));
     EXPECT_EQ(Text("select proximo_acesso from tb_acesso_usuarios where usuario = 'ANA'"), "N");
     ASSERT_TRUE(Users()->RealizarLogin("ANA", "nova"));
-    EXPECT_EQ(Form()->Shown().size(), 1u);  // no question this time
+    EXPECT_EQ(Form()->Shown().size(), 1u); // no question this time
     EXPECT_THROW(Users()->RealizarLogin("ANA", "antiga"), EInvalidUserOrPassword);
 }
 
@@ -192,7 +201,8 @@ TEST_F(AccessTest, FirstAdministratorAndTheAdministrativeGroup) {
 TEST_F(AccessTest, ARefusedFirstAdministratorLeavesNoGroupNorGrants) {
     auto users = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IUsuarioService>();
     // An e-mail longer than its column: the user row is refused after the group and its grants were written.
-    EXPECT_ANY_THROW(users->CadastrarNovoUsuarioAdmin("ADM", std::string(140, 'a') + "@x.example", "", "senha"));
+    EXPECT_ANY_THROW(
+        users->CadastrarNovoUsuarioAdmin("ADM", std::string(140, 'a') + "@x.example", "", "senha"));
     EXPECT_EQ(Scalar("select count(*) from tb_acesso_usuarios"), 0);
     EXPECT_EQ(Scalar("select count(*) from tb_acesso_grupos"), 0);
     EXPECT_EQ(Scalar("select count(*) from tb_acesso_permissoes"), 0);

@@ -36,8 +36,7 @@ TBackupRestoreNotify Recorder(std::vector<RMessage>& messages) {
     };
 }
 
-template <class T>
-void Configure(T& thread, const std::string& database) {
+template <class T> void Configure(T& thread, const std::string& database) {
     const auto server = Platform::Db::Testing::FirebirdServerSettings();
     thread.Host = server.Host;
     thread.Port = server.Port;
@@ -74,23 +73,57 @@ std::uint32_t Crc32(const std::string& data) {
 // A stored (uncompressed) zip archive with the given entries, written byte by byte.
 void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string out, central;
-    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); };
-    auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF); u16(s, v >> 16); };
+    auto u16 = [](std::string& s, unsigned v) {
+        s += char(v & 0xFF);
+        s += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](std::string& s, std::uint32_t v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
     for (const auto& [name, data] : entries) {
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size()), crc = Crc32(data);
-        u32(out, 0x04034b50); u16(out, 20); u16(out, 0); u16(out, 0); u16(out, 0); u16(out, 0);
-        u32(out, crc); u32(out, data.size()); u32(out, data.size()); u16(out, name.size()); u16(out, 0);
+        u32(out, 0x04034b50);
+        u16(out, 20);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0);
+        u32(out, crc);
+        u32(out, data.size());
+        u32(out, data.size());
+        u16(out, name.size());
+        u16(out, 0);
         out += name + data;
-        u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0); u16(central, 0);
-        u16(central, 0); u16(central, 0); u32(central, crc); u32(central, data.size()); u32(central, data.size());
-        u16(central, name.size()); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
-        u32(central, 0); u32(central, offset);
+        u32(central, 0x02014b50);
+        u16(central, 20);
+        u16(central, 20);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, crc);
+        u32(central, data.size());
+        u32(central, data.size());
+        u16(central, name.size());
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, 0);
+        u32(central, offset);
         central += name;
     }
     const std::uint32_t start = static_cast<std::uint32_t>(out.size());
     out += central;
-    u32(out, 0x06054b50); u16(out, 0); u16(out, 0); u16(out, entries.size()); u16(out, entries.size());
-    u32(out, central.size()); u32(out, start); u16(out, 0);
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, entries.size());
+    u16(out, entries.size());
+    u32(out, central.size());
+    u32(out, start);
+    u16(out, 0);
     std::ofstream(path, std::ios::binary) << out;
 }
 
@@ -104,7 +137,7 @@ std::vector<std::string> Rows(Platform::Db::IDBConnection& connection) {
     return rows;
 }
 
-}
+} // namespace
 
 TEST(Backup, NamesAndFolder) {
     EXPECT_EQ(TBackupThread::NomeArquivoBackup(Platform::Rtl::EncodeDateTime(2024, 3, 3, 14, 5, 9, 0)),
@@ -112,17 +145,17 @@ TEST(Backup, NamesAndFolder) {
     EXPECT_EQ(TBackupThread::PastaBackup(), AppTest::AppFolder() + "backup/");
 }
 
-// The archive's name is the server's time, whatever the workstation's clock says: the process's own time zone is
-// moved ten hours ahead of the server's (which runs apart), and the difference taken on the server's connection
-// brings the name back to the server's time.
+// The archive's name is the server's time, whatever the workstation's clock says: the process's own time zone
+// is moved ten hours ahead of the server's (which runs apart), and the difference taken on the server's
+// connection brings the name back to the server's time.
 TEST(Backup, TheArchiveIsNamedByTheServersClockNotTheWorkstations) {
     auto conexao = AppTest::ConnectDatabase();
     const char* antes = std::getenv("TZ");
     const std::string fuso = antes ? antes : "";
     const int minutos = Platform::Rtl::LocalUtcOffsetMinutes(Platform::Rtl::Now()) + 600;
     char adiantado[32];
-    std::snprintf(adiantado, sizeof adiantado, "<ZUV>%c%d:%02d", minutos >= 0 ? '-' : '+', std::abs(minutos) / 60,
-                  std::abs(minutos) % 60);
+    std::snprintf(adiantado, sizeof adiantado, "<ZUV>%c%d:%02d", minutos >= 0 ? '-' : '+',
+                  std::abs(minutos) / 60, std::abs(minutos) % 60);
     setenv("TZ", adiantado, 1);
     tzset();
     const Platform::Rtl::TDateTime estacao = Platform::Rtl::Now();
@@ -139,12 +172,14 @@ TEST(Backup, TheArchiveIsNamedByTheServersClockNotTheWorkstations) {
     antes ? setenv("TZ", fuso.c_str(), 1) : unsetenv("TZ");
     tzset();
     EXPECT_GT(Platform::Rtl::MilliSecondsBetween(estacao, servidor), 9 * 3600 * 1000LL);
-    EXPECT_LT(Platform::Rtl::MilliSecondsBetween(Platform::Rtl::IncMilliSecond(estacao, diferenca), servidor), 60000);
+    EXPECT_LT(Platform::Rtl::MilliSecondsBetween(Platform::Rtl::IncMilliSecond(estacao, diferenca), servidor),
+              60000);
 
     // A run names its archive by the workstation's clock moved by the difference it was given.
     AppTest::TMainLoop loop;
     auto backup = TBackupThread::New();
-    EXPECT_LT(std::abs(backup->DiferencaServidorMs), 60000) << "the same machine's clock, read through the server";
+    EXPECT_LT(std::abs(backup->DiferencaServidorMs), 60000)
+        << "the same machine's clock, read through the server";
     Configure(*backup, AppTest::DatabasePath());
     backup->DiferencaServidorMs = 2 * 24 * 3600 * 1000LL;
     const Platform::Rtl::TDateTime inicio = Platform::Rtl::Now();
@@ -174,7 +209,7 @@ TEST(Backup, ABackupIsZippedCopiedAndRestoredOverACopyThatReadsBackEqual) {
     std::vector<RMessage> messages;
     auto backup = TBackupThread::New();
     Configure(*backup, AppTest::DatabasePath());
-    backup->BackupFilePath = destination;   // without the final separator
+    backup->BackupFilePath = destination; // without the final separator
     backup->setNotifyProc(Recorder(messages));
     backup->Start();
     loop.RunUntil([&] { return backup->Finished(); });
@@ -232,12 +267,9 @@ TEST(Restore, CraftedArchivesAreRefusedBeforeAnythingIsWritten) {
     fs::create_directories(folder);
     const std::string target = AppTest::DatabaseFolder() + "nunca.fdb";
     const std::vector<std::vector<std::pair<std::string, std::string>>> archives = {
-        {{"../fora.fbk", "x"}},
-        {{"a.fbk", "x"}, {"b.fbk", "y"}},
-        {{"sub/a.fbk", "x"}},
-        {{"C:a.fbk", "x"}},
-        {{"..\\a.fbk", "x"}},
-        {},
+        {{"../fora.fbk", "x"}}, {{"a.fbk", "x"}, {"b.fbk", "y"}},
+        {{"sub/a.fbk", "x"}},   {{"C:a.fbk", "x"}},
+        {{"..\\a.fbk", "x"}},   {},
     };
     int n = 0;
     for (const auto& entries : archives) {
@@ -252,7 +284,8 @@ TEST(Restore, CraftedArchivesAreRefusedBeforeAnythingIsWritten) {
         loop.RunUntil([&] { return restore->Finished(); });
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().Kind, TBackupRestoreMessage::brError) << archive;
-        EXPECT_NE(messages.back().Text.find("Arquivo de backup inválido"), std::string::npos) << messages.back().Text;
+        EXPECT_NE(messages.back().Text.find("Arquivo de backup inválido"), std::string::npos)
+            << messages.back().Text;
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(AppTest::AppFolder() + "fora.fbk"));
         for (const auto& e : fs::directory_iterator(AppTest::AppFolder()))

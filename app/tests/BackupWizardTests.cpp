@@ -1,5 +1,5 @@
-// The backup wizard's path on the tests' database: the pages, the preference of the folder, the real backup into
-// the chosen folder, and the general-log rows with the backup thread's number.
+// The backup wizard's path on the tests' database: the pages, the preference of the folder, the real backup
+// into the chosen folder, and the general-log rows with the backup thread's number.
 #include <filesystem>
 #include "AccessTestSupport.h"
 #include "Platform.Db.Testing.h"
@@ -14,7 +14,7 @@ using P = TPaginaBackup;
 
 namespace {
 class BackupWizardTest : public AppTest::TLoginFixture {};
-}
+} // namespace
 
 TEST_F(BackupWizardTest, BacksUpIntoTheChosenFolder) {
     Users()->SetUsuarioLogado("#SUPORTE");
@@ -77,13 +77,16 @@ TEST_F(BackupWizardTest, AFailedSafetyBackupNeverStartsTheRestore) {
     Platform::Db::Testing::TTempFolder origem("zuv-restore");
     std::filesystem::permissions(origem.Path(), std::filesystem::perms::all);
     const std::string pasta = origem.Path().string() + "/";
-    AppTest::WriteZip(pasta + "BACKUP_ZUV_2024-01-01_10-00-00.fbk.zip", {{"BACKUP_ZUV_2024-01-01_10-00-00.fbk", "x"}});
-    // The safety backup's copy into this folder finds its name taken for every second of the next minute, so it
-    // fails (a copy never overwrites).
+    AppTest::WriteZip(pasta + "BACKUP_ZUV_2024-01-01_10-00-00.fbk.zip",
+                      {{"BACKUP_ZUV_2024-01-01_10-00-00.fbk", "x"}});
+    // The safety backup's copy into this folder finds its name taken for every second of the next minute, so
+    // it fails (a copy never overwrites).
     const auto agora = Platform::Rtl::Now();
     for (int s = -5; s < 60; ++s)
         Platform::Rtl::WriteFileBytes(
-            pasta + TBackupThread::NomeArquivoBackup(Platform::Rtl::IncMilliSecond(agora, s * 1000LL)) + ".zip", "ocupado");
+            pasta + TBackupThread::NomeArquivoBackup(Platform::Rtl::IncMilliSecond(agora, s * 1000LL)) +
+                ".zip",
+            "ocupado");
     AppTest::TMainLoop loop;
     TFBackupRestorePresenter wizard;
     wizard.IsBackup = false;
@@ -110,7 +113,8 @@ TEST_F(BackupWizardTest, AFailedSafetyBackupNeverStartsTheRestore) {
     EXPECT_FALSE(wizard.ErroTexto().empty());
     EXPECT_FALSE(GlobalConfig().RestoreThreadRunning());
     EXPECT_FALSE(GlobalConfig().BackupThreadRunning());
-    EXPECT_TRUE(GlobalDBConnection()->Connected()) << "the connection is open again after a restore-path error";
+    EXPECT_TRUE(GlobalDBConnection()->Connected())
+        << "the connection is open again after a restore-path error";
     std::vector<std::string> rows;
     for (const auto& row : AppTest::LogRows())
         rows.push_back(row.Tipo + "/" + row.Subtipo);

@@ -1,6 +1,6 @@
-// The import of activity codes from the official workbook on the tests' database: the hierarchy's carry-over, a
-// version loaded twice, an empty sheet, the same sheet as .xls and .xlsx, workbooks that cannot be read, and the
-// all-or-nothing storing.
+// The import of activity codes from the official workbook on the tests' database: the hierarchy's carry-over,
+// a version loaded twice, an empty sheet, the same sheet as .xls and .xlsx, workbooks that cannot be read,
+// and the all-or-nothing storing.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include "AccessTestSupport.h"
@@ -71,7 +71,8 @@ TEST_F(CnaeImportTest, LowerLevelsCarryTheHigherOnesOver) {
     presenter.Carregar(Workbook(Hierarquia));
     ASSERT_EQ(presenter.cdsCnaes.size(), 7u) << "the empty row states nothing";
     EXPECT_EQ(presenter.cdsCnaes[0], (RCnaeLinha{"A", "", "", "", "", Hierarquia[0][5]}));
-    EXPECT_EQ(presenter.cdsCnaes[4], (RCnaeLinha{"A", "01", "01.1", "01.11-3", "0111-3/01", "Cultivo de arroz"}));
+    EXPECT_EQ(presenter.cdsCnaes[4],
+              (RCnaeLinha{"A", "01", "01.1", "01.11-3", "0111-3/01", "Cultivo de arroz"}));
     EXPECT_EQ(presenter.cdsCnaes[6], (RCnaeLinha{"A", "01", "01.1", "01.12-1", "", Hierarquia[7][5]}))
         << "a class row clears the subclass of the rows above";
     EXPECT_EQ(presenter.Status, "Registros carregados!");
@@ -125,10 +126,10 @@ TEST_F(CnaeImportTest, WorkbooksThatCannotBeReadStoreNothing) {
     struct RCase {
         std::string Arquivo, Mensagem;
     };
-    for (const auto& c : std::vector<RCase>{
-             {dir + "texto.xlsx", "não é uma planilha do Excel (.xlsx) válida"},
-             {dir + "sem-aba.xlsx", "A pasta de trabalho não possui a primeira planilha."},
-             {Workbook(withError), "A célula F8 contém um erro de fórmula (#DIV/0!)."}}) {
+    for (const auto& c :
+         std::vector<RCase>{{dir + "texto.xlsx", "não é uma planilha do Excel (.xlsx) válida"},
+                            {dir + "sem-aba.xlsx", "A pasta de trabalho não possui a primeira planilha."},
+                            {Workbook(withError), "A célula F8 contém um erro de fórmula (#DIV/0!)."}}) {
         TImportaCNAEPresenter presenter;
         presenter.Versao = "2.3";
         try {
@@ -183,7 +184,8 @@ TEST_F(CnaeImportTest, BrokenXlsWorkbooksEndInAMessageAndStoreNothing) {
     for (std::size_t i = 1024 + 1800; i < estragada.size(); ++i)
         estragada[i] = '\xFF';
     Platform::Rtl::WriteFileBytes(dir + "estragada.xls", estragada);
-    for (const std::string& arquivo : {dir + "texto.xls", dir + "cortada.xls", dir + "estragada.xls", dir + "nada.xls"}) {
+    for (const std::string& arquivo :
+         {dir + "texto.xls", dir + "cortada.xls", dir + "estragada.xls", dir + "nada.xls"}) {
         TImportaCNAEPresenter presenter;
         presenter.Versao = "2.3";
         try {

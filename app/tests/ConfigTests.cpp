@@ -26,9 +26,11 @@ using Vantrel::Core::TEncryptionUtils;
 
 namespace {
 
-std::string Scrambled(const std::string& text) { return TEncryptionUtils::Encode(text); }
-
+std::string Scrambled(const std::string& text) {
+    return TEncryptionUtils::Encode(text);
 }
+
+} // namespace
 
 TEST(ConfigIni, MissingFileIsCreatedWithTheDefaultsReadableByItsOwnerOnly) {
     TTempFolder folder("zuv-ini");
@@ -102,7 +104,7 @@ TEST(Paths, ConnectionUrlAndParentFolder) {
     };
     const RCase cases[] = {
         {"D:\\bases", false, "D:\\bases\\zuv.fdb"},  {"D:\\bases\\", false, "D:\\bases\\zuv.fdb"},
-        {"/opt/db", false, "/opt/db/zuv.fdb"},      {"/opt/db/", false, "/opt/db/zuv.fdb"},
+        {"/opt/db", false, "/opt/db/zuv.fdb"},       {"/opt/db/", false, "/opt/db/zuv.fdb"},
         {"srv/db", false, "/srv/db/zuv.fdb"},        {"D:\\bases\\zuv", true, "D:\\bases\\zuv.fdb"},
         {"/opt/db/dados/", true, "/opt/db/zuv.fdb"},
     };
@@ -111,8 +113,12 @@ TEST(Paths, ConnectionUrlAndParentFolder) {
     EXPECT_EQ(TFuncoesPath::ConnectionUrl("/opt/db", "base", false), "/opt/db/base.fdb");
 
     const std::pair<const char*, const char*> parents[] = {
-        {"C:\\a\\b\\c", "C:\\a\\b\\"}, {"C:\\a\\b\\", "C:\\a\\"}, {"/x/y/z", "x/y/"},
-        {"/x", ""},                    {"", ""},                  {"a\\ b", "a\\"},
+        {"C:\\a\\b\\c", "C:\\a\\b\\"},
+        {"C:\\a\\b\\", "C:\\a\\"},
+        {"/x/y/z", "x/y/"},
+        {"/x", ""},
+        {"", ""},
+        {"a\\ b", "a\\"},
     };
     for (const auto& [path, expected] : parents)
         EXPECT_EQ(TFuncoesPath::PastaAnterior(path), expected) << path;
@@ -121,13 +127,14 @@ TEST(Paths, ConnectionUrlAndParentFolder) {
 TEST(Paths, TheDefaultDatabasePathIsTheProgramFolderDados) {
     TTempFolder folder("zuv-ini");
     TArquivoINI ini((folder.Path() / "config.ini").string());
-    EXPECT_EQ(TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false), AppTest::AppFolder() + "dados/zuv.fdb");
+    EXPECT_EQ(TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false),
+              AppTest::AppFolder() + "dados/zuv.fdb");
 }
 
 TEST(LocalDatabase, OnlyTheExactLocalNamesCount) {
-    const std::pair<const char*, bool> cases[] = {{"localhost", true}, {"127.0.0.1", true}, {"LOCALHOST", false},
-                                                  {"Localhost", false}, {"127.0.0.2", false}, {"", false},
-                                                  {" localhost", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"localhost", true},  {"127.0.0.1", true}, {"LOCALHOST", false}, {"Localhost", false},
+        {"127.0.0.2", false}, {"", false},         {" localhost", false}};
     for (const auto& [host, local] : cases)
         EXPECT_EQ(TDatabaseUtils::BancoLocal(host), local) << host;
     EXPECT_EQ(TDatabaseUtils::CaminhoBancoLocal("/dados"), "/dados/zuv.fdb");
@@ -146,10 +153,11 @@ TEST(LocalDatabase, AMissingLocalFileIsReportedWithItsPath) {
         TDatabaseUtils::VerificarSeBancoLocalExiste();
         ADD_FAILURE() << "no error";
     } catch (const EDatabaseConfigFileNotExists& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Arquivo de banco de dados não localizado!\rEntre em contato com o suporte técnico da Vantrel "
-                  "Informática.\rDescrição do erro: Arquivo \"" + AppTest::AppFolder() +
-                      "nao-existe/zuv.fdb\" não localizado.");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Arquivo de banco de dados não localizado!\rEntre em contato com o suporte técnico da Vantrel "
+            "Informática.\rDescrição do erro: Arquivo \"" +
+                AppTest::AppFolder() + "nao-existe/zuv.fdb\" não localizado.");
     }
     ini.Folder = saved;
     ini.Salvar();
@@ -158,9 +166,9 @@ TEST(LocalDatabase, AMissingLocalFileIsReportedWithItsPath) {
 TEST(DriverParams, TheSettingsBecomeTheFirebirdDriverParameters) {
     const auto params = TdmConnection::DriverParams("srv", 3056, "/d/zuv.fdb", "SYSDBA", "pw");
     const std::pair<const char*, const char*> expected[] = {
-        {"DriverID", "FB"},      {"Server", "srv"},          {"Port", "3056"},
-        {"Database", "/d/zuv.fdb"}, {"User_Name", "SYSDBA"}, {"Password", "pw"},
-        {"Protocol", "TCPIP"},   {"CharacterSet", "WIN1252"}, {"ExtendedMetadata", "False"},
+        {"DriverID", "FB"},         {"Server", "srv"},           {"Port", "3056"},
+        {"Database", "/d/zuv.fdb"}, {"User_Name", "SYSDBA"},     {"Password", "pw"},
+        {"Protocol", "TCPIP"},      {"CharacterSet", "WIN1252"}, {"ExtendedMetadata", "False"},
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(params.Value(name), value) << name;
@@ -181,15 +189,17 @@ TEST(InstallationSettings, AFileOthersCanReadIsRefused) {
     EXPECT_EQ(TInstallationSettings(path).ChavePrivada(), "ABCDEFGH12345678");
     EXPECT_THROW(TInstallationSettings(path).SenhaSuporteBase(), EInstallationSettings);
     EXPECT_EQ(TInstallationSettings(path).SenhaPadraoBanco(), "");
-    EXPECT_THROW(TInstallationSettings((folder.Path() / "none.ini").string()).ChavePrivada(), EInstallationSettings);
+    EXPECT_THROW(TInstallationSettings((folder.Path() / "none.ini").string()).ChavePrivada(),
+                 EInstallationSettings);
 }
 
 TEST(InstallationSettings, TheNfseApiSettingsComeFromTheFileOnceTheProgramIsRegistered) {
     TTempFolder folder("zuv-inst");
     const std::string path = (folder.Path() / TInstallationSettings::FileName).string();
-    Platform::Rtl::WriteFileBytes(path, "[Instalacao]\r\nNfseApiUrl=https://api.exemplo/v1/\r\n"
-                                        "NfseAuthUrl=https://auth.exemplo\r\nCodigoProduto=ZUV12D\r\n"
-                                        "VersaoPrograma=1.46.5\r\n",
+    Platform::Rtl::WriteFileBytes(path,
+                                  "[Instalacao]\r\nNfseApiUrl=https://api.exemplo/v1/\r\n"
+                                  "NfseAuthUrl=https://auth.exemplo\r\nCodigoProduto=ZUV12D\r\n"
+                                  "VersaoPrograma=1.46.5\r\n",
                                   0600);
     const auto nfse = TInstallationSettings(path).NfseApi();
     EXPECT_EQ(nfse.ApiBaseUrl, "https://api.exemplo/v1/");
@@ -209,8 +219,8 @@ TEST(InstallationSettings, TheNfseApiSettingsComeFromTheFileOnceTheProgramIsRegi
 TEST(InstallationSettings, TheSecretsKeyProtectsStoredSecretsOnceTheProgramIsRegistered) {
     TTempFolder folder("zuv-inst");
     const std::string path = (folder.Path() / TInstallationSettings::FileName).string();
-    Platform::Rtl::WriteFileBytes(path, "[Instalacao]\r\nChaveSegredos=AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\r\n",
-                                  0600);
+    Platform::Rtl::WriteFileBytes(
+        path, "[Instalacao]\r\nChaveSegredos=AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\r\n", 0600);
     EXPECT_EQ(TInstallationSettings(path).ChaveSegredos(), "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
     Platform::Rtl::WriteFileBytes(path, "[Instalacao]\r\nChavePrivada=ABCDEFGH12345678\r\n", 0600);
     EXPECT_THROW(TInstallationSettings(path).ChaveSegredos(), EInstallationSettings);

@@ -38,7 +38,8 @@ void ExecSql(Platform::Db::IDBConnection& connection, const std::string& sql) {
 }
 
 int ColumnCount(Platform::Db::IDBConnection& connection, const std::string& table) {
-    return ScalarInt(connection, "select count(*) from rdb$relation_fields where rdb$relation_name = '" + table + "'");
+    return ScalarInt(connection,
+                     "select count(*) from rdb$relation_fields where rdb$relation_name = '" + table + "'");
 }
 
 std::set<std::string> Columns(Platform::Db::IDBConnection& connection, const std::string& table) {
@@ -52,13 +53,14 @@ std::set<std::string> Columns(Platform::Db::IDBConnection& connection, const std
     return names;
 }
 
-}
+} // namespace
 
 TEST(VerificarEstrutura, CreatesBothLogTablesThenAddsOnlyMissingColumns) {
     TTempFirebirdDatabase database;
     auto connection = database.Connect();
     Vantrel::Migration::TConfigure configure(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
-    Vantrel::Migration::TExecute execute(Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, connection));
+    Vantrel::Migration::TExecute execute(
+        Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, connection));
 
     TDatabaseUtils::VerificarEstrutura(execute);
     EXPECT_EQ(ColumnCount(*connection, "LOG_GERAL"), 26);
@@ -72,7 +74,7 @@ TEST(VerificarEstrutura, CreatesBothLogTablesThenAddsOnlyMissingColumns) {
 
     // An older table lacking some columns, holding a row: only those columns come back, the row stays.
     ExecSql(*connection, "insert into LOG_GERAL (ID, DATA_HORA, USUARIO, TIPO, HISTORICO) values "
-                      "(1, current_timestamp, 'u', 'LOGIN', 'h')");
+                         "(1, current_timestamp, 'u', 'LOGIN', 'h')");
     ExecSql(*connection, "alter table LOG_GERAL drop ERRO");
     ExecSql(*connection, "alter table LOG_GERAL drop SYNC_ATIVADO");
     ExecSql(*connection, "alter table LOG_TABELAS drop REGISTRO_ASSOCIADO_CHAVE");
@@ -116,8 +118,9 @@ TEST(ConnectionManager, EachThreadGetsItsOwnConnectionAndDisconnectAllEndsThem) 
 TEST(Certidao, DebtTest) {
     TTempFirebirdDatabase database;
     auto connection = database.Connect();
-    ExecSql(*connection, "create table tb_dam (id_dam integer not null primary key, id_contribuinte integer, "
-                      "id_tipo_dam integer, id_documento integer, status varchar(1), data_vencimento date)");
+    ExecSql(*connection,
+            "create table tb_dam (id_dam integer not null primary key, id_contribuinte integer, "
+            "id_tipo_dam integer, id_documento integer, status varchar(1), data_vencimento date)");
     const Platform::Rtl::TDateTime today = TFuncoes::getDataCliente(connection);
     const auto insert = [&](int id, int taxpayer, int type, int document, const char* status, int dueInDays) {
         auto query = connection->CreateQuery();
@@ -130,22 +133,25 @@ TEST(Certidao, DebtTest) {
         query->ParamByName("v").SetValue(Platform::Rtl::TValue(Platform::Rtl::IncDay(today, dueInDays)));
         query->ExecSQL();
     };
-    insert(1, 10, 1, 100, "L", 0);    // due today: not yet a debt
-    insert(2, 20, 1, 200, "L", -1);   // due yesterday: a debt
-    insert(3, 30, 3, 300, "L", -10);  // overdue, but replaced by a paid slip of the same document
+    insert(1, 10, 1, 100, "L", 0);   // due today: not yet a debt
+    insert(2, 20, 1, 200, "L", -1);  // due yesterday: a debt
+    insert(3, 30, 3, 300, "L", -10); // overdue, but replaced by a paid slip of the same document
     insert(4, 30, 3, 300, "P", 5);
-    insert(5, 40, 3, 400, "L", -3);   // paid slip of another document does not count
+    insert(5, 40, 3, 400, "L", -3); // paid slip of another document does not count
     insert(6, 40, 3, 401, "P", -3);
-    insert(7, 50, 1, 500, "C", -30);  // cancelled
-    const std::pair<int, bool> cases[] = {{10, false}, {20, true}, {30, false}, {40, true}, {50, false}, {99, false}};
+    insert(7, 50, 1, 500, "C", -30); // cancelled
+    const std::pair<int, bool> cases[] = {{10, false}, {20, true},  {30, false},
+                                          {40, true},  {50, false}, {99, false}};
     for (const auto& [taxpayer, debts] : cases)
-        EXPECT_EQ(TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(taxpayer, connection), debts) << taxpayer;
+        EXPECT_EQ(TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(taxpayer, connection), debts)
+            << taxpayer;
 }
 
 TEST(Certidao, NumbersAreTakenInOneStatementAndNeverRepeat) {
     TTempFirebirdDatabase database;
     auto setup = database.Connect();
-    ExecSql(*setup, "create table tb_parametros (id varchar(36) not null primary key, certidao_prox_numero integer)");
+    ExecSql(*setup,
+            "create table tb_parametros (id varchar(36) not null primary key, certidao_prox_numero integer)");
     ExecSql(*setup, "create table tb_certidao_negativa (id_certidao integer, numero_certidao integer)");
     ExecSql(*setup, "insert into tb_parametros values ('p', 7)");
     EXPECT_FALSE(TFuncoesCertidaoNegativa::ProxNumeroValido(0, setup));
@@ -197,9 +203,9 @@ TEST(DatasetToJSON, RecordsByFieldKind) {
     TTempFirebirdDatabase database;
     auto connection = database.Connect();
     ExecSql(*connection, "create table t (i integer, s varchar(20), d date, ts timestamp, n numeric(15,2), "
-                      "f double precision, b bigint)");
+                         "f double precision, b bigint)");
     ExecSql(*connection, "insert into t values (1, 'São \"x\"', '2024-03-05', '2024-03-05 14:05:09', 12.5, "
-                      "0.123456, 7)");
+                         "0.123456, 7)");
     ExecSql(*connection, "insert into t (i) values (2)");
     auto query = connection->CreateQuery();
     query->SetSQLText("select * from t order by i");
@@ -257,10 +263,11 @@ TEST(VerificarFirebird, TheLocalServerMustAnswerOnItsPort) {
         TDatabaseUtils::VerificarFirebird("127.0.0.1", silent);
         FAIL();
     } catch (const EFirebirdServerNotStarted& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "O servidor de banco de dados não está iniciado!\rReinicie o windows. Caso o problema persista, "
-                  "entre em contato com o suporte técnico da Vantrel Informática.\rDescrição do erro: Serviço "
-                  "\"FirebirdServerVantrel252\" parado.");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "O servidor de banco de dados não está iniciado!\rReinicie o windows. Caso o problema persista, "
+            "entre em contato com o suporte técnico da Vantrel Informática.\rDescrição do erro: Serviço "
+            "\"FirebirdServerVantrel252\" parado.");
     }
     EXPECT_EQ(TDatabaseUtils::NomeServicoFirebird(3050), "FirebirdServerDefaultInstance");
     EXPECT_EQ(TDatabaseUtils::NomeServicoFirebird(0), "FirebirdServerDefaultInstance");

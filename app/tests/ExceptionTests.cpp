@@ -46,8 +46,7 @@ protected:
     std::shared_ptr<THeadlessDialogForm> FForm;
 };
 
-template <class E>
-std::exception_ptr Raised(E e) {
+template <class E> std::exception_ptr Raised(E e) {
     return std::make_exception_ptr(std::move(e));
 }
 
@@ -63,12 +62,13 @@ public:
     std::vector<std::string> Reports;
 };
 
-}
+} // namespace
 
 TEST(Exceptions, LogAnswersAndMessages) {
     EPermissionDenied denied("CAD_DAM_INS", "Inserir DAM");
-    EXPECT_EQ(std::string(denied.what()),
-              "Você não tem permissão para executar essa ação!\rIdentificador: CAD_DAM_INS\rItem: Inserir DAM");
+    EXPECT_EQ(
+        std::string(denied.what()),
+        "Você não tem permissão para executar essa ação!\rIdentificador: CAD_DAM_INS\rItem: Inserir DAM");
     EXPECT_EQ(denied.Tipo(), "PERMISSAO");
     EXPECT_EQ(denied.Subtipo(), "NEGADA");
     EXPECT_EQ(denied.LoggingLevel(), TLoggingLevel::logInfo);
@@ -78,11 +78,13 @@ TEST(Exceptions, LogAnswersAndMessages) {
     EXPECT_EQ(wrong.Tipo(), "LOGIN");
     EXPECT_EQ(wrong.Subtipo(), "USUARIO/SENHA");
     EXPECT_EQ(EInvalidUserHash("x").LoggingLevel(), TLoggingLevel::logError);
-    EXPECT_EQ(std::string(EInativeUser("ana").what()),
-              "Usuário: ana. O usuário \"ana\" está inativo. Entre em contato com o administrador do sistema.");
-    EXPECT_EQ(std::string(EMigrationInProgress().what()),
-              "Há uma atualização da base de dados em andamento.\rNão é possível abrir o sistema. Tente novamente "
-              "mais tarde.");
+    EXPECT_EQ(
+        std::string(EInativeUser("ana").what()),
+        "Usuário: ana. O usuário \"ana\" está inativo. Entre em contato com o administrador do sistema.");
+    EXPECT_EQ(
+        std::string(EMigrationInProgress().what()),
+        "Há uma atualização da base de dados em andamento.\rNão é possível abrir o sistema. Tente novamente "
+        "mais tarde.");
     EXPECT_EQ(std::string(NewEConnection("refused").what()),
               "Erro ao tentar estabelecer conexão com o banco de dados.\rrefused");
     // Every desktop exception is a business error.
@@ -102,7 +104,8 @@ TEST(ExceptionHandler, Classification) {
         {Raised(EPermissionDenied("A", "B")), TExceptionAction::ErrorBox, ""},
         {Raised(EInvalidUserOrPassword("u")), TExceptionAction::ErrorBox, ""},
         {Raised(EEditValidationError("valor inválido")), TExceptionAction::InformationBox, ""},
-        {Raised(Vantrel::Core::ERestrictionInDeleteOperation("TB_X", Platform::Rtl::TValue(1), nullptr, "em uso")),
+        {Raised(Vantrel::Core::ERestrictionInDeleteOperation("TB_X", Platform::Rtl::TValue(1), nullptr,
+                                                             "em uso")),
          TExceptionAction::InformationBox, ""},
         {Raised(Platform::Db::EDatabaseError(longMessage)), TExceptionAction::CrashReport, "EDatabaseError"},
         {Raised(Platform::Rtl::EConvertError("conv")), TExceptionAction::CrashReport, "EConvertError"},
@@ -123,7 +126,8 @@ TEST(ExceptionHandler, Classification) {
     EXPECT_EQ(TTratamentoExcecoes::Classify(Raised(Platform::Db::EDatabaseError(longMessage))).LogSubtipo,
               std::string(100, 'x'));
     TTratamentoExcecoes::SetTerminating(true);
-    EXPECT_EQ(TTratamentoExcecoes::Classify(Raised(std::runtime_error("late"))).Action, TExceptionAction::Drop);
+    EXPECT_EQ(TTratamentoExcecoes::Classify(Raised(std::runtime_error("late"))).Action,
+              TExceptionAction::Drop);
     TTratamentoExcecoes::SetTerminating(false);
 }
 
@@ -162,7 +166,8 @@ TEST_F(HandlerTest, AnyOtherErrorWritesOneRowAndHandsTheReportOn) {
 }
 
 TEST_F(HandlerTest, AWorkerNeverShowsABoxItself) {
-    std::thread worker([] { TTratamentoExcecoes::OnException(Raised(Vantrel::Core::EBusinessException("no worker"))); });
+    std::thread worker(
+        [] { TTratamentoExcecoes::OnException(Raised(Vantrel::Core::EBusinessException("no worker"))); });
     worker.join();
     EXPECT_TRUE(FForm->Shown().empty());
     Platform::Rtl::TMainThreadDispatcher::ProcessPending();
@@ -179,39 +184,43 @@ TEST_F(HandlerTest, AFailingLogRowGoesIntoTheReportAndNeverOutOfTheHandler) {
     connection->CreateQuery()->ExecSQL("create exception E_LOG_RECUSADO 'log recusado'");
     connection->CreateQuery()->ExecSQL("create trigger TR_LOG_RECUSADO for LOG_GERAL before insert as begin "
                                        "exception E_LOG_RECUSADO; end");
-    EXPECT_NO_THROW(TTratamentoExcecoes::OnException(Raised(Platform::Db::EDatabaseError("conexão perdida"))));
+    EXPECT_NO_THROW(
+        TTratamentoExcecoes::OnException(Raised(Platform::Db::EDatabaseError("conexão perdida"))));
     connection->CreateQuery()->ExecSQL("drop trigger TR_LOG_RECUSADO");
     connection->CreateQuery()->ExecSQL("drop exception E_LOG_RECUSADO");
     EXPECT_TRUE(AppTest::LogRows().empty());
     ASSERT_EQ(dialog->Messages.size(), 1u);
     EXPECT_EQ(dialog->Messages[0], "conexão perdida");
     EXPECT_NE(dialog->Reports[0].find("conexão perdida"), std::string::npos);
-    EXPECT_NE(dialog->Reports[0].find("log geral          : não gravado"), std::string::npos) << dialog->Reports[0];
+    EXPECT_NE(dialog->Reports[0].find("log geral          : não gravado"), std::string::npos)
+        << dialog->Reports[0];
     EXPECT_NE(dialog->Reports[0].find("log recusado"), std::string::npos) << dialog->Reports[0];
     // The report a clerk may open is Portuguese, label by label.
     for (const char* label : {"data/hora          : ", "programa           : ", "versão             : ",
                               "linha de execução  : ", "classe do erro     : ", "mensagem do erro   : "})
         EXPECT_NE(dialog->Reports[0].find(label), std::string::npos) << label;
-    for (const char* english : {"date/time", "executable", "version ", "thread ", "exception class", "exception message",
-                                "(main)", "general log", "not written"})
+    for (const char* english : {"date/time", "executable", "version ", "thread ", "exception class",
+                                "exception message", "(main)", "general log", "not written"})
         EXPECT_EQ(dialog->Reports[0].find(english), std::string::npos) << english;
 }
 
-// The workstation's own Firebird server, as the program sets it up, on a port of its own in a folder of its own
-// that becomes the program's folder for the test; ended and the folder given back at the end.
+// The workstation's own Firebird server, as the program sets it up, on a port of its own in a folder of its
+// own that becomes the program's folder for the test; ended and the folder given back at the end.
 class TServidorDoTeste {
 public:
-    // AInstalacaoExtra: lines added to "instalacao.ini" (settings of the installation under test). APortaInicial: where
-    // the search for a free port starts; each test takes a range of its own, so that the shards of this program, which
-    // run at once, seldom choose the same port (when they do, the second server moves to the next free one).
+    // AInstalacaoExtra: lines added to "instalacao.ini" (settings of the installation under test).
+    // APortaInicial: where the search for a free port starts; each test takes a range of its own, so that the
+    // shards of this program, which run at once, seldom choose the same port (when they do, the second server
+    // moves to the next free one).
     explicit TServidorDoTeste(int APortaInicial, const std::string& AInstalacaoExtra = {})
-        : FFolder("zuv-own-server"), FPasta(FFolder.Path().string() + "/zuv/"), FAnterior(TFuncoesPath::PastaAplicacao()),
-          FInstalacao(FPasta) {
+        : FFolder("zuv-own-server"), FPasta(FFolder.Path().string() + "/zuv/"),
+          FAnterior(TFuncoesPath::PastaAplicacao()), FInstalacao(FPasta) {
         std::filesystem::create_directories(FPasta + "dados");
         TInstalacaoLocal::GerarSegredos(FPasta + "instalacao.ini");
         if (!AInstalacaoExtra.empty())
-            Platform::Rtl::WriteFileBytes(FPasta + "instalacao.ini",
-                                          Platform::Rtl::ReadFileBytes(FPasta + "instalacao.ini") + "\n" + AInstalacaoExtra, 0600);
+            Platform::Rtl::WriteFileBytes(
+                FPasta + "instalacao.ini",
+                Platform::Rtl::ReadFileBytes(FPasta + "instalacao.ini") + "\n" + AInstalacaoExtra, 0600);
         TFuncoesPath::SetPastaAplicacao(FPasta);
         TInstallationSettings::Reload();
         const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
@@ -235,7 +244,8 @@ public:
     }
     // Sends a signal to the server process; AEsperarFim waits until the process is gone.
     void Sinal(int ASinal, bool AEsperarFim = false) {
-        const int server = std::stoi(Platform::Rtl::ReadFileBytes(FInstalacao.PastaServidor() + "firebird.pid"));
+        const int server =
+            std::stoi(Platform::Rtl::ReadFileBytes(FInstalacao.PastaServidor() + "firebird.pid"));
         ::kill(server, ASinal);
         for (int i = 0; AEsperarFim && i < 600 && ::kill(server, 0) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -260,8 +270,8 @@ int ContarTabelas(Platform::Db::IDBConnection& AConnection) {
     return query->Fields()[0].AsInteger();
 }
 
-// The workstation's own server killed under an open connection: the clerk reads that the connection was lost, in
-// Portuguese; the handler starts the server again, and the same connection works at its next use.
+// The workstation's own server killed under an open connection: the clerk reads that the connection was lost,
+// in Portuguese; the handler starts the server again, and the same connection works at its next use.
 TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnected) {
     TServidorDoTeste servidor(3400);
     auto connection = Platform::Db::CreateConnection(servidor.Params());
@@ -280,7 +290,8 @@ TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnect
     EXPECT_EQ(decision.Action, TExceptionAction::ErrorBox);
     EXPECT_EQ(decision.Message, TTratamentoExcecoes::MensagemConexaoPerdida);
 
-    TTratamentoExcecoes::SetAoPerderConexao([&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
+    TTratamentoExcecoes::SetAoPerderConexao(
+        [&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
     TTratamentoExcecoes::OnException(error);
     Platform::Rtl::TMainThreadDispatcher::ProcessPending();
     ASSERT_EQ(FForm->Shown().size(), 1u);
@@ -294,12 +305,13 @@ TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnect
     connection->Disconnect();
 }
 
-// The workstation's own server told to end (SIGTERM) or killed under an open connection: the first lost connection
-// already starts it again and says so, even while the ending server still holds its port, and the connection works
-// at its next use.
+// The workstation's own server told to end (SIGTERM) or killed under an open connection: the first lost
+// connection already starts it again and says so, even while the ending server still holds its port, and the
+// connection works at its next use.
 TEST_F(HandlerTest, AnEndedLocalServerIsStartedAgainAtTheFirstLostConnection) {
     TServidorDoTeste servidor(3600);
-    TTratamentoExcecoes::SetAoPerderConexao([&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
+    TTratamentoExcecoes::SetAoPerderConexao(
+        [&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
     auto connection = Platform::Db::CreateConnection(servidor.Params());
     connection->Connect();
     for (const int sinal : {SIGTERM, SIGKILL}) {
@@ -328,18 +340,21 @@ TEST_F(HandlerTest, AnEndedLocalServerIsStartedAgainAtTheFirstLostConnection) {
     connection->Disconnect();
 }
 
-// The workstation's own server stopped (SIGSTOP) while a save runs: the save ends at the installation's time limit
-// instead of holding the window, the clerk reads in Portuguese that the server did not answer within that many
-// seconds, nothing of the save is written, and once the server runs again the same connection works.
+// The workstation's own server stopped (SIGSTOP) while a save runs: the save ends at the installation's time
+// limit instead of holding the window, the clerk reads in Portuguese that the server did not answer within
+// that many seconds, nothing of the save is written, and once the server runs again the same connection
+// works.
 TEST_F(HandlerTest, AStoppedServerEndsTheSaveAtTheTimeLimitInPortugueseAndTheConnectionWorksAfterIt) {
     TServidorDoTeste servidor(3450, "TempoLimiteBanco=2\n");
     EXPECT_EQ(TInstallationSettings::Instance()->TempoLimiteBanco(), 2);
     EXPECT_EQ(servidor.Params().Value("StatementTimeout"), "2");
     auto connection = Platform::Db::CreateConnection(servidor.Params());
     connection->Connect();
-    connection->CreateQuery()->ExecSQL("CREATE TABLE CONTRIBUINTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40))");
+    connection->CreateQuery()->ExecSQL(
+        "CREATE TABLE CONTRIBUINTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40))");
     // The server also stops answering the program's own restart check: it is not restarted, only waited for.
-    TTratamentoExcecoes::SetAoPerderConexao([&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
+    TTratamentoExcecoes::SetAoPerderConexao(
+        [&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
 
     servidor.Sinal(SIGSTOP);
     const auto started = std::chrono::steady_clock::now();
@@ -372,11 +387,11 @@ TEST_F(HandlerTest, AStoppedServerEndsTheSaveAtTheTimeLimitInPortugueseAndTheCon
     connection->Disconnect();
 }
 
-// Two installations on one port, as two first runs started at once choose it (each finds it free, and the first
-// server to start takes it): the second's start finds the port answering, but not by the server it started. That
-// server is ended, and the installation's own moves to the next free port, which its configuration and its
-// connection settings then name; it never talks to the other's server, which would refuse its password in
-// English. The other installation's server goes on undisturbed.
+// Two installations on one port, as two first runs started at once choose it (each finds it free, and the
+// first server to start takes it): the second's start finds the port answering, but not by the server it
+// started. That server is ended, and the installation's own moves to the next free port, which its
+// configuration and its connection settings then name; it never talks to the other's server, which would
+// refuse its password in English. The other installation's server goes on undisturbed.
 TEST_F(HandlerTest, AnotherInstallationsServerOnThePortIsNeverUsedTheOwnTakesTheNextPort) {
     TServidorDoTeste outra(3500);
     Platform::Db::Testing::TTempFolder folder("zuv-second-install");
@@ -391,7 +406,8 @@ TEST_F(HandlerTest, AnotherInstallationsServerOnThePortIsNeverUsedTheOwnTakesThe
         TInstalacaoLocal& Instalacao;
         ~TFim() {
             try {
-                const int pid = std::stoi(Platform::Rtl::ReadFileBytes(Instalacao.PastaServidor() + "firebird.pid"));
+                const int pid =
+                    std::stoi(Platform::Rtl::ReadFileBytes(Instalacao.PastaServidor() + "firebird.pid"));
                 ::kill(pid, SIGTERM);
                 for (int i = 0; i < 600 && ::kill(pid, 0) == 0; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -405,7 +421,8 @@ TEST_F(HandlerTest, AnotherInstallationsServerOnThePortIsNeverUsedTheOwnTakesThe
     primeira = instalacao.IniciarServidorProprio(primeira);
     TInstalacaoLocal::GravarConexaoLocal(pasta, primeira, senha);
     EXPECT_TRUE(instalacao.ServidorProprioEscuta(primeira));
-    auto params = TdmConnection::DriverParams("127.0.0.1", primeira, pasta + "dados/zuv.fdb", "SYSDBA", senha);
+    auto params =
+        TdmConnection::DriverParams("127.0.0.1", primeira, pasta + "dados/zuv.fdb", "SYSDBA", senha);
     Platform::Db::CreateFirebirdDatabase(params);
     {
         auto connection = Platform::Db::CreateConnection(params);
@@ -464,9 +481,12 @@ TEST(InstallationTimeLimit, AnUnreadableLimitIsNamedAndRefused) {
     const std::string arquivo = folder.Path().string() + "/instalacao.ini";
     TInstalacaoLocal::GerarSegredos(arquivo);
     EXPECT_EQ(TInstalacaoLocal::ProblemaInstalacao(arquivo, true, true), "");
-    EXPECT_EQ(TInstallationSettings(arquivo).TempoLimiteBanco(), TInstallationSettings::TempoLimiteBancoPadrao);
-    Platform::Rtl::WriteFileBytes(arquivo, Platform::Rtl::ReadFileBytes(arquivo) + "\nTempoLimiteBanco=depressa\n", 0600);
-    EXPECT_NE(TInstalacaoLocal::ProblemaInstalacao(arquivo, true, true).find("TempoLimiteBanco"), std::string::npos);
+    EXPECT_EQ(TInstallationSettings(arquivo).TempoLimiteBanco(),
+              TInstallationSettings::TempoLimiteBancoPadrao);
+    Platform::Rtl::WriteFileBytes(
+        arquivo, Platform::Rtl::ReadFileBytes(arquivo) + "\nTempoLimiteBanco=depressa\n", 0600);
+    EXPECT_NE(TInstalacaoLocal::ProblemaInstalacao(arquivo, true, true).find("TempoLimiteBanco"),
+              std::string::npos);
     try {
         TInstallationSettings(arquivo).TempoLimiteBanco();
         ADD_FAILURE() << "the damaged limit was read";

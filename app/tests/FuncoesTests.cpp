@@ -38,8 +38,9 @@ TEST(ValorPorExtenso, Table) {
         {1000000, "um milhão de reais"},
         {2000000, "dois milhões de reais"},
         {1500000, "um milhão, quinhentos mil reais"},
-        {1234567.89, "um milhão, duzentos e trinta e quatro mil, quinhentos e sessenta e sete reais e oitenta e "
-                     "nove centavos"},
+        {1234567.89,
+         "um milhão, duzentos e trinta e quatro mil, quinhentos e sessenta e sete reais e oitenta e "
+         "nove centavos"},
         {14.13, "quatorze reais e treze centavos"},
         // A fraction that rounds to a whole unit is carried, not written as a hundred cents.
         {1.996, "dois reais"},
@@ -56,7 +57,7 @@ TEST(Rounding, HalfToEvenAndTruncation) {
         int Places;
         double Rounded;
     };
-    const RCase rounding[] = {{2.5, 0, 2}, {3.5, 0, 4}, {0.125, 2, 0.12}, {0.375, 2, 0.38},
+    const RCase rounding[] = {{2.5, 0, 2},      {3.5, 0, 4},      {0.125, 2, 0.12}, {0.375, 2, 0.38},
                               {2.675, 2, 2.67}, {1250, -2, 1200}, {-2.5, 0, -2}};
     for (const auto& c : rounding)
         EXPECT_DOUBLE_EQ(TFuncoes::ArredondarValor(c.Value, c.Places), c.Rounded) << c.Value;
@@ -129,9 +130,9 @@ TEST(Dates, DateFromStringAndAge) {
 }
 
 TEST(Versions, IsNewVersion) {
-    const std::pair<const char*, bool> cases[] = {{"1.46.6", true},   {"2.0.0", true},  {"1.47", true},
-                                                  {"1.46.5", false},  {"1.46.5.9", false}, {"1.45.9", false},
-                                                  {"1.46", false},    {"0.99.99", false}};
+    const std::pair<const char*, bool> cases[] = {{"1.46.6", true},  {"2.0.0", true},     {"1.47", true},
+                                                  {"1.46.5", false}, {"1.46.5.9", false}, {"1.45.9", false},
+                                                  {"1.46", false},   {"0.99.99", false}};
     for (const auto& [version, newer] : cases)
         EXPECT_EQ(TFuncoesVersao::IsNewVersion(version), newer) << version;
 }
@@ -198,9 +199,8 @@ TEST(Processos, TheWaitWindowRunsTheWorkOrTheCallerDoes) {
     bool ran = false;
     TFuncoes::ShowProcess([&] { ran = true; }, "Calculando...");
     EXPECT_TRUE(ran) << "without a wait window the work runs here";
-    TFuncoes::SetExibidorProcesso([&](TFuncoes::TProcAguarde AProc) {
-        AProc([&](const std::string& AText) { message = AText; });
-    });
+    TFuncoes::SetExibidorProcesso(
+        [&](TFuncoes::TProcAguarde AProc) { AProc([&](const std::string& AText) { message = AText; }); });
     ran = false;
     TFuncoes::ShowProcess([&] { ran = true; }, "Calculando...");
     TFuncoes::SetExibidorProcesso(nullptr);
@@ -222,7 +222,8 @@ TEST(ExpressaoRegular, MatchesAnywhereInTheText) {
                                            {"[0-9]{5}-[0-9]{3}", "12345678", false},
                                            {"abc", "ABC", false},
                                            {"", "qualquer", true}})
-        EXPECT_EQ(TExpressaoRegular::match(c.Expressao, c.Texto), c.Esperado) << c.Expressao << " / " << c.Texto;
+        EXPECT_EQ(TExpressaoRegular::match(c.Expressao, c.Texto), c.Esperado)
+            << c.Expressao << " / " << c.Texto;
 }
 
 TEST(FuncoesGUID, EachCallGivesANewBracedUpperCaseRandomGuid) {
@@ -261,18 +262,19 @@ protected:
 
 // Whether another city holds the IBGE code: the city itself does not count, the code is compared whole.
 TEST_F(CidadeTest, ExisteTellsWhetherAnotherCityHoldsTheCode) {
-    AppTest::Execute("insert into tc_cidade (id_cidade, codigo, descricao, uf) values (1, '3550308', 'SÃO PAULO', 'SP')");
     AppTest::Execute(
-        "insert into tc_cidade (id_cidade, codigo, descricao, uf) values (2, '3304557', 'RIO DE JANEIRO', 'RJ')");
+        "insert into tc_cidade (id_cidade, codigo, descricao, uf) values (1, '3550308', 'SÃO PAULO', 'SP')");
+    AppTest::Execute("insert into tc_cidade (id_cidade, codigo, descricao, uf) values (2, '3304557', 'RIO DE "
+                     "JANEIRO', 'RJ')");
     const auto conexao = AppTest::ConnectDatabase();
     struct Caso {
         const char* Codigo;
         int Id;
         bool Esperado;
     };
-    for (const auto& c : std::vector<Caso>{{"3550308", 0, true},    // a new city with a code in use
-                                           {"3550308", 1, false},   // the city itself
-                                           {"3550308", 2, true},    // another city takes it
+    for (const auto& c : std::vector<Caso>{{"3550308", 0, true},  // a new city with a code in use
+                                           {"3550308", 1, false}, // the city itself
+                                           {"3550308", 2, true},  // another city takes it
                                            {"3304557", 1, true},
                                            {"9999999", 0, false},
                                            {"355030", 0, false},

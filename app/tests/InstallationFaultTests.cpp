@@ -1,6 +1,6 @@
-// The workstation's installation under damaged settings: a cut, garbled or exposed "instalacao.ini" and a cut or
-// garbled "config.ini" stop the start with a message naming the file and what is wrong, leave every file as it
-// was and make nothing; and a database that a first run left half-made is known by its version row.
+// The workstation's installation under damaged settings: a cut, garbled or exposed "instalacao.ini" and a cut
+// or garbled "config.ini" stop the start with a message naming the file and what is wrong, leave every file
+// as it was and make nothing; and a database that a first run left half-made is known by its version row.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <filesystem>
@@ -52,8 +52,8 @@ protected:
         ini.Salvar();
     }
 
-    // Preparar refuses with a message holding every piece; the files stay byte for byte and with their mode, and
-    // neither a server nor a database is made.
+    // Preparar refuses with a message holding every piece; the files stay byte for byte and with their mode,
+    // and neither a server nor a database is made.
     void EsperarRecusa(const std::vector<std::string>& APartes) {
         std::map<std::string, std::pair<std::string, unsigned>> before;
         for (const auto& file : {Instalacao(), Configuracao()}) {
@@ -108,14 +108,21 @@ TEST_F(InstallationFault, ADamagedOrIncompleteInstalacaoIniIsNeverRewritten) {
         if (const char c = static_cast<char>((i * 73 + 11) % 251 + 1); c != '=')
             garbage += c;
     const std::vector<RCase> cases = {
-        {"cut inside the secrets key", cut("ChaveSegredos", 10), 0600,
+        {"cut inside the secrets key",
+         cut("ChaveSegredos", 10),
+         0600,
          {"instalacao.ini", "danificado", "ChaveSegredos", "não o altera"}},
-        {"cut inside the database password", cut("SenhaPadraoBanco", 5), 0600,
+        {"cut inside the database password",
+         cut("SenhaPadraoBanco", 5),
+         0600,
          {"instalacao.ini", "incompleto", "falta o valor \"ChaveSegredos\""}},
         {"cut inside the digest key", cut("ChavePrivada", 7), 0600, {"instalacao.ini", "ChavePrivada"}},
         {"garbage", garbage, 0600, {"instalacao.ini", "danificado", "a linha"}},
         {"empty", "", 0600, {"instalacao.ini", "o arquivo está vazio"}},
-        {"no section", "ChavePrivada=ABCDEFGH12345678\r\n", 0600, {"instalacao.ini", "falta a seção [Instalacao]"}},
+        {"no section",
+         "ChavePrivada=ABCDEFGH12345678\r\n",
+         0600,
+         {"instalacao.ini", "falta a seção [Instalacao]"}},
         {"readable by others", sound, 0644, {"instalacao.ini", "acessível a outros", "chmod 600"}},
     };
     for (const auto& c : cases) {
@@ -162,7 +169,8 @@ TEST_F(InstallationFault, ADamagedConfigIniIsReportedByNameAndNeverOverwritten) 
         {"no folder", without("Folder"), "falta o valor \"Folder\""},
         {"a port that is no number", with("Port", Vantrel::Core::TEncryptionUtils::Encode("30a5")),
          "a porta \"30a5\" não é um número de porta"},
-        {"a value that is not scrambled", with("HostName", "zz-não-hexadecimal"), "\"HostName\" não pode ser lido"},
+        {"a value that is not scrambled", with("HostName", "zz-não-hexadecimal"),
+         "\"HostName\" não pode ser lido"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -175,7 +183,8 @@ TEST_F(InstallationFault, ADamagedConfigIniIsReportedByNameAndNeverOverwritten) 
 }
 
 TEST(InstallationDatabase, AHalfMadeDatabaseIsKnownByItsVersionRow) {
-    Platform::Db::Testing::TTempFirebirdDatabase database(Platform::Db::Testing::TTempFirebirdDatabase::TKind::Server);
+    Platform::Db::Testing::TTempFirebirdDatabase database(
+        Platform::Db::Testing::TTempFirebirdDatabase::TKind::Server);
     const auto& params = database.Params();
     // The first statements of the base script ran, the version table is not there yet.
     auto connection = database.Connect();

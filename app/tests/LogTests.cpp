@@ -1,5 +1,5 @@
-// The general log: the rows the log manager writes, the log service's backup questions, and the synchronisation
-// with the central log against a stub on a loopback port.
+// The general log: the rows the log manager writes, the log service's backup questions, and the
+// synchronisation with the central log against a stub on a loopback port.
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -26,7 +26,7 @@ namespace {
 class TLogStub : public Platform::Http::THttpServerModule {
 public:
     using THttpServerModule::THttpServerModule;
-    std::atomic<int> Mode{0};  // 0 stored, 1 refused (false), 2 server error
+    std::atomic<int> Mode{0}; // 0 stored, 1 refused (false), 2 server error
     std::vector<std::string> Bodies() {
         std::lock_guard lock(FLock);
         return FBodies;
@@ -43,7 +43,8 @@ public:
         AContext.Response().SetContentType("application/json");
         if (Mode == 2) {
             AContext.Response().SetStatusCode(500);
-            AContext.Response().Write("{\"error\": {\"code\": 500, \"message\": \"banco central fora do ar\"}}");
+            AContext.Response().Write(
+                "{\"error\": {\"code\": 500, \"message\": \"banco central fora do ar\"}}");
             return;
         }
         AContext.Response().SetStatusCode(200);
@@ -83,7 +84,7 @@ protected:
     Platform::Http::THttpServer FServer;
 };
 
-}
+} // namespace
 
 TEST_F(LogTest, RowsCarryTheEventTheVersionsTheDatabaseAndTheWorkstation) {
     Users()->SetUsuarioLogado("#MIGRATE");
@@ -105,7 +106,8 @@ TEST_F(LogTest, RowsCarryTheEventTheVersionsTheDatabaseAndTheWorkstation) {
     EXPECT_EQ(row->VersaoSistema(), "1.46.5");
     EXPECT_EQ(row->VersaoBanco(), 58);
     const auto server = Platform::Db::Testing::FirebirdServerSettings();
-    EXPECT_EQ(row->PathBanco(), server.Host + "/" + std::to_string(server.Port) + ":" + AppTest::DatabasePath());
+    EXPECT_EQ(row->PathBanco(),
+              server.Host + "/" + std::to_string(server.Port) + ":" + AppTest::DatabasePath());
     EXPECT_EQ(row->EstacaoHostname(), TFuncoesEstacao::getHostname().substr(0, 100));
     EXPECT_EQ(row->EstacaoUsername(), TFuncoesEstacao::getSOUsername().substr(0, 100));
     EXPECT_FALSE(row->EstacaoSistemaOperacional().empty());
@@ -158,7 +160,7 @@ TEST_F(LogTest, FailedSendsAreCountedWithTheirHistoryAndASuccessMarksTheRow) {
 }
 
 TEST_F(LogTest, TheThreadSendsOnlyMarkedRowsAndStopsOnRequest) {
-    TThreadLog::FinalizarSincronizacao();  // nothing runs: nothing happens
+    TThreadLog::FinalizarSincronizacao(); // nothing runs: nothing happens
     auto log = GlobalConfig().LogManager();
     log->Log(false, "LOCAL", "so aqui");
     log->LogSync(false, "LOGIN", "OK", "");
@@ -184,14 +186,16 @@ TEST_F(LogTest, TheLastSuccessfulBackupCountsWithinTwentyFourHours) {
     log->Log(false, "BACKUP", "OK", "");
     AppTest::Execute("update log_geral set data_hora = dateadd(-1439 minute to current_timestamp) "
                      "where subtipo = 'OK'");
-    EXPECT_TRUE(Platform::Di::GlobalContainer().Resolve<Zuv::Model::ILogService>()->PossuiBackupNasUltimas24horas());
+    EXPECT_TRUE(
+        Platform::Di::GlobalContainer().Resolve<Zuv::Model::ILogService>()->PossuiBackupNasUltimas24horas());
     AppTest::Execute("update log_geral set data_hora = dateadd(-1441 minute to current_timestamp) "
                      "where subtipo = 'OK'");
-    EXPECT_FALSE(Platform::Di::GlobalContainer().Resolve<Zuv::Model::ILogService>()->PossuiBackupNasUltimas24horas());
+    EXPECT_FALSE(
+        Platform::Di::GlobalContainer().Resolve<Zuv::Model::ILogService>()->PossuiBackupNasUltimas24horas());
 }
 
 TEST_F(LogTest, ALongUserNameIsCutToItsColumnAndTheRowIsWritten) {
-    const std::string longName = "USUARIO_COM_UM_NOME_MUITO_COMPRIDO";  // 34 characters; the column holds 20
+    const std::string longName = "USUARIO_COM_UM_NOME_MUITO_COMPRIDO"; // 34 characters; the column holds 20
     Users()->SetUsuarioLogado(longName);
     EXPECT_NO_THROW(GlobalConfig().LogManager()->Log(false, "LOGIN", "OK", ""));
     EXPECT_EQ(Text("select usuario from log_geral where tipo = 'LOGIN'"), longName.substr(0, 20));
@@ -206,17 +210,18 @@ TEST(BackupAge, OnlyLessThanAWholeDayApartCounts) {
     };
     const RCase cases[] = {
         {now, true},
-        {EncodeDateTime(2024, 3, 4, 10, 11, 12, 346), true},   // 23:59:59.999 before
-        {EncodeDateTime(2024, 3, 4, 10, 11, 12, 345), false},  // exactly 24 hours before
+        {EncodeDateTime(2024, 3, 4, 10, 11, 12, 346), true},  // 23:59:59.999 before
+        {EncodeDateTime(2024, 3, 4, 10, 11, 12, 345), false}, // exactly 24 hours before
         {EncodeDateTime(2024, 3, 4, 10, 11, 12, 344), false},
-        {EncodeDateTime(2024, 3, 6, 10, 11, 12, 344), true},   // in the future, as the rule reads either way
+        {EncodeDateTime(2024, 3, 6, 10, 11, 12, 344), true}, // in the future, as the rule reads either way
         {EncodeDateTime(2024, 3, 6, 10, 11, 12, 345), false},
         {EncodeDateTime(2023, 3, 5, 10, 11, 12, 345), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TLogService::MenosDeUmDia(c.Backup, now), c.Counts)
             << Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", c.Backup);
-    // Every whole day of a few years apart: the difference of two stored moments is never cut to one less day.
+    // Every whole day of a few years apart: the difference of two stored moments is never cut to one less
+    // day.
     for (int day = 0; day < 3 * 366; ++day) {
         const auto later = Platform::Rtl::IncDay(EncodeDateTime(2024, 1, 1, 23, 59, 59, 999), day);
         EXPECT_FALSE(TLogService::MenosDeUmDia(Platform::Rtl::IncDay(later, -1), later)) << day;

@@ -33,10 +33,10 @@ struct RScenario {
     const char* Senha;
     // "true", "false" or the class name of the exception raised.
     const char* Outcome;
-    std::vector<std::string> Answers = {};      // yes/no answers, "S" or "N", in order
-    std::vector<std::string> Shown = {};        // the titles or messages of the boxes shown, in order
+    std::vector<std::string> Answers = {}; // yes/no answers, "S" or "N", in order
+    std::vector<std::string> Shown = {};   // the titles or messages of the boxes shown, in order
     std::vector<std::string> FormCalls = {};
-    std::vector<std::string> LogRows = {};      // "TIPO/SUBTIPO/HISTORICO"
+    std::vector<std::string> LogRows = {}; // "TIPO/SUBTIPO/HISTORICO"
 };
 
 class LoginTest : public AppTest::TLoginFixture {
@@ -61,14 +61,17 @@ void Standard(AppTest::TLoginFixture& f) {
     static_cast<LoginTest&>(f).AddUser("MARIA", "segredo", "FISCAL");
 }
 
-void SetVersion(int AVersion) { GlobalConfig().Execute().updateCurrentVersion(AVersion); }
+void SetVersion(int AVersion) {
+    GlobalConfig().Execute().updateCurrentVersion(AVersion);
+}
 
 const std::string Changed = "Por motivos de segurança, é necessário que você altere a sua senha de acesso. "
                             "Deseja alterá-la agora?";
 const std::string Older = "É necessário realizar uma atualização da base de dados.\rDeseja atualizar agora?";
-const std::string Newer = "Você está utilizando uma versão desatualizada do sistema.\rDeseja atualizar agora?";
+const std::string Newer =
+    "Você está utilizando uma versão desatualizada do sistema.\rDeseja atualizar agora?";
 
-}
+} // namespace
 
 TEST_F(LoginTest, Scenarios) {
     const RScenario scenarios[] = {
@@ -76,14 +79,28 @@ TEST_F(LoginTest, Scenarios) {
         {"empty password", [](auto& f, auto&) { Standard(f); }, "MARIA", "", "EInvalidUserOrPassword"},
         {"unknown user", [](auto& f, auto&) { Standard(f); }, "JOSE", "segredo", "EInvalidUserOrPassword"},
         {"wrong password", [](auto& f, auto&) { Standard(f); }, "MARIA", "Segredo", "EInvalidUserOrPassword"},
-        {"typed with blanks", [](auto& f, auto&) { Standard(f); }, "MARIA", " segredo", "EInvalidUserOrPassword"},
+        {"typed with blanks", [](auto& f, auto&) { Standard(f); }, "MARIA", " segredo",
+         "EInvalidUserOrPassword"},
         {"stored with blanks stays valid",
          [](auto& f, auto&) {
              static_cast<LoginTest&>(f).AddGroup("FISCAL", "N");
              static_cast<LoginTest&>(f).AddUser("MARIA", " segredo ", "FISCAL");
          },
-         "MARIA", " segredo ", "true", {}, {}, {}, {"LOGIN/OK/"}},
-        {"name given with blanks", [](auto& f, auto&) { Standard(f); }, " MARIA ", "segredo", "true", {}, {}, {},
+         "MARIA",
+         " segredo ",
+         "true",
+         {},
+         {},
+         {},
+         {"LOGIN/OK/"}},
+        {"name given with blanks",
+         [](auto& f, auto&) { Standard(f); },
+         " MARIA ",
+         "segredo",
+         "true",
+         {},
+         {},
+         {},
          {"LOGIN/OK/"}},
         {"tampered user row",
          [](auto& f, auto&) {
@@ -97,12 +114,19 @@ TEST_F(LoginTest, Scenarios) {
              AppTest::Execute("update tb_acesso_usuarios set email = 'outro@example'");
          },
          "#SUPORTE", "suporte", "EInvalidUserHash"},
-        {"system user", [](auto& f, auto&) { static_cast<LoginTest&>(f).AddUser("#SUPORTE", "suporte", ""); },
-         "#SUPORTE", "suporte", "true", {}, {}, {}, {"LOGIN/OK/"}},
+        {"system user",
+         [](auto& f, auto&) { static_cast<LoginTest&>(f).AddUser("#SUPORTE", "suporte", ""); },
+         "#SUPORTE",
+         "suporte",
+         "true",
+         {},
+         {},
+         {},
+         {"LOGIN/OK/"}},
         {"system user without row", [](auto&, auto&) {}, "#MIGRATE", "x", "EInvalidUserOrPassword"},
         {"user without group",
-         [](auto& f, auto&) { static_cast<LoginTest&>(f).AddUser("MARIA", "segredo", ""); }, "MARIA", "segredo",
-         "EUserNotHaveGroup"},
+         [](auto& f, auto&) { static_cast<LoginTest&>(f).AddUser("MARIA", "segredo", ""); }, "MARIA",
+         "segredo", "EUserNotHaveGroup"},
         {"inactive user",
          [](auto& f, auto&) {
              static_cast<LoginTest&>(f).AddGroup("FISCAL", "N");
@@ -114,46 +138,78 @@ TEST_F(LoginTest, Scenarios) {
              static_cast<LoginTest&>(f).AddGroup("FISCAL", "N");
              static_cast<LoginTest&>(f).AddUser("MARIA", "segredo", "FISCAL", "A", "S");
          },
-         "MARIA", "segredo", "false", {"N"}, {Changed}},
+         "MARIA",
+         "segredo",
+         "false",
+         {"N"},
+         {Changed}},
         {"forced change cancelled",
          [](auto& f, auto&) {
              static_cast<LoginTest&>(f).AddGroup("FISCAL", "N");
              static_cast<LoginTest&>(f).AddUser("MARIA", "segredo", "FISCAL", "A", "S");
          },
-         "MARIA", "segredo", "false", {"S"}, {Changed}, {"senha:MARIA"}},
+         "MARIA",
+         "segredo",
+         "false",
+         {"S"},
+         {Changed},
+         {"senha:MARIA"}},
         {"forced change made",
          [](auto& f, TRecordingForms& forms) {
              forms.AcceptPasswordChange = true;
              static_cast<LoginTest&>(f).AddGroup("FISCAL", "N");
              static_cast<LoginTest&>(f).AddUser("MARIA", "segredo", "FISCAL", "A", "S");
          },
-         "MARIA", "segredo", "true", {"S"}, {Changed}, {"senha:MARIA"}, {"LOGIN/OK/"}},
+         "MARIA",
+         "segredo",
+         "true",
+         {"S"},
+         {Changed},
+         {"senha:MARIA"},
+         {"LOGIN/OK/"}},
         {"version 57 local, yes",
          [](auto& f, auto&) {
              Standard(f);
              SetVersion(57);
          },
-         "MARIA", "segredo", "false", {"S"}, {Older}, {"migrar:57>58"}},
+         "MARIA",
+         "segredo",
+         "false",
+         {"S"},
+         {Older},
+         {"migrar:57>58"}},
         {"version 57 local, no",
          [](auto& f, auto&) {
              Standard(f);
              SetVersion(57);
          },
-         "MARIA", "segredo", "false", {"N"}, {Older}},
+         "MARIA",
+         "segredo",
+         "false",
+         {"N"},
+         {Older}},
         {"version 57 remote",
          [](auto& f, auto&) {
              Standard(f);
              SetVersion(57);
              static_cast<LoginTest&>(f).SetHost("servidor-da-prefeitura");
          },
-         "MARIA", "segredo", "false", {"S"},
+         "MARIA",
+         "segredo",
+         "false",
+         {"S"},
          {Older, "Só é possível atualizar a base de dados diretamente no servidor!"}},
         {"version 59",
          [](auto& f, auto&) {
              Standard(f);
              SetVersion(59);
          },
-         "MARIA", "segredo", "false", {"S"}, {Newer}, {"atualizar"},
+         "MARIA",
+         "segredo",
+         "false",
+         {"S"},
+         {Newer},
+         {"atualizar"},
          {"LOGIN/VERSAO_DESATUALIZADA/Versão Atual do Banco: 59, Versão Esperada: 58"}},
         {"migration lock",
          [](auto& f, auto&) {

@@ -1,6 +1,6 @@
-// The main window's rules headless: menu visibility per user, the toolbar's and the menu's permission checks, the
-// parameters check of the "Lançamentos" commands, the status texts, the close sequence with its backup reminder,
-// the keys, and the window-list menu.
+// The main window's rules headless: menu visibility per user, the toolbar's and the menu's permission checks,
+// the parameters check of the "Lançamentos" commands, the status texts, the close sequence with its backup
+// reminder, the keys, and the window-list menu.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,7 +25,6 @@ using Platform::Rtl::EncodeDateTime;
 namespace {
 
 using AppTest::TRecordingView;
-
 
 class MainWindowTest : public AppTest::TLoginFixture {
 protected:
@@ -121,8 +120,8 @@ TEST_F(MainWindowTest, MenuVisibilityFollowsTheLoggedUser) {
         EXPECT_EQ(Visivel(c.Item), c.UmaChave) << "one key: " << c.Item;
 }
 
-// A menu in which the user may run nothing is not drawn as an empty drop-down; one command in it brings it back,
-// and a sub-menu goes the same way inside its menu.
+// A menu in which the user may run nothing is not drawn as an empty drop-down; one command in it brings it
+// back, and a sub-menu goes the same way inside its menu.
 TEST_F(MainWindowTest, MenuWithoutAnyPermittedCommandIsHidden) {
     struct RCase {
         std::vector<std::string> Chaves;
@@ -182,10 +181,14 @@ TEST_F(MainWindowTest, EveryLancamentoChecksTheCnpjFirst) {
     Users()->SetUsuarioLogado("#SUPORTE");
     FPresenter->AplicarPermissoesMenu();
     const std::vector<std::pair<std::string, std::string>> items = {
-        {"MenuNotaFiscal", "TFNotasFiscais"}, {"MenuAlvara", "TFAlvaras"},
-        {"MenuImoveis", "TFImoveis"},         {"MenuITBI", "TFITBIs"},
-        {"MenuHabite", "TFHabites"},          {"MenuIPTU", "TFIPTUs"},
-        {"menuDAM", "TFDAMs"},                {"MenuCertidaoNegativa", "TFCertidoesNegativas"},
+        {"MenuNotaFiscal", "TFNotasFiscais"},
+        {"MenuAlvara", "TFAlvaras"},
+        {"MenuImoveis", "TFImoveis"},
+        {"MenuITBI", "TFITBIs"},
+        {"MenuHabite", "TFHabites"},
+        {"MenuIPTU", "TFIPTUs"},
+        {"menuDAM", "TFDAMs"},
+        {"MenuCertidaoNegativa", "TFCertidoesNegativas"},
         {"MenuDirfAnual", "TFDirfAnual"}};
     for (const bool viaToolbar : {false, true})
         for (const auto& [item, form] : items) {
@@ -204,7 +207,8 @@ TEST_F(MainWindowTest, EveryLancamentoChecksTheCnpjFirst) {
     FPresenter->Clicar("MenuTabelaIR");
     FPresenter->Clicar("MenuTabelaCNAE");
     FPresenter->Clicar("Valores1");
-    EXPECT_EQ(FView.Opened, (std::vector<std::string>{"TFCadIR/TAB_IR", "TFCadTICNAE/busca", "TFCadTIValores"}));
+    EXPECT_EQ(FView.Opened,
+              (std::vector<std::string>{"TFCadIR/TAB_IR", "TFCadTICNAE/busca", "TFCadTIValores"}));
 }
 
 TEST_F(MainWindowTest, InternalTablesAreSearchOnlyForPlainUsers) {
@@ -240,7 +244,8 @@ TEST_F(MainWindowTest, CloseReminderAfterThirtyWholeMinutes) {
         return Platform::Rtl::IncMilliSecond(agora, -(AMinutos * 60 + ASegundos) * 1000LL);
     };
     EXPECT_EQ(TPrincipalPresenter::LembreteBackup(antes(30, 59), agora), "");
-    EXPECT_EQ(TPrincipalPresenter::LembreteBackup(antes(31, 0), agora), "Seu último backup foi no dia 03/03/2024 às 13:29h.");
+    EXPECT_EQ(TPrincipalPresenter::LembreteBackup(antes(31, 0), agora),
+              "Seu último backup foi no dia 03/03/2024 às 13:29h.");
     EXPECT_EQ(TPrincipalPresenter::LembreteBackup(std::nullopt, agora),
               "Não foi encontrado registro do último backup da base de dados!");
     // A row in the future counts by its distance too.
@@ -253,7 +258,7 @@ TEST_F(MainWindowTest, CloseSequenceWritesWarningThenRefusalWhenNoBackupIsMade) 
     FPresenter->AplicarPermissoesMenu();
     struct RCase {
         const char* Name;
-        int MinutosAtras;  // -1: no backup row
+        int MinutosAtras; // -1: no backup row
         std::vector<bool> Answers;
         bool Fecha;
         std::vector<std::string> Rows;
@@ -286,11 +291,13 @@ TEST_F(MainWindowTest, CloseSequenceWritesWarningThenRefusalWhenNoBackupIsMade) 
         EXPECT_EQ(rows, c.Rows) << c.Name;
         EXPECT_EQ(form->Shown().back().Title, c.Titulo) << c.Name;
         const bool wizard = c.Answers.size() == 2 && c.Answers[1];
-        EXPECT_EQ(FView.Calls, wizard ? std::vector<std::string>{"backup"} : std::vector<std::string>{}) << c.Name;
+        EXPECT_EQ(FView.Calls, wizard ? std::vector<std::string>{"backup"} : std::vector<std::string>{})
+            << c.Name;
     }
 }
 
-// A backup made from the toolbar's button shows in the status bar at once, not after the program starts again.
+// A backup made from the toolbar's button shows in the status bar at once, not after the program starts
+// again.
 TEST_F(MainWindowTest, TheLastBackupPaneFollowsABackupFromTheToolbar) {
     Users()->SetUsuarioLogado("#SUPORTE");
     FPresenter->AplicarPermissoesMenu();
@@ -328,8 +335,9 @@ TEST_F(MainWindowTest, UserChangeAndRestoreAreRefusedWithWindowsOpen) {
     FView.Janelas = 2;
     FPresenter->Clicar("TrocarUsurio1");
     FPresenter->Clicar("MenuRestoreDados");
-    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Feche todas as abas para poder trocar de usuário!",
-                                                     "Feche todas as abas para poder realizar a restauração dos dados!"}));
+    EXPECT_EQ(Mensagens(),
+              (std::vector<std::string>{"Feche todas as abas para poder trocar de usuário!",
+                                        "Feche todas as abas para poder realizar a restauração dos dados!"}));
     FView.Janelas = 0;
     // A cancelled login ends the program.
     FPresenter->Clicar("TrocarUsurio1");
@@ -419,13 +427,14 @@ TEST_F(MainWindowTest, TheFirstAdministratorSeesEveryKeyedItemAndEveryKeyIsInThe
         }
     }
     // The keys the registers' and the parameters' screens check, and those the schema's steps grant.
-    for (const char* key : {"PAR_EMPRESA", "PAR_IPTU_INS", "PAR_IPTU_EDI", "PAR_IPTU_DEL", "PAR_IPTU_IMP",
-                            "TAB_IR_INS", "TAB_IR_EDI", "TAB_IR_DEL", "TAB_MODELO_CERTIDAO", "TAB_MODELO_CERTIDAO_INS",
-                            "TAB_MODELO_CERTIDAO_EDI", "TAB_MODELO_CERTIDAO_DEL", "LAN_IPTU_LOTE_EDI", "LAN_DIRF_EXP"})
+    for (const char* key :
+         {"PAR_EMPRESA", "PAR_IPTU_INS", "PAR_IPTU_EDI", "PAR_IPTU_DEL", "PAR_IPTU_IMP", "TAB_IR_INS",
+          "TAB_IR_EDI", "TAB_IR_DEL", "TAB_MODELO_CERTIDAO", "TAB_MODELO_CERTIDAO_INS",
+          "TAB_MODELO_CERTIDAO_EDI", "TAB_MODELO_CERTIDAO_DEL", "LAN_IPTU_LOTE_EDI", "LAN_DIRF_EXP"})
         EXPECT_TRUE(tree->Exists(key)) << key;
 
-    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IUsuarioService>()->CadastrarNovoUsuarioAdmin("ADMIN", "", "",
-                                                                                                     "senha1");
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IUsuarioService>()->CadastrarNovoUsuarioAdmin(
+        "ADMIN", "", "", "senha1");
     ASSERT_TRUE(Users()->RealizarLogin("ADMIN", "senha1"));
     FPresenter->AplicarPermissoesMenu();
     for (const TMenuItem* item : FPresenter->Menu().All()) {

@@ -80,7 +80,7 @@ protected:
         form.ckConfirmarClick(true);
         form.Avancar();
         ASSERT_EQ(form.Pagina(), TPaginaMigracao::PaginaProcesso);
-        EXPECT_FALSE(form.CancelarHabilitado());   // a backup runs
+        EXPECT_FALSE(form.CancelarHabilitado()); // a backup runs
         EXPECT_FALSE(form.Cancelar());
         loop.RunUntil([&] { return !form.Trabalhando(); });
         ASSERT_FALSE(form.Trabalhando());
@@ -89,7 +89,8 @@ protected:
     // The general-log texts of the wizard, oldest first.
     std::vector<std::string> Historicos() const {
         std::vector<std::string> out;
-        for (const auto& row : MT::Rows(*Open(), "SELECT HISTORICO FROM LOG_GERAL WHERE TIPO = 'MIGRATE' ORDER BY ID"))
+        for (const auto& row :
+             MT::Rows(*Open(), "SELECT HISTORICO FROM LOG_GERAL WHERE TIPO = 'MIGRATE' ORDER BY ID"))
             out.push_back(row[0].AsString());
         return out;
     }
@@ -97,7 +98,6 @@ protected:
     std::string FFile;
     Platform::Db::TConnectionParams FSaved;
 };
-
 
 } // namespace
 
@@ -108,7 +108,8 @@ TEST_F(MigrationWizard, PagesButtonsAndTheSummary) {
     int closed = 0;
     form.OnClose = [&] { ++closed; };
     form.FormShow();
-    EXPECT_NE(form.Resumo().find("se encontra na versão 29 e será atualizada para a versão 58;"), std::string::npos);
+    EXPECT_NE(form.Resumo().find("se encontra na versão 29 e será atualizada para a versão 58;"),
+              std::string::npos);
     EXPECT_EQ(form.Resumo().find('@'), std::string::npos);
     EXPECT_EQ(form.Titulo(), "Assistente de Atualização do Banco de Dados");
     EXPECT_FALSE(form.VoltarHabilitado());

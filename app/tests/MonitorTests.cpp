@@ -99,9 +99,12 @@ struct TReports {
 
 std::string Nome(TInternetStatus AStatus) {
     switch (AStatus) {
-    case TInternetStatus::isConnected: return "connected";
-    case TInternetStatus::isDisconnected: return "disconnected";
-    case TInternetStatus::isPing: return "ping";
+    case TInternetStatus::isConnected:
+        return "connected";
+    case TInternetStatus::isDisconnected:
+        return "disconnected";
+    case TInternetStatus::isPing:
+        return "ping";
     }
     return "";
 }
@@ -113,8 +116,9 @@ TEST(InternetMonitor, ReportsLossReturnAndFallback) {
     auto probe = std::make_shared<TCountingProbe>();
     std::uint32_t tick = 0;
     // Each reading of the clock advances it by 7 ms, so a successful connect measures 7 ms.
-    TThreadMonitorarInternet monitor({"127.0.0.1", primary.Port()}, {"127.0.0.1", fallback.Port()}, probe,
-                                     [&tick] { return tick += 7; }, 5);
+    TThreadMonitorarInternet monitor(
+        {"127.0.0.1", primary.Port()}, {"127.0.0.1", fallback.Port()}, probe, [&tick] { return tick += 7; },
+        5);
     TReports reports;
     monitor.Events().OnStatus().Attach([&](TInternetStatus AStatus, int APing) {
         reports.Add(Nome(AStatus) + ":" + std::to_string(APing));
@@ -159,8 +163,8 @@ TEST(InternetMonitor, NoNetworkReportsOnceAndTerminationEndsThePause) {
     auto probe = std::make_shared<TCountingProbe>();
     // A pause of ten minutes: the monitor must end at once when terminated, not after the pause.
     auto monitor = std::make_unique<TThreadMonitorarInternet>(RHostMonitorado{"127.0.0.1", ClosedPort()},
-                                                              RHostMonitorado{"127.0.0.1", ClosedPort()}, probe,
-                                                              GetTickCount32, 600000);
+                                                              RHostMonitorado{"127.0.0.1", ClosedPort()},
+                                                              probe, GetTickCount32, 600000);
     TReports reports;
     monitor->Events().OnStatus().Attach([&](TInternetStatus AStatus, int APing) {
         reports.Add(Nome(AStatus) + ":" + std::to_string(APing));
@@ -196,10 +200,13 @@ TEST(XDataMonitor, AnyAnswerIsReachableAndErrorsAreLosses) {
     };
     std::vector<std::string> seen;
     std::mutex seenLock;
-    TThreadMonitorarXData monitor(ping, [] { return 0u; }, 5);
+    TThreadMonitorarXData monitor(
+        ping, [] { return 0u; }, 5);
     monitor.Events().OnStatus().Attach([&](TXDataStatus AStatus, int) {
         std::lock_guard guard(seenLock);
-        seen.push_back(AStatus == TXDataStatus::xsConnected ? "c" : AStatus == TXDataStatus::xsPing ? "p" : "d");
+        seen.push_back(AStatus == TXDataStatus::xsConnected ? "c"
+                       : AStatus == TXDataStatus::xsPing    ? "p"
+                                                            : "d");
     });
     monitor.Start();
     waitCalls(3);

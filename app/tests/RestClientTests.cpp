@@ -1,6 +1,6 @@
 // The clients of the suite's REST services against a loopback double: the utility service's public address on
-// its own thread, the central log's record on the calling thread or a thread of its own, and the generic entity
-// client in the framework's wire form, with the answers it refuses.
+// its own thread, the central log's record on the calling thread or a thread of its own, and the generic
+// entity client in the framework's wire form, with the answers it refuses.
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <future>
@@ -190,7 +190,8 @@ TEST_F(RestClientTest, TheCentralLogRecordGoesOnTheCallingThreadOrOneOfItsOwn) {
     const std::string rota = "POST /LogService/XLog/Log";
     TLogGeralSyncDTO registro;
     registro.Sistema = "ZUV12D";
-    registro.Campos = {{"Tipo", Platform::Rtl::TValue("LOGIN")}, {"Historico", Platform::Rtl::TValue("entrou")}};
+    registro.Campos = {{"Tipo", Platform::Rtl::TValue("LOGIN")},
+                       {"Historico", Platform::Rtl::TValue("entrou")}};
     auto resultado = std::make_shared<RResultado>();
     auto sucesso = [resultado](bool AArmazenado) { resultado->Add(AArmazenado ? "true" : "false"); };
     auto erro = [resultado](const std::string& AMensagem) { resultado->Add("erro:" + AMensagem); };
@@ -212,7 +213,8 @@ TEST_F(RestClientTest, TheCentralLogRecordGoesOnTheCallingThreadOrOneOfItsOwn) {
     EXPECT_NE(pedidos[0].find("\"Sistema\":\"ZUV12D\""), std::string::npos) << pedidos[0];
     EXPECT_NE(pedidos[0].find("\"Tipo\":\"LOGIN\""), std::string::npos) << pedidos[0];
 
-    // The server's refusal is an answer, not an error; its error reaches the error callback on the call's thread.
+    // The server's refusal is an answer, not an error; its error reaches the error callback on the call's
+    // thread.
     FLog->Set(rota, {200, "{\"value\": false}"});
     TXLogService::LogSync(true, registro, sucesso, erro);
     ASSERT_EQ(resultado->Wait(2), 2u);
@@ -221,11 +223,12 @@ TEST_F(RestClientTest, TheCentralLogRecordGoesOnTheCallingThreadOrOneOfItsOwn) {
     TXLogService::LogSync(true, registro, sucesso, erro);
     ASSERT_EQ(resultado->Wait(3), 3u);
     EXPECT_NE(resultado->Textos[2].find("erro:"), std::string::npos);
-    EXPECT_NE(resultado->Textos[2].find("banco central fora do ar"), std::string::npos) << resultado->Textos[2];
+    EXPECT_NE(resultado->Textos[2].find("banco central fora do ar"), std::string::npos)
+        << resultado->Textos[2];
     EXPECT_NE(resultado->Threads[2], std::this_thread::get_id());
 
-    // Without a thread the callbacks run before the call returns, on this thread; without an error callback an
-    // error is dropped and the answer's callback not called.
+    // Without a thread the callbacks run before the call returns, on this thread; without an error callback
+    // an error is dropped and the answer's callback not called.
     TXLogService::LogSync(false, registro, sucesso, erro);
     ASSERT_EQ(resultado->Count(), 4u);
     EXPECT_EQ(resultado->Threads[3], std::this_thread::get_id());
@@ -240,7 +243,8 @@ TEST_F(RestClientTest, TheCentralLogRecordGoesOnTheCallingThreadOrOneOfItsOwn) {
         chamado->set_value();
         throw std::runtime_error("falha no retorno");
     };
-    EXPECT_THROW(TXLogService::LogSync(false, registro, [](bool) { throw std::runtime_error("falha no retorno"); }, erro),
+    EXPECT_THROW(TXLogService::LogSync(
+                     false, registro, [](bool) { throw std::runtime_error("falha no retorno"); }, erro),
                  std::runtime_error);
     TXLogService::LogSync(true, registro, falha, erro);
     ASSERT_EQ(chamado->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -255,7 +259,8 @@ TEST_F(RestClientTest, EntityClientSpeaksTheEntitySetWireForm) {
                                Platform::Orm::TMappingExplorer::Default());
     const auto adm = Grupo("ADM", "Administradores");
     FWox->Set("GET /wox/Grupo('ADM')", {200, Json(adm)});
-    FWox->Set("GET /wox/Grupo?$top=2", {200, "{\"value\": [" + Json(adm) + "," + Json(Grupo("FIS", "Fiscais")) + "]}"});
+    FWox->Set("GET /wox/Grupo?$top=2",
+              {200, "{\"value\": [" + Json(adm) + "," + Json(Grupo("FIS", "Fiscais")) + "]}"});
     FWox->Set("POST /wox/Grupo", {201, Json(adm)});
     FWox->Set("PUT /wox/Grupo('ADM')", {204, ""});
     FWox->Set("DELETE /wox/Grupo('O''BRIEN')", {204, ""});
@@ -284,12 +289,13 @@ TEST_F(RestClientTest, EntityClientRefusesAnswersItCannotUse) {
         TRestDouble::RAnswer Answer;
         std::string Message;
     };
-    for (const auto& c : std::vector<RCase>{
-             {"GET /wox/Grupo('A')", {200, "<html>erro</html>"}, "não é JSON"},
-             {"GET /wox/Grupo('A')", {200, "[1, 2]"}, "não é um objeto"},
-             {"GET /wox/Grupo('A')", {403, "{\"error\": {\"code\": 403, \"message\": \"Permissão negada\"}}"},
-              "O servidor respondeu 403: Permissão negada"},
-             {"GET /wox/Grupo?x=1", {200, "{\"itens\": []}"}, "não tem \"value\""}}) {
+    for (const auto& c :
+         std::vector<RCase>{{"GET /wox/Grupo('A')", {200, "<html>erro</html>"}, "não é JSON"},
+                            {"GET /wox/Grupo('A')", {200, "[1, 2]"}, "não é um objeto"},
+                            {"GET /wox/Grupo('A')",
+                             {403, "{\"error\": {\"code\": 403, \"message\": \"Permissão negada\"}}"},
+                             "O servidor respondeu 403: Permissão negada"},
+                            {"GET /wox/Grupo?x=1", {200, "{\"itens\": []}"}, "não tem \"value\""}}) {
         FWox->Set(c.Key, c.Answer);
         try {
             if (c.Key.find('?') != std::string::npos)
@@ -302,5 +308,6 @@ TEST_F(RestClientTest, EntityClientRefusesAnswersItCannotUse) {
         }
     }
     FServer.Stop();
-    EXPECT_THROW(client.Get(typeid(Zuv::Model::TGrupo), Platform::Rtl::TValue(std::string("A"))), EXDataCliente);
+    EXPECT_THROW(client.Get(typeid(Zuv::Model::TGrupo), Platform::Rtl::TValue(std::string("A"))),
+                 EXDataCliente);
 }

@@ -1,5 +1,5 @@
-// The rules of the small windows headless: the period and competence of the listings' dialogs, the archives the
-// restore offers, the secrets of a new installation and the update window's texts.
+// The rules of the small windows headless: the period and competence of the listings' dialogs, the archives
+// the restore offers, the secrets of a new installation and the update window's texts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <filesystem>
@@ -26,15 +26,16 @@ TEST(ChoiceDialogs, PeriodNeedsBothDatesAndIsSwapped) {
         bool Ok;
         std::string Aviso, Data1, Data2;
     };
-    for (const auto& c : std::vector<RCase>{
-             {"31/12/2024", "01/01/2024", true, "", "01/01/2024", "31/12/2024"},
-             {"01/01/2024", "31/12/2024", true, "", "01/01/2024", "31/12/2024"},
-             {"__/__/____", "31/12/2024", false, "Preencha os campos!", "", ""},
-             {"01/01/2024", "", false, "Preencha os campos!", "", ""},
-             {"31/02/2024", "01/03/2024", false, "Data Inválida!", "", ""}}) {
+    for (const auto& c :
+         std::vector<RCase>{{"31/12/2024", "01/01/2024", true, "", "01/01/2024", "31/12/2024"},
+                            {"01/01/2024", "31/12/2024", true, "", "01/01/2024", "31/12/2024"},
+                            {"__/__/____", "31/12/2024", false, "Preencha os campos!", "", ""},
+                            {"01/01/2024", "", false, "Preencha os campos!", "", ""},
+                            {"31/02/2024", "01/03/2024", false, "Data Inválida!", "", ""}}) {
         std::string inicial = c.Inicial, final_ = c.Final, aviso;
         TDateTime d1{0}, d2{0};
-        EXPECT_EQ(TEscolhaPeriodo::Confirmar(inicial, final_, d1, d2, aviso), c.Ok) << c.Inicial << " " << c.Final;
+        EXPECT_EQ(TEscolhaPeriodo::Confirmar(inicial, final_, d1, d2, aviso), c.Ok)
+            << c.Inicial << " " << c.Final;
         EXPECT_EQ(aviso, c.Aviso);
         if (c.Ok) {
             EXPECT_EQ(FormatDateTime("dd/mm/yyyy", d1), c.Data1);
@@ -53,7 +54,8 @@ TEST(ChoiceDialogs, PeriodNeedsBothDatesAndIsSwapped) {
 }
 
 TEST(ChoiceDialogs, CompetenceIsAMonthOfAYear) {
-    for (const char* refused : {"13/2024", "00/2024", "1/2024", "05/0000", "ab/2024", "05/20245", "05-2024", ""}) {
+    for (const char* refused :
+         {"13/2024", "00/2024", "1/2024", "05/0000", "ab/2024", "05/20245", "05-2024", ""}) {
         TDateTime d1{0}, d2{0};
         EXPECT_FALSE(TEscolhaPeriodo::Competencia(refused, d1, d2)) << refused;
     }
@@ -127,7 +129,8 @@ TEST(Installation, SecretsAreGeneratedOnceOwnerOnly) {
     TInstalacaoLocal::GerarSegredos(file);
     Platform::Rtl::TMemIniFile again(file);
     EXPECT_EQ(again.ReadString("Instalacao", "ChavePrivada", ""), settings.ChavePrivada());
-    EXPECT_NE(again.ReadString("Instalacao", "ChaveSegredos", ""), ini.ReadString("Instalacao", "ChaveSegredos", "x"));
+    EXPECT_NE(again.ReadString("Instalacao", "ChaveSegredos", ""),
+              ini.ReadString("Instalacao", "ChaveSegredos", "x"));
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_NE(TInstalacaoLocal::PortaLivre(3055), 0);

@@ -40,7 +40,7 @@ public:
     unsigned CorBorda() const override { return 0; }
 };
 
-}
+} // namespace StartUpTest
 
 namespace StartUpTest {
 
@@ -51,7 +51,7 @@ public:
     std::shared_ptr<Zuv::Model::TCidade> GetCidadeByIbge(const std::string&) override { return nullptr; }
 };
 
-}
+} // namespace StartUpTest
 
 ZUV_DI_CLASS(StartUpTest::TOtherUIConfig, "StartUpTest.TOtherUIConfig")
 ZUV_DI_CLASS(StartUpTest::TCidadeService, "StartUpTest.TCidadeService")
@@ -84,7 +84,7 @@ public:
     std::function<void(std::exception_ptr)> Handler;
 };
 
-}
+} // namespace
 
 TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
     Platform::Di::ClassRegistry()
@@ -143,8 +143,9 @@ TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
         return false;
     };
     EXPECT_EQ(RunDesktop(shell), 0);
-    EXPECT_EQ(shell->Calls, (std::vector<std::string>{"title:ZUV - Fenadral", "handler", "taskbar", "shortcuts",
-                                                      "hints:500/10000", "formhost", "login", "terminate"}));
+    EXPECT_EQ(shell->Calls,
+              (std::vector<std::string>{"title:ZUV - Fenadral", "handler", "taskbar", "shortcuts",
+                                        "hints:500/10000", "formhost", "login", "terminate"}));
     ASSERT_TRUE(shell->Handler);
     // A failed login disconnects every connection handed out.
     EXPECT_FALSE(workerConnection->Connected());
@@ -163,7 +164,9 @@ TEST(StartUpDeathTest, ASecondImplementationOfARegisteredInterfaceStopsTheRegist
     EXPECT_EXIT(
         {
             RegisterProgramClasses();
-            Platform::Di::ClassRegistry().Add<StartUpTest::TOtherUIConfig>().Implements<Vantrel::Core::IUIConfig>();
+            Platform::Di::ClassRegistry()
+                .Add<StartUpTest::TOtherUIConfig>()
+                .Implements<Vantrel::Core::IUIConfig>();
             TApplicationController controller;
             try {
                 controller.RegisterTypes();

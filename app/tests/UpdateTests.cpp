@@ -1,5 +1,5 @@
-// The update client against an HTTPS double on loopback: the index read and checked, newer versions found, bad
-// input ending in a Portuguese message with nothing kept, and the updater kept only when its detached
+// The update client against an HTTPS double on loopback: the index read and checked, newer versions found,
+// bad input ending in a Portuguese message with nothing kept, and the updater kept only when its detached
 // signature verifies with the program's key (here a key the test makes).
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -124,7 +124,9 @@ protected:
         return std::make_unique<TAtualizacao>(config);
     }
     std::string Folder() const { return FFolder.Path().string() + "/"; }
-    std::string Link() const { return "https://127.0.0.1:" + std::to_string(FPort) + "/files/atualizador.exe"; }
+    std::string Link() const {
+        return "https://127.0.0.1:" + std::to_string(FPort) + "/files/atualizador.exe";
+    }
     std::string Index() const {
         return "[1.48.0]\r\ndata=10/01/2025\r\nnovidades=Nova tela|Correções\r\ndownload=" + Link() +
                "\r\n[1.47.0]\r\ndata=01/12/2024\r\nnovidades=Ajustes\r\ndownload=" + Link() +
@@ -158,9 +160,11 @@ TEST(UpdateIndex, VersionsAboveTheRunningOneAndBadInput) {
     const auto none = TAtualizacao::LerIndice("[1.46.5]\ndata=01/10/2024\n[1.45.0]\n", "1.46.5");
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].versao, "0.0.0");
-    const auto two = TAtualizacao::LerIndice(
-        "; comentário\n[1.48.0]\ndata=10/01/2025\nnovidades=a|b\ndownload=https://site/a.exe\n[1.47.0]\n[1.46.5]\n",
-        "1.46.5");
+    const auto two =
+        TAtualizacao::LerIndice("; "
+                                "comentário\n[1.48.0]\ndata=10/01/2025\nnovidades=a|b\ndownload=https://site/"
+                                "a.exe\n[1.47.0]\n[1.46.5]\n",
+                                "1.46.5");
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].versao, "1.48.0");
     EXPECT_EQ(two[0].changelog, "a|b");
@@ -169,12 +173,12 @@ TEST(UpdateIndex, VersionsAboveTheRunningOneAndBadInput) {
         const char* Text;
         const char* Message;
     };
-    for (const auto& c : std::vector<RCase>{
-             {"[1.48.0\ndata=x\n", "seção malformada na linha 1"},
-             {"[1.48.x]\ndata=x\n", "a versão \"1.48.x\" não é formada por números e pontos"},
-             {"[1.48.0]\nsem igual\n", "linha 2 não é uma chave e um valor"},
-             {"[1.48.0]\ndownload=http://site/a.exe\n", "não é https"},
-             {"[1.48.0]\ndownload=ftp://site/a.exe\n", "não é https"}}) {
+    for (const auto& c :
+         std::vector<RCase>{{"[1.48.0\ndata=x\n", "seção malformada na linha 1"},
+                            {"[1.48.x]\ndata=x\n", "a versão \"1.48.x\" não é formada por números e pontos"},
+                            {"[1.48.0]\nsem igual\n", "linha 2 não é uma chave e um valor"},
+                            {"[1.48.0]\ndownload=http://site/a.exe\n", "não é https"},
+                            {"[1.48.0]\ndownload=ftp://site/a.exe\n", "não é https"}}) {
         try {
             TAtualizacao::LerIndice(c.Text, "1.46.5");
             ADD_FAILURE() << c.Text;
@@ -208,8 +212,9 @@ TEST_F(UpdateTest, BadIndexOrNoSiteEndInAMessageAndKeepNothing) {
     EXPECT_NE(FClient->ErrorText().find("não é formada por números e pontos"), std::string::npos);
     EXPECT_FALSE(Platform::Rtl::FileExists(Folder() + "changelog.ini"));
 
-    for (const std::string& site : {std::string("https://127.0.0.1:") + std::to_string(Platform::Http::Testing::FreeLoopbackPort()),
-                                   "http://127.0.0.1:" + std::to_string(FPort)}) {
+    for (const std::string& site :
+         {std::string("https://127.0.0.1:") + std::to_string(Platform::Http::Testing::FreeLoopbackPort()),
+          "http://127.0.0.1:" + std::to_string(FPort)}) {
         auto client = NewClient(site);
         check = Check(*client);
         EXPECT_TRUE(check.Error) << site;

@@ -84,18 +84,21 @@ TEST_F(TUsuarioConfStore, FailedSaveOfAFirstTimeUserLeavesNoRow) {
 }
 
 TEST_F(TUsuarioConfStore, StoredTextOfAnotherShapeLoadsEmptyAndIsRewrittenOnTheNextSave) {
-    for (const char* texto : {"{", "not json", "[]", "42", "{\"Dirf\":5}", "{\"Dirf\":{\"AnoReferencia\":\"2025\"}}",
-                              "{\"Dirf\":{\"AnoReferencia\":2025.5}}", "{\"Dirf\":{\"ResponsavelCPF\":123}}",
-                              "{\"Dirf\":{\"AnoReferencia\":99999999999}}", ""}) {
+    for (const char* texto :
+         {"{", "not json", "[]", "42", "{\"Dirf\":5}", "{\"Dirf\":{\"AnoReferencia\":\"2025\"}}",
+          "{\"Dirf\":{\"AnoReferencia\":2025.5}}", "{\"Dirf\":{\"ResponsavelCPF\":123}}",
+          "{\"Dirf\":{\"AnoReferencia\":99999999999}}", ""}) {
         SCOPED_TRACE(texto);
         Exec(*Db.Connection(), "DELETE FROM TI_USUARIO_CONF");
-        Exec(*Db.Connection(), "INSERT INTO TI_USUARIO_CONF (USUARIO, CONTEUDO_JSON) VALUES ('X', :T)", {texto});
+        Exec(*Db.Connection(), "INSERT INTO TI_USUARIO_CONF (USUARIO, CONTEUDO_JSON) VALUES ('X', :T)",
+             {texto});
         ExpectIguais(TUsuarioConfManager::Carregar("X", Db.Connect())->Dirf, TConfDirfJson{});
         TUsuarioConfManager::Salvar("X", Documento(), Db.Connect());
         ExpectIguais(TUsuarioConfManager::Carregar("X", Db.Connect())->Dirf, Documento().Dirf);
     }
     // Known members are read, missing ones stay empty, unknown ones are ignored.
-    auto parcial = TUsuarioConfJson::FromJson("{\"$id\":1,\"Dirf\":{\"ResponsavelNome\":\"ANA\",\"Outro\":[1]}}");
+    auto parcial =
+        TUsuarioConfJson::FromJson("{\"$id\":1,\"Dirf\":{\"ResponsavelNome\":\"ANA\",\"Outro\":[1]}}");
     EXPECT_EQ(parcial->Dirf.ResponsavelNome, "ANA");
     EXPECT_EQ(parcial->Dirf.AnoReferencia, 0);
 }

@@ -28,7 +28,8 @@ double Seconds(std::chrono::steady_clock::time_point AFrom) {
 
 void Fill(Platform::Db::IDBConnection& AConnection, const std::string& ATable, int ARows) {
     auto q = AConnection.CreateQuery();
-    q->ExecSQL("create table " + ATable + " (ID integer not null primary key, NOME varchar(60), DATA date, "
+    q->ExecSQL("create table " + ATable +
+               " (ID integer not null primary key, NOME varchar(60), DATA date, "
                "VALOR numeric(15,2), OBS varchar(200))");
     q->SetParamCheck(false);
     q->ExecSQL("execute block as declare i integer = 1; begin while (i <= " + std::to_string(ARows) +
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
     Fill(*connection, "TB_BENCH_WARM", 200);
     {
         Zuv::Ui::TcxGridManager manager;
-        Zuv::Ui::TServerGridView grid(QStringLiteral("view"), "SELECT * FROM TB_BENCH_WARM",
-                                      [&] { return connection; }, &manager);
+        Zuv::Ui::TServerGridView grid(
+            QStringLiteral("view"), "SELECT * FROM TB_BENCH_WARM", [&] { return connection; }, &manager);
         manager.RegisterView(grid, [&] { grid.Open(manager.getSQL(grid)); });
         manager.CarregarDados(grid);
         grid.resize(1000, 600);
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
         long gridKb = 0;
         int gridRows = 0;
         {
-            Zuv::Ui::TServerGridView grid(QStringLiteral("view"), sql, [&] { return connection; }, &manager);
+            Zuv::Ui::TServerGridView grid(
+                QStringLiteral("view"), sql, [&] { return connection; }, &manager);
             grid.SetViewKey("FBench.view");
             manager.RegisterView(grid, [&] { grid.Open(manager.getSQL(grid)); });
             manager.AddOrder(grid, {{"ID", Zuv::Ui::TOrderDirection::odAscending}});

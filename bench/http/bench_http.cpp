@@ -1,5 +1,5 @@
-// Trivial GET through our listener and middleware chain, with and without the logging middleware writing a file,
-// beside a bare Boost.Beast server, same client loop, in one run.
+// Trivial GET through our listener and middleware chain, with and without the logging middleware writing a
+// file, beside a bare Boost.Beast server, same client loop, in one run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +37,8 @@ std::string TempLogFile() {
 }
 
 // The chain of a module: optionally logging first, then CORS, token (anonymous), expired token.
-std::shared_ptr<TTrivialModule> ChainModule(unsigned short APort, std::shared_ptr<Vantrel::Core::IVLogger> ALogger) {
+std::shared_ptr<TTrivialModule> ChainModule(unsigned short APort,
+                                            std::shared_ptr<Vantrel::Core::IVLogger> ALogger) {
     auto module = std::make_shared<TTrivialModule>("http://127.0.0.1:" + std::to_string(APort) + "/bench");
     if (ALogger)
         module->AddMiddleware(std::make_shared<Vantrel::XData::TLoggingMiddleware>(ALogger));
@@ -51,7 +52,7 @@ void Print(const char* AName, const Bench::TLoadResult& AResult) {
     std::printf("%-36s %10.0f req/s   p99 %8.3f ms\n", AName, AResult.RequestsPerSecond, AResult.P99Ms);
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     logged.AddModule(ChainModule(loggedPort, logger));
     plain.Start();
     logged.Start();
-    Bench::TBareBeastServer baseline(barePort, threads, "text/plain", [](std::string_view) { return std::string("ok"); });
+    Bench::TBareBeastServer baseline(barePort, threads, "text/plain",
+                                     [](std::string_view) { return std::string("ok"); });
 
     const auto duration = std::chrono::milliseconds(seconds * 1000);
     const auto warm = std::chrono::milliseconds(300);
@@ -94,11 +96,14 @@ int main(int argc, char** argv) {
     Print("chain without logging", withoutLog);
     Print("chain with file logging", withLog);
     std::printf("ratio with logging / without:  throughput %.2f, p99 %.2f\n",
-                Bench::Ratio(withLog.RequestsPerSecond, withoutLog.RequestsPerSecond), Bench::Ratio(withLog.P99Ms, withoutLog.P99Ms));
+                Bench::Ratio(withLog.RequestsPerSecond, withoutLog.RequestsPerSecond),
+                Bench::Ratio(withLog.P99Ms, withoutLog.P99Ms));
     std::printf("ratio with logging / bare:     throughput %.2f, p99 %.2f\n",
-                Bench::Ratio(withLog.RequestsPerSecond, bare.RequestsPerSecond), Bench::Ratio(withLog.P99Ms, bare.P99Ms));
+                Bench::Ratio(withLog.RequestsPerSecond, bare.RequestsPerSecond),
+                Bench::Ratio(withLog.P99Ms, bare.P99Ms));
     std::printf("ratio without logging / bare:  throughput %.2f, p99 %.2f\n",
-                Bench::Ratio(withoutLog.RequestsPerSecond, bare.RequestsPerSecond), Bench::Ratio(withoutLog.P99Ms, bare.P99Ms));
+                Bench::Ratio(withoutLog.RequestsPerSecond, bare.RequestsPerSecond),
+                Bench::Ratio(withoutLog.P99Ms, bare.P99Ms));
     plain.Stop();
     logged.Stop();
     std::remove(logFile.c_str());

@@ -1,5 +1,6 @@
-// The eight default IPTU formulas, 100,000 evaluations each, in our interpreter and in Lua 5.4 in the same process:
-// both call the same host functions (the property's values), compile once and run the formula per property.
+// The eight default IPTU formulas, 100,000 evaluations each, in our interpreter and in Lua 5.4 in the same
+// process: both call the same host functions (the property's values), compile once and run the formula per
+// property.
 #include <lua.hpp>
 #include <chrono>
 #include <cmath>
@@ -11,8 +12,8 @@
 
 namespace {
 
-using Platform::Script::TScript;
 using Platform::Rtl::TValue;
+using Platform::Script::TScript;
 
 constexpr int Evaluations = 100000;
 constexpr int Properties = 1000;
@@ -27,8 +28,8 @@ const TProperty* GCurrent = nullptr;
 struct TFormula {
     const char* Kind;
     const char* Result;
-    std::vector<const char*> Functions;   // the functions the engine registers for the kind, base ones included
-    const char* Lua;                      // the same arithmetic
+    std::vector<const char*> Functions; // the functions the engine registers for the kind, base ones included
+    const char* Lua;                    // the same arithmetic
 };
 
 const std::vector<const char*> Base = {"Area_Terreno", "Area_Unidade", "Testada_Imovel", "UFM_Valor"};
@@ -43,7 +44,8 @@ std::vector<TFormula> Formulas() {
         {"VVT", "vvt",
          with({"Valor_M2_Terreno", "Fator_Localizacao", "Topografia", "Situacao", "Pedologia", "Fracao_Ideal",
                "Fator_Gleba"}),
-         "VVT = (AREA_TERRENO() * FRACAO_IDEAL()) * VALOR_M2_TERRENO() * FATOR_LOCALIZACAO() * TOPOGRAFIA() * "
+         "VVT = (AREA_TERRENO() * FRACAO_IDEAL()) * VALOR_M2_TERRENO() * FATOR_LOCALIZACAO() * TOPOGRAFIA() "
+         "* "
          "SITUACAO() * PEDOLOGIA()"},
         {"VVE", "vve", with({"Valor_M2_Edificado", "Categoria", "Subtipo", "Conservacao"}),
          "VVE = AREA_UNIDADE() * VALOR_M2_EDIFICADO() * (CATEGORIA() / 100) * SUBTIPO() * CONSERVACAO()"},
@@ -65,16 +67,19 @@ std::vector<TFormula> Formulas() {
 int SlotOf(const std::string& name) {
     static std::vector<std::string> names;
     std::string upper;
-    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char c : name)
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == upper) return static_cast<int>(i);
+        if (names[i] == upper)
+            return static_cast<int>(i);
     names.push_back(upper);
     return static_cast<int>(names.size()) - 1;
 }
 
 std::string Upper(const char* s) {
     std::string u;
-    for (; *s; ++s) u += static_cast<char>(*s >= 'a' && *s <= 'z' ? *s - 32 : *s);
+    for (; *s; ++s)
+        u += static_cast<char>(*s >= 'a' && *s <= 'z' ? *s - 32 : *s);
     return u;
 }
 
@@ -86,14 +91,17 @@ int LuaHost(lua_State* L) {
 
 using TClock = std::chrono::steady_clock;
 
-double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
+double Seconds(TClock::time_point a, TClock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
 }
+
+} // namespace
 
 int main() {
     GProperties.resize(Properties);
     for (int i = 0; i < Properties; ++i)
-        for (int k = 0; k < 32; ++k) GProperties[i].v[k] = 1.0 + (i * 31 + k * 7) % 97 / 10.0;
+        for (int k = 0; k < 32; ++k)
+            GProperties[i].v[k] = 1.0 + (i * 31 + k * 7) % 97 / 10.0;
 
     std::printf("%-6s %12s %12s %8s\n", "formula", "ours (ms)", "Lua 5.4 (ms)", "ratio");
     double oursTotal = 0, luaTotal = 0, checksumOurs = 0, checksumLua = 0;
@@ -157,7 +165,8 @@ int main() {
         luaTotal += lua;
         std::printf("%-6s %12.2f %12.2f %8.2f\n", f.Kind, ours * 1000, lua * 1000, ours / lua);
     }
-    std::printf("%-6s %12.2f %12.2f %8.2f\n", "total", oursTotal * 1000, luaTotal * 1000, oursTotal / luaTotal);
+    std::printf("%-6s %12.2f %12.2f %8.2f\n", "total", oursTotal * 1000, luaTotal * 1000,
+                oursTotal / luaTotal);
     std::printf("checksums %.6f %.6f (%s)\n", checksumOurs, checksumLua,
                 std::abs(checksumOurs - checksumLua) < 1e-6 * std::abs(checksumLua) ? "equal" : "DIFFERENT");
     return 0;

@@ -1,19 +1,20 @@
 // A batch of properties processed and then issued end to end by the IPTU threads (each on its own connection,
 // one transaction per assessment, notifications drained on the main thread), beside a bare baseline doing the
-// same reads and writes per assessment through prepared statements of our own driver, with the values computed
-// once: no mapper, no formulas, no notifications. Then the resident memory each run adds, which must not grow
-// with the batch.
+// same reads and writes per assessment through prepared statements of our own driver, with the values
+// computed once: no mapper, no formulas, no notifications. Then the resident memory each run adds, which must
+// not grow with the batch.
 //
 //   bench_iptu_batch [--large] [--no-bare] [--rounds=N] [--counts] [--tenths] [sizes...]
 //
 // Sizes 1,000 and 10,000 unless given (and 100,000 with --large); each path runs N rounds (2 unless given) on
 // batches of its own, taking turns going first, and the best round of each counts; ratio = bare seconds / our
-// seconds, per thread; memory is the largest resident size and heap a run of ours added (the resident size also
-// holds the database engine's page cache, which fills as a larger batch touches more pages). --counts prints, per
-// path, the engine's page and record counters per property (the same work at every size shows as the same
-// figures); --tenths prints the time per property of each tenth of our runs (a cost that grows along a run shows
-// as later tenths slower than the first), with the thread's time on a processor, waiting for one (the machine's
-// load) and asleep (waiting for the main thread, a lock or the disk), from the scheduler's figures.
+// seconds, per thread; memory is the largest resident size and heap a run of ours added (the resident size
+// also holds the database engine's page cache, which fills as a larger batch touches more pages). --counts
+// prints, per path, the engine's page and record counters per property (the same work at every size shows as
+// the same figures); --tenths prints the time per property of each tenth of our runs (a cost that grows along
+// a run shows as later tenths slower than the first), with the thread's time on a processor, waiting for one
+// (the machine's load) and asleep (waiting for the main thread, a lock or the disk), from the scheduler's
+// figures.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,7 +43,9 @@ using Platform::Rtl::TValue;
 using TClock = std::chrono::steady_clock;
 namespace Sql = Zuv::Iptu::Sql;
 
-double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(TClock::time_point a, TClock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 long RssKb() {
     std::ifstream status("/proc/self/status");
@@ -89,8 +92,8 @@ void CriarImoveis(Zuv::Iptu::Testing::TIptuAmbiente& amb, int n) {
 int NovoLote(int n) {
     using Zuv::Iptu::Testing::TIptuAmbiente;
     return Zuv::Iptu::TFuncoesCalculoIPTU::IncluirNovoLote(
-        "BENCH", TIptuAmbiente::Exercicio2024(), Platform::Rtl::EncodeDate(2024, 3, 10), nullptr, nullptr, nullptr, 1, 1,
-        1, 1, 1, 1, 1, (n + 99) / 100, 9999, 9999);
+        "BENCH", TIptuAmbiente::Exercicio2024(), Platform::Rtl::EncodeDate(2024, 3, 10), nullptr, nullptr,
+        nullptr, 1, 1, 1, 1, 1, 1, 1, (n + 99) / 100, 9999, 9999);
 }
 
 // The bytes the heap has handed out and not taken back.
@@ -101,13 +104,12 @@ long HeapKb() {
 
 struct RMedida {
     double Segundos = 0;
-    long PicoRssKb = 0;    // above the resident memory before the run
-    long PicoHeapKb = 0;   // above the heap in use before the run
+    long PicoRssKb = 0;  // above the resident memory before the run
+    long PicoHeapKb = 0; // above the heap in use before the run
 };
 
 // Runs the work while a sampler notes the peak resident memory and heap.
-template <class F>
-RMedida Medir(F&& AWork) {
+template <class F> RMedida Medir(F&& AWork) {
     std::atomic<bool> medindo{true};
     const long baseRss = RssKb(), baseHeap = HeapKb();
     std::atomic<long> picoRss{baseRss}, picoHeap{baseHeap};
@@ -126,9 +128,9 @@ RMedida Medir(F&& AWork) {
     return {Seconds(t0, t1), picoRss - baseRss, picoHeap - baseHeap};
 }
 
-bool GDecimos = false;                 // --tenths
-std::vector<std::string> GErros;        // the last run's first error messages, for a batch that failed
-std::shared_ptr<IDBConnection> GMon;   // --counts: the connection that reads the engine's counters
+bool GDecimos = false;               // --tenths
+std::vector<std::string> GErros;     // the last run's first error messages, for a batch that failed
+std::shared_ptr<IDBConnection> GMon; // --counts: the connection that reads the engine's counters
 
 using TContadores = std::vector<std::pair<std::string, long long>>;
 
@@ -140,16 +142,17 @@ TContadores Contadores() {
         return r;
     auto tx = GMon->BeginTransaction();
     auto q = GMon->CreateQuery();
-    q->SetSQLText("SELECT I.MON$PAGE_READS, I.MON$PAGE_WRITES, I.MON$PAGE_FETCHES, I.MON$PAGE_MARKS, "
-                  "R.MON$RECORD_SEQ_READS, R.MON$RECORD_IDX_READS, R.MON$RECORD_INSERTS, R.MON$RECORD_UPDATES, "
-                  "R.MON$RECORD_BACKOUTS, R.MON$RECORD_PURGES, R.MON$RECORD_EXPUNGES, R.MON$RECORD_LOCKS, "
-                  "R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS, R.MON$RECORD_DELETES "
-                  "FROM MON$DATABASE D JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID "
-                  "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = D.MON$STAT_ID");
+    q->SetSQLText(
+        "SELECT I.MON$PAGE_READS, I.MON$PAGE_WRITES, I.MON$PAGE_FETCHES, I.MON$PAGE_MARKS, "
+        "R.MON$RECORD_SEQ_READS, R.MON$RECORD_IDX_READS, R.MON$RECORD_INSERTS, R.MON$RECORD_UPDATES, "
+        "R.MON$RECORD_BACKOUTS, R.MON$RECORD_PURGES, R.MON$RECORD_EXPUNGES, R.MON$RECORD_LOCKS, "
+        "R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS, R.MON$RECORD_DELETES "
+        "FROM MON$DATABASE D JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID "
+        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = D.MON$STAT_ID");
     q->Open();
-    const char* nomes[] = {"page reads", "page writes", "fetches", "marks", "seq reads", "idx reads", "inserts",
-                           "updates", "backouts", "purges", "expunges", "locks", "waits", "conflicts",
-                           "deletes"};
+    const char* nomes[] = {"page reads", "page writes", "fetches", "marks",     "seq reads",
+                           "idx reads",  "inserts",     "updates", "backouts",  "purges",
+                           "expunges",   "locks",       "waits",   "conflicts", "deletes"};
     for (int i = 0; i < q->Fields().Count(); ++i)
         r.emplace_back(nomes[i], q->Fields()[i].Value().AsInt64());
     q->Close();
@@ -166,7 +169,8 @@ void MostrarContadores(const char* ANome, int n, const TContadores& a, const TCo
     std::printf("\n");
 }
 
-// Per thread of the process, its processor time and its time waiting for a processor (ns), from the scheduler.
+// Per thread of the process, its processor time and its time waiting for a processor (ns), from the
+// scheduler.
 struct RTempos {
     long long Cpu = 0, Fila = 0;
 };
@@ -195,8 +199,8 @@ RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, const char* ANom
         const auto antes = GDecimos ? TemposDasThreads() : std::map<int, RTempos>();
         GErros.clear();
         if (GDecimos)
-            // Noted as the main thread takes each tenth's position notification, delivered as the windows take
-            // them.
+            // Noted as the main thread takes each tenth's position notification, delivered as the windows
+            // take them.
             execucao.Entrega(Zuv::Iptu::TEntregaNotificacao::EmOrdem);
         acao = [&](const Zuv::Iptu::Testing::RNotificacao& n, Zuv::Iptu::TThreadIPTU&) {
             using Zuv::Iptu::TProcessadorTipoMensagem;
@@ -230,12 +234,15 @@ RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, const char* ANom
             if (k > 0 && marcos[k - 1].Threads.count(tid) && marcos[k].Threads.count(tid)) {
                 const double n = marcos[k].Pos - marcos[k - 1].Pos;
                 const double parede = 1e6 * Seconds(marcos[k - 1].T, marcos[k].T) / n;
-                const double cpu = 1e-3 * (marcos[k].Threads.at(tid).Cpu - marcos[k - 1].Threads.at(tid).Cpu) / n;
-                const double fila = 1e-3 * (marcos[k].Threads.at(tid).Fila - marcos[k - 1].Threads.at(tid).Fila) / n;
-                std::printf("  %s %7d..%7d, us/property: wall %4.0f; its thread: processor %4.0f, waiting for one "
-                            "%4.0f, asleep %4.0f; the whole process's processor %4.0f\n",
-                            ANome, marcos[k - 1].Pos, marcos[k].Pos, parede, cpu, fila, parede - cpu - fila,
-                            1e-3 * (cpuTodas - cpuTodas0) / n);
+                const double cpu =
+                    1e-3 * (marcos[k].Threads.at(tid).Cpu - marcos[k - 1].Threads.at(tid).Cpu) / n;
+                const double fila =
+                    1e-3 * (marcos[k].Threads.at(tid).Fila - marcos[k - 1].Threads.at(tid).Fila) / n;
+                std::printf(
+                    "  %s %7d..%7d, us/property: wall %4.0f; its thread: processor %4.0f, waiting for one "
+                    "%4.0f, asleep %4.0f; the whole process's processor %4.0f\n",
+                    ANome, marcos[k - 1].Pos, marcos[k].Pos, parede, cpu, fila, parede - cpu - fila,
+                    1e-3 * (cpuTodas - cpuTodas0) / n);
             }
             cpuTodas0 = cpuTodas;
         }
@@ -288,12 +295,14 @@ std::string Lista(const std::vector<std::string>& ACols, const char* ASep, const
 
 // The ids of the run, in pages of keys, as the threads read them.
 std::vector<int> Ids(IDBConnection& c, int lote, bool somenteProcessados) {
-    const std::string sql = std::string("SELECT FIRST 1000 ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :ID") +
-                            (somenteProcessados ? " AND STATUS = 'P'" : "") +
-                            " AND ID_LANCAMENTO > :ULTIMO ORDER BY ID_LANCAMENTO";
+    const std::string sql =
+        std::string("SELECT FIRST 1000 ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :ID") +
+        (somenteProcessados ? " AND STATUS = 'P'" : "") +
+        " AND ID_LANCAMENTO > :ULTIMO ORDER BY ID_LANCAMENTO";
     std::vector<int> ids;
     for (std::size_t lidos = 1000; lidos == 1000;) {
-        const auto valores = Sql::Coluna(c, sql, {{"ID", TValue(lote)}, {"ULTIMO", TValue(ids.empty() ? 0 : ids.back())}});
+        const auto valores =
+            Sql::Coluna(c, sql, {{"ID", TValue(lote)}, {"ULTIMO", TValue(ids.empty() ? 0 : ids.back())}});
         lidos = valores.size();
         for (const TValue& v : valores)
             ids.push_back(v.AsInteger());
@@ -303,8 +312,8 @@ std::vector<int> Ids(IDBConnection& c, int lote, bool somenteProcessados) {
 
 class TBare {
 public:
-    // The values to write are those our thread stored for the first assessment of its batch (every property is
-    // the same house), read once.
+    // The values to write are those our thread stored for the first assessment of its batch (every property
+    // is the same house), read once.
     TBare(std::shared_ptr<IDBConnection> c, int loteModelo) : FC(std::move(c)) {
         auto& c0 = *FC;
         for (const auto& col : Zuv::Migrations::Testing::Columns(c0, "TB_IPTU_LANCAMENTOS"))
@@ -312,9 +321,11 @@ public:
         for (const auto& col : FColunasLancamento)
             if (col != "ID_LANCAMENTO" && col != "ID_LOTE" && col != "ID_CONTRIBUINTE" && col != "ID_IMOVEL")
                 FEscritas.push_back(col);
-        const int modelo = Sql::Inteiro(c0, "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L",
-                                        {{"L", TValue(loteModelo)}});
-        TComando q(c0, "SELECT " + Lista(FEscritas, ", ", "%s") + " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID");
+        const int modelo =
+            Sql::Inteiro(c0, "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L",
+                         {{"L", TValue(loteModelo)}});
+        TComando q(c0, "SELECT " + Lista(FEscritas, ", ", "%s") +
+                           " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID");
         q(0, TValue(modelo)).Ler(FValoresProcessados);
         FColunasImovel = Zuv::Migrations::Testing::Columns(c0, "TB_IMOVEL");
         FModelo = modelo;
@@ -325,8 +336,10 @@ public:
 
     // The slips of a batch.
     int Dams(int lote) {
-        return Sql::Inteiro(*FC, "SELECT COUNT(*) FROM TB_DAM D JOIN TB_IPTU_LANCAMENTOS L ON L.ID_LANCAMENTO = "
-                                 "D.ID_DOCUMENTO WHERE L.ID_LOTE = :L", {{"L", TValue(lote)}});
+        return Sql::Inteiro(*FC,
+                            "SELECT COUNT(*) FROM TB_DAM D JOIN TB_IPTU_LANCAMENTOS L ON L.ID_LANCAMENTO = "
+                            "D.ID_DOCUMENTO WHERE L.ID_LOTE = :L",
+                            {{"L", TValue(lote)}});
     }
 
     // The slips our thread wrote for the same assessment, once it has issued it.
@@ -395,8 +408,9 @@ public:
         TComando dam(c, "INSERT INTO TB_DAM (ID_DAM, ID_DOCUMENTO, " + Lista(FColunasDam, ", ", "%s") +
                             ") VALUES (:ID_DAM, :ID_DOCUMENTO, " + Lista(FColunasDam, ", ", ":%s") + ")");
         TComando agora(c, "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE");
-        TComando emitido(c, "UPDATE TB_IPTU_LANCAMENTOS SET QTD_PARCELAS = :QTD, STATUS = 'E', STATUS_DATAHORA = :DH, "
-                            "STATUS_USUARIO = :USUARIO, STATUS_MOTIVO = NULL WHERE ID_LANCAMENTO = :ID");
+        TComando emitido(
+            c, "UPDATE TB_IPTU_LANCAMENTOS SET QTD_PARCELAS = :QTD, STATUS = 'E', STATUS_DATAHORA = :DH, "
+               "STATUS_USUARIO = :USUARIO, STATUS_MOTIVO = NULL WHERE ID_LANCAMENTO = :ID");
         const std::size_t colImovel = Indice(FColunasLancamento, "ID_IMOVEL");
         const std::size_t colQtd = Indice(FColunasLancamento, "QTD_PARCELAS");
         std::vector<TValue> l, i, k, h;
@@ -459,7 +473,8 @@ int main(int argc, char** argv) {
         else if (std::atoi(argv[i]) > 0)
             tamanhos.push_back(std::atoi(argv[i]));
         else {
-            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [--rounds=N] [--counts] [--tenths] [sizes...]\n");
+            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [--rounds=N] [--counts] "
+                                 "[--tenths] [sizes...]\n");
             return 2;
         }
     }
@@ -477,11 +492,11 @@ int main(int argc, char** argv) {
     if (contar)
         GMon = amb.Db().Connect();
 
-    std::printf("%8s | %9s %9s %9s %6s | %9s %9s %9s %6s | %s\n", "size", "process s", "ms/prop", "bare s", "ratio",
-                "issue s", "ms/prop", "bare s", "ratio", "MiB added, RSS / heap: process, issue");
+    std::printf("%8s | %9s %9s %9s %6s | %9s %9s %9s %6s | %s\n", "size", "process s", "ms/prop", "bare s",
+                "ratio", "issue s", "ms/prop", "bare s", "ratio", "MiB added, RSS / heap: process, issue");
     for (int n : tamanhos) {
-        // Each path runs once per round on batches of its own, the two taking turns going first; the figures are
-        // the best round of each (the machine is shared, so a single pass moves with the others' load).
+        // Each path runs once per round on batches of its own, the two taking turns going first; the figures
+        // are the best round of each (the machine is shared, so a single pass moves with the others' load).
         std::unique_ptr<TBare> b;
         RMedida p{1e9, 0, 0}, e{1e9, 0, 0};
         double bp = 1e9, be = 1e9;
@@ -546,10 +561,11 @@ int main(int argc, char** argv) {
                 nossos();
             }
         }
-        std::printf("%8d | %9.2f %9.3f %9.2f %6.2f | %9.2f %9.3f %9.2f %6.2f | %5.1f / %4.1f, %5.1f / %4.1f\n", n,
-                    p.Segundos, 1000 * p.Segundos / n, bare ? bp : 0.0, bare ? bp / p.Segundos : 0.0, e.Segundos,
-                    1000 * e.Segundos / n, bare ? be : 0.0, bare ? be / e.Segundos : 0.0, p.PicoRssKb / 1024.0,
-                    p.PicoHeapKb / 1024.0, e.PicoRssKb / 1024.0, e.PicoHeapKb / 1024.0);
+        std::printf(
+            "%8d | %9.2f %9.3f %9.2f %6.2f | %9.2f %9.3f %9.2f %6.2f | %5.1f / %4.1f, %5.1f / %4.1f\n", n,
+            p.Segundos, 1000 * p.Segundos / n, bare ? bp : 0.0, bare ? bp / p.Segundos : 0.0, e.Segundos,
+            1000 * e.Segundos / n, bare ? be : 0.0, bare ? be / e.Segundos : 0.0, p.PicoRssKb / 1024.0,
+            p.PicoHeapKb / 1024.0, e.PicoRssKb / 1024.0, e.PicoHeapKb / 1024.0);
         std::fflush(stdout);
     }
     return 0;

@@ -1,6 +1,7 @@
-// JSON of 100,000 entities of eight members (integer, text, decimal, date, boolean, optional text, date-time and
-// a reference written by its key) three ways in one run: the serializer straight to text, the serializer through
-// its tree of values, and a hand-written loop over the same objects. Every way must give the same bytes.
+// JSON of 100,000 entities of eight members (integer, text, decimal, date, boolean, optional text, date-time
+// and a reference written by its key) three ways in one run: the serializer straight to text, the serializer
+// through its tree of values, and a hand-written loop over the same objects. Every way must give the same
+// bytes.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -52,7 +53,7 @@ struct TJsonBenchItem {
     }
 };
 
-}
+} // namespace
 
 ZUV_ORM_ENTITY(TJsonBenchCidade)
 ZUV_ORM_ENTITY(TJsonBenchItem)
@@ -99,24 +100,24 @@ void HandWritten(const std::vector<std::shared_ptr<TJsonBenchItem>>& AItems, std
     AOut += "]}";
 }
 
-template <class F>
-double BestOf(int ARounds, F&& AWork) {
+template <class F> double BestOf(int ARounds, F&& AWork) {
     double best = 1e30;
     for (int r = 0; r < ARounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
         AWork();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    auto explorer =
-        std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("BenchJson"));
+    auto explorer = std::make_shared<Platform::Orm::TMappingExplorer>(
+        Platform::Orm::TMappingSetup().AddModel("BenchJson"));
     const Vantrel::XData::TXDataSerializer serializer(explorer, 0);
 
     std::vector<std::shared_ptr<TJsonBenchItem>> items;
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
         item->FAtivo = i % 3 != 0;
         if (i % 2 == 0)
             item->FObs = "Observação da linha " + std::to_string(i);
-        item->FAlterado = Platform::Rtl::EncodeDateTime(2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, 0);
+        item->FAlterado =
+            Platform::Rtl::EncodeDateTime(2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, 0);
         // Read by its key alone, as a list of the database gives it.
         item->FCidade.State().JoinValue = Platform::Rtl::TValue(1 + i % 50);
         refs.push_back(Platform::Orm::EntityRef(item));

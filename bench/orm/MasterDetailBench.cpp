@@ -24,46 +24,48 @@ using Platform::Rtl::TValue;
 
 // An owner of five columns with a list of items of five columns, twice over: the mapper's tables and the bare
 // path's (declared only so that the schema update makes both alike, their join column's index included).
-#define BENCH_MASTER_DETAIL(OWNER, ITEM, OWNER_TABLE, ITEM_TABLE)                                              \
-    struct OWNER;                                                                                              \
-    struct ITEM {                                                                                              \
-        int FId = 0;                                                                                           \
-        Proxy<OWNER> FOwner;                                                                                   \
-        std::string FDescricao;                                                                                \
-        TDecimal FValor;                                                                                       \
-        int FContador = 0;                                                                                     \
-        static void DeclareMapping(TEntityMap<ITEM>& m) {                                                      \
-            m.Table(ITEM_TABLE).Model("OrmBenchDetail").Id({"Id"}).Sequence(ITEM_TABLE "_SEQ");               \
-            m.Column("Id", &ITEM::FId, "ID", "integer").Required();                                           \
-            m.Reference("Owner", &ITEM::FOwner, "OWNER_ID", "integer").Required().Lazy();                     \
-            m.Column("Descricao", &ITEM::FDescricao, "DESCRICAO", "varchar(60)").Required();                  \
-            m.Column("Valor", &ITEM::FValor, "VALOR", "numeric(15,2)").Required();                            \
-            m.Column("Contador", &ITEM::FContador, "CONTADOR", "integer").Required();                         \
-        }                                                                                                      \
-    };                                                                                                         \
-    struct OWNER {                                                                                             \
-        int FId = 0;                                                                                           \
-        std::string FNome;                                                                                     \
-        std::int64_t FCodigo = 0;                                                                              \
-        TDecimal FValor;                                                                                       \
-        Nullable<TDateTime> FVencimento;                                                                       \
-        TDetailList<ITEM> FItens;                                                                              \
-        static void DeclareMapping(TEntityMap<OWNER>& m) {                                                     \
-            m.Table(OWNER_TABLE).Model("OrmBenchDetail").Id({"Id"}).Sequence(OWNER_TABLE "_SEQ");             \
-            m.Column("Id", &OWNER::FId, "ID", "integer").Required();                                          \
-            m.Column("Nome", &OWNER::FNome, "NOME", "varchar(60)").Required();                                \
-            m.Column("Codigo", &OWNER::FCodigo, "CODIGO", "bigint").Required();                               \
-            m.Column("Valor", &OWNER::FValor, "VALOR", "numeric(15,2)").Required();                           \
-            m.Column("Vencimento", &OWNER::FVencimento, "VENCIMENTO", "date");                                \
-            m.DetailList("Itens", &OWNER::FItens).MappedBy("Owner").OrderBy("ID").Cascade(                     \
-                Platform::Orm::TCascadeTypes::All());                                                          \
-        }                                                                                                      \
+#define BENCH_MASTER_DETAIL(OWNER, ITEM, OWNER_TABLE, ITEM_TABLE)                                            \
+    struct OWNER;                                                                                            \
+    struct ITEM {                                                                                            \
+        int FId = 0;                                                                                         \
+        Proxy<OWNER> FOwner;                                                                                 \
+        std::string FDescricao;                                                                              \
+        TDecimal FValor;                                                                                     \
+        int FContador = 0;                                                                                   \
+        static void DeclareMapping(TEntityMap<ITEM>& m) {                                                    \
+            m.Table(ITEM_TABLE).Model("OrmBenchDetail").Id({"Id"}).Sequence(ITEM_TABLE "_SEQ");              \
+            m.Column("Id", &ITEM::FId, "ID", "integer").Required();                                          \
+            m.Reference("Owner", &ITEM::FOwner, "OWNER_ID", "integer").Required().Lazy();                    \
+            m.Column("Descricao", &ITEM::FDescricao, "DESCRICAO", "varchar(60)").Required();                 \
+            m.Column("Valor", &ITEM::FValor, "VALOR", "numeric(15,2)").Required();                           \
+            m.Column("Contador", &ITEM::FContador, "CONTADOR", "integer").Required();                        \
+        }                                                                                                    \
+    };                                                                                                       \
+    struct OWNER {                                                                                           \
+        int FId = 0;                                                                                         \
+        std::string FNome;                                                                                   \
+        std::int64_t FCodigo = 0;                                                                            \
+        TDecimal FValor;                                                                                     \
+        Nullable<TDateTime> FVencimento;                                                                     \
+        TDetailList<ITEM> FItens;                                                                            \
+        static void DeclareMapping(TEntityMap<OWNER>& m) {                                                   \
+            m.Table(OWNER_TABLE).Model("OrmBenchDetail").Id({"Id"}).Sequence(OWNER_TABLE "_SEQ");            \
+            m.Column("Id", &OWNER::FId, "ID", "integer").Required();                                         \
+            m.Column("Nome", &OWNER::FNome, "NOME", "varchar(60)").Required();                               \
+            m.Column("Codigo", &OWNER::FCodigo, "CODIGO", "bigint").Required();                              \
+            m.Column("Valor", &OWNER::FValor, "VALOR", "numeric(15,2)").Required();                          \
+            m.Column("Vencimento", &OWNER::FVencimento, "VENCIMENTO", "date");                               \
+            m.DetailList("Itens", &OWNER::FItens)                                                            \
+                .MappedBy("Owner")                                                                           \
+                .OrderBy("ID")                                                                               \
+                .Cascade(Platform::Orm::TCascadeTypes::All());                                               \
+        }                                                                                                    \
     };
 
 BENCH_MASTER_DETAIL(TBenchOwner, TBenchItem, "BENCH_OWNER_M", "BENCH_ITEM_M")
 BENCH_MASTER_DETAIL(TBenchOwnerBare, TBenchItemBare, "BENCH_OWNER_B", "BENCH_ITEM_B")
 
-}
+} // namespace
 
 ZUV_ORM_ENTITY(TBenchOwner)
 ZUV_ORM_ENTITY(TBenchItem)
@@ -99,7 +101,8 @@ RBareOwner ReadOwner(Platform::Db::IDBQuery& q) {
     o.Nome = f[1].AsString();
     o.Codigo = f[2].AsInt64();
     o.Valor = f[3].AsDecimal();
-    if (!f[4].IsNull()) o.Vencimento = f[4].AsDateTime();
+    if (!f[4].IsNull())
+        o.Vencimento = f[4].AsDateTime();
     return o;
 }
 
@@ -121,7 +124,7 @@ public:
           FExplorer(Platform::Orm::TMappingExplorer::Get("OrmBenchDetail")) {
         Platform::Orm::TDatabaseManager(FConnection, FExplorer).UpdateDatabase();
         FDialect = FConnection->SqlDialect() == "Firebird" ? Platform::Orm::TSqlDialect::Firebird
-                                                            : Platform::Orm::TSqlDialect::PostgreSQL;
+                                                           : Platform::Orm::TSqlDialect::PostgreSQL;
     }
 
     std::vector<RBenchResult> Run(int rounds) {
@@ -134,11 +137,16 @@ public:
             Clean();
             Keep(results[0], InsertBare(), InsertMapper());
             Settle();
-            Repeat(results[1], [&] { return LoadBare(false); }, [&] { return LoadMapper(false); });
-            Repeat(results[2], [&] { return LoadBare(true); }, [&] { return LoadMapper(true); });
-            Repeat(results[3], [&] { return CriteriaBare(); }, [&] { return CriteriaMapper(); });
+            Repeat(
+                results[1], [&] { return LoadBare(false); }, [&] { return LoadMapper(false); });
+            Repeat(
+                results[2], [&] { return LoadBare(true); }, [&] { return LoadMapper(true); });
+            Repeat(
+                results[3], [&] { return CriteriaBare(); }, [&] { return CriteriaMapper(); });
             int barePass = 0, mapperPass = 0;
-            Repeat(results[4], [&] { return UpdateBare(barePass++); }, [&] { return UpdateMapper(mapperPass++); });
+            Repeat(
+                results[4], [&] { return UpdateBare(barePass++); },
+                [&] { return UpdateMapper(mapperPass++); });
         }
         return results;
     }
@@ -150,13 +158,13 @@ private:
     }
 
     // The reads change nothing (and each pass of the update writes values of its own), and some last a few
-    // milliseconds: short enough for the machine's moods (where the server's process runs, what else runs beside
-    // it) to decide a figure that one pass would take. Each is run, the two paths taking turns, at least five
-    // times a round and until the pair has taken a fifth of a second; the best of each path counts.
+    // milliseconds: short enough for the machine's moods (where the server's process runs, what else runs
+    // beside it) to decide a figure that one pass would take. Each is run, the two paths taking turns, at
+    // least five times a round and until the pair has taken a fifth of a second; the best of each path
+    // counts.
     static constexpr int MinReads = 5;
     static constexpr double MinReadSeconds = 0.2;
-    template <class B, class M>
-    static void Repeat(RBenchResult& r, B bare, M mapper) {
+    template <class B, class M> static void Repeat(RBenchResult& r, B bare, M mapper) {
         double spent = 0;
         for (int n = 0; n < MinReads || spent < MinReadSeconds; ++n) {
             // Each path goes first every other time, so that neither gains from what the other leaves behind.
@@ -203,11 +211,13 @@ private:
         return Platform::Orm::TIdGeneratorContext::NextSequenceValueSql(FDialect, name, 1);
     }
 
-    void FillOwner(int i, std::string& nome, std::int64_t& codigo, TDecimal& valor, Nullable<TDateTime>& vencimento) const {
+    void FillOwner(int i, std::string& nome, std::int64_t& codigo, TDecimal& valor,
+                   Nullable<TDateTime>& vencimento) const {
         nome = "Contribuinte " + std::to_string(i);
         codigo = i;
         valor = TDecimal::FromUnscaled(10000 + i, 2);
-        if (i % 4) vencimento = TDateTime(46000.0 + i % 365);
+        if (i % 4)
+            vencimento = TDateTime(46000.0 + i % 365);
     }
 
     double InsertBare() {
@@ -227,7 +237,8 @@ private:
                 RBareOwner o;
                 FillOwner(i, o.Nome, o.Codigo, o.Valor, o.Vencimento);
                 for (int j = 0; j < FItems; ++j)
-                    o.Itens.push_back({0, 0, j, "Item " + std::to_string(j), TDecimal::FromUnscaled(100 + j, 2)});
+                    o.Itens.push_back(
+                        {0, 0, j, "Item " + std::to_string(j), TDecimal::FromUnscaled(100 + j, 2)});
                 ownerKey->Open();
                 o.Id = static_cast<int>(ownerKey->Fields()[0].AsInt64());
                 ownerKey->Close();
@@ -299,7 +310,8 @@ private:
                 }
             } else {
                 auto d = FConnection->CreateQuery();
-                d->SetSQLText(std::string("SELECT ") + ItemColumns + " FROM BENCH_ITEM_B WHERE OWNER_ID = :ID ORDER BY ID");
+                d->SetSQLText(std::string("SELECT ") + ItemColumns +
+                              " FROM BENCH_ITEM_B WHERE OWNER_ID = :ID ORDER BY ID");
                 for (auto& o : owners) {
                     d->Params()[0].SetValue(o.Id);
                     for (d->Open(); !d->Eof(); d->Next())
@@ -407,7 +419,8 @@ private:
         auto items = manager.CreateCriteria<TBenchItem>().OrderBy("Id").Take(Updates()).List();
         Check(items.size(), static_cast<std::size_t>(Updates()), "mapper update");
         const double t = Seconds([&] {
-            for (std::size_t i = 0; i < items.size(); ++i) items[i]->FContador = static_cast<int>(i) + 7 + pass;
+            for (std::size_t i = 0; i < items.size(); ++i)
+                items[i]->FContador = static_cast<int>(i) + 7 + pass;
             manager.Flush();
         });
         tx->Commit();
@@ -427,9 +440,9 @@ private:
     Platform::Orm::TSqlDialect FDialect = Platform::Orm::TSqlDialect::Firebird;
 };
 
-}
+} // namespace
 
-std::vector<RBenchResult> RunMasterDetailBench(std::shared_ptr<Platform::Db::IDBConnection> connection, int owners,
-                                               int items, int rounds) {
+std::vector<RBenchResult> RunMasterDetailBench(std::shared_ptr<Platform::Db::IDBConnection> connection,
+                                               int owners, int items, int rounds) {
     return TMasterDetailBench(std::move(connection), owners, items).Run(rounds);
 }

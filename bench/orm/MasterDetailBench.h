@@ -24,5 +24,5 @@ struct RBenchResult {
 
 // Inserts the owners with their items, loads them with their lists (one by one and at once), runs a filtered
 // and ordered criteria and writes one column of 5,000 items; each figure is the best of the rounds.
-std::vector<RBenchResult> RunMasterDetailBench(std::shared_ptr<Platform::Db::IDBConnection> connection, int owners,
-                                               int items, int rounds);
+std::vector<RBenchResult> RunMasterDetailBench(std::shared_ptr<Platform::Db::IDBConnection> connection,
+                                               int owners, int items, int rounds);

@@ -2,8 +2,8 @@
 //
 //   bench_orm [rows] [fb|pg|both] [owners]
 //
-// For each server: insert the rows (key from the sequence, one transaction), load them all, find by key with a
-// fresh manager per find, and change one column of every row and write it. Each figure is the best of five
+// For each server: insert the rows (key from the sequence, one transaction), load them all, find by key with
+// a fresh manager per find, and change one column of every row and write it. Each figure is the best of five
 // rounds; the ratio is bare time / mapper time (1.0 = as fast as bare). Then the master-detail workload
 // (MasterDetailBench.cpp): owners with ten items each, best of three rounds.
 #include <algorithm>
@@ -29,34 +29,34 @@ using Platform::Rtl::TDecimal;
 using Platform::Rtl::TValue;
 
 // One entity of eight columns, three times over so that each path has a table of its own.
-#define BENCH_ENTITY(NAME, TABLE)                                                                              \
-    struct NAME {                                                                                              \
-        int FId = 0;                                                                                           \
-        std::string FNome;                                                                                     \
-        std::int64_t FCodigo = 0;                                                                              \
-        TDecimal FValor;                                                                                       \
-        Nullable<TDateTime> FVencimento;                                                                       \
-        bool FAtivo = false;                                                                                   \
-        Nullable<std::string> FObservacao;                                                                     \
-        int FContador = 0;                                                                                     \
-        static void DeclareMapping(TEntityMap<NAME>& m) {                                                      \
-            m.Table(TABLE).Model("OrmBench").Id({"Id"}).Sequence(TABLE "_SEQ");                               \
-            m.Column("Id", &NAME::FId, "ID", "integer").Required();                                           \
-            m.Column("Nome", &NAME::FNome, "NOME", "varchar(60)").Required();                                 \
-            m.Column("Codigo", &NAME::FCodigo, "CODIGO", "bigint").Required();                                \
-            m.Column("Valor", &NAME::FValor, "VALOR", "numeric(15,2)").Required();                            \
-            m.Column("Vencimento", &NAME::FVencimento, "VENCIMENTO", "date");                                 \
-            m.Column("Ativo", &NAME::FAtivo, "ATIVO", "boolean").Required();                                  \
-            m.Column("Observacao", &NAME::FObservacao, "OBSERVACAO", "varchar(100)");                         \
-            m.Column("Contador", &NAME::FContador, "CONTADOR", "integer").Required();                         \
-        }                                                                                                      \
+#define BENCH_ENTITY(NAME, TABLE)                                                                            \
+    struct NAME {                                                                                            \
+        int FId = 0;                                                                                         \
+        std::string FNome;                                                                                   \
+        std::int64_t FCodigo = 0;                                                                            \
+        TDecimal FValor;                                                                                     \
+        Nullable<TDateTime> FVencimento;                                                                     \
+        bool FAtivo = false;                                                                                 \
+        Nullable<std::string> FObservacao;                                                                   \
+        int FContador = 0;                                                                                   \
+        static void DeclareMapping(TEntityMap<NAME>& m) {                                                    \
+            m.Table(TABLE).Model("OrmBench").Id({"Id"}).Sequence(TABLE "_SEQ");                              \
+            m.Column("Id", &NAME::FId, "ID", "integer").Required();                                          \
+            m.Column("Nome", &NAME::FNome, "NOME", "varchar(60)").Required();                                \
+            m.Column("Codigo", &NAME::FCodigo, "CODIGO", "bigint").Required();                               \
+            m.Column("Valor", &NAME::FValor, "VALOR", "numeric(15,2)").Required();                           \
+            m.Column("Vencimento", &NAME::FVencimento, "VENCIMENTO", "date");                                \
+            m.Column("Ativo", &NAME::FAtivo, "ATIVO", "boolean").Required();                                 \
+            m.Column("Observacao", &NAME::FObservacao, "OBSERVACAO", "varchar(100)");                        \
+            m.Column("Contador", &NAME::FContador, "CONTADOR", "integer").Required();                        \
+        }                                                                                                    \
     };
 
 BENCH_ENTITY(TBenchMapper, "BENCH_MAPPER")
 BENCH_ENTITY(TBenchDao, "BENCH_DAO")
 BENCH_ENTITY(TBenchBare, "BENCH_BARE")
 
-}
+} // namespace
 
 ZUV_ORM_ENTITY(TBenchMapper)
 ZUV_ORM_ENTITY(TBenchDao)
@@ -66,14 +66,14 @@ namespace {
 
 using Platform::Db::IDBConnection;
 
-template <class T>
-void FillItem(T& e, int i) {
+template <class T> void FillItem(T& e, int i) {
     e.FNome = "Contribuinte " + std::to_string(i);
     e.FCodigo = 1000000000LL + i;
     e.FValor = TDecimal::FromUnscaled(12345 + i, 2);
     e.FVencimento = TDateTime(46000.0 + i % 365);
     e.FAtivo = i % 2 == 0;
-    if (i % 3) e.FObservacao = std::string("Parcela ") + std::to_string(i % 12);
+    if (i % 3)
+        e.FObservacao = std::string("Parcela ") + std::to_string(i % 12);
     e.FContador = i;
 }
 
@@ -85,15 +85,16 @@ struct RResult {
 class TBench {
 public:
     TBench(std::shared_ptr<IDBConnection> connection, int rows)
-        : FConnection(std::move(connection)), FRows(rows), FExplorer(Platform::Orm::TMappingExplorer::Get("OrmBench")) {
+        : FConnection(std::move(connection)), FRows(rows),
+          FExplorer(Platform::Orm::TMappingExplorer::Get("OrmBench")) {
         Platform::Orm::TDatabaseManager(FConnection, FExplorer).UpdateDatabase();
         FDialect = FConnection->SqlDialect() == "Firebird" ? Platform::Orm::TSqlDialect::Firebird
-                                                            : Platform::Orm::TSqlDialect::PostgreSQL;
+                                                           : Platform::Orm::TSqlDialect::PostgreSQL;
     }
 
     std::vector<RResult> Run(int rounds) {
-        std::vector<RResult> results{{"insert"}, {"load all"}, {"find by key (fresh manager)"},
-                                     {"update one column + flush"}};
+        std::vector<RResult> results{
+            {"insert"}, {"load all"}, {"find by key (fresh manager)"}, {"update one column + flush"}};
         for (int round = 0; round < rounds; ++round) {
             Clean();
             Keep(results[0], InsertBare(), InsertMapper(), InsertDao());
@@ -109,7 +110,8 @@ private:
     static void Keep(RResult& r, double bare, double mapper, double dao) {
         r.Bare = std::min(r.Bare, bare);
         r.Mapper = std::min(r.Mapper, mapper);
-        if (dao >= 0) r.Dao = std::min(r.Dao, dao);
+        if (dao >= 0)
+            r.Dao = std::min(r.Dao, dao);
     }
 
     static constexpr const char* Tables[] = {"BENCH_MAPPER", "BENCH_DAO", "BENCH_BARE"};
@@ -159,8 +161,9 @@ private:
             auto key = FConnection->CreateQuery();
             key->SetSQLText(Sequence("BENCH_BARE_SEQ"));
             auto insert = FConnection->CreateQuery();
-            insert->SetSQLText("INSERT INTO BENCH_BARE (ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR) "
-                               "VALUES (:ID, :NOME, :CODIGO, :VALOR, :VENCIMENTO, :ATIVO, :OBSERVACAO, :CONTADOR)");
+            insert->SetSQLText(
+                "INSERT INTO BENCH_BARE (ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR) "
+                "VALUES (:ID, :NOME, :CODIGO, :VALOR, :VENCIMENTO, :ATIVO, :OBSERVACAO, :CONTADOR)");
             for (int i = 0; i < FRows; ++i) {
                 TBenchBare e;
                 FillItem(e, i);
@@ -214,7 +217,8 @@ private:
         const double t = Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             auto q = FConnection->CreateQuery();
-            q->SetSQLText("SELECT ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR FROM BENCH_BARE");
+            q->SetSQLText(
+                "SELECT ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR FROM BENCH_BARE");
             q->Open();
             for (; !q->Eof(); q->Next()) {
                 TBenchBare& e = items.emplace_back();
@@ -223,9 +227,11 @@ private:
                 e.FNome = f[1].AsString();
                 e.FCodigo = f[2].AsInt64();
                 e.FValor = f[3].AsDecimal();
-                if (!f[4].IsNull()) e.FVencimento = f[4].AsDateTime();
+                if (!f[4].IsNull())
+                    e.FVencimento = f[4].AsDateTime();
                 e.FAtivo = f[5].AsBoolean();
-                if (!f[6].IsNull()) e.FObservacao = f[6].AsString();
+                if (!f[6].IsNull())
+                    e.FObservacao = f[6].AsString();
                 e.FContador = f[7].AsInteger();
             }
             tx->Commit();
@@ -264,8 +270,9 @@ private:
         return Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             auto q = FConnection->CreateQuery();
-            q->SetSQLText("SELECT ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR FROM BENCH_BARE "
-                          "WHERE ID = :ID");
+            q->SetSQLText(
+                "SELECT ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR FROM BENCH_BARE "
+                "WHERE ID = :ID");
             for (int i = 0; i < Finds(); ++i) {
                 q->Params()[0].SetValue(FIds[static_cast<std::size_t>(i)]);
                 q->Open();
@@ -275,11 +282,14 @@ private:
                 e.FNome = f[1].AsString();
                 e.FCodigo = f[2].AsInt64();
                 e.FValor = f[3].AsDecimal();
-                if (!f[4].IsNull()) e.FVencimento = f[4].AsDateTime();
+                if (!f[4].IsNull())
+                    e.FVencimento = f[4].AsDateTime();
                 e.FAtivo = f[5].AsBoolean();
-                if (!f[6].IsNull()) e.FObservacao = f[6].AsString();
+                if (!f[6].IsNull())
+                    e.FObservacao = f[6].AsString();
                 e.FContador = f[7].AsInteger();
-                if (e.FId != FIds[static_cast<std::size_t>(i)]) Fail("bare find");
+                if (e.FId != FIds[static_cast<std::size_t>(i)])
+                    Fail("bare find");
                 q->Close();
             }
             tx->Commit();
@@ -303,7 +313,8 @@ private:
             auto tx = FConnection->BeginTransaction();
             for (int id : keys) {
                 Platform::Orm::TObjectManager manager(FConnection, FExplorer);
-                if (!manager.Find<TBenchMapper>(TValue(id))) Fail("mapper find");
+                if (!manager.Find<TBenchMapper>(TValue(id)))
+                    Fail("mapper find");
             }
             tx->Commit();
         });
@@ -315,7 +326,8 @@ private:
             auto tx = FConnection->BeginTransaction();
             for (int id : keys) {
                 Vantrel::Persistence::TGenericDAO<TBenchDao> dao(true, FConnection, FExplorer);
-                if (!dao.Find(TValue(id))) Fail("DAO find");
+                if (!dao.Find(TValue(id)))
+                    Fail("DAO find");
             }
             tx->Commit();
         });
@@ -326,7 +338,8 @@ private:
         auto tx = FConnection->BeginTransaction();
         {
             auto read = FConnection->CreateQuery();
-            read->SetSQLText("SELECT ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR FROM BENCH_BARE");
+            read->SetSQLText(
+                "SELECT ID, NOME, CODIGO, VALOR, VENCIMENTO, ATIVO, OBSERVACAO, CONTADOR FROM BENCH_BARE");
             read->Open();
             read->FetchAll();
         }
@@ -348,7 +361,8 @@ private:
         Platform::Orm::TObjectManager manager(FConnection, FExplorer);
         auto items = manager.CreateCriteria<TBenchMapper>().List();
         const double t = Seconds([&] {
-            for (std::size_t i = 0; i < items.size(); ++i) items[i]->FContador = static_cast<int>(i) + 7;
+            for (std::size_t i = 0; i < items.size(); ++i)
+                items[i]->FContador = static_cast<int>(i) + 7;
             manager.Flush();
         });
         tx->Commit();
@@ -356,7 +370,8 @@ private:
     }
 
     void Check(std::size_t n, const char* what) const {
-        if (n != static_cast<std::size_t>(FRows)) Fail(what);
+        if (n != static_cast<std::size_t>(FRows))
+            Fail(what);
     }
     [[noreturn]] static void Fail(const char* what) {
         std::fprintf(stderr, "%s: wrong result\n", what);
@@ -376,24 +391,27 @@ void Report(const char* server, int rows, const std::vector<RResult>& results) {
     std::printf("  %-30s %9s %9s %9s %13s %10s\n", "", "bare", "mapper", "DAO", "bare/mapper", "bare/DAO");
     for (const auto& r : results) {
         if (r.Dao < 1e8)
-            std::printf("  %-30s %9.3f %9.3f %9.3f %13.2f %10.2f\n", r.Name, r.Bare, r.Mapper, r.Dao, r.Bare / r.Mapper,
-                        r.Bare / r.Dao);
+            std::printf("  %-30s %9.3f %9.3f %9.3f %13.2f %10.2f\n", r.Name, r.Bare, r.Mapper, r.Dao,
+                        r.Bare / r.Mapper, r.Bare / r.Dao);
         else
-            std::printf("  %-30s %9.3f %9.3f %9s %13.2f %10s\n", r.Name, r.Bare, r.Mapper, "-", r.Bare / r.Mapper, "-");
+            std::printf("  %-30s %9.3f %9.3f %9s %13.2f %10s\n", r.Name, r.Bare, r.Mapper, "-",
+                        r.Bare / r.Mapper, "-");
     }
     std::fflush(stdout);
 }
 
 void ReportMasterDetail(const char* server, int owners, const std::vector<RBenchResult>& results) {
-    std::printf("\n%s, %d owners with 10 items each, best of 3 rounds (reads and update: 5 runs and 0.2 s a round), seconds and "
-                "bare/mapper ratio\n", server, owners);
+    std::printf("\n%s, %d owners with 10 items each, best of 3 rounds (reads and update: 5 runs and 0.2 s a "
+                "round), seconds and "
+                "bare/mapper ratio\n",
+                server, owners);
     std::printf("  %-34s %9s %9s %13s\n", "", "bare", "mapper", "bare/mapper");
     for (const auto& r : results)
         std::printf("  %-34s %9.4f %9.4f %13.2f\n", r.Name, r.Bare, r.Mapper, r.Bare / r.Mapper);
     std::fflush(stdout);
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
@@ -401,7 +419,8 @@ int main(int argc, char** argv) {
     const int owners = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
     try {
         if (which != "pg") {
-            Platform::Db::Testing::TTempFirebirdDatabase db(Platform::Db::Testing::TTempFirebirdDatabase::TKind::Embedded);
+            Platform::Db::Testing::TTempFirebirdDatabase db(
+                Platform::Db::Testing::TTempFirebirdDatabase::TKind::Embedded);
             auto connection = db.Connect();
             auto results = TBench(connection, rows).Run(5);
             Report("Firebird embedded", rows, results);
@@ -412,7 +431,8 @@ int main(int argc, char** argv) {
             auto connection = db.Connect();
             auto results = TBench(connection, rows).Run(5);
             Report("PostgreSQL loopback", rows, results);
-            ReportMasterDetail("PostgreSQL loopback", owners, RunMasterDetailBench(connection, owners, 10, 3));
+            ReportMasterDetail("PostgreSQL loopback", owners,
+                               RunMasterDetailBench(connection, owners, 10, 3));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_orm: %s\n", e.what());

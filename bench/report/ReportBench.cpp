@@ -1,6 +1,6 @@
-// Prepares a 2,000-row listing (page header with page k of n, column header, four columns, a total) and writes it
-// to PDF through the report engine, beside the same lines painted straight onto a QPdfWriter with the same font
-// and page breaks; prints the best of five rounds of each and the ratio.
+// Prepares a 2,000-row listing (page header with page k of n, column header, four columns, a total) and
+// writes it to PDF through the report engine, beside the same lines painted straight onto a QPdfWriter with
+// the same font and page breaks; prints the best of five rounds of each and the ratio.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -32,7 +32,8 @@ std::shared_ptr<TRowSet> Data() {
         .AddField("DATA", TFieldKind::Date)
         .AddField("VALOR", TFieldKind::Decimal);
     for (int i = 1; i <= Rows; ++i)
-        rows->AppendRow({TValue(std::int64_t{i}), TValue("Contribuinte número " + std::to_string(i) + " da Conceição"),
+        rows->AppendRow({TValue(std::int64_t{i}),
+                         TValue("Contribuinte número " + std::to_string(i) + " da Conceição"),
                          TValue(Platform::Rtl::IncDay(Platform::Rtl::EncodeDate(2026, 1, 1), i % 365)),
                          TValue(TDecimal::FromUnscaled(i * 137, 2))});
     return rows;
@@ -110,16 +111,19 @@ double Best(const std::function<void()>& AWork) {
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
         AWork();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
 
-}
+} // namespace
 
 int main() {
     EnsureGuiApplication();
-    const auto folder = std::filesystem::temp_directory_path() / ("zuv-bench-report-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zuv-bench-report-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const auto rows = Data();
     std::size_t pages = 0;
@@ -135,8 +139,8 @@ int main() {
         write = std::min(write, std::chrono::duration<double, std::milli>(done - laid).count());
     });
     const double bare = Best([&] { Bare(*rows, (folder / "bare.pdf").string()); });
-    std::printf("report engine, %d rows, %zu pages: %.1f ms (prepare %.1f ms, PDF %.1f ms), %ju bytes\n", Rows,
-                pages, ours, prepare, write,
+    std::printf("report engine, %d rows, %zu pages: %.1f ms (prepare %.1f ms, PDF %.1f ms), %ju bytes\n",
+                Rows, pages, ours, prepare, write,
                 static_cast<std::uintmax_t>(std::filesystem::file_size(folder / "engine.pdf")));
     std::printf("bare QPdfWriter painting: %.1f ms, %ju bytes\n", bare,
                 static_cast<std::uintmax_t>(std::filesystem::file_size(folder / "bare.pdf")));

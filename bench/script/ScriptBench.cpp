@@ -1,7 +1,7 @@
 // Times the formula interpreter and Lua 5.4 (the same process, the same work written in each language):
 // a numeric loop, recursive calls, and compiling a long formula text. Each case prints both times and the
-// ratio ours / Lua's (processor time of the running thread, best of interleaved rounds); the answers of both are
-// compared, so a case that computes something else fails the run.
+// ratio ours / Lua's (processor time of the running thread, best of interleaved rounds); the answers of both
+// are compared, so a case that computes something else fails the run.
 #include <ctime>
 #include <cmath>
 #include <cstdio>
@@ -24,8 +24,7 @@ double ThreadSeconds() {
 }
 
 // The processor time of this thread, so that time the machine gives to other work is not counted.
-template <class F>
-double Best(int runs, F&& run) {
+template <class F> double Best(int runs, F&& run) {
     double best = 1e99;
     for (int i = 0; i < runs; ++i) {
         const double start = ThreadSeconds();
@@ -86,8 +85,8 @@ void LongTexts(int lines, std::string& pascal, std::string& lua) {
     lua = "local a, b, c, t = 1, 2, 3, 0\n";
     for (int i = 0; i < lines; ++i) {
         std::string k = std::to_string(i % 97 + 1);
-        pascal += "  if a * " + k + ".5 > b + c then t := t + (a - b) * " + k + " / (c + 1) else t := t - " + k +
-                  " * 0.25;\n";
+        pascal += "  if a * " + k + ".5 > b + c then t := t + (a - b) * " + k + " / (c + 1) else t := t - " +
+                  k + " * 0.25;\n";
         lua += "if a * " + k + ".5 > b + c then t = t + (a - b) * " + k + " / (c + 1) else t = t - " + k +
                " * 0.25 end\n";
     }
@@ -95,24 +94,29 @@ void LongTexts(int lines, std::string& pascal, std::string& lua) {
     lua += "return t\n";
 }
 
-}
+} // namespace
 
 int main() {
     std::vector<TCase> cases = {
         {"numeric loop (3,000,000 turns)",
-         "var i: integer; s: real;\nbegin\n  s := 0;\n  for i := 1 to 3000000 do\n    s := s + i * 0.5 - (i mod 7);\n"
+         "var i: integer; s: real;\nbegin\n  s := 0;\n  for i := 1 to 3000000 do\n    s := s + i * 0.5 - (i "
+         "mod 7);\n"
          "  resultado := s\nend.",
          "local s = 0\nfor i = 1, 3000000 do\n  s = s + i * 0.5 - (i % 7)\nend\nreturn s\n"},
         {"while loop with conditions (2,000,000 turns)",
          "var i, n: integer; s: real;\nbegin\n  i := 0; n := 0; s := 0;\n  while i < 2000000 do begin\n"
-         "    i := i + 1;\n    if i mod 3 = 0 then n := n + 2 else n := n - 1;\n    s := s + n * 0.001\n  end;\n"
+         "    i := i + 1;\n    if i mod 3 = 0 then n := n + 2 else n := n - 1;\n    s := s + n * 0.001\n  "
+         "end;\n"
          "  resultado := s\nend.",
-         "local i, n, s = 0, 0, 0\nwhile i < 2000000 do\n  i = i + 1\n  if i % 3 == 0 then n = n + 2 else n = n - 1 end\n"
+         "local i, n, s = 0, 0, 0\nwhile i < 2000000 do\n  i = i + 1\n  if i % 3 == 0 then n = n + 2 else n "
+         "= n - 1 end\n"
          "  s = s + n * 0.001\nend\nreturn s\n"},
         {"recursive calls (fib 27)",
-         "function Fib(n: integer): integer;\nbegin\n  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2)\n"
+         "function Fib(n: integer): integer;\nbegin\n  if n < 2 then Result := n else Result := Fib(n - 1) + "
+         "Fib(n - 2)\n"
          "end;\nbegin\n  resultado := Fib(27)\nend.",
-         "local function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end\nreturn fib(27)\n"},
+         "local function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end\nreturn "
+         "fib(27)\n"},
     };
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
@@ -128,7 +132,8 @@ int main() {
             tLua = std::min(tLua, Best(1, [&] { theirs = RunLua(L, ref); }));
         }
         bool same = std::fabs(ours - theirs) <= 1e-6 * std::max(1.0, std::fabs(theirs));
-        if (!same) ++failures;
+        if (!same)
+            ++failures;
         std::printf("%-46s ours %8.3f ms  Lua %8.3f ms  ratio %.2fx%s\n", c.Name, tOurs * 1e3, tLua * 1e3,
                     tOurs / tLua, same ? "" : "  (DIFFERENT ANSWERS)");
     }
@@ -137,17 +142,19 @@ int main() {
     double tOurs = 1e99, tLua = 1e99;
     for (int round = 0; round < Rounds; ++round) {
         tOurs = std::min(tOurs, Best(1, [&] {
-            for (int i = 0; i < 10; ++i) Prepare(pascal);
-        }));
+                             for (int i = 0; i < 10; ++i)
+                                 Prepare(pascal);
+                         }));
         tLua = std::min(tLua, Best(1, [&] {
-            for (int i = 0; i < 10; ++i) {
-                if (luaL_loadbuffer(L, lua.data(), lua.size(), "long") != LUA_OK) std::exit(1);
-                lua_pop(L, 1);
-            }
-        }));
+                            for (int i = 0; i < 10; ++i) {
+                                if (luaL_loadbuffer(L, lua.data(), lua.size(), "long") != LUA_OK)
+                                    std::exit(1);
+                                lua_pop(L, 1);
+                            }
+                        }));
     }
-    std::printf("%-46s ours %8.3f ms  Lua %8.3f ms  ratio %.2fx\n", "compiling 2,000 lines (10 times)", tOurs * 1e3,
-                tLua * 1e3, tOurs / tLua);
+    std::printf("%-46s ours %8.3f ms  Lua %8.3f ms  ratio %.2fx\n", "compiling 2,000 lines (10 times)",
+                tOurs * 1e3, tLua * 1e3, tOurs / tLua);
     auto longScript = Prepare(pascal);
     int longRef = LoadLua(L, lua);
     double a = RunOurs(*longScript), b = RunLua(L, longRef);

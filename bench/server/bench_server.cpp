@@ -27,7 +27,7 @@ namespace ssl = boost::asio::ssl;
 namespace beast = boost::beast;
 using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
 
-constexpr int Years = 100;   // each opened with its twelve competences
+constexpr int Years = 100; // each opened with its twelve competences
 
 // A competence as the entity set writes it: its members, and the fiscal year it belongs to as a reference.
 void AppendCompetencia(std::string& AOut, PGresult* ARows, int ARow) {
@@ -47,7 +47,8 @@ public:
     explicit TBareCompetencias(Platform::Db::TConnectionParams AParams)
         : FDatabase(std::move(AParams),
                     {{"get", "SELECT ID, MES, ENCERRADO, EXERCICIO_ID FROM wox.TB_COMPETENCIA WHERE ID = $1"},
-                     {"list", "SELECT ID, MES, ENCERRADO, EXERCICIO_ID FROM wox.TB_COMPETENCIA LIMIT 100"}}) {}
+                     {"list", "SELECT ID, MES, ENCERRADO, EXERCICIO_ID FROM wox.TB_COMPETENCIA LIMIT 100"}}) {
+    }
     std::string Answer(std::string_view ATarget) {
         const auto eq = ATarget.find("Id=");
         if (eq == std::string_view::npos) {
@@ -75,7 +76,7 @@ private:
     Bench::TBarePostgres FDatabase;
 };
 
-}
+} // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("bench_server_" + std::to_string(::getpid()) + ".log");
     Suite::Host::RLogSettings logSettings;
     logSettings.Destination = requestLog.string();
-    Suite::Host::Testing::TSuiteTestHost host({"bench"}, {std::make_shared<Suite::Host::THostAppender>(logSettings)});
+    Suite::Host::Testing::TSuiteTestHost host({"bench"},
+                                              {std::make_shared<Suite::Host::THostAppender>(logSettings)});
     // BENCH_SERVER_TENANT_THREADS: the handler threads the one tenant may take (the server's default else).
     if (const char* share = std::getenv("BENCH_SERVER_TENANT_THREADS"))
         host.Settings().TenantHandlerThreads = std::atoi(share);
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
         for (; !query->Eof(); query->Next())
             ids.push_back(query->FieldByName("ID").AsString());
         query->Close();
-        // The bare server reads as the database server's account, which the tenant's role lets read the table.
+        // The bare server reads as the database server's account, which the tenant's role lets read the
+        // table.
         const std::string account = Platform::Db::Testing::PostgresServerSettings().User;
         query->ExecSQL("GRANT USAGE ON SCHEMA wox TO " + account);
         query->ExecSQL("GRANT SELECT ON wox.TB_COMPETENCIA TO " + account);
@@ -127,7 +130,9 @@ int main(int argc, char** argv) {
     Bench::TBareBeastServerOf<TTlsStream> bare(
         barePort, threads, "application/json; charset=utf-8",
         [&bareQuery](std::string_view ATarget) { return bareQuery.Answer(ATarget); },
-        [&serverTls](net::ip::tcp::socket&& s) { return std::make_unique<TTlsStream>(std::move(s), serverTls); },
+        [&serverTls](net::ip::tcp::socket&& s) {
+            return std::make_unique<TTlsStream>(std::move(s), serverTls);
+        },
         [](TTlsStream& s, std::function<void()> AThen) {
             s.async_handshake(ssl::stream_base::server, [AThen](beast::error_code ec) {
                 if (!ec)
@@ -142,7 +147,8 @@ int main(int argc, char** argv) {
     const auto open = [&clientTls](unsigned short APort) {
         return [&clientTls, APort](net::io_context& AIoc) {
             auto stream = std::make_unique<TTlsStream>(AIoc, clientTls);
-            beast::get_lowest_layer(*stream).connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), APort));
+            beast::get_lowest_layer(*stream).connect(
+                net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), APort));
             beast::get_lowest_layer(*stream).socket().set_option(net::ip::tcp::no_delay(true));
             stream->handshake(ssl::stream_base::client);
             return stream;
@@ -156,27 +162,33 @@ int main(int argc, char** argv) {
     };
     const std::vector<RCase> cases = {
         {"Get by id",
-         [&ids](int n) { return "/bench/wox/Competencia/Get?Id=" + ids[static_cast<std::size_t>(n) % ids.size()]; },
+         [&ids](int n) {
+             return "/bench/wox/Competencia/Get?Id=" + ids[static_cast<std::size_t>(n) % ids.size()];
+         },
          [&ids](int n) { return "/competencia?Id=" + ids[static_cast<std::size_t>(n) % ids.size()]; }},
         {"List $top=100", [](int) { return std::string("/bench/wox/Competencia/List?$top=100"); },
          [](int) { return std::string("/competencias"); }}};
 
     // The two answers of each case should be alike; their sizes are printed beside the figures.
     const auto bodyOf = [&](unsigned short APort, const std::string& ATarget) {
-        Platform::Http::Testing::TClientRequest request("GET", "https://127.0.0.1:" + std::to_string(APort) + ATarget);
+        Platform::Http::Testing::TClientRequest request("GET", "https://127.0.0.1:" + std::to_string(APort) +
+                                                                   ATarget);
         request.Headers.emplace_back("Authorization", authorization);
         request.CaFile = host.CaFile();
         return Platform::Http::Testing::Send(request).Body;
     };
     const auto duration = std::chrono::milliseconds(seconds * 1000);
-    std::printf("REST entity sets of the suite server on PostgreSQL over TLS, %d keep-alive clients, best of %d rounds "
+    std::printf("REST entity sets of the suite server on PostgreSQL over TLS, %d keep-alive clients, best of "
+                "%d rounds "
                 "of %d s; %zu competences\n",
                 clients, rounds, seconds, ids.size());
-    std::printf("stack: the test host (%d workers); bare: Beast with TLS, %d threads, one libpq connection each\n",
-                threads, threads);
+    std::printf(
+        "stack: the test host (%d workers); bare: Beast with TLS, %d threads, one libpq connection each\n",
+        threads, threads);
     for (const auto& c : cases) {
         const std::string stackBody = bodyOf(port, c.Stack(0)), bareBody = bodyOf(barePort, c.Bare(0));
-        std::printf("%-16s answers: stack %zu bytes, bare %zu bytes\n", c.Name, stackBody.size(), bareBody.size());
+        std::printf("%-16s answers: stack %zu bytes, bare %zu bytes\n", c.Name, stackBody.size(),
+                    bareBody.size());
         if (std::getenv("BENCH_SERVER_SHOW"))
             std::printf("%s\n%s\n", stackBody.substr(0, 400).c_str(), bareBody.substr(0, 400).c_str());
         Bench::LoadWith(open(port), c.Stack, authorization, clients, std::chrono::milliseconds(300));
@@ -186,14 +198,16 @@ int main(int argc, char** argv) {
             b = Bench::Best(b, Bench::LoadWith(open(barePort), c.Bare, authorization, clients, duration));
             a = Bench::Best(a, Bench::LoadWith(open(port), c.Stack, authorization, clients, duration));
         }
-        std::printf("%-16s stack %8.0f req/s p99 %8.3f ms failures %d | bare %8.0f req/s p99 %8.3f ms failures %d\n",
-                    c.Name, a.RequestsPerSecond, a.P99Ms, a.Failures, b.RequestsPerSecond, b.P99Ms, b.Failures);
+        std::printf(
+            "%-16s stack %8.0f req/s p99 %8.3f ms failures %d | bare %8.0f req/s p99 %8.3f ms failures %d\n",
+            c.Name, a.RequestsPerSecond, a.P99Ms, a.Failures, b.RequestsPerSecond, b.P99Ms, b.Failures);
         std::printf("%-16s ratio stack/bare: throughput %.2f, p99 latency %.2f\n", c.Name,
                     Bench::Ratio(a.RequestsPerSecond, b.RequestsPerSecond), Bench::Ratio(a.P99Ms, b.P99Ms));
     }
     // Get by id in slices of one second on the warm server, then after a restart (cold caches: new pools,
     // connections, prepared statements and mapper state) the same slices: the median of each after its first
-    // second, and their ratio, compare like with like (a slice is one sample, the figures above the best round).
+    // second, and their ratio, compare like with like (a slice is one sample, the figures above the best
+    // round).
     {
         const auto& c = cases.front();
         const int slices = std::max(3, seconds);
@@ -201,10 +215,10 @@ int main(int argc, char** argv) {
             std::printf("%s, %s in slices of 1 s:", AWhen, c.Name);
             std::vector<double> rates;
             for (int slice = 0; slice < slices; ++slice) {
-                const auto r =
-                    Bench::LoadWith(open(port), c.Stack, authorization, clients, std::chrono::milliseconds(1000));
-                std::printf(" %.0f req/s (p99 %.3f ms, failures %d)%s", r.RequestsPerSecond, r.P99Ms, r.Failures,
-                            slice + 1 < slices ? "," : "\n");
+                const auto r = Bench::LoadWith(open(port), c.Stack, authorization, clients,
+                                               std::chrono::milliseconds(1000));
+                std::printf(" %.0f req/s (p99 %.3f ms, failures %d)%s", r.RequestsPerSecond, r.P99Ms,
+                            r.Failures, slice + 1 < slices ? "," : "\n");
                 if (slice > 0)
                     rates.push_back(r.RequestsPerSecond);
             }
@@ -215,11 +229,13 @@ int main(int argc, char** argv) {
         host.Stop();
         host.Start();
         const double cold = sliced("after a restart");
-        std::printf("after the first second, median slice: warm %.0f req/s, after the restart %.0f req/s, ratio %.2f\n",
+        std::printf("after the first second, median slice: warm %.0f req/s, after the restart %.0f req/s, "
+                    "ratio %.2f\n",
                     warm, cold, Bench::Ratio(cold, warm));
     }
     std::error_code ignored;
-    std::printf("request log: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(requestLog, ignored)));
+    std::printf("request log: %ju bytes\n",
+                static_cast<std::uintmax_t>(std::filesystem::file_size(requestLog, ignored)));
     std::filesystem::remove(requestLog, ignored);
     return 0;
 }

@@ -1,6 +1,6 @@
-// GET of one entity by id with a token through the whole REST stack versus a bare Beast server running the same
-// prepared query through libpq.
-// Needs the loopback PostgreSQL server of scripts/start-postgres.sh (settings from scripts/test-env.sh).
+// GET of one entity by id with a token through the whole REST stack versus a bare Beast server running the
+// same prepared query through libpq. Needs the loopback PostgreSQL server of scripts/start-postgres.sh
+// (settings from scripts/test-env.sh).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,7 +59,8 @@ public:
 class TBareQuery {
 public:
     explicit TBareQuery(Platform::Db::TConnectionParams AParams)
-        : FDatabase(std::move(AParams), {{"get_item", "SELECT A.ID, A.NOME, A.VALOR FROM TB_BENCH_ITEM A WHERE A.ID = $1"}}) {}
+        : FDatabase(std::move(AParams),
+                    {{"get_item", "SELECT A.ID, A.NOME, A.VALOR FROM TB_BENCH_ITEM A WHERE A.ID = $1"}}) {}
     std::string Answer(std::string_view ATarget) {
         const auto eq = ATarget.find('=');
         const std::string id = eq == std::string_view::npos ? "0" : std::string(ATarget.substr(eq + 1));
@@ -78,7 +79,7 @@ private:
     Bench::TBarePostgres FDatabase;
 };
 
-}
+} // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
@@ -97,25 +98,32 @@ int main(int argc, char** argv) {
     // threads as the stack has handler threads, so both keep as many queries in flight.
     const int bareThreads = settings.HandlerThreads;
     constexpr int poolSize = 32;
-    auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&database] { return database.Connect(); }, poolSize);
+    auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&database] { return database.Connect(); },
+                                                                  poolSize);
     const unsigned short port = Bench::FreePort(), barePort = Bench::FreePort();
     auto module = std::make_shared<TBenchModule>("http://127.0.0.1:" + std::to_string(port) + "/bench", pool);
     {
         auto connection = database.Connect();
         auto query = connection->CreateQuery();
-        query->ExecSQL("INSERT INTO TB_BENCH_ITEM (ID, NOME, VALOR) SELECT g, 'Item ' || g, g * 1.25 FROM generate_series(1, " +
+        query->ExecSQL("INSERT INTO TB_BENCH_ITEM (ID, NOME, VALOR) SELECT g, 'Item ' || g, g * 1.25 FROM "
+                       "generate_series(1, " +
                        std::to_string(Rows) + ") g");
     }
     Platform::Http::THttpServer server(settings);
     server.AddModule(module);
     server.Start();
     TBareQuery query(database.Params());
-    Bench::TBareBeastServer bare(barePort, bareThreads, "application/json; charset=utf-8",
-                                 [&query](std::string_view ATarget) { return query.Answer(ATarget); }, &TBareQuery::ThreadEnd);
+    Bench::TBareBeastServer bare(
+        barePort, bareThreads, "application/json; charset=utf-8",
+        [&query](std::string_view ATarget) { return query.Answer(ATarget); }, &TBareQuery::ThreadEnd);
 
-    const auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
+    const auto exp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() +
+        3600;
     const std::string token = Vantrel::XData::TJwt::Sign(
-        R"({"exp":)" + std::to_string(exp) + R"(,"usuario":{"id":"u1","nome":"Bench","suporte":false}})", Secret);
+        R"({"exp":)" + std::to_string(exp) + R"(,"usuario":{"id":"u1","nome":"Bench","suporte":false}})",
+        Secret);
     const std::string authorization = "Bearer " + token;
     const auto stackTarget = [](int n) { return "/bench/BenchItem/Get?Id=" + std::to_string(n % Rows + 1); };
     const auto bareTarget = [](int n) { return "/item?Id=" + std::to_string(n % Rows + 1); };
@@ -127,16 +135,17 @@ int main(int argc, char** argv) {
         b = Bench::Best(b, Bench::Load(barePort, bareTarget, authorization, clients, duration));
         a = Bench::Best(a, Bench::Load(port, stackTarget, authorization, clients, duration));
     }
-    std::printf("GET of one entity by id on PostgreSQL, %d keep-alive clients, best of %d rounds of %d s\n", clients,
-                rounds, seconds);
-    std::printf("stack: %d socket threads, %d handler threads, up to %d pooled connections; bare: %d threads, one connection each\n",
+    std::printf("GET of one entity by id on PostgreSQL, %d keep-alive clients, best of %d rounds of %d s\n",
+                clients, rounds, seconds);
+    std::printf("stack: %d socket threads, %d handler threads, up to %d pooled connections; bare: %d "
+                "threads, one connection each\n",
                 settings.WorkerThreads, settings.HandlerThreads, poolSize, bareThreads);
     std::printf("%-40s %10.0f req/s   p99 %8.3f ms   failures %d\n", "whole stack (token, route, mapper)",
                 a.RequestsPerSecond, a.P99Ms, a.Failures);
     std::printf("%-40s %10.0f req/s   p99 %8.3f ms   failures %d\n", "bare Beast + libpq, prepared query",
                 b.RequestsPerSecond, b.P99Ms, b.Failures);
-    std::printf("ratio stack/bare: throughput %.2f, p99 latency %.2f\n", Bench::Ratio(a.RequestsPerSecond, b.RequestsPerSecond),
-                Bench::Ratio(a.P99Ms, b.P99Ms));
+    std::printf("ratio stack/bare: throughput %.2f, p99 latency %.2f\n",
+                Bench::Ratio(a.RequestsPerSecond, b.RequestsPerSecond), Bench::Ratio(a.P99Ms, b.P99Ms));
     server.Stop();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Generates a 50 MB document (records with attributes, text, references, CDATA and comments), then times our
 // pull reader, our event parser in pull and in push mode, and xmllint --stream --noout on the same file; then
-// loads the whole document into our DOM and into libxml2's tree, each in a child process of its own, and prints
-// the processor time and peak memory of each (best of three interleaved rounds) and their ratios.
+// loads the whole document into our DOM and into libxml2's tree, each in a child process of its own, and
+// prints the processor time and peak memory of each (best of three interleaved rounds) and their ratios.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,15 +34,15 @@ std::string Generate(std::size_t targetBytes) {
         xml += "    <valor moeda=\"BRL\">" + std::to_string(1000 + i % 9000) + ".45</valor>\n";
         xml += "    <descricao><![CDATA[IPTU <parcela " + std::to_string(i % 12 + 1) + ">]]></descricao>\n";
         xml += "    <!-- gerado pelo lote " + std::to_string(i / 1000) + " -->\n";
-        xml += "    <endereco logradouro=\"Rua das Ac&#xE1;cias\" numero=\"" + std::to_string(i % 999) + "\"/>\n";
+        xml += "    <endereco logradouro=\"Rua das Ac&#xE1;cias\" numero=\"" + std::to_string(i % 999) +
+               "\"/>\n";
         xml += "  </z:lancamento>\n";
     }
     xml += "</lancamentos>\n";
     return xml;
 }
 
-template <class F>
-double Seconds(F&& run) {
+template <class F> double Seconds(F&& run) {
     auto start = TClock::now();
     run();
     return std::chrono::duration<double>(TClock::now() - start).count();
@@ -56,23 +56,26 @@ struct TLoad {
 
 long CountElements(const Zof::Xml::TXNode* node) {
     long count = node->IsElement() ? 1 : 0;
-    for (auto* child : *node) count += CountElements(child);
+    for (auto* child : *node)
+        count += CountElements(child);
     return count;
 }
 
 long CountElements(xmlNodePtr node) {
     long count = 0;
     for (; node; node = node->next)
-        if (node->type == XML_ELEMENT_NODE) count += 1 + CountElements(node->children);
+        if (node->type == XML_ELEMENT_NODE)
+            count += 1 + CountElements(node->children);
     return count;
 }
 
 // Runs the load in a child process so that its peak resident size is its own; the document text is already in
-// the parent's memory and is shared with the child, so the peak above the child's start is what the load took.
-template <class F>
-TLoad LoadInChild(F&& load) {
+// the parent's memory and is shared with the child, so the peak above the child's start is what the load
+// took.
+template <class F> TLoad LoadInChild(F&& load) {
     int pipes[2];
-    if (pipe(pipes) != 0) std::exit(2);
+    if (pipe(pipes) != 0)
+        std::exit(2);
     pid_t pid = fork();
     if (pid == 0) {
         close(pipes[0]);
@@ -89,12 +92,14 @@ TLoad LoadInChild(F&& load) {
         };
         result.Seconds = seconds(after) - seconds(before);
         result.PeakMegabytes = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
-        if (write(pipes[1], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(3);
+        if (write(pipes[1], &result, sizeof result) != static_cast<ssize_t>(sizeof result))
+            _exit(3);
         _exit(0);
     }
     close(pipes[1]);
     TLoad result;
-    if (read(pipes[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) std::exit(4);
+    if (read(pipes[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result))
+        std::exit(4);
     close(pipes[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -103,10 +108,11 @@ TLoad LoadInChild(F&& load) {
 
 // The best run's time, with the peak memory of that run.
 void Keep(TLoad& best, int round, const TLoad& run) {
-    if (round == 0 || run.Seconds < best.Seconds) best = run;
+    if (round == 0 || run.Seconds < best.Seconds)
+        best = run;
 }
 
-}
+} // namespace
 
 int main() {
     const std::size_t size = 50u << 20;
@@ -123,7 +129,8 @@ int main() {
     double reader = Seconds([&] {
         std::ifstream in(path, std::ios::binary);
         TXmlReader r(std::make_shared<TXmlStreamSource>(in), {});
-        while (r.Read()) ++tokens;
+        while (r.Read())
+            ++tokens;
     });
     long elements = 0;
     double parser = Seconds([&] {
@@ -154,8 +161,10 @@ int main() {
         return CountElements(&document);
     };
     auto loadLibxml = [&] {
-        xmlDocPtr document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_HUGE);
-        if (!document) return -1L;
+        xmlDocPtr document =
+            xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_HUGE);
+        if (!document)
+            return -1L;
         long count = CountElements(xmlDocGetRootElement(document));
         xmlFreeDoc(document);
         return count;
@@ -172,16 +181,18 @@ int main() {
         return 1;
     }
     auto line = [&](const char* what, double s) {
-        std::printf("%-34s %8.3f s  %8.1f MB/s  ratio to xmllint %.2fx\n", what, s, megabytes / s, s / xmllint);
+        std::printf("%-34s %8.3f s  %8.1f MB/s  ratio to xmllint %.2fx\n", what, s, megabytes / s,
+                    s / xmllint);
     };
     std::printf("tokens %ld, elements %ld\n", tokens, elements);
     line("TXmlReader.Read (tokens)", reader);
     line("TXmlParser.Parse (pull, events)", parser);
     line("TXmlParser push, 64 KiB chunks", push);
     line("xmllint --stream --noout", xmllint);
-    std::printf("DOM load: TXDocument.LoadXml %.3f s, %.0f MB peak (%ld elements); libxml2 xmlReadMemory %.3f s, "
-                "%.0f MB peak (%ld elements)\n",
-                dom.Seconds, dom.PeakMegabytes, dom.Elements, libxml.Seconds, libxml.PeakMegabytes, libxml.Elements);
+    std::printf(
+        "DOM load: TXDocument.LoadXml %.3f s, %.0f MB peak (%ld elements); libxml2 xmlReadMemory %.3f s, "
+        "%.0f MB peak (%ld elements)\n",
+        dom.Seconds, dom.PeakMegabytes, dom.Elements, libxml.Seconds, libxml.PeakMegabytes, libxml.Elements);
     std::printf("DOM load ratio to libxml2: time %.2fx, memory %.2fx\n", dom.Seconds / libxml.Seconds,
                 dom.PeakMegabytes / libxml.PeakMegabytes);
     return dom.Elements == libxml.Elements ? 0 : 1;

@@ -40,7 +40,8 @@ std::string FormatMessage(const std::string& pattern, const std::vector<std::str
     return out;
 }
 
-IValidationResultPtr Fail(const std::string& custom, const std::string& fallback, const std::vector<std::string>& args) {
+IValidationResultPtr Fail(const std::string& custom, const std::string& fallback,
+                          const std::vector<std::string>& args) {
     return TValidationResult::Failed(FormatMessage(custom.empty() ? fallback : custom, args));
 }
 
@@ -62,8 +63,7 @@ bool Holds(TCompareOperator op, int comparison) {
     return false;
 }
 
-template <class T>
-int Order(const T& a, const T& b) {
+template <class T> int Order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -89,7 +89,7 @@ std::size_t CharacterCount(const std::string& s) {
     return n;
 }
 
-}
+} // namespace
 
 IValidationResultPtr TUniqueValidator::Validate(const TRttiValue& value, IValidationContext& context) {
     if (value.IsEmpty())
@@ -137,12 +137,13 @@ IValidationResultPtr TComparePropValidator::Validate(const TRttiValue& value, IV
         return TValidationResult::Success();
     }
     static const char* const messages[] = {
-        "Field '%s' must be equal to field %s", "Field '%s' must be different than field %s",
+        "Field '%s' must be equal to field %s",     "Field '%s' must be different than field %s",
         "Field '%s' must be greater than field %s", "Field '%s' must be greater than or equal to field %s",
-        "Field '%s' must be less than field %s", "Field '%s' must be less than or equal to field %s"};
+        "Field '%s' must be less than field %s",    "Field '%s' must be less than or equal to field %s"};
     if (Holds(CompareOperator, comparison))
         return TValidationResult::Success();
-    return Fail(ErrorMessage, messages[static_cast<int>(CompareOperator)], {context.DisplayName(), other->DisplayName});
+    return Fail(ErrorMessage, messages[static_cast<int>(CompareOperator)],
+                {context.DisplayName(), other->DisplayName});
 }
 
 IValidationResultPtr TRequiredIfValidator::Validate(const TRttiValue& value, IValidationContext& context) {
@@ -230,7 +231,8 @@ TEnumerationRestrictionValidator::TEnumerationRestrictionValidator(const std::st
     flush();
 }
 
-IValidationResultPtr TEnumerationRestrictionValidator::Validate(const TRttiValue& value, IValidationContext& context) {
+IValidationResultPtr TEnumerationRestrictionValidator::Validate(const TRttiValue& value,
+                                                                IValidationContext& context) {
     if (value.IsEmpty())
         return TValidationResult::Success();
     std::string joined;
@@ -278,7 +280,8 @@ IValidationResultPtr TCpfCnpjValidator::Validate(const TRttiValue& value, IValid
         valid = TDocumentsUtils::IsValidCnpj(text);
     if (valid)
         return TValidationResult::Success();
-    static const char* const messages[] = {"O campo '%s' deve ser um CPF válido", "O campo '%s' deve ser um CNPJ válido",
+    static const char* const messages[] = {"O campo '%s' deve ser um CPF válido",
+                                           "O campo '%s' deve ser um CNPJ válido",
                                            "O campo '%s' deve ser um CPF ou CNPJ válido"};
     return Fail(FErrorMessage, messages[static_cast<int>(FMode)], {context.DisplayName()});
 }
@@ -295,32 +298,38 @@ IValidationResultPtr TRandomStringValidator::Validate(const TRttiValue& value, I
         return false;
     };
     std::vector<Rtl::TValidationError> errors;
-    if (TrimControl(text).empty() || CharacterCount(text) < static_cast<std::size_t>(std::max(FRequiredLength, 0)))
+    if (TrimControl(text).empty() ||
+        CharacterCount(text) < static_cast<std::size_t>(std::max(FRequiredLength, 0)))
         errors.push_back({"StringTooShort", FormatMessage("Field '%s' must be at least %d characters",
                                                           {name, std::to_string(FRequiredLength)})});
     if ((FOptions & static_cast<std::uint8_t>(TRandomStringOption::RequireLowercase)) &&
         !any([](char c) { return c >= 'a' && c <= 'z'; }))
-        errors.push_back({"StringRequiresLower", FormatMessage("Field '%s' must have at least one lowercase (a-z)", {name})});
+        errors.push_back({"StringRequiresLower",
+                          FormatMessage("Field '%s' must have at least one lowercase (a-z)", {name})});
     if ((FOptions & static_cast<std::uint8_t>(TRandomStringOption::RequireUppercase)) &&
         !any([](char c) { return c >= 'A' && c <= 'Z'; }))
-        errors.push_back({"StringRequiresUpper", FormatMessage("Field '%s' must have at least one uppercase (A-Z)", {name})});
+        errors.push_back({"StringRequiresUpper",
+                          FormatMessage("Field '%s' must have at least one uppercase (A-Z)", {name})});
     if ((FOptions & static_cast<std::uint8_t>(TRandomStringOption::RequireDigit)) &&
         !any([](char c) { return c >= '0' && c <= '9'; }))
-        errors.push_back({"StringRequiresDigit", FormatMessage("Field '%s' must have at least one digit (0-9)", {name})});
+        errors.push_back(
+            {"StringRequiresDigit", FormatMessage("Field '%s' must have at least one digit (0-9)", {name})});
     if ((FOptions & static_cast<std::uint8_t>(TRandomStringOption::RequireNonAlphanumeric)) &&
         !any([](char c) {
             return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
         }))
-        errors.push_back({"StringRequiresNonAlphanumeric",
-                          FormatMessage("Field '%s' must have at least one non alphanumeric character", {name})});
+        errors.push_back(
+            {"StringRequiresNonAlphanumeric",
+             FormatMessage("Field '%s' must have at least one non alphanumeric character", {name})});
     return errors.empty() ? TValidationResult::Success() : TValidationResult::Failed(std::move(errors));
 }
 
 IValidationResultPtr TUfValidator::Validate(const TRttiValue& value, IValidationContext& context) {
     if (!IsText(value) || value.AsString().empty())
         return TValidationResult::Success();
-    static const char* const codes[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                                        "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    static const char* const codes[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                        "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                        "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
     for (const char* code : codes)
         if (value.AsString() == code)
             return TValidationResult::Success();
@@ -364,18 +373,20 @@ void TPrecisionScaleValidator::CountDigits(const TRttiValue& value, int& integer
     fractionDigits = pointAt <= 0 ? count - pointAt : std::max(0, count - pointAt);
 }
 
-IValidationResultPtr TPrecisionScaleValidator::Validate(const TRttiValue& value, IValidationContext& context) {
+IValidationResultPtr TPrecisionScaleValidator::Validate(const TRttiValue& value,
+                                                        IValidationContext& context) {
     if (value.IsEmpty() || value.Kind() != Rtl::TTypeKind::Float)
         return TValidationResult::Success();
     int i = 0, f = 0;
     CountDigits(value, i, f);
     if (f <= FScale && i <= FPrecision - FScale)
         return TValidationResult::Success();
-    const std::string fallback = "O campo '%s' não deve ter mais que %d algarismos e %d casas decimais. O valor "
-                                 "informado tem %d algarismos e %d casas decimais.";
+    const std::string fallback =
+        "O campo '%s' não deve ter mais que %d algarismos e %d casas decimais. O valor "
+        "informado tem %d algarismos e %d casas decimais.";
     return Fail(FErrorMessage, fallback,
-                {context.DisplayName(), std::to_string(FPrecision), std::to_string(FScale), std::to_string(i + f),
-                 std::to_string(f)});
+                {context.DisplayName(), std::to_string(FPrecision), std::to_string(FScale),
+                 std::to_string(i + f), std::to_string(f)});
 }
 
-}
+} // namespace Zof::Xml

@@ -53,9 +53,11 @@ private:
 class TComparePropValidator : public Platform::Rtl::IValidator {
 public:
     TComparePropValidator(std::string propName, TCompareOperator compareOperator, std::string errorMessage)
-        : PropName(std::move(propName)), CompareOperator(compareOperator), ErrorMessage(std::move(errorMessage)) {}
+        : PropName(std::move(propName)), CompareOperator(compareOperator),
+          ErrorMessage(std::move(errorMessage)) {}
     IValidationResultPtr Validate(const TRttiValue& value, IValidationContext& context) override;
-    // Negative, zero or positive as left is less, equal or greater; EUnsupportedType for a kind without order.
+    // Negative, zero or positive as left is less, equal or greater; EUnsupportedType for a kind without
+    // order.
     static int Compare(const TRttiValue& left, const TRttiValue& right);
 
     std::string PropName;
@@ -102,7 +104,10 @@ private:
 };
 
 enum class TRandomStringOption : std::uint8_t {
-    RequireLowercase = 1, RequireUppercase = 2, RequireDigit = 4, RequireNonAlphanumeric = 8
+    RequireLowercase = 1,
+    RequireUppercase = 2,
+    RequireDigit = 4,
+    RequireNonAlphanumeric = 8
 };
 using TRandomStringOptions = std::uint8_t;
 constexpr TRandomStringOptions operator|(TRandomStringOption a, TRandomStringOption b) {
@@ -121,7 +126,7 @@ public:
 private:
     int FRequiredLength;
     TRandomStringOptions FOptions;
-    std::string FErrorMessage;   // kept; every rule reports its own message
+    std::string FErrorMessage; // kept; every rule reports its own message
 };
 
 class TUfValidator : public Platform::Rtl::IValidator {
@@ -138,8 +143,8 @@ public:
     TPrecisionScaleValidator(int precision, int scale, std::string errorMessage)
         : FPrecision(precision), FScale(scale), FErrorMessage(std::move(errorMessage)) {}
     IValidationResultPtr Validate(const TRttiValue& value, IValidationContext& context) override;
-    // The digits of the value's absolute value in fixed notation (shortest form of up to 15 significant digits
-    // for doubles, every digit for decimals): before and after the decimal point.
+    // The digits of the value's absolute value in fixed notation (shortest form of up to 15 significant
+    // digits for doubles, every digit for decimals): before and after the decimal point.
     static void CountDigits(const TRttiValue& value, int& integerDigits, int& fractionDigits);
 
 private:
@@ -156,17 +161,18 @@ public:
 
 class ComparePropAttribute : public TZofValidationAttribute {
 public:
-    ComparePropAttribute(std::string propName, TCompareOperator compareOperator, std::string errorMessage = {})
-        : TZofValidationAttribute(
-              std::make_shared<TComparePropValidator>(std::move(propName), compareOperator, std::move(errorMessage))) {}
+    ComparePropAttribute(std::string propName, TCompareOperator compareOperator,
+                         std::string errorMessage = {})
+        : TZofValidationAttribute(std::make_shared<TComparePropValidator>(
+              std::move(propName), compareOperator, std::move(errorMessage))) {}
 };
 
-#define ZOF_COMPARE_PROP_ATTRIBUTE(Name, Operator)                                        \
-    class Name : public ComparePropAttribute {                                            \
-    public:                                                                               \
-        explicit Name(std::string propName, std::string errorMessage = {})                \
-            : ComparePropAttribute(std::move(propName), TCompareOperator::Operator,       \
-                                   std::move(errorMessage)) {}                            \
+#define ZOF_COMPARE_PROP_ATTRIBUTE(Name, Operator)                                                           \
+    class Name : public ComparePropAttribute {                                                               \
+    public:                                                                                                  \
+        explicit Name(std::string propName, std::string errorMessage = {})                                   \
+            : ComparePropAttribute(std::move(propName), TCompareOperator::Operator,                          \
+                                   std::move(errorMessage)) {}                                               \
     };
 ZOF_COMPARE_PROP_ATTRIBUTE(EqualPropAttribute, Equal)
 ZOF_COMPARE_PROP_ATTRIBUTE(NotEqualPropAttribute, NotEqual)
@@ -200,16 +206,20 @@ public:
 
 class EnumerationRestrictionAttribute : public TZofValidationAttribute {
 public:
-    explicit EnumerationRestrictionAttribute(const std::string& acceptableValues, std::string errorMessage = {})
+    explicit EnumerationRestrictionAttribute(const std::string& acceptableValues,
+                                             std::string errorMessage = {})
         : TZofValidationAttribute(
-              std::make_shared<TEnumerationRestrictionValidator>(acceptableValues, std::move(errorMessage))) {}
+              std::make_shared<TEnumerationRestrictionValidator>(acceptableValues, std::move(errorMessage))) {
+    }
 };
 
 class ItemEnumerationRestrictionAttribute : public TZofItemValidationAttribute {
 public:
-    explicit ItemEnumerationRestrictionAttribute(const std::string& acceptableValues, std::string errorMessage = {})
+    explicit ItemEnumerationRestrictionAttribute(const std::string& acceptableValues,
+                                                 std::string errorMessage = {})
         : TZofItemValidationAttribute(
-              std::make_shared<TEnumerationRestrictionValidator>(acceptableValues, std::move(errorMessage))) {}
+              std::make_shared<TEnumerationRestrictionValidator>(acceptableValues, std::move(errorMessage))) {
+    }
 };
 
 class CpfCnpjAttribute : public TZofValidationAttribute {
@@ -238,8 +248,8 @@ public:
         : RandomStringAttribute(0, options, std::move(errorMessage)) {}
     RandomStringAttribute(int requiredLength, std::string errorMessage)
         : RandomStringAttribute(requiredLength,
-                                TRandomStringOption::RequireLowercase | TRandomStringOption::RequireUppercase |
-                                    TRandomStringOption::RequireDigit,
+                                TRandomStringOption::RequireLowercase |
+                                    TRandomStringOption::RequireUppercase | TRandomStringOption::RequireDigit,
                                 std::move(errorMessage)) {}
     RandomStringAttribute(int requiredLength, TRandomStringOptions options, std::string errorMessage)
         : TZofValidationAttribute(
@@ -255,7 +265,8 @@ public:
 class PrecisionScaleAttribute : public TZofValidationAttribute {
 public:
     PrecisionScaleAttribute(int precision, int scale, std::string errorMessage = {})
-        : TZofValidationAttribute(std::make_shared<TPrecisionScaleValidator>(precision, scale, std::move(errorMessage))) {}
+        : TZofValidationAttribute(
+              std::make_shared<TPrecisionScaleValidator>(precision, scale, std::move(errorMessage))) {}
 };
 
-}
+} // namespace Zof::Xml

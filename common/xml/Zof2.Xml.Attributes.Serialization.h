@@ -53,4 +53,4 @@ private:
     std::string FFormat;
 };
 
-}
+} // namespace Zof::Xml

@@ -101,4 +101,4 @@ private:
     std::string FElementName;
 };
 
-}
+} // namespace Zof::Xml

@@ -14,10 +14,24 @@ using namespace Classes;
 
 namespace {
 
-const char* const NodeTypeNameTable[] = {"None", "XmlDeclaration", "Document", "DocumentFragment", "Attribute", "CDATA",
-                                         "Comment", "DocumentType", "Element", "EndElement", "EndEntity", "Entity",
-                                         "EntityReference", "Notation", "ProcessingInstruction",
-                                         "SignificantWhitespace", "Text", "Whitespace"};
+const char* const NodeTypeNameTable[] = {"None",
+                                         "XmlDeclaration",
+                                         "Document",
+                                         "DocumentFragment",
+                                         "Attribute",
+                                         "CDATA",
+                                         "Comment",
+                                         "DocumentType",
+                                         "Element",
+                                         "EndElement",
+                                         "EndEntity",
+                                         "Entity",
+                                         "EntityReference",
+                                         "Notation",
+                                         "ProcessingInstruction",
+                                         "SignificantWhitespace",
+                                         "Text",
+                                         "Whitespace"};
 
 bool IsIdName(const std::string& localName) {
     return localName.size() == 2 && (localName[0] == 'i' || localName[0] == 'I') &&
@@ -37,9 +51,11 @@ void SplitNodeName(const std::string& name, std::string& prefix, std::string& lo
     }
 }
 
-// Whether `name` reads prefix:local (local alone when there is no prefix), without building the qualified name.
+// Whether `name` reads prefix:local (local alone when there is no prefix), without building the qualified
+// name.
 bool IsQualifiedName(const std::string& name, const std::string& prefix, const std::string& local) {
-    if (prefix.empty()) return name == local;
+    if (prefix.empty())
+        return name == local;
     return name.size() == prefix.size() + 1 + local.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            name[prefix.size()] == ':' && name.compare(prefix.size() + 1, std::string::npos, local) == 0;
 }
@@ -61,10 +77,10 @@ private:
     std::size_t FAt = 0;
 };
 
-template <class T>
-T* Cast(TXNode* node) {
+template <class T> T* Cast(TXNode* node) {
     auto* result = dynamic_cast<T*>(node);
-    if (!result) throw std::bad_cast();
+    if (!result)
+        throw std::bad_cast();
     return result;
 }
 
@@ -75,15 +91,25 @@ bool IsCharacterDataKind(TNodeType t) {
 
 void WriteNode(TXmlWriter& writer, const TXNode* node) {
     switch (node->NodeType()) {
-    case TNodeType::Attribute: writer.WriteAttribute(node->Name(), node->Value().value_or("")); break;
-    case TNodeType::CDATA: writer.WriteCDATA(node->Value().value_or(""), true); break;
-    case TNodeType::Comment: writer.WriteComment(node->Value().value_or("")); break;
-    case TNodeType::Text: writer.WriteText(node->Value().value_or(""), false); break;
+    case TNodeType::Attribute:
+        writer.WriteAttribute(node->Name(), node->Value().value_or(""));
+        break;
+    case TNodeType::CDATA:
+        writer.WriteCDATA(node->Value().value_or(""), true);
+        break;
+    case TNodeType::Comment:
+        writer.WriteComment(node->Value().value_or(""));
+        break;
+    case TNodeType::Text:
+        writer.WriteText(node->Value().value_or(""), false);
+        break;
     case TNodeType::SignificantWhitespace:
-    case TNodeType::Whitespace: break;
+    case TNodeType::Whitespace:
+        break;
     case TNodeType::Element: {
         writer.WriteStartElement(node->Name());
-        for (auto* a : static_cast<const TXElement*>(node)->AttributeList()) WriteNode(writer, a);
+        for (auto* a : static_cast<const TXElement*>(node)->AttributeList())
+            WriteNode(writer, a);
         bool structured = false;
         for (auto* child : *node) {
             structured = structured || !IsCharacterDataKind(child->NodeType());
@@ -98,10 +124,11 @@ void WriteNode(TXmlWriter& writer, const TXNode* node) {
     }
 }
 
-}
+} // namespace
 
 // Builds nodes from parser events straight into the document that will keep them: elements, text and comments
-// under the open element, and the top-level nodes into a list the caller inserts once the parse has succeeded.
+// under the open element, and the top-level nodes into a list the caller inserts once the parse has
+// succeeded.
 class TNodeBuilder {
 public:
     TNodeBuilder(TXmlParser& parser, TXDocument& document) : FDocument(document) {
@@ -112,7 +139,8 @@ public:
         });
         e.OnStartElement.Subscribe([this](TOnStartElementArgs& a) {
             TXElement* element = FDocument.CreateElement(a.Name);
-            for (const auto& attr : *a.Attributes) element->SetAttribute(attr.Name, attr.Value);
+            for (const auto& attr : *a.Attributes)
+                element->SetAttribute(attr.Name, attr.Value);
             if (FOpen.empty()) {
                 if (FHasRoot)
                     throw EDocumentMustHaveOnlyOneRootNode("The document node can only have one root node");
@@ -126,12 +154,15 @@ public:
         e.OnEndElement.Subscribe([this](TOnEndElementArgs&) { FOpen.pop_back(); });
         // The parser made the text for this event alone: it is moved into the node rather than copied.
         e.OnCharacters.Subscribe([this](TOnCharactersArgs& a) {
-            if (!FOpen.empty()) FOpen.back()->AppendChild(FDocument.CreateTextNode(std::move(a.Value)));
+            if (!FOpen.empty())
+                FOpen.back()->AppendChild(FDocument.CreateTextNode(std::move(a.Value)));
         });
         e.OnComment.Subscribe([this](TOnCommentArgs& a) {
             TXComment* comment = FDocument.CreateComment(a.Text);
-            if (FOpen.empty()) AddTop(comment);
-            else FOpen.back()->AppendChild(comment);
+            if (FOpen.empty())
+                AddTop(comment);
+            else
+                FOpen.back()->AppendChild(comment);
         });
     }
 
@@ -145,23 +176,35 @@ private:
     bool FHasRoot = false;
 };
 
-const char* NodeTypeName(TNodeType type) { return NodeTypeNameTable[static_cast<int>(type)]; }
+const char* NodeTypeName(TNodeType type) {
+    return NodeTypeNameTable[static_cast<int>(type)];
+}
 
 const char* NodeTypeNames(TNodeType type) {
     switch (type) {
-    case TNodeType::XmlDeclaration: return "#xml-declaration";
-    case TNodeType::Document: return "#document";
-    case TNodeType::DocumentFragment: return "#document-fragment";
-    case TNodeType::CDATA: return "#cdata-section";
-    case TNodeType::Comment: return "#comment";
-    case TNodeType::SignificantWhitespace: return "#significant-whitespace";
-    case TNodeType::Text: return "#text";
-    case TNodeType::Whitespace: return "#whitespace";
-    default: return "";
+    case TNodeType::XmlDeclaration:
+        return "#xml-declaration";
+    case TNodeType::Document:
+        return "#document";
+    case TNodeType::DocumentFragment:
+        return "#document-fragment";
+    case TNodeType::CDATA:
+        return "#cdata-section";
+    case TNodeType::Comment:
+        return "#comment";
+    case TNodeType::SignificantWhitespace:
+        return "#significant-whitespace";
+    case TNodeType::Text:
+        return "#text";
+    case TNodeType::Whitespace:
+        return "#whitespace";
+    default:
+        return "";
     }
 }
 
-// ---- TXNode -------------------------------------------------------------------------------------------------------
+// ---- TXNode
+// -------------------------------------------------------------------------------------------------------
 
 TXNode::TXNode(const std::string& prefix, TXDocument* ownerDocument, const std::string& localName)
     : FOwnerDocument(ownerDocument), FPrefix(prefix), FLocalName(localName) {}
@@ -178,28 +221,54 @@ void TXNode::SetValue(const std::optional<std::string>&) {
     throw ENodeShouldNotHaveValue("This node type should not have a value");
 }
 
-std::string TXNode::Name() const { return FPrefix.empty() ? FLocalName : FPrefix + ":" + FLocalName; }
+std::string TXNode::Name() const {
+    return FPrefix.empty() ? FLocalName : FPrefix + ":" + FLocalName;
+}
 
 std::shared_ptr<IReadOnlyNodeList_> TXNode::ChildNodes() const {
     return std::make_shared<TNodeListWrapper<TXNode>>(const_cast<std::vector<TXNode*>&>(FChildNodes));
 }
 
-bool TXNode::IsCharacterData() const { return IsCharacterDataKind(NodeType()); }
+bool TXNode::IsCharacterData() const {
+    return IsCharacterDataKind(NodeType());
+}
 
-TXDeclaration* TXNode::AsXmlDeclaration() { return Cast<TXDeclaration>(this); }
-TXDocument* TXNode::AsDocument() { return Cast<TXDocument>(this); }
-TXElement* TXNode::AsElement() { return Cast<TXElement>(this); }
-TXAttribute* TXNode::AsAttribute() { return Cast<TXAttribute>(this); }
-TXCharacterData* TXNode::AsCharacterData() { return Cast<TXCharacterData>(this); }
-TXCDataSection* TXNode::AsCDataSection() { return Cast<TXCDataSection>(this); }
-TXComment* TXNode::AsComment() { return Cast<TXComment>(this); }
-TXSignificantWhitespace* TXNode::AsSignificantWhitespace() { return Cast<TXSignificantWhitespace>(this); }
-TXText* TXNode::AsText() { return Cast<TXText>(this); }
-TXWhitespace* TXNode::AsWhitespace() { return Cast<TXWhitespace>(this); }
+TXDeclaration* TXNode::AsXmlDeclaration() {
+    return Cast<TXDeclaration>(this);
+}
+TXDocument* TXNode::AsDocument() {
+    return Cast<TXDocument>(this);
+}
+TXElement* TXNode::AsElement() {
+    return Cast<TXElement>(this);
+}
+TXAttribute* TXNode::AsAttribute() {
+    return Cast<TXAttribute>(this);
+}
+TXCharacterData* TXNode::AsCharacterData() {
+    return Cast<TXCharacterData>(this);
+}
+TXCDataSection* TXNode::AsCDataSection() {
+    return Cast<TXCDataSection>(this);
+}
+TXComment* TXNode::AsComment() {
+    return Cast<TXComment>(this);
+}
+TXSignificantWhitespace* TXNode::AsSignificantWhitespace() {
+    return Cast<TXSignificantWhitespace>(this);
+}
+TXText* TXNode::AsText() {
+    return Cast<TXText>(this);
+}
+TXWhitespace* TXNode::AsWhitespace() {
+    return Cast<TXWhitespace>(this);
+}
 
 void TXNode::CheckNewNode(TXNode* node) const {
-    if (node->IsDocument()) throw ENodeAlreadyInUse("The new node is an ancestor of this node");
-    if (node->FParentNode) throw ENodeAlreadyInUse("The new node cannot be added because it already has a parent node");
+    if (node->IsDocument())
+        throw ENodeAlreadyInUse("The new node is an ancestor of this node");
+    if (node->FParentNode)
+        throw ENodeAlreadyInUse("The new node cannot be added because it already has a parent node");
     const TXNode* self = this;
     if (node->FOwnerDocument && node->FOwnerDocument != FOwnerDocument && node->FOwnerDocument != self)
         throw ENodeCreatedFromDifferentDocument("The new node was created from a different document");
@@ -208,7 +277,8 @@ void TXNode::CheckNewNode(TXNode* node) const {
             "This node is of a type that does not allow child nodes of the type of the new node");
     // A detached subtree cannot be inserted under one of its own descendants.
     for (const TXNode* p = this; p; p = p->FParentNode)
-        if (p == node) throw ENodeAlreadyInUse("The new node is an ancestor of this node");
+        if (p == node)
+            throw ENodeAlreadyInUse("The new node is an ancestor of this node");
 }
 
 void TXNode::CheckNewChild(TXNode* node) const {
@@ -223,20 +293,26 @@ TXNode* TXNode::InsertNode(int index, TXNode* newNode) {
         throw Platform::Rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
     FChildNodes.insert(FChildNodes.begin() + index, newNode);
     TXDocument* document = IsDocument() ? static_cast<TXDocument*>(this) : FOwnerDocument;
-    if (!newNode->FOwnerDocument) newNode->FOwnerDocument = document;
+    if (!newNode->FOwnerDocument)
+        newNode->FOwnerDocument = document;
     newNode->FParentNode = this;
     if (document) {
-        if (newNode->IsElement()) document->RegisterElementIds(static_cast<TXElement*>(newNode));
-        else if (newNode->IsAttribute()) document->RegisterIdAttribute(static_cast<TXAttribute*>(newNode));
+        if (newNode->IsElement())
+            document->RegisterElementIds(static_cast<TXElement*>(newNode));
+        else if (newNode->IsAttribute())
+            document->RegisterIdAttribute(static_cast<TXAttribute*>(newNode));
     }
     return newNode;
 }
 
-TXNode* TXNode::AppendChild(TXNode* newChild) { return InsertNode(static_cast<int>(FChildNodes.size()), newChild); }
+TXNode* TXNode::AppendChild(TXNode* newChild) {
+    return InsertNode(static_cast<int>(FChildNodes.size()), newChild);
+}
 
 TXNode* TXNode::InsertBefore(TXNode* newChild, TXNode* refChild) {
     auto it = std::find(FChildNodes.begin(), FChildNodes.end(), refChild);
-    if (it == FChildNodes.end()) throw ENodeNotFound("The node is not a child of this node");
+    if (it == FChildNodes.end())
+        throw ENodeNotFound("The node is not a child of this node");
     int index = static_cast<int>(it - FChildNodes.begin());
     InsertNode(index, newChild);
     return FChildNodes[index];
@@ -244,7 +320,8 @@ TXNode* TXNode::InsertBefore(TXNode* newChild, TXNode* refChild) {
 
 TXNode* TXNode::InsertAfter(TXNode* newChild, TXNode* refChild) {
     auto it = std::find(FChildNodes.begin(), FChildNodes.end(), refChild);
-    if (it == FChildNodes.end()) throw ENodeNotFound("The node is not a child of this node");
+    if (it == FChildNodes.end())
+        throw ENodeNotFound("The node is not a child of this node");
     int index = static_cast<int>(it - FChildNodes.begin()) + 1;
     InsertNode(index, newChild);
     return FChildNodes[index];
@@ -252,7 +329,8 @@ TXNode* TXNode::InsertAfter(TXNode* newChild, TXNode* refChild) {
 
 TXNode* TXNode::RemoveChild(TXNode* oldChild) {
     auto it = std::find(FChildNodes.begin(), FChildNodes.end(), oldChild);
-    if (it == FChildNodes.end()) throw ENodeNotFound("The node is not a child of this node");
+    if (it == FChildNodes.end())
+        throw ENodeNotFound("The node is not a child of this node");
     FChildNodes.erase(it);
     oldChild->FParentNode = nullptr;
     if (IsDocument() && static_cast<TXDocument*>(this)->FDocumentElement == oldChild)
@@ -262,7 +340,8 @@ TXNode* TXNode::RemoveChild(TXNode* oldChild) {
 
 TXNode* TXNode::ReplaceChild(TXNode* newChild, TXNode* oldChild) {
     auto it = std::find(FChildNodes.begin(), FChildNodes.end(), oldChild);
-    if (it == FChildNodes.end()) throw ENodeNotFound("The node is not a child of this node");
+    if (it == FChildNodes.end())
+        throw ENodeNotFound("The node is not a child of this node");
     int index = static_cast<int>(it - FChildNodes.begin());
     RemoveChild(oldChild);
     try {
@@ -276,7 +355,8 @@ TXNode* TXNode::ReplaceChild(TXNode* newChild, TXNode* oldChild) {
 
 std::string TXNode::InnerText() const {
     std::string text;
-    for (auto* child : FChildNodes) text += child->InnerText();
+    for (auto* child : FChildNodes)
+        text += child->InnerText();
     return text;
 }
 
@@ -287,14 +367,18 @@ std::string TXNode::OuterXml() const {
         auto* d = static_cast<const TXDeclaration*>(FChildNodes.front());
         // The text stays UTF-8: the declaration is written as it stands, without re-encoding anything.
         declaration = "<?xml";
-        if (!d->Version().empty()) declaration += " version=\"" + d->Version() + "\"";
-        if (!d->Encoding().empty()) declaration += " encoding=\"" + d->Encoding() + "\"";
-        if (!d->Standalone().empty()) declaration += " standalone=\"" + d->Standalone() + "\"";
+        if (!d->Version().empty())
+            declaration += " version=\"" + d->Version() + "\"";
+        if (!d->Encoding().empty())
+            declaration += " encoding=\"" + d->Encoding() + "\"";
+        if (!d->Standalone().empty())
+            declaration += " standalone=\"" + d->Standalone() + "\"";
         declaration += "?>";
     }
     if (node->IsDocument()) {
         node = static_cast<const TXDocument*>(node)->DocumentElement();
-        if (!node) return declaration;
+        if (!node)
+            return declaration;
     }
     if (!node->IsElement())
         throw EXmlSerializerException(std::string("The node type [") + NodeTypeName(node->NodeType()) +
@@ -318,7 +402,9 @@ TXNode* TXNode::CloneNode(bool deep) const {
         copy = document->CreateXmlDeclaration(d->Version(), d->Encoding(), d->Standalone());
         break;
     }
-    case TNodeType::Document: copy = new TXDocument(); break;
+    case TNodeType::Document:
+        copy = new TXDocument();
+        break;
     case TNodeType::Attribute:
         copy = document->CreateAttribute(Name());
         static_cast<TXAttribute*>(copy)->FValue = static_cast<const TXAttribute*>(this)->FValue;
@@ -326,7 +412,8 @@ TXNode* TXNode::CloneNode(bool deep) const {
     case TNodeType::Comment:
     case TNodeType::Text: {
         auto value = GetValue();
-        if (!value) throw Platform::Rtl::EInvalidOperation("The optional text has no value");
+        if (!value)
+            throw Platform::Rtl::EInvalidOperation("The optional text has no value");
         copy = NodeType() == TNodeType::Comment ? static_cast<TXNode*>(document->CreateComment(*value))
                                                 : document->CreateTextNode(*value);
         break;
@@ -340,24 +427,31 @@ TXNode* TXNode::CloneNode(bool deep) const {
         copy = element;
         break;
     }
-    default: throw EInvalidOperationException("This node type cannot be cloned");
+    default:
+        throw EInvalidOperationException("This node type cannot be cloned");
     }
     if (deep)
-        for (auto* child : FChildNodes) copy->AppendChild(child->Clone());
+        for (auto* child : FChildNodes)
+            copy->AppendChild(child->Clone());
     return copy;
 }
 
-// ---- declaration, character data, attribute, element ----------------------------------------------------------
+// ---- declaration, character data, attribute, element
+// ----------------------------------------------------------
 
-TXDeclaration::TXDeclaration(TXDocument* owner, std::string version, std::string encoding, std::string standalone)
+TXDeclaration::TXDeclaration(TXDocument* owner, std::string version, std::string encoding,
+                             std::string standalone)
     : TXNode("", owner, "#xml-declaration"), FVersion(std::move(version)), FEncoding(std::move(encoding)),
       FStandalone(std::move(standalone)) {}
 
 std::optional<std::string> TXDeclaration::GetValue() const {
     std::string s;
-    if (!FVersion.empty()) s += " version='" + FVersion + "'";
-    if (!FEncoding.empty()) s += " encoding='" + FEncoding + "'";
-    if (!FStandalone.empty()) s += " standalone='" + FStandalone + "'";
+    if (!FVersion.empty())
+        s += " version='" + FVersion + "'";
+    if (!FEncoding.empty())
+        s += " encoding='" + FEncoding + "'";
+    if (!FStandalone.empty())
+        s += " standalone='" + FStandalone + "'";
     return Platform::Rtl::Trim(s);
 }
 
@@ -367,8 +461,10 @@ TXCharacterData::TXCharacterData(TXDocument* owner, const char* name, std::strin
 void TXAttribute::SetValue(const std::optional<std::string>& value) {
     TXDocument* document = OwnerDocument();
     if (IsIdName(LocalName()) && FOwnerElement && document) {
-        if (FValue) document->RemoveIdReference(*FValue, FOwnerElement);
-        if (value) document->AddIdReference(*value, FOwnerElement);
+        if (FValue)
+            document->RemoveIdReference(*FValue, FOwnerElement);
+        if (value)
+            document->AddIdReference(*value, FOwnerElement);
     }
     FValue = value;
 }
@@ -379,7 +475,8 @@ bool TXElement::AcceptsChildType(TNodeType type) const {
 }
 
 std::shared_ptr<IReadOnlyAttributeList> TXElement::Attributes() const {
-    return std::make_shared<TNodeListWrapper<TXAttribute>>(const_cast<std::vector<TXAttribute*>&>(FAttributes));
+    return std::make_shared<TNodeListWrapper<TXAttribute>>(
+        const_cast<std::vector<TXAttribute*>&>(FAttributes));
 }
 
 TXElement* TXElement::AddElement(const std::string& name) {
@@ -402,7 +499,8 @@ void TXElement::SetAttribute(const std::string& name, const std::string& value) 
 
 TXAttribute* TXElement::GetAttributeNode(const std::string& name) const {
     for (auto* a : FAttributes)
-        if (IsQualifiedName(name, a->FPrefix, a->FLocalName)) return a;
+        if (IsQualifiedName(name, a->FPrefix, a->FLocalName))
+            return a;
     return nullptr;
 }
 
@@ -414,22 +512,26 @@ TXAttribute* TXElement::SetAttributeNode(TXAttribute* newAttr) {
     TXAttribute* replaced = GetAttributeNode(newAttr->Name());
     if (replaced) {
         FAttributes.erase(std::find(FAttributes.begin(), FAttributes.end(), replaced));
-        if (document) document->UnregisterIdAttribute(replaced);
+        if (document)
+            document->UnregisterIdAttribute(replaced);
     }
     FAttributes.push_back(newAttr);
     newAttr->FOwnerElement = this;
-    if (document) document->RegisterIdAttribute(newAttr);
+    if (document)
+        document->RegisterIdAttribute(newAttr);
     return replaced;
 }
 
-// ---- document ---------------------------------------------------------------------------------------------------
+// ---- document
+// ---------------------------------------------------------------------------------------------------
 
 TXDocument::TXDocument() : TXNode("", nullptr, "#document") {}
 
 TXDocument::~TXDocument() {
     // A managed node is the one freeing this document: it must not be freed again here.
     for (auto* node : FNodes) {
-        if (!FManagedNodes.empty() && FManagedNodes.count(node)) continue;
+        if (!FManagedNodes.empty() && FManagedNodes.count(node))
+            continue;
         node->FOwnsDocument = false;
         delete node;
     }
@@ -441,14 +543,17 @@ bool TXDocument::Holds(const TXNode* node) const {
 }
 
 void TXDocument::Hold(TXNode* node) {
-    if (Holds(node)) return;
-    if (FNodes.size() >= TXNode::NoSlot) throw Classes::EXmlException("Too many nodes in one document");
+    if (Holds(node))
+        return;
+    if (FNodes.size() >= TXNode::NoSlot)
+        throw Classes::EXmlException("Too many nodes in one document");
     node->FDocumentSlot = static_cast<std::uint32_t>(FNodes.size());
     FNodes.push_back(node);
 }
 
 void TXDocument::Unhold(TXNode* node) {
-    if (!Holds(node)) return;
+    if (!Holds(node))
+        return;
     const std::uint32_t slot = node->FDocumentSlot;
     TXNode* last = FNodes.back();
     FNodes[slot] = last;
@@ -460,7 +565,8 @@ void TXDocument::Unhold(TXNode* node) {
 void TXDocument::FreeNodesFrom(std::size_t count) {
     // Identity references first: an element may be named by an attribute made after it.
     for (std::size_t i = count; i < FNodes.size(); ++i)
-        if (FNodes[i]->IsAttribute()) UnregisterIdAttribute(static_cast<TXAttribute*>(FNodes[i]));
+        if (FNodes[i]->IsAttribute())
+            UnregisterIdAttribute(static_cast<TXAttribute*>(FNodes[i]));
     while (FNodes.size() > count) {
         TXNode* node = FNodes.back();
         FNodes.pop_back();
@@ -476,12 +582,12 @@ bool TXDocument::AcceptsChildType(TNodeType type) const {
 
 TXNode* TXDocument::InsertNode(int index, TXNode* newNode) {
     TXNode::InsertNode(index, newNode);
-    if (newNode->IsElement() && !FDocumentElement) FDocumentElement = static_cast<TXElement*>(newNode);
+    if (newNode->IsElement() && !FDocumentElement)
+        FDocumentElement = static_cast<TXElement*>(newNode);
     return newNode;
 }
 
-template <class T>
-T* TXDocument::Adopt(T* node) {
+template <class T> T* TXDocument::Adopt(T* node) {
     std::unique_ptr<T> guard(node);
     Hold(node);
     return guard.release();
@@ -494,7 +600,8 @@ TXElement* TXDocument::CreateElement(const std::string& name) {
 }
 
 TXElement* TXDocument::CreateElement(const std::string& prefix, const std::string& localName) {
-    if (localName.empty()) throw EXmlElementException("Invalid node local name: " + localName);
+    if (localName.empty())
+        throw EXmlElementException("Invalid node local name: " + localName);
     return Adopt(new TXElement(prefix, this, localName));
 }
 
@@ -505,12 +612,17 @@ TXAttribute* TXDocument::CreateAttribute(const std::string& name) {
 }
 
 TXAttribute* TXDocument::CreateAttribute(const std::string& prefix, const std::string& localName) {
-    if (localName.empty()) throw EXmlElementException("Invalid node local name: " + localName);
+    if (localName.empty())
+        throw EXmlElementException("Invalid node local name: " + localName);
     return Adopt(new TXAttribute(prefix, this, localName));
 }
 
-TXText* TXDocument::CreateTextNode(std::string text) { return Adopt(new TXText(this, std::move(text))); }
-TXComment* TXDocument::CreateComment(std::string comment) { return Adopt(new TXComment(this, std::move(comment))); }
+TXText* TXDocument::CreateTextNode(std::string text) {
+    return Adopt(new TXText(this, std::move(text)));
+}
+TXComment* TXDocument::CreateComment(std::string comment) {
+    return Adopt(new TXComment(this, std::move(comment)));
+}
 TXDeclaration* TXDocument::CreateXmlDeclaration(const std::string& version, const std::string& encoding,
                                                 const std::string& standalone) {
     return Adopt(new TXDeclaration(this, version, encoding, standalone));
@@ -526,7 +638,9 @@ private:
     const TXDocument& FDocument;
 };
 
-std::shared_ptr<IReadOnlyNodeSet_> TXDocument::Nodes() const { return std::make_shared<TDocumentNodeSet>(*this); }
+std::shared_ptr<IReadOnlyNodeSet_> TXDocument::Nodes() const {
+    return std::make_shared<TDocumentNodeSet>(*this);
+}
 
 void TXDocument::RegisterNode(TXNode* node, bool deep) {
     Hold(node);
@@ -538,7 +652,8 @@ void TXDocument::RegisterNode(TXNode* node, bool deep) {
             RegisterIdAttribute(a);
         }
     if (deep)
-        for (auto* child : node->FChildNodes) RegisterNode(child, true);
+        for (auto* child : node->FChildNodes)
+            RegisterNode(child, true);
 }
 
 TXNode* TXDocument::ReleaseNode(TXNode* node, bool deep) {
@@ -551,27 +666,33 @@ TXNode* TXDocument::ReleaseNode(TXNode* node, bool deep) {
             a->FOwnerDocument = nullptr;
         }
     if (deep)
-        for (auto* child : node->FChildNodes) ReleaseNode(child, true);
+        for (auto* child : node->FChildNodes)
+            ReleaseNode(child, true);
     return node;
 }
 
 bool TXDocument::AddIdReference(const std::string& key, TXElement* element) {
-    if (key.empty() || !element || !element->ParentNode()) return false;
+    if (key.empty() || !element || !element->ParentNode())
+        return false;
     FIDReferences[key].insert(element);
     return true;
 }
 
 void TXDocument::RemoveIdReference(const std::string& key, TXElement* element) {
     auto it = FIDReferences.find(key);
-    if (it == FIDReferences.end()) return;
+    if (it == FIDReferences.end())
+        return;
     it->second.erase(element);
-    if (it->second.empty()) FIDReferences.erase(it);
+    if (it->second.empty())
+        FIDReferences.erase(it);
 }
 
 bool TXDocument::RegisterIdAttribute(TXAttribute* attribute) {
-    if (!IsIdName(attribute->LocalName())) return false;
+    if (!IsIdName(attribute->LocalName()))
+        return false;
     std::string value = attribute->FValue.value_or("");
-    if (value.empty()) return false;
+    if (value.empty())
+        return false;
     return AddIdReference(value, attribute->FOwnerElement);
 }
 
@@ -582,26 +703,33 @@ void TXDocument::UnregisterIdAttribute(TXAttribute* attribute) {
 
 void TXDocument::RegisterElementIds(TXElement* element) {
     for (auto* a : element->FAttributes)
-        if (RegisterIdAttribute(a)) break;
+        if (RegisterIdAttribute(a))
+            break;
 }
 
 TXElement* TXDocument::GetElementById(const std::string& id) const {
     auto it = FIDReferences.find(id);
-    if (it == FIDReferences.end() || it->second.empty()) return nullptr;
-    if (it->second.size() > 1) throw Classes::EXmlException("Duplicated item");
+    if (it == FIDReferences.end() || it->second.empty())
+        return nullptr;
+    if (it->second.size() > 1)
+        throw Classes::EXmlException("Duplicated item");
     TXElement* element = *it->second.begin();
     const TXNode* top = element;
-    while (top->ParentNode()) top = top->ParentNode();
+    while (top->ParentNode())
+        top = top->ParentNode();
     return top->IsDocument() ? element : nullptr;
 }
 
 TXNode* TXDocument::ImportNode(TXNode* node, bool deep) {
     TNodeType t = node->NodeType();
-    if (t != TNodeType::XmlDeclaration && t != TNodeType::Element && t != TNodeType::Attribute && !node->IsCharacterData())
-        throw EInvalidOperationException(std::string("Node type '") + NodeTypeName(t) + "' cannot be imported");
+    if (t != TNodeType::XmlDeclaration && t != TNodeType::Element && t != TNodeType::Attribute &&
+        !node->IsCharacterData())
+        throw EInvalidOperationException(std::string("Node type '") + NodeTypeName(t) +
+                                         "' cannot be imported");
     TXNode* copy = node->CloneNode(deep);
     TXDocument* source = node->OwnerDocument();
-    if (source) source->ReleaseNode(copy, deep);
+    if (source)
+        source->ReleaseNode(copy, deep);
     RegisterNode(copy, deep);
     return copy;
 }
@@ -623,18 +751,21 @@ void TXDocument::LoadXml(const std::string& xml) {
     const std::size_t held = FNodes.size();
     auto nodes = ParseNodes(xml);
     // All or nothing: a second root is refused before anything is inserted, and what was parsed is freed.
-    if (FDocumentElement && std::any_of(nodes.begin(), nodes.end(), [](TXNode* n) { return n->IsElement(); })) {
+    if (FDocumentElement &&
+        std::any_of(nodes.begin(), nodes.end(), [](TXNode* n) { return n->IsElement(); })) {
         FreeNodesFrom(held);
         throw EDocumentMustHaveOnlyOneRootNode("The document node can only have one root node");
     }
-    for (auto* node : nodes) AppendChild(node);
+    for (auto* node : nodes)
+        AppendChild(node);
 }
 
 TXElement* TXDocument::ParseElement(const std::string& xml) {
     const std::size_t held = FNodes.size();
     TXElement* element = nullptr;
     for (auto* node : ParseNodes(xml))
-        if (!element && node->IsElement()) element = static_cast<TXElement*>(node);
+        if (!element && node->IsElement())
+            element = static_cast<TXElement*>(node);
     if (!element) {
         FreeNodesFrom(held);
         throw Classes::EXmlException("The text holds no element");
@@ -659,4 +790,4 @@ std::unique_ptr<TXElement> NewStandaloneElement(const std::string& name) {
     return std::unique_ptr<TXElement>(element);
 }
 
-}
+} // namespace Zof::Xml

@@ -15,8 +15,23 @@
 namespace Zof::Xml {
 
 enum class TNodeType : std::uint8_t {
-    None, XmlDeclaration, Document, DocumentFragment, Attribute, CDATA, Comment, DocumentType, Element,
-    EndElement, EndEntity, Entity, EntityReference, Notation, ProcessingInstruction, SignificantWhitespace, Text,
+    None,
+    XmlDeclaration,
+    Document,
+    DocumentFragment,
+    Attribute,
+    CDATA,
+    Comment,
+    DocumentType,
+    Element,
+    EndElement,
+    EndEntity,
+    Entity,
+    EntityReference,
+    Notation,
+    ProcessingInstruction,
+    SignificantWhitespace,
+    Text,
     Whitespace
 };
 const char* NodeTypeName(TNodeType type);
@@ -33,7 +48,7 @@ ZUV_DECLARE_EXCEPTION(ENodeAlreadyInUse, EInvalidOperationException)
 ZUV_DECLARE_EXCEPTION(ENodeCreatedFromDifferentDocument, EInvalidOperationException)
 ZUV_DECLARE_EXCEPTION(EDocumentMustHaveOnlyOneRootNode, EInvalidOperationException)
 ZUV_DECLARE_EXCEPTION(ENodeShouldNotHaveValue, EInvalidOperationException)
-}
+} // namespace Classes
 // Raised when a node kind cannot be written as XML.
 ZUV_DECLARE_EXCEPTION(EXmlSerializerException, Platform::Rtl::Exception)
 
@@ -49,8 +64,7 @@ class TXSignificantWhitespace;
 class TXText;
 class TXWhitespace;
 
-template <class T>
-class IReadOnlyNodeList {
+template <class T> class IReadOnlyNodeList {
 public:
     virtual ~IReadOnlyNodeList() = default;
     virtual int Count() const = 0;
@@ -59,8 +73,7 @@ public:
     virtual bool Contains(const T* node) const = 0;
 };
 
-template <class T>
-class INodeList : public IReadOnlyNodeList<T> {
+template <class T> class INodeList : public IReadOnlyNodeList<T> {
 public:
     virtual void Delete(int index) = 0;
     virtual void SetItem(int index, T* node) = 0;
@@ -70,8 +83,7 @@ public:
     virtual bool OwnsObjects() const = 0;
 };
 
-template <class T>
-class IReadOnlyNodeSet {
+template <class T> class IReadOnlyNodeSet {
 public:
     virtual ~IReadOnlyNodeSet() = default;
     virtual bool Contains(const T* node) const = 0;
@@ -83,15 +95,15 @@ using IReadOnlyAttributeList = IReadOnlyNodeList<TXAttribute>;
 using IReadOnlyNodeSet_ = IReadOnlyNodeSet<TXNode>;
 
 // A view over a live list; it does not own the list nor its items, and must not outlive its node.
-template <class T>
-class TNodeListWrapper : public INodeList<T> {
+template <class T> class TNodeListWrapper : public INodeList<T> {
 public:
     explicit TNodeListWrapper(std::vector<T*>& list) : FList(list) {}
     int Count() const override { return static_cast<int>(FList.size()); }
     T* Item(int index) const override { return FList.at(Check(index)); }
     int IndexOf(const T* node) const override {
         for (std::size_t i = 0; i < FList.size(); ++i)
-            if (FList[i] == node) return static_cast<int>(i);
+            if (FList[i] == node)
+                return static_cast<int>(i);
         return -1;
     }
     bool Contains(const T* node) const override { return IndexOf(node) >= 0; }
@@ -100,7 +112,8 @@ public:
     void Clear() override { FList.clear(); }
     void Add(T* node) override { FList.push_back(node); }
     void Insert(int index, T* node) override {
-        if (index < 0 || index > Count()) Check(-1);
+        if (index < 0 || index > Count())
+            Check(-1);
         FList.insert(FList.begin() + index, node);
     }
     bool OwnsObjects() const override { return false; }
@@ -222,14 +235,14 @@ private:
     std::optional<std::string> FValue;
 };
 
-#define ZOF_XML_CHARACTER_DATA(Name, Kind, NodeName)                                                 \
-    class Name : public TXCharacterData {                                                            \
-    public:                                                                                          \
-        TNodeType NodeType() const override { return TNodeType::Kind; }                             \
-                                                                                                     \
-    private:                                                                                         \
-        friend class TXDocument;                                                                     \
-        Name(TXDocument* owner, std::string value) : TXCharacterData(owner, NodeName, std::move(value)) {} \
+#define ZOF_XML_CHARACTER_DATA(Name, Kind, NodeName)                                                         \
+    class Name : public TXCharacterData {                                                                    \
+    public:                                                                                                  \
+        TNodeType NodeType() const override { return TNodeType::Kind; }                                      \
+                                                                                                             \
+    private:                                                                                                 \
+        friend class TXDocument;                                                                             \
+        Name(TXDocument* owner, std::string value) : TXCharacterData(owner, NodeName, std::move(value)) {}   \
     };
 ZOF_XML_CHARACTER_DATA(TXCDataSection, CDATA, "#cdata-section")
 ZOF_XML_CHARACTER_DATA(TXComment, Comment, "#comment")
@@ -315,8 +328,7 @@ private:
     friend class TXAttribute;
     friend class TDocumentNodeSet;
     friend std::unique_ptr<TXElement> NewStandaloneElement(const std::string& name);
-    template <class T>
-    T* Adopt(T* node);
+    template <class T> T* Adopt(T* node);
     bool Holds(const TXNode* node) const;
     void Hold(TXNode* node);
     void Unhold(TXNode* node);
@@ -343,4 +355,4 @@ private:
 // A new element that owns a private document; freeing it frees the document and every node made in it.
 std::unique_ptr<TXElement> NewStandaloneElement(const std::string& name);
 
-}
+} // namespace Zof::Xml

@@ -20,4 +20,4 @@ class TCustomXmlConverter : public IXmlTypeConverter {};
 // A class reference: makes a converter of the class.
 using TCustomXmlConverterClass = std::function<std::shared_ptr<TCustomXmlConverter>()>;
 
-}
+} // namespace Zof::Xml

@@ -18,17 +18,39 @@ struct REncodingRow {
 
 // Searched in this order; the first row of a code page gives its name.
 const REncodingRow EncodingTable[] = {
-    {65001, "UTF-8", "UTF-8"},          {1200, "UTF-16", "UTF-16LE"},       {1201, "UTF-16be", "UTF-16BE"},
-    {1250, "WINDOWS-1250", "CP1250"},   {1251, "WINDOWS-1251", "CP1251"},   {1252, "WINDOWS-1252", "CP1252"},
-    {1253, "WINDOWS-1253", "CP1253"},   {1254, "WINDOWS-1254", "CP1254"},   {1255, "WINDOWS-1255", "CP1255"},
-    {1256, "WINDOWS-1256", "CP1256"},   {1257, "WINDOWS-1257", "CP1257"},   {1258, "WINDOWS-1258", "CP1258"},
-    {28591, "ISO-8859-1", "ISO-8859-1"}, {28592, "ISO-8859-2", "ISO-8859-2"}, {28593, "ISO-8859-3", "ISO-8859-3"},
-    {28594, "ISO-8859-4", "ISO-8859-4"}, {28595, "ISO-8859-5", "ISO-8859-5"}, {28596, "ISO-8859-6", "ISO-8859-6"},
-    {28597, "ISO-8859-7", "ISO-8859-7"}, {28598, "ISO-8859-8", "ISO-8859-8"}, {28599, "ISO-8859-9", "ISO-8859-9"},
-    {28603, "ISO-8859-13", "ISO-8859-13"}, {28605, "ISO-8859-15", "ISO-8859-15"}, {20866, "KOI8-R", "KOI8-R"},
-    {21866, "KOI8-U", "KOI8-U"},        {437, "IBM437", "IBM437"},          {850, "IBM850", "IBM850"},
-    {852, "IBM852", "IBM852"},          {866, "CP866", "CP866"},            {874, "WINDOWS-874", "CP874"},
-    {932, "SHIFT-JIS", "CP932"},        {20127, "US-ASCII", "ASCII"},       {65000, "UTF-7", "UTF-7"},
+    {65001, "UTF-8", "UTF-8"},
+    {1200, "UTF-16", "UTF-16LE"},
+    {1201, "UTF-16be", "UTF-16BE"},
+    {1250, "WINDOWS-1250", "CP1250"},
+    {1251, "WINDOWS-1251", "CP1251"},
+    {1252, "WINDOWS-1252", "CP1252"},
+    {1253, "WINDOWS-1253", "CP1253"},
+    {1254, "WINDOWS-1254", "CP1254"},
+    {1255, "WINDOWS-1255", "CP1255"},
+    {1256, "WINDOWS-1256", "CP1256"},
+    {1257, "WINDOWS-1257", "CP1257"},
+    {1258, "WINDOWS-1258", "CP1258"},
+    {28591, "ISO-8859-1", "ISO-8859-1"},
+    {28592, "ISO-8859-2", "ISO-8859-2"},
+    {28593, "ISO-8859-3", "ISO-8859-3"},
+    {28594, "ISO-8859-4", "ISO-8859-4"},
+    {28595, "ISO-8859-5", "ISO-8859-5"},
+    {28596, "ISO-8859-6", "ISO-8859-6"},
+    {28597, "ISO-8859-7", "ISO-8859-7"},
+    {28598, "ISO-8859-8", "ISO-8859-8"},
+    {28599, "ISO-8859-9", "ISO-8859-9"},
+    {28603, "ISO-8859-13", "ISO-8859-13"},
+    {28605, "ISO-8859-15", "ISO-8859-15"},
+    {20866, "KOI8-R", "KOI8-R"},
+    {21866, "KOI8-U", "KOI8-U"},
+    {437, "IBM437", "IBM437"},
+    {850, "IBM850", "IBM850"},
+    {852, "IBM852", "IBM852"},
+    {866, "CP866", "CP866"},
+    {874, "WINDOWS-874", "CP874"},
+    {932, "SHIFT-JIS", "CP932"},
+    {20127, "US-ASCII", "ASCII"},
+    {65000, "UTF-7", "UTF-7"},
 };
 
 constexpr int AnsiCodePage = 1252;
@@ -55,7 +77,8 @@ public:
             if (i + len > n) {
                 // A cut sequence is incomplete only when the bytes present are all valid continuations.
                 bool cont = true;
-                for (std::size_t k = i + 1; k < n; ++k) cont = cont && (b[k] & 0xC0) == 0x80;
+                for (std::size_t k = i + 1; k < n; ++k)
+                    cont = cont && (b[k] & 0xC0) == 0x80;
                 r.Status = cont ? TDecodeStatus::Incomplete : TDecodeStatus::Invalid;
                 break;
             }
@@ -81,7 +104,8 @@ public:
         return r;
     }
     bool Encode(char32_t c, std::string& out) override {
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
         out += Platform::Rtl::CodePointToUtf8(c);
         return true;
     }
@@ -121,12 +145,14 @@ public:
                 i += 2;
             }
         }
-        if (r.Status == TDecodeStatus::Ok && i < n && r.CharsWritten < maxChars) r.Status = TDecodeStatus::Incomplete;
+        if (r.Status == TDecodeStatus::Ok && i < n && r.CharsWritten < maxChars)
+            r.Status = TDecodeStatus::Incomplete;
         r.BytesConsumed = i;
         return r;
     }
     bool Encode(char32_t c, std::string& out) override {
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
         auto put = [&](char32_t u) {
             char hi = char(u >> 8), lo = char(u & 0xFF);
             if (FBigEndian) {
@@ -153,11 +179,14 @@ private:
 
 const char* IconvNameOf(int codePage) {
     for (const auto& row : EncodingTable)
-        if (row.CodePage == codePage) return row.IconvName;
+        if (row.CodePage == codePage)
+            return row.IconvName;
     return nullptr;
 }
 
-const char* Utf32Native() { return std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE"; }
+const char* Utf32Native() {
+    return std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
+}
 
 // Any other code page, through iconv. Conversion descriptors are opened once per object, in each direction.
 class TIconvEncoding final : public TEncoding {
@@ -169,7 +198,8 @@ public:
     }
     ~TIconvEncoding() override {
         iconv_close(FDecoder);
-        if (FEncoder != reinterpret_cast<iconv_t>(-1)) iconv_close(FEncoder);
+        if (FEncoder != reinterpret_cast<iconv_t>(-1))
+            iconv_close(FEncoder);
     }
     int CodePage() const override { return FCodePage; }
     RDecodeResult Decode(const std::uint8_t* b, std::size_t n, char32_t* out, std::size_t maxChars) override {
@@ -180,8 +210,10 @@ public:
         std::size_t oLeft = maxChars * sizeof(char32_t);
         std::size_t rc = iconv(FDecoder, &in, &inLeft, &o, &oLeft);
         if (rc == static_cast<std::size_t>(-1)) {
-            if (errno == EILSEQ) r.Status = TDecodeStatus::Invalid;
-            else if (errno == EINVAL) r.Status = TDecodeStatus::Incomplete;
+            if (errno == EILSEQ)
+                r.Status = TDecodeStatus::Invalid;
+            else if (errno == EINVAL)
+                r.Status = TDecodeStatus::Incomplete;
         }
         r.BytesConsumed = n - inLeft;
         r.CharsWritten = (maxChars * sizeof(char32_t) - oLeft) / sizeof(char32_t);
@@ -215,29 +247,38 @@ private:
     iconv_t FEncoder = reinterpret_cast<iconv_t>(-1);
 };
 
-}
+} // namespace
 
 int EncodingCodePageByName(std::string_view name) {
     for (const auto& row : EncodingTable)
-        if (Platform::Rtl::SameText(row.Name, name)) return row.CodePage;
+        if (Platform::Rtl::SameText(row.Name, name))
+            return row.CodePage;
     return 0;
 }
 
 TEncodingPtr EncodingByCodePage(int codePage) {
     switch (codePage) {
-    case 65001: return std::make_shared<TUtf8Encoding>();
-    case 1200: return std::make_shared<TUtf16Encoding>(false);
-    case 1201: return std::make_shared<TUtf16Encoding>(true);
-    case 0: codePage = AnsiCodePage; break;
-    default: break;
+    case 65001:
+        return std::make_shared<TUtf8Encoding>();
+    case 1200:
+        return std::make_shared<TUtf16Encoding>(false);
+    case 1201:
+        return std::make_shared<TUtf16Encoding>(true);
+    case 0:
+        codePage = AnsiCodePage;
+        break;
+    default:
+        break;
     }
     const char* name = IconvNameOf(codePage);
-    return std::make_shared<TIconvEncoding>(codePage, name ? std::string(name) : "CP" + std::to_string(codePage));
+    return std::make_shared<TIconvEncoding>(codePage,
+                                            name ? std::string(name) : "CP" + std::to_string(codePage));
 }
 
 bool TryEncodingByName(std::string_view name, TEncodingPtr& encoding) {
     int codePage = EncodingCodePageByName(name);
-    if (codePage == 0) return false;
+    if (codePage == 0)
+        return false;
     try {
         encoding = EncodingByCodePage(codePage);
     } catch (const EEncodingNotSupported&) {
@@ -248,10 +289,13 @@ bool TryEncodingByName(std::string_view name, TEncodingPtr& encoding) {
 
 std::string EncodingNameOfCodePage(int codePage) {
     for (const auto& row : EncodingTable)
-        if (row.CodePage == codePage) return row.Name;
+        if (row.CodePage == codePage)
+            return row.Name;
     return std::to_string(codePage);
 }
 
-std::string EncodingName(const TEncoding& encoding) { return EncodingNameOfCodePage(encoding.CodePage()); }
-
+std::string EncodingName(const TEncoding& encoding) {
+    return EncodingNameOfCodePage(encoding.CodePage());
 }
+
+} // namespace Zof::Xml

@@ -1,4 +1,5 @@
-// The builders of mapped objects and of document-model trees, the re-writer, the canonicaliser and the ID filter.
+// The builders of mapped objects and of document-model trees, the re-writer, the canonicaliser and the ID
+// filter.
 #include "Zof2.Xml.Handlers.h"
 #include <algorithm>
 #include <set>
@@ -23,13 +24,15 @@ bool IsSimpleKind(TXmlTypeKind kind) {
 
 const TXmlRttiField* FirstTextField(const TXmlRttiType& type) {
     for (const TXmlRttiField* field : type.GetFields())
-        if (field->HasAttribute<XmlTextAttribute>()) return field;
+        if (field->HasAttribute<XmlTextAttribute>())
+            return field;
     return nullptr;
 }
 
-}
+} // namespace
 
-// ---- naming rules and conversions ---------------------------------------------------------------------------------
+// ---- naming rules and conversions
+// ---------------------------------------------------------------------------------
 
 namespace THandlerNames {
 
@@ -37,13 +40,15 @@ std::string ElementNameOfField(const TXmlRttiField& field) {
     for (const auto& attribute : field.Attributes()) {
         if (auto* element = dynamic_cast<const XmlElementAttribute*>(attribute.get()))
             return element->Name().empty() ? WithoutLeadingF(field.Name()) : element->Name();
-        if (dynamic_cast<const XmlNodeAttribute*>(attribute.get())) return "#node";
+        if (dynamic_cast<const XmlNodeAttribute*>(attribute.get()))
+            return "#node";
     }
     return WithoutLeadingF(field.Name());
 }
 
 std::string AttributeNameOfField(const TXmlRttiField& field) {
-    if (auto* attribute = field.GetAttribute<XmlAttributeAttribute>(); attribute && !attribute->Name().empty())
+    if (auto* attribute = field.GetAttribute<XmlAttributeAttribute>();
+        attribute && !attribute->Name().empty())
         return attribute->Name();
     return WithoutLeadingF(field.Name());
 }
@@ -73,26 +78,37 @@ std::string QualifiedKey(const std::string& name, const std::string& namespaceUr
 
 TXmlValue TextToValue(TXmlTypeKind kind, const std::string& text) {
     switch (kind) {
-    case TXmlTypeKind::Integer: return TXmlDataUtils::StrToInt(text);
-    case TXmlTypeKind::Int64: return TXmlDataUtils::StrToInt64(text);
-    case TXmlTypeKind::Double: return TXmlDataUtils::StrToFloat(text);
-    case TXmlTypeKind::Boolean: return TXmlDataUtils::StrToBoolean(text);
-    case TXmlTypeKind::Date: return TXmlDataUtils::StrToDate(text);
-    case TXmlTypeKind::DateTime: return TXmlDataUtils::StrToDateTime(text);
-    case TXmlTypeKind::Time: return TXmlDataUtils::StrToTime(text);
-    case TXmlTypeKind::Bytes: return TXmlDataUtils::StrToBytes(text);
-    case TXmlTypeKind::DateTimeOffset: return DateTimeOffset::Parse(text);
-    default: return text;
+    case TXmlTypeKind::Integer:
+        return TXmlDataUtils::StrToInt(text);
+    case TXmlTypeKind::Int64:
+        return TXmlDataUtils::StrToInt64(text);
+    case TXmlTypeKind::Double:
+        return TXmlDataUtils::StrToFloat(text);
+    case TXmlTypeKind::Boolean:
+        return TXmlDataUtils::StrToBoolean(text);
+    case TXmlTypeKind::Date:
+        return TXmlDataUtils::StrToDate(text);
+    case TXmlTypeKind::DateTime:
+        return TXmlDataUtils::StrToDateTime(text);
+    case TXmlTypeKind::Time:
+        return TXmlDataUtils::StrToTime(text);
+    case TXmlTypeKind::Bytes:
+        return TXmlDataUtils::StrToBytes(text);
+    case TXmlTypeKind::DateTimeOffset:
+        return DateTimeOffset::Parse(text);
+    default:
+        return text;
     }
 }
 
 void SetMemberFromText(TObject& instance, const TXmlRttiField& field, const std::string& text) {
     const TXmlMemberType& type = field.Type();
     if (!IsSimpleKind(type.Kind)) {
-        field.Access().SetValue(instance, text);   // refused by the member with a clear error
+        field.Access().SetValue(instance, text); // refused by the member with a clear error
         return;
     }
-    if (type.IsNullable && text.empty() && type.Kind != TXmlTypeKind::String) return;
+    if (type.IsNullable && text.empty() && type.Kind != TXmlTypeKind::String)
+        return;
     field.Access().SetValue(instance, TextToValue(type.Kind, text));
 }
 
@@ -106,8 +122,10 @@ std::string ValueToText(const TXmlValue& value, TXmlTypeKind kind) {
         std::string operator()(double v) const { return TXmlDataUtils::FloatToStr(v); }
         std::string operator()(bool v) const { return TXmlDataUtils::BooleanToStr(v); }
         std::string operator()(TDateTime v) const {
-            if (Kind == TXmlTypeKind::Date) return TXmlDataUtils::DateToStr(v);
-            if (Kind == TXmlTypeKind::Time) return TXmlDataUtils::TimeToStr(v);
+            if (Kind == TXmlTypeKind::Date)
+                return TXmlDataUtils::DateToStr(v);
+            if (Kind == TXmlTypeKind::Time)
+                return TXmlDataUtils::TimeToStr(v);
             return TXmlDataUtils::DateTimeToStr(v);
         }
         std::string operator()(const TBytes& v) const { return std::string(v.begin(), v.end()); }
@@ -116,13 +134,15 @@ std::string ValueToText(const TXmlValue& value, TXmlTypeKind kind) {
     return std::visit(TVisitor{kind}, value);
 }
 
-}
+} // namespace THandlerNames
 
 using namespace THandlerNames;
 
-// ---- TGenericHandler ----------------------------------------------------------------------------------------------
+// ---- TGenericHandler
+// ----------------------------------------------------------------------------------------------
 
-TGenericHandler::TGenericHandler(const TXmlMemberType& valueType, TXmlValueCallback callback, bool entityManaged)
+TGenericHandler::TGenericHandler(const TXmlMemberType& valueType, TXmlValueCallback callback,
+                                 bool entityManaged)
     : FValueType(valueType), FEntityManaged(entityManaged), FCallback(std::move(callback)) {
     if (FValueType.IsClass()) {
         FValueClass = &FValueType.Class();
@@ -139,7 +159,9 @@ void TGenericHandler::SetValueClass(const TXmlRttiType* type) {
     FNamespaceUri = type ? NamespaceOf(*type) : std::string();
 }
 
-std::unique_ptr<TObject> TGenericHandler::CreateEntity() { return FValueClass->CreateInstance(); }
+std::unique_ptr<TObject> TGenericHandler::CreateEntity() {
+    return FValueClass->CreateInstance();
+}
 
 void TGenericHandler::AddEvents() {
     Events().OnStartThisElement.Subscribe([this](TOnStartElementArgs& args) {
@@ -155,7 +177,8 @@ void TGenericHandler::AddEvents() {
     Events().OnThisCharacters.Subscribe([this](TOnCharactersArgs& args) {
         const TXmlRttiField* textField = FValueClass ? FirstTextField(*FValueClass) : nullptr;
         if (textField) {
-            if (FCurrentEntity) SetMemberFromText(*FCurrentEntity, *textField, args.Value);
+            if (FCurrentEntity)
+                SetMemberFromText(*FCurrentEntity, *textField, args.Value);
         } else if (!FValueClass) {
             Deliver(TextToValue(FValueType.Kind, args.Value));
         }
@@ -166,12 +189,14 @@ void TGenericHandler::AddEvents() {
     });
     Events().OnEndOtherElement.Subscribe([this](TOnEndElementArgs& args) {
         if (!FLastElementOpened.empty() && args.Name == FLastElementOpened)
-            SetFieldFromElement(args.Name, std::string(), args.Context ? &args.Context->NamespaceManager : nullptr);
+            SetFieldFromElement(args.Name, std::string(),
+                                args.Context ? &args.Context->NamespaceManager : nullptr);
         FLastElementOpened.clear();
     });
     Events().OnEndThisElement.Subscribe([this](TOnEndElementArgs&) {
         FLastElementOpened.clear();
-        if (FValueClass) Deliver(TXmlValue());
+        if (FValueClass)
+            Deliver(TXmlValue());
     });
 }
 
@@ -183,7 +208,8 @@ void TGenericHandler::AddEvents() {
 void TGenericHandler::Deliver(TXmlValue value) {
     std::unique_ptr<TObject> entity = std::move(FCurrentEntity);
     TXmlBuilderResult result(entity, std::move(value), FEntityManaged);
-    if (FCallback) FCallback(result);
+    if (FCallback)
+        FCallback(result);
     // Whatever the receiver did not take is freed here, also when the callback fails.
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -191,32 +217,41 @@ void TGenericHandler::Deliver(TXmlValue value) {
 #endif
 
 void TGenericHandler::AddChildHandlers() {
-    if (!FValueClass) return;
+    if (!FValueClass)
+        return;
     int textFields = 0;
     for (const TXmlRttiField* field : FValueClass->GetFields())
         if (field->HasAttribute<XmlTextAttribute>() && ++textFields > 1)
             throw EMultipleXmlTextException("Cannot handle object of type '" + FValueClass->QualifiedName() +
                                             "' because it has multiple XmlText attributes.");
     auto parent = [this]() -> TObject* { return FCurrentEntity.get(); };
-    // A field that hides one of the same element in a base class takes the element; the hidden one gets nothing.
+    // A field that hides one of the same element in a base class takes the element; the hidden one gets
+    // nothing.
     std::set<std::string> registered;
     for (const TXmlRttiField* field : FValueClass->GetFields()) {
         const TXmlMemberType& type = field->Type();
-        bool nodeField = type.Kind == TXmlTypeKind::Node || (type.IsList() && type.ItemKind == TXmlTypeKind::Node);
-        if (!nodeField && !type.IsClass() && !type.IsList()) continue;
+        bool nodeField =
+            type.Kind == TXmlTypeKind::Node || (type.IsList() && type.ItemKind == TXmlTypeKind::Node);
+        if (!nodeField && !type.IsClass() && !type.IsList())
+            continue;
         std::string ns = NamespaceOf(*field);
-        if (ns.empty()) ns = FNamespaceUri;
+        if (ns.empty())
+            ns = FNamespaceUri;
         std::string name = ElementNameOfField(*field);
-        if (name != "#node" && !registered.insert(ns + ":" + name).second) continue;
+        if (name != "#node" && !registered.insert(ns + ":" + name).second)
+            continue;
         std::unique_ptr<TXmlHandler> child;
-        if (nodeField) child = std::make_unique<TXNodeFieldHandler>(*field, parent, true);
-        else child = std::make_unique<TFieldHandler>(*field, parent, true);
+        if (nodeField)
+            child = std::make_unique<TXNodeFieldHandler>(*field, parent, true);
+        else
+            child = std::make_unique<TFieldHandler>(*field, parent, true);
         AddChildHandler(ns, name, std::move(child));
     }
 }
 
 void TGenericHandler::SetFieldsFromAttributes(const TOnStartElementArgs& args) {
-    if (!args.Attributes || !FCurrentEntity) return;
+    if (!args.Attributes || !FCurrentEntity)
+        return;
     const TXmlNamespaceManager* namespaces = args.Context ? &args.Context->NamespaceManager : nullptr;
     auto fields = FValueClass->GetFields();
     for (const auto& attribute : *args.Attributes) {
@@ -224,12 +259,15 @@ void TGenericHandler::SetFieldsFromAttributes(const TOnStartElementArgs& args) {
         bool unprefixed = attribute.Name.find(':') == std::string::npos;
         for (const TXmlRttiField* field : fields) {
             std::string ns = NamespaceOf(*field);
-            if (ns.empty()) ns = FNamespaceUri;
+            if (ns.empty())
+                ns = FNamespaceUri;
             std::string name = AttributeNameOfField(*field);
-            // An attribute without prefix is in no namespace, whatever prefix the element has: it also matches
-            // the field by its plain name.
-            if (QualifiedKey(name, ns, namespaces) != key && !(unprefixed && name == attribute.Name)) continue;
-            if (IsSimpleKind(field->Type().Kind)) SetMemberFromText(*FCurrentEntity, *field, attribute.Value);
+            // An attribute without prefix is in no namespace, whatever prefix the element has: it also
+            // matches the field by its plain name.
+            if (QualifiedKey(name, ns, namespaces) != key && !(unprefixed && name == attribute.Name))
+                continue;
+            if (IsSimpleKind(field->Type().Kind))
+                SetMemberFromText(*FCurrentEntity, *field, attribute.Value);
             break;
         }
     }
@@ -237,34 +275,41 @@ void TGenericHandler::SetFieldsFromAttributes(const TOnStartElementArgs& args) {
 
 void TGenericHandler::SetFieldFromElement(const std::string& name, const std::string& text,
                                           const TXmlNamespaceManager* namespaces) {
-    if (!FCurrentEntity) return;
+    if (!FCurrentEntity)
+        return;
     std::string key = QualifiedKey(name, "", namespaces);
     for (const TXmlRttiField* field : FValueClass->GetFields()) {
         std::string ns = NamespaceOf(*field);
-        if (ns.empty()) ns = FNamespaceUri;
-        if (QualifiedKey(ElementNameOfField(*field), ns, namespaces) != key) continue;
-        if (IsSimpleKind(field->Type().Kind)) SetMemberFromText(*FCurrentEntity, *field, text);
+        if (ns.empty())
+            ns = FNamespaceUri;
+        if (QualifiedKey(ElementNameOfField(*field), ns, namespaces) != key)
+            continue;
+        if (IsSimpleKind(field->Type().Kind))
+            SetMemberFromText(*FCurrentEntity, *field, text);
         return;
     }
 }
 
-// ---- TFieldHandler ------------------------------------------------------------------------------------------------
+// ---- TFieldHandler
+// ------------------------------------------------------------------------------------------------
 
 namespace {
 
 TXmlMemberType FieldValueType(const TXmlRttiField& field) {
     const TXmlMemberType& type = field.Type();
-    if (!type.IsList()) return type;
+    if (!type.IsList())
+        return type;
     TXmlMemberType item = TXmlMemberType::Simple(type.ItemKind);
     item.ClassIndex = type.ClassIndex;
     return item;
 }
 
-}
+} // namespace
 
 TFieldHandler::TFieldHandler(const TXmlRttiField& field, TParentEntity parentEntity, bool entityManaged)
-    : TGenericHandler(FieldValueType(field), [this](TXmlBuilderResult& result) { AssignToParent(result); },
-                      entityManaged),
+    : TGenericHandler(
+          FieldValueType(field), [this](TXmlBuilderResult& result) { AssignToParent(result); },
+          entityManaged),
       FFieldName(field.Name()), FField(&field), FIsList(field.Type().IsList()),
       FParentEntity(std::move(parentEntity)) {}
 
@@ -272,9 +317,9 @@ std::unique_ptr<TObject> TFieldHandler::CreateEntity() {
     const TXmlRttiType& declared = ValueType().Class();
     if (auto* inheritance = declared.GetAttribute<XmlInheritanceAttribute>()) {
         if (inheritance->DiscriminatorLocation() != TDiscriminatorLocation::ParentNode)
-            throw Platform::Rtl::ENotImplemented(std::string("Discriminator location ") +
-                                                 DiscriminatorLocationName(inheritance->DiscriminatorLocation()) +
-                                                 " is not supported");
+            throw Platform::Rtl::ENotImplemented(
+                std::string("Discriminator location ") +
+                DiscriminatorLocationName(inheritance->DiscriminatorLocation()) + " is not supported");
         return CreateDerivedEntity();
     }
     return TGenericHandler::CreateEntity();
@@ -284,9 +329,11 @@ std::unique_ptr<TObject> TFieldHandler::CreateDerivedEntity() {
     const TXmlRttiType& base = ValueType().Class();
     std::string value = GetDiscriminatorValue(base);
     for (const TXmlRttiType* type : TXmlRtti::Types()) {
-        if (!type->InheritsFrom(base)) continue;
+        if (!type->InheritsFrom(base))
+            continue;
         auto* mark = type->GetAttribute<XmlDiscriminatorValueAttribute>();
-        if (!mark || mark->DiscriminatorValue() != value) continue;
+        if (!mark || mark->DiscriminatorValue() != value)
+            continue;
         SetValueClass(type);
         return type->CreateInstance();
     }
@@ -296,13 +343,18 @@ std::unique_ptr<TObject> TFieldHandler::CreateDerivedEntity() {
 
 std::string TFieldHandler::GetDiscriminatorValue(const TXmlRttiType& base) const {
     auto* discriminator = FField->GetAttribute<XmlDiscriminatorAttribute>();
-    if (!discriminator) discriminator = base.GetAttribute<XmlDiscriminatorAttribute>();
-    if (!discriminator) throw EXmlParserHandlerException("XmlDiscriminatorAttribute not found");
+    if (!discriminator)
+        discriminator = base.GetAttribute<XmlDiscriminatorAttribute>();
+    if (!discriminator)
+        throw EXmlParserHandlerException("XmlDiscriminatorAttribute not found");
     TObject* parent = FParentEntity ? FParentEntity() : nullptr;
-    if (!parent) return {};
+    if (!parent)
+        return {};
     for (const TXmlRttiField* field : TXmlRtti::TypeOf(*parent).GetFields()) {
-        if (ElementNameOfField(*field) != discriminator->ElementName()) continue;
-        if (!IsSimpleKind(field->Type().Kind)) return {};
+        if (ElementNameOfField(*field) != discriminator->ElementName())
+            continue;
+        if (!IsSimpleKind(field->Type().Kind))
+            return {};
         return ValueToText(field->Access().GetValue(*parent), field->Type().Kind);
     }
     return {};
@@ -310,23 +362,28 @@ std::string TFieldHandler::GetDiscriminatorValue(const TXmlRttiType& base) const
 
 void TFieldHandler::AssignToParent(TXmlBuilderResult& result) {
     TObject* parent = FParentEntity ? FParentEntity() : nullptr;
-    if (!parent) return;
+    if (!parent)
+        return;
     const TXmlRttiField* field = TXmlRtti::TypeOf(*parent).GetField(FFieldName);
-    if (!field) return;
+    if (!field)
+        return;
     if (FIsList) {
         if (field->Type().ItemKind == TXmlTypeKind::Object) {
-            if (auto entity = result.TakeObject()) field->Access().AddObject(*parent, std::move(entity));
+            if (auto entity = result.TakeObject())
+                field->Access().AddObject(*parent, std::move(entity));
         } else {
             field->Access().AddValue(*parent, result.Value());
         }
     } else if (field->Type().IsClass()) {
-        if (auto entity = result.TakeObject()) field->Access().SetObject(*parent, std::move(entity));
+        if (auto entity = result.TakeObject())
+            field->Access().SetObject(*parent, std::move(entity));
     } else {
         field->Access().SetValue(*parent, result.Value());
     }
 }
 
-// ---- TXNodeHandler ------------------------------------------------------------------------------------------------
+// ---- TXNodeHandler
+// ------------------------------------------------------------------------------------------------
 
 TXNodeHandler::TXNodeHandler(TXmlNodeClass nodeClass, TXNodeCallback callback, bool entityManaged)
     : FEntityManaged(entityManaged), FNodeClass(std::move(nodeClass)), FCallback(std::move(callback)) {
@@ -343,13 +400,15 @@ TXNodeHandler::TXNodeHandler(TXmlNodeClass nodeClass, TXNodeCallback callback, b
     Events().OnEndOtherElement.Subscribe(end);
     // Content outside the root element has no node to go to and is dropped.
     auto characters = [this](TOnCharactersArgs& args) {
-        if (FPathLevel > 0 && FCurrentNode) FCurrentNode->AppendChild(FDocument->CreateTextNode(args.Value));
+        if (FPathLevel > 0 && FCurrentNode)
+            FCurrentNode->AppendChild(FDocument->CreateTextNode(args.Value));
         FLastElementOpened.clear();
     };
     Events().OnThisCharacters.Subscribe(characters);
     Events().OnOtherCharacters.Subscribe(characters);
     auto comment = [this](TOnCommentArgs& args) {
-        if (FPathLevel > 0 && FCurrentNode) FCurrentNode->AppendChild(FDocument->CreateComment(args.Text));
+        if (FPathLevel > 0 && FCurrentNode)
+            FCurrentNode->AppendChild(FDocument->CreateComment(args.Text));
         FLastElementOpened.clear();
     };
     Events().OnThisComment.Subscribe(comment);
@@ -365,7 +424,8 @@ void TXNodeHandler::StartElement(const TOnStartElementArgs& args) {
     TXElement* element = nullptr;
     if (FPathLevel > 0) {
         TXNode* first = FCurrentNode->FirstChild();
-        if (first && first->IsText() && first->GetValue().value_or("").empty()) FCurrentNode->RemoveChild(first);
+        if (first && first->IsText() && first->GetValue().value_or("").empty())
+            FCurrentNode->RemoveChild(first);
         element = FDocument->CreateElement(args.Name);
         FCurrentNode->AppendChild(element);
     } else if (FNodeClass.IsDocument()) {
@@ -380,12 +440,15 @@ void TXNodeHandler::StartElement(const TOnStartElementArgs& args) {
         FDocument = element->OwnerDocument();
         FTree = std::move(standalone);
     } else {
-        throw Classes::EInvalidOperationException("Node type '" + FNodeClass.Name() + "' cannot created by handler");
+        throw Classes::EInvalidOperationException("Node type '" + FNodeClass.Name() +
+                                                  "' cannot created by handler");
     }
     if (FPathLevel == 0 && (!FVersion.empty() || !FEncoding.empty() || !FStandalone.empty())) {
         TXDeclaration* declaration = FDocument->CreateXmlDeclaration(FVersion, FEncoding, FStandalone);
-        if (FDocument->HasChildNodes()) FDocument->InsertBefore(declaration, FDocument->FirstChild());
-        else FDocument->AppendChild(declaration);
+        if (FDocument->HasChildNodes())
+            FDocument->InsertBefore(declaration, FDocument->FirstChild());
+        else
+            FDocument->AppendChild(declaration);
     }
     FCurrentNode = element;
     if (args.Attributes)
@@ -399,7 +462,8 @@ void TXNodeHandler::StartElement(const TOnStartElementArgs& args) {
 }
 
 void TXNodeHandler::EndElement(const TOnEndElementArgs& args) {
-    if (FPathLevel <= 0 || !FCurrentNode) return;
+    if (FPathLevel <= 0 || !FCurrentNode)
+        return;
     if (!FLastElementOpened.empty() && args.Name == FLastElementOpened)
         FCurrentNode->AppendChild(FDocument->CreateTextNode(""));
     FLastElementOpened.clear();
@@ -415,47 +479,61 @@ void TXNodeHandler::Deliver() {
     FCurrentNode = nullptr;
     FDocument = nullptr;
     TXNodeBuilderResult result(tree, FEntityManaged);
-    if (FCallback) FCallback(result);
+    if (FCallback)
+        FCallback(result);
 }
 
-// ---- TXNodeFieldHandler -------------------------------------------------------------------------------------------
+// ---- TXNodeFieldHandler
+// -------------------------------------------------------------------------------------------
 
 TXNodeFieldHandler::TXNodeFieldHandler(const TXmlRttiField& field, TFieldHandler::TParentEntity parentEntity,
                                        bool entityManaged)
-    : TXNodeHandler(TXmlNodeClass::Element(), [this](TXNodeBuilderResult& result) { AssignNodeToParent(result); },
-                    entityManaged),
+    : TXNodeHandler(
+          TXmlNodeClass::Element(), [this](TXNodeBuilderResult& result) { AssignNodeToParent(result); },
+          entityManaged),
       FFieldName(field.Name()), FIsList(field.Type().IsList()), FParentEntity(std::move(parentEntity)) {}
 
 void TXNodeFieldHandler::AssignNodeToParent(TXNodeBuilderResult& result) {
     TObject* parent = FParentEntity ? FParentEntity() : nullptr;
-    if (!parent) return;
+    if (!parent)
+        return;
     const TXmlRttiField* field = TXmlRtti::TypeOf(*parent).GetField(FFieldName);
-    if (!field) return;
+    if (!field)
+        return;
     if (field->HasAttribute<XmlTextAttribute>()) {
-        if (result.Node()) SetMemberFromText(*parent, *field, result.Node()->OuterXml());
-        return;   // the element itself is freed with the result
+        if (result.Node())
+            SetMemberFromText(*parent, *field, result.Node()->OuterXml());
+        return; // the element itself is freed with the result
     }
     std::unique_ptr<TXNode> node = result.TakeNode();
-    if (!node) return;
+    if (!node)
+        return;
     std::unique_ptr<TXElement> element(static_cast<TXElement*>(node.release()));
-    if (FIsList) field->Access().AddNode(*parent, std::move(element));
-    else field->Access().SetNode(*parent, std::move(element));
+    if (FIsList)
+        field->Access().AddNode(*parent, std::move(element));
+    else
+        field->Access().SetNode(*parent, std::move(element));
 }
 
-}
+} // namespace Zof::Xml
 
-// ---- re-writer, canonicaliser and ID filter -----------------------------------------------------------------------
+// ---- re-writer, canonicaliser and ID filter
+// -----------------------------------------------------------------------
 
 namespace Zof::Xml {
 
 namespace {
 
-bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsTrimmable(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 std::string Trim(const std::string& text) {
     std::size_t first = 0, last = text.size();
-    while (first < last && IsTrimmable(text[first])) ++first;
-    while (last > first && IsTrimmable(text[last - 1])) --last;
+    while (first < last && IsTrimmable(text[first]))
+        ++first;
+    while (last > first && IsTrimmable(text[last - 1]))
+        --last;
     return text.substr(first, last - first);
 }
 
@@ -469,10 +547,17 @@ std::string EscapeMarkup(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -482,11 +567,20 @@ std::string EscapeMarkup(const std::string& text) {
 void AppendC14NText(std::string& out, const std::string& text) {
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\r': out += "&#xD;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#xD;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -498,13 +592,26 @@ void AppendC14NAttribute(std::string& out, const std::string& name, const std::s
     out += "=\"";
     for (char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\t': out += "&#x9;"; break;
-        case '\n': out += "&#xA;"; break;
-        case '\r': out += "&#xD;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\t':
+            out += "&#x9;";
+            break;
+        case '\n':
+            out += "&#xA;";
+            break;
+        case '\r':
+            out += "&#xD;";
+            break;
+        default:
+            out += c;
         }
     }
     out += '"';
@@ -514,9 +621,10 @@ bool IsNamespaceDeclaration(const std::string& name) {
     return name == "xmlns" || name.compare(0, 6, "xmlns:") == 0;
 }
 
-}
+} // namespace
 
-// ---- TXmlWriterHandler --------------------------------------------------------------------------------------------
+// ---- TXmlWriterHandler
+// --------------------------------------------------------------------------------------------
 
 TXmlWriterHandler::TXmlWriterHandler(std::ostream& output, const TOptions& options)
     : FXmlWriter(std::make_unique<TXmlWriter>(output)), FOptions(options) {
@@ -528,11 +636,13 @@ TXmlWriterHandler::TXmlWriterHandler(std::ostream& output, const TOptions& optio
     Events().OnXMLDeclaration.Subscribe([this](TOnXmlDeclarationArgs& args) {
         FXmlWriter->WriteXmlDeclaration(false, "", "");
         if (args.Attributes)
-            for (const auto& a : *args.Attributes) FXmlWriter->WriteAttribute(a.Name, a.Value);
+            for (const auto& a : *args.Attributes)
+                FXmlWriter->WriteAttribute(a.Name, a.Value);
         FXmlWriter->WriteCloseXmlDeclaration();
     });
     auto comment = [this](TOnCommentArgs& args) {
-        if (!FOptions.IgnoreComments) FXmlWriter->WriteComment(args.Text);
+        if (!FOptions.IgnoreComments)
+            FXmlWriter->WriteComment(args.Text);
     };
     Events().OnThisComment.Subscribe(comment);
     Events().OnOtherComment.Subscribe(comment);
@@ -544,9 +654,12 @@ TXmlWriterHandler::TXmlWriterHandler(std::ostream& output, const TOptions& optio
     auto start = [this](TOnStartElementArgs& args) {
         FXmlWriter->WriteStartElement(args.Name);
         if (args.Attributes)
-            for (const auto& a : *args.Attributes) FXmlWriter->WriteAttribute(a.Name, a.Value);
-        if (args.IsEmptyElement) FXmlWriter->WriteEndElement(false);
-        else FXmlWriter->WriteStartElementContent();
+            for (const auto& a : *args.Attributes)
+                FXmlWriter->WriteAttribute(a.Name, a.Value);
+        if (args.IsEmptyElement)
+            FXmlWriter->WriteEndElement(false);
+        else
+            FXmlWriter->WriteStartElementContent();
         FLastElementOpened = args.IsEmptyElement ? std::string() : args.Name;
     };
     Events().OnStartThisElement.Subscribe(start);
@@ -555,7 +668,8 @@ TXmlWriterHandler::TXmlWriterHandler(std::ostream& output, const TOptions& optio
     Events().OnThisCharacters.Subscribe(characters);
     Events().OnOtherCharacters.Subscribe(characters);
     auto end = [this](TOnEndElementArgs& args) {
-        if (args.IsImplicit) return;
+        if (args.IsImplicit)
+            return;
         bool indent = FOptions.IndentType == TIndentType::PrettyPrint && args.Name != FLastElementOpened;
         FXmlWriter->WriteEndElement(args.Name, indent);
         FLastElementOpened.clear();
@@ -570,10 +684,12 @@ void TXmlWriterHandler::Characters(const TOnCharactersArgs& args) {
     std::string text = args.Value;
     bool whitespaceOnly = Trim(text).empty();
     if (FOptions.IndentType == TIndentType::None) {
-        if (FOptions.TrimTextNodes && !whitespaceOnly) text = Trim(text);
+        if (FOptions.TrimTextNodes && !whitespaceOnly)
+            text = Trim(text);
         text = EscapeMarkup(text);
     } else {
-        if (FOptions.TrimTextNodes || whitespaceOnly) text = Trim(text);
+        if (FOptions.TrimTextNodes || whitespaceOnly)
+            text = Trim(text);
         if (FOptions.IndentType == TIndentType::PrettyPrint) {
             ReplaceAll(text, "&#xD;", "\r");
             ReplaceAll(text, "&#xA;", "\n");
@@ -593,7 +709,8 @@ void TXmlWriterHandler::Characters(const TOnCharactersArgs& args) {
     FXmlWriter->WriteRaw(text);
 }
 
-// ---- TXmlC14NHandler ----------------------------------------------------------------------------------------------
+// ---- TXmlC14NHandler
+// ----------------------------------------------------------------------------------------------
 
 TXmlC14NHandler::TXmlC14NHandler(std::ostream& output)
     : FOutput(std::make_unique<TXmlStreamWriter>(output, 4096)) {
@@ -623,16 +740,19 @@ void TXmlC14NHandler::AddEvents() {
 }
 
 void TXmlC14NHandler::StartElement(const TOnStartElementArgs& args) {
-    if (FApexDone) return;
+    if (FApexDone)
+        return;
     const TXmlNamespaceManager* namespaces = args.Context ? &args.Context->NamespaceManager : nullptr;
     bool apex = FStartPathLevel < 0;
-    if (apex) FStartPathLevel = args.Context ? args.Context->CurrentPathLevel : 1;
+    if (apex)
+        FStartPathLevel = args.Context ? args.Context->CurrentPathLevel : 1;
 
     // The namespaces in scope here (the xml binding is never declared), against those in force on the nearest
     // element written: a declaration is written where a binding first takes effect or changes; the default
     // namespace is undeclared only where an output ancestor had a non-empty one.
     std::map<std::string, std::string> inScope;
-    if (namespaces) inScope = namespaces->GetNamespacesInScope(TXmlNamespaceScope::All);
+    if (namespaces)
+        inScope = namespaces->GetNamespacesInScope(TXmlNamespaceScope::All);
     inScope.erase("xml");
     static const std::map<std::string, std::string> none;
     const auto& parent = FRendered.empty() ? none : FRendered.back();
@@ -640,7 +760,8 @@ void TXmlC14NHandler::StartElement(const TOnStartElementArgs& args) {
     for (const auto& [prefix, uri] : inScope) {
         auto inherited = parent.find(prefix);
         if (prefix.empty() && uri.empty()) {
-            if (inherited == parent.end() || inherited->second.empty()) continue;
+            if (inherited == parent.end() || inherited->second.empty())
+                continue;
         } else if (inherited != parent.end() && inherited->second == uri) {
             continue;
         }
@@ -660,39 +781,47 @@ void TXmlC14NHandler::StartElement(const TOnStartElementArgs& args) {
             return;
         }
         std::string prefix = a.Name.substr(0, colon);
-        std::string uri = prefix == "xml" ? std::string(XmlNamespaceUri)
-                                          : (namespaces ? namespaces->LookupNamespace(prefix).value_or("") : "");
+        std::string uri = prefix == "xml"
+                              ? std::string(XmlNamespaceUri)
+                              : (namespaces ? namespaces->LookupNamespace(prefix).value_or("") : "");
         sorted.push_back({uri, a.Name.substr(colon + 1), &a});
     };
     if (args.Attributes)
         for (const auto& a : *args.Attributes)
-            if (!IsNamespaceDeclaration(a.Name)) add(a);
+            if (!IsNamespaceDeclaration(a.Name))
+                add(a);
     if (apex)
         for (const auto& a : FInheritedXmlAttributes) {
             bool own = false;
             if (args.Attributes)
-                for (const auto& o : *args.Attributes) own = own || o.Name == a.Name;
-            if (!own) add(a);
+                for (const auto& o : *args.Attributes)
+                    own = own || o.Name == a.Name;
+            if (!own)
+                add(a);
         }
     std::sort(sorted.begin(), sorted.end(), [](const TSorted& a, const TSorted& b) {
         return a.Uri != b.Uri ? a.Uri < b.Uri : a.Local < b.Local;
     });
-    for (const auto& s : sorted) AppendC14NAttribute(out, s.Attribute->Name, s.Attribute->Value);
+    for (const auto& s : sorted)
+        AppendC14NAttribute(out, s.Attribute->Name, s.Attribute->Value);
     out += '>';
     FOutput->Write(out);
     FRendered.push_back(std::move(inScope));
 }
 
 void TXmlC14NHandler::EndElement(const TOnEndElementArgs& args) {
-    if (FApexDone || FRendered.empty()) return;
+    if (FApexDone || FRendered.empty())
+        return;
     FOutput->Write("</" + args.Name + ">");
     FRendered.pop_back();
-    if (FRendered.empty()) FApexDone = true;
+    if (FRendered.empty())
+        FApexDone = true;
 }
 
 void TXmlC14NHandler::Characters(const TOnCharactersArgs& args) {
     // Outside the apex (white space between the document's top-level nodes) nothing is written.
-    if (FRendered.empty()) return;
+    if (FRendered.empty())
+        return;
     std::string out;
     AppendC14NText(out, args.Value);
     FOutput->Write(out);
@@ -700,20 +829,26 @@ void TXmlC14NHandler::Characters(const TOnCharactersArgs& args) {
 
 void TXmlC14NHandler::ProcessingInstruction(const TOnProcessingInstructionArgs& args) {
     std::size_t first = 0;
-    while (first < args.Content.size() && IsTrimmable(args.Content[first])) ++first;
+    while (first < args.Content.size() && IsTrimmable(args.Content[first]))
+        ++first;
     std::string out = "<?" + args.Target;
-    if (first < args.Content.size()) out += " " + args.Content.substr(first);
+    if (first < args.Content.size())
+        out += " " + args.Content.substr(first);
     out += "?>";
     // Top-level nodes are separated by a line feed: after those before the root, before those after it.
     if (FRendered.empty()) {
-        if (FApexDone) out = "\n" + out;
-        else if (FStartPathLevel < 0) out += "\n";
-        else return;
+        if (FApexDone)
+            out = "\n" + out;
+        else if (FStartPathLevel < 0)
+            out += "\n";
+        else
+            return;
     }
     FOutput->Write(out);
 }
 
-// ---- TXmlIDHandler ------------------------------------------------------------------------------------------------
+// ---- TXmlIDHandler
+// ------------------------------------------------------------------------------------------------
 
 TXmlIDHandler::TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childHandler)
     : FChildHandler(std::move(childHandler)), FId(std::move(id)) {
@@ -722,7 +857,8 @@ TXmlIDHandler::TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childH
         std::vector<TAttribute> xmlAttributes;
         if (args.Attributes)
             for (const auto& a : *args.Attributes)
-                if (a.Name.compare(0, 4, "xml:") == 0) xmlAttributes.push_back(a);
+                if (a.Name.compare(0, 4, "xml:") == 0)
+                    xmlAttributes.push_back(a);
         if (FIdPathLevel == 0 && !FDelivered && HasMatchingId(args)) {
             FIdPathLevel = level(args);
             if (auto* c14n = dynamic_cast<TXmlC14NHandler*>(FChildHandler.get())) {
@@ -731,8 +867,10 @@ TXmlIDHandler::TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childH
                     for (const auto& a : scope) {
                         auto it = std::find_if(inherited.begin(), inherited.end(),
                                                [&](const TAttribute& i) { return i.Name == a.Name; });
-                        if (it == inherited.end()) inherited.push_back(a);
-                        else it->Value = a.Value;
+                        if (it == inherited.end())
+                            inherited.push_back(a);
+                        else
+                            it->Value = a.Value;
                     }
                 c14n->SetInheritedXmlAttributes(std::move(inherited));
             }
@@ -745,28 +883,34 @@ TXmlIDHandler::TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childH
     Events().OnStartThisElement.Subscribe(start);
     Events().OnStartOtherElement.Subscribe(start);
     auto end = [this, level](TOnEndElementArgs& args) {
-        if (!FXmlAttributes.empty()) FXmlAttributes.pop_back();
-        if (FIdPathLevel == 0) return;
+        if (!FXmlAttributes.empty())
+            FXmlAttributes.pop_back();
+        if (FIdPathLevel == 0)
+            return;
         if (FIdPathLevel == level(args)) {
             FChildHandler->Events().OnEndThisElement.InvokeReverse(args);
             FIdPathLevel = 0;
             FDelivered = true;
-            if (args.Context && args.Context->Parser) args.Context->Parser->StopParsing();
+            if (args.Context && args.Context->Parser)
+                args.Context->Parser->StopParsing();
         } else {
             FChildHandler->Events().OnEndOtherElement.InvokeReverse(args);
         }
     };
     Events().OnEndThisElement.Subscribe(end);
     Events().OnEndOtherElement.Subscribe(end);
-#define ZOF_XML_FORWARD(Args, This, Other)                                                           \
-    {                                                                                                \
-        auto forward = [this, level](Args& args) {                                                   \
-            if (FIdPathLevel == 0) return;                                                           \
-            if (FIdPathLevel == level(args)) FChildHandler->Events().This.Invoke(args);              \
-            else FChildHandler->Events().Other.Invoke(args);                                         \
-        };                                                                                           \
-        Events().This.Subscribe(forward);                                                            \
-        Events().Other.Subscribe(forward);                                                           \
+#define ZOF_XML_FORWARD(Args, This, Other)                                                                   \
+    {                                                                                                        \
+        auto forward = [this, level](Args& args) {                                                           \
+            if (FIdPathLevel == 0)                                                                           \
+                return;                                                                                      \
+            if (FIdPathLevel == level(args))                                                                 \
+                FChildHandler->Events().This.Invoke(args);                                                   \
+            else                                                                                             \
+                FChildHandler->Events().Other.Invoke(args);                                                  \
+        };                                                                                                   \
+        Events().This.Subscribe(forward);                                                                    \
+        Events().Other.Subscribe(forward);                                                                   \
     }
     ZOF_XML_FORWARD(TOnCharactersArgs, OnThisCharacters, OnOtherCharacters)
     ZOF_XML_FORWARD(TOnCommentArgs, OnThisComment, OnOtherComment)
@@ -777,12 +921,14 @@ TXmlIDHandler::TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childH
 TXmlIDHandler::~TXmlIDHandler() = default;
 
 bool TXmlIDHandler::HasMatchingId(const TOnStartElementArgs& args) const {
-    if (!args.Attributes) return false;
+    if (!args.Attributes)
+        return false;
     for (const auto& a : *args.Attributes) {
         std::string lower = Platform::Rtl::LowerCase(a.Name);
-        if ((lower == "id" || lower == "xml:id") && a.Value == FId) return true;
+        if ((lower == "id" || lower == "xml:id") && a.Value == FId)
+            return true;
     }
     return false;
 }
 
-}
+} // namespace Zof::Xml

@@ -1,6 +1,6 @@
 // Parser handlers that turn the events of the event parser into data: builders of mapped objects and of
-// document-model trees, a re-writer, the canonicaliser (Canonical XML 1.0 without comments) and the filter that
-// hands one element, found by its ID, to another handler.
+// document-model trees, a re-writer, the canonicaliser (Canonical XML 1.0 without comments) and the filter
+// that hands one element, found by its ID, to another handler.
 #pragma once
 #include <functional>
 #include <cstdint>
@@ -28,8 +28,8 @@ std::string AttributeNameOfField(const TXmlRttiField& field);
 // The namespace of an XmlNamespaceAttribute on it, else empty.
 std::string NamespaceOf(const TXmlRttiField& field);
 std::string NamespaceOf(const TXmlRttiType& type);
-// "namespace:local" (or the local name when no namespace applies): a prefix is looked up in the scopes; a name
-// without one takes the given namespace, or the default namespace when that is empty.
+// "namespace:local" (or the local name when no namespace applies): a prefix is looked up in the scopes; a
+// name without one takes the given namespace, or the default namespace when that is empty.
 std::string QualifiedKey(const std::string& name, const std::string& namespaceUri,
                          const TXmlNamespaceManager* namespaces);
 // A text converted to a value of the kind (Part of the value conversions of TXmlDataUtils; DateTimeOffset is
@@ -39,7 +39,7 @@ TXmlValue TextToValue(TXmlTypeKind kind, const std::string& text);
 void SetMemberFromText(TObject& instance, const TXmlRttiField& field, const std::string& text);
 // A simple value as text, as the discriminator compares it; empty for an optional member without a value.
 std::string ValueToText(const TXmlValue& value, TXmlTypeKind kind);
-}
+} // namespace THandlerNames
 
 // What a builder hands to its callback at the end of its element (or, for a simple value, with its text).
 class TXmlBuilderResult {
@@ -85,7 +85,8 @@ private:
     void AddEvents();
     void AddChildHandlers();
     void SetFieldsFromAttributes(const TOnStartElementArgs& args);
-    void SetFieldFromElement(const std::string& name, const std::string& text, const TXmlNamespaceManager* ns);
+    void SetFieldFromElement(const std::string& name, const std::string& text,
+                             const TXmlNamespaceManager* ns);
     void Deliver(TXmlValue value);
 
     TXmlMemberType FValueType;
@@ -99,7 +100,8 @@ private:
 
 // The child handler of a class-typed (or list) field: each element it receives becomes a new entity that is
 // given to the parent object's field, or added to the parent's list. A field whose declared class carries
-// XmlInheritanceAttribute takes the derived class that the discriminator, read earlier into the parent, names.
+// XmlInheritanceAttribute takes the derived class that the discriminator, read earlier into the parent,
+// names.
 class TFieldHandler : public TGenericHandler {
 public:
     using TParentEntity = std::function<TObject*()>;
@@ -124,8 +126,7 @@ private:
 class TXmlNodeClass {
 public:
     explicit TXmlNodeClass(std::string name) : FName(std::move(name)) {}
-    template <class TDocument>
-    static TXmlNodeClass Document(std::string name = "TXDocument") {
+    template <class TDocument> static TXmlNodeClass Document(std::string name = "TXDocument") {
         TXmlNodeClass result(std::move(name));
         result.FNewDocument = []() -> std::unique_ptr<TXDocument> { return std::make_unique<TDocument>(); };
         return result;
@@ -162,9 +163,9 @@ private:
 using TXNodeCallback = std::function<void(TXNodeBuilderResult&)>;
 
 // Builds a document-model tree from the element it is attached to (or from the document's root when added to
-// the parser): elements, attributes, text and comments; processing instructions are dropped, and so is content
-// outside the root element. An element written as a start and an end tag with nothing between receives an
-// empty text node, so that it is written again as such.
+// the parser): elements, attributes, text and comments; processing instructions are dropped, and so is
+// content outside the root element. An element written as a start and an end tag with nothing between
+// receives an empty text node, so that it is written again as such.
 class TXNodeHandler : public TXmlHandler {
 public:
     TXNodeHandler(TXmlNodeClass nodeClass, TXNodeCallback callback, bool entityManaged);
@@ -180,7 +181,7 @@ private:
     bool FEntityManaged;
     TXmlNodeClass FNodeClass;
     TXNodeCallback FCallback;
-    std::unique_ptr<TXNode> FTree;   // the document or standalone element under construction
+    std::unique_ptr<TXNode> FTree; // the document or standalone element under construction
     std::string FLastElementOpened;
     int FPathLevel = 0;
     std::string FVersion, FEncoding, FStandalone;
@@ -190,7 +191,8 @@ private:
 // given to the field, added to its list, or, for an XmlTextAttribute field, written into it as XML text.
 class TXNodeFieldHandler : public TXNodeHandler {
 public:
-    TXNodeFieldHandler(const TXmlRttiField& field, TFieldHandler::TParentEntity parentEntity, bool entityManaged);
+    TXNodeFieldHandler(const TXmlRttiField& field, TFieldHandler::TParentEntity parentEntity,
+                       bool entityManaged);
 
 private:
     void AssignNodeToParent(TXNodeBuilderResult& result);
@@ -200,8 +202,9 @@ private:
     TFieldHandler::TParentEntity FParentEntity;
 };
 
-// Writes the events it receives back out as XML, optionally without comments, with trimmed text, on one line or
-// indented. Text is escaped ("&", "<", ">") in every mode. The output is complete once the handler is destroyed.
+// Writes the events it receives back out as XML, optionally without comments, with trimmed text, on one line
+// or indented. Text is escaped ("&", "<", ">") in every mode. The output is complete once the handler is
+// destroyed.
 class TXmlWriterHandler : public TXmlHandler {
 public:
     enum class TIndentType : std::uint8_t { None, Linearize, PrettyPrint };
@@ -221,13 +224,13 @@ private:
     std::string FLastElementOpened;
 };
 
-// Writes the element it is attached to (the document's root and the instructions around it when it is added to
-// the parser), with everything inside it, as Canonical XML 1.0 without comments: UTF-8, no declaration or
+// Writes the element it is attached to (the document's root and the instructions around it when it is added
+// to the parser), with everything inside it, as Canonical XML 1.0 without comments: UTF-8, no declaration or
 // document type, start and end tag pairs, namespace declarations where they first take effect, attributes in
-// canonical order, references expanded and CDATA as escaped text. Every white space inside the element reaches the
-// output, so the parser must deliver it (TWhiteSpaceHandling::Preserve). An apex below the root carries every
-// namespace in scope and, for a document subset, the xml:* attributes of its ancestors (given by the ID filter).
-// The bytes are complete in the stream once the handler is destroyed.
+// canonical order, references expanded and CDATA as escaped text. Every white space inside the element
+// reaches the output, so the parser must deliver it (TWhiteSpaceHandling::Preserve). An apex below the root
+// carries every namespace in scope and, for a document subset, the xml:* attributes of its ancestors (given
+// by the ID filter). The bytes are complete in the stream once the handler is destroyed.
 class TXmlC14NHandler : public TXmlHandler {
 public:
     explicit TXmlC14NHandler(std::ostream& output);
@@ -235,8 +238,11 @@ public:
     // Sets a parser up for the canonical form, before it parses: every white space delivered, and line breaks
     // read as line feeds (a carriage return stays only where a character reference wrote it).
     static void PrepareParser(TXmlParser& parser);
-    // The xml:* attributes in force on the apex's parent (nearest value of each name); used only for the apex.
-    void SetInheritedXmlAttributes(std::vector<TAttribute> attributes) { FInheritedXmlAttributes = std::move(attributes); }
+    // The xml:* attributes in force on the apex's parent (nearest value of each name); used only for the
+    // apex.
+    void SetInheritedXmlAttributes(std::vector<TAttribute> attributes) {
+        FInheritedXmlAttributes = std::move(attributes);
+    }
 
 private:
     void AddEvents();
@@ -246,9 +252,9 @@ private:
     void ProcessingInstruction(const TOnProcessingInstructionArgs& args);
 
     std::unique_ptr<TXmlStreamWriter> FOutput;
-    int FStartPathLevel = -1;   // the apex's depth, -1 before it starts
+    int FStartPathLevel = -1; // the apex's depth, -1 before it starts
     bool FApexDone = false;
-    std::vector<std::map<std::string, std::string>> FRendered;   // namespaces in force per open element
+    std::vector<std::map<std::string, std::string>> FRendered; // namespaces in force per open element
     std::vector<TAttribute> FInheritedXmlAttributes;
 };
 
@@ -267,7 +273,7 @@ private:
     std::string FId;
     int FIdPathLevel = 0;
     bool FDelivered = false;
-    std::vector<std::vector<TAttribute>> FXmlAttributes;   // the xml:* attributes of each open element
+    std::vector<std::vector<TAttribute>> FXmlAttributes; // the xml:* attributes of each open element
 };
 
-}
+} // namespace Zof::Xml

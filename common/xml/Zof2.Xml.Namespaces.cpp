@@ -7,7 +7,8 @@ namespace Zof::Xml {
 
 const std::string* TXmlNamespaceManager::TScope::Find(const std::string& prefix) const {
     for (const auto& [p, uri] : FNamespaces)
-        if (p == prefix) return &uri;
+        if (p == prefix)
+            return &uri;
     return nullptr;
 }
 
@@ -25,38 +26,47 @@ bool TXmlNamespaceManager::HasNamespace(const std::string& prefix) const {
 
 std::optional<std::string> TXmlNamespaceManager::LookupNamespace(const std::string& prefix) const {
     for (auto it = FScopes.rbegin(); it != FScopes.rend(); ++it)
-        if (const std::string* uri = it->Find(prefix)) return *uri;
+        if (const std::string* uri = it->Find(prefix))
+            return *uri;
     return std::nullopt;
 }
 
 std::optional<std::string> TXmlNamespaceManager::LookupPrefix(const std::string& uri) const {
     auto it = FUris.find(uri);
-    if (it == FUris.end() || it->second.empty()) return std::nullopt;
+    if (it == FUris.end() || it->second.empty())
+        return std::nullopt;
     return it->second.back();
 }
 
-std::map<std::string, std::string> TXmlNamespaceManager::GetNamespacesInScope(TXmlNamespaceScope scope) const {
+std::map<std::string, std::string>
+TXmlNamespaceManager::GetNamespacesInScope(TXmlNamespaceScope scope) const {
     std::map<std::string, std::string> result;
     std::size_t first = scope == TXmlNamespaceScope::Local ? FScopes.size() - 1 : 0;
     std::size_t last = scope == TXmlNamespaceScope::ExcludeLocal ? FScopes.size() - 1 : FScopes.size();
     for (std::size_t i = first; i < last; ++i)
-        for (const auto& [p, uri] : FScopes[i].FNamespaces) result[p] = uri;
+        for (const auto& [p, uri] : FScopes[i].FNamespaces)
+            result[p] = uri;
     return result;
 }
 
 void TXmlNamespaceManager::Unlink(const std::string& prefix, const std::string& uri) {
     auto it = FUris.find(uri);
-    if (it == FUris.end()) return;
+    if (it == FUris.end())
+        return;
     auto& prefixes = it->second;
     auto p = std::find(prefixes.begin(), prefixes.end(), prefix);
-    if (p != prefixes.end()) prefixes.erase(p);
-    if (prefixes.empty()) FUris.erase(it);
+    if (p != prefixes.end())
+        prefixes.erase(p);
+    if (prefixes.empty())
+        FUris.erase(it);
 }
 
 void TXmlNamespaceManager::AddNamespace(const std::string& prefix, const std::string& uri) {
-    if (Platform::Rtl::SameText(prefix, "xmlns")) throw EXmlNamespaceArgumentError("Invalid prefix: " + prefix);
+    if (Platform::Rtl::SameText(prefix, "xmlns"))
+        throw EXmlNamespaceArgumentError("Invalid prefix: " + prefix);
     if (Platform::Rtl::SameText(prefix, "xml")) {
-        if (Platform::Rtl::SameText(uri, XmlNamespaceUri)) return;
+        if (Platform::Rtl::SameText(uri, XmlNamespaceUri))
+            return;
         throw EXmlNamespaceArgumentError("The xml prefix must be bound to " + std::string(XmlNamespaceUri));
     }
     auto& scope = FScopes.back();
@@ -75,18 +85,23 @@ void TXmlNamespaceManager::RemoveNamespace(const std::string& prefix, const std:
     auto& scope = FScopes.back();
     auto it = std::find_if(scope.FNamespaces.begin(), scope.FNamespaces.end(),
                            [&](const auto& b) { return b.first == prefix && b.second == uri; });
-    if (it == scope.FNamespaces.end()) return;
+    if (it == scope.FNamespaces.end())
+        return;
     Unlink(it->first, it->second);
     scope.FNamespaces.erase(it);
 }
 
-void TXmlNamespaceManager::PushScope() { FScopes.emplace_back(); }
+void TXmlNamespaceManager::PushScope() {
+    FScopes.emplace_back();
+}
 
 bool TXmlNamespaceManager::PopScope() {
-    if (FScopes.size() <= 1) return false;
-    for (const auto& [p, uri] : FScopes.back().FNamespaces) Unlink(p, uri);
+    if (FScopes.size() <= 1)
+        return false;
+    for (const auto& [p, uri] : FScopes.back().FNamespaces)
+        Unlink(p, uri);
     FScopes.pop_back();
     return true;
 }
 
-}
+} // namespace Zof::Xml

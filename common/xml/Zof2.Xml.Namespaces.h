@@ -45,7 +45,7 @@ public:
 
 private:
     struct TScope {
-        std::vector<std::pair<std::string, std::string>> FNamespaces;   // few per scope: a vector is fastest
+        std::vector<std::pair<std::string, std::string>> FNamespaces; // few per scope: a vector is fastest
         const std::string* Find(const std::string& prefix) const;
     };
     void Unlink(const std::string& prefix, const std::string& uri);
@@ -54,4 +54,4 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> FUris;
 };
 
-}
+} // namespace Zof::Xml

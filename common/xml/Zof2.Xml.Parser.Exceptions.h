@@ -10,4 +10,4 @@ ZUV_DECLARE_EXCEPTION(EXmlParserHandlerInputException, EXmlParserHandlerExceptio
 ZUV_DECLARE_EXCEPTION(EXmlNamespaceError, EXmlParserException)
 ZUV_DECLARE_EXCEPTION(EXmlNamespaceArgumentError, EXmlNamespaceError)
 
-}
+} // namespace Zof::Xml

@@ -11,7 +11,8 @@ namespace {
 // prefix and local part of a name with exactly one colon; false for any other name.
 bool SplitQualified(const std::string& name, std::string& prefix, std::string& local) {
     auto colon = name.find(':');
-    if (colon == std::string::npos || name.find(':', colon + 1) != std::string::npos) return false;
+    if (colon == std::string::npos || name.find(':', colon + 1) != std::string::npos)
+        return false;
     prefix = name.substr(0, colon);
     local = name.substr(colon + 1);
     return true;
@@ -23,11 +24,12 @@ std::string ResolveUri(TXmlParserContext* context, const std::string& name, std:
         prefix.clear();
         local = name;
     }
-    if (!context) return {};
+    if (!context)
+        return {};
     return context->NamespaceManager.LookupNamespace(prefix).value_or("");
 }
 
-}
+} // namespace
 
 bool FindAttribute(const std::vector<TAttribute>& attributes, const std::string& name, std::string& value) {
     for (const auto& a : attributes)
@@ -38,7 +40,8 @@ bool FindAttribute(const std::vector<TAttribute>& attributes, const std::string&
     return false;
 }
 
-// ---- handlers -------------------------------------------------------------------------------------------------
+// ---- handlers
+// -------------------------------------------------------------------------------------------------
 
 TXmlHandler::~TXmlHandler() = default;
 
@@ -64,12 +67,16 @@ TXmlHandler* TXmlHandler::FindChildHandler(const std::string& namespaceUri, cons
     std::string key = elementName;
     if (!namespaceUri.empty()) {
         std::string prefix, local;
-        if (!SplitQualified(elementName, prefix, local)) local = elementName;
+        if (!SplitQualified(elementName, prefix, local))
+            local = elementName;
         key = namespaceUri + ":" + local;
     }
-    if (auto it = FChildHandlers.find(key); it != FChildHandlers.end()) return it->second.get();
-    if (auto it = FChildHandlers.find(elementName); it != FChildHandlers.end()) return it->second.get();
-    if (FNodeChildHandlerCandidates.empty()) return nullptr;
+    if (auto it = FChildHandlers.find(key); it != FChildHandlers.end())
+        return it->second.get();
+    if (auto it = FChildHandlers.find(elementName); it != FChildHandlers.end())
+        return it->second.get();
+    if (FNodeChildHandlerCandidates.empty())
+        return nullptr;
     std::unique_ptr<TXmlHandler> candidate = std::move(FNodeChildHandlerCandidates.front());
     FNodeChildHandlerCandidates.erase(FNodeChildHandlerCandidates.begin());
     candidate->FThisElementName = key;
@@ -80,8 +87,10 @@ TXmlHandler* TXmlHandler::FindChildHandler(const std::string& namespaceUri, cons
 
 bool TXmlHandler::RemoveChildHandler(const std::string& namespaceUri, const std::string& elementName) {
     auto it = FChildHandlers.find(namespaceUri + ":" + elementName);
-    if (it == FChildHandlers.end()) return false;
-    if (FActiveChildHandler == it->second.get()) FActiveChildHandler = nullptr;
+    if (it == FChildHandlers.end())
+        return false;
+    if (FActiveChildHandler == it->second.get())
+        FActiveChildHandler = nullptr;
     FChildHandlers.erase(it);
     return true;
 }
@@ -128,7 +137,8 @@ void TXmlHandler::HandleEndElement(TOnEndElementArgs& args) {
     if (FActiveChildHandler) {
         TXmlHandler* child = FActiveChildHandler;
         child->HandleEndElement(args);
-        if (child->FThisElementStartLevel == -1) FActiveChildHandler = nullptr;
+        if (child->FThisElementStartLevel == -1)
+            FActiveChildHandler = nullptr;
         return;
     }
     int count = args.Context ? args.Context->Parser->NodePathCount() : 0;
@@ -148,20 +158,20 @@ void TXmlHandler::HandleEndElement(TOnEndElementArgs& args) {
     }
 }
 
-#define ZOF_XML_CONTENT_DISPATCH(Method, Args, This, Other)                                        \
-    void TXmlHandler::Method(Args& args) {                                                         \
-        if (FActiveChildHandler) {                                                                 \
-            FActiveChildHandler->Method(args);                                                     \
-            return;                                                                                \
-        }                                                                                          \
-        int count = args.Context ? args.Context->Parser->NodePathCount() : 0;                      \
-        if (count == FThisElementStartLevel) {                                                     \
-            FEvents.OnThis##This.Invoke(args);                                                     \
-            DoThis##This(args);                                                                    \
-        } else {                                                                                   \
-            FEvents.OnOther##Other.Invoke(args);                                                   \
-            DoOther##Other(args);                                                                  \
-        }                                                                                          \
+#define ZOF_XML_CONTENT_DISPATCH(Method, Args, This, Other)                                                  \
+    void TXmlHandler::Method(Args& args) {                                                                   \
+        if (FActiveChildHandler) {                                                                           \
+            FActiveChildHandler->Method(args);                                                               \
+            return;                                                                                          \
+        }                                                                                                    \
+        int count = args.Context ? args.Context->Parser->NodePathCount() : 0;                                \
+        if (count == FThisElementStartLevel) {                                                               \
+            FEvents.OnThis##This.Invoke(args);                                                               \
+            DoThis##This(args);                                                                              \
+        } else {                                                                                             \
+            FEvents.OnOther##Other.Invoke(args);                                                             \
+            DoOther##Other(args);                                                                            \
+        }                                                                                                    \
     }
 ZOF_XML_CONTENT_DISPATCH(HandleCharacters, TOnCharactersArgs, Characters, Characters)
 ZOF_XML_CONTENT_DISPATCH(HandleComment, TOnCommentArgs, Comment, Comment)
@@ -175,9 +185,11 @@ TContextHandler::TContextHandler() {
         ++context->CurrentPathLevel;
         context->NamespaceManager.PushScope();
         for (const auto& a : *args.Attributes) {
-            if (a.Name.compare(0, 5, "xmlns") != 0 || (a.Name.size() > 5 && a.Name[5] != ':')) continue;
+            if (a.Name.compare(0, 5, "xmlns") != 0 || (a.Name.size() > 5 && a.Name[5] != ':'))
+                continue;
             auto parts = Platform::Rtl::SplitString(a.Name, ":");
-            if (parts.size() > 2) throw EXmlNamespaceArgumentError("Invalid prefix: " + a.Name.substr(6));
+            if (parts.size() > 2)
+                throw EXmlNamespaceArgumentError("Invalid prefix: " + a.Name.substr(6));
             context->NamespaceManager.AddNamespace(parts.size() == 2 ? parts[1] : std::string(), a.Value);
         }
     };
@@ -192,7 +204,8 @@ TContextHandler::TContextHandler() {
     Events().OnEndOtherElement.Subscribe(end);
 }
 
-// ---- parser -------------------------------------------------------------------------------------------------------
+// ---- parser
+// -------------------------------------------------------------------------------------------------------
 
 TXmlParser::TXmlParser(std::istream& stream, std::string_view forceEncoding)
     : TXmlParser(std::make_shared<TXmlStreamSource>(stream), forceEncoding) {}
@@ -221,12 +234,14 @@ TXmlHandler* TXmlParser::AddHandler(std::unique_ptr<TXmlHandler> handler) {
 }
 
 void TXmlParser::PushBytes(std::string_view data, bool isFinal) {
-    if (!FPushMode) throw EXmlPushNotSupported("This TXmlParser was not created with a push-capable byte source.");
+    if (!FPushMode)
+        throw EXmlPushNotSupported("This TXmlParser was not created with a push-capable byte source.");
     FReader->PushBytes(data, isFinal);
 }
 
 void TXmlParser::PauseParsing() {
-    if (FParserState == TParserState::Running) FParserState = TParserState::Paused;
+    if (FParserState == TParserState::Running)
+        FParserState = TParserState::Paused;
 }
 
 void TXmlParser::StopParsing() {
@@ -235,12 +250,14 @@ void TXmlParser::StopParsing() {
 }
 
 bool TXmlParser::Parse() {
-    if (!Context()) FContextHandler->SetContext(std::make_unique<TXmlParserContext>(this));
+    if (!Context())
+        FContextHandler->SetContext(std::make_unique<TXmlParserContext>(this));
     if (FParserState == TParserState::Idle) {
         FDataRead = false;
         FParserState = TParserState::Paused;
     }
-    if (FParserState != TParserState::Paused) throw EXmlParserException("Cannot resume - parsing wasn't paused.");
+    if (FParserState != TParserState::Paused)
+        throw EXmlParserException("Cannot resume - parsing wasn't paused.");
     FParserState = TParserState::Running;
     FDataRead = false;
     if (!FPushMode) {
@@ -259,7 +276,8 @@ bool TXmlParser::Parse() {
         }
         ProcessToken();
     }
-    if (FParserState == TParserState::Running) FParserState = TParserState::Paused;
+    if (FParserState == TParserState::Running)
+        FParserState = TParserState::Paused;
     return FDataRead;
 }
 
@@ -270,7 +288,8 @@ void TXmlParser::Finish() {
         args.LineNumber = FReader->TokenLineNumber();
         args.ColumnNumber = FReader->TokenColumnNumber();
         FEvents.OnEndDocument.Invoke(args);
-        for (auto& h : FHandlers) h->HandleEndDocument(args);
+        for (auto& h : FHandlers)
+            h->HandleEndDocument(args);
     }
     FParserState = TParserState::Idle;
     FCurrentElement.clear();
@@ -286,7 +305,8 @@ void TXmlParser::ProcessToken() {
         args.LineNumber = FReader->TokenLineNumber();
         args.ColumnNumber = FReader->TokenColumnNumber();
         FEvents.OnStartDocument.Invoke(args);
-        for (auto& h : FHandlers) h->HandleStartDocument(args);
+        for (auto& h : FHandlers)
+            h->HandleStartDocument(args);
     }
     switch (token.TokenType) {
     case TXmlTokenType::OpenXmlDeclaration:
@@ -306,14 +326,20 @@ void TXmlParser::ProcessToken() {
         args.ColumnNumber = FLastOpenTokenColumnNumber;
         args.Attributes = &FAttributeList;
         std::string v;
-        if (FindAttribute(FAttributeList, "version", v)) args.Version = v;
-        if (FindAttribute(FAttributeList, "encoding", v)) args.Encoding = v;
-        if (FindAttribute(FAttributeList, "standalone", v)) args.Standalone = v;
+        if (FindAttribute(FAttributeList, "version", v))
+            args.Version = v;
+        if (FindAttribute(FAttributeList, "encoding", v))
+            args.Encoding = v;
+        if (FindAttribute(FAttributeList, "standalone", v))
+            args.Standalone = v;
         FEvents.OnXMLDeclaration.Invoke(args);
-        for (auto& h : FHandlers) h->HandleXmlDeclaration(args);
+        for (auto& h : FHandlers)
+            h->HandleXmlDeclaration(args);
         break;
     }
-    case TXmlTokenType::FinishOpenElement: StartElement(false); break;
+    case TXmlTokenType::FinishOpenElement:
+        StartElement(false);
+        break;
     case TXmlTokenType::EmptyCloseElement:
         StartElement(true);
         EndElement(token.TokenName, true, FReader->TokenLineNumber(), FReader->TokenColumnNumber());
@@ -328,7 +354,8 @@ void TXmlParser::ProcessToken() {
         args.ColumnNumber = FReader->TokenColumnNumber();
         args.Text = token.TokenValue;
         FEvents.OnComment.Invoke(args);
-        for (auto& h : FHandlers) h->HandleComment(args);
+        for (auto& h : FHandlers)
+            h->HandleComment(args);
         break;
     }
     case TXmlTokenType::ProcessingInstruction: {
@@ -339,23 +366,32 @@ void TXmlParser::ProcessToken() {
         args.Target = token.TokenName;
         args.Content = token.TokenValue;
         FEvents.OnProcessingInstruction.Invoke(args);
-        for (auto& h : FHandlers) h->HandleProcessingInstruction(args);
+        for (auto& h : FHandlers)
+            h->HandleProcessingInstruction(args);
         break;
     }
     case TXmlTokenType::Text:
     case TXmlTokenType::EntityReference:
-    case TXmlTokenType::CDATA: Characters(token.TokenValue, false); break;
-    case TXmlTokenType::Whitespace: Characters(token.TokenValue, true); break;
-    case TXmlTokenType::DocumentStart: throw EXmlParserException("Internal parser error.");
-    default: break;
+    case TXmlTokenType::CDATA:
+        Characters(token.TokenValue, false);
+        break;
+    case TXmlTokenType::Whitespace:
+        Characters(token.TokenValue, true);
+        break;
+    case TXmlTokenType::DocumentStart:
+        throw EXmlParserException("Internal parser error.");
+    default:
+        break;
     }
 }
 
 bool TXmlParser::InPreserveMode() const {
     int level = FReader->NodePathCount();
     for (int i = std::min<int>(level, static_cast<int>(FPreserveWhiteSpaceTree.size())) - 1; i >= 0; --i) {
-        if (FPreserveWhiteSpaceTree[i] == TPreserveWhiteSpace::Preserve) return true;
-        if (FPreserveWhiteSpaceTree[i] == TPreserveWhiteSpace::Default) return false;
+        if (FPreserveWhiteSpaceTree[i] == TPreserveWhiteSpace::Preserve)
+            return true;
+        if (FPreserveWhiteSpaceTree[i] == TPreserveWhiteSpace::Default)
+            return false;
     }
     return false;
 }
@@ -365,14 +401,17 @@ void TXmlParser::Characters(const std::string& tokenValue, bool whitespace) {
     if (WhiteSpaceHandling == TWhiteSpaceHandling::Remove ||
         (WhiteSpaceHandling == TWhiteSpaceHandling::AutoTag && !InPreserveMode())) {
         if (WhiteSpaceRemoveType == TWhiteSpaceRemoveType::RemoveBetweenTags) {
-            if (IsWhitespaceText(value)) value.clear();
+            if (IsWhitespaceText(value))
+                value.clear();
         } else {
             auto first = value.find_first_not_of(" \t\r\n");
-            value = first == std::string::npos ? std::string()
-                                               : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
+            value = first == std::string::npos
+                        ? std::string()
+                        : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
         }
     }
-    if (value.empty()) return;
+    if (value.empty())
+        return;
     TOnCharactersArgs args;
     args.Context = Context();
     args.LineNumber = FReader->TokenLineNumber();
@@ -381,17 +420,21 @@ void TXmlParser::Characters(const std::string& tokenValue, bool whitespace) {
     args.Value = std::move(value);
     args.Whitespace = whitespace;
     FEvents.OnCharacters.Invoke(args);
-    for (auto& h : FHandlers) h->HandleCharacters(args);
+    for (auto& h : FHandlers)
+        h->HandleCharacters(args);
 }
 
 void TXmlParser::CheckExpandedAttributeNames(const TOnStartElementArgs& args) {
-    if (args.Attributes->size() < 2) return;
+    if (args.Attributes->size() < 2)
+        return;
     std::set<std::pair<std::string, std::string>> seen;
     for (const auto& a : *args.Attributes) {
         std::string prefix, local;
-        if (!SplitQualified(a.Name, prefix, local) || prefix == "xmlns") continue;
+        if (!SplitQualified(a.Name, prefix, local) || prefix == "xmlns")
+            continue;
         auto uri = Context()->NamespaceManager.LookupNamespace(prefix);
-        if (!uri) continue;
+        if (!uri)
+            continue;
         if (!seen.emplace(*uri, local).second)
             FReader->RaiseError(TXmlErrorCode::DuplicateAttribute, TXmlErrorPosition::TokenStart,
                                 {a.Name, args.Name});
@@ -413,8 +456,9 @@ void TXmlParser::StartElement(bool empty) {
         TPreserveWhiteSpace mode = TPreserveWhiteSpace::Inherit;
         if (FindAttribute(FAttributeList, "xml:space", space))
             mode = (!space.empty() && (space[0] == 'p' || space[0] == 'P')) ? TPreserveWhiteSpace::Preserve
-                                                                              : TPreserveWhiteSpace::Default;
-        if (level >= 1) FPreserveWhiteSpaceTree[level - 1] = mode;
+                                                                            : TPreserveWhiteSpace::Default;
+        if (level >= 1)
+            FPreserveWhiteSpaceTree[level - 1] = mode;
     }
     FCurrentElement = token.TokenName;
     TOnStartElementArgs args;
@@ -427,7 +471,8 @@ void TXmlParser::StartElement(bool empty) {
     FContextHandler->Events().OnStartThisElement.Invoke(args);
     CheckExpandedAttributeNames(args);
     FEvents.OnStartElement.Invoke(args);
-    for (auto& h : FHandlers) h->HandleStartElement(args);
+    for (auto& h : FHandlers)
+        h->HandleStartElement(args);
 }
 
 void TXmlParser::EndElement(const std::string& name, bool implicit, int line, int column) {
@@ -437,10 +482,11 @@ void TXmlParser::EndElement(const std::string& name, bool implicit, int line, in
     args.ColumnNumber = column;
     args.Name = name;
     args.IsImplicit = implicit;
-    for (auto it = FHandlers.rbegin(); it != FHandlers.rend(); ++it) (*it)->HandleEndElement(args);
+    for (auto it = FHandlers.rbegin(); it != FHandlers.rend(); ++it)
+        (*it)->HandleEndElement(args);
     FEvents.OnEndElement.InvokeReverse(args);
     FContextHandler->Events().OnEndThisElement.Invoke(args);
     FCurrentElement.clear();
 }
 
-}
+} // namespace Zof::Xml

@@ -1,5 +1,6 @@
-// The event parser: turns the reader's tokens into document, element, character, comment and instruction events
-// for subscribed listeners and for a list of handler trees, each handler following one element and its content.
+// The event parser: turns the reader's tokens into document, element, character, comment and instruction
+// events for subscribed listeners and for a list of handler trees, each handler following one element and its
+// content.
 #pragma once
 #include <functional>
 #include <istream>
@@ -19,8 +20,7 @@ class TXmlParserContext;
 
 // A multicast event: listeners run in subscription order (end-element listeners in reverse); a listener added
 // while the event runs is first called by the next one.
-template <class TArgs>
-class TEvent {
+template <class TArgs> class TEvent {
 public:
     using TProc = std::function<void(TArgs&)>;
     using TListener = std::shared_ptr<TProc>;
@@ -48,20 +48,24 @@ public:
             (*l)(args);
             return;
         }
-        if (count == 0) return;
+        if (count == 0)
+            return;
         auto listeners = FListeners;
-        for (const auto& l : listeners) (*l)(args);
+        for (const auto& l : listeners)
+            (*l)(args);
     }
     void InvokeReverse(TArgs& args) const {
         const std::size_t count = FListeners.size();
-        if (count == 0) return;
+        if (count == 0)
+            return;
         if (count == 1) {
             TListener l = FListeners[0];
             (*l)(args);
             return;
         }
         auto listeners = FListeners;
-        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) (**it)(args);
+        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+            (**it)(args);
     }
 
 private:
@@ -266,4 +270,4 @@ private:
     std::vector<TAttribute> FAttributeList;
 };
 
-}
+} // namespace Zof::Xml

@@ -1,6 +1,6 @@
-// The pull XML reader: a resumable tokenizer that checks well-formedness as it goes. The same reader serves pull
-// reading (Read) and push reading (PushBytes + NextTokenAvailable): a token interrupted by the end of the
-// pushed bytes resumes where it stopped, so both modes deliver the same tokens.
+// The pull XML reader: a resumable tokenizer that checks well-formedness as it goes. The same reader serves
+// pull reading (Read) and push reading (PushBytes + NextTokenAvailable): a token interrupted by the end of
+// the pushed bytes resumes where it stopped, so both modes deliver the same tokens.
 #pragma once
 #include <coroutine>
 #include <cstdint>
@@ -18,9 +18,24 @@
 namespace Zof::Xml {
 
 enum class TXmlTokenType : std::uint8_t {
-    None, DocumentStart, OpenXmlDeclaration, XmlDeclarationAttribute, CloseXmlDeclaration, OpenElement, Attribute,
-    FinishOpenElement, EmptyCloseElement, CloseElement, Text, EntityReference, CDATA, Comment,
-    ProcessingInstruction, DocType, Whitespace, EOF_
+    None,
+    DocumentStart,
+    OpenXmlDeclaration,
+    XmlDeclarationAttribute,
+    CloseXmlDeclaration,
+    OpenElement,
+    Attribute,
+    FinishOpenElement,
+    EmptyCloseElement,
+    CloseElement,
+    Text,
+    EntityReference,
+    CDATA,
+    Comment,
+    ProcessingInstruction,
+    DocType,
+    Whitespace,
+    EOF_
 };
 const char* TokenTypeName(TXmlTokenType type);
 
@@ -36,7 +51,8 @@ public:
     TXmlReaderToken& NewToken();
     void AddLast();
     void DeleteLast() {
-        if (FCount > 0) --FCount;
+        if (FCount > 0)
+            --FCount;
     }
     void Clear() { FCount = 0; }
     TXmlReaderToken& GetToken(int index);
@@ -55,28 +71,79 @@ enum class TWhitespaceHandling : std::uint8_t { All, None };
 enum class TXmlReadState : std::uint8_t { Token, NeedMoreInput, Eof };
 enum class TXmlDocumentPhase : std::uint8_t { Prolog, DocumentElement, AfterDocumentElement };
 enum class TXmlReadPhase : std::uint8_t {
-    None, Text, OpenElement, OpenElementName, Attribute, CloseElement, EmptyElementClose, Entity,
-    ProcessingInstruction, Comment, CData, DocType, ExclamationNode
+    None,
+    Text,
+    OpenElement,
+    OpenElementName,
+    Attribute,
+    CloseElement,
+    EmptyElementClose,
+    Entity,
+    ProcessingInstruction,
+    Comment,
+    CData,
+    DocType,
+    ExclamationNode
 };
 const char* ReadPhaseName(TXmlReadPhase phase);
 enum class TXmlErrorKind : std::uint8_t { InvalidCharacter, InvalidStructure };
-enum class TXmlErrorPosition : std::uint8_t { TokenStart, CurrentChar, StreamPosition, DelimitedStart, EntityStart };
+enum class TXmlErrorPosition : std::uint8_t {
+    TokenStart,
+    CurrentChar,
+    StreamPosition,
+    DelimitedStart,
+    EntityStart
+};
 
 enum class TXmlErrorCode : std::uint8_t {
-    InvalidNameStartChar, InvalidCharacterInText, UnexpectedCharacter, UnexpectedCharAfterAttributeName,
-    UnexpectedCharAfterAttributeEqual, UnexpectedCharAfterCloseElementName, UnexpectedCharAfterDocType,
-    UnexpectedCharAfterEmptyElementSlash, UnexpectedCharAfterXmlDeclarationClose, UnexpectedCharInAttributeValue,
-    UnexpectedCharInDelimitedStartTag, UnexpectedCharAfterExclamation, UnexpectedCharAfterElementName,
-    UnexpectedCharAfterProcessingInstructionTarget, ExpectedAttributeNameOrTagEnd, DuplicateAttribute,
-    ExpectedElementName, ExpectedCloseElementName, ExpectedProcessingInstructionTarget, MismatchedCloseElement,
-    TooManyClosingElements, TextOutsideDocumentElement, InvalidCDataCloseSequence, InvalidProcessingInstructionTarget,
-    InvalidDocTypeDeclaration, UnexpectedEndOfInput, UnclosedElementsAtEnd, EmptyDocument, MissingDocumentElement,
-    InvalidEntityReference, UndeclaredEntity, UnexpectedCharInEntity, InvalidEntityNameStart, EmptyEntityReference,
-    InvalidDecimalCharRef, InvalidHexadecimalCharRef, CharRefOutOfRange, UnexpectedEndOfInputInEntity,
-    DocTypeNotAllowedHere, XmlDeclarationNotAllowedHere, MultipleRootElements, InvalidMarkupAfterDocumentElement,
-    CommentNotClosed, CDataNotClosed, DocTypeNotClosed,
+    InvalidNameStartChar,
+    InvalidCharacterInText,
+    UnexpectedCharacter,
+    UnexpectedCharAfterAttributeName,
+    UnexpectedCharAfterAttributeEqual,
+    UnexpectedCharAfterCloseElementName,
+    UnexpectedCharAfterDocType,
+    UnexpectedCharAfterEmptyElementSlash,
+    UnexpectedCharAfterXmlDeclarationClose,
+    UnexpectedCharInAttributeValue,
+    UnexpectedCharInDelimitedStartTag,
+    UnexpectedCharAfterExclamation,
+    UnexpectedCharAfterElementName,
+    UnexpectedCharAfterProcessingInstructionTarget,
+    ExpectedAttributeNameOrTagEnd,
+    DuplicateAttribute,
+    ExpectedElementName,
+    ExpectedCloseElementName,
+    ExpectedProcessingInstructionTarget,
+    MismatchedCloseElement,
+    TooManyClosingElements,
+    TextOutsideDocumentElement,
+    InvalidCDataCloseSequence,
+    InvalidProcessingInstructionTarget,
+    InvalidDocTypeDeclaration,
+    UnexpectedEndOfInput,
+    UnclosedElementsAtEnd,
+    EmptyDocument,
+    MissingDocumentElement,
+    InvalidEntityReference,
+    UndeclaredEntity,
+    UnexpectedCharInEntity,
+    InvalidEntityNameStart,
+    EmptyEntityReference,
+    InvalidDecimalCharRef,
+    InvalidHexadecimalCharRef,
+    CharRefOutOfRange,
+    UnexpectedEndOfInputInEntity,
+    DocTypeNotAllowedHere,
+    XmlDeclarationNotAllowedHere,
+    MultipleRootElements,
+    InvalidMarkupAfterDocumentElement,
+    CommentNotClosed,
+    CDataNotClosed,
+    DocTypeNotClosed,
     // Limits that keep outside input from exhausting memory or the stack.
-    EntityExpansionLimit, TooDeeplyNested
+    EntityExpansionLimit,
+    TooDeeplyNested
 };
 
 struct TXmlErrorContext {
@@ -130,9 +197,9 @@ public:
     TWhitespaceHandling WhitespaceHandling = TWhitespaceHandling::All;
     bool ExpandEntities = true;
     // Outside input cannot make the reader build unbounded text or nest without end.
-    std::size_t MaxEntityLength = 1 << 20;          // replacement text of one declared entity, in bytes
-    std::size_t MaxEntityExpansion = 16u << 20;     // all replacement text of a document, in bytes
-    int MaxDepth = 256;                             // open elements
+    std::size_t MaxEntityLength = 1 << 20;      // replacement text of one declared entity, in bytes
+    std::size_t MaxEntityExpansion = 16u << 20; // all replacement text of a document, in bytes
+    int MaxDepth = 256;                         // open elements
     std::map<std::string, std::string>& Entities() { return FEntities; }
 
 private:
@@ -170,7 +237,8 @@ public:
     std::string GetNodePath(int index) const;
     std::string NodePathAsString() const;
     // Raises a reader error with the current context (used by the parser for namespace-level checks).
-    [[noreturn]] void RaiseError(TXmlErrorCode code, TXmlErrorPosition position, std::vector<std::string> args);
+    [[noreturn]] void RaiseError(TXmlErrorCode code, TXmlErrorPosition position,
+                                 std::vector<std::string> args);
 
     class TInternalXmlStreamReader : public TXmlStreamReader {
     public:
@@ -246,4 +314,4 @@ private:
     std::map<std::string, std::string> FEntityMarkup;
 };
 
-}
+} // namespace Zof::Xml

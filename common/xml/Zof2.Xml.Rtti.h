@@ -1,7 +1,8 @@
-// The type information of the XML mapping. C++ has no walk over a class's fields, so each mapped class is declared
-// once in code, in its module's registration function: its qualified name, its base, its annotations and its
-// instance fields in declaration order, each with its own annotations. The reading handlers and the serializer
-// reach fields through it by name and kind, and create instances through the class's parameterless constructor.
+// The type information of the XML mapping. C++ has no walk over a class's fields, so each mapped class is
+// declared once in code, in its module's registration function: its qualified name, its base, its annotations
+// and its instance fields in declaration order, each with its own annotations. The reading handlers and the
+// serializer reach fields through it by name and kind, and create instances through the class's parameterless
+// constructor.
 //
 //   TXmlRtti::DeclareClass<TPessoa>("Cadastro.TPessoa")
 //       .Attribute(XmlRootAttribute("Pessoa"))
@@ -27,8 +28,7 @@ namespace Zof::Xml {
 using Platform::Rtl::TDateTime;
 using Zof::DateTimeOffset;
 // A member that may be absent: written and read only when it has a value.
-template <class T>
-using Nullable = std::optional<T>;
+template <class T> using Nullable = std::optional<T>;
 using TBytes = std::vector<std::uint8_t>;
 
 class TXElement;
@@ -49,23 +49,35 @@ public:
 using TCustomAttributes = std::vector<std::shared_ptr<const TCustomAttribute>>;
 
 // The first annotation of class A (or derived from it), null when there is none.
-template <class A>
-const A* FindCustomAttribute(const TCustomAttributes& attributes) {
+template <class A> const A* FindCustomAttribute(const TCustomAttributes& attributes) {
     for (const auto& a : attributes)
-        if (const A* found = dynamic_cast<const A*>(a.get())) return found;
+        if (const A* found = dynamic_cast<const A*>(a.get()))
+            return found;
     return nullptr;
 }
 
 // What a member (or a value handed to a builder) holds.
 enum class TXmlTypeKind : std::uint8_t {
-    String, Integer, Int64, Double, Boolean, Date, DateTime, Time, Bytes, DateTimeOffset, Object, List, Node
+    String,
+    Integer,
+    Int64,
+    Double,
+    Boolean,
+    Date,
+    DateTime,
+    Time,
+    Bytes,
+    DateTimeOffset,
+    Object,
+    List,
+    Node
 };
 const char* XmlTypeKindName(TXmlTypeKind kind);
 
-// A simple value; empty (monostate) for an optional member without a value. Date, DateTime and Time all hold a
-// TDateTime.
-using TXmlValue = std::variant<std::monostate, std::string, int, std::int64_t, double, bool, TDateTime, TBytes,
-                               DateTimeOffset>;
+// A simple value; empty (monostate) for an optional member without a value. Date, DateTime and Time all hold
+// a TDateTime.
+using TXmlValue = std::variant<std::monostate, std::string, int, std::int64_t, double, bool, TDateTime,
+                               TBytes, DateTimeOffset>;
 
 class TXmlRttiType;
 
@@ -80,14 +92,17 @@ struct TXmlMemberType {
 
     bool IsClass() const { return Kind == TXmlTypeKind::Object; }
     bool IsList() const { return Kind == TXmlTypeKind::List; }
-    // The declared class of an object member or of a list's items; EXmlRttiException when it was never declared.
+    // The declared class of an object member or of a list's items; EXmlRttiException when it was never
+    // declared.
     const TXmlRttiType& Class() const;
-    static TXmlMemberType Simple(TXmlTypeKind kind, bool nullable = false) { return {kind, nullable, kind, typeid(void)}; }
+    static TXmlMemberType Simple(TXmlTypeKind kind, bool nullable = false) {
+        return {kind, nullable, kind, typeid(void)};
+    }
     static TXmlMemberType OfClass(const TXmlRttiType& type);
 };
 
-// Typed access to one field of instances; each operation raises EXmlRttiException when the member does not hold
-// that kind of content.
+// Typed access to one field of instances; each operation raises EXmlRttiException when the member does not
+// hold that kind of content.
 class TXmlMemberAccess {
 public:
     virtual ~TXmlMemberAccess() = default;
@@ -121,10 +136,8 @@ public:
     const TXmlMemberType& Type() const { return FType; }
     const TXmlRttiType& Owner() const { return *FOwner; }
     const TCustomAttributes& Attributes() const { return FAttributes; }
-    template <class A>
-    const A* GetAttribute() const { return FindCustomAttribute<A>(FAttributes); }
-    template <class A>
-    bool HasAttribute() const { return GetAttribute<A>() != nullptr; }
+    template <class A> const A* GetAttribute() const { return FindCustomAttribute<A>(FAttributes); }
+    template <class A> bool HasAttribute() const { return GetAttribute<A>() != nullptr; }
     // The instance must be of the owner class or derive from it.
     const TXmlMemberAccess& Access() const { return *FAccess; }
 
@@ -146,10 +159,8 @@ public:
     std::type_index TypeIndex() const { return FType; }
     const TXmlRttiType* Parent() const { return FParent; }
     const TCustomAttributes& Attributes() const { return FAttributes; }
-    template <class A>
-    const A* GetAttribute() const { return FindCustomAttribute<A>(FAttributes); }
-    template <class A>
-    bool HasAttribute() const { return GetAttribute<A>() != nullptr; }
+    template <class A> const A* GetAttribute() const { return FindCustomAttribute<A>(FAttributes); }
+    template <class A> bool HasAttribute() const { return GetAttribute<A>() != nullptr; }
     // This level's fields in declaration order.
     const std::vector<TXmlRttiField>& DeclaredFields() const { return FFields; }
     // Every field: this level's first, then each ancestor's, as the platform's type information lists them.
@@ -164,8 +175,7 @@ public:
 
 private:
     friend class TXmlRtti;
-    template <class C>
-    friend class TXmlClassDeclaration;
+    template <class C> friend class TXmlClassDeclaration;
     TXmlRttiType(std::string name, std::type_index type) : FQualifiedName(std::move(name)), FType(type) {}
     std::string FQualifiedName;
     std::type_index FType;
@@ -177,43 +187,36 @@ private:
 
 namespace Detail {
 
-template <class T>
-struct TIsUniquePtr : std::false_type {};
-template <class T>
-struct TIsUniquePtr<std::unique_ptr<T>> : std::true_type {
-    using Type = T;
-};
-template <class T>
-struct TIsOptional : std::false_type {};
-template <class T>
-struct TIsOptional<std::optional<T>> : std::true_type {
-    using Type = T;
-};
-template <class T>
-struct TIsVector : std::false_type {
-    using Type = void;
-};
-template <class T>
-struct TIsVector<std::vector<T>> : std::true_type {
-    using Type = T;
-};
+template <class T> struct TIsUniquePtr : std::false_type {};
+template <class T> struct TIsUniquePtr<std::unique_ptr<T>> : std::true_type { using Type = T; };
+template <class T> struct TIsOptional : std::false_type {};
+template <class T> struct TIsOptional<std::optional<T>> : std::true_type { using Type = T; };
+template <class T> struct TIsVector : std::false_type { using Type = void; };
+template <class T> struct TIsVector<std::vector<T>> : std::true_type { using Type = T; };
 
-template <class T>
-constexpr TXmlTypeKind SimpleKind() {
-    if constexpr (std::is_same_v<T, std::string>) return TXmlTypeKind::String;
-    else if constexpr (std::is_same_v<T, int>) return TXmlTypeKind::Integer;
-    else if constexpr (std::is_same_v<T, std::int64_t>) return TXmlTypeKind::Int64;
-    else if constexpr (std::is_same_v<T, double>) return TXmlTypeKind::Double;
-    else if constexpr (std::is_same_v<T, bool>) return TXmlTypeKind::Boolean;
-    else if constexpr (std::is_same_v<T, TDateTime>) return TXmlTypeKind::DateTime;
-    else if constexpr (std::is_same_v<T, TBytes>) return TXmlTypeKind::Bytes;
-    else if constexpr (std::is_same_v<T, DateTimeOffset>) return TXmlTypeKind::DateTimeOffset;
-    else static_assert(sizeof(T) == 0, "a member type the XML mapping does not know");
+template <class T> constexpr TXmlTypeKind SimpleKind() {
+    if constexpr (std::is_same_v<T, std::string>)
+        return TXmlTypeKind::String;
+    else if constexpr (std::is_same_v<T, int>)
+        return TXmlTypeKind::Integer;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return TXmlTypeKind::Int64;
+    else if constexpr (std::is_same_v<T, double>)
+        return TXmlTypeKind::Double;
+    else if constexpr (std::is_same_v<T, bool>)
+        return TXmlTypeKind::Boolean;
+    else if constexpr (std::is_same_v<T, TDateTime>)
+        return TXmlTypeKind::DateTime;
+    else if constexpr (std::is_same_v<T, TBytes>)
+        return TXmlTypeKind::Bytes;
+    else if constexpr (std::is_same_v<T, DateTimeOffset>)
+        return TXmlTypeKind::DateTimeOffset;
+    else
+        static_assert(sizeof(T) == 0, "a member type the XML mapping does not know");
 }
 
 // Access to a member of type M, reached through a function that finds it in an instance.
-template <class M>
-class TMemberAccess final : public TXmlMemberAccess {
+template <class M> class TMemberAccess final : public TXmlMemberAccess {
 public:
     using TGetter = M& (*)(TObject&);
     explicit TMemberAccess(TGetter getter) : FGetter(getter) {}
@@ -231,8 +234,10 @@ public:
     void SetValue(TObject& instance, TXmlValue value) const override {
         if constexpr (TIsOptional<M>::value) {
             using V = typename TIsOptional<M>::Type;
-            if (std::holds_alternative<std::monostate>(value)) Member(instance).reset();
-            else Member(instance) = Take<V>(value);
+            if (std::holds_alternative<std::monostate>(value))
+                Member(instance).reset();
+            else
+                Member(instance) = Take<V>(value);
         } else if constexpr (IsSimple()) {
             Member(instance) = Take<M>(value);
         } else {
@@ -240,83 +245,105 @@ public:
         }
     }
     TObject* GetObject(const TObject& instance) const override {
-        if constexpr (IsObject<M>()) return Member(instance).get();
-        else Unsupported("GetObject");
+        if constexpr (IsObject<M>())
+            return Member(instance).get();
+        else
+            Unsupported("GetObject");
     }
     void SetObject(TObject& instance, std::unique_ptr<TObject> value) const override {
-        if constexpr (IsObject<M>()) Member(instance) = Cast<typename TIsUniquePtr<M>::Type>(std::move(value));
-        else Unsupported("SetObject");
+        if constexpr (IsObject<M>())
+            Member(instance) = Cast<typename TIsUniquePtr<M>::Type>(std::move(value));
+        else
+            Unsupported("SetObject");
     }
     TXElement* GetNode(const TObject& instance) const override {
-        if constexpr (std::is_same_v<M, std::unique_ptr<TXElement>>) return Member(instance).get();
-        else Unsupported("GetNode");
+        if constexpr (std::is_same_v<M, std::unique_ptr<TXElement>>)
+            return Member(instance).get();
+        else
+            Unsupported("GetNode");
     }
     void SetNode(TObject& instance, std::unique_ptr<TXElement> value) const override {
-        if constexpr (std::is_same_v<M, std::unique_ptr<TXElement>>) Member(instance) = std::move(value);
-        else Unsupported("SetNode");
+        if constexpr (std::is_same_v<M, std::unique_ptr<TXElement>>)
+            Member(instance) = std::move(value);
+        else
+            Unsupported("SetNode");
     }
     int Count(const TObject& instance) const override {
-        if constexpr (IsList()) return static_cast<int>(Member(instance).size());
-        else Unsupported("Count");
+        if constexpr (IsList())
+            return static_cast<int>(Member(instance).size());
+        else
+            Unsupported("Count");
     }
     TObject* ItemObject(const TObject& instance, int index) const override {
-        if constexpr (IsList() && IsObject<Item>()) return Member(instance).at(Index(index)).get();
-        else Unsupported("ItemObject");
+        if constexpr (IsList() && IsObject<Item>())
+            return Member(instance).at(Index(index)).get();
+        else
+            Unsupported("ItemObject");
     }
     TXmlValue ItemValue(const TObject& instance, int index) const override {
-        if constexpr (IsList() && std::is_same_v<Item, std::string>) return TXmlValue(Member(instance).at(Index(index)));
-        else Unsupported("ItemValue");
+        if constexpr (IsList() && std::is_same_v<Item, std::string>)
+            return TXmlValue(Member(instance).at(Index(index)));
+        else
+            Unsupported("ItemValue");
     }
     TXElement* ItemNode(const TObject& instance, int index) const override {
         if constexpr (IsList() && std::is_same_v<Item, std::unique_ptr<TXElement>>)
             return Member(instance).at(Index(index)).get();
-        else Unsupported("ItemNode");
+        else
+            Unsupported("ItemNode");
     }
     void AddObject(TObject& instance, std::unique_ptr<TObject> item) const override {
         if constexpr (IsList() && IsObject<Item>())
             Member(instance).push_back(Cast<typename TIsUniquePtr<Item>::Type>(std::move(item)));
-        else Unsupported("AddObject");
+        else
+            Unsupported("AddObject");
     }
     void AddValue(TObject& instance, TXmlValue item) const override {
-        if constexpr (IsList() && std::is_same_v<Item, std::string>) Member(instance).push_back(Take<std::string>(item));
-        else Unsupported("AddValue");
+        if constexpr (IsList() && std::is_same_v<Item, std::string>)
+            Member(instance).push_back(Take<std::string>(item));
+        else
+            Unsupported("AddValue");
     }
     void AddNode(TObject& instance, std::unique_ptr<TXElement> item) const override {
         if constexpr (IsList() && std::is_same_v<Item, std::unique_ptr<TXElement>>)
             Member(instance).push_back(std::move(item));
-        else Unsupported("AddNode");
+        else
+            Unsupported("AddNode");
     }
 
 private:
     static constexpr bool IsList() { return TIsVector<M>::value && !std::is_same_v<M, TBytes>; }
-    static constexpr bool IsSimple() { return !IsList() && !TIsUniquePtr<M>::value && !TIsOptional<M>::value; }
-    template <class T>
-    static constexpr bool IsObject() {
-        if constexpr (TIsUniquePtr<T>::value) return std::is_base_of_v<TObject, typename TIsUniquePtr<T>::Type>;
-        else return false;
+    static constexpr bool IsSimple() {
+        return !IsList() && !TIsUniquePtr<M>::value && !TIsOptional<M>::value;
+    }
+    template <class T> static constexpr bool IsObject() {
+        if constexpr (TIsUniquePtr<T>::value)
+            return std::is_base_of_v<TObject, typename TIsUniquePtr<T>::Type>;
+        else
+            return false;
     }
     using Item = typename TIsVector<M>::Type;
     static std::size_t Index(int index) { return static_cast<std::size_t>(index < 0 ? -1 : index); }
     M& Member(TObject& instance) const { return FGetter(instance); }
     const M& Member(const TObject& instance) const { return FGetter(const_cast<TObject&>(instance)); }
-    template <class V>
-    V Take(TXmlValue& value) const {
-        if (V* held = std::get_if<V>(&value)) return std::move(*held);
+    template <class V> V Take(TXmlValue& value) const {
+        if (V* held = std::get_if<V>(&value))
+            return std::move(*held);
         Unsupported("a value of another type");
     }
-    template <class C>
-    std::unique_ptr<C> Cast(std::unique_ptr<TObject> value) const {
-        if (!value) return nullptr;
+    template <class C> std::unique_ptr<C> Cast(std::unique_ptr<TObject> value) const {
+        if (!value)
+            return nullptr;
         C* cast = dynamic_cast<C*>(value.get());
-        if (!cast) Unsupported("an object of another class");
+        if (!cast)
+            Unsupported("an object of another class");
         value.release();
         return std::unique_ptr<C>(cast);
     }
     TGetter FGetter;
 };
 
-template <class M>
-TXmlMemberType MemberTypeOf(TXmlTypeKind simpleKind) {
+template <class M> TXmlMemberType MemberTypeOf(TXmlTypeKind simpleKind) {
     TXmlMemberType type;
     if constexpr (TIsOptional<M>::value) {
         type.Kind = simpleKind;
@@ -324,7 +351,8 @@ TXmlMemberType MemberTypeOf(TXmlTypeKind simpleKind) {
     } else if constexpr (std::is_same_v<M, std::unique_ptr<TXElement>>) {
         type.Kind = TXmlTypeKind::Node;
     } else if constexpr (TIsUniquePtr<M>::value) {
-        static_assert(std::is_base_of_v<TObject, typename TIsUniquePtr<M>::Type>, "mapped classes derive from TObject");
+        static_assert(std::is_base_of_v<TObject, typename TIsUniquePtr<M>::Type>,
+                      "mapped classes derive from TObject");
         type.Kind = TXmlTypeKind::Object;
         type.ClassIndex = typeid(typename TIsUniquePtr<M>::Type);
     } else if constexpr (TIsVector<M>::value && !std::is_same_v<M, TBytes>) {
@@ -345,49 +373,43 @@ TXmlMemberType MemberTypeOf(TXmlTypeKind simpleKind) {
     return type;
 }
 
-template <class M>
-constexpr TXmlTypeKind DefaultKindOf() {
-    if constexpr (TIsOptional<M>::value) return SimpleKind<typename TIsOptional<M>::Type>();
+template <class M> constexpr TXmlTypeKind DefaultKindOf() {
+    if constexpr (TIsOptional<M>::value)
+        return SimpleKind<typename TIsOptional<M>::Type>();
     else if constexpr (TIsUniquePtr<M>::value || (TIsVector<M>::value && !std::is_same_v<M, TBytes>))
         return TXmlTypeKind::Object;
-    else return SimpleKind<M>();
+    else
+        return SimpleKind<M>();
 }
 
-template <class T>
-struct TMemberPointer;
-template <class C, class M>
-struct TMemberPointer<M C::*> {
+template <class T> struct TMemberPointer;
+template <class C, class M> struct TMemberPointer<M C::*> {
     using Class = C;
     using Member = M;
 };
 
-}
+} // namespace Detail
 
 // Completes a class declaration; each call returns the declaration, so calls chain.
-template <class C>
-class TXmlClassDeclaration {
+template <class C> class TXmlClassDeclaration {
 public:
     explicit TXmlClassDeclaration(TXmlRttiType& type) : FType(type) {}
 
-    template <class TBase>
-    TXmlClassDeclaration& Inherits();
-    template <class... A>
-    TXmlClassDeclaration& Attribute(A... attributes) {
+    template <class TBase> TXmlClassDeclaration& Inherits();
+    template <class... A> TXmlClassDeclaration& Attribute(A... attributes) {
         (FType.FAttributes.push_back(std::make_shared<const A>(std::move(attributes))), ...);
         return *this;
     }
     // An instance field of this level, with its annotations; a TDateTime field is a date-time unless Date or
     // Time is given as its kind.
-    template <auto P, class... A>
-    TXmlClassDeclaration& Field(std::string name, A... attributes) {
+    template <auto P, class... A> TXmlClassDeclaration& Field(std::string name, A... attributes) {
         return FieldOfKind<P>(std::move(name), DefaultKind<P>(), std::move(attributes)...);
     }
     template <auto P, class... A>
     TXmlClassDeclaration& FieldOfKind(std::string name, TXmlTypeKind kind, A... attributes);
 
 private:
-    template <auto P>
-    static constexpr TXmlTypeKind DefaultKind() {
+    template <auto P> static constexpr TXmlTypeKind DefaultKind() {
         return Detail::DefaultKindOf<typename Detail::TMemberPointer<decltype(P)>::Member>();
     }
     TXmlRttiType& FType;
@@ -399,19 +421,16 @@ public:
     TXmlRtti() = delete;
 
     // EXmlRttiException when C was declared already.
-    template <class C>
-    static TXmlClassDeclaration<C> DeclareClass(const std::string& qualifiedName) {
+    template <class C> static TXmlClassDeclaration<C> DeclareClass(const std::string& qualifiedName) {
         static_assert(std::is_base_of_v<TObject, C>, "mapped classes derive from TObject");
         TXmlRttiType& type = Add(typeid(C), qualifiedName);
         if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)
             type.FCreate = []() -> std::unique_ptr<TObject> { return std::make_unique<C>(); };
         return TXmlClassDeclaration<C>(type);
     }
-    template <class C>
-    static bool IsDeclared() { return Find(typeid(C)) != nullptr; }
+    template <class C> static bool IsDeclared() { return Find(typeid(C)) != nullptr; }
     // EXmlRttiException when C was never declared.
-    template <class C>
-    static const TXmlRttiType& GetType() { return GetType(typeid(C)); }
+    template <class C> static const TXmlRttiType& GetType() { return GetType(typeid(C)); }
     static const TXmlRttiType& GetType(std::type_index type);
     // The declared class of the instance itself; EXmlRttiException when it was never declared.
     static const TXmlRttiType& TypeOf(const TObject& instance) { return GetType(typeid(instance)); }
@@ -423,9 +442,7 @@ private:
     static TXmlRttiType& Add(std::type_index type, const std::string& name);
 };
 
-template <class C>
-template <class TBase>
-TXmlClassDeclaration<C>& TXmlClassDeclaration<C>::Inherits() {
+template <class C> template <class TBase> TXmlClassDeclaration<C>& TXmlClassDeclaration<C>::Inherits() {
     static_assert(std::is_base_of_v<TBase, C>, "the class does not derive from that base");
     FType.FParent = &TXmlRtti::GetType<TBase>();
     return *this;
@@ -434,7 +451,7 @@ TXmlClassDeclaration<C>& TXmlClassDeclaration<C>::Inherits() {
 template <class C>
 template <auto P, class... A>
 TXmlClassDeclaration<C>& TXmlClassDeclaration<C>::FieldOfKind(std::string name, TXmlTypeKind kind,
-                                                               A... attributes) {
+                                                              A... attributes) {
     using TPointer = Detail::TMemberPointer<decltype(P)>;
     using M = typename TPointer::Member;
     static_assert(std::is_base_of_v<typename TPointer::Class, C>, "a field of another class");
@@ -446,4 +463,4 @@ TXmlClassDeclaration<C>& TXmlClassDeclaration<C>::FieldOfKind(std::string name, 
     return *this;
 }
 
-}
+} // namespace Zof::Xml

@@ -33,7 +33,9 @@ const std::string& TXmlSerializerNamespaces::GetPrefix(const std::string& namesp
     return it->second;
 }
 
-TXmlSerializer::TXmlSerializer() { ResetPerWrite(); }
+TXmlSerializer::TXmlSerializer() {
+    ResetPerWrite();
+}
 TXmlSerializer::~TXmlSerializer() = default;
 
 void TXmlSerializer::ResetPerWrite() {
@@ -83,16 +85,17 @@ std::string IntegerText(std::int64_t value, const TTokenValue& token) {
     if (token.XmlFormat)
         return Rtl::Format(*token.XmlFormat, {Rtl::TValue(static_cast<long long>(value))});
     if (token.XmlFloatFormat)
-        return Rtl::FormatFloat(*token.XmlFloatFormat, static_cast<double>(value), Rtl::TFormatSettings::Invariant());
+        return Rtl::FormatFloat(*token.XmlFloatFormat, static_cast<double>(value),
+                                Rtl::TFormatSettings::Invariant());
     return std::to_string(value);
 }
 
-}
+} // namespace
 
 std::string TXmlSerializer::Qualify(const std::string& name, const std::string& namespaceUri) {
-    // The frame pushed here is popped when the element ends, so a name without a namespace of its own takes the
-    // prefix of its enclosing element only, and a namespace without a registered prefix is never given another
-    // namespace's prefix.
+    // The frame pushed here is popped when the element ends, so a name without a namespace of its own takes
+    // the prefix of its enclosing element only, and a namespace without a registered prefix is never given
+    // another namespace's prefix.
     TFrame frame;
     if (!namespaceUri.empty()) {
         frame.Namespace = namespaceUri;
@@ -104,7 +107,8 @@ std::string TXmlSerializer::Qualify(const std::string& name, const std::string& 
     }
     std::string qualified = name;
     if (HasPrefix(name)) {
-        // A name written with its prefix keeps it; without a namespace given, the prefix's binding in scope holds.
+        // A name written with its prefix keeps it; without a namespace given, the prefix's binding in scope
+        // holds.
         frame.Prefix = name.substr(0, name.find(':'));
         if (namespaceUri.empty())
             frame.Namespace = FNamespaceManager->LookupNamespace(frame.Prefix).value_or("");
@@ -115,7 +119,8 @@ std::string TXmlSerializer::Qualify(const std::string& name, const std::string& 
     return qualified;
 }
 
-void TXmlSerializer::StartElement(TXmlWriter& writer, const std::string& name, const std::string& namespaceUri) {
+void TXmlSerializer::StartElement(TXmlWriter& writer, const std::string& name,
+                                  const std::string& namespaceUri) {
     const std::string qualified = Qualify(name, namespaceUri);
     writer.WriteStartElement(qualified);
     FNamespaceManager->PushScope();
@@ -150,7 +155,7 @@ void TXmlSerializer::DeclareNamespace(TXmlWriter& writer, const std::string& nam
     auto& here = FCurrentNamespace.back().Declared;
     if (std::find(here.begin(), here.end(), prefix) != here.end() &&
         FNamespaceManager->LookupNamespace(prefix) == namespaceUri)
-        return;   // already declared on this very element
+        return; // already declared on this very element
     writer.WriteAttribute(prefix.empty() ? "xmlns" : "xmlns:" + prefix, namespaceUri);
     here.push_back(prefix);
     if (!bound || FNamespaceManager->LookupNamespace(prefix) != namespaceUri)
@@ -193,8 +198,8 @@ std::string TXmlSerializer::Write(const TXmlValue&, bool xmlDeclaration, const s
     });
 }
 
-std::string TXmlSerializer::Write(const TObject* value, bool xmlDeclaration, const std::string& rootElementName,
-                                  const TXmlRttiType* declaredType) {
+std::string TXmlSerializer::Write(const TObject* value, bool xmlDeclaration,
+                                  const std::string& rootElementName, const TXmlRttiType* declaredType) {
     const TXmlRttiType* declared = declaredType ? declaredType : value ? &TXmlRtti::TypeOf(*value) : nullptr;
     return Run([&](TXmlWriter& writer) {
         if (xmlDeclaration)
@@ -267,7 +272,8 @@ void TXmlSerializer::WriteObjectMembers(TXmlWriter& writer, const TObject& objec
     const std::string objectNamespace = THandlerNames::NamespaceOf(actual);
     if (!objectNamespace.empty()) {
         const auto* mode = actual.GetAttribute<XmlNamespaceSerializationAttribute>();
-        DeclareNamespace(writer, objectNamespace, mode ? mode->Serialization() : TNamespaceSerialization::IfNeeded);
+        DeclareNamespace(writer, objectNamespace,
+                         mode ? mode->Serialization() : TNamespaceSerialization::IfNeeded);
     }
     auto tokenOf = [&](const TXmlRttiField& field) {
         TTokenValue token;
@@ -333,13 +339,15 @@ void TXmlSerializer::WriteObjectMembers(TXmlWriter& writer, const TObject& objec
                         WriteNodeElement(writer, access.ItemNode(object, i), elementName, fieldNamespace);
                         break;
                     default:
-                        WriteSimple(writer, TTokenValue{access.ItemValue(object, i), type.ItemKind, {}, {}, {}},
+                        WriteSimple(writer,
+                                    TTokenValue{access.ItemValue(object, i), type.ItemKind, {}, {}, {}},
                                     elementName, fieldNamespace);
                     }
                 }
                 break;
             case TXmlTypeKind::Object:
-                WriteObjectElement(writer, access.GetObject(object), elementName, fieldNamespace, &type.Class());
+                WriteObjectElement(writer, access.GetObject(object), elementName, fieldNamespace,
+                                   &type.Class());
                 break;
             default:
                 WriteSimple(writer, tokenOf(field), elementName, fieldNamespace);
@@ -370,7 +378,7 @@ void TXmlSerializer::WriteSimple(TXmlWriter& writer, const TTokenValue& token, c
         return;
     }
     if (token.Kind == TXmlTypeKind::Boolean)
-        return;   // a Boolean member is written only as an XML attribute
+        return; // a Boolean member is written only as an XML attribute
     if (auto text = ValueToText(token))
         writeText(*text);
 }
@@ -382,8 +390,10 @@ void TXmlSerializer::WriteObjectElement(TXmlWriter& writer, const TObject* objec
     // The member's element takes the prefix of its own namespace, else the one registered for its declared
     // class's namespace.
     std::string ns = namespaceUri;
-    const std::string classNamespace = declaredType ? THandlerNames::NamespaceOf(*declaredType) : std::string();
-    const bool ownPrefix = !ns.empty() && FNamespaces->ContainsNamespace(ns) && !FNamespaces->GetPrefix(ns).empty();
+    const std::string classNamespace =
+        declaredType ? THandlerNames::NamespaceOf(*declaredType) : std::string();
+    const bool ownPrefix =
+        !ns.empty() && FNamespaces->ContainsNamespace(ns) && !FNamespaces->GetPrefix(ns).empty();
     if (!ownPrefix && !classNamespace.empty() && FNamespaces->ContainsNamespace(classNamespace))
         ns = classNamespace;
     StartElement(writer, name, ns);
@@ -441,4 +451,4 @@ std::optional<std::string> TXmlSerializer::ValueToText(const TTokenValue& token)
     return std::visit(TVisitor{*this, token}, token.Value);
 }
 
-}
+} // namespace Zof::Xml

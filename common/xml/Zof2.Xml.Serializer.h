@@ -76,23 +76,23 @@ public:
     TXmlSerializer& operator=(const TXmlSerializer&) = delete;
 
     // The document element is rootElementName, else the XmlRootAttribute name of the declared class (the
-    // instance's own class when none is given), else "root"; its namespace is the declared class's. The members
-    // are those of the instance's own class. An absent object writes an empty element.
+    // instance's own class when none is given), else "root"; its namespace is the declared class's. The
+    // members are those of the instance's own class. An absent object writes an empty element.
     std::string Write(const TObject* value, bool xmlDeclaration, const std::string& rootElementName,
                       const TXmlRttiType* declaredType = nullptr);
     std::string Write(const TObject* value, const std::string& rootElementName, bool xmlDeclaration) {
         return Write(value, xmlDeclaration, rootElementName);
     }
     template <class T>
-        requires std::is_base_of_v<TObject, T>
-    std::string Write(const T& object, bool xmlDeclaration = false, const std::string& rootElementName = {}) {
+    requires std::is_base_of_v<TObject, T> std::string Write(const T& object, bool xmlDeclaration = false,
+                                                             const std::string& rootElementName = {}) {
         return Write(&object, xmlDeclaration, rootElementName, &TXmlRtti::GetType<T>());
     }
     // A value that is not an object writes no element: ending the document fails with the writer's
     // state-transition error.
     std::string Write(const TXmlValue& value, bool xmlDeclaration, const std::string& rootElementName);
-    // A document writes its declaration (when first) and its document element; an element itself. Any other node
-    // kind: EXmlSerializerException.
+    // A document writes its declaration (when first) and its document element; an element itself. Any other
+    // node kind: EXmlSerializerException.
     std::string Write(const TXNode* node);
 
     // Valid until the next Write ends; the prefixes apply to that Write only.
@@ -132,4 +132,4 @@ private:
     TSerializationOptions FOptions;
 };
 
-}
+} // namespace Zof::Xml

@@ -15,16 +15,19 @@ TXmlStreamSource::TXmlStreamSource(std::unique_ptr<std::istream> ownedStream)
     : FOwned(std::move(ownedStream)), FStream(FOwned.get()) {}
 
 int TXmlStreamSource::ReadBytes(std::uint8_t* buffer, int count) {
-    if (count <= 0) return 0;
+    if (count <= 0)
+        return 0;
     FStream->read(reinterpret_cast<char*>(buffer), count);
     int got = static_cast<int>(FStream->gcount());
-    if (got < count) FFinal = true;
+    if (got < count)
+        FFinal = true;
     return got;
 }
 
 void TXmlPushSource::PushBytes(std::string_view data, bool isFinalChunk) {
     FBuffer.insert(FBuffer.end(), data.begin(), data.end());
-    if (isFinalChunk) FIsFinal = true;
+    if (isFinalChunk)
+        FIsFinal = true;
 }
 
 int TXmlPushSource::ReadBytes(std::uint8_t* buffer, int count) {
@@ -33,7 +36,8 @@ int TXmlPushSource::ReadBytes(std::uint8_t* buffer, int count) {
         FReadPos = 0;
     }
     std::size_t n = std::min<std::size_t>(count > 0 ? count : 0, FBuffer.size() - FReadPos);
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, FBuffer.data() + FReadPos, n);
     FReadPos += n;
     return static_cast<int>(n);
@@ -44,14 +48,17 @@ TXmlStreamReader::TXmlStreamReader(std::istream& stream, TEncodingPtr encoding)
     Init(std::move(encoding));
 }
 
-TXmlStreamReader::TXmlStreamReader(IXmlByteSourcePtr source, TEncodingPtr encoding) : FSource(std::move(source)) {
+TXmlStreamReader::TXmlStreamReader(IXmlByteSourcePtr source, TEncodingPtr encoding)
+    : FSource(std::move(source)) {
     Init(std::move(encoding));
 }
 
 void TXmlStreamReader::Init(TEncodingPtr encoding) {
     FStreamBuffer.resize(StreamBufferSize);
-    if (encoding) ChangeEncoding(std::move(encoding));
-    else DetectEncoding();
+    if (encoding)
+        ChangeEncoding(std::move(encoding));
+    else
+        DetectEncoding();
     // No encoding yields more characters than bytes.
     FCharBufferCapacity = StreamBufferSize + 1;
     FCharBuffer.assign(FCharBufferCapacity, 0);
@@ -62,7 +69,8 @@ void TXmlStreamReader::DetectEncoding() {
     FEncoding = EncodingByCodePage(65001);
     while (FStreamBufferLength < 4) {
         int got = FSource->ReadBytes(FStreamBuffer.data() + FStreamBufferLength, 4 - FStreamBufferLength);
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         FStreamBufferLength += got;
     }
     // A push source may not have its first bytes yet: detection waits for them (or for the end).
@@ -78,8 +86,10 @@ void TXmlStreamReader::DetectFromBuffer() {
     const std::uint8_t* b = FStreamBuffer.data();
     int n = FStreamBufferLength;
     int skip = 0;
-    if (n == 0) return;
-    if (n == 1) throw EInvalidXmlInput(0);
+    if (n == 0)
+        return;
+    if (n == 1)
+        throw EInvalidXmlInput(0);
     if (b[0] == 0xFE && b[1] == 0xFF) {
         FEncodingType = TXmlEncodingType::BigEndianUTF16;
         skip = 2;
@@ -114,7 +124,8 @@ void TXmlStreamReader::ChangeEncoding(TEncodingPtr encoding) {
         int n = 0;
         while (n < static_cast<int>(preamble.size())) {
             int got = FSource->ReadBytes(b + n, static_cast<int>(preamble.size()) - n);
-            if (got <= 0) break;
+            if (got <= 0)
+                break;
             n += got;
         }
         if (n == static_cast<int>(preamble.size()) && std::memcmp(b, preamble.data(), n) == 0) {
@@ -126,10 +137,18 @@ void TXmlStreamReader::ChangeEncoding(TEncodingPtr encoding) {
         }
     }
     switch (encoding->CodePage()) {
-    case 1200: FEncodingType = TXmlEncodingType::UTF16; break;
-    case 1201: FEncodingType = TXmlEncodingType::BigEndianUTF16; break;
-    case 65001: FEncodingType = TXmlEncodingType::UTF8; break;
-    default: FEncodingType = TXmlEncodingType::ExternalEncoding; break;
+    case 1200:
+        FEncodingType = TXmlEncodingType::UTF16;
+        break;
+    case 1201:
+        FEncodingType = TXmlEncodingType::BigEndianUTF16;
+        break;
+    case 65001:
+        FEncodingType = TXmlEncodingType::UTF8;
+        break;
+    default:
+        FEncodingType = TXmlEncodingType::ExternalEncoding;
+        break;
     }
     FEncoding = std::move(encoding);
 }
@@ -138,27 +157,33 @@ void TXmlStreamReader::Fill() {
     if (FDetectPending) {
         while (FStreamBufferLength < 4) {
             int got = FSource->ReadBytes(FStreamBuffer.data() + FStreamBufferLength, 4 - FStreamBufferLength);
-            if (got <= 0) break;
+            if (got <= 0)
+                break;
             FStreamBufferLength += got;
         }
-        if (FStreamBufferLength < 4 && !FSource->IsFinal()) return;
+        if (FStreamBufferLength < 4 && !FSource->IsFinal())
+            return;
         DetectFromBuffer();
     }
-    if (FEndOfStreamReached && FStreamBufferLength == 0) return;
+    if (FEndOfStreamReached && FStreamBufferLength == 0)
+        return;
     if (!FEndOfStreamReached) {
         int got = FSource->ReadBytes(FStreamBuffer.data() + FStreamBufferLength,
                                      StreamBufferSize - FStreamBufferLength);
         if (got > 0) {
             FStreamBufferLength += got;
-            if (FSource->IsFinal() && FStreamBufferLength < StreamBufferSize) FEndOfStreamReached = true;
+            if (FSource->IsFinal() && FStreamBufferLength < StreamBufferSize)
+                FEndOfStreamReached = true;
         } else if (!FSource->IsFinal()) {
-            if (FStreamBufferLength == 0) return;
+            if (FStreamBufferLength == 0)
+                return;
         } else {
             FEndOfStreamReached = true;
         }
     }
     int n = FStreamBufferLength;
-    if (n == 0) return;
+    if (n == 0)
+        return;
     if (FStopAtGreaterThan && FEncodingType == TXmlEncodingType::UTF8) {
         auto* gt = static_cast<std::uint8_t*>(std::memchr(FStreamBuffer.data(), '>', n));
         if (gt) {
@@ -168,17 +193,22 @@ void TXmlStreamReader::Fill() {
     }
     auto r = FEncoding->Decode(FStreamBuffer.data(), n, FCharBuffer.data() + 1, FCharBufferCapacity - 1);
     if (r.CharsWritten == 0) {
-        if (r.Status == TEncoding::TDecodeStatus::Invalid) throw EInvalidEncoding(FByteOffset + r.BytesConsumed);
+        if (r.Status == TEncoding::TDecodeStatus::Invalid)
+            throw EInvalidEncoding(FByteOffset + r.BytesConsumed);
         if (r.Status == TEncoding::TDecodeStatus::Incomplete) {
-            if (FEndOfStreamReached) throw EEndOfInputReached(FByteOffset + n);
+            if (FEndOfStreamReached)
+                throw EEndOfInputReached(FByteOffset + n);
             return;
         }
-        if (r.BytesConsumed == 0) throw EInvalidEncoding(FByteOffset);
+        if (r.BytesConsumed == 0)
+            throw EInvalidEncoding(FByteOffset);
     }
     if (FEncodingType == TXmlEncodingType::ExternalEncoding &&
-        r.CharsWritten >= static_cast<std::size_t>(FCharBufferCapacity - 1) && r.BytesConsumed < std::size_t(n))
+        r.CharsWritten >= static_cast<std::size_t>(FCharBufferCapacity - 1) &&
+        r.BytesConsumed < std::size_t(n))
         throw EXmlStreamInternalError();
-    std::memmove(FStreamBuffer.data(), FStreamBuffer.data() + r.BytesConsumed, FStreamBufferLength - r.BytesConsumed);
+    std::memmove(FStreamBuffer.data(), FStreamBuffer.data() + r.BytesConsumed,
+                 FStreamBufferLength - r.BytesConsumed);
     FStreamBufferLength -= static_cast<int>(r.BytesConsumed);
     FByteOffset += static_cast<std::int64_t>(r.BytesConsumed);
     FCurrentCharPosition = 1;
@@ -187,7 +217,8 @@ void TXmlStreamReader::Fill() {
 
 int TXmlStreamReader::TryNextCharSlow(char32_t& c) {
     bool end = false;
-    if (!CharAvailable(end)) return end ? -1 : 0;
+    if (!CharAvailable(end))
+        return end ? -1 : 0;
     c = FCharBuffer[FCurrentCharPosition++];
     Track(c);
     return 1;
@@ -195,8 +226,10 @@ int TXmlStreamReader::TryNextCharSlow(char32_t& c) {
 
 bool TXmlStreamReader::CharAvailable(bool& endOfInput) {
     endOfInput = false;
-    if (FCurrentCharPosition >= FValidCharCount) Fill();
-    if (FCurrentCharPosition < FValidCharCount) return true;
+    if (FCurrentCharPosition >= FValidCharCount)
+        Fill();
+    if (FCurrentCharPosition < FValidCharCount)
+        return true;
     endOfInput = FEndOfStreamReached && FStreamBufferLength == 0;
     return false;
 }
@@ -208,18 +241,21 @@ bool TXmlStreamReader::Eof() {
 
 char32_t TXmlStreamReader::NextChar() {
     bool end = false;
-    if (!CharAvailable(end)) throw EEndOfInputReached(FByteOffset);
+    if (!CharAvailable(end))
+        throw EEndOfInputReached(FByteOffset);
     return NextCharNotEOF();
 }
 
 char32_t TXmlStreamReader::PeekChar() {
     bool end = false;
-    if (!CharAvailable(end)) throw EEndOfInputReached(FByteOffset);
+    if (!CharAvailable(end))
+        throw EEndOfInputReached(FByteOffset);
     return FCharBuffer[FCurrentCharPosition];
 }
 
 void TXmlStreamReader::Backup(char32_t c) {
-    if (FCurrentCharPosition == 1) FCharBuffer[0] = c;
+    if (FCurrentCharPosition == 1)
+        FCharBuffer[0] = c;
     --FCurrentCharPosition;
     FLineNumber = FPrevLineNumber;
     FColumnNumber = FPrevColumnNumber;
@@ -228,7 +264,8 @@ void TXmlStreamReader::Backup(char32_t c) {
 
 void TXmlStreamReader::Insert(std::u32string_view chars) {
     const int n = static_cast<int>(chars.size());
-    if (n == 0) return;
+    if (n == 0)
+        return;
     // The consumed part of the buffer takes them when it can (index 0 stays for Backup).
     if (FCurrentCharPosition - 1 >= n) {
         FCurrentCharPosition -= n;
@@ -241,7 +278,8 @@ void TXmlStreamReader::Insert(std::u32string_view chars) {
 }
 
 void TXmlStreamReader::MoveNext(int count) {
-    for (int i = 0; i < count; ++i) NextChar();
+    for (int i = 0; i < count; ++i)
+        NextChar();
 }
 
 std::u32string TXmlStreamReader::NextString(int length) {
@@ -249,7 +287,8 @@ std::u32string TXmlStreamReader::NextString(int length) {
     s.reserve(length);
     for (int i = 0; i < length; ++i) {
         bool end = false;
-        if (!CharAvailable(end)) throw EEndOfInputReached(FByteOffset);
+        if (!CharAvailable(end))
+            throw EEndOfInputReached(FByteOffset);
         s += FCharBuffer[FCurrentCharPosition++];
     }
     return s;
@@ -260,12 +299,15 @@ std::u32string TXmlStreamReader::ReadLine() {
     bool end = false;
     while (CharAvailable(end)) {
         char32_t c = FCharBuffer[FCurrentCharPosition++];
-        if (c == U'\n') break;
+        if (c == U'\n')
+            break;
         if (c == U'\r') {
-            if (CharAvailable(end) && FCharBuffer[FCurrentCharPosition] == U'\n') NextCharNotEOF();
+            if (CharAvailable(end) && FCharBuffer[FCurrentCharPosition] == U'\n')
+                NextCharNotEOF();
             break;
         }
-        if (s.size() == s.capacity()) s.reserve(s.size() + 512);
+        if (s.size() == s.capacity())
+            s.reserve(s.size() + 512);
         s += c;
     }
     return s;
@@ -277,8 +319,9 @@ void TXmlStreamReader::Rewind() {
 }
 
 int TXmlStreamReader::CharsInBuffer() {
-    if (FCurrentCharPosition >= FValidCharCount) Fill();
+    if (FCurrentCharPosition >= FValidCharCount)
+        Fill();
     return FValidCharCount - FCurrentCharPosition;
 }
 
-}
+} // namespace Zof::Xml

@@ -1,5 +1,5 @@
-// Byte sources of the XML input (pulled from a stream or pushed in chunks) and the character stream reader that
-// detects the encoding, decodes in blocks and keeps line and column numbers.
+// Byte sources of the XML input (pulled from a stream or pushed in chunks) and the character stream reader
+// that detects the encoding, decodes in blocks and keeps line and column numbers.
 #pragma once
 #include <cstdint>
 #include <istream>
@@ -23,13 +23,13 @@ private:
     std::int64_t FPosition;
 };
 
-#define ZOF_XML_STREAM_ERROR(Name, Text)                                                          \
-    class Name : public EXmlStreamReaderException {                                               \
-    public:                                                                                       \
-        explicit Name(std::int64_t position = 0) : EXmlStreamReaderException(Text, position) {}  \
-        Name(const std::string& message, std::int64_t position)                                  \
-            : EXmlStreamReaderException(message, position) {}                                    \
-        const char* ClassName() const noexcept override { return #Name; }                         \
+#define ZOF_XML_STREAM_ERROR(Name, Text)                                                                     \
+    class Name : public EXmlStreamReaderException {                                                          \
+    public:                                                                                                  \
+        explicit Name(std::int64_t position = 0) : EXmlStreamReaderException(Text, position) {}              \
+        Name(const std::string& message, std::int64_t position)                                              \
+            : EXmlStreamReaderException(message, position) {}                                                \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
     };
 ZOF_XML_STREAM_ERROR(EInvalidXmlInput, "Invalid XML Input")
 ZOF_XML_STREAM_ERROR(EEndOfInputReached, "End of XML input reached")
@@ -86,8 +86,8 @@ private:
 
 enum class TXmlEncodingType : std::uint8_t { ExternalEncoding, UTF8, UTF16, BigEndianUTF16 };
 
-// Turns bytes into characters (code points). Index 0 of the character buffer is the spare slot that Backup uses
-// when it steps back over a refill.
+// Turns bytes into characters (code points). Index 0 of the character buffer is the spare slot that Backup
+// uses when it steps back over a refill.
 class TXmlStreamReader {
 public:
     static constexpr int StreamBufferSize = 16384;
@@ -138,7 +138,8 @@ public:
         return FCharBuffer.data() + FCurrentCharPosition;
     }
     void SkipRun(int count) {
-        if (count <= 0) return;
+        if (count <= 0)
+            return;
         FCurrentCharPosition += count;
         FPrevLineNumber = FLineNumber;
         FPrevColumnNumber = FColumnNumber + count - 1;
@@ -201,4 +202,4 @@ private:
     bool FLastCharWasCR = false;
 };
 
-}
+} // namespace Zof::Xml

@@ -15,20 +15,34 @@ namespace Rtl = Platform::Rtl;
 
 TXmlCharKind TXmlCharHelper::CharKind(char32_t c) {
     switch (c) {
-    case U' ': return TXmlCharKind::Space;
-    case U'\t': return TXmlCharKind::Tab;
-    case U'\n': return TXmlCharKind::NewLine10;
-    case U'\r': return TXmlCharKind::NewLine13;
-    case U'\'': return TXmlCharKind::SingleQuote;
-    case U'"': return TXmlCharKind::DoubleQuote;
-    case U'&': return TXmlCharKind::Ampersand;
-    case U'<': return TXmlCharKind::LessThan;
-    case U'>': return TXmlCharKind::GreaterThan;
-    case U'=': return TXmlCharKind::Equal;
-    case U'/': return TXmlCharKind::Slash;
-    case U'[': return TXmlCharKind::SquareBracketOpen;
-    case U']': return TXmlCharKind::SquareBracketClose;
-    default: return IsChar(c) ? TXmlCharKind::Character : TXmlCharKind::Invalid;
+    case U' ':
+        return TXmlCharKind::Space;
+    case U'\t':
+        return TXmlCharKind::Tab;
+    case U'\n':
+        return TXmlCharKind::NewLine10;
+    case U'\r':
+        return TXmlCharKind::NewLine13;
+    case U'\'':
+        return TXmlCharKind::SingleQuote;
+    case U'"':
+        return TXmlCharKind::DoubleQuote;
+    case U'&':
+        return TXmlCharKind::Ampersand;
+    case U'<':
+        return TXmlCharKind::LessThan;
+    case U'>':
+        return TXmlCharKind::GreaterThan;
+    case U'=':
+        return TXmlCharKind::Equal;
+    case U'/':
+        return TXmlCharKind::Slash;
+    case U'[':
+        return TXmlCharKind::SquareBracketOpen;
+    case U']':
+        return TXmlCharKind::SquareBracketClose;
+    default:
+        return IsChar(c) ? TXmlCharKind::Character : TXmlCharKind::Invalid;
     }
 }
 
@@ -58,48 +72,62 @@ char32_t NextUtf8(std::string_view s, std::size_t& i) {
 
 bool IsWhitespaceText(std::string_view text) {
     for (char c : text)
-        if (!TXmlCharHelper::IsWhiteSpaceChar(static_cast<unsigned char>(c))) return false;
+        if (!TXmlCharHelper::IsWhiteSpaceChar(static_cast<unsigned char>(c)))
+            return false;
     return true;
 }
 
 bool IsValidXmlText(std::string_view text) {
     for (std::size_t i = 0; i < text.size();)
-        if (!TXmlCharHelper::IsChar(NextUtf8(text, i))) return false;
+        if (!TXmlCharHelper::IsChar(NextUtf8(text, i)))
+            return false;
     return true;
 }
 
 bool IsValidXmlName(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     std::size_t i = 0;
-    if (!TXmlCharHelper::IsNameStartChar(NextUtf8(name, i))) return false;
+    if (!TXmlCharHelper::IsNameStartChar(NextUtf8(name, i)))
+        return false;
     while (i < name.size())
-        if (!TXmlCharHelper::IsNameChar(NextUtf8(name, i))) return false;
+        if (!TXmlCharHelper::IsNameChar(NextUtf8(name, i)))
+            return false;
     return true;
 }
 
-bool IsValidCDataText(std::string_view text) { return text.find("]]>") == std::string_view::npos; }
+bool IsValidCDataText(std::string_view text) {
+    return text.find("]]>") == std::string_view::npos;
+}
 
 bool IsValidCommentText(std::string_view text) {
     return text.empty() || (text.find("--") == std::string_view::npos && text.back() != '-');
 }
 
-bool IsValidPIText(std::string_view text) { return text.find("?>") == std::string_view::npos; }
+bool IsValidPIText(std::string_view text) {
+    return text.find("?>") == std::string_view::npos;
+}
 
 std::string LineBreakToCharRef(TXmlLineBreak lineBreak) {
     switch (lineBreak) {
-    case TXmlLineBreak::LF: return "&#xA;";
-    case TXmlLineBreak::CR: return "&#xD;";
-    default: return "&#xD;&#xA;";
+    case TXmlLineBreak::LF:
+        return "&#xA;";
+    case TXmlLineBreak::CR:
+        return "&#xD;";
+    default:
+        return "&#xD;&#xA;";
     }
 }
 
 bool IsIsoDateTimeText(std::string_view text) {
-    if (Rtl::Trim(text).empty()) return false;
+    if (Rtl::Trim(text).empty())
+        return false;
     try {
         static const std::regex pattern(R"(\d{4}-\d{1,2}-\d{1,2}T\d{2}:\d{2}:\d{2}(\.\d{1,3})?([-|+].*|Z)?)");
         std::string s(text);
         std::smatch m;
-        return std::regex_search(s, m, pattern) && m.position(0) == 0 && m.length(0) == std::ptrdiff_t(s.size());
+        return std::regex_search(s, m, pattern) && m.position(0) == 0 &&
+               m.length(0) == std::ptrdiff_t(s.size());
     } catch (const std::regex_error&) {
         return false;
     }
@@ -107,7 +135,9 @@ bool IsIsoDateTimeText(std::string_view text) {
 
 namespace {
 
-const Rtl::TFormatSettings& XmlNumbers() { return Rtl::TFormatSettings::Invariant(); }
+const Rtl::TFormatSettings& XmlNumbers() {
+    return Rtl::TFormatSettings::Invariant();
+}
 
 // The lexical forms of XML Schema dates, times and date-times: yyyy-mm-dd, optionally "T" and hh:nn[:ss[.f]],
 // optionally "Z" or a signed hh[:mm] offset.
@@ -134,16 +164,21 @@ bool ReadZone(std::string_view s, std::size_t& i, int& minutes) {
         minutes = 0;
         return true;
     }
-    if (i >= s.size() || (s[i] != '+' && s[i] != '-')) return false;
+    if (i >= s.size() || (s[i] != '+' && s[i] != '-'))
+        return false;
     int sign = s[i] == '-' ? -1 : 1;
     ++i;
     int h = 0, m = 0;
-    if (!ReadDigits(s, i, 2, 2, h)) return false;
-    if (i < s.size() && s[i] == ':') ++i;
+    if (!ReadDigits(s, i, 2, 2, h))
+        return false;
+    if (i < s.size() && s[i] == ':')
+        ++i;
     if (i < s.size()) {
-        if (!ReadDigits(s, i, 2, 2, m)) return false;
+        if (!ReadDigits(s, i, 2, 2, m))
+            return false;
     }
-    if (h > 23 || m > 59) return false;
+    if (h > 23 || m > 59)
+        return false;
     minutes = sign * (h * 60 + m);
     return true;
 }
@@ -155,7 +190,8 @@ std::optional<RIsoValue> ParseIso(std::string_view s, bool requireTime) {
         i >= s.size() || s[i++] != '-' || !ReadDigits(s, i, 1, 2, d))
         return std::nullopt;
     TDateTime date;
-    if (!Rtl::TryEncodeDate(y, mo, d, date)) return std::nullopt;
+    if (!Rtl::TryEncodeDate(y, mo, d, date))
+        return std::nullopt;
     RIsoValue r;
     double time = 0;
     if (i < s.size() && s[i] == 'T') {
@@ -165,7 +201,8 @@ std::optional<RIsoValue> ParseIso(std::string_view s, bool requireTime) {
             return std::nullopt;
         if (i < s.size() && s[i] == ':') {
             ++i;
-            if (!ReadDigits(s, i, 2, 2, sec)) return std::nullopt;
+            if (!ReadDigits(s, i, 2, 2, sec))
+                return std::nullopt;
             if (i < s.size() && s[i] == '.') {
                 ++i;
                 int digits = 0;
@@ -176,21 +213,26 @@ std::optional<RIsoValue> ParseIso(std::string_view s, bool requireTime) {
                     ++i;
                     ++digits;
                 }
-                if (digits == 0) return std::nullopt;
+                if (digits == 0)
+                    return std::nullopt;
                 ms = static_cast<int>(std::lround(frac * 1000));
-                if (ms > 999) ms = 999;
+                if (ms > 999)
+                    ms = 999;
             }
         }
-        if (h > 23 || n > 59 || sec > 59) return std::nullopt;
+        if (h > 23 || n > 59 || sec > 59)
+            return std::nullopt;
         time = Rtl::EncodeTime(h, n, sec, ms).Value();
     } else if (requireTime) {
         return std::nullopt;
     }
     if (i < s.size()) {
-        if (!ReadZone(s, i, r.ZoneMinutes)) return std::nullopt;
+        if (!ReadZone(s, i, r.ZoneMinutes))
+            return std::nullopt;
         r.HasZone = true;
     }
-    if (i != s.size()) return std::nullopt;
+    if (i != s.size())
+        return std::nullopt;
     r.Value = TDateTime(date.Value() + time);
     return r;
 }
@@ -198,15 +240,18 @@ std::optional<RIsoValue> ParseIso(std::string_view s, bool requireTime) {
 // A value with a zone designator is the moment it names, in local time; without one, the time as written.
 std::optional<TDateTime> IsoToLocal(std::string_view s, bool requireTime = false) {
     auto r = ParseIso(s, requireTime);
-    if (!r) return std::nullopt;
-    if (!r->HasZone) return r->Value;
+    if (!r)
+        return std::nullopt;
+    if (!r->HasZone)
+        return r->Value;
     return Rtl::UtcToLocal(Rtl::IncMilliSecond(r->Value, -std::int64_t(r->ZoneMinutes) * 60000));
 }
 
 // The value as written, zone designator ignored (UTC semantics, no shift).
 std::optional<TDateTime> IsoAsWritten(std::string_view s) {
     auto r = ParseIso(s, false);
-    if (!r) return std::nullopt;
+    if (!r)
+        return std::nullopt;
     return r->Value;
 }
 
@@ -214,7 +259,8 @@ std::optional<TDateTime> IsoAsWritten(std::string_view s) {
 int ExtractOffset(std::string_view text) {
     std::size_t i = 0;
     int minutes = 0;
-    if (!ReadZone(text, i, minutes) || i != text.size()) throw Rtl::EConvertError("Invalid offset");
+    if (!ReadZone(text, i, minutes) || i != text.size())
+        throw Rtl::EConvertError("Invalid offset");
     return minutes;
 }
 
@@ -225,34 +271,49 @@ int ExtractOffset(std::string_view text) {
 }
 
 std::string FormatInteger(std::int64_t value, std::string_view format) {
-    if (format.empty()) return std::to_string(value);
-    if (format[0] == '%') return Rtl::Format(format, {Rtl::TValue(static_cast<long long>(value))});
+    if (format.empty())
+        return std::to_string(value);
+    if (format[0] == '%')
+        return Rtl::Format(format, {Rtl::TValue(static_cast<long long>(value))});
     return Rtl::FormatFloat(format, static_cast<double>(value), XmlNumbers());
 }
 
-double DateTimeFraction(TDateTime v) { return v.Value() - std::floor(v.Value()); }
-
+double DateTimeFraction(TDateTime v) {
+    return v.Value() - std::floor(v.Value());
 }
 
-std::string TXmlDataUtils::BooleanToStr(bool value) { return value ? "true" : "false"; }
-std::string TXmlDataUtils::IntToStr(int value, std::string_view format) { return FormatInteger(value, format); }
+} // namespace
+
+std::string TXmlDataUtils::BooleanToStr(bool value) {
+    return value ? "true" : "false";
+}
+std::string TXmlDataUtils::IntToStr(int value, std::string_view format) {
+    return FormatInteger(value, format);
+}
 std::string TXmlDataUtils::Int64ToStr(std::int64_t value, std::string_view format) {
     return FormatInteger(value, format);
 }
 
 std::string TXmlDataUtils::FloatToStr(double value, std::string_view format) {
-    if (format.empty()) return Rtl::FloatToStr(value, XmlNumbers());
-    if (format[0] == '%') return Rtl::Format(format, {Rtl::TValue(value)});
+    if (format.empty())
+        return Rtl::FloatToStr(value, XmlNumbers());
+    if (format[0] == '%')
+        return Rtl::Format(format, {Rtl::TValue(value)});
     return Rtl::FormatFloat(format, value, XmlNumbers());
 }
 
 std::string TXmlDataUtils::FloatToStr(double value, int fractionDigits) {
-    if (fractionDigits < 0) return Rtl::FloatToStr(value, XmlNumbers());
-    if (fractionDigits == 0) return Rtl::FormatFloat("#0", value, XmlNumbers());
-    return Rtl::FormatFloat("#0." + std::string(static_cast<std::size_t>(fractionDigits), '0'), value, XmlNumbers());
+    if (fractionDigits < 0)
+        return Rtl::FloatToStr(value, XmlNumbers());
+    if (fractionDigits == 0)
+        return Rtl::FormatFloat("#0", value, XmlNumbers());
+    return Rtl::FormatFloat("#0." + std::string(static_cast<std::size_t>(fractionDigits), '0'), value,
+                            XmlNumbers());
 }
 
-std::string TXmlDataUtils::DateToStr(TDateTime value) { return Rtl::FormatDateTime("yyyy-mm-dd", value); }
+std::string TXmlDataUtils::DateToStr(TDateTime value) {
+    return Rtl::FormatDateTime("yyyy-mm-dd", value);
+}
 
 std::string TXmlDataUtils::TimeToStr(TDateTime value) {
     return Rtl::DecodeDateTime(value).Millisecond == 0 ? Rtl::FormatDateTime("hh:nn:ss", value)
@@ -260,7 +321,8 @@ std::string TXmlDataUtils::TimeToStr(TDateTime value) {
 }
 
 std::string TXmlDataUtils::DateTimeToStr(TDateTime value, TISO8601Options options, int totalMinOff) {
-    if (!(options & static_cast<std::uint8_t>(TISO8601Option::InputIsUTC))) value = Rtl::LocalToUtc(value);
+    if (!(options & static_cast<std::uint8_t>(TISO8601Option::InputIsUTC)))
+        value = Rtl::LocalToUtc(value);
     std::string suffix = "Z";
     if (options & static_cast<std::uint8_t>(TISO8601Option::TimeZoneOffset)) {
         value = Rtl::IncMilliSecond(value, std::int64_t(totalMinOff) * 60000);
@@ -270,25 +332,30 @@ std::string TXmlDataUtils::DateTimeToStr(TDateTime value, TISO8601Options option
         suffix = buffer;
     }
     std::string text = Rtl::FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz", value);
-    if (options & static_cast<std::uint8_t>(TISO8601Option::IgnoreMilliseconds)) text.resize(text.size() - 4);
+    if (options & static_cast<std::uint8_t>(TISO8601Option::IgnoreMilliseconds))
+        text.resize(text.size() - 4);
     return text + suffix;
 }
 
 bool TXmlDataUtils::StrToBoolean(std::string_view value) {
-    if (value == "1" || value == "true") return true;
-    if (value == "0" || value == "false") return false;
+    if (value == "1" || value == "true")
+        return true;
+    if (value == "0" || value == "false")
+        return false;
     Fail("'%s' is not a valid boolean value", value);
 }
 
 int TXmlDataUtils::StrToInt(std::string_view value) {
     std::int64_t v = StrToInt64(value);
-    if (v < INT32_MIN || v > INT32_MAX) Fail("'%s' is not a valid integer value", value);
+    if (v < INT32_MIN || v > INT32_MAX)
+        Fail("'%s' is not a valid integer value", value);
     return static_cast<int>(v);
 }
 
 std::int64_t TXmlDataUtils::StrToInt64(std::string_view value) {
     long long v = 0;
-    if (!Rtl::TryStrToInt(value, v)) Fail("'%s' is not a valid integer value", value);
+    if (!Rtl::TryStrToInt(value, v))
+        Fail("'%s' is not a valid integer value", value);
     return v;
 }
 
@@ -305,8 +372,10 @@ double TXmlDataUtils::StrToFloat(std::string_view value) {
 
 TDateTime TXmlDataUtils::StrToDateTime(std::string_view value) {
     const char* message = "'%s' is not a valid date and time";
-    if (Rtl::Trim(value).empty()) Fail(message, value);
-    if (auto v = IsoToLocal(value)) return *v;
+    if (Rtl::Trim(value).empty())
+        Fail(message, value);
+    if (auto v = IsoToLocal(value))
+        return *v;
     std::string s(value);
     try {
         static const std::regex dmy(R"((\d{2}\/\d{2}\/\d{4}).*)");
@@ -316,7 +385,8 @@ TDateTime TXmlDataUtils::StrToDateTime(std::string_view value) {
         }
         static const std::regex zoned(R"(.*T.*([-|+].*|Z))");
         std::optional<TDateTime> v = std::regex_match(s, zoned) ? IsoToLocal(s, true) : IsoAsWritten(s);
-        if (v) return *v;
+        if (v)
+            return *v;
     } catch (const std::exception&) {
     }
     Fail(message, value);
@@ -324,38 +394,49 @@ TDateTime TXmlDataUtils::StrToDateTime(std::string_view value) {
 
 TDateTime TXmlDataUtils::StrToDate(std::string_view value) {
     const char* message = "'%s' is not a valid date";
-    if (Rtl::Trim(value).empty()) Fail(message, value);
-    if (IsIsoDateTimeText(value)) return StrToDateTime(value).DatePart();
+    if (Rtl::Trim(value).empty())
+        Fail(message, value);
+    if (IsIsoDateTimeText(value))
+        return StrToDateTime(value).DatePart();
     std::string s(value);
     try {
         static const std::regex plain(R"(\d{4}-\d{1,2}-\d{1,2})");
         if (std::regex_match(s, plain)) {
-            if (auto v = IsoAsWritten(s)) return v->DatePart();
+            if (auto v = IsoAsWritten(s))
+                return v->DatePart();
             throw Rtl::EConvertError("date");
         }
-        if (s.size() <= 10) throw Rtl::EConvertError("date");
+        if (s.size() <= 10)
+            throw Rtl::EConvertError("date");
         int offset = ExtractOffset(std::string_view(s).substr(10));
         TDateTime date;
-        if (auto v = IsoAsWritten(s.substr(0, 10))) date = Rtl::LocalToUtc(*v);
-        else if (auto w = IsoToLocal(s.substr(0, 10))) date = *w;
-        else throw Rtl::EConvertError("date");
+        if (auto v = IsoAsWritten(s.substr(0, 10)))
+            date = Rtl::LocalToUtc(*v);
+        else if (auto w = IsoToLocal(s.substr(0, 10)))
+            date = *w;
+        else
+            throw Rtl::EConvertError("date");
         return Rtl::IncMilliSecond(date, std::int64_t(offset) * 60000);
     } catch (const std::exception&) {
-        if (auto v = IsoAsWritten(s)) return v->DatePart();
+        if (auto v = IsoAsWritten(s))
+            return v->DatePart();
     }
     Fail(message, value);
 }
 
 TDateTime TXmlDataUtils::StrToTime(std::string_view value) {
     const char* message = "'%s' is not a valid time";
-    if (Rtl::Trim(value).empty()) Fail(message, value);
-    if (IsIsoDateTimeText(value)) return StrToDateTime(value).TimePart();
+    if (Rtl::Trim(value).empty())
+        Fail(message, value);
+    if (IsIsoDateTimeText(value))
+        return StrToDateTime(value).TimePart();
     std::string s = Rtl::FormatDateTime("yyyy-mm-dd", Rtl::Today()) + "T" + std::string(value);
     try {
         static const std::regex zoned(R"(.*([-|+].*|Z))");
         std::optional<TDateTime> v =
             std::regex_match(std::string(value), zoned) ? IsoToLocal(s, true) : IsoAsWritten(s);
-        if (v && s.find('T') != std::string::npos) return TDateTime(DateTimeFraction(*v));
+        if (v && s.find('T') != std::string::npos)
+            return TDateTime(DateTimeFraction(*v));
     } catch (const std::exception&) {
     }
     Fail(message, value);
@@ -363,7 +444,8 @@ TDateTime TXmlDataUtils::StrToTime(std::string_view value) {
 
 std::vector<std::uint8_t> TXmlDataUtils::StrToBytes(std::string_view value) {
     std::vector<std::uint8_t> out;
-    if (!TBase64::TryDecode(value, out, DocumentBase64)) throw Rtl::EConvertError("Invalid base64 text");
+    if (!TBase64::TryDecode(value, out, DocumentBase64))
+        throw Rtl::EConvertError("Invalid base64 text");
     return out;
 }
 
@@ -378,18 +460,20 @@ long double TMathUtils::RoundTo(long double value, int digit) {
         if (r > 0) {
             long double factor = std::pow(10.0L, -digit);
             long double t = static_cast<long double>(r) / 10000.0L * factor;
-            long double rounded = std::nearbyint(t) / factor;   // ties to even, the default rounding mode
+            long double rounded = std::nearbyint(t) / factor; // ties to even, the default rounding mode
             r = nearest(rounded * 10000.0L);
         }
-        if (std::llabs(r) >= 5000) return static_cast<long double>(value >= 0 ? i + 1 : i - 1) / f;
+        if (std::llabs(r) >= 5000)
+            return static_cast<long double>(value >= 0 ? i + 1 : i - 1) / f;
         return static_cast<long double>(i) / f;
     }
     std::int64_t d = p / 10000;
     long double q = value / static_cast<long double>(d);
     std::int64_t i = static_cast<std::int64_t>(std::trunc(q));
     std::int64_t r = std::llabs(nearest((q - std::trunc(q)) * 10000.0L));
-    if (r >= 5000) return static_cast<long double>(d) * static_cast<long double>(value >= 0 ? i + 1 : i - 1);
+    if (r >= 5000)
+        return static_cast<long double>(d) * static_cast<long double>(value >= 0 ? i + 1 : i - 1);
     return static_cast<long double>(d) * static_cast<long double>(i);
 }
 
-}
+} // namespace Zof::Xml

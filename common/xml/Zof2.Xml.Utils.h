@@ -15,8 +15,21 @@ using Platform::Rtl::TDateTime;
 enum class TXmlLineBreak : std::uint8_t { LF, CR, CRLF, DoNotProcess };
 
 enum class TXmlCharKind : std::uint8_t {
-    Space, Tab, NewLine10, NewLine13, SingleQuote, DoubleQuote, Ampersand, LessThan, GreaterThan, Equal, Slash,
-    SquareBracketOpen, SquareBracketClose, Character, Invalid
+    Space,
+    Tab,
+    NewLine10,
+    NewLine13,
+    SingleQuote,
+    DoubleQuote,
+    Ampersand,
+    LessThan,
+    GreaterThan,
+    Equal,
+    Slash,
+    SquareBracketOpen,
+    SquareBracketClose,
+    Character,
+    Invalid
 };
 
 enum class TISO8601Option : std::uint8_t { InputIsUTC = 1, IgnoreMilliseconds = 2, TimeZoneOffset = 4 };
@@ -36,7 +49,8 @@ ZUV_DECLARE_EXCEPTION(EXmlConversionError, EXmlException)
 // Character classes over code points (names: the productions of XML 1.0, Fifth Edition).
 namespace TXmlCharHelper {
 inline bool IsNameStartChar(char32_t c) {
-    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':';
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':';
     return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
            (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
            (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
@@ -44,33 +58,52 @@ inline bool IsNameStartChar(char32_t c) {
 }
 inline bool IsNameChar(char32_t c) {
     if (c < 0x80)
-        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' ||
-               c == U':' || c == U'-' || c == U'.';
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
+               c == U'_' || c == U':' || c == U'-' || c == U'.';
     return IsNameStartChar(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
-inline bool IsLocalNameChar(char32_t c) { return c != U':' && IsNameChar(c); }
+inline bool IsLocalNameChar(char32_t c) {
+    return c != U':' && IsNameChar(c);
+}
 inline bool IsChar(char32_t c) {
-    if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
-    if (c < 0xD800) return true;
-    if (c <= 0xDFFF) return false;
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    if (c < 0xD800)
+        return true;
+    if (c <= 0xDFFF)
+        return false;
     return c <= 0xFFFD || (c >= 0x10000 && c <= 0x10FFFF);
 }
-inline bool IsWhiteSpaceChar(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; }
-inline bool IsLineBreakChar(char32_t c) { return c == U'\n' || c == U'\r'; }
-inline bool IsDecimalChar(char32_t c) { return c >= U'0' && c <= U'9'; }
+inline bool IsWhiteSpaceChar(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+}
+inline bool IsLineBreakChar(char32_t c) {
+    return c == U'\n' || c == U'\r';
+}
+inline bool IsDecimalChar(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 inline bool IsHexadecimalChar(char32_t c) {
     return IsDecimalChar(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
 }
-inline bool IsSignChar(char32_t c) { return c == U'+' || c == U'-'; }
+inline bool IsSignChar(char32_t c) {
+    return c == U'+' || c == U'-';
+}
 inline bool IsBreakChar(char32_t c) {
-    return c <= 0x20 || c == U'"' || c == U'&' || c == U'\'' || c == U'/' || c == U';' || c == U'<' || c == U'=' ||
-           c == U'>' || c == U'?';
+    return c <= 0x20 || c == U'"' || c == U'&' || c == U'\'' || c == U'/' || c == U';' || c == U'<' ||
+           c == U'=' || c == U'>' || c == U'?';
 }
-inline bool IsSingleQuote(char32_t c) { return c == U'\''; }
-inline bool IsDoubleQuote(char32_t c) { return c == U'"'; }
-inline bool IsRightSquareBracket(char32_t c) { return c == U']'; }
+inline bool IsSingleQuote(char32_t c) {
+    return c == U'\'';
+}
+inline bool IsDoubleQuote(char32_t c) {
+    return c == U'"';
+}
+inline bool IsRightSquareBracket(char32_t c) {
+    return c == U']';
+}
 TXmlCharKind CharKind(char32_t c);
-}
+} // namespace TXmlCharHelper
 
 // Whole-text checks (UTF-8 texts).
 bool IsWhitespaceText(std::string_view text);
@@ -133,4 +166,4 @@ public:
     static long double RoundTo(long double value, int digit);
 };
 
-}
+} // namespace Zof::Xml

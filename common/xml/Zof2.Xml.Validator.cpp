@@ -25,7 +25,9 @@ std::string TXmlFieldValidationContext::DisplayName() const {
 namespace {
 
 // Validators never own what they are shown: object values alias the graph's objects.
-std::shared_ptr<void> Alias(const void* p) { return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<void*>(p)); }
+std::shared_ptr<void> Alias(const void* p) {
+    return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<void*>(p));
+}
 
 TRttiValue ObjectValue(const TObject* object, const TXmlMemberType& type) {
     if (!object)
@@ -48,7 +50,9 @@ TRttiValue SimpleValue(const TXmlValue& value, TXmlTypeKind kind) {
                                                                             : Rtl::TypeNames::DateTime);
         }
         TRttiValue operator()(const TBytes& v) const { return TRttiValue::FromBytes(v); }
-        TRttiValue operator()(const DateTimeOffset& v) const { return TRttiValue::FromRecord(v, "DateTimeOffset"); }
+        TRttiValue operator()(const DateTimeOffset& v) const {
+            return TRttiValue::FromRecord(v, "DateTimeOffset");
+        }
     };
     return std::visit(TVisitor{kind}, value);
 }
@@ -63,7 +67,8 @@ std::vector<TRttiValue> ItemValues(const TObject& instance, const TXmlRttiField&
             items.push_back(ObjectValue(access.ItemObject(instance, i), type));
             break;
         case TXmlTypeKind::Node:
-            items.push_back(TRttiValue::FromObject(Alias(access.ItemNode(instance, i)), typeid(TXElement), "TXElement"));
+            items.push_back(
+                TRttiValue::FromObject(Alias(access.ItemNode(instance, i)), typeid(TXElement), "TXElement"));
             break;
         default:
             items.push_back(SimpleValue(access.ItemValue(instance, i), type.ItemKind));
@@ -72,7 +77,9 @@ std::vector<TRttiValue> ItemValues(const TObject& instance, const TXmlRttiField&
     return items;
 }
 
-std::string JoinPath(const std::string& path, const std::string& step) { return path.empty() ? step : path + "." + step; }
+std::string JoinPath(const std::string& path, const std::string& step) {
+    return path.empty() ? step : path + "." + step;
+}
 
 class TWalk {
 public:
@@ -96,7 +103,8 @@ public:
                 if (!validator)
                     continue;
                 // An item annotation checks each item of a list member.
-                if (dynamic_cast<const Rtl::TItemValidationAttribute*>(attribute.get()) && field->Type().IsList()) {
+                if (dynamic_cast<const Rtl::TItemValidationAttribute*>(attribute.get()) &&
+                    field->Type().IsList()) {
                     for (const TRttiValue& item : ItemValues(*object, *field))
                         Check(validator->Validate(item, context), field);
                 } else {
@@ -126,7 +134,7 @@ private:
     std::set<const TObject*> FVisited;
 };
 
-}
+} // namespace
 
 TRttiValue TXmlValidator::FieldValue(const TObject& instance, const TXmlRttiField& field) {
     const TXmlMemberType& type = field.Type();
@@ -152,4 +160,4 @@ void TXmlValidator::Validate(const TObject& instance) {
         throw Rtl::EValidationException(std::move(walk.Results), "Validation failed", -1);
 }
 
-}
+} // namespace Zof::Xml

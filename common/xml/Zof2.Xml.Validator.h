@@ -1,5 +1,6 @@
-// Checks an object graph of mapped classes against the validation annotations on its fields and fails with one
-// exception that carries every failed rule, each naming its member by its path in the graph ("Itens[2].Nome").
+// Checks an object graph of mapped classes against the validation annotations on its fields and fails with
+// one exception that carries every failed rule, each naming its member by its path in the graph
+// ("Itens[2].Nome").
 #pragma once
 #include <memory>
 #include <string>
@@ -24,7 +25,8 @@ public:
     virtual const TXmlRttiField* Field() const = 0;
 };
 
-class TXmlFieldValidationContext : public Platform::Rtl::IValidationContext, public IXmlFieldValidationContext {
+class TXmlFieldValidationContext : public Platform::Rtl::IValidationContext,
+                                   public IXmlFieldValidationContext {
 public:
     TXmlFieldValidationContext(const TObject* target, const TXmlRttiType& instanceType, std::string path)
         : FTarget(target), FInstanceType(&instanceType), FPath(std::move(path)) {}
@@ -48,7 +50,9 @@ public:
     TXmlFieldValidationResult(Platform::Rtl::IValidationResultPtr result, const TXmlRttiField* field)
         : FInnerResult(std::move(result)), FField(field) {}
     bool Succeeded() const override { return FInnerResult->Succeeded(); }
-    const std::vector<Platform::Rtl::TValidationError>& Errors() const override { return FInnerResult->Errors(); }
+    const std::vector<Platform::Rtl::TValidationError>& Errors() const override {
+        return FInnerResult->Errors();
+    }
     const TXmlRttiField* Field() const override { return FField; }
 
 private:
@@ -68,4 +72,4 @@ public:
     static Platform::Rtl::TRttiValue FieldValue(const TObject& instance, const TXmlRttiField& field);
 };
 
-}
+} // namespace Zof::Xml

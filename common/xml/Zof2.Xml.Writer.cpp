@@ -11,8 +11,9 @@ using TToken = TXmlWriter::TXmlToken;
 
 const char* const StateNames[] = {"EmptyDocument", "NonEmptyDocument", "XmlDeclaration", "EndDocument",
                                   "StartElement",  "EndElement",       "EmptyElement",   "NonEmptyElement"};
-const char* const TokenNames[] = {"Element",         "Attribute", "Comment", "CDATA", "Text", "Whitespace",
-                                  "EntityReference", "ProcessingInstruction", "DTD"};
+const char* const TokenNames[] = {"Element", "Attribute",  "Comment",         "CDATA",
+                                  "Text",    "Whitespace", "EntityReference", "ProcessingInstruction",
+                                  "DTD"};
 
 constexpr std::size_t MaxOpenElements = 256;
 
@@ -20,21 +21,28 @@ bool Allowed(TState from, TState to) {
     switch (from) {
     case TState::EmptyDocument:
         return to == TState::NonEmptyDocument || to == TState::XmlDeclaration || to == TState::StartElement;
-    case TState::NonEmptyDocument: return to == TState::StartElement;
-    case TState::XmlDeclaration: return to == TState::NonEmptyDocument || to == TState::StartElement;
-    case TState::EndDocument: return false;
-    case TState::StartElement: return to == TState::EndElement || to == TState::EmptyElement;
-    case TState::EndElement: return to == TState::EndDocument || to == TState::StartElement || to == TState::EndElement;
+    case TState::NonEmptyDocument:
+        return to == TState::StartElement;
+    case TState::XmlDeclaration:
+        return to == TState::NonEmptyDocument || to == TState::StartElement;
+    case TState::EndDocument:
+        return false;
+    case TState::StartElement:
+        return to == TState::EndElement || to == TState::EmptyElement;
+    case TState::EndElement:
+        return to == TState::EndDocument || to == TState::StartElement || to == TState::EndElement;
     case TState::EmptyElement:
         return to == TState::StartElement || to == TState::EndElement || to == TState::NonEmptyElement;
-    case TState::NonEmptyElement: return to == TState::EndElement || to == TState::NonEmptyElement;
+    case TState::NonEmptyElement:
+        return to == TState::EndElement || to == TState::NonEmptyElement;
     }
     return false;
 }
 
-}
+} // namespace
 
-// ---- stream writer --------------------------------------------------------------------------------------------
+// ---- stream writer
+// --------------------------------------------------------------------------------------------
 
 TXmlStreamWriter::TXmlStreamWriter(std::ostream& stream, std::size_t bufferSize)
     : FStream(stream), FBufferSize(bufferSize) {
@@ -43,7 +51,8 @@ TXmlStreamWriter::TXmlStreamWriter(std::ostream& stream, std::size_t bufferSize)
 }
 
 TXmlStreamWriter::~TXmlStreamWriter() {
-    if (!FlushOnDestroy) return;
+    if (!FlushOnDestroy)
+        return;
     try {
         Flush();
     } catch (...) {
@@ -59,9 +68,11 @@ void TXmlStreamWriter::SetEncoding(TEncodingPtr encoding, bool writeBom) {
 }
 
 bool TXmlStreamWriter::CanEncode(char32_t c) {
-    if (!FEncoding || c < 0x80 || FEncoding->CodePage() == 1200 || FEncoding->CodePage() == 1201) return true;
+    if (!FEncoding || c < 0x80 || FEncoding->CodePage() == 1200 || FEncoding->CodePage() == 1201)
+        return true;
     auto it = FEncodable.find(c);
-    if (it != FEncodable.end()) return it->second;
+    if (it != FEncodable.end())
+        return it->second;
     std::string scratch;
     bool ok = FEncoding->Encode(c, scratch);
     FEncodable.emplace(c, ok);
@@ -69,13 +80,16 @@ bool TXmlStreamWriter::CanEncode(char32_t c) {
 }
 
 void TXmlStreamWriter::Write(std::string_view value) {
-    if (value.empty()) return;
+    if (value.empty())
+        return;
     FText.append(value);
-    if (FText.size() >= FBufferSize) EncodePending();
+    if (FText.size() >= FBufferSize)
+        EncodePending();
 }
 
 void TXmlStreamWriter::EncodePending() {
-    if (FText.empty()) return;
+    if (FText.empty())
+        return;
     if (FBomPending) {
         FBuffer += FEncoding->Preamble();
         FBomPending = false;
@@ -99,26 +113,32 @@ void TXmlStreamWriter::EncodePending() {
 
 void TXmlStreamWriter::Flush() {
     EncodePending();
-    if (!FBuffer.empty()) FStream.write(FBuffer.data(), static_cast<std::streamsize>(FBuffer.size()));
+    if (!FBuffer.empty())
+        FStream.write(FBuffer.data(), static_cast<std::streamsize>(FBuffer.size()));
     FBuffer.clear();
     FStream.flush();
 }
 
-// ---- settings and exceptions ----------------------------------------------------------------------------------
+// ---- settings and exceptions
+// ----------------------------------------------------------------------------------
 
-TXmlWriterSettings::TXmlWriterSettings(TXmlWriter* writer) : FWriter(writer), FEncoding(EncodingByCodePage(65001)) {}
+TXmlWriterSettings::TXmlWriterSettings(TXmlWriter* writer)
+    : FWriter(writer), FEncoding(EncodingByCodePage(65001)) {}
 
 void TXmlWriterSettings::CheckCanChange() const {
-    if (FWriter->FState != TState::EmptyDocument) throw TXmlWriter::ECannotChangeSettings();
+    if (FWriter->FState != TState::EmptyDocument)
+        throw TXmlWriter::ECannotChangeSettings();
 }
 
 void TXmlWriterSettings::SetEncoding(TEncodingPtr encoding) {
     CheckCanChange();
-    if (!encoding) encoding = EncodingByCodePage(65001);
+    if (!encoding)
+        encoding = EncodingByCodePage(65001);
     // Refuse at once an encoding that cannot be written, rather than fail in the middle of the output.
     std::string probe;
     try {
-        if (!encoding->Encode(U'<', probe)) throw TXmlWriter::EUnsupportedEncoding(EncodingName(*encoding));
+        if (!encoding->Encode(U'<', probe))
+            throw TXmlWriter::EUnsupportedEncoding(EncodingName(*encoding));
     } catch (const EEncodingNotSupported&) {
         throw TXmlWriter::EUnsupportedEncoding(EncodingName(*encoding));
     }
@@ -132,20 +152,27 @@ void TXmlWriterSettings::SetWriteBOM(bool value) {
     FWriter->OutputEncodingChanged();
 }
 
-const char* TXmlWriter::StateName(TXmlState state) { return StateNames[static_cast<int>(state)]; }
-const char* TXmlWriter::TokenName(TXmlToken token) { return TokenNames[static_cast<int>(token)]; }
+const char* TXmlWriter::StateName(TXmlState state) {
+    return StateNames[static_cast<int>(state)];
+}
+const char* TXmlWriter::TokenName(TXmlToken token) {
+    return TokenNames[static_cast<int>(token)];
+}
 
 TXmlWriter::ECannotWriteToken::ECannotWriteToken(TXmlToken token, TXmlState state,
                                                  const std::vector<TXmlState>& expected)
     : TRtlException([&] {
           std::string list;
-          for (std::size_t i = 0; i < expected.size(); ++i) list += (i ? "," : "") + std::string(StateName(expected[i]));
-          return std::string("Cannot write ") + TokenName(token) + " in " + StateName(state) + " scope. Expected: " + list;
+          for (std::size_t i = 0; i < expected.size(); ++i)
+              list += (i ? "," : "") + std::string(StateName(expected[i]));
+          return std::string("Cannot write ") + TokenName(token) + " in " + StateName(state) +
+                 " scope. Expected: " + list;
       }()),
       Token(token) {}
 
 TXmlWriter::EInvalidStateTranstion::EInvalidStateTranstion(TXmlState from, TXmlState to)
-    : TRtlException(std::string("Invalid state transition: \"") + StateName(from) + "\" to \"" + StateName(to) + "\"."),
+    : TRtlException(std::string("Invalid state transition: \"") + StateName(from) + "\" to \"" +
+                    StateName(to) + "\"."),
       FromState(from), ToState(to) {}
 
 TXmlWriter::EInvalidTokenName::EInvalidTokenName(TXmlToken token, const std::string& name)
@@ -153,58 +180,77 @@ TXmlWriter::EInvalidTokenName::EInvalidTokenName(TXmlToken token, const std::str
       Token(token), Name(name) {}
 
 TXmlWriter::EInvalidTokenValue::EInvalidTokenValue(TXmlToken token, const std::string& value)
-    : TRtlException(std::string("Invalid value for token \"") + TokenName(token) + "\" [Value=" + value + "]"),
+    : TRtlException(std::string("Invalid value for token \"") + TokenName(token) + "\" [Value=" + value +
+                    "]"),
       Token(token), Value(value) {}
 
-// ---- writer -------------------------------------------------------------------------------------------------------
+// ---- writer
+// -------------------------------------------------------------------------------------------------------
 
 TXmlWriter::TXmlWriter(std::ostream& stream) : FWriter(stream, 4096), FSettings(this) {}
 
 TXmlWriter::~TXmlWriter() = default;
 
-void TXmlWriter::OutputEncodingChanged() { FWriter.SetEncoding(FSettings.Encoding(), FSettings.WriteBOM()); }
+void TXmlWriter::OutputEncodingChanged() {
+    FWriter.SetEncoding(FSettings.Encoding(), FSettings.WriteBOM());
+}
 
 void TXmlWriter::ChangeState(TXmlState to) {
-    if (FSettings.StrictXml && !Allowed(FState, to)) throw EInvalidStateTranstion(FState, to);
+    if (FSettings.StrictXml && !Allowed(FState, to))
+        throw EInvalidStateTranstion(FState, to);
     FState = to;
 }
 
 std::string TXmlWriter::LineBreakText() const {
     switch (FSettings.LineBreak) {
-    case TXmlLineBreak::LF: return "\n";
-    case TXmlLineBreak::CR: return "\r";
-    default: return "\r\n";
+    case TXmlLineBreak::LF:
+        return "\n";
+    case TXmlLineBreak::CR:
+        return "\r";
+    default:
+        return "\r\n";
     }
 }
 
 TXmlWriter& TXmlWriter::Indent() {
-    if (!FSettings.Indent) return *this;
-    if (FState != TState::EmptyDocument) WriteRaw(LineBreakText());
-    for (int i = 0; i < FIndentLevel; ++i) WriteRaw(FSettings.IndentChars);
+    if (!FSettings.Indent)
+        return *this;
+    if (FState != TState::EmptyDocument)
+        WriteRaw(LineBreakText());
+    for (int i = 0; i < FIndentLevel; ++i)
+        WriteRaw(FSettings.IndentChars);
     return *this;
 }
 
 void TXmlWriter::LeavePrologue() {
-    if (FState == TState::EmptyDocument) ChangeState(TState::NonEmptyDocument);
-    else if (FState == TState::XmlDeclaration) WriteCloseXmlDeclaration();
-    else if (FState == TState::StartElement) WriteStartElementContent();
+    if (FState == TState::EmptyDocument)
+        ChangeState(TState::NonEmptyDocument);
+    else if (FState == TState::XmlDeclaration)
+        WriteCloseXmlDeclaration();
+    else if (FState == TState::StartElement)
+        WriteStartElementContent();
 }
 
 TXmlWriter& TXmlWriter::WriteRaw(std::string_view value) {
-    if (FState == TState::EmptyDocument) throw ECannotWrite();
+    if (FState == TState::EmptyDocument)
+        throw ECannotWrite();
     FWriter.Write(value);
     return *this;
 }
 
 void TXmlWriter::CheckTokenName(TXmlToken token, const std::string& name) {
-    if (!IsValidXmlName(name)) throw EInvalidTokenName(token, name);
+    if (!IsValidXmlName(name))
+        throw EInvalidTokenName(token, name);
     // A name cannot be escaped: it must exist in the output encoding.
     for (std::size_t i = 0; i < name.size();)
-        if (!FWriter.CanEncode(NextUtf8(name, i))) throw EInvalidTokenName(token, name);
+        if (!FWriter.CanEncode(NextUtf8(name, i)))
+            throw EInvalidTokenName(token, name);
 }
 
-TXmlWriter& TXmlWriter::WriteXmlDeclaration(bool encoding, const std::string& version, const std::string& standalone) {
-    return WriteXmlDeclaration(encoding ? EncodingName(*FSettings.Encoding()) : std::string(), version, standalone);
+TXmlWriter& TXmlWriter::WriteXmlDeclaration(bool encoding, const std::string& version,
+                                            const std::string& standalone) {
+    return WriteXmlDeclaration(encoding ? EncodingName(*FSettings.Encoding()) : std::string(), version,
+                               standalone);
 }
 
 TXmlWriter& TXmlWriter::WriteXmlDeclaration(const std::string& encoding, const std::string& version,
@@ -212,17 +258,22 @@ TXmlWriter& TXmlWriter::WriteXmlDeclaration(const std::string& encoding, const s
     if (!encoding.empty()) {
         // The bytes must be in the encoding the declaration names.
         TEncodingPtr named;
-        if (!TryEncodingByName(encoding, named)) throw EUnsupportedEncoding(encoding);
+        if (!TryEncodingByName(encoding, named))
+            throw EUnsupportedEncoding(encoding);
         if (EncodingName(*named) != EncodingName(*FSettings.Encoding())) {
-            if (FState != TState::EmptyDocument) throw EUnsupportedEncoding(encoding);
+            if (FState != TState::EmptyDocument)
+                throw EUnsupportedEncoding(encoding);
             FSettings.SetEncoding(named);
         }
     }
     ChangeState(TState::XmlDeclaration);
     WriteRaw("<?xml");
-    if (!version.empty()) WriteAttribute("version", version);
-    if (!encoding.empty()) WriteAttribute("encoding", encoding);
-    if (!standalone.empty()) WriteAttribute("standalone", standalone);
+    if (!version.empty())
+        WriteAttribute("version", version);
+    if (!encoding.empty())
+        WriteAttribute("encoding", encoding);
+    if (!standalone.empty())
+        WriteAttribute("standalone", standalone);
     return *this;
 }
 
@@ -234,14 +285,17 @@ TXmlWriter& TXmlWriter::WriteCloseXmlDeclaration() {
 TXmlWriter& TXmlWriter::WriteStartElement(const std::string& name) {
     // Refusals come before any change, so a refused call leaves state and output as they were.
     CheckTokenName(TToken::Element, name);
-    if (FOpenElements.size() >= MaxOpenElements) throw ETooManyDepthLevels();
+    if (FOpenElements.size() >= MaxOpenElements)
+        throw ETooManyDepthLevels();
     if (FSettings.StrictXml && !Allowed(FState == TState::XmlDeclaration ? TState::NonEmptyDocument
                                         : FState == TState::StartElement ? TState::EmptyElement
                                                                          : FState,
                                         TState::StartElement))
         throw EInvalidStateTranstion(FState, TState::StartElement);
-    if (FState == TState::XmlDeclaration) WriteCloseXmlDeclaration();
-    else if (FState == TState::StartElement) WriteStartElementContent();
+    if (FState == TState::XmlDeclaration)
+        WriteCloseXmlDeclaration();
+    else if (FState == TState::StartElement)
+        WriteStartElementContent();
     Indent();
     IncIndentLevel();
     ChangeState(TState::StartElement);
@@ -254,8 +308,10 @@ TXmlWriter& TXmlWriter::WriteAttribute(const std::string& name, const std::strin
     if (FState != TState::XmlDeclaration && FState != TState::StartElement)
         throw ECannotWriteToken(TToken::Attribute, FState, {TState::XmlDeclaration, TState::StartElement});
     CheckTokenName(TToken::Attribute, name);
-    if (!IsValidXmlText(value)) throw EInvalidTokenValue(TToken::Text, value);
-    const char* quote = FSettings.AttributeQuotationMark == TAttributeQuotationMark::DoubleQuotes ? "\"" : "'";
+    if (!IsValidXmlText(value))
+        throw EInvalidTokenValue(TToken::Text, value);
+    const char* quote =
+        FSettings.AttributeQuotationMark == TAttributeQuotationMark::DoubleQuotes ? "\"" : "'";
     WriteRaw(" ");
     WriteRaw(name);
     WriteRaw("=");
@@ -276,17 +332,22 @@ TXmlWriter& TXmlWriter::WriteElementString(const std::string& name, const std::s
 }
 
 void TXmlWriter::EndElement(const std::string* name, bool full, bool indent) {
-    if (FOpenElements.empty()) throw EInvalidNesting();
-    if (name && *name != FOpenElements.back()) throw EInvalidNesting();
+    if (FOpenElements.empty())
+        throw EInvalidNesting();
+    if (name && *name != FOpenElements.back())
+        throw EInvalidNesting();
     if (FSettings.StrictXml && !Allowed(FState, TState::EndElement) && FState != TState::StartElement)
         throw EInvalidStateTranstion(FState, TState::EndElement);
-    if (FState != TState::StartElement) full = true;
-    if (full && FState == TState::StartElement) WriteStartElementContent();
+    if (FState != TState::StartElement)
+        full = true;
+    if (full && FState == TState::StartElement)
+        WriteStartElementContent();
     ChangeState(TState::EndElement);
     DecIndentLevel();
     if (indent && FSettings.Indent) {
         WriteRaw(LineBreakText());
-        for (int i = 0; i < FIndentLevel; ++i) WriteRaw(FSettings.IndentChars);
+        for (int i = 0; i < FIndentLevel; ++i)
+            WriteRaw(FSettings.IndentChars);
     }
     std::string popped = std::move(FOpenElements.back());
     FOpenElements.pop_back();
@@ -328,22 +389,33 @@ void TXmlWriter::WriteEscaped(const std::string& value, bool inAttribute) {
         bool wasCR = afterCR;
         afterCR = false;
         switch (TXmlCharHelper::CharKind(c)) {
-        case TXmlCharKind::Tab: out += "&#x9;"; break;
+        case TXmlCharKind::Tab:
+            out += "&#x9;";
+            break;
         case TXmlCharKind::NewLine10:
-            if (s.LineBreak == TXmlLineBreak::DoNotProcess) out += inAttribute ? "&#xA;" : "\n";
-            else if (!wasCR) out += inAttribute ? LineBreakToCharRef(s.LineBreak) : LineBreakText();
+            if (s.LineBreak == TXmlLineBreak::DoNotProcess)
+                out += inAttribute ? "&#xA;" : "\n";
+            else if (!wasCR)
+                out += inAttribute ? LineBreakToCharRef(s.LineBreak) : LineBreakText();
             break;
         case TXmlCharKind::NewLine13:
             afterCR = true;
-            if (s.LineBreak == TXmlLineBreak::DoNotProcess) out += "&#xD;";
-            else out += inAttribute ? LineBreakToCharRef(s.LineBreak) : LineBreakText();
+            if (s.LineBreak == TXmlLineBreak::DoNotProcess)
+                out += "&#xD;";
+            else
+                out += inAttribute ? LineBreakToCharRef(s.LineBreak) : LineBreakText();
             break;
-        case TXmlCharKind::Ampersand: out += "&amp;"; break;
-        case TXmlCharKind::LessThan: out += "&lt;"; break;
+        case TXmlCharKind::Ampersand:
+            out += "&amp;";
+            break;
+        case TXmlCharKind::LessThan:
+            out += "&lt;";
+            break;
         case TXmlCharKind::GreaterThan: {
             auto m = s.GreaterThanEscapeMode;
-            bool escape = m == TGreaterThanEscapeMode::Always ||
-                          m == (inAttribute ? TGreaterThanEscapeMode::InAttributes : TGreaterThanEscapeMode::InText);
+            bool escape =
+                m == TGreaterThanEscapeMode::Always ||
+                m == (inAttribute ? TGreaterThanEscapeMode::InAttributes : TGreaterThanEscapeMode::InText);
             out += escape ? "&gt;" : ">";
             break;
         }
@@ -357,7 +429,8 @@ void TXmlWriter::WriteEscaped(const std::string& value, bool inAttribute) {
             out += escape ? (isDouble ? "&quot;" : "&apos;") : (isDouble ? "\"" : "'");
             break;
         }
-        case TXmlCharKind::Invalid: throw EInvalidTokenValue(TToken::Text, value);
+        case TXmlCharKind::Invalid:
+            throw EInvalidTokenValue(TToken::Text, value);
         default:
             if (c >= 0x80 && !FWriter.CanEncode(c)) {
                 char ref[16];
@@ -373,30 +446,37 @@ void TXmlWriter::WriteEscaped(const std::string& value, bool inAttribute) {
 }
 
 TXmlWriter& TXmlWriter::WriteText(const std::string& value, bool indent) {
-    if (!IsValidXmlText(value)) throw EInvalidTokenValue(TToken::Text, value);
-    if (FState == TState::StartElement) WriteStartElementContent();
+    if (!IsValidXmlText(value))
+        throw EInvalidTokenValue(TToken::Text, value);
+    if (FState == TState::StartElement)
+        WriteStartElementContent();
     ChangeState(TState::NonEmptyElement);
-    if (indent) Indent();
+    if (indent)
+        Indent();
     WriteEscaped(value, false);
     return *this;
 }
 
 TXmlWriter& TXmlWriter::WriteCDATA(const std::string& value, bool indent) {
-    if (!IsValidCDataText(value)) throw EInvalidTokenValue(TToken::CDATA, value);
+    if (!IsValidCDataText(value))
+        throw EInvalidTokenValue(TToken::CDATA, value);
     LeavePrologue();
-    if (indent) Indent();
+    if (indent)
+        Indent();
     WriteRaw("<![CDATA[");
     WriteRaw(value);
     return WriteRaw("]]>");
 }
 
 TXmlWriter& TXmlWriter::WriteWhitespace(const std::string& value) {
-    if (!IsWhitespaceText(value)) throw EInvalidTokenValue(TToken::Whitespace, value);
+    if (!IsWhitespaceText(value))
+        throw EInvalidTokenValue(TToken::Whitespace, value);
     return WriteRaw(value);
 }
 
 TXmlWriter& TXmlWriter::WriteComment(const std::string& value) {
-    if (!IsValidCommentText(value)) throw EInvalidTokenValue(TToken::Comment, value);
+    if (!IsValidCommentText(value))
+        throw EInvalidTokenValue(TToken::Comment, value);
     LeavePrologue();
     Indent();
     WriteRaw("<!--");
@@ -406,19 +486,22 @@ TXmlWriter& TXmlWriter::WriteComment(const std::string& value) {
 
 TXmlWriter& TXmlWriter::WriteProcessingInstruction(const std::string& name, const std::string& value) {
     CheckTokenName(TToken::ProcessingInstruction, name);
-    if (!IsValidPIText(value)) throw EInvalidTokenValue(TToken::ProcessingInstruction, value);
+    if (!IsValidPIText(value))
+        throw EInvalidTokenValue(TToken::ProcessingInstruction, value);
     LeavePrologue();
     Indent();
     WriteRaw("<?");
     WriteRaw(name);
-    if (!name.empty() && !value.empty()) WriteRaw(" ");
+    if (!name.empty() && !value.empty())
+        WriteRaw(" ");
     WriteRaw(value);
     return WriteRaw("?>");
 }
 
 TXmlWriter& TXmlWriter::WriteEntityReference(const std::string& name) {
     CheckTokenName(TToken::EntityReference, name);
-    if (FState == TState::StartElement) WriteStartElementContent();
+    if (FState == TState::StartElement)
+        WriteStartElementContent();
     ChangeState(TState::NonEmptyElement);
     WriteRaw("&");
     WriteRaw(name);
@@ -428,8 +511,10 @@ TXmlWriter& TXmlWriter::WriteEntityReference(const std::string& name) {
 TXmlWriter& TXmlWriter::WriteDocType(const std::string& rawText) {
     if (FState != TState::EmptyDocument && FState != TState::XmlDeclaration)
         throw ECannotWriteToken(TToken::DTD, FState, {TState::EmptyDocument, TState::XmlDeclaration});
-    if (FState == TState::EmptyDocument) ChangeState(TState::NonEmptyDocument);
-    else WriteCloseXmlDeclaration();
+    if (FState == TState::EmptyDocument)
+        ChangeState(TState::NonEmptyDocument);
+    else
+        WriteCloseXmlDeclaration();
     Indent();
     WriteRaw("<!DOCTYPE ");
     WriteRaw(rawText);
@@ -448,8 +533,9 @@ TXmlWriter& TXmlWriter::Flush() {
 
 TXmlWriter& TXmlWriter::Close() {
     Flush();
-    if (FState != TState::EndDocument) throw EInvalidNesting();
+    if (FState != TState::EndDocument)
+        throw EInvalidNesting();
     return *this;
 }
 
-}
+} // namespace Zof::Xml

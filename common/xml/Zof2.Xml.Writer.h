@@ -30,10 +30,10 @@ public:
 private:
     void EncodePending();
     std::ostream& FStream;
-    std::string FBuffer;   // encoded bytes not yet written
-    std::string FText;     // UTF-8 text not yet encoded
+    std::string FBuffer; // encoded bytes not yet written
+    std::string FText;   // UTF-8 text not yet encoded
     std::size_t FBufferSize;
-    TEncodingPtr FEncoding;   // null: UTF-8
+    TEncodingPtr FEncoding; // null: UTF-8
     bool FBomPending = false;
     std::unordered_map<char32_t, bool> FEncodable;
 };
@@ -69,11 +69,25 @@ private:
 class TXmlWriter {
 public:
     enum class TXmlState : std::uint8_t {
-        EmptyDocument, NonEmptyDocument, XmlDeclaration, EndDocument, StartElement, EndElement, EmptyElement,
+        EmptyDocument,
+        NonEmptyDocument,
+        XmlDeclaration,
+        EndDocument,
+        StartElement,
+        EndElement,
+        EmptyElement,
         NonEmptyElement
     };
     enum class TXmlToken : std::uint8_t {
-        Element, Attribute, Comment, CDATA, Text, Whitespace, EntityReference, ProcessingInstruction, DTD
+        Element,
+        Attribute,
+        Comment,
+        CDATA,
+        Text,
+        Whitespace,
+        EntityReference,
+        ProcessingInstruction,
+        DTD
     };
     static const char* StateName(TXmlState state);
     static const char* TokenName(TXmlToken token);
@@ -96,7 +110,8 @@ public:
     class ECannotChangeSettings : public TRtlException {
     public:
         ECannotChangeSettings()
-            : TRtlException("Cannot change the settings after something has been already written to the document.") {}
+            : TRtlException(
+                  "Cannot change the settings after something has been already written to the document.") {}
     };
     class EInvalidStateTranstion : public TRtlException {
     public:
@@ -141,7 +156,8 @@ public:
     TXmlWriter& WriteXmlDeclaration(bool encoding, const std::string& version, const std::string& standalone);
     TXmlWriter& WriteXmlDeclaration(const std::string& encoding, const std::string& version,
                                     const std::string& standalone);
-    TXmlWriter& WriteXmlDeclaration(const char* encoding, const std::string& version, const std::string& standalone) {
+    TXmlWriter& WriteXmlDeclaration(const char* encoding, const std::string& version,
+                                    const std::string& standalone) {
         return WriteXmlDeclaration(std::string(encoding), version, standalone);
     }
     TXmlWriter& WriteCloseXmlDeclaration();
@@ -192,4 +208,4 @@ private:
     std::vector<std::string> FOpenElements;
 };
 
-}
+} // namespace Zof::Xml

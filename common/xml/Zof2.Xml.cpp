@@ -18,7 +18,8 @@ std::string TXml::Encode(const std::string& text, std::string_view encoding) {
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = NextUtf8(text, i);
         if (!target->Encode(c, bytes))
-            throw Platform::Rtl::EConvertError("No mapping for the Unicode character exists in the target code page");
+            throw Platform::Rtl::EConvertError(
+                "No mapping for the Unicode character exists in the target code page");
     }
     return bytes;
 }
@@ -46,7 +47,8 @@ std::unique_ptr<TObject> TXml::Deserialize(const TXmlRttiType& type, std::istrea
     {
         TXmlParser parser(stream, forceEncoding);
         auto handler = std::make_unique<TGenericHandler>(
-            type, [&](TXmlBuilderResult& r) {
+            type,
+            [&](TXmlBuilderResult& r) {
                 if (auto object = r.TakeObject())
                     result = std::move(object);
             },
@@ -65,7 +67,8 @@ std::unique_ptr<TXNode> TXml::DeserializeNode(const TXmlNodeClass& nodeClass, st
     {
         TXmlParser parser(stream, forceEncoding);
         parser.AddHandler(std::make_unique<TXNodeHandler>(
-            nodeClass, [&](TXNodeBuilderResult& r) {
+            nodeClass,
+            [&](TXNodeBuilderResult& r) {
                 if (auto node = r.TakeNode())
                     result = std::move(node);
             },
@@ -77,6 +80,8 @@ std::unique_ptr<TXNode> TXml::DeserializeNode(const TXmlNodeClass& nodeClass, st
     return result;
 }
 
-void TXml::Validate(const TObject& instance) { TXmlValidator::Validate(instance); }
-
+void TXml::Validate(const TObject& instance) {
+    TXmlValidator::Validate(instance);
 }
+
+} // namespace Zof::Xml

@@ -21,7 +21,8 @@ public:
     TXml() = delete;
 
     template <class T>
-    static std::string Serialize(const T& value, bool xmlDeclaration = false, const std::string& rootElementName = {}) {
+    static std::string Serialize(const T& value, bool xmlDeclaration = false,
+                                 const std::string& rootElementName = {}) {
         TXmlSerializer serializer;
         if constexpr (std::is_base_of_v<TXNode, T>)
             return serializer.Write(static_cast<const TXNode*>(&value));
@@ -33,17 +34,18 @@ public:
         return Serialize(value, xmlDeclaration, rootElementName);
     }
 
-    // A new object of the mapped class from the document element named by its XmlRootAttribute, in the class's
-    // namespace. EXmlDeserializerError "XmlRootAttribute not found in class %s" (before anything is read) and
-    // "Cannot deserialize into type %s" (no such document element); reader and conversion errors pass unchanged.
-    // Text is encoded in forceEncoding (UTF-8 when empty) and read back in it.
+    // A new object of the mapped class from the document element named by its XmlRootAttribute, in the
+    // class's namespace. EXmlDeserializerError "XmlRootAttribute not found in class %s" (before anything is
+    // read) and "Cannot deserialize into type %s" (no such document element); reader and conversion errors
+    // pass unchanged. Text is encoded in forceEncoding (UTF-8 when empty) and read back in it.
     static std::unique_ptr<TObject> Deserialize(const TXmlRttiType& type, const std::string& xml,
                                                 std::string_view forceEncoding = {});
     // Bytes are always read as UTF-8.
     static std::unique_ptr<TObject> Deserialize(const TXmlRttiType& type, const TBytes& bytes);
     static std::unique_ptr<TObject> Deserialize(const TXmlRttiType& type, std::istream& stream,
                                                 std::string_view forceEncoding);
-    // A document-model node: TXmlNodeClass::Element() gives a standalone element, a document class a document.
+    // A document-model node: TXmlNodeClass::Element() gives a standalone element, a document class a
+    // document.
     static std::unique_ptr<TXNode> DeserializeNode(const TXmlNodeClass& nodeClass, std::istream& stream,
                                                    std::string_view forceEncoding);
 
@@ -52,13 +54,13 @@ public:
     static std::unique_ptr<T> Deserialize(const std::string& xml, std::string_view forceEncoding = {}) {
         if constexpr (std::is_base_of_v<TXNode, T>) {
             std::istringstream stream(Encode(xml, forceEncoding));
-            return Cast<T>(DeserializeNode(NodeClass<T>(), stream, forceEncoding.empty() ? "UTF-8" : forceEncoding));
+            return Cast<T>(
+                DeserializeNode(NodeClass<T>(), stream, forceEncoding.empty() ? "UTF-8" : forceEncoding));
         } else {
             return Cast<T>(Deserialize(TXmlRtti::GetType<T>(), xml, forceEncoding));
         }
     }
-    template <class T>
-    static std::unique_ptr<T> Deserialize(const TBytes& bytes) {
+    template <class T> static std::unique_ptr<T> Deserialize(const TBytes& bytes) {
         if constexpr (std::is_base_of_v<TXNode, T>) {
             std::istringstream stream(std::string(bytes.begin(), bytes.end()));
             return Cast<T>(DeserializeNode(NodeClass<T>(), stream, "UTF-8"));
@@ -67,16 +69,15 @@ public:
         }
     }
 
-    // Checks the graph against its validation annotations; EValidationException "Validation failed" with every
-    // failed rule.
+    // Checks the graph against its validation annotations; EValidationException "Validation failed" with
+    // every failed rule.
     static void Validate(const TObject& instance);
 
     // The text's bytes in the encoding (UTF-8 when empty); EEncodingNotSupported for an unknown encoding.
     static std::string Encode(const std::string& text, std::string_view encoding);
 
 private:
-    template <class T>
-    static TXmlNodeClass NodeClass() {
+    template <class T> static TXmlNodeClass NodeClass() {
         if constexpr (std::is_same_v<T, TXNode> || std::is_same_v<T, TXElement>)
             return TXmlNodeClass::Element();
         else if constexpr (std::is_base_of_v<TXDocument, T>)
@@ -84,8 +85,7 @@ private:
         else
             return TXmlNodeClass(typeid(T).name());
     }
-    template <class T, class U>
-    static std::unique_ptr<T> Cast(std::unique_ptr<U> value) {
+    template <class T, class U> static std::unique_ptr<T> Cast(std::unique_ptr<U> value) {
         if (!value)
             return nullptr;
         T* cast = dynamic_cast<T*>(value.get());
@@ -96,4 +96,4 @@ private:
     }
 };
 
-}
+} // namespace Zof::Xml

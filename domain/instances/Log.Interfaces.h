@@ -15,7 +15,8 @@ public:
     virtual bool Log(const Vantrel::XData::TJsonValue& ALog) = 0;
 };
 
-}
+} // namespace Zuv::Instances
 
-ZUV_DI_INTERFACE(Zuv::Instances::IXLogService, "Log.Interfaces.IXLogService", "{7492898B-E873-4EE6-8663-CC2CEA04CE0A}")
+ZUV_DI_INTERFACE(Zuv::Instances::IXLogService, "Log.Interfaces.IXLogService",
+                 "{7492898B-E873-4EE6-8663-CC2CEA04CE0A}")
 ZUV_XDATA_MODEL(Zuv::Instances::IXLogService, "LogService")

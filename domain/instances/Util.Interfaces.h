@@ -15,7 +15,8 @@ public:
     virtual std::string Ip() = 0;
 };
 
-}
+} // namespace Zuv::Instances
 
-ZUV_DI_INTERFACE(Zuv::Instances::IXUtilService, "Util.Interfaces.IXUtilService", "{389A5411-3578-43BC-A725-07C432AEF062}")
+ZUV_DI_INTERFACE(Zuv::Instances::IXUtilService, "Util.Interfaces.IXUtilService",
+                 "{389A5411-3578-43BC-A725-07C432AEF062}")
 ZUV_XDATA_MODEL(Zuv::Instances::IXUtilService, "Util")

@@ -13,8 +13,9 @@ std::string TXDataService::BaseAddress(const std::string& AModelName) {
     auto& container = Platform::Di::GlobalContainer();
     const bool production = container.Resolve<Vantrel::Core::IApplicationConfig>()->InProduction();
     const auto config = container.Resolve<Vantrel::Core::IXDataConfig>();
-    return Platform::Rtl::Format("%s:%d/%s", {production ? config->ProdServer() : config->TestServer(),
-                                              production ? config->ProdPort() : config->TestPort(), AModelName});
+    return Platform::Rtl::Format("%s:%d/%s",
+                                 {production ? config->ProdServer() : config->TestServer(),
+                                  production ? config->ProdPort() : config->TestPort(), AModelName});
 }
 
 std::unique_ptr<TXDataClient> TXDataService::NewClient(const std::string& AModelName) {
@@ -29,7 +30,8 @@ void TXDataService::StartThread(std::function<void()> AWork) {
         try {
             work();
         } catch (...) {
-            // A call on its own thread reports to nobody; callers that need the outcome catch in their procedure.
+            // A call on its own thread reports to nobody; callers that need the outcome catch in their
+            // procedure.
         }
     }).detach();
 }
@@ -48,4 +50,4 @@ std::shared_ptr<TXDataService> XDataService() {
     return container.Resolve<TXDataService>();
 }
 
-}
+} // namespace Zuv::Instances

@@ -23,8 +23,7 @@ private:
 };
 
 // ... and the typed service, released with the argument object.
-template <class I>
-class TXServiceArgs : public TXDataClientArgs {
+template <class I> class TXServiceArgs : public TXDataClientArgs {
 public:
     TXServiceArgs(TXDataClient& AClient, std::shared_ptr<I> AService)
         : TXDataClientArgs(AClient), FService(std::move(AService)) {}
@@ -38,11 +37,9 @@ private:
 class TXDataService {
 public:
     // The procedure must not keep the argument object, its client or its service: both go when it returns.
-    template <class I>
-    using TProc = std::function<void(TXServiceArgs<I>&)>;
+    template <class I> using TProc = std::function<void(TXServiceArgs<I>&)>;
 
-    template <class I>
-    void Invoke(const TProc<I>& Proc, bool Async) {
+    template <class I> void Invoke(const TProc<I>& Proc, bool Async) {
         const TProc<I> held = Proc;
         InvokeService<I>(held, Async);
     }
@@ -50,8 +47,7 @@ public:
     // The model is built on the calling thread in both modes. Synchronously, every error reaches the caller
     // after the argument object and the client are gone; asynchronously the call returns at once and an error
     // of the procedure ends its thread unreported.
-    template <class I>
-    void InvokeService(const TProc<I>& Proc, bool Async) {
+    template <class I> void InvokeService(const TProc<I>& Proc, bool Async) {
         const std::string modelName = GetModelName<I>();
         Vantrel::XData::TXDataClientModel::Get(modelName);
         if (Async)
@@ -61,16 +57,14 @@ public:
     }
 
     // The first model the interface names; "Default" when it names none.
-    template <class I>
-    static std::string GetModelName() {
+    template <class I> static std::string GetModelName() {
         const auto names = Vantrel::XData::TModelAttributes<I>::Names();
         return names.empty() ? std::string("Default") : names.front();
     }
 
     // On the calling thread: a new client on "host:port/model" (production or test server as configured),
     // the typed service, the procedure.
-    template <class I>
-    static void CallService(const std::string& AModelName, const TProc<I>& Proc) {
+    template <class I> static void CallService(const std::string& AModelName, const TProc<I>& Proc) {
         const std::unique_ptr<TXDataClient> client = NewClient(AModelName);
         const auto args = std::make_unique<TXServiceArgs<I>>(*client, client->template Service<I>());
         Proc(*args);
@@ -88,4 +82,4 @@ private:
 // container has none.
 std::shared_ptr<TXDataService> XDataService();
 
-}
+} // namespace Zuv::Instances

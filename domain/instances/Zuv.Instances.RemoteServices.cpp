@@ -14,8 +14,7 @@ using Vantrel::XData::TXDataClientContract;
 namespace {
 
 // The contract of I in the client's model (the client checked it when it made the service).
-template <class I>
-const TXDataClientContract& ContractOf(TXDataClient& AClient) {
+template <class I> const TXDataClientContract& ContractOf(TXDataClient& AClient) {
     return *AClient.Model().Find(typeid(I));
 }
 
@@ -43,7 +42,8 @@ class TXLogServiceClient : public IXLogService {
 public:
     explicit TXLogServiceClient(TXDataClient& AClient) : FClient(AClient) {}
     bool Log(const TJsonValue& ALog) override {
-        const TJsonValue answer = FClient.Invoke(ContractOf<IXLogService>(FClient), "Log", "POST", {{"ALog", ALog}});
+        const TJsonValue answer =
+            FClient.Invoke(ContractOf<IXLogService>(FClient), "Log", "POST", {{"ALog", ALog}});
         const TJsonValue* value = answer.IsObject() ? answer.Find("value") : &answer;
         if (!value || !value->IsBoolean())
             throw EXDataClientException(0, "Resposta inválida de Log");
@@ -54,11 +54,11 @@ private:
     TXDataClient& FClient;
 };
 
-}
+} // namespace
 
 void DeclareRemoteServices() {
     Vantrel::XData::TXDataClientContracts::Declare<IXUtilService, TXUtilServiceClient>();
     Vantrel::XData::TXDataClientContracts::Declare<IXLogService, TXLogServiceClient>();
 }
 
-}
+} // namespace Zuv::Instances

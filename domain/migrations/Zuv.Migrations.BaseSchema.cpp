@@ -17,4 +17,4 @@ void CreateBaseSchema(const std::shared_ptr<Platform::Db::IDBConnection>& AConne
         throw Platform::Rtl::Exception("Base script of version 0 failed: " + firstError);
 }
 
-}
+} // namespace Zuv::Migrations

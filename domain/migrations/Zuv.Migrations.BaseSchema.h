@@ -1,5 +1,5 @@
-// The base script of version 0: the tables that exist before the first migration step, with the minimal rows a
-// new installation starts from (data/base-schema-v0.sql, embedded at build time).
+// The base script of version 0: the tables that exist before the first migration step, with the minimal rows
+// a new installation starts from (data/base-schema-v0.sql, embedded at build time).
 #pragma once
 #include <memory>
 #include <string_view>
@@ -18,4 +18,4 @@ std::string_view BaseSchemaScript();
 // made here (the migration engine makes it with version 0).
 void CreateBaseSchema(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection);
 
-}
+} // namespace Zuv::Migrations

@@ -19,7 +19,7 @@ TMigrationHost& Host() {
     return host;
 }
 
-}
+} // namespace
 
 void SetMigrationHost(TMigrationHost AHost) {
     const std::lock_guard guard(HostLock());
@@ -47,4 +47,4 @@ std::vector<std::string> AllPermissionKeys() {
     return keys ? *keys : std::vector<std::string>{};
 }
 
-}
+} // namespace Zuv::Migrations

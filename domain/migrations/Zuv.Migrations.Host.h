@@ -28,4 +28,4 @@ void ActAsMigrationUser();
 // PermissionKeys() when set, else the container's tree.
 std::vector<std::string> AllPermissionKeys();
 
-}
+} // namespace Zuv::Migrations

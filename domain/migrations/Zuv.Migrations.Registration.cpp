@@ -8,4 +8,4 @@ void RegisterMigrations() {
     RegisterSteps37To58();
 }
 
-}
+} // namespace Zuv::Migrations

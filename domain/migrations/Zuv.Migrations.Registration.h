@@ -11,4 +11,4 @@ void RegisterSteps37To58();
 // Every range; the program calls it at start, before the first engine runs.
 void RegisterMigrations();
 
-}
+} // namespace Zuv::Migrations

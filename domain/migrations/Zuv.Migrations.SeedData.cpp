@@ -15,8 +15,8 @@ Platform::Rtl::TValue SeedText(const char* AValue) {
 }
 
 [[noreturn]] void SeedError(const std::string& ATable, const std::string& AWhat) {
-    throw Platform::Rtl::Exception("Os dados de \"" + ATable + "\" compilados no programa estão incompletos: " +
-                                   AWhat);
+    throw Platform::Rtl::Exception("Os dados de \"" + ATable +
+                                   "\" compilados no programa estão incompletos: " + AWhat);
 }
 
 } // namespace
@@ -24,7 +24,8 @@ Platform::Rtl::TValue SeedText(const char* AValue) {
 void CheckCnaeSeed() {
     const auto rows = CnaeSeedRows();
     if (static_cast<int>(rows.size()) != CnaeSeedRowCount)
-        SeedError("TI_CNAE", std::to_string(rows.size()) + " linhas em vez de " + std::to_string(CnaeSeedRowCount));
+        SeedError("TI_CNAE",
+                  std::to_string(rows.size()) + " linhas em vez de " + std::to_string(CnaeSeedRowCount));
     int levels[5] = {};
     for (const auto& row : rows) {
         const char* codes[5] = {row.Sessao, row.Divisao, row.Grupo, row.Classe, row.Subclasse};

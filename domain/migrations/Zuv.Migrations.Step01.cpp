@@ -1,5 +1,6 @@
-// Version 1: the property register, the valuation factors, the property-transfer tax and their code tables with
-// their seed rows, the permits' due date, the ITBI revenue link, signature lines, and the new screens' grants.
+// Version 1: the property register, the valuation factors, the property-transfer tax and their code tables
+// with their seed rows, the permits' due date, the ITBI revenue link, signature lines, and the new screens'
+// grants.
 #include <string>
 #include <vector>
 #include "Migration.Execute.h"
@@ -25,16 +26,22 @@ const std::vector<RFator>& Fatores() {
     static const std::vector<RFator> fatores = {
         {"FT_OCU", "OCUPAÇÃO", {"NÃO CONSTRUÍDO", "CONSTRUÇÃO EM ANDAMENTO", "CONSTRUÍDO"}},
         {"FT_TOP", "TOPOGRAFIA", {"PLANO", "ACLIVE", "DECLIVE"}},
-        {"FT_SIT", "SITUAÇÃO DO TERRENO",
-         {"ESQUINA OU DUAS FRENTES", "UMA FRENTE", "ENCRAVADO OU VILA", "TRÊS FRENTES", "QUATRO OU MAIS FRENTES"}},
+        {"FT_SIT",
+         "SITUAÇÃO DO TERRENO",
+         {"ESQUINA OU DUAS FRENTES", "UMA FRENTE", "ENCRAVADO OU VILA", "TRÊS FRENTES",
+          "QUATRO OU MAIS FRENTES"}},
         {"FT_PED", "PEDOLOGIA", {"ALAGADO", "INUNDÁVEL", "ROCHOSO", "NORMAL", "ARENOSO"}},
-        {"FT_UTI", "UTILIZAÇÃO", {"TERRENO SEM USO", "RESIDENCIAL", "COMERCIAL", "PRESTAÇÃO DE SERVIÇO", "INDUSTRIAL"}},
+        {"FT_UTI",
+         "UTILIZAÇÃO",
+         {"TERRENO SEM USO", "RESIDENCIAL", "COMERCIAL", "PRESTAÇÃO DE SERVIÇO", "INDUSTRIAL"}},
         {"FT_PAT", "PATRIMÔNIO", {"PÚBLICO", "PARTICULAR", "RELIGIOSO"}},
         {"FT_ISE_IPTU", "ISENTO IPTU", {"SIM", "NÃO"}},
         {"FT_ISE_TSU", "ISENTO TSU", {"SIM", "NÃO"}},
         {"FT_USO", "USO DO IMÓVEL", {"ALUGADO/CEDIDO", "PRÓPRIO"}},
         {"FT_LIM", "LIMITAÇÃO", {"MURO", "CERCA", "SEM"}},
-        {"FE_CAR", "CARACTERIZAÇÃO", {"CASA OU APARTAMENTO", "GALPÃO OU TELHEIRO", "LOJA", "INDÚSTRIA", "OUTROS"}},
+        {"FE_CAR",
+         "CARACTERIZAÇÃO",
+         {"CASA OU APARTAMENTO", "GALPÃO OU TELHEIRO", "LOJA", "INDÚSTRIA", "OUTROS"}},
         {"FE_REV", "REVESTIMENTO EXTERNO", {"S/ REVESTIMENTO", "ÓLEO", "CAIAÇÃO", "MADEIRA", "OUTROS"}},
         {"FE_PIS", "PISO", {"TERRA BATIDA", "CIMENTO", "CERÂMICA OU MOSAICO", "OUTROS"}},
         {"FE_FOR", "FORRO", {"INEXISTENTE", "MADEIRA", "ESTUQUE", "LAJE"}},
@@ -50,12 +57,28 @@ const std::vector<RFator>& Fatores() {
     return fatores;
 }
 
-const char* const FatoresImovel[] = {
-    "FATOR_OCUPACAO", "FATOR_TOPOGRAFIA", "FATOR_SITUACAO_TERRENO", "FATOR_PEDOLOGIA", "FATOR_UTILIZACAO",
-    "FATOR_PATRIMONIO", "FATOR_ISENTO_IPTU", "FATOR_ISENTO_TSU", "FATOR_USO_IMOVEL", "FATOR_LIMITACAO",
-    "FATOR_CARACTERIZACAO", "FATOR_REVESTIMENTO_EXTERNO", "FATOR_PISO", "FATOR_FORRO", "FATOR_COBERTURA",
-    "FATOR_INSTALACAO_SANITARIA", "FATOR_POSICAO", "FATOR_TIPO_CONSTRUCAO", "FATOR_ESTRUTURA",
-    "FATOR_ESTADO_CONSERVACAO", "FATOR_INSTALACAO_ELETRICA", "FATOR_FACHADA"};
+const char* const FatoresImovel[] = {"FATOR_OCUPACAO",
+                                     "FATOR_TOPOGRAFIA",
+                                     "FATOR_SITUACAO_TERRENO",
+                                     "FATOR_PEDOLOGIA",
+                                     "FATOR_UTILIZACAO",
+                                     "FATOR_PATRIMONIO",
+                                     "FATOR_ISENTO_IPTU",
+                                     "FATOR_ISENTO_TSU",
+                                     "FATOR_USO_IMOVEL",
+                                     "FATOR_LIMITACAO",
+                                     "FATOR_CARACTERIZACAO",
+                                     "FATOR_REVESTIMENTO_EXTERNO",
+                                     "FATOR_PISO",
+                                     "FATOR_FORRO",
+                                     "FATOR_COBERTURA",
+                                     "FATOR_INSTALACAO_SANITARIA",
+                                     "FATOR_POSICAO",
+                                     "FATOR_TIPO_CONSTRUCAO",
+                                     "FATOR_ESTRUTURA",
+                                     "FATOR_ESTADO_CONSERVACAO",
+                                     "FATOR_INSTALACAO_ELETRICA",
+                                     "FATOR_FACHADA"};
 
 struct RNatureza {
     const char* Codigo;
@@ -134,8 +157,8 @@ void TMigration_01::Up() {
     if (!x.ColumnExists("ID_RECEITA_ITBI", "TB_PARAMETROS")) {
         Log(*this, Versao01, "Modificando tabela \"TB_PARAMETROS\"");
         x.AddColumn(Int("ID_RECEITA_ITBI"), "TB_PARAMETROS", "ID_RECEITA_INSS");
-        x.AddForeignKey(NewForeignKey("TB_PARAMETROS_ID_RECEITA_ITBI", "TB_RECEITA", "ID_RECEITA", "TB_PARAMETROS",
-                                      "ID_RECEITA_ITBI"));
+        x.AddForeignKey(NewForeignKey("TB_PARAMETROS_ID_RECEITA_ITBI", "TB_RECEITA", "ID_RECEITA",
+                                      "TB_PARAMETROS", "ID_RECEITA_ITBI"));
     }
     // 3. Signature lines.
     const std::pair<const char*, const char*> signatures[] = {
@@ -145,8 +168,8 @@ void TMigration_01::Up() {
     for (const auto& [column, after] : signatures)
         if (!x.ColumnExists(column, "TB_PARAMETROS"))
             x.AddColumn(Varchar(column, 100), "TB_PARAMETROS", after);
-    // 4. The head's name and title become the signature lines; the old columns go. Copied only while they exist,
-    // so that a second run of the step does not fail on columns it removed itself.
+    // 4. The head's name and title become the signature lines; the old columns go. Copied only while they
+    // exist, so that a second run of the step does not fail on columns it removed itself.
     if (x.ColumnExists("CHEFE_NOME", "TB_PARAMETROS") && x.ColumnExists("CHEFE_CARGO", "TB_PARAMETROS"))
         x.ExecuteScript("update tb_parametros set assinatura_nota1=chefe_nome, assinatura_nota2=chefe_cargo, "
                         "assinatura_alvara1=chefe_nome, assinatura_alvara2=chefe_cargo, "
@@ -159,14 +182,16 @@ void TMigration_01::Up() {
     // 10. Grants of the new screens to ADMIN.
     Log(*this, Versao01, "Ajustando permissões");
     std::vector<RPermissaoAdmin> rows;
-    for (const char* item : {"MenuTabelaLocalizacao", "MenuIsencoes", "MenuMotivoCancelamento", "MenuNaturezaITBI",
-                             "MenuTabelaCartorios", "MenuImoveis", "MenuITBI", "MenuAtualizacao"})
+    for (const char* item :
+         {"MenuTabelaLocalizacao", "MenuIsencoes", "MenuMotivoCancelamento", "MenuNaturezaITBI",
+          "MenuTabelaCartorios", "MenuImoveis", "MenuITBI", "MenuAtualizacao"})
         rows.push_back({"M", item, "A"});
     for (const char* item :
-         {"ClassesPersistentes.TCartorio", "ClassesPersistentes.TFatorLocalizacao", "ClassesPersistentes.TIFator",
-          "ClassesPersistentes.TIFatorItem", "ClassesPersistentes.TImovel", "ClassesPersistentes.TImovelHistorico",
-          "ClassesPersistentes.TIsencao", "ClassesPersistentes.TITBI", "ClassesPersistentes.TITBI_Contribuinte",
-          "ClassesPersistentes.TMotivoCancelamento", "ClassesPersistentes.TNaturezaITBI"})
+         {"ClassesPersistentes.TCartorio", "ClassesPersistentes.TFatorLocalizacao",
+          "ClassesPersistentes.TIFator", "ClassesPersistentes.TIFatorItem", "ClassesPersistentes.TImovel",
+          "ClassesPersistentes.TImovelHistorico", "ClassesPersistentes.TIsencao", "ClassesPersistentes.TITBI",
+          "ClassesPersistentes.TITBI_Contribuinte", "ClassesPersistentes.TMotivoCancelamento",
+          "ClassesPersistentes.TNaturezaITBI"})
         rows.push_back({"T", item, "AIED"});
     AdicionarPermissaoAdmin(*this, rows);
 }
@@ -229,7 +254,8 @@ void TMigration_01::CreateTables() {
     }
     if (!x.TableExists("TB_IMOVEL")) {
         announce("TB_IMOVEL");
-        std::vector<TColumn> c = {Int("ID_IMOVEL", false), Int("ID_SEQUENCIA", false), Varchar("COMANDO", 1, false)};
+        std::vector<TColumn> c = {Int("ID_IMOVEL", false), Int("ID_SEQUENCIA", false),
+                                  Varchar("COMANDO", 1, false)};
         for (const char* p : {"DISTRITO", "SETOR", "QUADRA", "LOTE", "UNIDADE"})
             c.push_back(Int(std::string("INSCRICAO_") + p, false));
         c.insert(c.end(), {Int("ID_PROPRIETARIO", false), Int("ID_FATOR_LOCALIZACAO", false),
@@ -243,14 +269,15 @@ void TMigration_01::CreateTables() {
                            Numeric("TESTADA_IMOVEL", 15, 2)});
         for (const char* f : FatoresImovel)
             c.push_back(Int(f));
-        c.insert(c.end(), {Int("ID_ISENCAO"), Varchar("SU_CALCAMENTO", 1, false), Varchar("SU_CALCAMENTO_TIPO", 30),
-                           Numeric("SU_CALCAMENTO_TESTADA", 15, 2), Varchar("SU_ILUMINACAO", 1, false),
-                           Numeric("SU_ILUMINACAO_TESTADA", 15, 2), Varchar("SU_LIMPEZA", 1, false),
-                           Numeric("SU_LIMPEZA_TESTADA", 15, 2)});
+        c.insert(c.end(), {Int("ID_ISENCAO"), Varchar("SU_CALCAMENTO", 1, false),
+                           Varchar("SU_CALCAMENTO_TIPO", 30), Numeric("SU_CALCAMENTO_TESTADA", 15, 2),
+                           Varchar("SU_ILUMINACAO", 1, false), Numeric("SU_ILUMINACAO_TESTADA", 15, 2),
+                           Varchar("SU_LIMPEZA", 1, false), Numeric("SU_LIMPEZA_TESTADA", 15, 2)});
         for (const char* s : {"SU_AGUA", "SU_COLETA_LIXO", "SU_ESGOTO", "SU_SARJETA", "SU_GALERIA_PLUVIAL",
                               "SU_TELEFONE", "SU_FOSSA", "SU_POCO"})
             c.push_back(Varchar(s, 1, false));
-        c.insert(c.end(), {Int("ID_MOTIVO_CANCELAMENTO"), Timestamp("DATA", false), Varchar("USUARIO", 20, false)});
+        c.insert(c.end(),
+                 {Int("ID_MOTIVO_CANCELAMENTO"), Timestamp("DATA", false), Varchar("USUARIO", 20, false)});
         x.CreateTable(NewTable("TB_IMOVEL", c));
         x.CreateSequence(NewSequence("TB_IMOVEL_PK"));
         x.AddPrimaryKey(NewPrimaryKey("TB_IMOVEL", {"ID_IMOVEL", "ID_SEQUENCIA"}));
@@ -271,24 +298,25 @@ void TMigration_01::CreateTables() {
         for (const char* f : FatoresImovel)
             x.AddForeignKey(NewForeignKey(fkName(), "TI_FATOR_ITENS", "ID_ITEM", "TB_IMOVEL", f));
         x.AddForeignKey(NewForeignKey(fkName(), "TB_ISENCAO", "ID_ISENCAO", "TB_IMOVEL", "ID_ISENCAO"));
-        x.AddForeignKey(NewForeignKey(fkName(), "TB_MOTIVO_CANCELAMENTO", "ID_MOTIVO_CANCELAMENTO", "TB_IMOVEL",
-                                      "ID_MOTIVO_CANCELAMENTO"));
+        x.AddForeignKey(NewForeignKey(fkName(), "TB_MOTIVO_CANCELAMENTO", "ID_MOTIVO_CANCELAMENTO",
+                                      "TB_IMOVEL", "ID_MOTIVO_CANCELAMENTO"));
     }
     if (!x.TableExists("TB_IMOVEL_HISTORICO")) {
-        x.CreateTable(NewTable("TB_IMOVEL_HISTORICO",
-                               {Int("ID_HISTORICO", false), Int("ID_IMOVEL", false), Varchar("TIPO_HISTORICO", 20, false),
-                                Int("ID_DOCUMENTO"), Text("HISTORICO", false), Varchar("USUARIO", 20, false),
-                                Timestamp("DATA_HORA", false)}));
+        x.CreateTable(
+            NewTable("TB_IMOVEL_HISTORICO",
+                     {Int("ID_HISTORICO", false), Int("ID_IMOVEL", false),
+                      Varchar("TIPO_HISTORICO", 20, false), Int("ID_DOCUMENTO"), Text("HISTORICO", false),
+                      Varchar("USUARIO", 20, false), Timestamp("DATA_HORA", false)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_IMOVEL_HISTORICO", "ID_HISTORICO"));
         x.CreateSequence(NewSequence("TB_IMOVEL_HISTORICO_PK"));
         x.AddIndex(NewIndex("TB_IMOVEL_HISTORICO_IDX1", "TB_IMOVEL_HISTORICO", {"ID_IMOVEL"}, false));
     }
     if (!x.TableExists("TB_NATUREZA_ITBI")) {
         announce("TB_NATUREZA_ITBI");
-        x.CreateTable(NewTable("TB_NATUREZA_ITBI",
-                               {Varchar("CODIGO", 2, false), Varchar("DESCRICAO", 100, false),
-                                Varchar("PERMITIR_TRANSMITENTE", 1, false),
-                                Numeric("FRACAO_SOBRE_VALOR_VENAL", 15, 2, false)}));
+        x.CreateTable(
+            NewTable("TB_NATUREZA_ITBI", {Varchar("CODIGO", 2, false), Varchar("DESCRICAO", 100, false),
+                                          Varchar("PERMITIR_TRANSMITENTE", 1, false),
+                                          Numeric("FRACAO_SOBRE_VALOR_VENAL", 15, 2, false)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_NATUREZA_ITBI", "CODIGO"));
         Log(*this, Versao01, "Inserindo dadods na tabela \"TB_NATUREZA_ITBI\"");
         std::string script;
@@ -305,16 +333,29 @@ void TMigration_01::CreateTables() {
     }
     if (!x.TableExists("TB_ITBI")) {
         announce("TB_ITBI");
-        std::vector<TColumn> c = {
-            Int("ID_ITBI", false),           Date("DATA_TRANSACAO", false),   Date("DATA_VENCIMENTO", false),
-            Int("ID_IMOVEL", false),         Int("ID_SEQUENCIA", false),      Int("ID_ADQUIRENTE", false),
-            Int("ID_TRANSMITENTE"),          Varchar("NATUREZA_TRANSACAO", 2, false),
-            Text("OBSERVACAO"),              Varchar("FINANCIADO", 1, false), Int("TIPO_FINANCIAMENTO"),
-            Int("TIPO_INSTRUMENTO", false),  Varchar("CARTORIO_NOTAS", 100), Varchar("CARTORIO_NOTAS_UF", 2),
-            Varchar("CARTORIO_NOTAS_MUNICIPIO", 100), Varchar("TRANSMITIDA_TOTALIDADE", 1, false),
-            Numeric("PORCAO_TRANSMITIDA", 15, 2), Varchar("HOUVE_CORRETAGEM", 1, false),
-            Int("ID_CARTORIO", false),       Varchar("MATRICULA_CARTORIO", 20), Numeric("VALOR_TRANSACAO", 15, 2),
-            Numeric("VALOR_FINANCIADO", 15, 2), Numeric("BASE_CALCULO", 15, 2)};
+        std::vector<TColumn> c = {Int("ID_ITBI", false),
+                                  Date("DATA_TRANSACAO", false),
+                                  Date("DATA_VENCIMENTO", false),
+                                  Int("ID_IMOVEL", false),
+                                  Int("ID_SEQUENCIA", false),
+                                  Int("ID_ADQUIRENTE", false),
+                                  Int("ID_TRANSMITENTE"),
+                                  Varchar("NATUREZA_TRANSACAO", 2, false),
+                                  Text("OBSERVACAO"),
+                                  Varchar("FINANCIADO", 1, false),
+                                  Int("TIPO_FINANCIAMENTO"),
+                                  Int("TIPO_INSTRUMENTO", false),
+                                  Varchar("CARTORIO_NOTAS", 100),
+                                  Varchar("CARTORIO_NOTAS_UF", 2),
+                                  Varchar("CARTORIO_NOTAS_MUNICIPIO", 100),
+                                  Varchar("TRANSMITIDA_TOTALIDADE", 1, false),
+                                  Numeric("PORCAO_TRANSMITIDA", 15, 2),
+                                  Varchar("HOUVE_CORRETAGEM", 1, false),
+                                  Int("ID_CARTORIO", false),
+                                  Varchar("MATRICULA_CARTORIO", 20),
+                                  Numeric("VALOR_TRANSACAO", 15, 2),
+                                  Numeric("VALOR_FINANCIADO", 15, 2),
+                                  Numeric("BASE_CALCULO", 15, 2)};
         AddRevenueGroups(c);
         c.insert(c.end(), {Numeric("VALOR_TOTAL_RECEITAS", 15, 2), Int("QTD_IMPRESSAO"), Varchar("STATUS", 1),
                            Date("CANCELAMENTO_DATA"), Varchar("CANCELAMENTO_MOTIVO", 255)});
@@ -323,14 +364,18 @@ void TMigration_01::CreateTables() {
         x.AddPrimaryKey(NewPrimaryKey("TB_ITBI", "ID_ITBI"));
         x.AddForeignKey(NewForeignKey("TB_ITBI_FK01", "TB_IMOVEL", {"ID_IMOVEL", "ID_SEQUENCIA"}, "TB_ITBI",
                                       {"ID_IMOVEL", "ID_SEQUENCIA"}));
-        x.AddForeignKey(NewForeignKey("TB_ITBI_FK02", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE", "TB_ITBI", "ID_ADQUIRENTE"));
         x.AddForeignKey(
-            NewForeignKey("TB_ITBI_FK03", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE", "TB_ITBI", "ID_TRANSMITENTE"));
-        x.AddForeignKey(NewForeignKey("TB_ITBI_FK04", "TB_NATUREZA_ITBI", "CODIGO", "TB_ITBI", "NATUREZA_TRANSACAO"));
-        x.AddForeignKey(NewForeignKey("TB_ITBI_FK05", "TB_CARTORIO", "ID_CARTORIO", "TB_ITBI", "ID_CARTORIO"));
+            NewForeignKey("TB_ITBI_FK02", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE", "TB_ITBI", "ID_ADQUIRENTE"));
+        x.AddForeignKey(NewForeignKey("TB_ITBI_FK03", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE", "TB_ITBI",
+                                      "ID_TRANSMITENTE"));
+        x.AddForeignKey(
+            NewForeignKey("TB_ITBI_FK04", "TB_NATUREZA_ITBI", "CODIGO", "TB_ITBI", "NATUREZA_TRANSACAO"));
+        x.AddForeignKey(
+            NewForeignKey("TB_ITBI_FK05", "TB_CARTORIO", "ID_CARTORIO", "TB_ITBI", "ID_CARTORIO"));
         for (int i = 1; i <= 5; ++i)
-            x.AddForeignKey(NewForeignKey((i < 5 ? "TB_ITBI_FK0" + std::to_string(i + 5) : std::string("TB_ITBI_FK10")),
-                                          "TB_RECEITA", "ID_RECEITA", "TB_ITBI", "REC" + std::to_string(i) + "_ID"));
+            x.AddForeignKey(
+                NewForeignKey((i < 5 ? "TB_ITBI_FK0" + std::to_string(i + 5) : std::string("TB_ITBI_FK10")),
+                              "TB_RECEITA", "ID_RECEITA", "TB_ITBI", "REC" + std::to_string(i) + "_ID"));
     }
     if (!x.TableExists("TB_ITBI_CONTRIBUINTES")) {
         x.CreateTable(NewTable("TB_ITBI_CONTRIBUINTES",
@@ -339,8 +384,8 @@ void TMigration_01::CreateTables() {
                                 Numeric("VALOR_PAGO_CORRETAGEM", 15, 2)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_ITBI_CONTRIBUINTES", "ID"));
         x.CreateSequence(NewSequence("TB_ITBI_CONTRIBUINTES_PK"));
-        x.AddForeignKey(
-            NewForeignKey("TB_ITBI_CONTRIBUINTES_FK01", "TB_ITBI", "ID_ITBI", "TB_ITBI_CONTRIBUINTES", "ID_ITBI"));
+        x.AddForeignKey(NewForeignKey("TB_ITBI_CONTRIBUINTES_FK01", "TB_ITBI", "ID_ITBI",
+                                      "TB_ITBI_CONTRIBUINTES", "ID_ITBI"));
         x.AddIndex(NewIndex("TB_ITBI_CONTRIBUINTES_IDX1", "TB_ITBI_CONTRIBUINTES", {"ID_ITBI"}, false));
     }
 }
@@ -352,14 +397,16 @@ void TMigration_01::SeedFatores() {
                   ");\n";
         int code = 0;
         for (const char* item : f.Itens)
-            script += std::string("INSERT INTO TI_FATOR_ITENS VALUES(GEN_ID(TI_FATOR_ITENS_PK,1),'") + f.Codigo +
-                      "'," + std::to_string(++code) + "," + TextLiteral(item) + ");\n";
+            script += std::string("INSERT INTO TI_FATOR_ITENS VALUES(GEN_ID(TI_FATOR_ITENS_PK,1),'") +
+                      f.Codigo + "'," + std::to_string(++code) + "," + TextLiteral(item) + ");\n";
     }
     Execute->ExecuteScript(script);
 }
 
+} // namespace
+
+void RegisterMigration01() {
+    TReflection::RegisterMigration<TMigration_01>(1);
 }
 
-void RegisterMigration01() { TReflection::RegisterMigration<TMigration_01>(1); }
-
-}
+} // namespace Zuv::Migrations

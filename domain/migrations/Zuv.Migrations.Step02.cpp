@@ -29,8 +29,10 @@ public:
     }
 };
 
+} // namespace
+
+void RegisterMigration02() {
+    TReflection::RegisterMigration<TMigration_02>(2);
 }
 
-void RegisterMigration02() { TReflection::RegisterMigration<TMigration_02>(2); }
-
-}
+} // namespace Zuv::Migrations

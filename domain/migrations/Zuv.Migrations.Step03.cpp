@@ -34,12 +34,12 @@ void TMigration_03::Up() {
     }
     if (!x.TableExists("TB_RETORNO_BANCARIO")) {
         Log(*this, Versao03, MsgTabela("TB_RETORNO_BANCARIO"));
-        x.CreateTable(NewTable("TB_RETORNO_BANCARIO",
-                               {Int("ID", false), Varchar("BANCO", 3, false), Varchar("NUMERO_CONVENIO", 6, false),
-                                Varchar("SEQUENCIAL_ARQUIVO", 6, false), Varchar("NOME_ARQUIVO", 100, false),
-                                Varchar("LEIAUTE_ARQUIVO", 100, false), Int("QTD_REGISTROS", false),
-                                Varchar("STATUS", 1, false), Timestamp("DATA_HORA", false),
-                                Varchar("USUARIO", 20, false), Text("CONTEUDO")}));
+        x.CreateTable(NewTable(
+            "TB_RETORNO_BANCARIO",
+            {Int("ID", false), Varchar("BANCO", 3, false), Varchar("NUMERO_CONVENIO", 6, false),
+             Varchar("SEQUENCIAL_ARQUIVO", 6, false), Varchar("NOME_ARQUIVO", 100, false),
+             Varchar("LEIAUTE_ARQUIVO", 100, false), Int("QTD_REGISTROS", false), Varchar("STATUS", 1, false),
+             Timestamp("DATA_HORA", false), Varchar("USUARIO", 20, false), Text("CONTEUDO")}));
         x.CreateSequence(NewSequence("TB_RETORNO_BANCARIO_PK"));
         x.AddPrimaryKey(NewPrimaryKey("TB_RETORNO_BANCARIO", "ID"));
         Log(*this, Versao03, "Criando campos de retorno bancário na tabela \"TB_DAM\"");
@@ -55,9 +55,9 @@ void TMigration_03::Up() {
             "TB_RETORNO_BANCARIO_REGISTROS",
             {Int("ID_RETORNO", false), Int("SEQUENCIAL_REGISTRO", false), Varchar("TIPO_REGISTRO", 1, false),
              Int("ID_DAM", false), Varchar("TIPO_DAM", 50, false), Date("DATA_VENCIMENTO", false),
-             Date("DATA_PAGAMENTO", false), Numeric("VALOR_DAM", 15, 2, false), Numeric("VALOR_RECEBIDO", 15, 2, false),
-             Varchar("STATUS", 1, false), Varchar("ERRO", 255), Timestamp("DATA_HORA", false),
-             Varchar("USUARIO", 20, false), Text("CONTEUDO")}));
+             Date("DATA_PAGAMENTO", false), Numeric("VALOR_DAM", 15, 2, false),
+             Numeric("VALOR_RECEBIDO", 15, 2, false), Varchar("STATUS", 1, false), Varchar("ERRO", 255),
+             Timestamp("DATA_HORA", false), Varchar("USUARIO", 20, false), Text("CONTEUDO")}));
         x.AddPrimaryKey(NewPrimaryKey("TB_RETORNO_BANCARIO_R_PK1", "TB_RETORNO_BANCARIO_REGISTROS",
                                       {"ID_RETORNO", "SEQUENCIAL_REGISTRO"}));
         x.AddForeignKey(NewForeignKey("TB_RETORNO_BANCARIO_FK1", "TB_RETORNO_BANCARIO", "ID",
@@ -65,8 +65,10 @@ void TMigration_03::Up() {
     }
 }
 
+} // namespace
+
+void RegisterMigration03() {
+    TReflection::RegisterMigration<TMigration_03>(3);
 }
 
-void RegisterMigration03() { TReflection::RegisterMigration<TMigration_03>(3); }
-
-}
+} // namespace Zuv::Migrations

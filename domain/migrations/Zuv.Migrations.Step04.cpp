@@ -1,4 +1,5 @@
-// Version 4: every permission row again, by permission key: every group gets every key of the permission tree.
+// Version 4: every permission row again, by permission key: every group gets every key of the permission
+// tree.
 #include <string>
 #include <vector>
 #include "Migration.Execute.h"
@@ -23,8 +24,10 @@ public:
     void Down() override {}
 };
 
+} // namespace
+
+void RegisterMigration04() {
+    TReflection::RegisterMigration<TMigration_04>(4);
 }
 
-void RegisterMigration04() { TReflection::RegisterMigration<TMigration_04>(4); }
-
-}
+} // namespace Zuv::Migrations

@@ -32,8 +32,10 @@ public:
     void Down() override {}
 };
 
+} // namespace
+
+void RegisterMigration06() {
+    TReflection::RegisterMigration<TMigration_06>(6);
 }
 
-void RegisterMigration06() { TReflection::RegisterMigration<TMigration_06>(6); }
-
-}
+} // namespace Zuv::Migrations

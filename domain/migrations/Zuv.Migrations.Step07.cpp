@@ -43,9 +43,10 @@ void TMigration_07::Up() {
         std::string column = c.Column;
         for (auto& ch : column)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        x.ExecuteScript("update tb_imovel set " + column + " = (select " + c.Source +
-                        " from tb_contribuinte where id_contribuinte=id_proprietario) where id_proprietario is not "
-                        "null;");
+        x.ExecuteScript(
+            "update tb_imovel set " + column + " = (select " + c.Source +
+            " from tb_contribuinte where id_contribuinte=id_proprietario) where id_proprietario is not "
+            "null;");
         if (c.Required)
             x.SetNullableColumn(c.Column, "TB_IMOVEL", false);
     }
@@ -56,8 +57,10 @@ void TMigration_07::Up() {
     }
 }
 
+} // namespace
+
+void RegisterMigration07() {
+    TReflection::RegisterMigration<TMigration_07>(7);
 }
 
-void RegisterMigration07() { TReflection::RegisterMigration<TMigration_07>(7); }
-
-}
+} // namespace Zuv::Migrations

@@ -23,8 +23,10 @@ public:
     void Down() override {}
 };
 
+} // namespace
+
+void RegisterMigration08() {
+    TReflection::RegisterMigration<TMigration_08>(8);
 }
 
-void RegisterMigration08() { TReflection::RegisterMigration<TMigration_08>(8); }
-
-}
+} // namespace Zuv::Migrations

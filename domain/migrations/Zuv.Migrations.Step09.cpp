@@ -32,7 +32,9 @@ void TMigration_09::Up() {
         AtualizarHashGrupos(*this, Versao09);
     }
     const std::pair<const char*, std::pair<const char*, const char*>> columns[] = {
-        {"SITUACAO", {"GRUPOS", "A"}}, {"PROXIMO_ACESSO", {"SITUACAO", "N"}}, {"ALTERAR_SENHA", {"PROXIMO_ACESSO", "S"}}};
+        {"SITUACAO", {"GRUPOS", "A"}},
+        {"PROXIMO_ACESSO", {"SITUACAO", "N"}},
+        {"ALTERAR_SENHA", {"PROXIMO_ACESSO", "S"}}};
     for (const auto& [column, rest] : columns) {
         if (x.ColumnExists(column, "TB_ACESSO_USUARIOS"))
             continue;
@@ -45,8 +47,10 @@ void TMigration_09::Up() {
     AjustarPermissoes(*this, Versao09, std::vector<std::pair<std::string, bool>>{{"LAN_IMO_BCI", true}});
 }
 
+} // namespace
+
+void RegisterMigration09() {
+    TReflection::RegisterMigration<TMigration_09>(9);
 }
 
-void RegisterMigration09() { TReflection::RegisterMigration<TMigration_09>(9); }
-
-}
+} // namespace Zuv::Migrations

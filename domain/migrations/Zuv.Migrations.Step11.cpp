@@ -1,6 +1,7 @@
 // Version 11: the yearly property tax (IPTU): the parameters of each fiscal year, the rate, instalment and
 // preview rules, factor values per year, composite factors, batches and assessments, the revenues of IPTU and
-// its fees linked in the parameters, the cartographic location procedure, the web password and the permissions.
+// its fees linked in the parameters, the cartographic location procedure, the web password and the
+// permissions.
 #include <string>
 #include <vector>
 #include "Migration.Execute.h"
@@ -34,7 +35,8 @@ public:
 private:
     const std::vector<RFatorItem>& CarregarItens();
     int BuscarIdItem(const std::string& AFator, int ACodItem);
-    void InserirSubtipo(const std::string& ASubtipo, int ACombinacao, const std::string& AFator, int ACodItem);
+    void InserirSubtipo(const std::string& ASubtipo, int ACombinacao, const std::string& AFator,
+                        int ACodItem);
     void InserirReceita(const std::string& ACodigo, const std::string& ADescricao);
     void CriarProcedureLocalizacaoCartografica();
 
@@ -58,9 +60,10 @@ int TMigration_11::BuscarIdItem(const std::string& AFator, int ACodItem) {
 
 void TMigration_11::InserirSubtipo(const std::string& ASubtipo, int ACombinacao, const std::string& AFator,
                                    int ACodItem) {
-    Execute->ExecuteScript("INSERT INTO TB_SUBTIPOS(ID,FATOR,COD_COMBINACAO,ID_ITEM) VALUES(GEN_ID(TB_SUBTIPOS_PK,1),'" +
-                           ASubtipo + "'," + std::to_string(ACombinacao) + "," +
-                           std::to_string(BuscarIdItem(AFator, ACodItem)) + ");");
+    Execute->ExecuteScript(
+        "INSERT INTO TB_SUBTIPOS(ID,FATOR,COD_COMBINACAO,ID_ITEM) VALUES(GEN_ID(TB_SUBTIPOS_PK,1),'" +
+        ASubtipo + "'," + std::to_string(ACombinacao) + "," + std::to_string(BuscarIdItem(AFator, ACodItem)) +
+        ");");
 }
 
 // The revenue is found by its description and updated in place, or inserted; its id goes into the first
@@ -74,11 +77,15 @@ void TMigration_11::InserirReceita(const std::string& ACodigo, const std::string
             QueryBound(*this, "SELECT FIRST 1 ID_RECEITA FROM TB_RECEITA WHERE DESCRICAO = :D", {ADescricao});
         int id;
         if (found.empty()) {
-            id = QueryBound(*this, "SELECT GEN_ID(TB_RECEITA_PK, 1) FROM RDB$DATABASE").at(0).at(0).AsInteger();
-            ExecBound(*this,
-                      "INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO, "
-                      "VALOR_TETO) VALUES (:ID, :C, :D, 'V', 0, 'N', NULL)",
-                      {id, ACodigo, ADescricao});
+            id = QueryBound(*this, "SELECT GEN_ID(TB_RECEITA_PK, 1) FROM RDB$DATABASE")
+                     .at(0)
+                     .at(0)
+                     .AsInteger();
+            ExecBound(
+                *this,
+                "INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO, "
+                "VALOR_TETO) VALUES (:ID, :C, :D, 'V', 0, 'N', NULL)",
+                {id, ACodigo, ADescricao});
         } else {
             id = found[0][0].AsInteger();
             ExecBound(*this,
@@ -143,24 +150,32 @@ void TMigration_11::Up() {
         x.AddColumn(Varchar("SUBTIPO", 1), "TI_FATOR");
         x.ExecuteScript("UPDATE TI_FATOR SET SUBTIPO='N';");
         x.SetNullableColumn("SUBTIPO", "TI_FATOR", false);
-        x.ExecuteScript("INSERT INTO TI_FATOR(FATOR,DESCRICAO,SUBTIPO) VALUES('POS_FAC','POSIÇÃO/FACHADA','S');");
+        x.ExecuteScript(
+            "INSERT INTO TI_FATOR(FATOR,DESCRICAO,SUBTIPO) VALUES('POS_FAC','POSIÇÃO/FACHADA','S');");
     }
     // 2. Parameters of a fiscal year.
     if (!x.TableExists("TB_PARAMETROS_IMOVEL_IPTU")) {
         Log(*this, Versao11, MsgTabela("TB_PARAMETROS_IMOVEL_IPTU"));
-        std::vector<TColumn> c = {Date("DATA_EXERCICIO", false),   Date("DATA_VENCIMENTO_COTA_UNICA", false),
-                                  Date("DATA_VENCIMENTO_1A_PARCELA"), Date("DATA_VENCIMENTO_2A_PARCELA"),
-                                  Date("DATA_VENCIMENTO_3A_PARCELA"), Varchar("EXERCICIO_ENCERRADO", 1, false),
-                                  Numeric("DESCONTO_COTA_UNICA", 5, 2), Numeric("VALOR_M2_TERRENO", 15, 2),
-                                  Numeric("VALOR_MINIMO_IPTU", 15, 2),  Numeric("VALOR_TCC", 5, 4),
-                                  Numeric("VALOR_TIP", 5, 4),          Numeric("VALOR_TLP", 5, 4),
-                                  Varchar("TIPO_ALIQUOTA_IPTU", 1, false), Varchar("FATOR_ALIQUOTA_IPTU", 20)};
+        std::vector<TColumn> c = {Date("DATA_EXERCICIO", false),
+                                  Date("DATA_VENCIMENTO_COTA_UNICA", false),
+                                  Date("DATA_VENCIMENTO_1A_PARCELA"),
+                                  Date("DATA_VENCIMENTO_2A_PARCELA"),
+                                  Date("DATA_VENCIMENTO_3A_PARCELA"),
+                                  Varchar("EXERCICIO_ENCERRADO", 1, false),
+                                  Numeric("DESCONTO_COTA_UNICA", 5, 2),
+                                  Numeric("VALOR_M2_TERRENO", 15, 2),
+                                  Numeric("VALOR_MINIMO_IPTU", 15, 2),
+                                  Numeric("VALOR_TCC", 5, 4),
+                                  Numeric("VALOR_TIP", 5, 4),
+                                  Numeric("VALOR_TLP", 5, 4),
+                                  Varchar("TIPO_ALIQUOTA_IPTU", 1, false),
+                                  Varchar("FATOR_ALIQUOTA_IPTU", 20)};
         for (const char* f : {"VVT", "VVE", "VVI", "IPTU", "TCL", "TCC", "TIP", "TLP"})
             c.push_back(Text(std::string("FORMULA_") + f, false));
         x.CreateTable(NewTable("TB_PARAMETROS_IMOVEL_IPTU", c));
         x.AddPrimaryKey(NewPrimaryKey("TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO"));
-        x.AddForeignKey(NewForeignKey("TB_PARAMETROS_IPTU_FK1", "TI_FATOR", "FATOR", "TB_PARAMETROS_IMOVEL_IPTU",
-                                      "FATOR_ALIQUOTA_IPTU"));
+        x.AddForeignKey(NewForeignKey("TB_PARAMETROS_IPTU_FK1", "TI_FATOR", "FATOR",
+                                      "TB_PARAMETROS_IMOVEL_IPTU", "FATOR_ALIQUOTA_IPTU"));
     }
     // 3. Components of composite factors, with the 16 rows of position/front.
     if (!x.TableExists("TB_SUBTIPOS")) {
@@ -170,7 +185,8 @@ void TMigration_11::Up() {
         x.CreateSequence(NewSequence("TB_SUBTIPOS_PK"));
         x.AddPrimaryKey(NewPrimaryKey("TB_SUBTIPOS", "ID"));
         x.AddForeignKey(NewForeignKey("TB_SUBTIPOS_FK1", "TI_FATOR", "FATOR", "TB_SUBTIPOS", "FATOR"));
-        x.AddForeignKey(NewForeignKey("TB_SUBTIPOS_FK2", "TI_FATOR_ITENS", "ID_ITEM", "TB_SUBTIPOS", "ID_ITEM"));
+        x.AddForeignKey(
+            NewForeignKey("TB_SUBTIPOS_FK2", "TI_FATOR_ITENS", "ID_ITEM", "TB_SUBTIPOS", "ID_ITEM"));
         for (int k = 1; k <= 4; ++k) {
             InserirSubtipo("POS_FAC", 2 * k - 1, "FE_POS", k);
             InserirSubtipo("POS_FAC", 2 * k - 1, "FE_FAC", 1);
@@ -181,28 +197,32 @@ void TMigration_11::Up() {
     // 4. to 6. Values per year.
     if (!x.TableExists("TB_SUBTIPOS_VALORES")) {
         Log(*this, Versao11, MsgTabela("TB_SUBTIPOS_VALORES"));
-        x.CreateTable(NewTable("TB_SUBTIPOS_VALORES", {Date("DATA", false), Varchar("FATOR", 20, false),
-                                                       Int("COD_COMBINACAO", false), Numeric("VALOR", 15, 4)}));
+        x.CreateTable(
+            NewTable("TB_SUBTIPOS_VALORES", {Date("DATA", false), Varchar("FATOR", 20, false),
+                                             Int("COD_COMBINACAO", false), Numeric("VALOR", 15, 4)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_SUBTIPOS_VALORES", {"DATA", "FATOR", "COD_COMBINACAO"}));
-        x.AddForeignKey(NewForeignKey("TB_SUBTIPOS_VALORES_FK1", "TI_FATOR", "FATOR", "TB_SUBTIPOS_VALORES", "FATOR"));
-        x.AddForeignKey(NewForeignKey("TB_SUBTIPOS_VALORES_FK2", "TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO",
-                                      "TB_SUBTIPOS_VALORES", "DATA"));
+        x.AddForeignKey(
+            NewForeignKey("TB_SUBTIPOS_VALORES_FK1", "TI_FATOR", "FATOR", "TB_SUBTIPOS_VALORES", "FATOR"));
+        x.AddForeignKey(NewForeignKey("TB_SUBTIPOS_VALORES_FK2", "TB_PARAMETROS_IMOVEL_IPTU",
+                                      "DATA_EXERCICIO", "TB_SUBTIPOS_VALORES", "DATA"));
     }
     if (!x.TableExists("TB_FATOR_VALORES")) {
         Log(*this, Versao11, MsgTabela("TB_FATOR_VALORES"));
         x.CreateTable(NewTable("TB_FATOR_VALORES",
                                {Int("ID_ITEM", false), Date("DATA", false), Numeric("VALOR_FATOR", 15, 4)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_FATOR_VALORES", {"ID_ITEM", "DATA"}));
-        x.AddForeignKey(NewForeignKey("TB_FATOR_VALORES_FK1", "TI_FATOR_ITENS", "ID_ITEM", "TB_FATOR_VALORES", "ID_ITEM"));
+        x.AddForeignKey(NewForeignKey("TB_FATOR_VALORES_FK1", "TI_FATOR_ITENS", "ID_ITEM", "TB_FATOR_VALORES",
+                                      "ID_ITEM"));
         x.AddForeignKey(NewForeignKey("TB_FATOR_VALORES_FK2", "TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO",
                                       "TB_FATOR_VALORES", "DATA"));
     }
     if (!x.TableExists("TB_FATOR_LOCALIZACAO_VALORES")) {
         Log(*this, Versao11, MsgTabela("TB_FATOR_LOCALIZACAO_VALORES"));
-        x.CreateTable(NewTable("TB_FATOR_LOCALIZACAO_VALORES", {Int("ID_FATOR_LOCALIZACAO", false),
-                                                                Date("DATA", false), Numeric("VALOR_FATOR", 15, 4)}));
-        x.AddPrimaryKey(
-            NewPrimaryKey("TB_FAT_LOC_VAL_PKY", "TB_FATOR_LOCALIZACAO_VALORES", {"ID_FATOR_LOCALIZACAO", "DATA"}));
+        x.CreateTable(
+            NewTable("TB_FATOR_LOCALIZACAO_VALORES", {Int("ID_FATOR_LOCALIZACAO", false), Date("DATA", false),
+                                                      Numeric("VALOR_FATOR", 15, 4)}));
+        x.AddPrimaryKey(NewPrimaryKey("TB_FAT_LOC_VAL_PKY", "TB_FATOR_LOCALIZACAO_VALORES",
+                                      {"ID_FATOR_LOCALIZACAO", "DATA"}));
         x.AddForeignKey(NewForeignKey("TB_FAT_LOC_VAL_FK1", "TB_FATOR_LOCALIZACAO", "ID_FATOR_LOCALIZACAO",
                                       "TB_FATOR_LOCALIZACAO_VALORES", "ID_FATOR_LOCALIZACAO"));
         x.AddForeignKey(NewForeignKey("TB_FAT_LOC_VAL_FK2", "TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO",
@@ -214,8 +234,8 @@ void TMigration_11::Up() {
          {Int("ID", false), Date("DATA", false), Int("ID_ITEM", false), Numeric("ALIQUOTA", 5, 2, false),
           Numeric("VALOR_VENAL_MINIMO", 15, 2, false), Numeric("VALOR_VENAL_MAXIMO", 15, 2, false)}},
         {"TB_IPTU_REGRA_PARCELAS",
-         {Int("ID", false), Date("DATA", false), Int("QTD_PARCELAS", false), Numeric("VALOR_IPTU_MINIMO", 15, 2, false),
-          Numeric("VALOR_IPTU_MAXIMO", 15, 2, false)}},
+         {Int("ID", false), Date("DATA", false), Int("QTD_PARCELAS", false),
+          Numeric("VALOR_IPTU_MINIMO", 15, 2, false), Numeric("VALOR_IPTU_MAXIMO", 15, 2, false)}},
         {"TB_IPTU_REGRA_PREVIO",
          {Int("ID", false), Date("DATA", false), Numeric("VALOR_IPTU1", 15, 2, false),
           Numeric("VALOR_IPTU2", 15, 2, false)}}};
@@ -226,8 +246,8 @@ void TMigration_11::Up() {
         x.CreateTable(NewTable(table, columns));
         x.CreateSequence(NewSequence(std::string(table) + "_PK"));
         x.AddPrimaryKey(NewPrimaryKey(table, "ID"));
-        x.AddForeignKey(NewForeignKey(std::string(table) + "_FK1", "TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO", table,
-                                      "DATA"));
+        x.AddForeignKey(NewForeignKey(std::string(table) + "_FK1", "TB_PARAMETROS_IMOVEL_IPTU",
+                                      "DATA_EXERCICIO", table, "DATA"));
     }
     // 8. The index of a DAM's document.
     if (!x.IndexExists("TB_DAM_IDX2", "TB_DAM")) {
@@ -258,9 +278,12 @@ void TMigration_11::Up() {
     // 11. Batches.
     if (!x.TableExists("TB_IPTU_LOTES")) {
         Log(*this, Versao11, MsgTabela("TB_IPTU_LOTES"));
-        std::vector<TColumn> c = {Int("ID_LOTE", false),          Date("DATA_EXERCICIO", false),
-                                  Date("DATA_LANCAMENTO", false), Date("DATA_VENCIMENTO_COTA_UNICA", false),
-                                  Date("DATA_VENCIMENTO_1A_PARCELA"), Date("DATA_VENCIMENTO_2A_PARCELA"),
+        std::vector<TColumn> c = {Int("ID_LOTE", false),
+                                  Date("DATA_EXERCICIO", false),
+                                  Date("DATA_LANCAMENTO", false),
+                                  Date("DATA_VENCIMENTO_COTA_UNICA", false),
+                                  Date("DATA_VENCIMENTO_1A_PARCELA"),
+                                  Date("DATA_VENCIMENTO_2A_PARCELA"),
                                   Date("DATA_VENCIMENTO_3A_PARCELA")};
         for (const char* faixa : {"FAIXA_INICIAL_", "FAIXA_FINAL_"}) {
             c.push_back(Int(std::string(faixa) + "DISTRITO", false));
@@ -272,31 +295,40 @@ void TMigration_11::Up() {
         x.CreateTable(NewTable("TB_IPTU_LOTES", c));
         x.CreateSequence(NewSequence("TB_IPTU_LOTES_PK"));
         x.AddPrimaryKey(NewPrimaryKey("TB_IPTU_LOTES", "ID_LOTE"));
-        x.AddForeignKey(NewForeignKey("TB_IPTU_LOT_FK1", "TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO", "TB_IPTU_LOTES",
-                                      "DATA_EXERCICIO"));
+        x.AddForeignKey(NewForeignKey("TB_IPTU_LOT_FK1", "TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO",
+                                      "TB_IPTU_LOTES", "DATA_EXERCICIO"));
     }
     // 12. Assessments.
     if (!x.TableExists("TB_IPTU_LANCAMENTOS")) {
         Log(*this, Versao11, MsgTabela("TB_IPTU_LANCAMENTOS"));
-        std::vector<TColumn> c = {Int("ID_LANCAMENTO", false), Int("ID_LOTE", false), Int("ID_CONTRIBUINTE"),
-                                  Int("ID_IMOVEL", false), Int("ID_SEQUENCIA", false), Varchar("STATUS", 1, false),
-                                  Timestamp("STATUS_DATAHORA", false), Varchar("STATUS_USUARIO", 20, false),
-                                  Varchar("STATUS_MOTIVO", 255), Int("SEQUENCIAL_PROCESSAMENTO"), Int("QTD_PARCELAS"),
-                                  Varchar("ISENTO_IPTU", 1), Varchar("ISENTO_TSU", 1)};
+        std::vector<TColumn> c = {Int("ID_LANCAMENTO", false),
+                                  Int("ID_LOTE", false),
+                                  Int("ID_CONTRIBUINTE"),
+                                  Int("ID_IMOVEL", false),
+                                  Int("ID_SEQUENCIA", false),
+                                  Varchar("STATUS", 1, false),
+                                  Timestamp("STATUS_DATAHORA", false),
+                                  Varchar("STATUS_USUARIO", 20, false),
+                                  Varchar("STATUS_MOTIVO", 255),
+                                  Int("SEQUENCIAL_PROCESSAMENTO"),
+                                  Int("QTD_PARCELAS"),
+                                  Varchar("ISENTO_IPTU", 1),
+                                  Varchar("ISENTO_TSU", 1)};
         for (const std::string v : {"VVT", "VVE", "VVI"})
             c.insert(c.end(), {Numeric(v + "_VALOR", 15, 2), Text(v + "_VARIAVEIS"), Text(v + "_FORMULA")});
         for (const std::string t : {"IPTU", "TCL", "TCC", "TIP", "TLP"})
-            c.insert(c.end(),
-                     {Int(t + "_ID"), Numeric(t + "_VALOR", 15, 2), Text(t + "_VARIAVEIS"), Text(t + "_FORMULA")});
+            c.insert(c.end(), {Int(t + "_ID"), Numeric(t + "_VALOR", 15, 2), Text(t + "_VARIAVEIS"),
+                               Text(t + "_FORMULA")});
         c.push_back(Numeric("IPTU_VALOR_TOTAL", 15, 2));
         x.CreateTable(NewTable("TB_IPTU_LANCAMENTOS", c));
         x.CreateSequence(NewSequence("TB_IPTU_LANCAMENTOS_PK"));
         x.AddPrimaryKey(NewPrimaryKey("TB_IPTU_LANCAMENTOS", "ID_LANCAMENTO"));
-        x.AddForeignKey(NewForeignKey("TB_IPTU_LAN_FK1", "TB_IPTU_LOTES", "ID_LOTE", "TB_IPTU_LANCAMENTOS", "ID_LOTE"));
+        x.AddForeignKey(
+            NewForeignKey("TB_IPTU_LAN_FK1", "TB_IPTU_LOTES", "ID_LOTE", "TB_IPTU_LANCAMENTOS", "ID_LOTE"));
         x.AddForeignKey(NewForeignKey("TB_IPTU_LAN_FK2", "TB_IMOVEL", {"ID_IMOVEL", "ID_SEQUENCIA"},
                                       "TB_IPTU_LANCAMENTOS", {"ID_IMOVEL", "ID_SEQUENCIA"}));
-        x.AddForeignKey(NewForeignKey("TB_IPTU_LAN_FK3", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE", "TB_IPTU_LANCAMENTOS",
-                                      "ID_CONTRIBUINTE"));
+        x.AddForeignKey(NewForeignKey("TB_IPTU_LAN_FK3", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE",
+                                      "TB_IPTU_LANCAMENTOS", "ID_CONTRIBUINTE"));
         int n = 4;
         for (const std::string t : {"IPTU", "TCL", "TCC", "TIP", "TLP"})
             x.AddForeignKey(NewForeignKey("TB_IPTU_LAN_FK" + std::to_string(n++), "TB_RECEITA", "ID_RECEITA",
@@ -334,8 +366,10 @@ void TMigration_11::Up() {
                                                                 {"TAB_LOGR_IMP", true}});
 }
 
+} // namespace
+
+void RegisterMigration11() {
+    TReflection::RegisterMigration<TMigration_11>(11);
 }
 
-void RegisterMigration11() { TReflection::RegisterMigration<TMigration_11>(11); }
-
-}
+} // namespace Zuv::Migrations

@@ -38,15 +38,18 @@ public:
         if (!x.ColumnExists("IMPRIMIR_NOTA_APOS_PAGAMENTO_TE", "TB_PARAMETROS")) {
             Log(*this, Versao12, MsgCampo("IMPRIMIR_NOTA_APOS_PAGAMENTO_TE", "TB_PARAMETROS"));
             x.AddColumn(Text("IMPRIMIR_NOTA_APOS_PAGAMENTO_TE"), "TB_PARAMETROS");
-            x.ExecuteScript("UPDATE TB_PARAMETROS SET IMPRIMIR_NOTA_APOS_PAGAMENTO_TE = 'NOTA SEM VALOR FISCAL'");
+            x.ExecuteScript(
+                "UPDATE TB_PARAMETROS SET IMPRIMIR_NOTA_APOS_PAGAMENTO_TE = 'NOTA SEM VALOR FISCAL'");
             x.SetNullableColumn("IMPRIMIR_NOTA_APOS_PAGAMENTO_TE", "TB_PARAMETROS", false);
         }
     }
     void Down() override {}
 };
 
+} // namespace
+
+void RegisterMigration12() {
+    TReflection::RegisterMigration<TMigration_12>(12);
 }
 
-void RegisterMigration12() { TReflection::RegisterMigration<TMigration_12>(12); }
-
-}
+} // namespace Zuv::Migrations

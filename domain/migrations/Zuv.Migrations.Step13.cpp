@@ -1,5 +1,5 @@
-// Version 13: print-after-payment settings of permits, ITBI and occupancy certificates, the view of the current
-// property rows, and report permissions.
+// Version 13: print-after-payment settings of permits, ITBI and occupancy certificates, the view of the
+// current property rows, and report permissions.
 #include <string>
 #include <vector>
 #include "Migration.Execute.h"
@@ -68,8 +68,10 @@ private:
     }
 };
 
+} // namespace
+
+void RegisterMigration13() {
+    TReflection::RegisterMigration<TMigration_13>(13);
 }
 
-void RegisterMigration13() { TReflection::RegisterMigration<TMigration_13>(13); }
-
-}
+} // namespace Zuv::Migrations

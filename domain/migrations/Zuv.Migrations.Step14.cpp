@@ -50,8 +50,10 @@ private:
     }
 };
 
+} // namespace
+
+void RegisterMigration14() {
+    TReflection::RegisterMigration<TMigration_14>(14);
 }
 
-void RegisterMigration14() { TReflection::RegisterMigration<TMigration_14>(14); }
-
-}
+} // namespace Zuv::Migrations

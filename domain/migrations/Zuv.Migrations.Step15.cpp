@@ -24,7 +24,8 @@ public:
             x.ExecuteScript("UPDATE TB_ATIVIDADE SET REDUCAO_BASE_CALCULO = 0");
             x.SetNullableColumn("REDUCAO_BASE_CALCULO", "TB_ATIVIDADE", false);
         }
-        for (const char* c : {"DETALHE_CALCULO_ISS", "DETALHE_CALCULO_INSS", "DETALHE_CALCULO_IR", "DETALHE_CALCULO_TAXA"}) {
+        for (const char* c :
+             {"DETALHE_CALCULO_ISS", "DETALHE_CALCULO_INSS", "DETALHE_CALCULO_IR", "DETALHE_CALCULO_TAXA"}) {
             if (x.ColumnExists(c, "TB_NOTA_FISCAL"))
                 continue;
             Log(*this, Versao15, MsgColuna(c, "TB_NOTA_FISCAL"));
@@ -34,8 +35,10 @@ public:
     void Down() override {}
 };
 
+} // namespace
+
+void RegisterMigration15() {
+    TReflection::RegisterMigration<TMigration_15>(15);
 }
 
-void RegisterMigration15() { TReflection::RegisterMigration<TMigration_15>(15); }
-
-}
+} // namespace Zuv::Migrations

@@ -1,5 +1,5 @@
-// Schema version 17: property-bound slips of type 5 removed, the taxpayer-number formatting procedure, and the
-// batch-editing permission.
+// Schema version 17: property-bound slips of type 5 removed, the taxpayer-number formatting procedure, and
+// the batch-editing permission.
 #include "Migration.Execute.h"
 #include "Zuv.Migrations.Steps17To36.h"
 

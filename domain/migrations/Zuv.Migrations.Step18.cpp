@@ -18,8 +18,8 @@ namespace {
 struct RAgreementColumn {
     const char* Column;
     int Length;
-    const char* FollowUp;   // run only when the column was added
-    const char* OldColumn;  // dropped after the follow-up
+    const char* FollowUp;  // run only when the column was added
+    const char* OldColumn; // dropped after the follow-up
 };
 
 constexpr RAgreementColumn AgreementColumns[] = {
@@ -78,68 +78,71 @@ void TMigration_18::Up() {
     }
 
     Log(*this, 18, "Criando procedure " + Q("DV_MODULO10"));
-    Execute->ExecuteScript(Lines({"CREATE OR ALTER PROCEDURE DV_MODULO10(STR varchar(50))",
-                                  "returns (DV integer)",
-                                  "AS",
-                                  "declare variable V_SOMA integer;",
-                                  "declare variable V_REGISTRO integer;",
-                                  "declare variable V_MULTIPLICADOR integer;",
-                                  "declare variable I integer;",
-                                  "declare variable J integer;",
-                                  "declare variable H integer;",
-                                  "declare variable N integer;",
-                                  "begin",
-                                  "V_SOMA = 0;",
-                                  "V_REGISTRO = 0;",
-                                  "V_MULTIPLICADOR = 2;",
-                                  "I = char_length(STR);",
-                                  "H = I;",
-                                  "J = 1;",
-                                  "while (J <= I) do",
-                                  "begin",
-                                  "V_REGISTRO = cast((substring(str from H for 1)) as integer) * V_MULTIPLICADOR;",
-                                  "",
-                                  "if (V_REGISTRO > 9) then",
-                                  "V_REGISTRO = 1 + mod(V_REGISTRO, 10);",
-                                  "",
-                                  "V_SOMA = V_SOMA + V_REGISTRO;",
-                                  "",
-                                  "if (V_MULTIPLICADOR = 2) then",
-                                  "V_MULTIPLICADOR = 1;",
-                                  "else",
-                                  "V_MULTIPLICADOR = V_MULTIPLICADOR + 1;",
-                                  "",
-                                  "J = J + 1;",
-                                  "H = H - 1;",
-                                  "end",
-                                  "",
-                                  "N = V_SOMA;",
-                                  "",
-                                  "while (mod(N, 10) <> 0)do",
-                                  "begin",
-                                  "N = N + 1;",
-                                  "end",
-                                  "DV = abs(N - V_SOMA);",
-                                  "suspend;",
-                                  "end"}));
+    Execute->ExecuteScript(
+        Lines({"CREATE OR ALTER PROCEDURE DV_MODULO10(STR varchar(50))",
+               "returns (DV integer)",
+               "AS",
+               "declare variable V_SOMA integer;",
+               "declare variable V_REGISTRO integer;",
+               "declare variable V_MULTIPLICADOR integer;",
+               "declare variable I integer;",
+               "declare variable J integer;",
+               "declare variable H integer;",
+               "declare variable N integer;",
+               "begin",
+               "V_SOMA = 0;",
+               "V_REGISTRO = 0;",
+               "V_MULTIPLICADOR = 2;",
+               "I = char_length(STR);",
+               "H = I;",
+               "J = 1;",
+               "while (J <= I) do",
+               "begin",
+               "V_REGISTRO = cast((substring(str from H for 1)) as integer) * V_MULTIPLICADOR;",
+               "",
+               "if (V_REGISTRO > 9) then",
+               "V_REGISTRO = 1 + mod(V_REGISTRO, 10);",
+               "",
+               "V_SOMA = V_SOMA + V_REGISTRO;",
+               "",
+               "if (V_MULTIPLICADOR = 2) then",
+               "V_MULTIPLICADOR = 1;",
+               "else",
+               "V_MULTIPLICADOR = V_MULTIPLICADOR + 1;",
+               "",
+               "J = J + 1;",
+               "H = H - 1;",
+               "end",
+               "",
+               "N = V_SOMA;",
+               "",
+               "while (mod(N, 10) <> 0)do",
+               "begin",
+               "N = N + 1;",
+               "end",
+               "DV = abs(N - V_SOMA);",
+               "suspend;",
+               "end"}));
 
     // The collection layout checks its typed-line blocks by modulo 10, except for value kinds 8 and 9 (the
     // barcode's third digit), which take modulo 11: those slips are recomputed here with that rule, so that
     // an old slip reads like a new one.
     Log(*this, 18, "Calculando Linha Digitável dos DAMs já existentes...");
-    Execute->ExecuteScript(Lines(
-        {"update tb_dam set linha_digitavel =",
-         "substring(Trim(codigo_barras) from  1 for 11) || '-' ||(select * from dv_modulo10(substring(Trim(codigo_barras) "
-         "from  1 for 11))) || '  ' ||",
-         "substring(Trim(codigo_barras) from 12 for 11) || '-' ||(select * from dv_modulo10(substring(Trim(codigo_barras) "
-         "from 12 for 11))) || '  ' ||",
-         "substring(Trim(codigo_barras) from 23 for 11) || '-' ||(select * from dv_modulo10(substring(Trim(codigo_barras) "
-         "from 23 for 11))) || '  ' ||",
-         "substring(Trim(codigo_barras) from 34 for 11) || '-' ||(select * from dv_modulo10(substring(Trim(codigo_barras) "
-         "from 34 for 11))) || '  '",
-         "where",
-         "Trim(codigo_barras) <> ''",
-         "and substring(Trim(codigo_barras) from 3 for 1) not in ('8', '9')"}));
+    Execute->ExecuteScript(Lines({"update tb_dam set linha_digitavel =",
+                                  "substring(Trim(codigo_barras) from  1 for 11) || '-' ||(select * from "
+                                  "dv_modulo10(substring(Trim(codigo_barras) "
+                                  "from  1 for 11))) || '  ' ||",
+                                  "substring(Trim(codigo_barras) from 12 for 11) || '-' ||(select * from "
+                                  "dv_modulo10(substring(Trim(codigo_barras) "
+                                  "from 12 for 11))) || '  ' ||",
+                                  "substring(Trim(codigo_barras) from 23 for 11) || '-' ||(select * from "
+                                  "dv_modulo10(substring(Trim(codigo_barras) "
+                                  "from 23 for 11))) || '  ' ||",
+                                  "substring(Trim(codigo_barras) from 34 for 11) || '-' ||(select * from "
+                                  "dv_modulo10(substring(Trim(codigo_barras) "
+                                  "from 34 for 11))) || '  '",
+                                  "where", "Trim(codigo_barras) <> ''",
+                                  "and substring(Trim(codigo_barras) from 3 for 1) not in ('8', '9')"}));
 
     auto& connection = *Execute->Connection();
     const auto transaction = connection.BeginTransaction();

@@ -7,7 +7,8 @@ namespace Zuv::Migrations {
 using namespace Steps17To36;
 
 void TMigration_20::Up() {
-    Log(*this, 20, "Alterando tamanho do campo " + Q("INSCRICAO_MUNICIPAL") + " da tabela " + Q("TB_CONTRIBUINTE"));
+    Log(*this, 20,
+        "Alterando tamanho do campo " + Q("INSCRICAO_MUNICIPAL") + " da tabela " + Q("TB_CONTRIBUINTE"));
     Execute->ExecuteScript("alter table tb_contribuinte alter inscricao_municipal type varchar(10);");
 }
 

@@ -30,7 +30,8 @@ void TMigration_23::Up() {
     auto& connection = *Execute->Connection();
     const auto transaction = connection.BeginTransaction();
     const auto find = connection.CreateQuery();
-    find->SetSQLText("SELECT FIRST 1 ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = :FATOR AND COD_ITEM = :COD_ITEM");
+    find->SetSQLText(
+        "SELECT FIRST 1 ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = :FATOR AND COD_ITEM = :COD_ITEM");
     find->ParamByName("FATOR").SetValue("FT_PAT");
     find->ParamByName("COD_ITEM").SetValue(4);
     find->Open();

@@ -54,14 +54,16 @@ void TMigration_25::Up() {
                                                       NewColumn("TABELA", DT::dtVARCHAR, 50, false),
                                                       NewColumn("CODIGO", DT::dtINTEGER, false),
                                                       NewColumn("DESCRICAO", DT::dtVARCHAR, 200, false)}));
-        Execute->ExecuteScript("ALTER TABLE TI_GENERICA ADD CONSTRAINT TI_GENERICA_UNQ01 UNIQUE(TABELA, CODIGO);");
+        Execute->ExecuteScript(
+            "ALTER TABLE TI_GENERICA ADD CONSTRAINT TI_GENERICA_UNQ01 UNIQUE(TABELA, CODIGO);");
         Execute->AddPrimaryKey(NewPrimaryKey("TI_GENERICA", "ID"));
         if (!Execute->SequenceExists("TI_GENERICA_PK"))
             Execute->CreateSequence(NewSequence("TI_GENERICA_PK"));
         for (const auto& row : GenericRows)
             Execute->ExecuteScript(std::string("INSERT INTO TI_GENERICA(ID, TABELA, CODIGO, DESCRICAO) "
                                                "VALUES(GEN_ID(TI_GENERICA_PK, 1), '") +
-                                   row.Tabela + "', " + std::to_string(row.Codigo) + ", '" + row.Descricao + "');");
+                                   row.Tabela + "', " + std::to_string(row.Codigo) + ", '" + row.Descricao +
+                                   "');");
     }
 
     struct RTaxpayerColumn {
@@ -71,7 +73,8 @@ void TMigration_25::Up() {
         bool NotNull;
     };
     const RTaxpayerColumn taxpayerColumns[] = {
-        {NewColumn("STATUS", DT::dtVARCHAR, 1), "ID_CONTRIBUINTE", "UPDATE TB_CONTRIBUINTE SET STATUS = 'A';", true},
+        {NewColumn("STATUS", DT::dtVARCHAR, 1), "ID_CONTRIBUINTE", "UPDATE TB_CONTRIBUINTE SET STATUS = 'A';",
+         true},
         {NewColumn("PORTE_EMPRESA", DT::dtINTEGER), "CPF_CNPJ",
          "UPDATE TB_CONTRIBUINTE SET PORTE_EMPRESA = 0 WHERE TIPO = 'J';", false},
         {NewColumn("REGIME_TRIBUTACAO", DT::dtINTEGER), "CPF_CNPJ",
@@ -124,8 +127,8 @@ void TMigration_25::Up() {
     }
 
     const TColumn logColumns[] = {
-        NewColumn("SYNC_ATIVADO", DT::dtVARCHAR, 1),   NewColumn("SYNC_REALIZADO", DT::dtVARCHAR, 1),
-        NewColumn("SYNC_DATA_HORA", DT::dtTIMESTAMP),  NewColumn("SYNC_QTD_TENTATIVAS", DT::dtINTEGER),
+        NewColumn("SYNC_ATIVADO", DT::dtVARCHAR, 1),        NewColumn("SYNC_REALIZADO", DT::dtVARCHAR, 1),
+        NewColumn("SYNC_DATA_HORA", DT::dtTIMESTAMP),       NewColumn("SYNC_QTD_TENTATIVAS", DT::dtINTEGER),
         NewColumn("SYNC_HISTORICO_TENTATIVAS", DT::dtTEXT), NewColumn("ERRO", DT::dtVARCHAR, 1),
     };
     for (const auto& column : logColumns) {
@@ -136,18 +139,18 @@ void TMigration_25::Up() {
     }
 
     Log(*this, 25, "Criando view " + Q("VIEW_ULTIMO_ALVARA"));
-    Execute->ExecuteScript(Lines({"CREATE OR ALTER VIEW VIEW_ULTIMO_ALVARA (ID_ALVARA, ID_CONTRIBUINTE, "
-                                  "DATA_LANCAMENTO, ID_TIPO_ALVARA, TIPO_ALVARA)",
-                                  "AS",
-                                  "SELECT MAX(A.ID_ALVARA), A.ID_CONTRIBUINTE, A.DATA_LANCAMENTO, A.ID_TIPO_ALVARA, "
-                                  "T.DESCRICAO",
-                                  "FROM TB_ALVARA A",
-                                  "INNER JOIN (SELECT ID_CONTRIBUINTE, MAX(DATA_LANCAMENTO) AS DATA_LANCAMENTO",
-                                  "            FROM TB_ALVARA GROUP BY ID_CONTRIBUINTE) U",
-                                  "   ON (U.ID_CONTRIBUINTE = A.ID_CONTRIBUINTE AND U.DATA_LANCAMENTO = "
-                                  "A.DATA_LANCAMENTO)",
-                                  "INNER JOIN TB_ALVARA_TIPO T ON (T.ID_TIPO_ALVARA = A.ID_TIPO_ALVARA)",
-                                  "GROUP BY A.ID_CONTRIBUINTE, A.DATA_LANCAMENTO, A.ID_TIPO_ALVARA, T.DESCRICAO;"}));
+    Execute->ExecuteScript(Lines(
+        {"CREATE OR ALTER VIEW VIEW_ULTIMO_ALVARA (ID_ALVARA, ID_CONTRIBUINTE, "
+         "DATA_LANCAMENTO, ID_TIPO_ALVARA, TIPO_ALVARA)",
+         "AS",
+         "SELECT MAX(A.ID_ALVARA), A.ID_CONTRIBUINTE, A.DATA_LANCAMENTO, A.ID_TIPO_ALVARA, "
+         "T.DESCRICAO",
+         "FROM TB_ALVARA A", "INNER JOIN (SELECT ID_CONTRIBUINTE, MAX(DATA_LANCAMENTO) AS DATA_LANCAMENTO",
+         "            FROM TB_ALVARA GROUP BY ID_CONTRIBUINTE) U",
+         "   ON (U.ID_CONTRIBUINTE = A.ID_CONTRIBUINTE AND U.DATA_LANCAMENTO = "
+         "A.DATA_LANCAMENTO)",
+         "INNER JOIN TB_ALVARA_TIPO T ON (T.ID_TIPO_ALVARA = A.ID_TIPO_ALVARA)",
+         "GROUP BY A.ID_CONTRIBUINTE, A.DATA_LANCAMENTO, A.ID_TIPO_ALVARA, T.DESCRICAO;"}));
 
     GrantByFlag(*this, 25, {{"LAN_DIRF", false}, {"LAN_DIRF_MENU", false}, {"LAN_DIRF_EXP", false}});
 }

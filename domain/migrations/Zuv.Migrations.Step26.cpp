@@ -15,10 +15,14 @@ using DT = TDefine::DataTypes;
 
 void TMigration_26::Up() {
     const TColumn logColumns[] = {
-        NewColumn("MODULO", DT::dtVARCHAR, 100),          NewColumn("PATH_BANCO", DT::dtVARCHAR, 500),
-        NewColumn("VERSAO_SISTEMA_BUILD", DT::dtINTEGER), NewColumn("ESTACAO_USERNAME", DT::dtVARCHAR, 100),
-        NewColumn("ESTACAO_VARIAVEIS_AMBIENTE", DT::dtTEXT), NewColumn("STACK_MODULO", DT::dtTEXT),
-        NewColumn("STACK_TRACE1", DT::dtTEXT),            NewColumn("STACK_TRACE2", DT::dtTEXT),
+        NewColumn("MODULO", DT::dtVARCHAR, 100),
+        NewColumn("PATH_BANCO", DT::dtVARCHAR, 500),
+        NewColumn("VERSAO_SISTEMA_BUILD", DT::dtINTEGER),
+        NewColumn("ESTACAO_USERNAME", DT::dtVARCHAR, 100),
+        NewColumn("ESTACAO_VARIAVEIS_AMBIENTE", DT::dtTEXT),
+        NewColumn("STACK_MODULO", DT::dtTEXT),
+        NewColumn("STACK_TRACE1", DT::dtTEXT),
+        NewColumn("STACK_TRACE2", DT::dtTEXT),
     };
     for (const auto& column : logColumns) {
         if (Execute->ColumnExists(column.ColumnName(), "LOG_GERAL"))
@@ -28,11 +32,16 @@ void TMigration_26::Up() {
     }
 
     const TColumn batchColumns[] = {
-        NewColumn("QTD_LANCAMENTOS", DT::dtINTEGER),    NewColumn("VALOR_PROCESSADO", DT::dtNUMERIC, 15, 2),
-        NewColumn("VALOR_EMITIDO", DT::dtNUMERIC, 15, 2), NewColumn("VALOR_ISENTO", DT::dtNUMERIC, 15, 2),
-        NewColumn("QTD_NOVO", DT::dtINTEGER),           NewColumn("QTD_PROCESSADO", DT::dtINTEGER),
-        NewColumn("QTD_EMITIDO", DT::dtINTEGER),        NewColumn("QTD_INCONSISTENTE", DT::dtINTEGER),
-        NewColumn("QTD_ISENTO", DT::dtINTEGER),         NewColumn("QTD_CANCELADO", DT::dtINTEGER),
+        NewColumn("QTD_LANCAMENTOS", DT::dtINTEGER),
+        NewColumn("VALOR_PROCESSADO", DT::dtNUMERIC, 15, 2),
+        NewColumn("VALOR_EMITIDO", DT::dtNUMERIC, 15, 2),
+        NewColumn("VALOR_ISENTO", DT::dtNUMERIC, 15, 2),
+        NewColumn("QTD_NOVO", DT::dtINTEGER),
+        NewColumn("QTD_PROCESSADO", DT::dtINTEGER),
+        NewColumn("QTD_EMITIDO", DT::dtINTEGER),
+        NewColumn("QTD_INCONSISTENTE", DT::dtINTEGER),
+        NewColumn("QTD_ISENTO", DT::dtINTEGER),
+        NewColumn("QTD_CANCELADO", DT::dtINTEGER),
     };
     for (const auto& column : batchColumns) {
         if (Execute->ColumnExists(column.ColumnName(), "TB_IPTU_LOTES"))
@@ -47,30 +56,17 @@ void TMigration_26::Up() {
     }
 
     Log(*this, 26, "Criando procedure " + Q("CONTRIBUINTE_ULTIMO_ALVARA"));
-    Execute->ExecuteScript(Lines({"SET TERM ^ ;",
-                                  "create or alter procedure CONTRIBUINTE_ULTIMO_ALVARA (",
-                                  "    ID_CONTRIBUINTE integer)",
-                                  "returns (",
-                                  "    ID_ALVARA integer,",
-                                  "    DATA_LANCAMENTO date,",
-                                  "    TIPO_ALVARA varchar(50))",
-                                  "as",
-                                  "begin",
-                                  "  select first 1 a.id_alvara, a.data_lancamento, t.descricao",
-                                  "  from tb_alvara a",
-                                  "  inner join tb_alvara_tipo t on (t.id_tipo_alvara = a.id_tipo_alvara)",
-                                  "  where a.id_contribuinte = :id_contribuinte",
-                                  "  order by a.data_lancamento desc",
-                                  "  into :id_alvara, :data_lancamento, :tipo_alvara;",
-                                  "  suspend;",
-                                  "end^",
-                                  "SET TERM ; ^"}));
+    Execute->ExecuteScript(
+        Lines({"SET TERM ^ ;", "create or alter procedure CONTRIBUINTE_ULTIMO_ALVARA (",
+               "    ID_CONTRIBUINTE integer)", "returns (", "    ID_ALVARA integer,",
+               "    DATA_LANCAMENTO date,", "    TIPO_ALVARA varchar(50))", "as", "begin",
+               "  select first 1 a.id_alvara, a.data_lancamento, t.descricao", "  from tb_alvara a",
+               "  inner join tb_alvara_tipo t on (t.id_tipo_alvara = a.id_tipo_alvara)",
+               "  where a.id_contribuinte = :id_contribuinte", "  order by a.data_lancamento desc",
+               "  into :id_alvara, :data_lancamento, :tipo_alvara;", "  suspend;", "end^", "SET TERM ; ^"}));
 
     Log(*this, 26, "Criando procedure " + Q("TRIM_TABELAS"));
-    Execute->ExecuteScript(Lines({"SET TERM ^ ;",
-                                  "create or alter procedure TRIM_TABELAS",
-                                  "as",
-                                  "begin",
+    Execute->ExecuteScript(Lines({"SET TERM ^ ;", "create or alter procedure TRIM_TABELAS", "as", "begin",
                                   "  update tb_contribuinte set nome = trim(nome);",
                                   "  update tb_atividade set descricao = trim(descricao);",
                                   "  update tb_alvara_tipo set descricao = trim(descricao);",
@@ -78,10 +74,8 @@ void TMigration_26::Up() {
                                   "  update tb_logradouro set descricao = trim(descricao);",
                                   "  update tb_logradouro_tipo set descricao = trim(descricao);",
                                   "  update tb_natureza_itbi set descricao = trim(descricao);",
-                                  "  update tb_receita set descricao = trim(descricao);",
-                                  "  suspend;",
-                                  "end^",
-                                  "SET TERM ; ^"}));
+                                  "  update tb_receita set descricao = trim(descricao);", "  suspend;",
+                                  "end^", "SET TERM ; ^"}));
 
     // A batch without assessments gets 0 in its counters and totals, as the batch entity and its list read
     // them, not NULL.
@@ -114,8 +108,10 @@ void TMigration_26::Up() {
          "         sum(case when x.status = 'C' then x.qtd else 0 end)",
          "  from (select l.id_lote, l.status, count(*) as qtd,",
          "               coalesce(sum(l.iptu_valor_total), 0) as valor_total,",
-         "               coalesce(sum(coalesce(l.iptu_valor, 0) + coalesce(l.tcl_valor, 0) + coalesce(l.tcc_valor, 0) +",
-         "                            coalesce(l.tip_valor, 0) + coalesce(l.tlp_valor, 0)), 0) as valor_isento",
+         "               coalesce(sum(coalesce(l.iptu_valor, 0) + coalesce(l.tcl_valor, 0) + "
+         "coalesce(l.tcc_valor, 0) +",
+         "                            coalesce(l.tip_valor, 0) + coalesce(l.tlp_valor, 0)), 0) as "
+         "valor_isento",
          "        from tb_iptu_lancamentos l",
          "        where l.id_lote = :in_id_lote",
          "        group by l.id_lote, l.status) x",

@@ -1,4 +1,5 @@
-// Schema version 29: the permissions of the due-date change and of the ITBI and occupancy-certificate reports.
+// Schema version 29: the permissions of the due-date change and of the ITBI and occupancy-certificate
+// reports.
 #include "Zuv.Migrations.Steps17To36.h"
 
 namespace Zuv::Migrations {

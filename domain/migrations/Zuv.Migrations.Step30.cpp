@@ -15,17 +15,20 @@ void TMigration_30::Up() {
     };
     if (!Execute->ColumnExists("PREENCHER_DATA_NA_OP", "TB_PARAMETROS")) {
         announce("PREENCHER_DATA_NA_OP");
-        Execute->AddColumn(NewColumn("PREENCHER_DATA_NA_OP", DT::dtVARCHAR, 1), "TB_PARAMETROS", "IMPRIMIR_OP");
+        Execute->AddColumn(NewColumn("PREENCHER_DATA_NA_OP", DT::dtVARCHAR, 1), "TB_PARAMETROS",
+                           "IMPRIMIR_OP");
         Execute->ExecuteScript("UPDATE TB_PARAMETROS SET PREENCHER_DATA_NA_OP = 'N';");
         Execute->SetNullableColumn("PREENCHER_DATA_NA_OP", "TB_PARAMETROS", false);
     }
     if (!Execute->ColumnExists("ASSINATURA_OP1", "TB_PARAMETROS")) {
         announce("ASSINATURA_OP1");
-        Execute->AddColumn(NewColumn("ASSINATURA_OP1", DT::dtVARCHAR, 100), "TB_PARAMETROS", "ASSINATURA_NOTA2");
+        Execute->AddColumn(NewColumn("ASSINATURA_OP1", DT::dtVARCHAR, 100), "TB_PARAMETROS",
+                           "ASSINATURA_NOTA2");
     }
     if (!Execute->ColumnExists("ASSINATURA_OP2", "TB_PARAMETROS")) {
         announce("ASSINATURA_OP2");
-        Execute->AddColumn(NewColumn("ASSINATURA_OP2", DT::dtVARCHAR, 100), "TB_PARAMETROS", "ASSINATURA_OP1");
+        Execute->AddColumn(NewColumn("ASSINATURA_OP2", DT::dtVARCHAR, 100), "TB_PARAMETROS",
+                           "ASSINATURA_OP1");
     }
 }
 

@@ -10,7 +10,8 @@ using Vantrel::Migration::NewColumn;
 using DT = Vantrel::Migration::TDefine::DataTypes;
 
 void TMigration_31::Up() {
-    for (const auto& column : {NewColumn("DAM_LINHA1", DT::dtVARCHAR, 40), NewColumn("DAM_LINHA2", DT::dtVARCHAR, 100)}) {
+    for (const auto& column :
+         {NewColumn("DAM_LINHA1", DT::dtVARCHAR, 40), NewColumn("DAM_LINHA2", DT::dtVARCHAR, 100)}) {
         if (Execute->ColumnExists(column.ColumnName(), "TB_IPTU_LOTES"))
             continue;
         Log(*this, 31, "Criando campo " + Q(column.ColumnName()) + " na tabela " + Q("TB_IPTU_LOTES"));

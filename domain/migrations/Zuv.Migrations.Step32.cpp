@@ -51,7 +51,7 @@ void ShortColumnNames(TMigration& AStep, TExecute& AExecute) {
     struct RRename {
         const char* Table;
         const char* Test;
-        std::vector<std::pair<const char*, const char*>> Names;  // old, new
+        std::vector<std::pair<const char*, const char*>> Names; // old, new
     };
     const RRename groups[] = {
         {"TB_PARAMETROS",
@@ -97,7 +97,8 @@ void GeneratedKey(TExecute& AExecute, const RGeneratedKey& AKey) {
     DropPrimaryKeyNamedOrActual(AExecute, AKey.OldKey, AKey.Table);
     AExecute.CreateSequence(NewSequence(AKey.Sequence));
     AExecute.AddColumn(NewColumn("ID", DT::dtINTEGER), AKey.Table);
-    AExecute.ExecuteScript(std::string("UPDATE ") + AKey.Table + " SET ID = GEN_ID(" + AKey.Sequence + ", 1);");
+    AExecute.ExecuteScript(std::string("UPDATE ") + AKey.Table + " SET ID = GEN_ID(" + AKey.Sequence +
+                           ", 1);");
     AExecute.SetNullableColumn("ID", AKey.Table, false);
     AExecute.AddPrimaryKey(NewPrimaryKey(AKey.NewKey, AKey.Table, "ID"));
     AExecute.AddIndex(NewIndex(AKey.UniqueIndex, AKey.Table, AKey.UniqueColumns, true));
@@ -120,8 +121,10 @@ void PropertyKey(TMigration& AStep, TExecute& AExecute) {
     AExecute.AddIndex(NewIndex("UNQ_TB_IMOVEL", "TB_IMOVEL", {"CODIGO", "SEQUENCIAL"}, true));
 
     AExecute.CreateSequence(NewSequence("SEQ_TB_IMOVEL_CODIGO"));
-    AExecute.SetSequenceValue(NewSequence("SEQ_TB_IMOVEL_CODIGO"), AExecute.GetSequenceValue(NewSequence("TB_IMOVEL_PK")));
-    AExecute.SetSequenceValue(NewSequence("TB_IMOVEL_PK"), AExecute.GetSequenceValue(NewSequence("TB_IMOVEL_PK_ID")));
+    AExecute.SetSequenceValue(NewSequence("SEQ_TB_IMOVEL_CODIGO"),
+                              AExecute.GetSequenceValue(NewSequence("TB_IMOVEL_PK")));
+    AExecute.SetSequenceValue(NewSequence("TB_IMOVEL_PK"),
+                              AExecute.GetSequenceValue(NewSequence("TB_IMOVEL_PK_ID")));
     AExecute.DropSequence(NewSequence("TB_IMOVEL_PK_ID"));
 
     AExecute.AddColumn(NewColumn("ID_IMOVEL2", DT::dtINTEGER), "TB_IPTU_LANCAMENTOS");
@@ -136,38 +139,47 @@ void PropertyKey(TMigration& AStep, TExecute& AExecute) {
         AExecute.RenameColumn("ID_IMOVEL", "ID_IMOVEL2", table);
     }
 
-    AExecute.AddForeignKey(NewForeignKey("TB_IPTU_LAN_FK0", "TB_IMOVEL", "ID", "TB_IPTU_LANCAMENTOS", "ID_IMOVEL"));
+    AExecute.AddForeignKey(
+        NewForeignKey("TB_IPTU_LAN_FK0", "TB_IMOVEL", "ID", "TB_IPTU_LANCAMENTOS", "ID_IMOVEL"));
     AExecute.AddForeignKey(NewForeignKey("TB_ITBI_FK0", "TB_IMOVEL", "ID", "TB_ITBI", "ID_IMOVEL"));
 
     AExecute.RenameColumn("CODIGO_IMOVEL", "ID_IMOVEL", "TB_IMOVEL_HISTORICO");
     AExecute.RenameColumn("CODIGO_IMOVEL", "ID_IMOVEL", "TB_DAM");
 
-    const std::string view = Lines({"create or alter view view_imovel_atual",
-                                    "as",
-                                    "select",
-                                    "i.*",
-                                    "from",
-                                    "tb_imovel i",
-                                    "inner join (",
-                                    "select codigo, max(sequencial) as sequencial",
-                                    "from tb_imovel",
-                                    "group by codigo",
-                                    ") ia on (ia.codigo = i.codigo and ia.sequencial = i.sequencial)",
-                                    "where i.comando <> 'C'"});
+    const std::string view = Lines(
+        {"create or alter view view_imovel_atual", "as", "select", "i.*", "from", "tb_imovel i",
+         "inner join (", "select codigo, max(sequencial) as sequencial", "from tb_imovel", "group by codigo",
+         ") ia on (ia.codigo = i.codigo and ia.sequencial = i.sequencial)", "where i.comando <> 'C'"});
     Log(AStep, 32, "Alterando view " + Q("VIEW_IMOVEL_ATUAL"));
     AExecute.ExecuteScript(view);
 }
 
 void GeneratedKeys(TMigration& AStep, TExecute& AExecute) {
     const RGeneratedKey keys[] = {
-        {"TB_FATOR_LOCALIZACAO_VALORES", "TB_FAT_LOC_VAL_PKY", "TB_FATOR_LOCALIZACAO_VALORES_PK",
-         "PK_TB_FATOR_LOCALIZACAO_VALORES", "UNQ_TB_FATOR_LOCALIZACAO_VALOR", {"DATA", "ID_FATOR_LOCALIZACAO"}},
-        {"TB_FATOR_VALORES", "PKY_TB_FATOR_VALORES", "TB_FATOR_VALORES_PK", "PKY_TB_FATOR_VALORES",
-         "UNQ_TB_FATOR_VALORES", {"DATA", "ID_ITEM"}},
-        {"TB_RETORNO_BANCARIO_REGISTROS", "TB_RETORNO_BANCARIO_R_PK1", "TB_RETORNO_BANCARIO_R_PK",
-         "PK_TB_RETORNO_BANCARIO_REGISTRO", "UNQ_TB_RETORNO_BANCARIO_R", {"ID_RETORNO", "SEQUENCIAL_REGISTRO"}},
-        {"TB_SUBTIPOS_VALORES", "PKY_TB_SUBTIPOS_VALORES", "TB_SUBTIPOS_VALORES_PK", "PKY_TB_SUBTIPOS_VALORES",
-         "UNQ_TB_SUBTIPOS_VALORES", {"DATA", "FATOR", "COD_COMBINACAO"}},
+        {"TB_FATOR_LOCALIZACAO_VALORES",
+         "TB_FAT_LOC_VAL_PKY",
+         "TB_FATOR_LOCALIZACAO_VALORES_PK",
+         "PK_TB_FATOR_LOCALIZACAO_VALORES",
+         "UNQ_TB_FATOR_LOCALIZACAO_VALOR",
+         {"DATA", "ID_FATOR_LOCALIZACAO"}},
+        {"TB_FATOR_VALORES",
+         "PKY_TB_FATOR_VALORES",
+         "TB_FATOR_VALORES_PK",
+         "PKY_TB_FATOR_VALORES",
+         "UNQ_TB_FATOR_VALORES",
+         {"DATA", "ID_ITEM"}},
+        {"TB_RETORNO_BANCARIO_REGISTROS",
+         "TB_RETORNO_BANCARIO_R_PK1",
+         "TB_RETORNO_BANCARIO_R_PK",
+         "PK_TB_RETORNO_BANCARIO_REGISTRO",
+         "UNQ_TB_RETORNO_BANCARIO_R",
+         {"ID_RETORNO", "SEQUENCIAL_REGISTRO"}},
+        {"TB_SUBTIPOS_VALORES",
+         "PKY_TB_SUBTIPOS_VALORES",
+         "TB_SUBTIPOS_VALORES_PK",
+         "PKY_TB_SUBTIPOS_VALORES",
+         "UNQ_TB_SUBTIPOS_VALORES",
+         {"DATA", "FATOR", "COD_COMBINACAO"}},
         {"TC_SELIC", "INTEG_47", "TC_SELIC_PK", "PKY_TC_SELIC", "UNQ_TC_SELIC", {"ANO", "MES"}},
     };
     for (const auto& key : keys) {
@@ -204,8 +216,9 @@ void PermissionRestructuring(TMigration& AStep, TExecute& AExecute) {
 
 std::string RenamedPermission(const std::string& AItem) {
     static const std::pair<const char*, const char*> renames[] = {
-        {"TAB_ATIV", "TAB_SERV"},         {"TAB_ATIV_MENU", "TAB_SERV_MENU"}, {"TAB_ATIV_INS", "TAB_SERV_INS"},
-        {"TAB_ATIV_EDI", "TAB_SERV_EDI"}, {"TAB_ATIV_DEL", "TAB_SERV_DEL"},   {"REL_NF_EMI_A", "REL_NF_EMI_S"},
+        {"TAB_ATIV", "TAB_SERV"},         {"TAB_ATIV_MENU", "TAB_SERV_MENU"},
+        {"TAB_ATIV_INS", "TAB_SERV_INS"}, {"TAB_ATIV_EDI", "TAB_SERV_EDI"},
+        {"TAB_ATIV_DEL", "TAB_SERV_DEL"}, {"REL_NF_EMI_A", "REL_NF_EMI_S"},
     };
     for (const auto& [oldKey, newKey] : renames)
         if (AItem == oldKey)
@@ -258,7 +271,8 @@ void TMigration_32::Up() {
             execute.AddColumn(NewColumn(column, DT::dtVARCHAR, 255), "LOG_TABELAS");
     }
     execute.ExecuteScript("UPDATE LOG_TABELAS SET TABELA_ASSOCIADA = '' WHERE TABELA_ASSOCIADA IS NULL;");
-    execute.ExecuteScript("UPDATE LOG_TABELAS SET REGISTRO_ASSOCIADO_CHAVE = '' WHERE REGISTRO_ASSOCIADO_CHAVE IS NULL;");
+    execute.ExecuteScript(
+        "UPDATE LOG_TABELAS SET REGISTRO_ASSOCIADO_CHAVE = '' WHERE REGISTRO_ASSOCIADO_CHAVE IS NULL;");
     execute.ExecuteScript("UPDATE LOG_TABELAS SET TABELA = UPPER(TABELA);");
 
     // The activity foreign keys, under their usual names or whatever names the database gave them: the
@@ -275,14 +289,17 @@ void TMigration_32::Up() {
                                                         NewColumn("DESCRICAO", DT::dtVARCHAR, 200, false),
                                                         NewColumn("PRINCIPAL", DT::dtVARCHAR, 1, false)}));
         execute.AddPrimaryKey(NewPrimaryKey("TB_ALVARA_CNAE", "ID"));
-        execute.AddForeignKey(NewForeignKey("TB_ALVARA_CNAE_FK01", "TB_ALVARA", "ID_ALVARA", "TB_ALVARA_CNAE", "ALVARA_ID"));
-        execute.ExecuteScript("insert into tb_alvara_cnae(id, alvara_id, cnae, descricao, principal) select "
-                              "GEN_ID(TB_ALVARA_CNAE_PK, 1), alv.id_alvara, c.id_atividade, a.descricao, 'S' from "
-                              "  tb_alvara alv   inner join tb_contribuinte c on (c.id_contribuinte = "
-                              "alv.id_contribuinte)   inner join tb_atividade a on (a.id_atividade = c.id_atividade)");
+        execute.AddForeignKey(
+            NewForeignKey("TB_ALVARA_CNAE_FK01", "TB_ALVARA", "ID_ALVARA", "TB_ALVARA_CNAE", "ALVARA_ID"));
+        execute.ExecuteScript(
+            "insert into tb_alvara_cnae(id, alvara_id, cnae, descricao, principal) select "
+            "GEN_ID(TB_ALVARA_CNAE_PK, 1), alv.id_alvara, c.id_atividade, a.descricao, 'S' from "
+            "  tb_alvara alv   inner join tb_contribuinte c on (c.id_contribuinte = "
+            "alv.id_contribuinte)   inner join tb_atividade a on (a.id_atividade = c.id_atividade)");
     }
 
-    if (execute.TableExists("TB_CONTRIBUINTE_CNAE") && !execute.ColumnExists("PRINCIPAL", "TB_CONTRIBUINTE_CNAE")) {
+    if (execute.TableExists("TB_CONTRIBUINTE_CNAE") &&
+        !execute.ColumnExists("PRINCIPAL", "TB_CONTRIBUINTE_CNAE")) {
         Log(*this, 32, "Criando campo " + Q("PRINCIPAL") + " na tabela " + Q("TB_CONTRIBUINTE_CNAE"));
         execute.AddColumn(NewColumn("PRINCIPAL", DT::dtVARCHAR, 1), "TB_CONTRIBUINTE_CNAE");
     }
@@ -298,22 +315,24 @@ void TMigration_32::Up() {
 
     if (!execute.TableExists("TB_SERVICO")) {
         Log(*this, 32, "Criando tabela " + Q("TB_SERVICO"));
-        execute.CreateTable(NewTable("TB_SERVICO", {NewColumn("ID_SERVICO", DT::dtINTEGER, false),
-                                                    NewColumn("CODIGO_SERVICO", DT::dtVARCHAR, 5),
-                                                    NewColumn("DESCRICAO", DT::dtVARCHAR, 150, false),
-                                                    NewColumn("ISS_ALIQUOTA", DT::dtNUMERIC, 10, 2, false),
-                                                    NewColumn("INSS_COBRANCA", DT::dtVARCHAR, 1, false),
-                                                    NewColumn("INSS_DEDUCAO", DT::dtNUMERIC, 10, 2),
-                                                    NewColumn("IR_DEDUCAO", DT::dtNUMERIC, 10, 2),
-                                                    NewColumn("TAXA_COBRANCA", DT::dtVARCHAR, 1, false),
-                                                    NewColumn("REDUCAO_BASE_CALCULO", DT::dtNUMERIC, 10, 2, false),
-                                                    NewColumn("OBSERVACAO", DT::dtTEXT)}));
+        execute.CreateTable(NewTable(
+            "TB_SERVICO",
+            {NewColumn("ID_SERVICO", DT::dtINTEGER, false), NewColumn("CODIGO_SERVICO", DT::dtVARCHAR, 5),
+             NewColumn("DESCRICAO", DT::dtVARCHAR, 150, false),
+             NewColumn("ISS_ALIQUOTA", DT::dtNUMERIC, 10, 2, false),
+             NewColumn("INSS_COBRANCA", DT::dtVARCHAR, 1, false),
+             NewColumn("INSS_DEDUCAO", DT::dtNUMERIC, 10, 2), NewColumn("IR_DEDUCAO", DT::dtNUMERIC, 10, 2),
+             NewColumn("TAXA_COBRANCA", DT::dtVARCHAR, 1, false),
+             NewColumn("REDUCAO_BASE_CALCULO", DT::dtNUMERIC, 10, 2, false),
+             NewColumn("OBSERVACAO", DT::dtTEXT)}));
         execute.AddPrimaryKey(NewPrimaryKey("TB_SERVICO", "ID_SERVICO"));
-        execute.AddForeignKey(NewForeignKey("TB_SERVICO_FK01", "TI_LCP116", "CODIGO", "TB_SERVICO", "CODIGO_SERVICO"));
-        execute.ExecuteScript("insert into tb_servico(id_servico, descricao, iss_aliquota, inss_cobranca, "
-                              "inss_deducao, ir_deducao, taxa_cobranca, reducao_base_calculo, observacao) select "
-                              "id_atividade, descricao, iss_aliquota, inss_cobranca, inss_deducao, ir_deducao, "
-                              "taxa_cobranca, reducao_base_calculo, observacao from tb_atividade ");
+        execute.AddForeignKey(
+            NewForeignKey("TB_SERVICO_FK01", "TI_LCP116", "CODIGO", "TB_SERVICO", "CODIGO_SERVICO"));
+        execute.ExecuteScript(
+            "insert into tb_servico(id_servico, descricao, iss_aliquota, inss_cobranca, "
+            "inss_deducao, ir_deducao, taxa_cobranca, reducao_base_calculo, observacao) select "
+            "id_atividade, descricao, iss_aliquota, inss_cobranca, inss_deducao, ir_deducao, "
+            "taxa_cobranca, reducao_base_calculo, observacao from tb_atividade ");
         if (!execute.SequenceExists("TB_SERVICO_PK")) {
             execute.CreateSequence(NewSequence("TB_SERVICO_PK"));
             execute.SetSequenceValue(NewSequence("TB_SERVICO_PK"),
@@ -322,29 +341,23 @@ void TMigration_32::Up() {
         for (const char* table : {"TB_CONTRIBUINTE", "TB_NOTA_FISCAL"})
             if (execute.ColumnExists("ID_ATIVIDADE", table))
                 execute.RenameColumn("ID_SERVICO", "ID_ATIVIDADE", table);
-        execute.AddForeignKey(
-            NewForeignKey("TB_CONTRIBUINTE_FK01", "TB_SERVICO", "ID_SERVICO", "TB_CONTRIBUINTE", "ID_SERVICO"));
+        execute.AddForeignKey(NewForeignKey("TB_CONTRIBUINTE_FK01", "TB_SERVICO", "ID_SERVICO",
+                                            "TB_CONTRIBUINTE", "ID_SERVICO"));
         execute.AddForeignKey(
             NewForeignKey("TB_NOTA_FISCAL_FK01", "TB_SERVICO", "ID_SERVICO", "TB_NOTA_FISCAL", "ID_SERVICO"));
     }
 
     Log(*this, 32, "Alterando procedure " + Q("TRIM_TABELAS"));
-    execute.ExecuteScript(Lines({"SET TERM ^ ;",
-                                 "create or alter procedure TRIM_TABELAS",
-                                 "as",
-                                 "begin",
-                                 "  update tb_contribuinte set nome = trim(nome);",
-                                 "  update tb_tomador set nome = trim(nome);",
-                                 "  update tb_servico set descricao = trim(descricao);",
-                                 "  update tb_alvara_tipo set descricao = trim(descricao);",
-                                 "  update tb_bairro set descricao = trim(descricao);",
-                                 "  update tb_logradouro set descricao = trim(descricao);",
-                                 "  update tb_logradouro_tipo set descricao = trim(descricao);",
-                                 "  update tb_natureza_itbi set descricao = trim(descricao);",
-                                 "  update tb_receita set descricao = trim(descricao);",
-                                 "  suspend;",
-                                 "end^",
-                                 "SET TERM ; ^"}));
+    execute.ExecuteScript(Lines(
+        {"SET TERM ^ ;", "create or alter procedure TRIM_TABELAS", "as", "begin",
+         "  update tb_contribuinte set nome = trim(nome);", "  update tb_tomador set nome = trim(nome);",
+         "  update tb_servico set descricao = trim(descricao);",
+         "  update tb_alvara_tipo set descricao = trim(descricao);",
+         "  update tb_bairro set descricao = trim(descricao);",
+         "  update tb_logradouro set descricao = trim(descricao);",
+         "  update tb_logradouro_tipo set descricao = trim(descricao);",
+         "  update tb_natureza_itbi set descricao = trim(descricao);",
+         "  update tb_receita set descricao = trim(descricao);", "  suspend;", "end^", "SET TERM ; ^"}));
 
     if (execute.TableExists("TB_ATIVIDADE"))
         execute.DropTable("TB_ATIVIDADE");

@@ -20,13 +20,16 @@ namespace {
 constexpr const char* TemplateText =
     "A {EMPRESA_NOME}, no uso de suas atribuições legais e através da Secretaria Municipal de Finanças, após "
     "realização de consulta nos arquivos fiscais desta prefeitura, foi verificado que o contribuinte "
-    "{CONTRIBUINTE_NOME}, inscrito no {CONTRIBUINTE_CPF_CNPJ_SIGLA} sob o Nº {CONTRIBUINTE_CPF_CNPJ}, encontra-se "
+    "{CONTRIBUINTE_NOME}, inscrito no {CONTRIBUINTE_CPF_CNPJ_SIGLA} sob o Nº {CONTRIBUINTE_CPF_CNPJ}, "
+    "encontra-se "
     "em REGULARIDADE para com os tributos municipais.";
 
 void TemplatePrefix(TMigration& AStep, TExecute& AExecute) {
     if (!AExecute.ColumnExists("VERSAO_RELATORIO", "TB_CERTIDAO_NEGATIVA")) {
-        Log(AStep, 35, "Alterando conteúdo da coluna " + Q("CERTIDAO_LEGISLACAO") + " da tabela " + Q("TB_PARAMETROS"));
-        AExecute.ExecuteScript(std::string("UPDATE TB_PARAMETROS SET CERTIDAO_LEGISLACAO = '") + TemplateText +
+        Log(AStep, 35,
+            "Alterando conteúdo da coluna " + Q("CERTIDAO_LEGISLACAO") + " da tabela " + Q("TB_PARAMETROS"));
+        AExecute.ExecuteScript(std::string("UPDATE TB_PARAMETROS SET CERTIDAO_LEGISLACAO = '") +
+                               TemplateText +
                                "' || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) || "
                                "CERTIDAO_LEGISLACAO;");
         Log(AStep, 35, "Criando coluna " + Q("VERSAO_RELATORIO") + " na tabela " + Q("TB_CERTIDAO_NEGATIVA"));
@@ -42,17 +45,20 @@ void TemplatePrefix(TMigration& AStep, TExecute& AExecute) {
 
     if (!AExecute.TableExists("TB_MODELO_CERTIDAO_NEGATIVA")) {
         Log(AStep, 35, "Criando tabela " + Q("TB_MODELO_CERTIDAO_NEGATIVA"));
-        AExecute.CreateTable(NewTable("TB_MODELO_CERTIDAO_NEGATIVA", {NewColumn("ID", DT::dtINTEGER, false),
-                                                                      NewColumn("TITULO", DT::dtVARCHAR, 50, false),
-                                                                      NewColumn("LEGISLACAO", DT::dtTEXT, false)}));
-        AExecute.AddPrimaryKey(NewPrimaryKey("TB_MODELO_CERTIDAO_NEGATIVA_PKY", "TB_MODELO_CERTIDAO_NEGATIVA", "ID"));
-        AExecute.ExecuteScript("INSERT INTO TB_MODELO_CERTIDAO_NEGATIVA(ID, TITULO, LEGISLACAO) SELECT FIRST 1 "
-                               "GEN_ID(TB_MODELO_CERTIDAO_NEGATIVA_PK, 1), 'MODELO PADRÃO', CERTIDAO_LEGISLACAO FROM "
-                               "TB_PARAMETROS");
+        AExecute.CreateTable(
+            NewTable("TB_MODELO_CERTIDAO_NEGATIVA",
+                     {NewColumn("ID", DT::dtINTEGER, false), NewColumn("TITULO", DT::dtVARCHAR, 50, false),
+                      NewColumn("LEGISLACAO", DT::dtTEXT, false)}));
+        AExecute.AddPrimaryKey(
+            NewPrimaryKey("TB_MODELO_CERTIDAO_NEGATIVA_PKY", "TB_MODELO_CERTIDAO_NEGATIVA", "ID"));
+        AExecute.ExecuteScript(
+            "INSERT INTO TB_MODELO_CERTIDAO_NEGATIVA(ID, TITULO, LEGISLACAO) SELECT FIRST 1 "
+            "GEN_ID(TB_MODELO_CERTIDAO_NEGATIVA_PK, 1), 'MODELO PADRÃO', CERTIDAO_LEGISLACAO FROM "
+            "TB_PARAMETROS");
         AExecute.DropColumn("CERTIDAO_LEGISLACAO", "TB_PARAMETROS");
         AExecute.AddColumn(NewColumn("MODELO_CERTIDAO_NEGATIVA_ID", DT::dtINTEGER), "TB_PARAMETROS");
-        AExecute.AddForeignKey(NewForeignKey("TB_PARAMETROS_MODELO_CERTIDAO", "TB_MODELO_CERTIDAO_NEGATIVA", "ID",
-                                             "TB_PARAMETROS", "MODELO_CERTIDAO_NEGATIVA_ID"));
+        AExecute.AddForeignKey(NewForeignKey("TB_PARAMETROS_MODELO_CERTIDAO", "TB_MODELO_CERTIDAO_NEGATIVA",
+                                             "ID", "TB_PARAMETROS", "MODELO_CERTIDAO_NEGATIVA_ID"));
         AExecute.ExecuteScript(
             "UPDATE TB_PARAMETROS SET MODELO_CERTIDAO_NEGATIVA_ID=GEN_ID(TB_MODELO_CERTIDAO_NEGATIVA_PK, 0)");
         AExecute.SetNullableColumn("MODELO_CERTIDAO_NEGATIVA_ID", "TB_PARAMETROS", false);
@@ -73,8 +79,9 @@ void PermissionLayout(TMigration& AStep, TExecute& AExecute) {
     }
     if (!AExecute.ColumnExists("ID", table)) {
         // The old key under its usual name or whatever name the database gave it.
-        const std::string key =
-            AExecute.PrimaryKeyExists("INTEG_21", table) ? std::string("INTEG_21") : ActualPrimaryKey(AExecute, table);
+        const std::string key = AExecute.PrimaryKeyExists("INTEG_21", table)
+                                    ? std::string("INTEG_21")
+                                    : ActualPrimaryKey(AExecute, table);
         if (!key.empty()) {
             Log(AStep, 35, "Excluindo constraint " + Q(key) + " da tabela " + Q(table));
             AExecute.DropPrimaryKey(key, table);

@@ -15,13 +15,15 @@ public:
     void Up() override {
         if (!Execute->ColumnExists("MULTA_APLICADA", "TB_DAM")) {
             Log(*this, 38, "Criando coluna \"MULTA_APLICADA\" na tabela \"TB_DAM\"");
-            Execute->AddColumn(NewColumn("MULTA_APLICADA", TDefine::DataTypes::dtNUMERIC, 15, 2, true), "TB_DAM",
-                               "MULTA");
+            Execute->AddColumn(NewColumn("MULTA_APLICADA", TDefine::DataTypes::dtNUMERIC, 15, 2, true),
+                               "TB_DAM", "MULTA");
         }
     }
     void Down() override {}
 };
 
-void RegisterStep38() { TReflection::RegisterMigration<TMigration_38>(38); }
+void RegisterStep38() {
+    TReflection::RegisterMigration<TMigration_38>(38);
+}
 
 } // namespace Zuv::Migrations

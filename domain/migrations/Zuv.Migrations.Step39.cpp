@@ -15,13 +15,15 @@ public:
     void Up() override {
         if (Execute->ColumnExists("DATA_VENCIMENTO_ORIGINAL", "TB_DAM")) {
             Log(*this, 39, "Inserindo dado na coluna \"DATA_VENCIMENTO_ORIGINAL\" na tabela \"TB_DAM\"");
-            Execute->ExecuteScript(
-                "UPDATE TB_DAM SET DATA_VENCIMENTO_ORIGINAL = DATA_VENCIMENTO WHERE DATA_VENCIMENTO_ORIGINAL is null;");
+            Execute->ExecuteScript("UPDATE TB_DAM SET DATA_VENCIMENTO_ORIGINAL = DATA_VENCIMENTO WHERE "
+                                   "DATA_VENCIMENTO_ORIGINAL is null;");
         }
     }
     void Down() override {}
 };
 
-void RegisterStep39() { TReflection::RegisterMigration<TMigration_39>(39); }
+void RegisterStep39() {
+    TReflection::RegisterMigration<TMigration_39>(39);
+}
 
 } // namespace Zuv::Migrations

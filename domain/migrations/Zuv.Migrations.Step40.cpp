@@ -18,17 +18,21 @@ public:
             int Length;
             const char* After;
         };
-        for (const RField& f : {RField{"SITE", 200, "SLOGAN_PREFEITO"}, RField{"EMAIL", 200, "SLOGAN_PREFEITO"},
-                                RField{"FONE", 20, "ENDERECO_COMPLEMENTO"}}) {
-            if (Execute->ColumnExists(f.Name, "TB_PARAMETROS")) continue;
+        for (const RField& f :
+             {RField{"SITE", 200, "SLOGAN_PREFEITO"}, RField{"EMAIL", 200, "SLOGAN_PREFEITO"},
+              RField{"FONE", 20, "ENDERECO_COMPLEMENTO"}}) {
+            if (Execute->ColumnExists(f.Name, "TB_PARAMETROS"))
+                continue;
             Log(*this, 40, std::string("Criando campo ") + Quoted(f.Name) + " na tabela \"TB_PARAMETROS\"");
-            Execute->AddColumn(NewColumn(f.Name, TDefine::DataTypes::dtVARCHAR, f.Length, true), "TB_PARAMETROS",
-                               f.After);
+            Execute->AddColumn(NewColumn(f.Name, TDefine::DataTypes::dtVARCHAR, f.Length, true),
+                               "TB_PARAMETROS", f.After);
         }
     }
     void Down() override {}
 };
 
-void RegisterStep40() { TReflection::RegisterMigration<TMigration_40>(40); }
+void RegisterStep40() {
+    TReflection::RegisterMigration<TMigration_40>(40);
+}
 
 } // namespace Zuv::Migrations

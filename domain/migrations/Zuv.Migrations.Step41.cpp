@@ -17,12 +17,14 @@ namespace {
 const std::vector<RCnaeRow> kCnae23 = {
     {"C", "16", "16.1", "16.10-2", "1610-2/03", "Serrarias com desdobramento de madeira em bruto"},
     {"C", "16", "16.1", "16.10-2", "1610-2/05", "Serviço de tratamento de madeira realizado sob contrato"},
-    {"C", "16", "16.1", "16.10-2", "1610-2/04", "Serrarias sem desdobramento de madeira em bruto - Resseragem"},
+    {"C", "16", "16.1", "16.10-2", "1610-2/04",
+     "Serrarias sem desdobramento de madeira em bruto - Resseragem"},
     {"G", "45", "45.4", "45.41-2", "4541-2/06",
      "Comércio a varejo de peças e acessórios novos para motocicletas e motonetas"},
     {"G", "45", "45.4", "45.41-2", "4541-2/07",
      "Comércio a varejo de peças e acessórios usados para motocicletas e motonetas"},
-    {"G", "47", "47.1", "47.13-0", "4713-0/04", "Lojas de departamentos ou magazines, exceto lojas francas (Duty free)"},
+    {"G", "47", "47.1", "47.13-0", "4713-0/04",
+     "Lojas de departamentos ou magazines, exceto lojas francas (Duty free)"},
     {"G", "47", "47.1", "47.13-0", "4713-0/05",
      "Lojas francas (Duty Free) de aeroportos, portos e em fronteiras terrestres"},
     {"I", "56", "56.1", "56.11-2", "5611-2/04",
@@ -30,7 +32,8 @@ const std::vector<RCnaeRow> kCnae23 = {
     {"I", "56", "56.1", "56.11-2", "5611-2/05",
      "Bares e outros estabelecimentos especializados em servir bebidas, com entretenimento"},
     {"Q", "87", "87.2", "87.20-4", "8720-4/99",
-     "Atividades de assistência psicossocial e à saúde a portadores de distúrbios psíquicos, deficiência mental e "
+     "Atividades de assistência psicossocial e à saúde a portadores de distúrbios psíquicos, deficiência "
+     "mental e "
      "dependência química e grupos similares não especificadas anteriormente"},
 };
 
@@ -63,7 +66,8 @@ public:
             Execute->ExecuteScript("UPDATE ti_cnae SET versao = '2.2', ativo = 'S';");
             Execute->ExecuteScript(
                 "UPDATE ti_cnae SET ativo = 'N', versao = '2.2' WHERE subclasse = '1610-2/01' OR subclasse = "
-                "'1610-2/02' OR subclasse = '4541-2/05' OR subclasse = '4713-0/01' OR subclasse = '4713-0/03' OR "
+                "'1610-2/02' OR subclasse = '4541-2/05' OR subclasse = '4713-0/01' OR subclasse = "
+                "'4713-0/03' OR "
                 "subclasse = '5611-2/02' OR subclasse = '8720-4/99';");
             InsertCnaeRows(*this, kCnae23, "S");
         }
@@ -71,6 +75,8 @@ public:
     void Down() override {}
 };
 
-void RegisterStep41() { TReflection::RegisterMigration<TMigration_41>(41); }
+void RegisterStep41() {
+    TReflection::RegisterMigration<TMigration_41>(41);
+}
 
 } // namespace Zuv::Migrations

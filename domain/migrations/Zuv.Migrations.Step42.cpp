@@ -12,12 +12,15 @@ using namespace Vantrel::Migration;
 class TMigration_42 : public TMigration {
 public:
     void Up() override {
-        Execute->ExecuteScript("INSERT INTO TI_GENERICA(ID, TABELA, CODIGO, DESCRICAO) VALUES(GEN_ID(TI_GENERICA_PK, "
-                               "1), 'PORTE_EMPRESA', 6, 'Demais');");
+        Execute->ExecuteScript(
+            "INSERT INTO TI_GENERICA(ID, TABELA, CODIGO, DESCRICAO) VALUES(GEN_ID(TI_GENERICA_PK, "
+            "1), 'PORTE_EMPRESA', 6, 'Demais');");
     }
     void Down() override {}
 };
 
-void RegisterStep42() { TReflection::RegisterMigration<TMigration_42>(42); }
+void RegisterStep42() {
+    TReflection::RegisterMigration<TMigration_42>(42);
+}
 
 } // namespace Zuv::Migrations

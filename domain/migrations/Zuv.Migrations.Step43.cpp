@@ -23,19 +23,23 @@ public:
 private:
     // PIX "N" on every existing row, then not null.
     void AddFlag(const std::string& table) {
-        if (Execute->ColumnExists("PIX", table)) return;
+        if (Execute->ColumnExists("PIX", table))
+            return;
         Log(*this, 43, "Criando coluna \"PIX\" na tabela " + Quoted(table));
         Execute->AddColumn(NewColumn("PIX", TDefine::DataTypes::dtVARCHAR, 1, true), table);
         Execute->ExecuteScript("UPDATE " + table + " SET PIX='N'");
         Execute->SetNullableColumn("PIX", table, false);
     }
     void AddText(const std::string& table, const std::string& column, int length) {
-        if (Execute->ColumnExists(column, table)) return;
+        if (Execute->ColumnExists(column, table))
+            return;
         Log(*this, 43, "Criando coluna " + Quoted(column) + " na tabela " + Quoted(table));
         Execute->AddColumn(NewColumn(column, TDefine::DataTypes::dtVARCHAR, length, true), table);
     }
 };
 
-void RegisterStep43() { TReflection::RegisterMigration<TMigration_43>(43); }
+void RegisterStep43() {
+    TReflection::RegisterMigration<TMigration_43>(43);
+}
 
 } // namespace Zuv::Migrations

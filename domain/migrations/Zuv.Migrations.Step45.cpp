@@ -13,15 +13,18 @@ using namespace Later;
 class TMigration_45 : public TMigration {
 public:
     void Up() override {
-        InsertCnaeRows(*this,
-                       {{"N", "80", "80.2", "80.20-0", "8020-0/01",
-                         "Atividades de monitoramento de sistemas de segurança eletrônico"},
-                        {"N", "80", "80.2", "80.20-0", "8020-0/02", "Outras atividades de serviços de segurança"}},
-                       "S");
+        InsertCnaeRows(
+            *this,
+            {{"N", "80", "80.2", "80.20-0", "8020-0/01",
+              "Atividades de monitoramento de sistemas de segurança eletrônico"},
+             {"N", "80", "80.2", "80.20-0", "8020-0/02", "Outras atividades de serviços de segurança"}},
+            "S");
     }
     void Down() override {}
 };
 
-void RegisterStep45() { TReflection::RegisterMigration<TMigration_45>(45); }
+void RegisterStep45() {
+    TReflection::RegisterMigration<TMigration_45>(45);
+}
 
 } // namespace Zuv::Migrations

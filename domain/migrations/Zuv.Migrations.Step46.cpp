@@ -22,11 +22,7 @@ struct RCode {
 };
 
 const RCode kSituacoes[] = {
-    {"01", "NULA"},
-    {"02", "ATIVA"},
-    {"03", "SUSPENSA"},
-    {"04", "INAPTA"},
-    {"08", "BAIXADA"},
+    {"01", "NULA"}, {"02", "ATIVA"}, {"03", "SUSPENSA"}, {"04", "INAPTA"}, {"08", "BAIXADA"},
 };
 
 // Stored as the federal revenue publishes them, misspellings included.
@@ -102,8 +98,9 @@ public:
     void Up() override {
         if (!Execute->TableExists("TI_SITUACAO_CADASTRAL")) {
             Log(*this, 46, "Criando tabela \"TI_SITUACAO_CADASTRAL\"");
-            Execute->CreateTable(NewTable("TI_SITUACAO_CADASTRAL", {NewColumn("CODIGO", dtVARCHAR, 2, false),
-                                                                    NewColumn("DESCRICAO", dtVARCHAR, 50, false)}));
+            Execute->CreateTable(
+                NewTable("TI_SITUACAO_CADASTRAL", {NewColumn("CODIGO", dtVARCHAR, 2, false),
+                                                   NewColumn("DESCRICAO", dtVARCHAR, 50, false)}));
             Execute->AddPrimaryKey(NewPrimaryKey("TI_SITUACAO_CADASTRAL", "CODIGO"));
             for (const RCode& row : kSituacoes)
                 Execute->ExecuteScript("INSERT INTO TI_SITUACAO_CADASTRAL(CODIGO, DESCRICAO) VALUES (" +
@@ -111,35 +108,41 @@ public:
         }
         if (!Execute->TableExists("TI_MOTIVO_SITUACAO_CADASTRAL")) {
             Log(*this, 46, "Criando tabela \"TI_MOTIVO_SITUACAO_CADASTRAL\"");
-            Execute->CreateTable(NewTable("TI_MOTIVO_SITUACAO_CADASTRAL",
-                                          {NewColumn("CODIGO", dtVARCHAR, 2, false),
-                                           NewColumn("DESCRICAO", dtVARCHAR, 255, false)}));
-            Execute->AddPrimaryKey(NewPrimaryKey("TI_MOTIVO_SIT_CAD_PK", "TI_MOTIVO_SITUACAO_CADASTRAL", "CODIGO"));
+            Execute->CreateTable(
+                NewTable("TI_MOTIVO_SITUACAO_CADASTRAL", {NewColumn("CODIGO", dtVARCHAR, 2, false),
+                                                          NewColumn("DESCRICAO", dtVARCHAR, 255, false)}));
+            Execute->AddPrimaryKey(
+                NewPrimaryKey("TI_MOTIVO_SIT_CAD_PK", "TI_MOTIVO_SITUACAO_CADASTRAL", "CODIGO"));
             for (const RCode& row : kMotivos)
-                Execute->ExecuteScript("INSERT INTO TI_MOTIVO_SITUACAO_CADASTRAL (CODIGO, DESCRICAO) VALUES (" +
-                                       SqlText(row.Codigo) + ", " + SqlText(row.Descricao) + ");");
+                Execute->ExecuteScript(
+                    "INSERT INTO TI_MOTIVO_SITUACAO_CADASTRAL (CODIGO, DESCRICAO) VALUES (" +
+                    SqlText(row.Codigo) + ", " + SqlText(row.Descricao) + ");");
         }
         if (!Execute->TableExists("TB_CONTRIBUINTE_SITUACAO")) {
             Log(*this, 46, "Criando tabela \"TB_CONTRIBUINTE_SITUACAO\"");
-            Execute->CreateTable(NewTable(
-                "TB_CONTRIBUINTE_SITUACAO",
-                {NewColumn("ID", dtINTEGER, false), NewColumn("CONTRIBUINTE_ID", dtINTEGER, false),
-                 NewColumn("SITUACAO_CODIGO", dtVARCHAR, 2, false),
-                 NewColumn("SITUACAO_MOTIVO_CODIGO", dtVARCHAR, 2, false),
-                 NewColumn("DATA", TDefine::DataTypes::dtDATE, false), NewColumn("OBSERVACAO", dtVARCHAR, 500, false)}));
+            Execute->CreateTable(
+                NewTable("TB_CONTRIBUINTE_SITUACAO",
+                         {NewColumn("ID", dtINTEGER, false), NewColumn("CONTRIBUINTE_ID", dtINTEGER, false),
+                          NewColumn("SITUACAO_CODIGO", dtVARCHAR, 2, false),
+                          NewColumn("SITUACAO_MOTIVO_CODIGO", dtVARCHAR, 2, false),
+                          NewColumn("DATA", TDefine::DataTypes::dtDATE, false),
+                          NewColumn("OBSERVACAO", dtVARCHAR, 500, false)}));
             Execute->CreateSequence(NewSequence("TB_CONTRIBUINTE_SITUACAO_PK"));
             Execute->AddPrimaryKey(NewPrimaryKey("TB_CONTRIBUINTE_SITUACAO", "ID"));
-            Execute->AddForeignKey(NewForeignKey("TB_CONTRIBUINTE_SITUACAO_FK1", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE",
-                                                 "TB_CONTRIBUINTE_SITUACAO", "CONTRIBUINTE_ID"));
-            Execute->AddForeignKey(NewForeignKey("TB_CONTRIBUINTE_SITUACAO_FK2", "TI_SITUACAO_CADASTRAL", "CODIGO",
-                                                 "TB_CONTRIBUINTE_SITUACAO", "SITUACAO_CODIGO"));
-            Execute->AddForeignKey(NewForeignKey("TB_CONTRIBUINTE_SITUACAO_FK3", "TI_MOTIVO_SITUACAO_CADASTRAL",
-                                                 "CODIGO", "TB_CONTRIBUINTE_SITUACAO", "SITUACAO_MOTIVO_CODIGO"));
+            Execute->AddForeignKey(NewForeignKey("TB_CONTRIBUINTE_SITUACAO_FK1", "TB_CONTRIBUINTE",
+                                                 "ID_CONTRIBUINTE", "TB_CONTRIBUINTE_SITUACAO",
+                                                 "CONTRIBUINTE_ID"));
+            Execute->AddForeignKey(NewForeignKey("TB_CONTRIBUINTE_SITUACAO_FK2", "TI_SITUACAO_CADASTRAL",
+                                                 "CODIGO", "TB_CONTRIBUINTE_SITUACAO", "SITUACAO_CODIGO"));
+            Execute->AddForeignKey(NewForeignKey("TB_CONTRIBUINTE_SITUACAO_FK3",
+                                                 "TI_MOTIVO_SITUACAO_CADASTRAL", "CODIGO",
+                                                 "TB_CONTRIBUINTE_SITUACAO", "SITUACAO_MOTIVO_CODIGO"));
         }
         // Every taxpayer becomes "02" ATIVA, whatever its previous status, when the key is first made.
-        const TForeignKey status = NewForeignKey("TB_CONTRIBUINTE_FK_STATUS", "TI_SITUACAO_CADASTRAL", "CODIGO",
-                                                 "TB_CONTRIBUINTE", "STATUS");
-        if (Execute->Exists(status)) return;
+        const TForeignKey status = NewForeignKey("TB_CONTRIBUINTE_FK_STATUS", "TI_SITUACAO_CADASTRAL",
+                                                 "CODIGO", "TB_CONTRIBUINTE", "STATUS");
+        if (Execute->Exists(status))
+            return;
         Execute->ExecuteScript("ALTER TABLE TB_CONTRIBUINTE ALTER STATUS TYPE VARCHAR(2);");
         Execute->ExecuteScript("UPDATE TB_CONTRIBUINTE SET STATUS='02';");
         Execute->AddForeignKey(status);
@@ -147,6 +150,8 @@ public:
     void Down() override {}
 };
 
-void RegisterStep46() { TReflection::RegisterMigration<TMigration_46>(46); }
+void RegisterStep46() {
+    TReflection::RegisterMigration<TMigration_46>(46);
+}
 
 } // namespace Zuv::Migrations

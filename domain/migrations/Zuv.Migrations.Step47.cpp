@@ -19,11 +19,14 @@ public:
         }
         // Guarded, so that a run repeated after a restore does not stop on a column that is already there.
         if (!Execute->ColumnExists("TITULO", "TB_CERTIDAO_NEGATIVA"))
-            Execute->AddColumn(NewColumn("TITULO", TDefine::DataTypes::dtVARCHAR, 100, true), "TB_CERTIDAO_NEGATIVA");
+            Execute->AddColumn(NewColumn("TITULO", TDefine::DataTypes::dtVARCHAR, 100, true),
+                               "TB_CERTIDAO_NEGATIVA");
     }
     void Down() override {}
 };
 
-void RegisterStep47() { TReflection::RegisterMigration<TMigration_47>(47); }
+void RegisterStep47() {
+    TReflection::RegisterMigration<TMigration_47>(47);
+}
 
 } // namespace Zuv::Migrations

@@ -26,20 +26,23 @@ public:
         if (!Execute->TableExists("TB_FATOR_GLEBA")) {
             constexpr auto dtNUMERIC = TDefine::DataTypes::dtNUMERIC;
             Log(*this, 48, "Criando tabela \"TB_FATOR_GLEBA\"");
-            Execute->CreateTable(NewTable("TB_FATOR_GLEBA", {NewColumn("ID", TDefine::DataTypes::dtINTEGER, false),
-                                                             NewColumn("DATA", TDefine::DataTypes::dtDATE, false),
-                                                             NewColumn("AREA_TERRENO_MINIMO", dtNUMERIC, 15, 2, false),
-                                                             NewColumn("AREA_TERRENO_MAXIMO", dtNUMERIC, 15, 2, false),
-                                                             NewColumn("VALOR_FATOR", dtNUMERIC, 15, 4, false)}));
+            Execute->CreateTable(
+                NewTable("TB_FATOR_GLEBA", {NewColumn("ID", TDefine::DataTypes::dtINTEGER, false),
+                                            NewColumn("DATA", TDefine::DataTypes::dtDATE, false),
+                                            NewColumn("AREA_TERRENO_MINIMO", dtNUMERIC, 15, 2, false),
+                                            NewColumn("AREA_TERRENO_MAXIMO", dtNUMERIC, 15, 2, false),
+                                            NewColumn("VALOR_FATOR", dtNUMERIC, 15, 4, false)}));
             Execute->CreateSequence(NewSequence("TB_FATOR_GLEBA_PK"));
             Execute->AddPrimaryKey(NewPrimaryKey("TB_FATOR_GLEBA", "ID"));
-            Execute->AddForeignKey(NewForeignKey("TB_FATOR_GLEBA_FK1", "TB_PARAMETROS_IMOVEL_IPTU", "DATA_EXERCICIO",
-                                                 "TB_FATOR_GLEBA", "DATA"));
+            Execute->AddForeignKey(NewForeignKey("TB_FATOR_GLEBA_FK1", "TB_PARAMETROS_IMOVEL_IPTU",
+                                                 "DATA_EXERCICIO", "TB_FATOR_GLEBA", "DATA"));
         }
     }
     void Down() override {}
 };
 
-void RegisterStep48() { TReflection::RegisterMigration<TMigration_48>(48); }
+void RegisterStep48() {
+    TReflection::RegisterMigration<TMigration_48>(48);
+}
 
 } // namespace Zuv::Migrations

@@ -13,15 +13,19 @@ using namespace Later;
 class TMigration_49 : public TMigration {
 public:
     void Up() override {
-        if (Execute->ColumnExists("DEDUCAO_SIMPLIFICADA", "TB_IR")) return;
+        if (Execute->ColumnExists("DEDUCAO_SIMPLIFICADA", "TB_IR"))
+            return;
         Log(*this, 49, "Criando coluna \"DEDUCAO_SIMPLIFICADA\" na tabela \"TB_IR\"");
-        Execute->AddColumn(NewColumn("DEDUCAO_SIMPLIFICADA", TDefine::DataTypes::dtNUMERIC, 10, 2, true), "TB_IR");
+        Execute->AddColumn(NewColumn("DEDUCAO_SIMPLIFICADA", TDefine::DataTypes::dtNUMERIC, 10, 2, true),
+                           "TB_IR");
         Execute->ExecuteScript("UPDATE TB_IR SET DEDUCAO_SIMPLIFICADA=0");
         Execute->SetNullableColumn("DEDUCAO_SIMPLIFICADA", "TB_IR", false);
     }
     void Down() override {}
 };
 
-void RegisterStep49() { TReflection::RegisterMigration<TMigration_49>(49); }
+void RegisterStep49() {
+    TReflection::RegisterMigration<TMigration_49>(49);
+}
 
 } // namespace Zuv::Migrations

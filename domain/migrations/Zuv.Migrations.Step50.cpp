@@ -13,14 +13,17 @@ using namespace Later;
 class TMigration_50 : public TMigration {
 public:
     void Up() override {
-        InsertCnaeRows(*this,
-                       {{"S", "96", "96.0", "96.09-2", "9609-2/07", "Alojamento de animais domésticos"},
-                        {"S", "96", "96.0", "96.09-2", "9609-2/08", "Higiene e embelezamento de animais domésticos"}},
-                       "S");
+        InsertCnaeRows(
+            *this,
+            {{"S", "96", "96.0", "96.09-2", "9609-2/07", "Alojamento de animais domésticos"},
+             {"S", "96", "96.0", "96.09-2", "9609-2/08", "Higiene e embelezamento de animais domésticos"}},
+            "S");
     }
     void Down() override {}
 };
 
-void RegisterStep50() { TReflection::RegisterMigration<TMigration_50>(50); }
+void RegisterStep50() {
+    TReflection::RegisterMigration<TMigration_50>(50);
+}
 
 } // namespace Zuv::Migrations

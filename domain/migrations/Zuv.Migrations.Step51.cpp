@@ -15,13 +15,16 @@ public:
     void Up() override {
         // Active as "S": every reader of the code table takes only "S" as active.
         InsertCnaeRows(*this,
-                       {{"J", "62", "62.0", "62.01-5", "6201-5/01", "Desenvolvimento de programas de computador sob encomenda"},
+                       {{"J", "62", "62.0", "62.01-5", "6201-5/01",
+                         "Desenvolvimento de programas de computador sob encomenda"},
                         {"J", "62", "62.0", "62.01-5", "6201-5/02", "Web design"}},
                        "S");
     }
     void Down() override {}
 };
 
-void RegisterStep51() { TReflection::RegisterMigration<TMigration_51>(51); }
+void RegisterStep51() {
+    TReflection::RegisterMigration<TMigration_51>(51);
+}
 
 } // namespace Zuv::Migrations

@@ -30,6 +30,8 @@ public:
     void Down() override {}
 };
 
-void RegisterStep53() { TReflection::RegisterMigration<TMigration_53>(53); }
+void RegisterStep53() {
+    TReflection::RegisterMigration<TMigration_53>(53);
+}
 
 } // namespace Zuv::Migrations

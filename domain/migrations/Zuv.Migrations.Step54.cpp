@@ -21,6 +21,8 @@ public:
     void Down() override {}
 };
 
-void RegisterStep54() { TReflection::RegisterMigration<TMigration_54>(54); }
+void RegisterStep54() {
+    TReflection::RegisterMigration<TMigration_54>(54);
+}
 
 } // namespace Zuv::Migrations

@@ -42,11 +42,14 @@ void InsertRow(Platform::Db::IDBConnection& connection, const std::string& table
     }
     auto query = connection.CreateQuery();
     query->SetSQLText("INSERT INTO " + table + " (" + columns + ") VALUES (" + params + ")");
-    for (const auto& [column, value] : values) query->Params().ParamByName(column).SetValue(value);
+    for (const auto& [column, value] : values)
+        query->Params().ParamByName(column).SetValue(value);
     query->ExecSQL();
 }
 
-TValue Amount(const char* text) { return TValue(TDecimal::Parse(text)); }
+TValue Amount(const char* text) {
+    return TValue(TDecimal::Parse(text));
+}
 
 } // namespace
 
@@ -90,6 +93,8 @@ public:
     void Down() override {}
 };
 
-void RegisterStep56() { TReflection::RegisterMigration<TMigration_56>(56); }
+void RegisterStep56() {
+    TReflection::RegisterMigration<TMigration_56>(56);
+}
 
 } // namespace Zuv::Migrations

@@ -27,6 +27,8 @@ public:
     void Down() override {}
 };
 
-void RegisterStep57() { TReflection::RegisterMigration<TMigration_57>(57); }
+void RegisterStep57() {
+    TReflection::RegisterMigration<TMigration_57>(57);
+}
 
 } // namespace Zuv::Migrations

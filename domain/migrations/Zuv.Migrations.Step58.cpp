@@ -15,9 +15,11 @@ public:
     void Up() override {
         for (const char* column : {"VVT_FORMULA", "VVE_FORMULA", "VVI_FORMULA", "IPTU_FORMULA", "TCL_FORMULA",
                                    "TCC_FORMULA", "TIP_FORMULA", "TLP_FORMULA"}) {
-            if (!Execute->ColumnExists(column, "TB_IPTU_LANCAMENTOS")) continue;
+            if (!Execute->ColumnExists(column, "TB_IPTU_LANCAMENTOS"))
+                continue;
             Log(*this, 58,
-                "Alterando tamanho da coluna " + Quoted(column) + " na tabela \"TB_IPTU_LANCAMENTOS\" para 5000");
+                "Alterando tamanho da coluna " + Quoted(column) +
+                    " na tabela \"TB_IPTU_LANCAMENTOS\" para 5000");
             Execute->ExecuteScript("ALTER TABLE TB_IPTU_LANCAMENTOS ALTER " + std::string(column) +
                                    " TYPE VARCHAR(5000);");
         }
@@ -25,6 +27,8 @@ public:
     void Down() override {}
 };
 
-void RegisterStep58() { TReflection::RegisterMigration<TMigration_58>(58); }
+void RegisterStep58() {
+    TReflection::RegisterMigration<TMigration_58>(58);
+}
 
 } // namespace Zuv::Migrations

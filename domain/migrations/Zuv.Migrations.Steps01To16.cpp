@@ -44,4 +44,4 @@ void RegisterSteps01To16() {
     });
 }
 
-}
+} // namespace Zuv::Migrations

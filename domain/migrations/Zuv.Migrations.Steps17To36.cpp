@@ -122,13 +122,15 @@ void GrantByFlag(TMigration& AStep, int AVersion, const TPermissionFlags& AKeys,
     find->SetSQLText("SELECT COUNT(*) FROM TB_ACESSO_PERMISSOES WHERE GRUPO = :GRUPO AND TIPO = 'T' AND "
                      "ITEM = :ITEM");
     const auto insert = connection.CreateQuery();
-    insert->SetSQLText("INSERT INTO TB_ACESSO_PERMISSOES (GRUPO, TIPO, ITEM, PERMISSOES, HASH) VALUES (:GRUPO, "
-                       "'T', :ITEM, 'A', :HASH)");
+    insert->SetSQLText(
+        "INSERT INTO TB_ACESSO_PERMISSOES (GRUPO, TIPO, ITEM, PERMISSOES, HASH) VALUES (:GRUPO, "
+        "'T', :ITEM, 'A', :HASH)");
     const auto update = connection.CreateQuery();
     update->SetSQLText("UPDATE TB_ACESSO_PERMISSOES SET PERMISSOES = 'A', HASH = :HASH WHERE GRUPO = :GRUPO "
                        "AND TIPO = 'T' AND ITEM = :ITEM");
     const auto remove = connection.CreateQuery();
-    remove->SetSQLText("DELETE FROM TB_ACESSO_PERMISSOES WHERE GRUPO = :GRUPO AND TIPO = 'T' AND ITEM = :ITEM");
+    remove->SetSQLText(
+        "DELETE FROM TB_ACESSO_PERMISSOES WHERE GRUPO = :GRUPO AND TIPO = 'T' AND ITEM = :ITEM");
     for (const auto& group : ReadGroups(connection)) {
         Log(AStep, AVersion, AGroupMessage + group.Grupo);
         for (const auto& [key, everyGroup] : AKeys) {
@@ -222,13 +224,16 @@ std::string ActualForeignKey(TExecute& AExecute, const std::string& AChildTable,
         "AND s.RDB$FIELD_NAME = :COLUMN ";
     const auto names =
         AParentTable.empty()
-            ? Strings(AExecute, sql + "ORDER BY rc.RDB$CONSTRAINT_NAME", {{"TABLE", AChildTable}, {"COLUMN", AColumn}})
-            : Strings(AExecute, sql + "AND parent.RDB$RELATION_NAME = :PARENT ORDER BY rc.RDB$CONSTRAINT_NAME",
+            ? Strings(AExecute, sql + "ORDER BY rc.RDB$CONSTRAINT_NAME",
+                      {{"TABLE", AChildTable}, {"COLUMN", AColumn}})
+            : Strings(AExecute,
+                      sql + "AND parent.RDB$RELATION_NAME = :PARENT ORDER BY rc.RDB$CONSTRAINT_NAME",
                       {{"TABLE", AChildTable}, {"COLUMN", AColumn}, {"PARENT", AParentTable}});
     return names.empty() ? std::string() : names.front();
 }
 
-std::vector<std::string> ActualChecks(TExecute& AExecute, const std::string& ATable, const std::string& AColumn) {
+std::vector<std::string> ActualChecks(TExecute& AExecute, const std::string& ATable,
+                                      const std::string& AColumn) {
     return Strings(AExecute,
                    "SELECT DISTINCT TRIM(rc.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS rc "
                    "JOIN RDB$CHECK_CONSTRAINTS cc ON cc.RDB$CONSTRAINT_NAME = rc.RDB$CONSTRAINT_NAME "
@@ -238,15 +243,18 @@ std::vector<std::string> ActualChecks(TExecute& AExecute, const std::string& ATa
                    {{"TABLE", ATable}, {"COLUMN", AColumn}});
 }
 
-std::string DropPrimaryKeyNamedOrActual(TExecute& AExecute, const std::string& AName, const std::string& ATable) {
-    const std::string name = AExecute.PrimaryKeyExists(AName, ATable) ? AName : ActualPrimaryKey(AExecute, ATable);
+std::string DropPrimaryKeyNamedOrActual(TExecute& AExecute, const std::string& AName,
+                                        const std::string& ATable) {
+    const std::string name =
+        AExecute.PrimaryKeyExists(AName, ATable) ? AName : ActualPrimaryKey(AExecute, ATable);
     if (!name.empty())
         AExecute.DropPrimaryKey(name, ATable);
     return name;
 }
 
-std::string DropForeignKeyNamedOrActual(TExecute& AExecute, const std::string& AName, const std::string& AChildTable,
-                                        const std::string& AColumn, const std::string& AParentTable) {
+std::string DropForeignKeyNamedOrActual(TExecute& AExecute, const std::string& AName,
+                                        const std::string& AChildTable, const std::string& AColumn,
+                                        const std::string& AParentTable) {
     std::string name = AName;
     if (!AExecute.ForeignKeyExists(AName, AChildTable)) {
         if (!AExecute.ColumnExists(AColumn, AChildTable))

@@ -90,8 +90,8 @@ std::string DropForeignKeyNamedOrActual(Vantrel::Migration::TExecute& AExecute, 
                                         const std::string& AChildTable, const std::string& AColumn,
                                         const std::string& AParentTable);
 // Drop the check named AName or, when it is missing, the checks that use one of the columns.
-std::vector<std::string> DropCheckNamedOrActual(Vantrel::Migration::TExecute& AExecute, const std::string& AName,
-                                                const std::string& ATable,
+std::vector<std::string> DropCheckNamedOrActual(Vantrel::Migration::TExecute& AExecute,
+                                                const std::string& AName, const std::string& ATable,
                                                 std::initializer_list<const char*> AColumns);
 
 } // namespace Steps17To36

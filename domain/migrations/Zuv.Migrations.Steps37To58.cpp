@@ -66,13 +66,16 @@ namespace Zuv::Migrations::Later {
 
 using namespace Vantrel::Migration;
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 std::string SqlText(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         out += c;
-        if (c == '\'') out += '\'';
+        if (c == '\'')
+            out += '\'';
     }
     out += '\'';
     return out;
@@ -80,15 +83,18 @@ std::string SqlText(const std::string& text) {
 
 void AddMissingColumns(TMigration& step, int version, const std::vector<RNewColumn>& columns) {
     for (const auto& c : columns) {
-        if (step.Execute->ColumnExists(c.Column, c.Table)) continue;
+        if (step.Execute->ColumnExists(c.Column, c.Table))
+            continue;
         Log(step, version, "Criando coluna " + Quoted(c.Column) + " na tabela " + Quoted(c.Table));
-        step.Execute->AddColumn(c.Length > 0 ? NewColumn(c.Column, c.Type, c.Length, true) : NewColumn(c.Column, c.Type, true),
+        step.Execute->AddColumn(c.Length > 0 ? NewColumn(c.Column, c.Type, c.Length, true)
+                                             : NewColumn(c.Column, c.Type, true),
                                 c.Table);
     }
 }
 
 std::string CnaeInsert(const RCnaeRow& row, const std::string& ativo) {
-    return "INSERT INTO ti_cnae(codigo, sessao, divisao, grupo, classe, subclasse, denominacao, versao, ativo) "
+    return "INSERT INTO ti_cnae(codigo, sessao, divisao, grupo, classe, subclasse, denominacao, versao, "
+           "ativo) "
            "VALUES (GEN_ID(TI_CNAE_PK,1), " +
            SqlText(row.Sessao) + "," + SqlText(row.Divisao) + "," + SqlText(row.Grupo) + "," +
            SqlText(row.Classe) + "," + SqlText(row.Subclasse) + "," + SqlText(row.Denominacao) + ",'2.3'," +
@@ -96,7 +102,8 @@ std::string CnaeInsert(const RCnaeRow& row, const std::string& ativo) {
 }
 
 void InsertCnaeRows(TMigration& step, const std::vector<RCnaeRow>& rows, const std::string& ativo) {
-    for (const auto& row : rows) step.Execute->ExecuteScript(CnaeInsert(row, ativo));
+    for (const auto& row : rows)
+        step.Execute->ExecuteScript(CnaeInsert(row, ativo));
 }
 
 } // namespace Zuv::Migrations::Later

@@ -24,7 +24,8 @@ struct RNewColumn {
     int Length = -1;
 };
 // Announces ("Criando coluna "C" na tabela "T"") and adds each missing column, nullable, in list order.
-void AddMissingColumns(Vantrel::Migration::TMigration& step, int version, const std::vector<RNewColumn>& columns);
+void AddMissingColumns(Vantrel::Migration::TMigration& step, int version,
+                       const std::vector<RNewColumn>& columns);
 
 // One activity-code row of the 2.3 table, inserted with the next code of TI_CNAE_PK.
 struct RCnaeRow {
@@ -36,6 +37,7 @@ struct RCnaeRow {
     const char* Denominacao;
 };
 std::string CnaeInsert(const RCnaeRow& row, const std::string& ativo);
-void InsertCnaeRows(Vantrel::Migration::TMigration& step, const std::vector<RCnaeRow>& rows, const std::string& ativo);
+void InsertCnaeRows(Vantrel::Migration::TMigration& step, const std::vector<RCnaeRow>& rows,
+                    const std::string& ativo);
 
 } // namespace Zuv::Migrations::Later

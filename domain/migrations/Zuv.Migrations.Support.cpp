@@ -23,22 +23,32 @@ std::string MsgCampo(const std::string& AColumn, const std::string& ATable) {
     return "Criando campo \"" + AColumn + "\" na tabela \"" + ATable + "\"";
 }
 
-std::string MsgTabela(const std::string& ATable) { return "Criando tabela \"" + ATable + "\""; }
+std::string MsgTabela(const std::string& ATable) {
+    return "Criando tabela \"" + ATable + "\"";
+}
 
 std::string MsgColuna(const std::string& AColumn, const std::string& ATable) {
     return "Criando coluna \"" + AColumn + "\" da tabela \"" + ATable + "\"";
 }
 
-TColumn Int(const std::string& AName, bool ANullable) { return NewColumn(AName, DT::dtINTEGER, ANullable); }
+TColumn Int(const std::string& AName, bool ANullable) {
+    return NewColumn(AName, DT::dtINTEGER, ANullable);
+}
 TColumn Varchar(const std::string& AName, int ALength, bool ANullable) {
     return NewColumn(AName, DT::dtVARCHAR, ALength, ANullable);
 }
 TColumn Numeric(const std::string& AName, int APrecision, int AScale, bool ANullable) {
     return NewColumn(AName, DT::dtNUMERIC, APrecision, AScale, ANullable);
 }
-TColumn Date(const std::string& AName, bool ANullable) { return NewColumn(AName, DT::dtDATE, ANullable); }
-TColumn Timestamp(const std::string& AName, bool ANullable) { return NewColumn(AName, DT::dtTIMESTAMP, ANullable); }
-TColumn Text(const std::string& AName, bool ANullable) { return NewColumn(AName, DT::dtTEXT, ANullable); }
+TColumn Date(const std::string& AName, bool ANullable) {
+    return NewColumn(AName, DT::dtDATE, ANullable);
+}
+TColumn Timestamp(const std::string& AName, bool ANullable) {
+    return NewColumn(AName, DT::dtTIMESTAMP, ANullable);
+}
+TColumn Text(const std::string& AName, bool ANullable) {
+    return NewColumn(AName, DT::dtTEXT, ANullable);
+}
 
 Platform::Db::IDBConnection& Connection(TMigration& AStep) {
     if (!AStep.Execute || !AStep.Execute->Connection())
@@ -57,7 +67,8 @@ std::unique_ptr<Platform::Db::IDBQuery> Bind(Platform::Db::IDBConnection& connec
     return query;
 }
 
-// Runs work in one transaction of the run's connection: committed when it returns, rolled back when it raises.
+// Runs work in one transaction of the run's connection: committed when it returns, rolled back when it
+// raises.
 template <class F> void InTransaction(TMigration& step, F&& work) {
     auto transaction = Connection(step).BeginTransaction();
     try {
@@ -89,7 +100,7 @@ void GrantRow(TMigration& step, const std::string& grupo, const std::string& tip
                   {grupo, tipo, item, valor, hash});
 }
 
-}
+} // namespace
 
 std::int64_t ExecBound(TMigration& AStep, const std::string& ASql, const std::vector<TValue>& AParams) {
     auto query = Bind(Connection(AStep), ASql, AParams);
@@ -136,7 +147,8 @@ void AjustarPermissoes(TMigration& AStep, int AVersion, const std::vector<std::s
     });
 }
 
-void AjustarPermissoes(TMigration& AStep, int AVersion, const std::vector<std::pair<std::string, bool>>& AKeys) {
+void AjustarPermissoes(TMigration& AStep, int AVersion,
+                       const std::vector<std::pair<std::string, bool>>& AKeys) {
     Log(AStep, AVersion, "Ajustando permissões...");
     InTransaction(AStep, [&] {
         ActAsMigrationUser();
@@ -148,7 +160,8 @@ void AjustarPermissoes(TMigration& AStep, int AVersion, const std::vector<std::p
                 if (administrativo || flag)
                     GrantRow(AStep, grupo, "T", key, "A");
                 else
-                    ExecBound(AStep, "DELETE FROM TB_ACESSO_PERMISSOES WHERE GRUPO = :G AND TIPO = :T AND ITEM = :I",
+                    ExecBound(AStep,
+                              "DELETE FROM TB_ACESSO_PERMISSOES WHERE GRUPO = :G AND TIPO = :T AND ITEM = :I",
                               {grupo, "T", key});
             }
         }
@@ -161,8 +174,8 @@ void AjustarGruposUsuarios(TMigration& AStep) {
         for (const auto& user : QueryBound(AStep, "SELECT USUARIO, SENHA FROM TB_ACESSO_USUARIOS")) {
             const std::string usuario = user[0].AsString(), senha = user[1].AsString();
             std::string grupos;
-            for (const auto& group :
-                 QueryBound(AStep, "SELECT GRUPO FROM TB_ACESSO_USUARIOS_GRUPOS WHERE USUARIO = :U", {usuario}))
+            for (const auto& group : QueryBound(
+                     AStep, "SELECT GRUPO FROM TB_ACESSO_USUARIOS_GRUPOS WHERE USUARIO = :U", {usuario}))
                 grupos += group[0].AsString() + "|";
             if (!grupos.empty())
                 grupos.pop_back();
@@ -176,7 +189,8 @@ void AtualizarHashGrupos(TMigration& AStep, int AVersion) {
     Log(AStep, AVersion, "Processando grupos de acesso...");
     ActAsMigrationUser();
     InTransaction(AStep, [&] {
-        for (const auto& group : QueryBound(AStep, "SELECT GRUPO, NOME, ADMINISTRATIVO FROM TB_ACESSO_GRUPOS")) {
+        for (const auto& group :
+             QueryBound(AStep, "SELECT GRUPO, NOME, ADMINISTRATIVO FROM TB_ACESSO_GRUPOS")) {
             const std::string grupo = group[0].AsString();
             Log(AStep, AVersion, "Processando grupo " + grupo);
             ExecBound(AStep, "UPDATE TB_ACESSO_GRUPOS SET HASH = :H WHERE GRUPO = :G",
@@ -201,4 +215,4 @@ void AtualizarHashUsuarios(TMigration& AStep, int AVersion) {
     });
 }
 
-}
+} // namespace Zuv::Migrations

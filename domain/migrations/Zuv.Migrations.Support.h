@@ -37,9 +37,11 @@ TColumn Text(const std::string& AName, bool ANullable = true);
 // The run's connection (the executor's).
 Platform::Db::IDBConnection& Connection(TMigration& AStep);
 // Bound statements on the run's connection; parameters bind to :NAME in order of first appearance.
-std::int64_t ExecBound(TMigration& AStep, const std::string& ASql, const std::vector<Platform::Rtl::TValue>& AParams);
-std::vector<std::vector<Platform::Rtl::TValue>> QueryBound(TMigration& AStep, const std::string& ASql,
-                                                           const std::vector<Platform::Rtl::TValue>& AParams = {});
+std::int64_t ExecBound(TMigration& AStep, const std::string& ASql,
+                       const std::vector<Platform::Rtl::TValue>& AParams);
+std::vector<std::vector<Platform::Rtl::TValue>>
+QueryBound(TMigration& AStep, const std::string& ASql,
+           const std::vector<Platform::Rtl::TValue>& AParams = {});
 
 // The keyed digest of the security rows: the texts joined without separators, the installation key appended.
 std::string RowDigest(const std::vector<std::string>& AParts);
@@ -53,14 +55,16 @@ struct RPermissaoAdmin {
 void AdicionarPermissaoAdmin(TMigration& AStep, const std::vector<RPermissaoAdmin>& ARows);
 // Gives every group the key with "A", type "T", in one transaction; each group announced.
 void AjustarPermissoes(TMigration& AStep, int AVersion, const std::vector<std::string>& AKeys);
-// Administrative groups (ADMINISTRATIVO other than "N") get every key; the others the keys whose flag is true,
-// and lose their rows of the keys whose flag is false. One transaction.
-void AjustarPermissoes(TMigration& AStep, int AVersion, const std::vector<std::pair<std::string, bool>>& AKeys);
-// Every user's groups from TB_ACESSO_USUARIOS_GRUPOS joined by "|" into GRUPOS, digest USUARIO + SENHA + GRUPOS.
+// Administrative groups (ADMINISTRATIVO other than "N") get every key; the others the keys whose flag is
+// true, and lose their rows of the keys whose flag is false. One transaction.
+void AjustarPermissoes(TMigration& AStep, int AVersion,
+                       const std::vector<std::pair<std::string, bool>>& AKeys);
+// Every user's groups from TB_ACESSO_USUARIOS_GRUPOS joined by "|" into GRUPOS, digest USUARIO + SENHA +
+// GRUPOS.
 void AjustarGruposUsuarios(TMigration& AStep);
 // Every group's digest over GRUPO + NOME + ADMINISTRATIVO.
 void AtualizarHashGrupos(TMigration& AStep, int AVersion);
 // Every user's digest over USUARIO + SENHA + GRUPOS + SITUACAO + PROXIMO_ACESSO + ALTERAR_SENHA.
 void AtualizarHashUsuarios(TMigration& AStep, int AVersion);
 
-}
+} // namespace Zuv::Migrations

@@ -1,4 +1,5 @@
-// The desktop's per-entity service contracts: what screens, threads and printing code ask of the taxation data.
+// The desktop's per-entity service contracts: what screens, threads and printing code ask of the taxation
+// data.
 #pragma once
 #include <functional>
 #include <memory>
@@ -43,11 +44,12 @@ using Vantrel::Persistence::IQuery;
 
 // A callback without arguments, run when an interactive operation has finished.
 using TProc = std::function<void()>;
-// The bound values of a listing statement by parameter name, as the grid manager hands them out with its text.
+// The bound values of a listing statement by parameter name, as the grid manager hands them out with its
+// text.
 using TParametrosSql = std::vector<std::pair<std::string, TValue>>;
 
-// The counting operations (getQtd...) take the text of one of the program's own listing statements and count its
-// rows in one status; no text typed by a user may reach them.
+// The counting operations (getQtd...) take the text of one of the program's own listing statements and count
+// its rows in one status; no text typed by a user may reach them.
 
 class IDamService : public virtual IDataService<TDam> {
 public:
@@ -115,8 +117,8 @@ public:
     virtual void EditarImovel(const std::shared_ptr<TImovel>& imovel, const TProc& Callback) = 0;
     virtual void EditarImovel(const std::shared_ptr<TImovel>& imovel, const TProc& Callback,
                               bool ManterSequencial) = 0;
-    virtual void EditarImovel(const std::shared_ptr<TImovel>& imovel, const TProc& Callback, bool ManterSequencial,
-                              bool Modal) = 0;
+    virtual void EditarImovel(const std::shared_ptr<TImovel>& imovel, const TProc& Callback,
+                              bool ManterSequencial, bool Modal) = 0;
     virtual std::string GetIdItem(const std::string& fator, int cod_item) = 0;
     virtual int getProxCodigoImovel() = 0;
     virtual int getProxCodigoImovel(bool AIncValue) = 0;
@@ -130,7 +132,8 @@ public:
     virtual void CancelarImovel(int AIdImovel, int AIdMotivoCancelamento) = 0;
     virtual bool ExisteIPTULancado(int ACodigoImovel) = 0;
     virtual bool ExisteDebito(int ACodigoImovel) = 0;
-    virtual bool ExisteImovel(int distrito, int setor, int quadra, int lote, int unidade, int ACodigoImovel) = 0;
+    virtual bool ExisteImovel(int distrito, int setor, int quadra, int lote, int unidade,
+                              int ACodigoImovel) = 0;
     virtual std::string GetSenhaWeb(const std::shared_ptr<TImovel>& imovel) = 0;
     // Runs on the caller's query, so it joins the caller's transaction.
     virtual void SalvarSenhaImovel(int ACodigoImovel, const std::string& senha,
@@ -142,12 +145,13 @@ public:
     virtual int getQtdImoveisAtivos(const std::string& _sql, const TParametrosSql& _params = {}) = 0;
     virtual int getQtdImoveisCancelados(const std::string& _sql, const TParametrosSql& _params = {}) = 0;
     virtual std::string LocalizacaoCartografica(int AIdImovel) = 0;
-    virtual std::string LocalizacaoCartografica(int distrito, int setor, int quadra, int lote, int unidade) = 0;
+    virtual std::string LocalizacaoCartografica(int distrito, int setor, int quadra, int lote,
+                                                int unidade) = 0;
     virtual std::string getMenorLocalizacaoCartografica() = 0;
     virtual std::string getMaiorLocalizacaoCartografica() = 0;
     // Both ends of the range are included.
-    virtual int qtdImoveisNaFaixa(int distrito1, int setor1, int quadra1, int lote1, int unidade1, int distrito2,
-                                  int setor2, int quadra2, int lote2, int unidade2) = 0;
+    virtual int qtdImoveisNaFaixa(int distrito1, int setor1, int quadra1, int lote1, int unidade1,
+                                  int distrito2, int setor2, int quadra2, int lote2, int unidade2) = 0;
     virtual int qtdLancamentos(int id_lote) = 0;
     virtual int qtdLancamentosPorStatus(int id_lote, const std::string& status) = 0;
     virtual std::string getIdFatorLocalizacao(const std::string& fator) = 0;
@@ -190,8 +194,7 @@ public:
 };
 
 // The four issued documents share the issue dialog; each implementation checks its own issue permission.
-template <class T>
-class IDocumentoService : public virtual IDataService<T> {
+template <class T> class IDocumentoService : public virtual IDataService<T> {
 public:
     virtual void DialogoEmissao(int AId, bool AMostrarDocumento) = 0;
 };
@@ -199,7 +202,8 @@ public:
 class INotaFiscalService : public virtual IDocumentoService<TNotaFiscal> {
 public:
     virtual TDecimal GetTotalContribuicaoInss(int AIdContribuinte, int AAno, int AMes) = 0;
-    virtual std::vector<std::shared_ptr<TNotaFiscal>> GetNotasComInss(int AIdContribuinte, int AAno, int AMes) = 0;
+    virtual std::vector<std::shared_ptr<TNotaFiscal>> GetNotasComInss(int AIdContribuinte, int AAno,
+                                                                      int AMes) = 0;
     virtual int getIdNotaFiscal(int _codigo) = 0;
     virtual int getCodigoNotaFiscal(int _id) = 0;
     virtual int getProxCodigoNotaFiscal(TDateTime ADataEmissao) = 0;
@@ -222,12 +226,14 @@ public:
     virtual bool DesfazerCancelamentoNota(int _id_nota_fiscal) = 0;
     // AModoManual: the user started the transmission, rather than the program on its own.
     virtual bool AdnTransmitirNota(int AIdNota, bool AModoManual) = 0;
-    virtual bool AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANota, const std::string& AMotivoCancelamento) = 0;
+    virtual bool AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANota,
+                                 const std::string& AMotivoCancelamento) = 0;
 };
 
 class IAlvaraService : public virtual IDocumentoService<TAlvara> {
 public:
-    virtual void EmitirAlvara(int _id_alvara, bool _imprimir_alvara, bool _imprimir_dam, bool _vias_dam_separadas) = 0;
+    virtual void EmitirAlvara(int _id_alvara, bool _imprimir_alvara, bool _imprimir_dam,
+                              bool _vias_dam_separadas) = 0;
     virtual void SalvarDAM(int _id_alvara) = 0;
     virtual bool CancelarAlvara(int _id_alvara) = 0;
     virtual void IncrementarQtdEmissoes(int id_alvara) = 0;
@@ -239,7 +245,8 @@ public:
 
 class IItbiService : public virtual IDocumentoService<TItbi> {
 public:
-    virtual void EmitirITBI(int _id_itbi, bool _imprimir_itbi, bool _imprimir_dam, bool _vias_dam_separadas) = 0;
+    virtual void EmitirITBI(int _id_itbi, bool _imprimir_itbi, bool _imprimir_dam,
+                            bool _vias_dam_separadas) = 0;
     virtual void SalvarDAM(int _id_itbi) = 0;
     // Cancelling gives the property back to _id_proprietario.
     virtual bool CancelarITBI(int _id_itbi, int _id_imovel, int _id_proprietario) = 0;
@@ -252,7 +259,8 @@ public:
 
 class IHabiteService : public virtual IDocumentoService<THabite> {
 public:
-    virtual void EmitirHabite(int _id_habite, bool _imprimir_habite, bool _imprimir_dam, bool _vias_dam_separadas) = 0;
+    virtual void EmitirHabite(int _id_habite, bool _imprimir_habite, bool _imprimir_dam,
+                              bool _vias_dam_separadas) = 0;
     virtual void SalvarDAM(int _id_habite) = 0;
     virtual bool CancelarHabite(int _id_habite) = 0;
     virtual void IncrementarQtdEmissoes(int id_habite) = 0;
@@ -310,7 +318,7 @@ public:
 
 inline constexpr const char* IDocumentoServiceGuid = "{A670F23D-FEB6-44CE-814F-0066F4B984E4}";
 
-}
+} // namespace Zuv::Model
 
 ZUV_DI_INTERFACE(Zuv::Model::IDamService, "DataService.Interfaces.IDamService",
                  "{3F64981B-9D37-491B-B561-CC25540F31F5}")
@@ -346,8 +354,7 @@ ZUV_DI_INTERFACE(Zuv::Model::ILogService, "DataService.Interfaces.ILogService",
                  "{5914097E-5BB5-458A-BD13-17C8F153CF54}")
 
 // One GUID for every entity, as with IDataService<T>: a query by GUID cannot tell the documents apart.
-template <class T>
-struct Platform::Di::TTypeDecl<Zuv::Model::IDocumentoService<T>> {
+template <class T> struct Platform::Di::TTypeDecl<Zuv::Model::IDocumentoService<T>> {
     static constexpr ::Platform::Di::TTypeKind Kind = ::Platform::Di::TTypeKind::Interface;
     static std::string QualifiedName() {
         return "DataService.Interfaces.IDocumentoService<" + ::Platform::Di::QualifiedNameOf<T>() + ">";

@@ -1,4 +1,5 @@
-// The taxation model's registration: mapper, key generator plug-in and class registry, from the generated class list.
+// The taxation model's registration: mapper, key generator plug-in and class registry, from the generated
+// class list.
 #include "Zuv.Model.Registration.h"
 
 #include <memory>
@@ -22,4 +23,4 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterModelClasses) {
 #undef ZUV_MODEL_CLASS
 }
 
-}
+} // namespace Zuv::Model

@@ -3,9 +3,9 @@
 
 namespace Zuv::Model {
 
-// Registers every entity class of the models "Zuv", "Security" and "Log" and the two classes registered by name
-// with the mapper, the key generator "TSmartGuid36Generator" that the parameter rows need, and the classes with
-// the class registry. Calling it again does nothing.
+// Registers every entity class of the models "Zuv", "Security" and "Log" and the two classes registered by
+// name with the mapper, the key generator "TSmartGuid36Generator" that the parameter rows need, and the
+// classes with the class registry. Calling it again does nothing.
 void RegisterModelClasses();
 
-}
+} // namespace Zuv::Model

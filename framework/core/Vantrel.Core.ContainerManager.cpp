@@ -13,9 +13,13 @@ namespace {
 std::atomic<std::uint64_t> BindingCount{0};
 }
 
-void TContainerManager::CountBinding() { BindingCount.fetch_add(1, std::memory_order_relaxed); }
+void TContainerManager::CountBinding() {
+    BindingCount.fetch_add(1, std::memory_order_relaxed);
+}
 
-std::uint64_t TContainerManager::BindingsMade() { return BindingCount.load(std::memory_order_relaxed); }
+std::uint64_t TContainerManager::BindingsMade() {
+    return BindingCount.load(std::memory_order_relaxed);
+}
 
 Platform::Di::TLifetime TContainerManager::ToLifetime(TRegistrationLifetimeType lifetime) {
     switch (lifetime) {
@@ -29,4 +33,4 @@ Platform::Di::TLifetime TContainerManager::ToLifetime(TRegistrationLifetimeType 
     return Platform::Di::TLifetime::Transient;
 }
 
-}
+} // namespace Vantrel::Core

@@ -15,8 +15,7 @@ public:
 
     // Binds I to its single implementing class and builds the container; a second call for I does nothing.
     // EVantrelCoreException (before anything is registered) when no class or more than one implements I.
-    template <class I>
-    static void Register(TRegistrationLifetimeType lifetime) {
+    template <class I> static void Register(TRegistrationLifetimeType lifetime) {
         TReflectionUtils::CheckSingleImplementation<I>();
         auto& container = Platform::Di::GlobalContainer();
         // Data services register their DAO contracts on first use from any thread; the check and the
@@ -33,8 +32,7 @@ public:
     static std::uint64_t BindingsMade();
 
     // The name the shell's start-up registrations use.
-    template <class I>
-    static void RegisterType(TRegistrationLifetimeType lifetime) { Register<I>(lifetime); }
+    template <class I> static void RegisterType(TRegistrationLifetimeType lifetime) { Register<I>(lifetime); }
 
     static void RegisterTypes() {}
     static void RegisterTypesServicesDAOs() {}
@@ -45,4 +43,4 @@ private:
     static Platform::Di::TLifetime ToLifetime(TRegistrationLifetimeType lifetime);
 };
 
-}
+} // namespace Vantrel::Core

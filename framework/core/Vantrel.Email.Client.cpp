@@ -22,11 +22,16 @@ enum class TStep { Login, MailFrom, MailTo, MailData, Logout };
 
 const char* StepPrefix(TStep AStep) {
     switch (AStep) {
-    case TStep::Login: return "SMTP ERROR: Login: ";
-    case TStep::MailFrom: return "SMTP ERROR: MailFrom: ";
-    case TStep::MailTo: return "SMTP ERROR: MailTo: ";
-    case TStep::MailData: return "SMTP ERROR: MailData: ";
-    case TStep::Logout: return "SMTP ERROR: Logout: ";
+    case TStep::Login:
+        return "SMTP ERROR: Login: ";
+    case TStep::MailFrom:
+        return "SMTP ERROR: MailFrom: ";
+    case TStep::MailTo:
+        return "SMTP ERROR: MailTo: ";
+    case TStep::MailData:
+        return "SMTP ERROR: MailData: ";
+    case TStep::Logout:
+        return "SMTP ERROR: Logout: ";
     }
     return "SMTP ERROR: ";
 }
@@ -90,22 +95,43 @@ std::string EnhancedDescription(const std::string& AReply) {
     if (std::sscanf(last.c_str() + 4, "%*d.%d.%d", &subject, &detail) != 2)
         return {};
     const char* classes[] = {"", "", "Success", "", "Persistent Transient Failure", "Permanent Failure"};
-    const char* subjects[] = {"Other or Undefined Status", "Addressing Status", "Mailbox Status",
-                              "Mail System Status", "Network and Routing Status", "Mail Delivery Protocol Status",
-                              "Message Content or Media Status", "Security or Policy Status"};
+    const char* subjects[] = {"Other or Undefined Status",
+                              "Addressing Status",
+                              "Mailbox Status",
+                              "Mail System Status",
+                              "Network and Routing Status",
+                              "Mail Delivery Protocol Status",
+                              "Message Content or Media Status",
+                              "Security or Policy Status"};
     static const std::pair<int, const char*> details[] = {
-        {100, "Other address status"}, {101, "Bad destination mailbox address"},
-        {102, "Bad destination system address"}, {103, "Bad destination mailbox address syntax"},
-        {106, "Destination mailbox has moved"}, {107, "Bad sender's mailbox address syntax"},
-        {108, "Bad sender's system address"}, {200, "Other or undefined mailbox status"},
-        {201, "Mailbox disabled, not accepting messages"}, {202, "Mailbox full"},
-        {203, "Message length exceeds administrative limit"}, {300, "Other or undefined mail system status"},
-        {301, "Mail system full"}, {304, "Message too big for system"}, {400, "Other or undefined network or routing status"},
-        {402, "Bad connection"}, {407, "Delivery time expired"}, {500, "Other or undefined protocol status"},
-        {501, "Invalid command"}, {502, "Syntax error"}, {503, "Too many recipients"}, {504, "Invalid command arguments"},
-        {600, "Other or undefined media error"}, {700, "Other or undefined security status"},
-        {701, "Delivery not authorized, message refused"}, {708, "Authentication credentials invalid"}};
-    std::string text = std::string(classes[klass]) + "-" + (subject >= 0 && subject <= 7 ? subjects[subject] : "");
+        {100, "Other address status"},
+        {101, "Bad destination mailbox address"},
+        {102, "Bad destination system address"},
+        {103, "Bad destination mailbox address syntax"},
+        {106, "Destination mailbox has moved"},
+        {107, "Bad sender's mailbox address syntax"},
+        {108, "Bad sender's system address"},
+        {200, "Other or undefined mailbox status"},
+        {201, "Mailbox disabled, not accepting messages"},
+        {202, "Mailbox full"},
+        {203, "Message length exceeds administrative limit"},
+        {300, "Other or undefined mail system status"},
+        {301, "Mail system full"},
+        {304, "Message too big for system"},
+        {400, "Other or undefined network or routing status"},
+        {402, "Bad connection"},
+        {407, "Delivery time expired"},
+        {500, "Other or undefined protocol status"},
+        {501, "Invalid command"},
+        {502, "Syntax error"},
+        {503, "Too many recipients"},
+        {504, "Invalid command arguments"},
+        {600, "Other or undefined media error"},
+        {700, "Other or undefined security status"},
+        {701, "Delivery not authorized, message refused"},
+        {708, "Authentication credentials invalid"}};
+    std::string text =
+        std::string(classes[klass]) + "-" + (subject >= 0 && subject <= 7 ? subjects[subject] : "");
     for (const auto& [code, description] : details)
         if (code == subject * 100 + detail)
             return text + "-" + description;
@@ -171,7 +197,7 @@ struct TCurlHandles {
     }
 };
 
-}
+} // namespace
 
 std::shared_ptr<IVLogger> TVantrelEmailClient::Logger() {
     static std::shared_ptr<IVLogger> logger = TVLogger::Create("", "Vantrel.Email.Client", false);
@@ -185,11 +211,12 @@ void TVantrelEmailClient::SetCaFile(const std::string& ACaFile) {
 
 void TVantrelEmailClient::EnviarEmail(const std::string& sSmtpHost, const std::string& sSmtpPort,
                                       const std::string& sSmtpUser, const std::string& sSmtpPasswd,
-                                      const std::string& sFrom, const std::string& sTo, const std::string& sAssunto,
-                                      const std::vector<std::string>* sMensagem, bool SSL,
-                                      const std::vector<std::string>* sCC, const std::vector<std::string>* Anexos,
-                                      const std::string& NomeRemetente, bool TLS, const std::string* StreamNFe,
-                                      const std::string& NomeArq, bool HTML) {
+                                      const std::string& sFrom, const std::string& sTo,
+                                      const std::string& sAssunto, const std::vector<std::string>* sMensagem,
+                                      bool SSL, const std::vector<std::string>* sCC,
+                                      const std::vector<std::string>* Anexos,
+                                      const std::string& NomeRemetente, bool TLS,
+                                      const std::string* StreamNFe, const std::string& NomeArq, bool HTML) {
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::string host = Platform::Rtl::Trim(sSmtpHost), port = Platform::Rtl::Trim(sSmtpPort);
@@ -200,7 +227,8 @@ void TVantrelEmailClient::EnviarEmail(const std::string& sSmtpHost, const std::s
     if (Anexos)
         for (const auto& file : *Anexos)
             if (!Platform::Rtl::Trim(file).empty() && !std::filesystem::is_regular_file(file))
-                throw Platform::Rtl::EFileNotFoundException("Cannot open file \"" + file + "\". No such file or directory");
+                throw Platform::Rtl::EFileNotFoundException("Cannot open file \"" + file +
+                                                            "\". No such file or directory");
 
     TCurlHandles h;
     h.Curl = curl_easy_init();
@@ -231,11 +259,10 @@ void TVantrelEmailClient::EnviarEmail(const std::string& sSmtpHost, const std::s
                 h.Recipients = curl_slist_append(h.Recipients, ("<" + Address(line) + ">").c_str());
     curl_easy_setopt(h.Curl, CURLOPT_MAIL_RCPT, h.Recipients);
 
-    std::string fromHeader = Platform::Rtl::Trim(NomeRemetente).empty()
-                                 ? from
-                                 : HeaderText(NomeRemetente) + "<" + from + ">";
-    for (const std::string& header : {"Date: " + MailDate(std::time(nullptr)), "To: " + to, "From: " + fromHeader,
-                                      "Subject: " + HeaderText(sAssunto)})
+    std::string fromHeader =
+        Platform::Rtl::Trim(NomeRemetente).empty() ? from : HeaderText(NomeRemetente) + "<" + from + ">";
+    for (const std::string& header : {"Date: " + MailDate(std::time(nullptr)), "To: " + to,
+                                      "From: " + fromHeader, "Subject: " + HeaderText(sAssunto)})
         h.Headers = curl_slist_append(h.Headers, header.c_str());
     curl_easy_setopt(h.Curl, CURLOPT_HTTPHEADER, h.Headers);
 
@@ -297,8 +324,9 @@ void TVantrelEmailClient::EnviarEmail(const std::string& sSmtpHost, const std::s
         std::string reply = trace.QuitReply;
         while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
             reply.pop_back();
-        Logger()->Warn(std::string(StepPrefix(TStep::Logout)) + EnhancedDescription(trace.QuitReply) + "\r\n" + reply);
+        Logger()->Warn(std::string(StepPrefix(TStep::Logout)) + EnhancedDescription(trace.QuitReply) +
+                       "\r\n" + reply);
     }
 }
 
-}
+} // namespace Vantrel::Core

@@ -19,9 +19,10 @@ public:
     // Null lists and stream mean none. sTo is the one header recipient; the sCC addresses (one per line)
     // receive the message as envelope recipients only. SSL: TLS from the first byte; TLS: STARTTLS when the
     // server offers it. The server's certificate is verified in both cases.
-    static void EnviarEmail(const std::string& sSmtpHost, const std::string& sSmtpPort, const std::string& sSmtpUser,
-                            const std::string& sSmtpPasswd, const std::string& sFrom, const std::string& sTo,
-                            const std::string& sAssunto, const std::vector<std::string>* sMensagem, bool SSL,
+    static void EnviarEmail(const std::string& sSmtpHost, const std::string& sSmtpPort,
+                            const std::string& sSmtpUser, const std::string& sSmtpPasswd,
+                            const std::string& sFrom, const std::string& sTo, const std::string& sAssunto,
+                            const std::vector<std::string>* sMensagem, bool SSL,
                             const std::vector<std::string>* sCC, const std::vector<std::string>* Anexos,
                             const std::string& NomeRemetente, bool TLS, const std::string* StreamNFe,
                             const std::string& NomeArq, bool HTML);
@@ -33,4 +34,4 @@ public:
     static void SetCaFile(const std::string& ACaFile);
 };
 
-}
+} // namespace Vantrel::Core

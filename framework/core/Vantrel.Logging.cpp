@@ -234,8 +234,9 @@ std::shared_ptr<TEventQueue> CurrentQueue() {
 // event costs its producer a short lock and no task, thread or wake-up of its own. The task runs while events
 // keep coming and ends when the list is empty; the next event starts another. A producer waits only while
 // Capacity events are pending (appenders slower than the events for a long time). The task takes at most
-// BatchSize events at a time: when the appenders fall behind, the producers waiting for room go on as each batch
-// is written, every request a little later, instead of all of them stopping while the whole list is written.
+// BatchSize events at a time: when the appenders fall behind, the producers waiting for room go on as each
+// batch is written, every request a little later, instead of all of them stopping while the whole list is
+// written.
 class TLogEventBatch {
 public:
     static TLogEventBatch& Instance() {
@@ -286,7 +287,8 @@ private:
                         FChanged.notify_all();
                     return;
                 }
-                const auto end = FItems.begin() + static_cast<std::ptrdiff_t>(std::min(FItems.size(), BatchSize));
+                const auto end =
+                    FItems.begin() + static_cast<std::ptrdiff_t>(std::min(FItems.size(), BatchSize));
                 batch.assign(std::make_move_iterator(FItems.begin()), std::make_move_iterator(end));
                 FItems.erase(FItems.begin(), end);
                 if (FWaitingProducers)
@@ -373,7 +375,9 @@ void TVLogger::Shutdown() {
     TLogEventBatch::Instance().WaitUntilWritten();
 }
 
-void TVLogger::Flush() { TLogEventBatch::Instance().WaitUntilWritten(); }
+void TVLogger::Flush() {
+    TLogEventBatch::Instance().WaitUntilWritten();
+}
 
 bool TVLogger::IsEnabled(TLogLevel level, TLogEventType type) const {
     return FEnabled && FLevels.Contains(level) && FEventTypes.Contains(type);

@@ -88,9 +88,9 @@ public:
     virtual ~ILogAppender() = default;
     virtual bool IsEnabled(TLogLevel level, TLogEventType type) const = 0;
     virtual void Send(const TLogEvent& event) = 0;
-    // A run of events in the order they were logged, as the writer of the loggers without the queue hands them
-    // on: by default Send for each, an event that fails reported on stderr without stopping the others. An
-    // appender that writes a run faster at once (one database transaction) does so here.
+    // A run of events in the order they were logged, as the writer of the loggers without the queue hands
+    // them on: by default Send for each, an event that fails reported on stderr without stopping the others.
+    // An appender that writes a run faster at once (one database transaction) does so here.
     virtual void SendAll(const std::vector<const TLogEvent*>& events);
 };
 

@@ -15,7 +15,7 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* targe
         body->append(data, std::min<std::size_t>(size * count, 64 * 1024 - body->size()));
     return size * count;
 }
-}
+} // namespace
 
 void TVantrelSmsClient::EnviarSms(const std::string& AUri) {
     static std::once_flag init;
@@ -43,4 +43,4 @@ void TVantrelSmsClient::EnviarSms(const std::string& AUri) {
         throw ESmsError("SMS ERROR: HTTP " + std::to_string(status) + "\r\n" + body.substr(0, 500));
 }
 
-}
+} // namespace Vantrel::Core

@@ -16,4 +16,4 @@ public:
     static void EnviarSms(const std::string& AUri);
 };
 
-}
+} // namespace Vantrel::Core

@@ -36,7 +36,8 @@ public:
     static void ShowMessage(const std::string& AMessage, TMsgDlgType AMsgDlgType);
     static bool Confirmation(const std::string& ATitle, const std::string& AMessage,
                              TDialogButton ASelectedButton);
-    static std::string InputBox(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault);
+    static std::string InputBox(const std::string& ACaption, const std::string& APrompt,
+                                const std::string& ADefault);
 };
 
 // Records every box it is asked to show and answers confirmations from a queue of preset answers.
@@ -48,7 +49,7 @@ public:
         TDialogIcon Icon = TDialogIcon::Information;
         bool IsQuestion = false;
         TDialogButton Default = TDialogButton::bYes;
-        bool IsInput = false;   // an input box: Title is its caption, Message its prompt
+        bool IsInput = false; // an input box: Title is its caption, Message its prompt
     };
 
     // Confirmations take the answers in order; when none is left they answer with the default button.

@@ -51,7 +51,9 @@ std::uint16_t NextKey(std::uint16_t key, std::uint8_t scrambled) {
         (static_cast<std::uint32_t>(key + scrambled) * CScramblerMultiplier + CScramblerAddend) & 0xFFFFu);
 }
 
-int HexValue(char c) { return Platform::Rtl::HexDigitValue(c); }
+int HexValue(char c) {
+    return Platform::Rtl::HexDigitValue(c);
+}
 
 bool IsValidPrivateKey(const std::string& key) {
     if (key.size() != 16)

@@ -124,8 +124,8 @@ private:
         std::tm local{};
         ::localtime_r(&now, &local);
         char head[64];
-        std::snprintf(head, sizeof head, "<%d>%s %2d %02d:%02d:%02d ", LOG_USER | priority, months[local.tm_mon],
-                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        std::snprintf(head, sizeof head, "<%d>%s %2d %02d:%02d:%02d ", LOG_USER | priority,
+                      months[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         return head + FSource + "[" + std::to_string(::getpid()) + "]: ";
     }
 

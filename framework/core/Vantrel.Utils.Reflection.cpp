@@ -39,8 +39,9 @@ void TReflectionUtils::CheckSingle(const TClassList& classes, const std::string&
                 list += "\r";
             list += "- " + c->QualifiedName();
         }
-        throw EVantrelCoreException(Format("Foram encontradas %d classes que implementam a interface %s: \r%s",
-                                           {static_cast<int>(classes.size()), interfaceName, list}));
+        throw EVantrelCoreException(
+            Format("Foram encontradas %d classes que implementam a interface %s: \r%s",
+                   {static_cast<int>(classes.size()), interfaceName, list}));
     }
 }
 
@@ -57,4 +58,4 @@ TRttiClassType TReflectionUtils::FindRegistered(std::type_index type, const std:
     return found;
 }
 
-}
+} // namespace Vantrel::Core

@@ -19,12 +19,12 @@ struct TRttiType {
     std::string QualifiedName;
     std::type_index Type;
     Platform::Rtl::TGUID Guid;          // interfaces only
-    TRttiClassType ClassType = nullptr;  // classes only
+    TRttiClassType ClassType = nullptr; // classes only
 };
 
-// Class methods only. A type counts as interface or class as it was declared to the registry (ZUV_DI_INTERFACE,
-// ZUV_DI_CLASS); any other type is a record. The searches walk every registered class, so they belong to
-// start-up and first use.
+// Class methods only. A type counts as interface or class as it was declared to the registry
+// (ZUV_DI_INTERFACE, ZUV_DI_CLASS); any other type is a record. The searches walk every registered class, so
+// they belong to start-up and first use.
 class TReflectionUtils {
 public:
     TReflectionUtils() = delete;
@@ -34,26 +34,21 @@ public:
     // The first of them; null when there is none.
     static TRttiClassType GetImplementationType(const Platform::Rtl::TGUID& interfaceGuid);
 
-    template <class T>
-    static constexpr bool IsInterface() { return Platform::Di::IsInterfaceType<T>; }
+    template <class T> static constexpr bool IsInterface() { return Platform::Di::IsInterfaceType<T>; }
 
-    template <class T>
-    static constexpr bool IsClass() { return Platform::Di::IsClassType<T>; }
+    template <class T> static constexpr bool IsClass() { return Platform::Di::IsClassType<T>; }
 
-    template <class T>
-    static void CheckInterface() {
+    template <class T> static void CheckInterface() {
         if constexpr (!IsInterface<T>())
             RaiseNotInterface(Platform::Di::QualifiedNameOf<T>());
     }
 
-    template <class T>
-    static void CheckClass() {
+    template <class T> static void CheckClass() {
         if constexpr (!IsClass<T>())
             RaiseNotClass(Platform::Di::QualifiedNameOf<T>());
     }
 
-    template <class T>
-    static void CheckType() {
+    template <class T> static void CheckType() {
         if constexpr (IsInterface<T>())
             CheckInterface<T>();
         else if constexpr (IsClass<T>())
@@ -62,18 +57,19 @@ public:
             RaiseNeitherClassNorInterface();
     }
 
-    template <class T>
-    static TRttiType GetRttiType() {
+    template <class T> static TRttiType GetRttiType() {
         CheckType<T>();
         if constexpr (IsInterface<T>())
             return GetRttiInterfaceType<T>();
         else
-            return TRttiType{Platform::Di::TTypeKind::Class, GetTypeName<T>(), std::type_index(typeid(T)), {},
+            return TRttiType{Platform::Di::TTypeKind::Class,
+                             GetTypeName<T>(),
+                             std::type_index(typeid(T)),
+                             {},
                              GetRttiClassType<T>()};
     }
 
-    template <class T>
-    static TRttiType GetRttiInterfaceType() {
+    template <class T> static TRttiType GetRttiInterfaceType() {
         if constexpr (IsInterface<T>())
             return TRttiType{Platform::Di::TTypeKind::Interface, Platform::Di::QualifiedNameOf<T>(),
                              std::type_index(typeid(T)), Platform::Di::GuidOf<T>(), nullptr};
@@ -82,34 +78,29 @@ public:
     }
 
     // The registered class; ERegistryException when the class was declared but never registered.
-    template <class T>
-    static TRttiClassType GetRttiClassType() {
+    template <class T> static TRttiClassType GetRttiClassType() {
         CheckClass<T>();
         return FindRegistered(std::type_index(typeid(T)), Platform::Di::QualifiedNameOf<T>());
     }
 
-    template <class T>
-    static std::string GetTypeName() {
+    template <class T> static std::string GetTypeName() {
         CheckType<T>();
         return Platform::Di::QualifiedNameOf<T>();
     }
 
-    template <class T>
-    static Platform::Rtl::TGUID GetGUID() {
+    template <class T> static Platform::Rtl::TGUID GetGUID() {
         if constexpr (IsInterface<T>())
             return Platform::Di::GuidOf<T>();
         else
             RaiseNotInterface(Platform::Di::QualifiedNameOf<T>());
     }
 
-    template <class T>
-    static TClassList GetImplementations() {
+    template <class T> static TClassList GetImplementations() {
         CheckInterface<T>();
         return GetListImplementationsType(GetGUID<T>());
     }
 
-    template <class T>
-    static std::vector<std::string> GetImplementationNames() {
+    template <class T> static std::vector<std::string> GetImplementationNames() {
         CheckInterface<T>();
         std::vector<std::string> names;
         for (TRttiClassType c : GetImplementations<T>())
@@ -118,21 +109,18 @@ public:
     }
 
     // EVantrelCoreException unless exactly one registered class implements T.
-    template <class T>
-    static void CheckSingleImplementation() {
+    template <class T> static void CheckSingleImplementation() {
         CheckInterface<T>();
         CheckSingle(GetImplementations<T>(), GetTypeName<T>());
     }
 
     // The first implementing class; EListError when there is none.
-    template <class T>
-    static TRttiClassType GetImplementation() {
+    template <class T> static TRttiClassType GetImplementation() {
         CheckInterface<T>();
         return First(GetImplementations<T>());
     }
 
-    template <class T>
-    static TRttiClassType GetClass() { return GetRttiClassType<T>(); }
+    template <class T> static TRttiClassType GetClass() { return GetRttiClassType<T>(); }
 
 private:
     [[noreturn]] static void RaiseNotInterface(const std::string& typeName);
@@ -143,4 +131,4 @@ private:
     static TRttiClassType FindRegistered(std::type_index type, const std::string& typeName);
 };
 
-}
+} // namespace Vantrel::Core

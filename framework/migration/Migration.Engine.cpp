@@ -37,7 +37,8 @@ void TEngine::Migrate(int AVersion) {
     bool flagRaised = false;
     try {
         Send(std::make_shared<TMessageStart>());
-        // A flag already set belongs to another run, or to one that died: this run neither starts nor clears it.
+        // A flag already set belongs to another run, or to one that died: this run neither starts nor clears
+        // it.
         if (FExecute->getIsUpdating())
             throw EMigrationAlreadyRunning();
         const int current = getCurrentVersion();

@@ -19,7 +19,8 @@ public:
     int getLastVersionAvailable();
     // Brings the schema to AVersion on the calling thread. A failure ends the run and is reported as a
     // TMessageError (with the running step's version, -1 before the first step); it is not raised. While the
-    // version table's flag is already set the run does not start (EMigrationAlreadyRunning) and the flag stays.
+    // version table's flag is already set the run does not start (EMigrationAlreadyRunning) and the flag
+    // stays.
     void Migrate(int AVersion);
 
 private:

@@ -24,8 +24,9 @@ public:
 class EMigrationAlreadyRunning : public TRtlException {
 public:
     EMigrationAlreadyRunning()
-        : TRtlException("A base de dados está marcada como em atualização: outra atualização está em andamento "
-                        "ou uma anterior foi interrompida. A atualização não foi iniciada.") {}
+        : TRtlException(
+              "A base de dados está marcada como em atualização: outra atualização está em andamento "
+              "ou uma anterior foi interrompida. A atualização não foi iniciada.") {}
     const char* ClassName() const noexcept override { return "EMigrationAlreadyRunning"; }
 };
 

@@ -247,9 +247,8 @@ bool TFirebirdGenerator::ColumnHaveNullValue(const std::string& AColumn, const s
 }
 
 bool TFirebirdGenerator::ColumnHaveDuplicateValue(const std::string& AColumn, const std::string& ATable) {
-    return QueryHasRow(
-        {"SELECT COUNT(*) AS QTD FROM " + Name(ATable, "table"),
-         " GROUP BY " + Name(AColumn, "column") + " HAVING COUNT(*) > 1"});
+    return QueryHasRow({"SELECT COUNT(*) AS QTD FROM " + Name(ATable, "table"),
+                        " GROUP BY " + Name(AColumn, "column") + " HAVING COUNT(*) > 1"});
 }
 
 bool TFirebirdGenerator::Exists(const TIndex& AIndex) {
@@ -366,19 +365,19 @@ std::string TFirebirdGenerator::RemoveExtensionStatement(const std::string&) {
 // Positions are counted, not read from RDB$FIELD_POSITION: that numbering keeps the gaps a dropped column
 // leaves, while ALTER ... POSITION counts the columns.
 int TFirebirdGenerator::GetLastColumnPosition(const std::string& table) {
-    return QueryInteger({"SELECT COUNT(*) AS VALOR ", "FROM RDB$RELATION_FIELDS ",
-                         "WHERE RDB$RELATION_NAME = :TABLE "},
-                        {{"TABLE", table}});
+    return QueryInteger(
+        {"SELECT COUNT(*) AS VALOR ", "FROM RDB$RELATION_FIELDS ", "WHERE RDB$RELATION_NAME = :TABLE "},
+        {{"TABLE", table}});
 }
 
 int TFirebirdGenerator::GetColumnPosition(const std::string& table, const std::string& column) {
     if (!ColumnExists(column, table))
         return GetLastColumnPosition(table);
-    return QueryInteger({"SELECT COUNT(*) AS VALOR ", "FROM RDB$RELATION_FIELDS f ",
-                         "WHERE f.RDB$RELATION_NAME = :TABLE ",
-                         "AND f.RDB$FIELD_POSITION <= (SELECT p.RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS p ",
-                         "WHERE p.RDB$RELATION_NAME = :TABLE AND p.RDB$FIELD_NAME = :FIELD) "},
-                        {{"TABLE", table}, {"FIELD", column}});
+    return QueryInteger(
+        {"SELECT COUNT(*) AS VALOR ", "FROM RDB$RELATION_FIELDS f ", "WHERE f.RDB$RELATION_NAME = :TABLE ",
+         "AND f.RDB$FIELD_POSITION <= (SELECT p.RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS p ",
+         "WHERE p.RDB$RELATION_NAME = :TABLE AND p.RDB$FIELD_NAME = :FIELD) "},
+        {{"TABLE", table}, {"FIELD", column}});
 }
 
 std::string TFirebirdGenerator::AddColumnStatement(const TColumn& AColumn, const std::string& ATableName) {
@@ -443,14 +442,14 @@ std::string TFirebirdGenerator::GetSequenceValueStatement(const TSequence& ASequ
 }
 
 std::string TFirebirdGenerator::SetSequenceValueStatement(const TSequence& ASequence, int NewValue) {
-    return "ALTER SEQUENCE " + Name(ASequence.Name(), "sequence") + " RESTART WITH " + std::to_string(NewValue) +
-           " ";
+    return "ALTER SEQUENCE " + Name(ASequence.Name(), "sequence") + " RESTART WITH " +
+           std::to_string(NewValue) + " ";
 }
 
 std::string TFirebirdGenerator::AddPrimaryKeyStatement(const TPrimaryKey& APrimaryKey) {
     return "ALTER TABLE " + Name(APrimaryKey.Table(), "table") + " ADD CONSTRAINT " +
-           Name(APrimaryKey.Name(), "primary key") + " PRIMARY KEY (" + Names(APrimaryKey.Columns(), "column") +
-           ")";
+           Name(APrimaryKey.Name(), "primary key") + " PRIMARY KEY (" +
+           Names(APrimaryKey.Columns(), "column") + ")";
 }
 
 std::string TFirebirdGenerator::DropPrimaryKeyStatement(const TPrimaryKey& APrimaryKey) {
@@ -459,15 +458,18 @@ std::string TFirebirdGenerator::DropPrimaryKeyStatement(const TPrimaryKey& APrim
 
 std::string TFirebirdGenerator::DropPrimaryKeyStatement(const std::string& APrimaryKeyName,
                                                         const std::string& ATable) {
-    return "ALTER TABLE " + Name(ATable, "table") + " DROP CONSTRAINT " + Name(APrimaryKeyName, "primary key");
+    return "ALTER TABLE " + Name(ATable, "table") + " DROP CONSTRAINT " +
+           Name(APrimaryKeyName, "primary key");
 }
 
 std::string TFirebirdGenerator::AddForeignKeyStatement(const TForeignKey& AForeignKey) {
     // A key made without a name keeps it empty, and the text shows that as it is.
-    const std::string name = AForeignKey.Name().empty() ? std::string() : Name(AForeignKey.Name(), "foreign key");
-    return "ALTER TABLE " + Name(AForeignKey.ChildTable(), "table") + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
-           Names(AForeignKey.ChildColumns(), "column") + ")" + " REFERENCES " +
-           Name(AForeignKey.ParentTable(), "table") + "(" + Names(AForeignKey.ParentColumns(), "column") + ")";
+    const std::string name =
+        AForeignKey.Name().empty() ? std::string() : Name(AForeignKey.Name(), "foreign key");
+    return "ALTER TABLE " + Name(AForeignKey.ChildTable(), "table") + " ADD CONSTRAINT " + name +
+           " FOREIGN KEY (" + Names(AForeignKey.ChildColumns(), "column") + ")" + " REFERENCES " +
+           Name(AForeignKey.ParentTable(), "table") + "(" + Names(AForeignKey.ParentColumns(), "column") +
+           ")";
 }
 
 std::string TFirebirdGenerator::DropForeignKeyStatement(const TForeignKey& AForeignKey) {

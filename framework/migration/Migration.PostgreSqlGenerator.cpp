@@ -152,7 +152,8 @@ std::string TPostgreSqlGenerator::SetNullableColumnStatement(const std::string& 
            (ANullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
 
-std::string TPostgreSqlGenerator::ForeignKeyIndexName(const std::string& AForeignKeyName, const std::string& AChildTable,
+std::string TPostgreSqlGenerator::ForeignKeyIndexName(const std::string& AForeignKeyName,
+                                                      const std::string& AChildTable,
                                                       const TNameList& AChildColumns) const {
     std::string base = AForeignKeyName;
     if (base.empty()) {
@@ -173,8 +174,10 @@ std::string TPostgreSqlGenerator::ForeignKeyIndexName(const std::string& AForeig
 
 std::string TPostgreSqlGenerator::AddForeignKeyStatement(const TForeignKey& AForeignKey) {
     return TFirebirdGenerator::AddForeignKeyStatement(AForeignKey) + "; CREATE INDEX IF NOT EXISTS " +
-           Name(ForeignKeyIndexName(AForeignKey.Name(), AForeignKey.ChildTable(), AForeignKey.ChildColumns()), "index") +
-           " ON " + Name(AForeignKey.ChildTable(), "table") + "(" + Names(AForeignKey.ChildColumns(), "column") + ")";
+           Name(ForeignKeyIndexName(AForeignKey.Name(), AForeignKey.ChildTable(), AForeignKey.ChildColumns()),
+                "index") +
+           " ON " + Name(AForeignKey.ChildTable(), "table") + "(" +
+           Names(AForeignKey.ChildColumns(), "column") + ")";
 }
 
 std::string TPostgreSqlGenerator::DropForeignKeyStatement(const TForeignKey& AForeignKey) {
@@ -183,8 +186,8 @@ std::string TPostgreSqlGenerator::DropForeignKeyStatement(const TForeignKey& AFo
 
 std::string TPostgreSqlGenerator::DropForeignKeyStatement(const std::string& AForeignKeyName,
                                                           const std::string& AChildTable) {
-    return TFirebirdGenerator::DropForeignKeyStatement(AForeignKeyName, AChildTable) + "; DROP INDEX IF EXISTS " +
-           Name(ForeignKeyIndexName(AForeignKeyName, AChildTable, {}), "index");
+    return TFirebirdGenerator::DropForeignKeyStatement(AForeignKeyName, AChildTable) +
+           "; DROP INDEX IF EXISTS " + Name(ForeignKeyIndexName(AForeignKeyName, AChildTable, {}), "index");
 }
 
 std::string TPostgreSqlGenerator::GetColumnType(TDefine::DataTypes type) {

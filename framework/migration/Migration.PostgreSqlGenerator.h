@@ -38,12 +38,13 @@ public:
                                       const std::string& ATableName) override;
     std::string SetNullableColumnStatement(const std::string& AColumn, const std::string& ATable,
                                            bool ANullable) override;
-    // Firebird makes an index with every foreign key, PostgreSQL none: the key comes with an index on its child
-    // columns ("IX_" + the key's name), so that reading a parent's children does not scan the child table, and
-    // dropping the key drops that index.
+    // Firebird makes an index with every foreign key, PostgreSQL none: the key comes with an index on its
+    // child columns ("IX_" + the key's name), so that reading a parent's children does not scan the child
+    // table, and dropping the key drops that index.
     std::string AddForeignKeyStatement(const TForeignKey& AForeignKey) override;
     std::string DropForeignKeyStatement(const TForeignKey& AForeignKey) override;
-    std::string DropForeignKeyStatement(const std::string& AForeignKeyName, const std::string& AChildTable) override;
+    std::string DropForeignKeyStatement(const std::string& AForeignKeyName,
+                                        const std::string& AChildTable) override;
     // The name of the index that comes with a foreign key, shortened with a digest to the name limit.
     std::string ForeignKeyIndexName(const std::string& AForeignKeyName, const std::string& AChildTable,
                                     const TNameList& AChildColumns) const;

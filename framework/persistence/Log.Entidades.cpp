@@ -49,15 +49,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+} // namespace
+
+std::string LogTypeText(TLogType AType) {
+    return LogTypeTexts.at(static_cast<std::size_t>(AType));
 }
 
-std::string LogTypeText(TLogType AType) { return LogTypeTexts.at(static_cast<std::size_t>(AType)); }
-
-std::string LogLevelText(TLogLevel ALevel) { return LogLevelTexts.at(static_cast<std::size_t>(ALevel)); }
+std::string LogLevelText(TLogLevel ALevel) {
+    return LogLevelTexts.at(static_cast<std::size_t>(ALevel));
+}
 
 TLog::TLog(std::string AEmpresaSlug, std::string ALoggerName, TLogLevel ALevel, TLogType ALogType)
-    : FDateTime(Platform::Rtl::Now()), FEmpresaSlug(std::move(AEmpresaSlug)), FLoggerName(std::move(ALoggerName)),
-      FLogType(ALogType), FLevel(ALevel) {
+    : FDateTime(Platform::Rtl::Now()), FEmpresaSlug(std::move(AEmpresaSlug)),
+      FLoggerName(std::move(ALoggerName)), FLogType(ALogType), FLevel(ALevel) {
     // A record's key comes from the generator plug-in: in place before the first record can be saved.
     RegisterIdGenerators();
 }
@@ -103,7 +107,8 @@ THttpRequestLog::THttpRequestLog(std::string AEmpresaSlug, std::string ALoggerNa
 }
 
 std::string THttpRequestLog::BuildMessage() const {
-    std::vector<std::string> lines{Platform::Rtl::Format("%s %s %s", {FMethod, FUriPath + FUriQuery, FProtocol})};
+    std::vector<std::string> lines{
+        Platform::Rtl::Format("%s %s %s", {FMethod, FUriPath + FUriQuery, FProtocol})};
     if (!FHeaders.empty())
         lines.push_back(FHeaders);
     if (!FContent.empty())
@@ -146,7 +151,8 @@ THttpResponseLog::THttpResponseLog(std::string AEmpresaSlug, std::string ALogger
 }
 
 std::string THttpResponseLog::BuildMessage() const {
-    std::vector<std::string> lines{Platform::Rtl::Format("%s %d %s", {FProtocol, FStatusCode, FStatusReason})};
+    std::vector<std::string> lines{
+        Platform::Rtl::Format("%s %d %s", {FProtocol, FStatusCode, FStatusReason})};
     if (!FHeaders.empty())
         lines.push_back(FHeaders);
     if (!FContent.empty())
@@ -205,22 +211,24 @@ void TSQLLog::DeclareMapping(Platform::Orm::TEntityMap<TSQLLog>& m) {
 }
 
 TAuditDataLog::TAuditDataLog(std::string AEmpresaSlug, std::string ALoggerName, std::string ATabela,
-                             std::string AChave, std::string ATabelaAssociada, std::string ARegistroAssociadoChave,
-                             int ATipoAcao, std::string ADados, std::string AEmpresaId, std::string AUsuario,
-                             bool ASuporte, bool AAdministrador)
+                             std::string AChave, std::string ATabelaAssociada,
+                             std::string ARegistroAssociadoChave, int ATipoAcao, std::string ADados,
+                             std::string AEmpresaId, std::string AUsuario, bool ASuporte, bool AAdministrador)
     : TLog(std::move(AEmpresaSlug), std::move(ALoggerName), TLogLevel::Info, TLogType::AuditData),
       FTabela(std::move(ATabela)), FChave(std::move(AChave)), FTabelaAssociada(std::move(ATabelaAssociada)),
-      FRegistroAssociadoChave(std::move(ARegistroAssociadoChave)), FTipoAcao(ATipoAcao), FDados(std::move(ADados)),
-      FEmpresaId(std::move(AEmpresaId)), FUsuario(std::move(AUsuario)), FSuporte(ASuporte),
-      FAdministrador(AAdministrador) {
+      FRegistroAssociadoChave(std::move(ARegistroAssociadoChave)), FTipoAcao(ATipoAcao),
+      FDados(std::move(ADados)), FEmpresaId(std::move(AEmpresaId)), FUsuario(std::move(AUsuario)),
+      FSuporte(ASuporte), FAdministrador(AAdministrador) {
     StoreMessage();
 }
 
 std::string TAuditDataLog::BuildMessage() const {
-    static const std::array<const char*, 6> words{"", "INCLUSÃO", "ALTERAÇÃO", "EXCLUSÃO", "INCLUSÃO NA LISTA",
-                                                  "EXCLUSÃO DA LISTA"};
-    const std::string word = FTipoAcao >= 1 && FTipoAcao <= 5 ? words[static_cast<std::size_t>(FTipoAcao)] : "";
-    return Platform::Rtl::Format("%s na tabela %s (Id %s) pelo usuário %s", {word, FTabela, FChave, FUsuario}) +
+    static const std::array<const char*, 6> words{"",         "INCLUSÃO",          "ALTERAÇÃO",
+                                                  "EXCLUSÃO", "INCLUSÃO NA LISTA", "EXCLUSÃO DA LISTA"};
+    const std::string word =
+        FTipoAcao >= 1 && FTipoAcao <= 5 ? words[static_cast<std::size_t>(FTipoAcao)] : "";
+    return Platform::Rtl::Format("%s na tabela %s (Id %s) pelo usuário %s",
+                                 {word, FTabela, FChave, FUsuario}) +
            CRLF + CRLF + "Dados:" + CRLF + FDados;
 }
 
@@ -244,7 +252,8 @@ void TAuditDataLog::DeclareMapping(Platform::Orm::TEntityMap<TAuditDataLog>& m) 
     m.Column("Tabela", &T::FTabela, "TABELA", "varchar(255)").Required();
     m.Column("Chave", &T::FChave, "CHAVE", "varchar(255)").Required();
     m.Column("TabelaAssociada", &T::FTabelaAssociada, "TABELA_ASSOCIADA", "varchar(255)").Required();
-    m.Column("RegistroAssociadoChave", &T::FRegistroAssociadoChave, "REGISTRO_ASSOCIADO_CHAVE", "varchar(255)")
+    m.Column("RegistroAssociadoChave", &T::FRegistroAssociadoChave, "REGISTRO_ASSOCIADO_CHAVE",
+             "varchar(255)")
         .Required();
     m.Column("TipoAcao", &T::FTipoAcao, "TIPO_ACAO", "integer").Required();
     m.Column("Dados", &T::FDados, "DADOS", "memo").Required().MaxLength(65535);
@@ -290,4 +299,4 @@ void TLogGeralSync::DeclareMapping(Platform::Orm::TEntityMap<TLogGeralSync>& m) 
     m.Column("StackTrace2", &T::StackTrace2, "STACK_TRACE2", "memo").MaxLength(65355);
 }
 
-}
+} // namespace Vantrel::Persistence

@@ -58,9 +58,9 @@ class THttpRequestLog : public TLog {
 public:
     VANTREL_NOT_AUDIT(THttpRequestLog)
     THttpRequestLog() = default;
-    THttpRequestLog(std::string AEmpresaSlug, std::string ALoggerName, std::string AMethod, std::string AUriPath,
-                    std::string AUriQuery, std::string AProtocol, std::string ARemoteIp, std::string AHeaders,
-                    std::string AContent, std::int64_t AContentLength);
+    THttpRequestLog(std::string AEmpresaSlug, std::string ALoggerName, std::string AMethod,
+                    std::string AUriPath, std::string AUriQuery, std::string AProtocol, std::string ARemoteIp,
+                    std::string AHeaders, std::string AContent, std::int64_t AContentLength);
     const std::string& Method() const { return FMethod; }
     const std::string& UriPath() const { return FUriPath; }
     const std::string& UriQuery() const { return FUriQuery; }
@@ -85,8 +85,8 @@ class THttpResponseLog : public TLog {
 public:
     VANTREL_NOT_AUDIT(THttpResponseLog)
     THttpResponseLog() = default;
-    THttpResponseLog(std::string AEmpresaSlug, std::string ALoggerName, std::string AProtocol, int AStatusCode,
-                     std::string AStatusReason, std::string AHeaders, std::string AContent,
+    THttpResponseLog(std::string AEmpresaSlug, std::string ALoggerName, std::string AProtocol,
+                     int AStatusCode, std::string AStatusReason, std::string AHeaders, std::string AContent,
                      std::int64_t AContentLength);
     const std::string& Protocol() const { return FProtocol; }
     int StatusCode() const { return FStatusCode; }
@@ -175,8 +175,7 @@ private:
 class TLogGeralSync {
 public:
     VANTREL_NOT_AUDIT(TLogGeralSync)
-    template <class T>
-    using Nullable = Platform::Orm::Nullable<T>;
+    template <class T> using Nullable = Platform::Orm::Nullable<T>;
 
     std::int64_t Id() const { return FId; }
     Platform::Rtl::TDateTime DataHora;
@@ -197,7 +196,7 @@ private:
     std::int64_t FId = 0;
 };
 
-}
+} // namespace Vantrel::Persistence
 
 namespace Vantrel::Persistence {
 ZUV_ORM_ENTITY(TLog)
@@ -206,4 +205,4 @@ ZUV_ORM_ENTITY(THttpResponseLog)
 ZUV_ORM_ENTITY(TSQLLog)
 ZUV_ORM_ENTITY(TAuditDataLog)
 ZUV_ORM_ENTITY(TLogGeralSync)
-}
+} // namespace Vantrel::Persistence

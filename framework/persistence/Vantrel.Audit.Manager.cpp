@@ -20,12 +20,16 @@ TAuditState StateOf(const Platform::Orm::TColumnValueMap& values) {
     return state;
 }
 
-TAuditObject AuditObject(const Platform::Orm::TObjectRef& object) { return {object.Instance, object.Class}; }
+TAuditObject AuditObject(const Platform::Orm::TObjectRef& object) {
+    return {object.Instance, object.Class};
+}
 
 // The runtime form of the NotAudit marker: the flag that the class's own declaration sets.
-bool IsAuditClass(const Platform::Orm::TClassMap* map) { return map && !map->NotAudit; }
-
+bool IsAuditClass(const Platform::Orm::TClassMap* map) {
+    return map && !map->NotAudit;
 }
+
+} // namespace
 
 TAuditManager::TAuditManager(std::string ASlug, std::string AAuditManagerName,
                              std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer,
@@ -35,10 +39,12 @@ TAuditManager::TAuditManager(std::string ASlug, std::string AAuditManagerName,
     FLogger = Vantrel::Core::TVLogger::Create(FSlug, FName, FUseQueueOnLogging);
     for (const auto& appender : ALogAppenders)
         FLogger->AddAppender(appender);
-    // The handlers may run on another thread as soon as they are subscribed, so the manager is complete first;
-    // the destructor ends the subscriptions, which waits for handlers running elsewhere, before anything goes.
+    // The handlers may run on another thread as soon as they are subscribed, so the manager is complete
+    // first; the destructor ends the subscriptions, which waits for handlers running elsewhere, before
+    // anything goes.
     auto& events = FExplorer->Events();
-    FTokens[0] = events.SubscribeInserted([this](const Platform::Orm::REntityEventArgs& a) { OnInserted(a); });
+    FTokens[0] =
+        events.SubscribeInserted([this](const Platform::Orm::REntityEventArgs& a) { OnInserted(a); });
     FTokens[1] = events.SubscribeUpdated([this](const Platform::Orm::RUpdatedArgs& a) { OnUpdated(a); });
     FTokens[2] = events.SubscribeDeleted([this](const Platform::Orm::REntityEventArgs& a) { OnDeleted(a); });
     FTokens[3] = events.SubscribeCollectionItemAdded(
@@ -61,7 +67,8 @@ std::shared_ptr<Vantrel::Core::IAuditDataLogger> TAuditManager::Sink() {
 }
 
 void TAuditManager::Pass(TCommandType ACommandType, const Platform::Orm::REntityEventArgs& Args,
-                         const TAuditObject& AItem, const TAuditState& ANewState, const TAuditState& AOldState) {
+                         const TAuditObject& AItem, const TAuditState& ANewState,
+                         const TAuditState& AOldState) {
     Sink()->DoLog(ACommandType, AuditObject(Args.Entity), AItem, ANewState, AOldState, Args.Explorer,
                   Args.Connection);
 }
@@ -98,4 +105,4 @@ void TAuditManager::OnCollectionItemRemoved(const Platform::Orm::RCollectionItem
          StateOf(Args.Explorer->GetColumnValues(Args.Item)));
 }
 
-}
+} // namespace Vantrel::Persistence

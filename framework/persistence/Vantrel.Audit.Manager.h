@@ -11,7 +11,7 @@ class TMappingExplorer;
 struct REntityEventArgs;
 struct RUpdatedArgs;
 struct RCollectionItemArgs;
-}
+} // namespace Platform::Orm
 
 namespace Vantrel::Persistence {
 
@@ -54,4 +54,4 @@ private:
     int FTokens[5] = {0, 0, 0, 0, 0};
 };
 
-}
+} // namespace Vantrel::Persistence

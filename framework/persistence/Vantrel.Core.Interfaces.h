@@ -4,8 +4,9 @@
 #include "Platform.Db.Pool.h"
 #include "Platform.Di.Types.h"
 
-// The unit's contract belongs to the core namespace it is named after; it sits in the persistence module because
-// the connection contracts it declares to the container live in the database layer, which core does not link.
+// The unit's contract belongs to the core namespace it is named after; it sits in the persistence module
+// because the connection contracts it declares to the container live in the database layer, which core does
+// not link.
 namespace Vantrel::Core {
 
 enum class TApplicationType { atDesktopApplication, atXDataServer };
@@ -19,7 +20,7 @@ public:
     virtual void Terminate() = 0;
 };
 
-}
+} // namespace Vantrel::Core
 
 ZUV_DI_INTERFACE(Vantrel::Core::IApplicationController, "Vantrel.Core.Interfaces.IApplicationController",
                  "{6C0B3E52-2F4D-4B8C-9E37-1D5A0C7F4A21}")

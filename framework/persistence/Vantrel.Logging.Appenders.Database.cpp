@@ -15,10 +15,11 @@ namespace {
 TObjectRef RecordAs(void* instance, std::type_index cls) {
     return TObjectRef{std::shared_ptr<void>(std::shared_ptr<void>(), instance), cls};
 }
-}
+} // namespace
 
-TSaveLogInDatabaseAppender::TSaveLogInDatabaseAppender(std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
-                                                       std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer)
+TSaveLogInDatabaseAppender::TSaveLogInDatabaseAppender(
+    std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+    std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer)
     : FConnectionPool(std::move(AConnectionPool)), FExplorer(std::move(AExplorer)) {}
 
 void TSaveLogInDatabaseAppender::DoSend(const Vantrel::Core::TLogEvent& event) {
@@ -31,12 +32,12 @@ void TSaveLogInDatabaseAppender::DoSend(const Vantrel::Core::TLogEvent& event) {
 }
 
 namespace {
-// A run is shared among at most this many connections, each taking at least MinimumShare records (the pool's ten
-// idle connections hold them). Eight write somewhat more than four; beyond that the writers mostly wait on one
-// another inside the database, whose inserts into one table and its key share the same last pages.
+// A run is shared among at most this many connections, each taking at least MinimumShare records (the pool's
+// ten idle connections hold them). Eight write somewhat more than four; beyond that the writers mostly wait
+// on one another inside the database, whose inserts into one table and its key share the same last pages.
 constexpr std::size_t MaximumWriters = 8;
 constexpr std::size_t MinimumShare = 64;
-}
+} // namespace
 
 void TSaveLogInDatabaseAppender::SendAll(const std::vector<const Vantrel::Core::TLogEvent*>& events) {
     std::vector<TLog*> records;
@@ -51,14 +52,17 @@ void TSaveLogInDatabaseAppender::SendAll(const std::vector<const Vantrel::Core::
     const std::size_t share = (records.size() + writers - 1) / writers;
     std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> others;
     for (std::size_t first = share; first < records.size(); first += share)
-        others.push_back(Platform::Rtl::TTask::Run(
-            [this, &records, first, end = std::min(records.size(), first + share)] { SaveEach(records, first, end); }));
+        others.push_back(
+            Platform::Rtl::TTask::Run([this, &records, first, end = std::min(records.size(), first + share)] {
+                SaveEach(records, first, end);
+            }));
     SaveEach(records, 0, std::min(records.size(), share));
     for (const auto& task : others)
         task->Wait();
 }
 
-void TSaveLogInDatabaseAppender::SaveEach(const std::vector<TLog*>& records, std::size_t first, std::size_t end) {
+void TSaveLogInDatabaseAppender::SaveEach(const std::vector<TLog*>& records, std::size_t first,
+                                          std::size_t end) {
     if (end - first > 1) {
         try {
             auto connection = FConnectionPool->GetConnection();
@@ -87,4 +91,4 @@ void TSaveLogInDatabaseAppender::SaveEach(const std::vector<TLog*>& records, std
         }
 }
 
-}
+} // namespace Vantrel::Persistence

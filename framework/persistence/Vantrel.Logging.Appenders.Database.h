@@ -34,4 +34,4 @@ private:
     std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorer;
 };
 
-}
+} // namespace Vantrel::Persistence

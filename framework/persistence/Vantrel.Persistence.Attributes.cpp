@@ -15,7 +15,7 @@ TAttributeStore& Store() {
     static TAttributeStore store;
     return store;
 }
-}
+} // namespace
 
 void TPersistenceAttributes::Add(std::type_index AClass, Replication AAttribute) {
     auto& s = Store();
@@ -42,4 +42,4 @@ RClassAttributes TPersistenceAttributes::Of(std::type_index AClass) {
     return it == s.Classes.end() ? RClassAttributes{} : it->second;
 }
 
-}
+} // namespace Vantrel::Persistence

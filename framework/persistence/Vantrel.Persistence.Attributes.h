@@ -1,4 +1,5 @@
-// The framework's mapping attributes for replication and multitenancy, and the per-class list that holds them.
+// The framework's mapping attributes for replication and multitenancy, and the per-class list that holds
+// them.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,8 @@ using TReplicationProps = std::set<TReplicationProp>;
 
 class Replication {
 public:
-    explicit Replication(TReplicationProps AReplicationProps) : FReplicationProps(std::move(AReplicationProps)) {}
+    explicit Replication(TReplicationProps AReplicationProps)
+        : FReplicationProps(std::move(AReplicationProps)) {}
     const TReplicationProps& ReplicationProps() const { return FReplicationProps; }
 
 private:
@@ -44,8 +46,7 @@ private:
 // Makes a new generator each time a tenant value is wanted.
 using TTenantGeneratorClass = std::function<std::unique_ptr<TAbstractTenantValueGenerator>()>;
 
-template <class TGenerator>
-TTenantGeneratorClass TenantGeneratorClass() {
+template <class TGenerator> TTenantGeneratorClass TenantGeneratorClass() {
     return [] { return std::unique_ptr<TAbstractTenantValueGenerator>(std::make_unique<TGenerator>()); };
 }
 
@@ -66,7 +67,8 @@ using TComboBoxDescriptions = std::vector<std::string>;
 
 class ComboBoxDescription {
 public:
-    explicit ComboBoxDescription(TComboBoxDescriptions ADescriptions) : FDescriptions(std::move(ADescriptions)) {}
+    explicit ComboBoxDescription(TComboBoxDescriptions ADescriptions)
+        : FDescriptions(std::move(ADescriptions)) {}
     const TComboBoxDescriptions& Descriptions() const { return FDescriptions; }
 
 private:
@@ -91,4 +93,4 @@ public:
     static RClassAttributes Of(std::type_index AClass);
 };
 
-}
+} // namespace Vantrel::Persistence

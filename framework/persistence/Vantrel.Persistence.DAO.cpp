@@ -44,7 +44,7 @@ public:
 // Loads the references and detail lists of the entity, its own and its mapped ancestors'; with Recursive the
 // referenced objects are walked too, each once, so that a cycle of references ends.
 void LoadReferences(const TMappingExplorer& explorer, const TObjectRef& entity, bool recursive,
-                 std::set<const void*>& visited) {
+                    std::set<const void*>& visited) {
     if (!entity.Assigned() || !visited.insert(entity.Instance.get()).second)
         return;
     const auto* map = explorer.FindClassMap(entity.Class);
@@ -72,9 +72,11 @@ int UniqueCount(const TCriteria<>& criteria) {
     return row ? row->Values(0).AsInteger() : 0;
 }
 
-}
+} // namespace
 
-std::uint64_t ContextDAOsBuilt() { return ContextDAOCount.load(std::memory_order_relaxed); }
+std::uint64_t ContextDAOsBuilt() {
+    return ContextDAOCount.load(std::memory_order_relaxed);
+}
 
 TGenericDAO<void>::TGenericDAO() {
     ContextDAOCount.fetch_add(1, std::memory_order_relaxed);
@@ -84,7 +86,9 @@ TGenericDAO<void>::TGenericDAO() {
         InternalCreate(true, nullptr, nullptr, nullptr);
 }
 
-TGenericDAO<void>::TGenericDAO(bool AOwnsObjects) { InternalCreate(AOwnsObjects, nullptr, nullptr, nullptr); }
+TGenericDAO<void>::TGenericDAO(bool AOwnsObjects) {
+    InternalCreate(AOwnsObjects, nullptr, nullptr, nullptr);
+}
 
 TGenericDAO<void>::TGenericDAO(bool AOwnsObjects, std::shared_ptr<IDBConnection> AConnection) {
     InternalCreate(AOwnsObjects, std::move(AConnection), nullptr, nullptr);
@@ -112,7 +116,8 @@ TGenericDAO<void>::TGenericDAO(bool AOwnsObjects, TObjectManager* AManager) {
 TGenericDAO<void>::~TGenericDAO() = default;
 
 void TGenericDAO<void>::InternalCreate(bool AOwnsObjects, std::shared_ptr<IDBConnection> AConnection,
-                                       TObjectManager* AManager, std::shared_ptr<TMappingExplorer> AExplorer) {
+                                       TObjectManager* AManager,
+                                       std::shared_ptr<TMappingExplorer> AExplorer) {
     if (AManager) {
         FManager = AManager;
         return;
@@ -130,27 +135,35 @@ void TGenericDAO<void>::InternalCreate(bool AOwnsObjects, std::shared_ptr<IDBCon
     FManager = FOwnedManager.get();
 }
 
-TObjectManager& TGenericDAO<void>::Manager() { return *FManager; }
+TObjectManager& TGenericDAO<void>::Manager() {
+    return *FManager;
+}
 
-std::shared_ptr<IDBConnection> TGenericDAO<void>::Connection() { return FManager->Connection(); }
+std::shared_ptr<IDBConnection> TGenericDAO<void>::Connection() {
+    return FManager->Connection();
+}
 
-void TGenericDAO<void>::StartTransaction() { FTransactionStack.push_back(Connection()->BeginTransaction()); }
+void TGenericDAO<void>::StartTransaction() {
+    FTransactionStack.push_back(Connection()->BeginTransaction());
+}
 
 void TGenericDAO<void>::Commit() {
     if (FTransactionStack.empty())
         throw Vantrel::Core::ECommitWithoutStartTransaction(Vantrel::Core::SCommitWithoutStartTransaction);
-    // A commit that fails stays on the stack for the caller's rollback, which then ends what the database left
-    // open, or nothing when the failure already ended the transaction.
+    // A commit that fails stays on the stack for the caller's rollback, which then ends what the database
+    // left open, or nothing when the failure already ended the transaction.
     FTransactionStack.back()->Commit();
     FTransactionStack.pop_back();
 }
 
 void TGenericDAO<void>::Rollback() {
     if (FTransactionStack.empty())
-        throw Vantrel::Core::ERollbackWithoutStartTransaction(Vantrel::Core::SRollbackWithoutStartTransaction);
+        throw Vantrel::Core::ERollbackWithoutStartTransaction(
+            Vantrel::Core::SRollbackWithoutStartTransaction);
     auto transaction = std::move(FTransactionStack.back());
     FTransactionStack.pop_back();
-    // Inactive after a failed commit that ended it, or after the loss of the connection: nothing is left to undo.
+    // Inactive after a failed commit that ended it, or after the loss of the connection: nothing is left to
+    // undo.
     if (transaction->IsOwner() && !transaction->Active())
         return;
     transaction->Rollback();
@@ -165,7 +178,9 @@ void TGenericDAO<void>::LoadProxies(const TObjectRef& Entity, bool Recursive) {
     LoadReferences(*FManager->Explorer(), Entity, Recursive, visited);
 }
 
-TObjectRef TGenericDAO<void>::Find(std::type_index Clazz, const TValue& Id) { return FManager->Find(Clazz, Id); }
+TObjectRef TGenericDAO<void>::Find(std::type_index Clazz, const TValue& Id) {
+    return FManager->Find(Clazz, Id);
+}
 
 TObjectRef TGenericDAO<void>::Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) {
     return Find(Clazz, TValue(Platform::Rtl::GUIDToString(Id)));
@@ -196,13 +211,18 @@ TCriteria<> TGenericDAO<void>::CreateCriteria(std::type_index Clazz) {
 
 TCriteria<> TGenericDAO<void>::CreateCountCriteria(std::type_index Clazz) {
     auto criteria = CreateCriteria(Clazz);
-    criteria.SetProjections(Platform::Orm::TProjections::Sql("COUNT(*)", Platform::Orm::TColumnType::Integer));
+    criteria.SetProjections(
+        Platform::Orm::TProjections::Sql("COUNT(*)", Platform::Orm::TColumnType::Integer));
     return criteria;
 }
 
-int TGenericDAO<void>::CountAll(std::type_index Clazz) { return UniqueCount(CreateCountCriteria(Clazz)); }
+int TGenericDAO<void>::CountAll(std::type_index Clazz) {
+    return UniqueCount(CreateCountCriteria(Clazz));
+}
 
-int TGenericDAO<void>::Count(const TCriteria<>& Criteria) { return UniqueCount(TCountCriteria(Criteria)); }
+int TGenericDAO<void>::Count(const TCriteria<>& Criteria) {
+    return UniqueCount(TCountCriteria(Criteria));
+}
 
 int TGenericDAO<void>::Count(std::unique_ptr<TCriteria<>>& Criteria, bool DestroyOriginalCriteria) {
     struct TRelease {
@@ -218,7 +238,9 @@ int TGenericDAO<void>::Count(std::unique_ptr<TCriteria<>>& Criteria, bool Destro
     return Count(*Criteria);
 }
 
-void TGenericDAO<void>::Save(const TObjectRef& Entity) { Save(Entity, nullptr); }
+void TGenericDAO<void>::Save(const TObjectRef& Entity) {
+    Save(Entity, nullptr);
+}
 
 void TGenericDAO<void>::Save(const TObjectRef& Entity, const std::function<void()>& Keyed) {
     if (Entity.Assigned() && TPersistenceReflection::IsMultitenantClass(Entity.Class))
@@ -226,26 +248,38 @@ void TGenericDAO<void>::Save(const TObjectRef& Entity, const std::function<void(
     FManager->Save(Entity, Keyed);
 }
 
-void TGenericDAO<void>::Update(const TObjectRef& Entity) { FManager->Update(Entity); }
+void TGenericDAO<void>::Update(const TObjectRef& Entity) {
+    FManager->Update(Entity);
+}
 
-void TGenericDAO<void>::Refresh(const TObjectRef& Entity) { FManager->Refresh(Entity); }
+void TGenericDAO<void>::Refresh(const TObjectRef& Entity) {
+    FManager->Refresh(Entity);
+}
 
-void TGenericDAO<void>::Remove(const TObjectRef& Entity) { FManager->Remove(Entity); }
+void TGenericDAO<void>::Remove(const TObjectRef& Entity) {
+    FManager->Remove(Entity);
+}
 
-TObjectRef TGenericDAO<void>::Merge(const TObjectRef& Entity) { return FManager->Merge(Entity); }
+TObjectRef TGenericDAO<void>::Merge(const TObjectRef& Entity) {
+    return FManager->Merge(Entity);
+}
 
-TObjectRef TGenericDAO<void>::Replicate(const TObjectRef& Entity) { return FManager->Replicate(Entity); }
+TObjectRef TGenericDAO<void>::Replicate(const TObjectRef& Entity) {
+    return FManager->Replicate(Entity);
+}
 
 void TGenericDAO<void>::Evict(const TObjectRef& Entity) {
     LoadProxies(Entity, false);
     FManager->Evict(Entity);
 }
 
-void TGenericDAO<void>::Flush() { FManager->Flush(); }
+void TGenericDAO<void>::Flush() {
+    FManager->Flush();
+}
 
 void TListener::WriteText(const std::string& text) {
     if (::isatty(STDERR_FILENO))
         std::cerr << text << '\n';
 }
 
-}
+} // namespace Vantrel::Persistence

@@ -13,13 +13,11 @@ class TMappingExplorer;
 
 namespace Vantrel::Persistence {
 
-template <class T = void>
-class TGenericDAO;
+template <class T = void> class TGenericDAO;
 
 // The untyped DAO. Built without arguments it works on the running background job's manager, else on the
 // REST request's, else on a manager of its own over the calling thread's connection from the container.
-template <>
-class TGenericDAO<void> : public virtual IDAO<void> {
+template <> class TGenericDAO<void> : public virtual IDAO<void> {
 public:
     TGenericDAO();
     explicit TGenericDAO(bool AOwnsObjects);
@@ -29,7 +27,8 @@ public:
                 std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer);
     TGenericDAO(bool AOwnsObjects, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                 std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer);
-    // A given manager is neither owned nor changed; none means a manager of its own as TGenericDAO(AOwnsObjects).
+    // A given manager is neither owned nor changed; none means a manager of its own as
+    // TGenericDAO(AOwnsObjects).
     TGenericDAO(bool AOwnsObjects, Platform::Orm::TObjectManager* AManager);
     // Open transactions still on the stack are dropped; the connection rolls an unfinished one back.
     ~TGenericDAO() override;
@@ -69,8 +68,8 @@ public:
     void Evict(const TObjectRef& Entity) override;
     void Flush() override;
 
-    // With the option on, FindAll and the criteria of CreateCriteria read the detail lists of every entity they
-    // give at once, one statement per list, instead of one statement per entity on first access.
+    // With the option on, FindAll and the criteria of CreateCriteria read the detail lists of every entity
+    // they give at once, one statement per list, instead of one statement per entity on first access.
     bool FetchDetailLists() const { return FFetchDetailLists; }
     void SetFetchDetailLists(bool AValue) { FFetchDetailLists = AValue; }
 
@@ -88,8 +87,7 @@ private:
 };
 
 // The typed DAO over entities of T; every operation goes to an untyped DAO built with the same arguments.
-template <class T>
-class TGenericDAO : public virtual IDAO<T> {
+template <class T> class TGenericDAO : public virtual IDAO<T> {
 public:
     // The same constructors as the untyped DAO.
     template <class... Args>
@@ -109,9 +107,15 @@ public:
     void StartTransaction() override { FInternalDAO->StartTransaction(); }
     void Commit() override { FInternalDAO->Commit(); }
     void Rollback() override { FInternalDAO->Rollback(); }
-    std::shared_ptr<Platform::Db::IDBTransaction> BeginTransaction() override { return FInternalDAO->BeginTransaction(); }
-    void LoadProxies(const TObjectRef& Entity, bool Recursive) override { FInternalDAO->LoadProxies(Entity, Recursive); }
-    TObjectRef Find(std::type_index Clazz, const TValue& Id) override { return FInternalDAO->Find(Clazz, Id); }
+    std::shared_ptr<Platform::Db::IDBTransaction> BeginTransaction() override {
+        return FInternalDAO->BeginTransaction();
+    }
+    void LoadProxies(const TObjectRef& Entity, bool Recursive) override {
+        FInternalDAO->LoadProxies(Entity, Recursive);
+    }
+    TObjectRef Find(std::type_index Clazz, const TValue& Id) override {
+        return FInternalDAO->Find(Clazz, Id);
+    }
     TObjectRef Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) override {
         return FInternalDAO->Find(Clazz, Id);
     }
@@ -143,7 +147,9 @@ public:
     void Evict(const TObjectRef& Entity) override { FInternalDAO->Evict(Entity); }
     void Flush() override { FInternalDAO->Flush(); }
 
-    std::shared_ptr<T> Find(const TValue& Id) override { return FInternalDAO->Find(typeid(T), Id).template As<T>(); }
+    std::shared_ptr<T> Find(const TValue& Id) override {
+        return FInternalDAO->Find(typeid(T), Id).template As<T>();
+    }
     std::shared_ptr<T> Find(const Platform::Rtl::TGUID& Id) override {
         return FInternalDAO->Find(typeid(T), Id).template As<T>();
     }
@@ -184,4 +190,4 @@ protected:
     void WriteText(const std::string& text) override;
 };
 
-}
+} // namespace Vantrel::Persistence

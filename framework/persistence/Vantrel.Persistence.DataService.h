@@ -1,4 +1,5 @@
-// The base class of every data service: it holds a DAO of contract I and forwards the whole data-access contract.
+// The base class of every data service: it holds a DAO of contract I and forwards the whole data-access
+// contract.
 #pragma once
 #include <memory>
 #include <type_traits>
@@ -10,11 +11,11 @@
 namespace Vantrel::Persistence {
 
 inline constexpr const char* STypedOperationOnUntypedDAO =
-    "Typed operation on a data service whose data-access object does not implement the entity's typed contract";
+    "Typed operation on a data service whose data-access object does not implement the entity's typed "
+    "contract";
 
 // I is IDAO<T> or a DAO contract derived from it. A derived service adds its own operations only.
-template <class T, class I = IDAO<T>>
-class TGenericDataService : public virtual IDataService<T> {
+template <class T, class I = IDAO<T>> class TGenericDataService : public virtual IDataService<T> {
     static_assert(std::is_base_of_v<IDAO<T>, I>, "the DAO contract must derive from IDAO<T>");
 
 public:
@@ -49,8 +50,12 @@ public:
     void StartTransaction() final { FUntypedDAO->StartTransaction(); }
     void Commit() final { FUntypedDAO->Commit(); }
     void Rollback() final { FUntypedDAO->Rollback(); }
-    std::shared_ptr<Platform::Db::IDBTransaction> BeginTransaction() final { return FUntypedDAO->BeginTransaction(); }
-    void LoadProxies(const TObjectRef& Entity, bool Recursive) final { FUntypedDAO->LoadProxies(Entity, Recursive); }
+    std::shared_ptr<Platform::Db::IDBTransaction> BeginTransaction() final {
+        return FUntypedDAO->BeginTransaction();
+    }
+    void LoadProxies(const TObjectRef& Entity, bool Recursive) final {
+        FUntypedDAO->LoadProxies(Entity, Recursive);
+    }
     TObjectRef Find(std::type_index Clazz, const TValue& Id) final { return FUntypedDAO->Find(Clazz, Id); }
     TObjectRef Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) final {
         return FUntypedDAO->Find(Clazz, Id);
@@ -89,7 +94,9 @@ public:
     }
     std::vector<std::shared_ptr<T>> FindAll() final { return Typed().FindAll(); }
     bool Exists(const TValue& Id) final { return Typed().Exists(Id); }
-    bool Exists(const Platform::Rtl::TGUID& Id) final { return Exists(TValue(Platform::Rtl::GUIDToString(Id))); }
+    bool Exists(const Platform::Rtl::TGUID& Id) final {
+        return Exists(TValue(Platform::Rtl::GUIDToString(Id)));
+    }
     Platform::Orm::TCriteria<T> CreateCriteria() final { return Typed().CreateCriteria(); }
     Platform::Orm::TCriteria<T> CreateCountCriteria() final { return Typed().CreateCountCriteria(); }
     int CountAll() override { return Typed().CountAll(); }
@@ -97,8 +104,7 @@ public:
     std::shared_ptr<T> Replicate(const std::shared_ptr<T>& Entity) final { return Typed().Replicate(Entity); }
 
     // An entity of another class through the same DAO; null when absent.
-    template <class E>
-    std::shared_ptr<E> Find(const TValue& Id) {
+    template <class E> std::shared_ptr<E> Find(const TValue& Id) {
         return FUntypedDAO->Find(typeid(E), Id).template As<E>();
     }
 
@@ -116,4 +122,4 @@ private:
     std::shared_ptr<IDAO<>> FUntypedDAO;
 };
 
-}
+} // namespace Vantrel::Persistence

@@ -13,22 +13,27 @@ using Platform::Rtl::StringReplaceAll;
 
 namespace {
 
-std::string QuotedIdentifier(const std::string& name) { return "\"" + StringReplaceAll(name, "\"", "\"\"") + "\""; }
-
-std::string QuotedLiteral(const std::string& text) { return "'" + StringReplaceAll(text, "'", "''") + "'"; }
-
+std::string QuotedIdentifier(const std::string& name) {
+    return "\"" + StringReplaceAll(name, "\"", "\"\"") + "\"";
 }
 
-std::shared_ptr<IDatabase> TDatabaseFactory::GetDatabase(std::shared_ptr<Platform::Db::IDBConnection> AConnection,
-                                                         const std::string& ASlug,
-                                                         const Core::TLogAppenderList& ALogAppenders,
-                                                         bool AUseQueueOnLogging) {
+std::string QuotedLiteral(const std::string& text) {
+    return "'" + StringReplaceAll(text, "'", "''") + "'";
+}
+
+} // namespace
+
+std::shared_ptr<IDatabase>
+TDatabaseFactory::GetDatabase(std::shared_ptr<Platform::Db::IDBConnection> AConnection,
+                              const std::string& ASlug, const Core::TLogAppenderList& ALogAppenders,
+                              bool AUseQueueOnLogging) {
     if (!AConnection)
         throw Core::EDBConnectionIsNull(Core::SDBConnectionIsNull);
     const auto dialect = AConnection->SqlDialect();
     if (dialect != "PostgreSQL")
         throw Core::ESqlDialectNotSupported(Core::SqlDialectNotSupportedMessage(dialect));
-    return std::make_shared<TPostgresDatabase>(std::move(AConnection), ASlug, ALogAppenders, AUseQueueOnLogging);
+    return std::make_shared<TPostgresDatabase>(std::move(AConnection), ASlug, ALogAppenders,
+                                               AUseQueueOnLogging);
 }
 
 TPostgresDatabase::TPostgresDatabase(std::shared_ptr<Platform::Db::IDBConnection> AConnection,
@@ -122,4 +127,4 @@ void TPostgresDatabase::CreateExtension(const std::string& AExtensionName) {
     Debug(Format("Extension %s created.", {AExtensionName}));
 }
 
-}
+} // namespace Vantrel::Persistence

@@ -54,4 +54,4 @@ public:
                                                   bool AUseQueueOnLogging);
 };
 
-}
+} // namespace Vantrel::Persistence

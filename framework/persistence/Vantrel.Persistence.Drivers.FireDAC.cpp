@@ -19,8 +19,12 @@ IQueryPtr TFireDacQuery::New(std::shared_ptr<IDBConnection> AConnection, bool AR
     return std::make_shared<TFireDacQuery>(std::move(AConnection), ARecordCountModeTotal);
 }
 
-Platform::Db::IDBQuery& TFireDacQuery::Query() { return *FQuery; }
-const Platform::Db::IDBQuery& TFireDacQuery::Query() const { return *FQuery; }
+Platform::Db::IDBQuery& TFireDacQuery::Query() {
+    return *FQuery;
+}
+const Platform::Db::IDBQuery& TFireDacQuery::Query() const {
+    return *FQuery;
+}
 
 void TFireDacQuery::SetConnection(std::shared_ptr<IDBConnection> Value) {
     if (!Value)
@@ -38,29 +42,63 @@ void TFireDacQuery::SetConnection(std::shared_ptr<IDBConnection> Value) {
     FConnection = std::move(Value);
 }
 
-std::shared_ptr<IDBConnection> TFireDacQuery::GetConnection() const { return FConnection; }
+std::shared_ptr<IDBConnection> TFireDacQuery::GetConnection() const {
+    return FConnection;
+}
 
-void TFireDacQuery::Close() { Query().Close(); }
-void TFireDacQuery::Open() { Query().Open(); }
-void TFireDacQuery::ExecSQL() { Query().ExecSQL(); }
-void TFireDacQuery::ExecSQL(std::string_view ASQL) { Query().ExecSQL(ASQL); }
-Platform::Db::IDBQuery& TFireDacQuery::getDataset() { return Query(); }
-bool TFireDacQuery::GetActive() const { return Query().Active(); }
-void TFireDacQuery::SetActive(bool Value) { Query().SetActive(Value); }
-int TFireDacQuery::GetRecordCount() { return Query().RecordCount(); }
-const std::vector<std::string>& TFireDacQuery::GetSQL() const { return Query().SQL(); }
-void TFireDacQuery::SetSQL(const std::vector<std::string>& Value) { Query().SetSQL(Value); }
-TValue TFireDacQuery::getParamValue(std::string_view Name) { return Query().ParamByName(Name).Value(); }
-TValue TFireDacQuery::getParamValue(int Index) { return Query().Params()[Index].Value(); }
-std::string TFireDacQuery::getParamName(int Index) { return Query().Params()[Index].Name(); }
-int TFireDacQuery::GetParamCount() { return Query().ParamCount(); }
-TFields& TFireDacQuery::GetFields() { return Query().Fields(); }
+void TFireDacQuery::Close() {
+    Query().Close();
+}
+void TFireDacQuery::Open() {
+    Query().Open();
+}
+void TFireDacQuery::ExecSQL() {
+    Query().ExecSQL();
+}
+void TFireDacQuery::ExecSQL(std::string_view ASQL) {
+    Query().ExecSQL(ASQL);
+}
+Platform::Db::IDBQuery& TFireDacQuery::getDataset() {
+    return Query();
+}
+bool TFireDacQuery::GetActive() const {
+    return Query().Active();
+}
+void TFireDacQuery::SetActive(bool Value) {
+    Query().SetActive(Value);
+}
+int TFireDacQuery::GetRecordCount() {
+    return Query().RecordCount();
+}
+const std::vector<std::string>& TFireDacQuery::GetSQL() const {
+    return Query().SQL();
+}
+void TFireDacQuery::SetSQL(const std::vector<std::string>& Value) {
+    Query().SetSQL(Value);
+}
+TValue TFireDacQuery::getParamValue(std::string_view Name) {
+    return Query().ParamByName(Name).Value();
+}
+TValue TFireDacQuery::getParamValue(int Index) {
+    return Query().Params()[Index].Value();
+}
+std::string TFireDacQuery::getParamName(int Index) {
+    return Query().Params()[Index].Name();
+}
+int TFireDacQuery::GetParamCount() {
+    return Query().ParamCount();
+}
+TFields& TFireDacQuery::GetFields() {
+    return Query().Fields();
+}
 
 void TFireDacQuery::setParamValue(std::string_view Name, const TValue& Value) {
     Query().ParamByName(Name).SetValue(Value);
 }
 
-void TFireDacQuery::setParamValue(int Index, const TValue& Value) { Query().Params()[Index].SetValue(Value); }
+void TFireDacQuery::setParamValue(int Index, const TValue& Value) {
+    Query().Params()[Index].SetValue(Value);
+}
 
 bool TFireDacQuery::GetRecordCountModeTotal() const {
     return Query().RecordCountMode() == TRecordCountMode::Total;
@@ -75,4 +113,4 @@ void TFireDacQuery::ExecuteProcedure(std::string_view AProcName, const std::vect
     ExecSQL(TSQLBuilder::getSqlExecuteProcedure(AProcName, AParamValues));
 }
 
-}
+} // namespace Vantrel::Persistence

@@ -34,7 +34,8 @@ public:
     void setParamValue(std::string_view Name, const Platform::Rtl::TValue& Value) override;
     void setParamValue(int Index, const Platform::Rtl::TValue& Value) override;
     void SetRecordCountModeTotal(bool Value) override;
-    void ExecuteProcedure(std::string_view AProcName, const std::vector<Platform::Rtl::TValue>& AParamValues) override;
+    void ExecuteProcedure(std::string_view AProcName,
+                          const std::vector<Platform::Rtl::TValue>& AParamValues) override;
 
 private:
     Platform::Db::IDBQuery& Query();
@@ -45,4 +46,4 @@ private:
     bool FRecordCountModeTotal;
 };
 
-}
+} // namespace Vantrel::Persistence

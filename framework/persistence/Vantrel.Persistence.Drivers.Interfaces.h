@@ -37,9 +37,10 @@ public:
     virtual void setParamValue(std::string_view Name, const Platform::Rtl::TValue& Value) = 0;
     virtual void setParamValue(int Index, const Platform::Rtl::TValue& Value) = 0;
     virtual void SetRecordCountModeTotal(bool Value) = 0;
-    virtual void ExecuteProcedure(std::string_view AProcName, const std::vector<Platform::Rtl::TValue>& AParamValues) = 0;
+    virtual void ExecuteProcedure(std::string_view AProcName,
+                                  const std::vector<Platform::Rtl::TValue>& AParamValues) = 0;
 };
 
 using IQueryPtr = std::shared_ptr<IQuery>;
 
-}
+} // namespace Vantrel::Persistence

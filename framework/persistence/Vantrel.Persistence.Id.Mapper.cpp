@@ -60,17 +60,19 @@ private:
     std::unique_ptr<Vantrel::Core::TIdGenerator> FGenerator;
 };
 
-}
+} // namespace
 
 ZUV_DI_REGISTRATION_FUNCTION(RegisterIdGenerators) {
     Platform::Orm::TIdGeneratorRegistry::Register("TSmartGuid36Generator", [](const TIdGeneratorContext&) {
         return std::unique_ptr<IIdGenerator>(
             std::make_unique<TGeneratorPlugIn>(std::make_unique<Vantrel::Core::TSmartGuid36Generator>()));
     });
-    Platform::Orm::TIdGeneratorRegistry::Register("THiLo32SequenceGenerator", [](const TIdGeneratorContext& context) {
-        return std::unique_ptr<IIdGenerator>(std::make_unique<TGeneratorPlugIn>(
-            std::make_unique<Vantrel::Core::THiLo32SequenceGenerator>(std::make_shared<TContextHook>(context))));
-    });
+    Platform::Orm::TIdGeneratorRegistry::Register(
+        "THiLo32SequenceGenerator", [](const TIdGeneratorContext& context) {
+            return std::unique_ptr<IIdGenerator>(
+                std::make_unique<TGeneratorPlugIn>(std::make_unique<Vantrel::Core::THiLo32SequenceGenerator>(
+                    std::make_shared<TContextHook>(context))));
+        });
 }
 
-}
+} // namespace Vantrel::Persistence

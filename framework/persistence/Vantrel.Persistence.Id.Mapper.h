@@ -9,4 +9,4 @@ namespace Vantrel::Persistence {
 // nothing.
 void RegisterIdGenerators();
 
-}
+} // namespace Vantrel::Persistence

@@ -21,12 +21,10 @@ namespace Vantrel::Persistence {
 using Platform::Orm::TObjectRef;
 using Platform::Rtl::TValue;
 
-template <class T = void>
-class IDAO;
+template <class T = void> class IDAO;
 
 // The untyped contract: entities of any mapped class, named by their class.
-template <>
-class IDAO<void> {
+template <> class IDAO<void> {
 public:
     virtual ~IDAO() = default;
 
@@ -54,7 +52,8 @@ public:
     // The criteria stays the caller's and can still be listed afterwards.
     virtual int Count(const Platform::Orm::TCriteria<>& Criteria) = 0;
     // With DestroyOriginalCriteria the criteria is released whatever happens, errors included.
-    virtual int Count(std::unique_ptr<Platform::Orm::TCriteria<>>& Criteria, bool DestroyOriginalCriteria) = 0;
+    virtual int Count(std::unique_ptr<Platform::Orm::TCriteria<>>& Criteria,
+                      bool DestroyOriginalCriteria) = 0;
     virtual void Save(const TObjectRef& Entity) = 0;
     // As Save, with Keyed run once the entity has its key and before its row is written: values made from the
     // key go in with the insert (TObjectManager::Save).
@@ -76,8 +75,7 @@ public:
 };
 
 // The typed contract over entities of class T.
-template <class T>
-class IDAO : public virtual IDAO<void> {
+template <class T> class IDAO : public virtual IDAO<void> {
 public:
     using IDAO<void>::Find;
     using IDAO<void>::FindAll;
@@ -113,7 +111,8 @@ public:
 
     void Commit() {
         if (FEnded)
-            throw Vantrel::Core::ECommitWithoutStartTransaction(Vantrel::Core::SCommitWithoutStartTransaction);
+            throw Vantrel::Core::ECommitWithoutStartTransaction(
+                Vantrel::Core::SCommitWithoutStartTransaction);
         FDAO.Commit();
         FEnded = true;
     }
@@ -134,25 +133,22 @@ private:
 
 // The per-entity data-service contract; every domain service contract derives from it (virtually, like the
 // contracts here, so that a service deriving from TGenericDataService implements it once).
-template <class T>
-class IDataService : public virtual IDAO<T> {};
+template <class T> class IDataService : public virtual IDAO<T> {};
 
 inline constexpr const char* IDAOGuid = "{00AB5199-8837-4C29-A080-A6E689FD70E1}";
 // Shared by every IDAO<T>, and by every IDataService<T>: a query by GUID cannot tell the entities apart.
 inline constexpr const char* IDAOTypedGuid = "{ACFA7A3B-5C08-4FAB-A0A6-8F703B46E173}";
 inline constexpr const char* IDataServiceGuid = "{319470B5-A412-44C8-B5B7-56DA92126863}";
 
-}
+} // namespace Vantrel::Persistence
 
-template <>
-struct Platform::Di::TTypeDecl<Vantrel::Persistence::IDAO<void>> {
+template <> struct Platform::Di::TTypeDecl<Vantrel::Persistence::IDAO<void>> {
     static constexpr ::Platform::Di::TTypeKind Kind = ::Platform::Di::TTypeKind::Interface;
     static std::string QualifiedName() { return "Vantrel.Persistence.Interfaces.IDAO"; }
     static constexpr const char* GuidText = Vantrel::Persistence::IDAOGuid;
 };
 
-template <class T>
-struct Platform::Di::TTypeDecl<Vantrel::Persistence::IDAO<T>> {
+template <class T> struct Platform::Di::TTypeDecl<Vantrel::Persistence::IDAO<T>> {
     static constexpr ::Platform::Di::TTypeKind Kind = ::Platform::Di::TTypeKind::Interface;
     static std::string QualifiedName() {
         return "Vantrel.Persistence.Interfaces.IDAO<" + ::Platform::Di::QualifiedNameOf<T>() + ">";
@@ -160,8 +156,7 @@ struct Platform::Di::TTypeDecl<Vantrel::Persistence::IDAO<T>> {
     static constexpr const char* GuidText = Vantrel::Persistence::IDAOTypedGuid;
 };
 
-template <class T>
-struct Platform::Di::TTypeDecl<Vantrel::Persistence::IDataService<T>> {
+template <class T> struct Platform::Di::TTypeDecl<Vantrel::Persistence::IDataService<T>> {
     static constexpr ::Platform::Di::TTypeKind Kind = ::Platform::Di::TTypeKind::Interface;
     static std::string QualifiedName() {
         return "Vantrel.Persistence.Interfaces.IDataService<" + ::Platform::Di::QualifiedNameOf<T>() + ">";

@@ -12,8 +12,8 @@ using Core::RNumberOfDependenteRecords;
 using Core::RTableColumn;
 
 struct RForeignKeyConstraint {
-    RTableColumn Pk;   // the referenced table and its key column
-    RTableColumn Fk;   // the referring table and its column
+    RTableColumn Pk; // the referenced table and its key column
+    RTableColumn Fk; // the referring table and its column
     bool CascadeOnDelete = false;
 };
 
@@ -28,9 +28,9 @@ public:
     virtual ~IDatabaseMetadataBuilder() = default;
     virtual std::vector<RForeignKeyConstraint> GetMasterTables(const std::string& ATable) = 0;
     virtual std::vector<RForeignKeyConstraint> GetDetailTables(const std::string& ATable) = 0;
-    virtual std::vector<RNumberOfDependenteRecords> GetNumberOfDependenteRecords(const std::string& ATable,
-                                                                                 const Platform::Rtl::TValue& IdValue,
-                                                                                 bool ACascadeOnDelete) = 0;
+    virtual std::vector<RNumberOfDependenteRecords>
+    GetNumberOfDependenteRecords(const std::string& ATable, const Platform::Rtl::TValue& IdValue,
+                                 bool ACascadeOnDelete) = 0;
 };
 
 class IDatabaseMetadata {
@@ -43,8 +43,8 @@ public:
                                                                               const Platform::Rtl::TValue& Id,
                                                                               bool AOnlyMoreThenZero,
                                                                               bool ACascadeOnDelete) = 0;
-    virtual std::string NumberOfDependenteRecordsText(const std::string& ATable, const Platform::Rtl::TValue& Id,
-                                                      bool AShowColumns) = 0;
+    virtual std::string NumberOfDependenteRecordsText(const std::string& ATable,
+                                                      const Platform::Rtl::TValue& Id, bool AShowColumns) = 0;
 };
 
-}
+} // namespace Vantrel::Persistence

@@ -25,12 +25,13 @@ std::string QuoteIdentifier(const std::string& name) {
     return "\"" + Platform::Rtl::StringReplaceAll(name, "\"", "\"\"") + "\"";
 }
 
-}
+} // namespace
 
 TFirebirdMetadataBuilder::TFirebirdMetadataBuilder(std::shared_ptr<Platform::Db::IDBConnection> AConnection)
     : FConnection(std::move(AConnection)) {}
 
-std::vector<RForeignKeyConstraint> TFirebirdMetadataBuilder::Constraints(const std::string& ATable, bool AMaster) {
+std::vector<RForeignKeyConstraint> TFirebirdMetadataBuilder::Constraints(const std::string& ATable,
+                                                                         bool AMaster) {
     auto query = FConnection->CreateQuery();
     query->SetSQLText(std::string(SConstraintsSql) +
                       (AMaster ? "rc.RDB$RELATION_NAME = :TABELA\n" : "rp.RDB$RELATION_NAME = :TABELA\n") +
@@ -40,9 +41,12 @@ std::vector<RForeignKeyConstraint> TFirebirdMetadataBuilder::Constraints(const s
     std::vector<RForeignKeyConstraint> result;
     for (; !query->Eof(); query->Next()) {
         RForeignKeyConstraint constraint;
-        constraint.Fk = {query->FieldByName("FK_TABLE").AsString(), query->FieldByName("FK_COLUMN").AsString()};
-        constraint.Pk = {query->FieldByName("PK_TABLE").AsString(), query->FieldByName("PK_COLUMN").AsString()};
-        constraint.CascadeOnDelete = Platform::Rtl::SameText(query->FieldByName("DELETE_RULE").AsString(), "CASCADE");
+        constraint.Fk = {query->FieldByName("FK_TABLE").AsString(),
+                         query->FieldByName("FK_COLUMN").AsString()};
+        constraint.Pk = {query->FieldByName("PK_TABLE").AsString(),
+                         query->FieldByName("PK_COLUMN").AsString()};
+        constraint.CascadeOnDelete =
+            Platform::Rtl::SameText(query->FieldByName("DELETE_RULE").AsString(), "CASCADE");
         result.push_back(std::move(constraint));
     }
     return result;
@@ -78,8 +82,8 @@ TDatabaseMetadata::TDatabaseMetadata(std::shared_ptr<Platform::Db::IDBConnection
         throw Core::EDBConnectionIsNull(Core::SDBConnectionIsNull);
     const auto dialect = AConnection->SqlDialect();
     if (dialect != "Firebird")
-        throw Core::ESqlDialectNotSupported(
-            Platform::Rtl::Format("Não existe classe que implementeSql Dialect \"%s\" not supported", {dialect}));
+        throw Core::ESqlDialectNotSupported(Platform::Rtl::Format(
+            "Não existe classe que implementeSql Dialect \"%s\" not supported", {dialect}));
     FMetadataBuilder = std::make_shared<TFirebirdMetadataBuilder>(std::move(AConnection));
 }
 
@@ -98,7 +102,9 @@ const RTableMetadata& TDatabaseMetadata::GetTable(const std::string& ATable) {
     return found->second;
 }
 
-bool TDatabaseMetadata::HasDetailTables(const std::string& ATable) { return !GetTable(ATable).DetailTables.empty(); }
+bool TDatabaseMetadata::HasDetailTables(const std::string& ATable) {
+    return !GetTable(ATable).DetailTables.empty();
+}
 
 std::vector<RTableColumn> TDatabaseMetadata::MasterTables(const std::string& ATable) {
     std::vector<RTableColumn> result;
@@ -114,8 +120,9 @@ std::vector<RTableColumn> TDatabaseMetadata::DetailTables(const std::string& ATa
     return result;
 }
 
-std::vector<RNumberOfDependenteRecords> TDatabaseMetadata::NumberOfDependenteRecords(
-    const std::string& ATable, const Platform::Rtl::TValue& Id, bool AOnlyMoreThenZero, bool ACascadeOnDelete) {
+std::vector<RNumberOfDependenteRecords>
+TDatabaseMetadata::NumberOfDependenteRecords(const std::string& ATable, const Platform::Rtl::TValue& Id,
+                                             bool AOnlyMoreThenZero, bool ACascadeOnDelete) {
     auto counts = FMetadataBuilder->GetNumberOfDependenteRecords(ATable, Id, ACascadeOnDelete);
     std::vector<RNumberOfDependenteRecords> result;
     if (!HasDetailTables(ATable))
@@ -127,7 +134,8 @@ std::vector<RNumberOfDependenteRecords> TDatabaseMetadata::NumberOfDependenteRec
 }
 
 std::string TDatabaseMetadata::NumberOfDependenteRecordsText(const std::string& ATable,
-                                                             const Platform::Rtl::TValue& Id, bool AShowColumns) {
+                                                             const Platform::Rtl::TValue& Id,
+                                                             bool AShowColumns) {
     std::string text;
     for (const auto& entry : NumberOfDependenteRecords(ATable, Id, true, false)) {
         text += entry.DetailTable.Table;
@@ -138,4 +146,4 @@ std::string TDatabaseMetadata::NumberOfDependenteRecordsText(const std::string& 
     return text;
 }
 
-}
+} // namespace Vantrel::Persistence

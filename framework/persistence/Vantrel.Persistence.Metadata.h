@@ -12,8 +12,8 @@ public:
     explicit TFirebirdMetadataBuilder(std::shared_ptr<Platform::Db::IDBConnection> AConnection);
     std::vector<RForeignKeyConstraint> GetMasterTables(const std::string& ATable) override;
     std::vector<RForeignKeyConstraint> GetDetailTables(const std::string& ATable) override;
-    // Per referring table and column, the rows whose column equals IdValue; constraints that delete in cascade
-    // are counted only when ACascadeOnDelete (they do not stop a delete).
+    // Per referring table and column, the rows whose column equals IdValue; constraints that delete in
+    // cascade are counted only when ACascadeOnDelete (they do not stop a delete).
     std::vector<RNumberOfDependenteRecords> GetNumberOfDependenteRecords(const std::string& ATable,
                                                                          const Platform::Rtl::TValue& IdValue,
                                                                          bool ACascadeOnDelete) override;
@@ -46,4 +46,4 @@ private:
     std::map<std::string, RTableMetadata> FTables;
 };
 
-}
+} // namespace Vantrel::Persistence

@@ -13,4 +13,4 @@ public:
     virtual bool IsEnabled() = 0;
 };
 
-}
+} // namespace Vantrel::Persistence

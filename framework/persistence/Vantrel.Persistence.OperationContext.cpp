@@ -7,12 +7,17 @@ namespace {
 thread_local Platform::Orm::TObjectManager* CurrentRequestManager = nullptr;
 }
 
-Platform::Orm::TObjectManager* TRequestOperationContext::CurrentManager() { return CurrentRequestManager; }
+Platform::Orm::TObjectManager* TRequestOperationContext::CurrentManager() {
+    return CurrentRequestManager;
+}
 
-TRequestOperationContext::TScope::TScope(Platform::Orm::TObjectManager& AManager) : FPrevious(CurrentRequestManager) {
+TRequestOperationContext::TScope::TScope(Platform::Orm::TObjectManager& AManager)
+    : FPrevious(CurrentRequestManager) {
     CurrentRequestManager = &AManager;
 }
 
-TRequestOperationContext::TScope::~TScope() { CurrentRequestManager = FPrevious; }
-
+TRequestOperationContext::TScope::~TScope() {
+    CurrentRequestManager = FPrevious;
 }
+
+} // namespace Vantrel::Persistence

@@ -14,13 +14,15 @@ using Platform::Rtl::TVarType;
 
 namespace {
 
-const TClassMap& DefaultMap(std::type_index cls) { return TMappingExplorer::Default()->GetClassMap(cls); }
+const TClassMap& DefaultMap(std::type_index cls) {
+    return TMappingExplorer::Default()->GetClassMap(cls);
+}
 
 const TColumnMap& MemberOf(const TClassMap& map, const std::string& name) {
     const TColumnMap* column = map.FindColumnByMember(name);
     if (!column)
-        throw EMemberNotFound(Platform::Rtl::Format("Member name \"%s\" not found in class \"%s\"",
-                                                    {name, map.ClassName}));
+        throw EMemberNotFound(
+            Platform::Rtl::Format("Member name \"%s\" not found in class \"%s\"", {name, map.ClassName}));
     return *column;
 }
 
@@ -40,7 +42,8 @@ std::string QuotedText(const std::string& text) {
 }
 
 bool IsStringOrInteger(const TValue& value) {
-    return value.Type() == TVarType::String || value.Type() == TVarType::Integer || value.Type() == TVarType::Int64;
+    return value.Type() == TVarType::String || value.Type() == TVarType::Integer ||
+           value.Type() == TVarType::Int64;
 }
 
 void CheckGeneratorValue(const TValue& value) {
@@ -52,15 +55,24 @@ void CheckGeneratorValue(const TValue& value) {
 // Whether a member of the column's declared type holds a value of this kind.
 bool SameKind(TColumnType column, const TValue& value) {
     switch (value.Type()) {
-    case TVarType::String: return column == TColumnType::String || column == TColumnType::Text || column == TColumnType::Memo;
-    case TVarType::Integer: return column == TColumnType::Integer;
-    case TVarType::Int64: return column == TColumnType::Int64;
-    case TVarType::Decimal: return column == TColumnType::Decimal;
-    case TVarType::Double: return column == TColumnType::Double;
-    case TVarType::Boolean: return column == TColumnType::Boolean;
-    case TVarType::DateTime: return column == TColumnType::Date || column == TColumnType::DateTime;
-    case TVarType::Bytes: return column == TColumnType::Blob;
-    case TVarType::Null: return false;
+    case TVarType::String:
+        return column == TColumnType::String || column == TColumnType::Text || column == TColumnType::Memo;
+    case TVarType::Integer:
+        return column == TColumnType::Integer;
+    case TVarType::Int64:
+        return column == TColumnType::Int64;
+    case TVarType::Decimal:
+        return column == TColumnType::Decimal;
+    case TVarType::Double:
+        return column == TColumnType::Double;
+    case TVarType::Boolean:
+        return column == TColumnType::Boolean;
+    case TVarType::DateTime:
+        return column == TColumnType::Date || column == TColumnType::DateTime;
+    case TVarType::Bytes:
+        return column == TColumnType::Blob;
+    case TVarType::Null:
+        return false;
     }
     return false;
 }
@@ -80,7 +92,7 @@ std::vector<std::pair<std::string, TValue>> CriteriaValues(std::type_index clazz
     return result;
 }
 
-}
+} // namespace
 
 std::vector<TValue> TPersistenceReflection::GetIdValue(const TObjectRef& Entity) {
     return DefaultMap(Entity.Class).GetIdValues(Entity.Instance.get());
@@ -91,16 +103,21 @@ std::string TPersistenceReflection::GetIdValueAsString(const TValue& AIdValue) {
     case TVarType::Integer:
     case TVarType::Int64:
     case TVarType::Decimal:
-    case TVarType::Double: return AIdValue.AsString();
-    case TVarType::String: return QuotedText(AIdValue.AsString());
-    default: throw Platform::Rtl::Exception("VarType not supported in \"TPersistenceReflection.GetIdValueAsString\"");
+    case TVarType::Double:
+        return AIdValue.AsString();
+    case TVarType::String:
+        return QuotedText(AIdValue.AsString());
+    default:
+        throw Platform::Rtl::Exception(
+            "VarType not supported in \"TPersistenceReflection.GetIdValueAsString\"");
     }
 }
 
 std::string TPersistenceReflection::GetIdValueAsString(const TObjectRef& Entity) {
     const auto values = GetIdValue(Entity);
     if (values.size() != 1)
-        throw Platform::Rtl::Exception("VarType not supported in \"TPersistenceReflection.GetIdValueAsString\"");
+        throw Platform::Rtl::Exception(
+            "VarType not supported in \"TPersistenceReflection.GetIdValueAsString\"");
     return GetIdValueAsString(values.front());
 }
 
@@ -108,7 +125,9 @@ bool TPersistenceReflection::HasIdValue(const TObjectRef& Entity) {
     return DefaultMap(Entity.Class).HasIdValue(Entity.Instance.get());
 }
 
-bool TPersistenceReflection::HasCompositeId(std::type_index AClass) { return DefaultMap(AClass).HasCompositeId(); }
+bool TPersistenceReflection::HasCompositeId(std::type_index AClass) {
+    return DefaultMap(AClass).HasCompositeId();
+}
 
 std::string TPersistenceReflection::GetIdColumn(std::type_index AClass) {
     std::string result;
@@ -122,9 +141,12 @@ std::string TPersistenceReflection::GetIdMember(std::type_index AClass) {
     return map.IdMembers.empty() ? std::string() : map.IdMembers.front();
 }
 
-std::string TPersistenceReflection::GetTable(std::type_index AClass) { return DefaultMap(AClass).Table; }
+std::string TPersistenceReflection::GetTable(std::type_index AClass) {
+    return DefaultMap(AClass).Table;
+}
 
-std::string TPersistenceReflection::GetColumnByPropertyName(std::type_index AClass, const std::string& APropName) {
+std::string TPersistenceReflection::GetColumnByPropertyName(std::type_index AClass,
+                                                            const std::string& APropName) {
     const TColumnMap* column = DefaultMap(AClass).FindColumnByMember(APropName);
     return column ? column->ColumnName : std::string();
 }
@@ -137,9 +159,8 @@ TValue TPersistenceReflection::GetValueMember(const TObjectRef& Entity, const st
                                               const std::string& AModelName) {
     const TClassMap* map = TMappingExplorer::Get(AModelName)->FindClassMap(Entity.Class);
     if (!map)
-        throw Platform::Rtl::Exception(Platform::Rtl::Format(
-            "Classe %s não mapeada no explorer %s",
-            {ClassNameOf(Entity.Class), AModelName}));
+        throw Platform::Rtl::Exception(Platform::Rtl::Format("Classe %s não mapeada no explorer %s",
+                                                             {ClassNameOf(Entity.Class), AModelName}));
     return MemberOf(*map, AMemberName).Get(Entity.Instance.get());
 }
 
@@ -164,12 +185,14 @@ bool TPersistenceReflection::IsNullable(const TObjectRef& Entity, const std::str
     return MemberOf(DefaultMap(Entity.Class), AMemberName).IsNullable;
 }
 
-void TPersistenceReflection::CopyFields(const TObjectRef& FromObj, const TObjectRef& ToObj, bool ACopyIdValue) {
+void TPersistenceReflection::CopyFields(const TObjectRef& FromObj, const TObjectRef& ToObj,
+                                        bool ACopyIdValue) {
     CopyFields(FromObj, ToObj, TMappingExplorer::Default(), ACopyIdValue);
 }
 
 void TPersistenceReflection::CopyFields(const TObjectRef& FromObj, const TObjectRef& ToObj,
-                                        const std::shared_ptr<TMappingExplorer>& AExplorer, bool ACopyIdValue) {
+                                        const std::shared_ptr<TMappingExplorer>& AExplorer,
+                                        bool ACopyIdValue) {
     const auto& explorer = AExplorer ? AExplorer : TMappingExplorer::Default();
     const TClassMap& from = explorer->GetClassMap(FromObj.Class);
     const TClassMap& to = explorer->GetClassMap(ToObj.Class);
@@ -199,14 +222,15 @@ std::vector<TenantDiscriminator> TPersistenceReflection::GetTenantDiscriminators
     auto discriminators = TPersistenceAttributes::Of(Clazz).TenantDiscriminators;
     if (discriminators.empty()) {
         const TClassMap* map = TMappingExplorer::Default()->FindClassMap(Clazz);
-        throw Vantrel::Core::EVantrelCoreException(Platform::Rtl::Format(
-            "A classe %s, definida como Multitenant, não possui TenantDiscriminator",
-            {map ? map->ClassName : ClassNameOf(Clazz)}));
+        throw Vantrel::Core::EVantrelCoreException(
+            Platform::Rtl::Format("A classe %s, definida como Multitenant, não possui TenantDiscriminator",
+                                  {map ? map->ClassName : ClassNameOf(Clazz)}));
     }
     return discriminators;
 }
 
-void TPersistenceReflection::MultitenantSetCriteria(std::type_index Clazz, Platform::Orm::TCriteria<>& ACriteria) {
+void TPersistenceReflection::MultitenantSetCriteria(std::type_index Clazz,
+                                                    Platform::Orm::TCriteria<>& ACriteria) {
     for (const auto& [member, value] : CriteriaValues(Clazz))
         ACriteria.Add(Platform::Orm::Linq().Eq(member, value));
 }
@@ -215,7 +239,8 @@ std::string TPersistenceReflection::MultitenantGetSqlCriteria(std::type_index Cl
     std::string result;
     for (const auto& [member, value] : CriteriaValues(Clazz)) {
         CheckGeneratorValue(value);
-        const std::string text = value.Type() == TVarType::String ? QuotedText(value.AsString()) : value.AsString();
+        const std::string text =
+            value.Type() == TVarType::String ? QuotedText(value.AsString()) : value.AsString();
         result += "(" + MemberOf(DefaultMap(Clazz), member).ColumnName + " = " + text + ") AND ";
     }
     if (!result.empty())
@@ -238,9 +263,9 @@ void TPersistenceReflection::MultitenantSetValues(const TObjectRef& Entity, IDAO
         // Otherwise the member must be a reference to the tenant entity, which is looked up by the value.
         const auto* association = map.FindAssociation(discriminator.FieldName());
         if (!association || !association->State)
-            throw Vantrel::Core::EVantrelCoreException(Platform::Rtl::Format(
-                "Multitenant error: Field %s da classe %s não é um objeto válido.",
-                {discriminator.FieldName(), map.ClassName}));
+            throw Vantrel::Core::EVantrelCoreException(
+                Platform::Rtl::Format("Multitenant error: Field %s da classe %s não é um objeto válido.",
+                                      {discriminator.FieldName(), map.ClassName}));
         CheckGeneratorValue(value);
         const TObjectRef tenant = DAO.Find(association->Target, value);
         auto* state = association->State(Entity.Instance.get());
@@ -249,4 +274,4 @@ void TPersistenceReflection::MultitenantSetValues(const TObjectRef& Entity, IDAO
     }
 }
 
-}
+} // namespace Vantrel::Persistence

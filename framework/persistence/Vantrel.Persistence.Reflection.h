@@ -47,7 +47,8 @@ public:
     // Copies every mapped member of the source that the target has by name; the key only when asked.
     static void CopyFields(const TObjectRef& FromObj, const TObjectRef& ToObj, bool ACopyIdValue);
     static void CopyFields(const TObjectRef& FromObj, const TObjectRef& ToObj,
-                           const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer, bool ACopyIdValue);
+                           const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer,
+                           bool ACopyIdValue);
 
     // The last Replication attribute of the class.
     static std::optional<Replication> GetReplicationAttribute(std::type_index AClass);
@@ -57,8 +58,9 @@ public:
     static void MultitenantSetCriteria(std::type_index Clazz, Platform::Orm::TCriteria<>& ACriteria);
     // Sets each enabled discriminator member of the entity to its tenant value before a save.
     static void MultitenantSetValues(const TObjectRef& Entity, IDAO<>& DAO);
-    // "(C1 = 'x') AND (C2 = 7)" over the enabled discriminators; "" when there is none or no criteria is wanted.
+    // "(C1 = 'x') AND (C2 = 7)" over the enabled discriminators; "" when there is none or no criteria is
+    // wanted.
     static std::string MultitenantGetSqlCriteria(std::type_index Clazz);
 };
 
-}
+} // namespace Vantrel::Persistence

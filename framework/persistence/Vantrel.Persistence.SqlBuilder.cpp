@@ -7,7 +7,8 @@ namespace Vantrel::Persistence {
 
 using Platform::Rtl::TValue;
 
-std::string TSQLBuilder::getSqlExecuteProcedure(std::string_view AProcName, const std::vector<TValue>& AParamValues) {
+std::string TSQLBuilder::getSqlExecuteProcedure(std::string_view AProcName,
+                                                const std::vector<TValue>& AParamValues) {
     std::string sql = "EXECUTE PROCEDURE ";
     sql += Platform::Db::CheckPlainIdentifier(std::string(AProcName), "procedure");
     sql += "(";
@@ -31,6 +32,8 @@ std::string TSQLBuilder::getSqlExecuteProcedure(std::string_view AProcName, cons
     return sql;
 }
 
-std::vector<std::string> TSQLBuilder::GetSqlMasterTables(std::string_view) { return {}; }
-
+std::vector<std::string> TSQLBuilder::GetSqlMasterTables(std::string_view) {
+    return {};
 }
+
+} // namespace Vantrel::Persistence

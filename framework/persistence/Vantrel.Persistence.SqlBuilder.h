@@ -19,4 +19,4 @@ public:
     static std::vector<std::string> GetSqlMasterTables(std::string_view ATable);
 };
 
-}
+} // namespace Vantrel::Persistence

@@ -18,7 +18,8 @@ void RunOpen(IQuery& query, const std::string& sql) {
     query.Open();
 }
 
-const std::shared_ptr<IDBConnection>& Checked(const std::shared_ptr<IDBConnection>& connection, const char* who) {
+const std::shared_ptr<IDBConnection>& Checked(const std::shared_ptr<IDBConnection>& connection,
+                                              const char* who) {
     if (!connection)
         throw Platform::Rtl::Exception(who);
     return connection;
@@ -28,7 +29,7 @@ int PortOf(const std::shared_ptr<IDBConnection>& connection) {
     return static_cast<int>(Platform::Rtl::StrToInt(connection->Params().Value("Port")));
 }
 
-}
+} // namespace
 
 int TPersistenceUtils::SequenceValue(const std::shared_ptr<IDBConnection>& AConnection,
                                      const std::string& ASequenceName, bool AIncValue) {
@@ -107,7 +108,8 @@ std::string TPersistenceUtils::getVersaoBanco(IQuery& query) {
     return {};
 }
 
-std::shared_ptr<IDBConnection> TPersistenceUtils::CloneConnection(const std::shared_ptr<IDBConnection>& AConnection) {
+std::shared_ptr<IDBConnection>
+TPersistenceUtils::CloneConnection(const std::shared_ptr<IDBConnection>& AConnection) {
     const auto& source = Checked(AConnection, "TPersistenceUtils.CloneConnection")->Params();
     Platform::Db::TConnectionParams params;
     // The time limits too: a clone never waits on the server longer than the connection it copies.
@@ -120,7 +122,8 @@ std::shared_ptr<IDBConnection> TPersistenceUtils::CloneConnection(const std::sha
     return Platform::Db::CreateConnection(params);
 }
 
-RDBConnectionParams TPersistenceUtils::GetDBConnectionParams(const std::shared_ptr<IDBConnection>& AConnection) {
+RDBConnectionParams
+TPersistenceUtils::GetDBConnectionParams(const std::shared_ptr<IDBConnection>& AConnection) {
     const auto& params = Checked(AConnection, "TPersistenceUtils.getConnectionParams")->Params();
     RDBConnectionParams result;
     result.Hostname = params.Value("Server");
@@ -143,7 +146,8 @@ void TPersistenceUtils::SetDBConnectionParams(const std::shared_ptr<IDBConnectio
 
 std::string TPersistenceUtils::getPathBanco(const std::shared_ptr<IDBConnection>& AConnection) {
     const auto& params = Checked(AConnection, "TPersistenceUtils.getPathBanco")->Params();
-    return Platform::Rtl::Format("%s/%d:%s", {params.Value("Server"), PortOf(AConnection), params.Value("Database")});
+    return Platform::Rtl::Format("%s/%d:%s",
+                                 {params.Value("Server"), PortOf(AConnection), params.Value("Database")});
 }
 
-}
+} // namespace Vantrel::Persistence

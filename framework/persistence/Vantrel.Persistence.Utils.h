@@ -20,10 +20,11 @@ class TPersistenceUtils {
 public:
     TPersistenceUtils() = delete;
 
-    // Next value of a generator (advancing it by 1) when AIncValue, else its current value. The name is written
-    // into the statement, so it must be a plain identifier (Platform::Db::EInvalidIdentifier otherwise).
-    static int SequenceValue(const std::shared_ptr<IDBConnection>& AConnection, const std::string& ASequenceName,
-                             bool AIncValue);
+    // Next value of a generator (advancing it by 1) when AIncValue, else its current value. The name is
+    // written into the statement, so it must be a plain identifier (Platform::Db::EInvalidIdentifier
+    // otherwise).
+    static int SequenceValue(const std::shared_ptr<IDBConnection>& AConnection,
+                             const std::string& ASequenceName, bool AIncValue);
     static void SetSequenceValue(const std::shared_ptr<IDBConnection>& AConnection,
                                  const std::string& ASequenceName, int AValue);
     // Today's date, the current date and time and the product and version text of the server; the given
@@ -40,4 +41,4 @@ public:
     static std::string getPathBanco(const std::shared_ptr<IDBConnection>& AConnection);
 };
 
-}
+} // namespace Vantrel::Persistence

@@ -1,4 +1,5 @@
-// The operation context of a background job: the job's object manager and the copy of the request that started it.
+// The operation context of a background job: the job's object manager and the copy of the request that
+// started it.
 #pragma once
 #include <cstdint>
 #include <istream>
@@ -12,7 +13,7 @@
 namespace Platform::Orm {
 class TMappingExplorer;
 class TObjectManager;
-}
+} // namespace Platform::Orm
 
 namespace Platform::Http {
 class IUserIdentity;
@@ -66,7 +67,9 @@ public:
     // takes no connection.
     Platform::Orm::TObjectManager& GetManager();
     bool HasManager() const { return FManager != nullptr; }
-    const std::shared_ptr<Platform::Db::IDBConnectionPool>& GetConnectionPool() const { return FConnectionPool; }
+    const std::shared_ptr<Platform::Db::IDBConnectionPool>& GetConnectionPool() const {
+        return FConnectionPool;
+    }
     THttpRequestInfo& Request() { return *FRequest; }
 
     // Makes the context current on the calling thread while the job's procedure runs.
@@ -88,4 +91,4 @@ private:
     std::unique_ptr<THttpRequestInfo> FRequest;
 };
 
-}
+} // namespace Vantrel::Persistence

@@ -10,10 +10,10 @@
 
 namespace Vantrel::Persistence {
 
-using Vantrel::Core::TAuditState;
-using Vantrel::Core::TCommandType;
 using Platform::Rtl::TValue;
 using Platform::Rtl::TVarType;
+using Vantrel::Core::TAuditState;
+using Vantrel::Core::TCommandType;
 
 namespace {
 
@@ -29,7 +29,9 @@ RAuditUserClaims CurrentClaims() {
     return provider ? provider() : RAuditUserClaims{};
 }
 
-std::string JsonString(const std::string& utf8) { return Platform::Rtl::JsonQuote(utf8); }
+std::string JsonString(const std::string& utf8) {
+    return Platform::Rtl::JsonQuote(utf8);
+}
 
 std::string KeyText(const std::vector<TValue>& values) {
     std::string text;
@@ -39,12 +41,14 @@ std::string KeyText(const std::vector<TValue>& values) {
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-}
+} // namespace
 
-TAuditDataLogger::TAuditDataLogger(const std::string& ASlug, const Vantrel::Core::TLogAppenderList& ALogAppenders,
+TAuditDataLogger::TAuditDataLogger(const std::string& ASlug,
+                                   const Vantrel::Core::TLogAppenderList& ALogAppenders,
                                    bool AUseQueueOnLogging)
     : FLogger(Vantrel::Core::TVLogger::Create(ASlug, "AuditDataLogger", AUseQueueOnLogging)) {
     for (const auto& appender : ALogAppenders)
@@ -58,11 +62,16 @@ void TAuditDataLogger::SetClaimsProvider(TAuditClaimsProvider AProvider) {
 
 std::string TAuditDataLogger::ValueText(const TValue& AValue) {
     switch (AValue.Type()) {
-    case TVarType::Null: return {};
-    case TVarType::Decimal: return AValue.AsDecimal().ToStringBR();
-    case TVarType::Double: return Platform::Rtl::FloatToStr(AValue.AsDouble());
-    case TVarType::Boolean: return AValue.AsBoolean() ? "True" : "False";
-    default: return AValue.AsString();
+    case TVarType::Null:
+        return {};
+    case TVarType::Decimal:
+        return AValue.AsDecimal().ToStringBR();
+    case TVarType::Double:
+        return Platform::Rtl::FloatToStr(AValue.AsDouble());
+    case TVarType::Boolean:
+        return AValue.AsBoolean() ? "True" : "False";
+    default:
+        return AValue.AsString();
     }
 }
 
@@ -72,8 +81,10 @@ bool TAuditDataLogger::IsSecretColumn(const std::string& AColumn) {
 }
 
 std::string TAuditDataLogger::ColumnDiff(TCommandType ACommandType, const TAuditState& ANewState,
-                                         const TAuditState& AOldState, const Platform::Orm::TClassMap* AClassMap) {
-    const bool hasNew = ACommandType != TCommandType::ctDelete && ACommandType != TCommandType::ctRemoveFromList;
+                                         const TAuditState& AOldState,
+                                         const Platform::Orm::TClassMap* AClassMap) {
+    const bool hasNew =
+        ACommandType != TCommandType::ctDelete && ACommandType != TCommandType::ctRemoveFromList;
     const bool hasOld = ACommandType == TCommandType::ctUpdate || ACommandType == TCommandType::ctDelete ||
                         ACommandType == TCommandType::ctRemoveFromList;
     std::vector<std::string> columns;
@@ -86,7 +97,8 @@ std::string TAuditDataLogger::ColumnDiff(TCommandType ACommandType, const TAudit
                 columns.push_back(column);
 
     // An absent value is "empty" when its whole state is missing and null when only the column is.
-    auto valueOf = [](bool given, const TAuditState& state, const std::string& column) -> std::optional<TValue> {
+    auto valueOf = [](bool given, const TAuditState& state,
+                      const std::string& column) -> std::optional<TValue> {
         if (!given)
             return std::nullopt;
         auto it = state.find(column);
@@ -119,12 +131,13 @@ std::string TAuditDataLogger::ColumnDiff(TCommandType ACommandType, const TAudit
 
 void TAuditDataLogger::DoLog(TCommandType ACommandType, const Vantrel::Core::TAuditObject& AEntity,
                              const Vantrel::Core::TAuditObject& AItem, const TAuditState& ANewState,
-                             const TAuditState& AOldState, const Platform::Orm::TMappingExplorer* AMappingExplorer,
+                             const TAuditState& AOldState,
+                             const Platform::Orm::TMappingExplorer* AMappingExplorer,
                              const std::shared_ptr<Platform::Db::IDBConnection>&) {
     const RAuditUserClaims claims = CurrentClaims();
-    const std::string usuario = claims.UsuarioId.empty()
-                                    ? std::string("(anônimo)")
-                                    : Platform::Rtl::Format("%s (%s)", {claims.UsuarioNome, claims.UsuarioId});
+    const std::string usuario =
+        claims.UsuarioId.empty() ? std::string("(anônimo)")
+                                 : Platform::Rtl::Format("%s (%s)", {claims.UsuarioNome, claims.UsuarioId});
     const std::string empresaId = claims.Suporte ? std::string() : claims.EmpresaLicenciadaId;
 
     const auto& entityMap = AMappingExplorer->GetClassMap(AEntity.Class);
@@ -147,21 +160,21 @@ void TAuditDataLogger::DoLog(TCommandType ACommandType, const Vantrel::Core::TAu
         std::lock_guard lock(FLastLock);
         if (FHasLast && FLast.Tabela == change.Tabela && FLast.Chave == change.Chave &&
             FLast.TabelaAssociada == change.TabelaAssociada &&
-            FLast.RegistroAssociadoChave == change.RegistroAssociadoChave && FLast.TipoAcao == change.TipoAcao &&
-            Platform::Rtl::SameText(FLast.Dados, change.Dados))
+            FLast.RegistroAssociadoChave == change.RegistroAssociadoChave &&
+            FLast.TipoAcao == change.TipoAcao && Platform::Rtl::SameText(FLast.Dados, change.Dados))
             return;
         FLast = change;
         FHasLast = true;
     }
 
-    auto record = std::make_unique<TAuditDataLog>(FLogger->GetSlug(), FLogger->GetLoggerName(), change.Tabela,
-                                                  change.Chave, change.TabelaAssociada, change.RegistroAssociadoChave,
-                                                  change.TipoAcao, change.Dados, empresaId, usuario, claims.Suporte,
-                                                  claims.Administrador);
+    auto record = std::make_unique<TAuditDataLog>(
+        FLogger->GetSlug(), FLogger->GetLoggerName(), change.Tabela, change.Chave, change.TabelaAssociada,
+        change.RegistroAssociadoChave, change.TipoAcao, change.Dados, empresaId, usuario, claims.Suporte,
+        claims.Administrador);
     Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text,
                                    record->Message());
     event.DataObject = std::move(record);
     FLogger->Log(std::move(event));
 }
 
-}
+} // namespace Vantrel::Persistence

@@ -16,7 +16,7 @@ namespace Vantrel::Persistence {
 
 // What the token claims of the current request say of the acting user.
 struct RAuditUserClaims {
-    std::string UsuarioId;      // "" when the claims hold no user
+    std::string UsuarioId; // "" when the claims hold no user
     std::string UsuarioNome;
     bool Suporte = false;
     bool Administrador = false;
@@ -34,7 +34,8 @@ public:
 
     void DoLog(Vantrel::Core::TCommandType ACommandType, const Vantrel::Core::TAuditObject& AEntity,
                const Vantrel::Core::TAuditObject& AItem, const Vantrel::Core::TAuditState& ANewState,
-               const Vantrel::Core::TAuditState& AOldState, const Platform::Orm::TMappingExplorer* AMappingExplorer,
+               const Vantrel::Core::TAuditState& AOldState,
+               const Platform::Orm::TMappingExplorer* AMappingExplorer,
                const std::shared_ptr<Platform::Db::IDBConnection>& AConnection) override;
 
     const std::shared_ptr<Vantrel::Core::TVLogger>& Logger() const { return FLogger; }
@@ -64,7 +65,7 @@ private:
     bool FHasLast = false;
 };
 
-}
+} // namespace Vantrel::Persistence
 
 ZUV_DI_INTERFACE(Vantrel::Core::IAuditDataLogger, "Vantrel.Audit.Interfaces.IAuditDataLogger",
                  "{9A3C5E71-0B4F-4D28-86E2-7F1B3C9D5A40}")

@@ -17,7 +17,7 @@ std::string Lower(std::string s) {
     return s;
 }
 
-}
+} // namespace
 
 std::string TMetadataService::jsonSchema(const std::string& EntityName) {
     const std::string wanted = Lower("T" + EntityName);
@@ -41,13 +41,15 @@ std::string TMetadataService::jsonSchema(const std::string& EntityName) {
 }
 
 void RegisterMetadataService() {
-    TServiceContractBuilder<TMetadataService>("IMetadataService", IMetadataServiceGuid, {"Acesso", "Wox", "Zuv", "JuxSync"})
+    TServiceContractBuilder<TMetadataService>("IMetadataService", IMetadataServiceGuid,
+                                              {"Acesso", "Wox", "Zuv", "JuxSync"})
         .Operation("jsonSchema", THttpMethod::Get, {"EntityName"},
                    [](TMetadataService& s, RServiceCall& c) {
                        // The schema travels as the JSON object it is.
-                       return TServiceResult::Json(TJsonValue::Parse(s.jsonSchema(c.Args.Text("EntityName"))));
+                       return TServiceResult::Json(
+                           TJsonValue::Parse(s.jsonSchema(c.Args.Text("EntityName"))));
                    })
         .Register();
 }
 
-}
+} // namespace Vantrel::XData

@@ -13,8 +13,8 @@ public:
     std::string jsonSchema(const std::string& EntityName) override;
 };
 
-// Declares IMetadataService (GET Metadata/jsonSchema?EntityName=...) for the models "Acesso", "Wox", "Zuv" and
-// "JuxSync"; the program calls it at start, before the modules are made.
+// Declares IMetadataService (GET Metadata/jsonSchema?EntityName=...) for the models "Acesso", "Wox", "Zuv"
+// and "JuxSync"; the program calls it at start, before the modules are made.
 void RegisterMetadataService();
 
-}
+} // namespace Vantrel::XData

@@ -11,4 +11,4 @@ void TCorsMiddleware::ProcessRequest(THttpServerContext& Context, const THttpSer
     Next(Context);
 }
 
-}
+} // namespace Vantrel::XData

@@ -61,7 +61,11 @@ bool ValidUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        std::size_t n = c < 0x80             ? 0
+                        : (c & 0xE0) == 0xC0 ? 1
+                        : (c & 0xF0) == 0xE0 ? 2
+                        : (c & 0xF8) == 0xF0 ? 3
+                                             : 4;
         if (n == 4)
             return false;
         for (std::size_t k = 1; k <= n; ++k) {
@@ -155,7 +159,8 @@ std::string MaskJsonMembers(std::string_view s) {
         else if (j < s.size() && (s[j] == '[' || s[j] == '{'))
             j = ValueEnd(s, j);
         else
-            while (j < s.size() && s[j] != ',' && s[j] != '}' && s[j] != ']' && !std::isspace(static_cast<unsigned char>(s[j])))
+            while (j < s.size() && s[j] != ',' && s[j] != '}' && s[j] != ']' &&
+                   !std::isspace(static_cast<unsigned char>(s[j])))
                 ++j;
         out += "\"***\"";
         i = j;
@@ -171,8 +176,9 @@ std::string MaskFormFields(std::string_view s, bool AQuery = false) {
         std::size_t amp = s.find('&', i);
         std::string_view pair = s.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i);
         auto eq = pair.find('=');
-        const bool secret = eq != std::string_view::npos &&
-                            (AQuery ? SecretHeader(Decoded(pair.substr(0, eq))) : SecretName(Decoded(pair.substr(0, eq))));
+        const bool secret =
+            eq != std::string_view::npos &&
+            (AQuery ? SecretHeader(Decoded(pair.substr(0, eq))) : SecretName(Decoded(pair.substr(0, eq))));
         if (secret)
             out.append(pair.substr(0, eq + 1)).append("***");
         else
@@ -233,7 +239,7 @@ std::string Mask(std::string_view AText) {
     return MaskTokens(json ? MaskJsonMembers(AText) : MaskFormFields(AText));
 }
 
-}
+} // namespace
 
 std::string THttpLogMasking::HeaderLines(const Platform::Http::THttpHeaders& AHeaders) {
     std::string lines;
@@ -289,21 +295,24 @@ void THttpRawResponseLoggingStream::Write(const char* AData, std::size_t ACount)
     FNext->Write(AData, ACount);
 }
 
-void THttpRawResponseLoggingStream::Flush() { FNext->Flush(); }
+void THttpRawResponseLoggingStream::Flush() {
+    FNext->Flush();
+}
 
 THttpRawResponseLoggingStream::~THttpRawResponseLoggingStream() {
     try {
         int status = FResponse.StatusCode();
-        auto level = status >= 500 ? Vantrel::Core::TLogLevel::Fatal
+        auto level = status >= 500   ? Vantrel::Core::TLogLevel::Fatal
                      : status >= 400 ? Vantrel::Core::TLogLevel::Warn
                                      : Vantrel::Core::TLogLevel::Info;
         if (!Vantrel::Core::AnyAppenderWrites(*FLogger, level))
             return;
         auto record = std::make_unique<Vantrel::Persistence::THttpResponseLog>(
-            FLogger->GetSlug(), FLogger->GetLoggerName(), FResponse.Protocol(), status, FStatusReason, FHeaders,
-            THttpLogMasking::Content(FLogStream, FMaxContent), FCount);
-        record->SetRequest(FRequestMethod, FRequestPath,
-                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FStart).count());
+            FLogger->GetSlug(), FLogger->GetLoggerName(), FResponse.Protocol(), status, FStatusReason,
+            FHeaders, THttpLogMasking::Content(FLogStream, FMaxContent), FCount);
+        record->SetRequest(
+            FRequestMethod, FRequestPath,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FStart).count());
         Vantrel::Core::TLogEvent event(level, Vantrel::Core::TLogEventType::Text, record->Message());
         event.DataObject = std::move(record);
         FLogger->Log(std::move(event));
@@ -312,12 +321,13 @@ THttpRawResponseLoggingStream::~THttpRawResponseLoggingStream() {
     }
 }
 
-THttpRawResponseBodyLoggingWriter::THttpRawResponseBodyLoggingWriter(Platform::Http::THttpServerResponse& AResponse,
-                                                                     std::shared_ptr<Vantrel::Core::IVLogger> ALogger,
-                                                                     std::size_t AMaxContent)
+THttpRawResponseBodyLoggingWriter::THttpRawResponseBodyLoggingWriter(
+    Platform::Http::THttpServerResponse& AResponse, std::shared_ptr<Vantrel::Core::IVLogger> ALogger,
+    std::size_t AMaxContent)
     : FStream(std::make_unique<THttpRawResponseLoggingStream>(AResponse, std::move(ALogger), AMaxContent)) {}
 
-TLoggingMiddleware::TLoggingMiddleware(std::shared_ptr<Vantrel::Core::IVLogger> ALogger, std::size_t AMaxContent)
+TLoggingMiddleware::TLoggingMiddleware(std::shared_ptr<Vantrel::Core::IVLogger> ALogger,
+                                       std::size_t AMaxContent)
     : FLogger(std::move(ALogger)), FMaxContent(AMaxContent) {
     if (!FLogger)
         throw Platform::Rtl::EArgumentException("Logger required");
@@ -340,13 +350,14 @@ void TLoggingMiddleware::ProcessRequest(THttpServerContext& Context, const THttp
         event.DataObject = std::move(record);
         FLogger->Log(std::move(event));
     };
-    // A run on the headers alone is logged only when it answers (the refusal of a caller before the body): one
-    // that hands the request on runs again with the body, and is logged then.
+    // A run on the headers alone is logged only when it answers (the refusal of a caller before the body):
+    // one that hands the request on runs again with the body, and is logged then.
     const bool headersOnly = Context.Request().HeadersOnly();
     if (request || Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Warn) ||
         Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Fatal)) {
-        Context.Response().OnHeaders([logger = FLogger, maxContent = FMaxContent, method = Context.Request().Method(),
-                                      path = Context.Request().UriPath(), start = std::chrono::steady_clock::now(),
+        Context.Response().OnHeaders([logger = FLogger, maxContent = FMaxContent,
+                                      method = Context.Request().Method(), path = Context.Request().UriPath(),
+                                      start = std::chrono::steady_clock::now(),
                                       early = headersOnly && request ? &Context.Request() : nullptr,
                                       logRequest](Platform::Http::THttpServerResponse& AResponse) {
             if (early)
@@ -361,4 +372,4 @@ void TLoggingMiddleware::ProcessRequest(THttpServerContext& Context, const THttp
     Next(Context);
 }
 
-}
+} // namespace Vantrel::XData

@@ -13,10 +13,10 @@
 namespace Vantrel::XData {
 
 // What the logs keep of a request or response. Values of "Authorization", "Cookie", "Set-Cookie",
-// "X-Auth-Token", "X-Api-Key" and of any header whose name holds token, key, secret, senha or password are never
-// stored; query parameters named so, body fields named like senha, password, secret or token (whole arrays and
-// objects under them), bearer tokens, and the whole body of a login request are replaced by "***"; the stored
-// body is cut at MaxContent bytes (the content length still counts every byte).
+// "X-Auth-Token", "X-Api-Key" and of any header whose name holds token, key, secret, senha or password are
+// never stored; query parameters named so, body fields named like senha, password, secret or token (whole
+// arrays and objects under them), bearer tokens, and the whole body of a login request are replaced by "***";
+// the stored body is cut at MaxContent bytes (the content length still counts every byte).
 class THttpLogMasking {
 public:
     THttpLogMasking() = delete;
@@ -87,4 +87,4 @@ private:
     std::size_t FMaxContent;
 };
 
-}
+} // namespace Vantrel::XData

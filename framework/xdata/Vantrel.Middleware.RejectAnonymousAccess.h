@@ -10,4 +10,4 @@ public:
     bool RefusesAnonymous() const override { return true; }
 };
 
-}
+} // namespace Vantrel::XData

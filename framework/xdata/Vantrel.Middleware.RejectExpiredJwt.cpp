@@ -13,4 +13,4 @@ void TRejectExpiredJwtMiddleware::ProcessRequest(THttpServerContext& Context, co
     Next(Context);
 }
 
-}
+} // namespace Vantrel::XData

@@ -5,7 +5,8 @@
 
 namespace Vantrel::XData {
 
-void TUsuarioCredenciadoNaEmpresaMiddleware::ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) {
+void TUsuarioCredenciadoNaEmpresaMiddleware::ProcessRequest(THttpServerContext& Context,
+                                                            const THttpServerProc& Next) {
     if (Context.Request().MethodType() == Platform::Http::THttpMethod::Options)
         return Next(Context);
     const auto& user = Context.Request().User();
@@ -19,4 +20,4 @@ void TUsuarioCredenciadoNaEmpresaMiddleware::ProcessRequest(THttpServerContext& 
     AnswerRequest(Context, 403, "Usuário não credenciado na empresa");
 }
 
-}
+} // namespace Vantrel::XData

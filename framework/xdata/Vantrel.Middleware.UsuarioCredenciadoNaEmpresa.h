@@ -15,4 +15,4 @@ private:
     std::string FSlug;
 };
 
-}
+} // namespace Vantrel::XData

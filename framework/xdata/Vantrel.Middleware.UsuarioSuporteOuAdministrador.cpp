@@ -5,7 +5,8 @@
 
 namespace Vantrel::XData {
 
-void TUsuarioSuporteOuAdministradorMiddleware::ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) {
+void TUsuarioSuporteOuAdministradorMiddleware::ProcessRequest(THttpServerContext& Context,
+                                                              const THttpServerProc& Next) {
     if (Context.Request().MethodType() == Platform::Http::THttpMethod::Options)
         return Next(Context);
     const auto& user = Context.Request().User();
@@ -21,4 +22,4 @@ void TUsuarioSuporteOuAdministradorMiddleware::ProcessRequest(THttpServerContext
     AnswerRequest(Context, 403, "Permissão negada");
 }
 
-}
+} // namespace Vantrel::XData

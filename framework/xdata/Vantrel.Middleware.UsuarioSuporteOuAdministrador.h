@@ -9,4 +9,4 @@ public:
     void ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) override;
 };
 
-}
+} // namespace Vantrel::XData

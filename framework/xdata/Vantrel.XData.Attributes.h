@@ -14,4 +14,4 @@ private:
     TEntitySetPermissions FEntitySetPermissions;
 };
 
-}
+} // namespace Vantrel::XData

@@ -65,7 +65,7 @@ std::string ErrorMessage(const std::string& ABody) {
     return ABody.substr(0, 500);
 }
 
-}
+} // namespace
 
 std::string TXDataClientContract::Stem() const {
     std::string stem = Name;
@@ -181,8 +181,8 @@ TJsonValue TXDataClient::Invoke(const TXDataClientContract& AContract, const std
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     const CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK)
-        throw EXDataClientException(0, std::string("Falha na chamada de ") + AContract.Name + "." + AOperation +
-                                           ": " + curl_easy_strerror(code));
+        throw EXDataClientException(0, std::string("Falha na chamada de ") + AContract.Name + "." +
+                                           AOperation + ": " + curl_easy_strerror(code));
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status == 204)
@@ -192,10 +192,10 @@ TJsonValue TXDataClient::Invoke(const TXDataClientContract& AContract, const std
     try {
         return TJsonValue::Parse(answer);
     } catch (const EJsonParseError& e) {
-        throw EXDataClientException(static_cast<int>(status),
-                                    std::string("Resposta inválida de ") + AContract.Name + "." + AOperation + ": " +
-                                        e.what());
+        throw EXDataClientException(static_cast<int>(status), std::string("Resposta inválida de ") +
+                                                                  AContract.Name + "." + AOperation + ": " +
+                                                                  e.what());
     }
 }
 
-}
+} // namespace Vantrel::XData

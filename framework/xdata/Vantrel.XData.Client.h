@@ -1,6 +1,6 @@
 // The client side of the REST framework: service contracts as a client knows them, the client's models (one
-// per name, built on first request), and the client that calls the operations of a contract in the wire format
-// of the server framework.
+// per name, built on first request), and the client that calls the operations of a contract in the wire
+// format of the server framework.
 //
 // C++ cannot make a typed service from an interface, so each contract is declared to the client once with
 // TXDataClientContracts::Declare<I>, naming the proxy class that turns its calls into requests through
@@ -32,8 +32,7 @@ private:
 };
 
 // The model names an interface declares, in declaration order (its Model attributes).
-template <class I>
-struct TModelAttributes {
+template <class I> struct TModelAttributes {
     static std::vector<std::string> Names() { return {}; }
 };
 
@@ -41,9 +40,9 @@ class TXDataClient;
 
 struct TXDataClientContract {
     std::type_index Type = typeid(void);
-    std::string Name;  // "IXUtilService"
+    std::string Name; // "IXUtilService"
     std::string Guid;
-    std::vector<std::string> Models;  // none: the model "Default"
+    std::vector<std::string> Models; // none: the model "Default"
     // A typed service over the client, as a pointer to the interface.
     std::function<std::shared_ptr<void>(TXDataClient&)> CreateService;
 
@@ -55,8 +54,7 @@ class TXDataClientContracts {
 public:
     TXDataClientContracts() = delete;
     // TProxy implements I and is made from the client: TProxy(TXDataClient&). Declaring I again does nothing.
-    template <class I, class TProxy>
-    static void Declare() {
+    template <class I, class TProxy> static void Declare() {
         static_assert(std::is_base_of_v<I, TProxy>, "the proxy does not implement the contract");
         TXDataClientContract contract;
         contract.Type = typeid(I);
@@ -111,15 +109,16 @@ public:
     void SetTimeoutMs(long AValue) { FTimeoutMs = AValue; }
 
     // A typed service of I. EXDataClientException when I is no service contract of the model.
-    template <class I>
-    std::shared_ptr<I> Service() {
+    template <class I> std::shared_ptr<I> Service() {
         return std::static_pointer_cast<I>(ServiceOf(typeid(I), Platform::Di::QualifiedNameOf<I>()));
     }
 
     // Calls one operation: GET and DELETE with the arguments in the query string (strings as they are, other
     // values as their JSON text), POST, PUT and PATCH with one JSON object holding a member per argument.
-    // Returns the answer's JSON value, Null for 204. EXDataClientException for a failed call or an error status.
-    TJsonValue Invoke(const TXDataClientContract& AContract, const std::string& AOperation, const std::string& AMethod,
+    // Returns the answer's JSON value, Null for 204. EXDataClientException for a failed call or an error
+    // status.
+    TJsonValue Invoke(const TXDataClientContract& AContract, const std::string& AOperation,
+                      const std::string& AMethod,
                       const std::vector<std::pair<std::string, TJsonValue>>& AArgs);
 
 private:
@@ -130,11 +129,10 @@ private:
     long FTimeoutMs = 30000;
 };
 
-}
+} // namespace Vantrel::XData
 
 // Names the models of a service interface, at global scope: ZUV_XDATA_MODEL(Util::IXUtilService, "Util").
-#define ZUV_XDATA_MODEL(Type, ...)                                                 \
-    template <>                                                                    \
-    struct Vantrel::XData::TModelAttributes<Type> {                                \
-        static std::vector<std::string> Names() { return {__VA_ARGS__}; }          \
+#define ZUV_XDATA_MODEL(Type, ...)                                                                           \
+    template <> struct Vantrel::XData::TModelAttributes<Type> {                                              \
+        static std::vector<std::string> Names() { return {__VA_ARGS__}; }                                    \
     };

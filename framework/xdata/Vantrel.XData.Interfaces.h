@@ -1,5 +1,5 @@
-// The contracts and shared types of the REST layer: entity-set permissions, the REST contract of one entity set
-// and the metadata contract.
+// The contracts and shared types of the REST layer: entity-set permissions, the REST contract of one entity
+// set and the metadata contract.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -46,8 +46,7 @@ inline constexpr const char* IMetadataServiceGuid = "{431760D5-2F5E-48A5-8A3D-A2
 
 // The REST contract of one entity set. Served as GET List, GET Get?Id=, POST Post, PUT Put, PATCH Patch and
 // DELETE Delete?Id= under the contract's stem.
-template <class T>
-class IRestDataService {
+template <class T> class IRestDataService {
 public:
     virtual ~IRestDataService() = default;
     // A criteria over the entities; the route applies the query options and writes what it yields.
@@ -66,4 +65,4 @@ public:
     virtual std::string jsonSchema(const std::string& EntityName) = 0;
 };
 
-}
+} // namespace Vantrel::XData

@@ -21,7 +21,8 @@ TJobList& RunningJobs() {
 }
 
 // The request being answered as a copy that outlives it.
-std::unique_ptr<Vantrel::Persistence::THttpRequestInfo> CopyRequest(const Platform::Http::THttpServerRequest& r) {
+std::unique_ptr<Vantrel::Persistence::THttpRequestInfo>
+CopyRequest(const Platform::Http::THttpServerRequest& r) {
     auto info = std::make_unique<Vantrel::Persistence::THttpRequestInfo>();
     for (const auto& h : r.Headers().Items())
         info->Headers.emplace_back(h.first, h.second);
@@ -69,17 +70,18 @@ std::string NewJobId() {
     return id;
 }
 
-}
+} // namespace
 
 std::shared_ptr<TXDataJob> TXDataJob::Create(TXDataJobProc AJobProc) {
     auto* op = TXDataOperationContext::Current();
     if (!op)
-        throw Vantrel::Core::EVantrelCoreException("A background job can only be created inside a REST request");
+        throw Vantrel::Core::EVantrelCoreException(
+            "A background job can only be created inside a REST request");
     std::shared_ptr<TXDataJob> job(new TXDataJob());
     job->FJobId = NewJobId();
     job->FJobProc = std::move(AJobProc);
-    job->FJobContext = std::make_unique<TXDataJobOperationContext>(op->Module().Explorer(), op->Module().ConnectionPool(),
-                                                                   CopyRequest(op->Http().Request()));
+    job->FJobContext = std::make_unique<TXDataJobOperationContext>(
+        op->Module().Explorer(), op->Module().ConnectionPool(), CopyRequest(op->Http().Request()));
     if (auto* module = dynamic_cast<TVantrelXDataServerModule*>(&op->Module()))
         job->FLogger = module->Logger();
     return job;
@@ -142,7 +144,8 @@ std::unique_ptr<TXDataJobProgress> TXDataJob::GetJobProgress(const std::string& 
     std::lock_guard lock(list.Lock);
     for (const auto& job : list.Items)
         if (job->JobId() == AJobID)
-            return std::make_unique<TXDataJobProgress>(TXDataJobProgress{job->JobId(), job->WorkCount(), job->WorkCountMax()});
+            return std::make_unique<TXDataJobProgress>(
+                TXDataJobProgress{job->JobId(), job->WorkCount(), job->WorkCountMax()});
     return nullptr;
 }
 
@@ -166,6 +169,7 @@ void RegisterJobService() {
         .Register();
 }
 
-TJobServerModule::TJobServerModule(const std::string& ABaseUrl) : TXDataServerModule(ABaseUrl, nullptr, nullptr, "Default") {}
+TJobServerModule::TJobServerModule(const std::string& ABaseUrl)
+    : TXDataServerModule(ABaseUrl, nullptr, nullptr, "Default") {}
 
-}
+} // namespace Vantrel::XData

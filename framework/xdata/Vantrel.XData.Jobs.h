@@ -19,7 +19,8 @@ class TXDataJob;
 
 class TXDataJobArgs {
 public:
-    TXDataJobArgs(TXDataJobOperationContext& AContext, TXDataJob& AJob) : FJobContext(AContext), FXDataJob(AJob) {}
+    TXDataJobArgs(TXDataJobOperationContext& AContext, TXDataJob& AJob)
+        : FJobContext(AContext), FXDataJob(AJob) {}
     TXDataJobOperationContext& Context() const { return FJobContext; }
     TXDataJob& Job() const { return FXDataJob; }
 
@@ -88,4 +89,4 @@ public:
     explicit TJobServerModule(const std::string& ABaseUrl);
 };
 
-}
+} // namespace Vantrel::XData

@@ -21,7 +21,9 @@ TJsonValue TJsonValue::Number(std::string AText) {
     return v;
 }
 
-TJsonValue TJsonValue::Integer(std::int64_t AValue) { return Number(std::to_string(AValue)); }
+TJsonValue TJsonValue::Integer(std::int64_t AValue) {
+    return Number(std::to_string(AValue));
+}
 
 TJsonValue TJsonValue::String(std::string AValue) {
     TJsonValue v;
@@ -44,12 +46,18 @@ TJsonValue TJsonValue::Object() {
 
 const char* TJsonValue::KindName(TKind AKind) {
     switch (AKind) {
-    case TKind::Null: return "null";
-    case TKind::Boolean: return "boolean";
-    case TKind::Number: return "number";
-    case TKind::String: return "string";
-    case TKind::Array: return "array";
-    case TKind::Object: return "object";
+    case TKind::Null:
+        return "null";
+    case TKind::Boolean:
+        return "boolean";
+    case TKind::Number:
+        return "number";
+    case TKind::String:
+        return "string";
+    case TKind::Array:
+        return "array";
+    case TKind::Object:
+        return "object";
     }
     return "value";
 }
@@ -110,11 +118,11 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t p) {
             return 0;
         cp = (cp << 6) | (d & 0x3F);
     }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return n;
 }
-
 
 class TParser {
 public:
@@ -154,9 +162,12 @@ private:
             Fail("unexpected end of text");
         const char c = FText[FPos];
         switch (c) {
-        case '{': return ParseObject(depth);
-        case '[': return ParseArray(depth);
-        case '"': return TJsonValue::String(ParseString());
+        case '{':
+            return ParseObject(depth);
+        case '[':
+            return ParseArray(depth);
+        case '"':
+            return TJsonValue::String(ParseString());
         case 't':
             if (Consume("true"))
                 return TJsonValue::Boolean(true);
@@ -244,10 +255,14 @@ private:
     TJsonValue ParseNumber() {
         const std::size_t start = FPos;
         switch (ScanJsonNumber(FText, FPos)) {
-        case TJsonNumberScan::Number: break;
-        case TJsonNumberScan::NoDigits: Fail("digit expected");
-        case TJsonNumberScan::NoFractionDigits: Fail("digit expected after '.'");
-        case TJsonNumberScan::NoExponentDigits: Fail("digit expected in the exponent");
+        case TJsonNumberScan::Number:
+            break;
+        case TJsonNumberScan::NoDigits:
+            Fail("digit expected");
+        case TJsonNumberScan::NoFractionDigits:
+            Fail("digit expected after '.'");
+        case TJsonNumberScan::NoExponentDigits:
+            Fail("digit expected in the exponent");
         }
         return TJsonValue::Number(std::string(FText.substr(start, FPos - start)));
     }
@@ -272,7 +287,7 @@ private:
     }
 
     std::string ParseString() {
-        ++FPos;  // the opening quote
+        ++FPos; // the opening quote
         std::string out;
         for (;;) {
             if (FPos >= FText.size())
@@ -290,14 +305,30 @@ private:
                     Fail("unterminated string");
                 const char e = FText[FPos++];
                 switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     std::uint32_t cp = Hex4();
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -313,7 +344,8 @@ private:
                     Platform::Rtl::AppendUtf8(out, cp);
                     break;
                 }
-                default: Fail("invalid escape");
+                default:
+                    Fail("invalid escape");
                 }
                 continue;
             }
@@ -331,7 +363,7 @@ private:
     std::size_t FPos = 0;
 };
 
-}
+} // namespace
 
 TJsonNumberScan ScanJsonNumber(std::string_view AText, std::size_t& APos) {
     auto digits = [&] {
@@ -401,13 +433,27 @@ void TJsonValue::WriteString(std::string& AOut, std::string_view AValue) {
             continue;
         }
         switch (c) {
-        case '"': AOut += "\\\""; break;
-        case '\\': AOut += "\\\\"; break;
-        case '\b': AOut += "\\b"; break;
-        case '\f': AOut += "\\f"; break;
-        case '\n': AOut += "\\n"; break;
-        case '\r': AOut += "\\r"; break;
-        case '\t': AOut += "\\t"; break;
+        case '"':
+            AOut += "\\\"";
+            break;
+        case '\\':
+            AOut += "\\\\";
+            break;
+        case '\b':
+            AOut += "\\b";
+            break;
+        case '\f':
+            AOut += "\\f";
+            break;
+        case '\n':
+            AOut += "\\n";
+            break;
+        case '\r':
+            AOut += "\\r";
+            break;
+        case '\t':
+            AOut += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -424,10 +470,18 @@ void TJsonValue::WriteString(std::string& AOut, std::string_view AValue) {
 
 void TJsonValue::WriteTo(std::string& AOut) const {
     switch (FKind) {
-    case TKind::Null: AOut += "null"; return;
-    case TKind::Boolean: AOut += FBoolean ? "true" : "false"; return;
-    case TKind::Number: AOut += FText; return;
-    case TKind::String: WriteString(AOut, FText); return;
+    case TKind::Null:
+        AOut += "null";
+        return;
+    case TKind::Boolean:
+        AOut += FBoolean ? "true" : "false";
+        return;
+    case TKind::Number:
+        AOut += FText;
+        return;
+    case TKind::String:
+        WriteString(AOut, FText);
+        return;
     case TKind::Array: {
         AOut += '[';
         bool first = true;
@@ -463,7 +517,9 @@ std::string TJsonValue::ToString() const {
     return out;
 }
 
-TJsonValue TJsonValue::Parse(std::string_view AText, int AMaxDepth) { return TParser(AText, AMaxDepth).ParseDocument(); }
+TJsonValue TJsonValue::Parse(std::string_view AText, int AMaxDepth) {
+    return TParser(AText, AMaxDepth).ParseDocument();
+}
 
 std::optional<TJsonValue> TJsonValue::ParseLenient(std::string_view AText, int AMaxDepth) {
     try {
@@ -473,8 +529,12 @@ std::optional<TJsonValue> TJsonValue::ParseLenient(std::string_view AText, int A
     }
 }
 
-std::string Base64Encode(std::string_view ABytes) { return Zof::TBase64::Encode(ABytes); }
-
-bool Base64Decode(std::string_view AText, std::string& ABytes) { return Zof::TBase64::TryDecode(AText, ABytes); }
-
+std::string Base64Encode(std::string_view ABytes) {
+    return Zof::TBase64::Encode(ABytes);
 }
+
+bool Base64Decode(std::string_view AText, std::string& ABytes) {
+    return Zof::TBase64::TryDecode(AText, ABytes);
+}
+
+} // namespace Vantrel::XData

@@ -91,4 +91,4 @@ std::string Base64Encode(std::string_view ABytes);
 // False for anything else than padded base64.
 bool Base64Decode(std::string_view AText, std::string& ABytes);
 
-}
+} // namespace Vantrel::XData

@@ -37,7 +37,8 @@ std::string HmacSha256(std::string_view AKey, std::string_view AData) {
     auto hash = [&](const void* AFirst, std::size_t AFirstSize, const void* ASecond, std::size_t ASecondSize,
                     unsigned char* AOut, unsigned int& AOutLength) {
         return Sha256 && ctx && EVP_DigestInit_ex(ctx, Sha256, nullptr) == 1 &&
-               EVP_DigestUpdate(ctx, AFirst, AFirstSize) == 1 && EVP_DigestUpdate(ctx, ASecond, ASecondSize) == 1 &&
+               EVP_DigestUpdate(ctx, AFirst, AFirstSize) == 1 &&
+               EVP_DigestUpdate(ctx, ASecond, ASecondSize) == 1 &&
                EVP_DigestFinal_ex(ctx, AOut, &AOutLength) == 1;
     };
     bool ok = true;
@@ -61,12 +62,12 @@ std::string HmacSha256(std::string_view AKey, std::string_view AData) {
 }
 
 // The strict reader of a token's header and payload. It accepts exactly the JSON texts the JSON library
-// accepts (UTF-8 strings, escapes and surrogate pairs checked) and refuses an object that names a member twice,
-// at any depth: two readers of one token must never see two different values (one parser keeps the first,
-// another the last). The members of the top-level object keep their place in the text, and whether the text is
-// already what the JSON library writes for the value, so that a claim's JSON is taken from the token as it is
-// and only an unusual value (blanks, escapes, fractions) is written anew. Every request reads a token, and
-// building a tree of values for it cost more allocations than the rest of the request.
+// accepts (UTF-8 strings, escapes and surrogate pairs checked) and refuses an object that names a member
+// twice, at any depth: two readers of one token must never see two different values (one parser keeps the
+// first, another the last). The members of the top-level object keep their place in the text, and whether the
+// text is already what the JSON library writes for the value, so that a claim's JSON is taken from the token
+// as it is and only an unusual value (blanks, escapes, fractions) is written anew. Every request reads a
+// token, and building a tree of values for it cost more allocations than the rest of the request.
 class TTokenJson {
 public:
     struct RMember {
@@ -171,7 +172,7 @@ public:
 private:
     struct ROpen {
         char Kind;
-        std::size_t Names;  // where the object's own names start in FNames
+        std::size_t Names; // where the object's own names start in FNames
     };
 
     bool InTopObject() const { return FTopObject && FOpen.size() == 1; }
@@ -245,7 +246,8 @@ private:
                 NotCanonical();
             return true;
         }
-        for (std::string_view literal : {std::string_view("true"), std::string_view("false"), std::string_view("null")})
+        for (std::string_view literal :
+             {std::string_view("true"), std::string_view("false"), std::string_view("null")})
             if (FText.substr(FPos, literal.size()) == literal) {
                 FPos += literal.size();
                 return true;
@@ -263,8 +265,8 @@ private:
             ACanonical = false;
         // The JSON library refuses a number beyond the range of a double (and takes one below it for zero).
         double value = 0;
-        if (!ACanonical &&
-            std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range) {
+        if (!ACanonical && std::from_chars(number.data(), number.data() + number.size(), value).ec ==
+                               std::errc::result_out_of_range) {
             try {
                 const auto parsed = nlohmann::json::parse(number);
                 return parsed.is_number();
@@ -303,13 +305,27 @@ private:
                 const char e = FText[FPos++];
                 char plain = 0;
                 switch (e) {
-                case '"': plain = '"'; break;
-                case '\\': plain = '\\'; break;
-                case 'b': plain = '\b'; break;
-                case 'f': plain = '\f'; break;
-                case 'n': plain = '\n'; break;
-                case 'r': plain = '\r'; break;
-                case 't': plain = '\t'; break;
+                case '"':
+                    plain = '"';
+                    break;
+                case '\\':
+                    plain = '\\';
+                    break;
+                case 'b':
+                    plain = '\b';
+                    break;
+                case 'f':
+                    plain = '\f';
+                    break;
+                case 'n':
+                    plain = '\n';
+                    break;
+                case 'r':
+                    plain = '\r';
+                    break;
+                case 't':
+                    plain = '\t';
+                    break;
                 case '/':
                     plain = '/';
                     ACanonical = false;
@@ -373,14 +389,15 @@ double NumberValue(std::string_view AText) {
 }
 
 std::int64_t NowMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
 // Tokens longer than this are refused before any decoding.
 constexpr std::size_t MaxTokenSize = 16 * 1024;
 
-}
+} // namespace
 
 void TJwt::SetSettings(std::shared_ptr<const IJwtSettings> ASettings) {
     std::lock_guard guard(SettingsLock);
@@ -404,15 +421,18 @@ std::string TJwt::Base64UrlEncode(std::string_view ABytes) {
 }
 
 bool TJwt::Base64UrlDecode(std::string_view AText, std::string& ABytes) {
-    return Zof::TBase64::TryDecode(AText, ABytes, {Zof::TBase64Alphabet::Url, Zof::TBase64Padding::Absent, false});
+    return Zof::TBase64::TryDecode(AText, ABytes,
+                                   {Zof::TBase64Alphabet::Url, Zof::TBase64Padding::Absent, false});
 }
 
 std::string TJwt::Sign(std::string_view APayloadJson, std::string_view AKey) {
-    std::string input = Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(APayloadJson);
+    std::string input =
+        Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(APayloadJson);
     return input + "." + Base64UrlEncode(HmacSha256(AKey, input));
 }
 
-bool TJwt::Verify(std::string_view AToken, std::string_view AKey, std::vector<Platform::Http::TUserClaim>& AClaims) {
+bool TJwt::Verify(std::string_view AToken, std::string_view AKey,
+                  std::vector<Platform::Http::TUserClaim>& AClaims) {
     AClaims.clear();
     if (AToken.empty() || AToken.size() > MaxTokenSize)
         return false;
@@ -427,7 +447,8 @@ bool TJwt::Verify(std::string_view AToken, std::string_view AKey, std::vector<Pl
         return false;
     // The signature first: a token the server did not sign is refused before its texts are read at all.
     const std::string expected = HmacSha256(AKey, AToken.substr(0, second));
-    if (signature.size() != expected.size() || CRYPTO_memcmp(signature.data(), expected.data(), expected.size()) != 0)
+    if (signature.size() != expected.size() ||
+        CRYPTO_memcmp(signature.data(), expected.data(), expected.size()) != 0)
         return false;
     try {
         TTokenJson json;
@@ -480,13 +501,16 @@ bool TJwt::Expired(const Platform::Http::IUserIdentity& AUser) {
 }
 
 TJwtMiddleware::TJwtMiddleware(std::string ASecret, bool AForbidAnonymousAccess, bool AAllowExpiredToken)
-    : FSecret(std::move(ASecret)), FForbidAnonymousAccess(AForbidAnonymousAccess), FAllowExpiredToken(AAllowExpiredToken) {
+    : FSecret(std::move(ASecret)), FForbidAnonymousAccess(AForbidAnonymousAccess),
+      FAllowExpiredToken(AAllowExpiredToken) {
     if (FSecret.empty())
         throw Vantrel::Core::EVantrelCoreException("The token signing secret is not configured");
 }
 
-std::shared_ptr<TJwtMiddleware> TJwtMiddleware::FromSettings(bool AForbidAnonymousAccess, bool AAllowExpiredToken) {
-    return std::make_shared<TJwtMiddleware>(TJwt::SigningSecret(), AForbidAnonymousAccess, AAllowExpiredToken);
+std::shared_ptr<TJwtMiddleware> TJwtMiddleware::FromSettings(bool AForbidAnonymousAccess,
+                                                             bool AAllowExpiredToken) {
+    return std::make_shared<TJwtMiddleware>(TJwt::SigningSecret(), AForbidAnonymousAccess,
+                                            AAllowExpiredToken);
 }
 
 namespace {
@@ -500,7 +524,7 @@ std::string_view Trimmed(std::string_view AText) {
     return AText;
 }
 
-}
+} // namespace
 
 void TJwtMiddleware::ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) {
     const std::string* header = Context.Request().Headers().Find("Authorization");
@@ -520,4 +544,4 @@ void TJwtMiddleware::ProcessRequest(THttpServerContext& Context, const THttpServ
     Next(Context);
 }
 
-}
+} // namespace Vantrel::XData

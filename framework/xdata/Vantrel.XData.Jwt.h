@@ -28,9 +28,11 @@ public:
     // payload, signed with the key bytes.
     static std::string Sign(std::string_view APayloadJson, std::string_view AKey);
     // Checks the form, the algorithm (HS256 only) and the signature; the payload members become the claims,
-    // in the token's order. Returns false for anything else than a well-formed token signed with the key, for a
-    // header or payload naming a member twice, for "exp", "nbf" or "iat" that are not numbers, and before "nbf".
-    static bool Verify(std::string_view AToken, std::string_view AKey, std::vector<Platform::Http::TUserClaim>& AClaims);
+    // in the token's order. Returns false for anything else than a well-formed token signed with the key, for
+    // a header or payload naming a member twice, for "exp", "nbf" or "iat" that are not numbers, and before
+    // "nbf".
+    static bool Verify(std::string_view AToken, std::string_view AKey,
+                       std::vector<Platform::Http::TUserClaim>& AClaims);
     // Whether a claims list holds "exp" and the current UTC time, milliseconds included, is later than it; an
     // "exp" that is not a number counts as expired.
     static bool Expired(const Platform::Http::IUserIdentity& AUser);
@@ -57,4 +59,4 @@ private:
     bool FAllowExpiredToken;
 };
 
-}
+} // namespace Vantrel::XData

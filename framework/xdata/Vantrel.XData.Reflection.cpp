@@ -105,13 +105,14 @@ TRegistryState& Registry() {
     return state;
 }
 
-}
+} // namespace
 
 void TServiceContractRegistry::Add(TServiceContract AContract) {
     for (std::size_t i = 0; i < AContract.Operations.size(); ++i)
         for (std::size_t j = i + 1; j < AContract.Operations.size(); ++j)
             if (AContract.Operations[i].Name == AContract.Operations[j].Name)
-                throw Vantrel::Core::EVantrelCoreException("Contract " + AContract.Name + " declares operation " +
+                throw Vantrel::Core::EVantrelCoreException("Contract " + AContract.Name +
+                                                           " declares operation " +
                                                            AContract.Operations[i].Name + " twice");
     auto& r = Registry();
     std::unique_lock lock(r.Lock);
@@ -119,7 +120,8 @@ void TServiceContractRegistry::Add(TServiceContract AContract) {
         if (c->Key() == AContract.Key()) {
             if (c->Guid == AContract.Guid && c->Entity == AContract.Entity)
                 return;
-            throw Vantrel::Core::EVantrelCoreException("Service contract " + AContract.Key() + " is already registered");
+            throw Vantrel::Core::EVantrelCoreException("Service contract " + AContract.Key() +
+                                                       " is already registered");
         }
     r.Items.push_back(std::make_shared<const TServiceContract>(std::move(AContract)));
 }
@@ -136,7 +138,8 @@ std::shared_ptr<const TServiceContract> TServiceContractRegistry::Find(const std
     return nullptr;
 }
 
-std::vector<std::shared_ptr<const TServiceContract>> TServiceContractRegistry::ForModel(const std::string& AModel) {
+std::vector<std::shared_ptr<const TServiceContract>>
+TServiceContractRegistry::ForModel(const std::string& AModel) {
     auto& r = Registry();
     std::shared_lock lock(r.Lock);
     std::vector<std::shared_ptr<const TServiceContract>> result;
@@ -152,7 +155,8 @@ std::vector<std::shared_ptr<const TServiceContract>> TServiceContractRegistry::A
     return r.Items;
 }
 
-std::shared_ptr<const TServiceContract> TVantrelXDataReflection::GetRestDataServiceInterfaceType(std::type_index AClazz) {
+std::shared_ptr<const TServiceContract>
+TVantrelXDataReflection::GetRestDataServiceInterfaceType(std::type_index AClazz) {
     auto& r = Registry();
     std::shared_lock lock(r.Lock);
     for (const auto& c : r.Items)
@@ -180,4 +184,4 @@ TEntitySetPermissions TVantrelXDataReflection::GetEntitySetPermissions(std::type
     return permissions;
 }
 
-}
+} // namespace Vantrel::XData

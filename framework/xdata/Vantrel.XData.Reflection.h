@@ -39,7 +39,9 @@ public:
     const TJsonValue& Json(std::string_view AName) const;
     // The value as the column type wants it (a query text converted, a JSON value checked).
     TValue Value(std::string_view AName, Platform::Orm::TColumnType AType) const;
-    std::string Text(std::string_view AName) const { return Value(AName, Platform::Orm::TColumnType::Text).AsString(); }
+    std::string Text(std::string_view AName) const {
+        return Value(AName, Platform::Orm::TColumnType::Text).AsString();
+    }
     std::int32_t Integer(std::string_view AName) const {
         return Value(AName, Platform::Orm::TColumnType::Integer).AsInteger();
     }
@@ -47,23 +49,20 @@ public:
     TValue Id(std::string_view AName, std::type_index AClass) const;
     // A new detached entity from the parameter's JSON object.
     TObjectRef Entity(std::string_view AName, std::type_index AClass) const;
-    template <class T>
-    std::shared_ptr<T> Entity(std::string_view AName) const {
+    template <class T> std::shared_ptr<T> Entity(std::string_view AName) const {
         return Entity(AName, typeid(T)).template As<T>();
     }
     // As Entity, refusing (400 naming it) a member the mapping requires that the object lacks: what an insert
     // or a replacement stores whole.
     TObjectRef CompleteEntity(std::string_view AName, std::type_index AClass) const;
-    template <class T>
-    std::shared_ptr<T> CompleteEntity(std::string_view AName) const {
+    template <class T> std::shared_ptr<T> CompleteEntity(std::string_view AName) const {
         return CompleteEntity(AName, typeid(T)).template As<T>();
     }
     // A partial change: the members the object carries laid over the stored row of its key (read through the
     // request's object manager), so that members it leaves out keep their stored values. Without a key, or
     // for a key no row has, the object as it is.
     TObjectRef PatchEntity(std::string_view AName, std::type_index AClass) const;
-    template <class T>
-    std::shared_ptr<T> PatchEntity(std::string_view AName) const {
+    template <class T> std::shared_ptr<T> PatchEntity(std::string_view AName) const {
         return PatchEntity(AName, typeid(T)).template As<T>();
     }
     const TXDataSerializer& Serializer() const { return *FSerializer; }
@@ -91,8 +90,7 @@ public:
         r.FEntity = std::move(AEntity);
         return r;
     }
-    template <class T>
-    static TServiceResult Entity(const std::shared_ptr<T>& AEntity) {
+    template <class T> static TServiceResult Entity(const std::shared_ptr<T>& AEntity) {
         return Entity(Platform::Orm::EntityRef(AEntity));
     }
     static TServiceResult Criteria(Platform::Orm::TCriteria<> ACriteria) {
@@ -131,7 +129,7 @@ struct TServiceOperation {
 };
 
 struct TServiceContract {
-    std::string Name;   // "IExercicioService": the routes and the messages use it
+    std::string Name; // "IExercicioService": the routes and the messages use it
     // The unit and the name ("Wox.Interfaces.IExercicioService"), which tells apart two contracts of one name
     // in different modules; empty when the contract was declared by its name alone.
     std::string QualifiedName;
@@ -168,10 +166,12 @@ public:
 class TVantrelXDataReflection {
 public:
     TVantrelXDataReflection() = delete;
-    // The first contract registered for the entity class (one derived from IRestDataService<T>); null when none.
+    // The first contract registered for the entity class (one derived from IRestDataService<T>); null when
+    // none.
     static std::shared_ptr<const TServiceContract> GetRestDataServiceInterfaceType(std::type_index AClazz);
     // The contract's mark; the empty set without a contract or without the mark.
-    static TEntitySetPermissions GetEntitySetPermissions(const std::shared_ptr<const TServiceContract>& AInterfaceType);
+    static TEntitySetPermissions
+    GetEntitySetPermissions(const std::shared_ptr<const TServiceContract>& AInterfaceType);
     // The mark of the first contract registered for the entity class, as the two above give it. Every request
     // of an entity set asks, so the answer is kept per thread once a contract is found (contracts are never
     // taken back or changed), instead of taking the registry's lock each time.
@@ -179,9 +179,9 @@ public:
 };
 
 // Declares one contract implemented by TImpl (made per request with its parameterless constructor). A name
-// with points is qualified ("Legislacao.Interfaces.ILegislacaoService"): its last part is the contract's name.
-template <class TImpl>
-class TServiceContractBuilder {
+// with points is qualified ("Legislacao.Interfaces.ILegislacaoService"): its last part is the contract's
+// name.
+template <class TImpl> class TServiceContractBuilder {
 public:
     TServiceContractBuilder(std::string AName, std::string AGuid, std::vector<std::string> AModels = {}) {
         if (const auto point = AName.rfind('.'); point != std::string::npos) {
@@ -192,7 +192,9 @@ public:
         }
         FContract.Guid = std::move(AGuid);
         FContract.Models = std::move(AModels);
-        FContract.CreateImplementation = [] { return std::static_pointer_cast<void>(std::make_shared<TImpl>()); };
+        FContract.CreateImplementation = [] {
+            return std::static_pointer_cast<void>(std::make_shared<TImpl>());
+        };
     }
     TServiceContractBuilder& Permissions(TEntitySetPermissions APermissions) {
         FContract.Permissions = APermissions;
@@ -202,13 +204,16 @@ public:
         FContract.Entity = AClass;
         return *this;
     }
-    TServiceContractBuilder& Operation(std::string AName, THttpMethod AMethod, std::vector<std::string> AParams,
+    TServiceContractBuilder& Operation(std::string AName, THttpMethod AMethod,
+                                       std::vector<std::string> AParams,
                                        std::function<TServiceResult(TImpl&, RServiceCall&)> AInvoke) {
         TServiceOperation op;
         op.Name = std::move(AName);
         op.Method = AMethod;
         op.Params = std::move(AParams);
-        op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) { return f(*static_cast<TImpl*>(impl), call); };
+        op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) {
+            return f(*static_cast<TImpl*>(impl), call);
+        };
         FContract.Operations.push_back(std::move(op));
         return *this;
     }
@@ -222,10 +227,13 @@ public:
         throw std::logic_error("Contract " + FContract.Name + " declares no operation " + AName);
     }
     // Gives a declared operation another body (a service that replaces an entity-set operation's answer).
-    TServiceContractBuilder& Replace(const std::string& AName, std::function<TServiceResult(TImpl&, RServiceCall&)> AInvoke) {
+    TServiceContractBuilder& Replace(const std::string& AName,
+                                     std::function<TServiceResult(TImpl&, RServiceCall&)> AInvoke) {
         for (auto& op : FContract.Operations)
             if (op.Name == AName) {
-                op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) { return f(*static_cast<TImpl*>(impl), call); };
+                op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) {
+                    return f(*static_cast<TImpl*>(impl), call);
+                };
                 return *this;
             }
         throw std::logic_error("Contract " + FContract.Name + " declares no operation " + AName);
@@ -237,4 +245,4 @@ private:
     TServiceContract FContract;
 };
 
-}
+} // namespace Vantrel::XData

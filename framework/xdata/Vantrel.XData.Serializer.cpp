@@ -51,8 +51,7 @@ bool IsIntegerText(std::string_view s) {
     return true;
 }
 
-template <class I>
-bool ParseInteger(std::string_view s, I& value) {
+template <class I> bool ParseInteger(std::string_view s, I& value) {
     if (!IsIntegerText(s))
         return false;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -74,7 +73,8 @@ const TColumnMap* FindJoinColumn(const TClassMap& map, const std::string& associ
 }
 
 // The member of the target that a reference refers to: the key unless the reference names another column.
-const TColumnMap* ReferencedMember(const TMappingExplorer& explorer, const TAssociationMap& a, const TClassMap*& target) {
+const TColumnMap* ReferencedMember(const TMappingExplorer& explorer, const TAssociationMap& a,
+                                   const TClassMap*& target) {
     target = explorer.FindClassMap(a.Target);
     if (!target)
         return nullptr;
@@ -90,9 +90,11 @@ const TColumnMap* ReferencedMember(const TMappingExplorer& explorer, const TAsso
     return nullptr;
 }
 
-[[noreturn]] void Bad(const std::string& message) { throw EXDataBadRequest(message); }
-
+[[noreturn]] void Bad(const std::string& message) {
+    throw EXDataBadRequest(message);
 }
+
+} // namespace
 
 TXDataSerializer::TXDataSerializer(std::shared_ptr<const TMappingExplorer> AExplorer, int AExpandLevel)
     : FExplorer(std::move(AExplorer)), FExpandLevel(AExpandLevel < 0 ? 0 : AExpandLevel) {
@@ -109,7 +111,8 @@ std::string TXDataSerializer::DateToIso(Platform::Rtl::TDateTime AValue) {
 
 std::string TXDataSerializer::DateTimeToIso(Platform::Rtl::TDateTime AValue) {
     const auto p = Platform::Rtl::DecodeDateTime(AValue);
-    std::string text = DateToIso(AValue) + "T" + TwoDigits(p.Hour) + ":" + TwoDigits(p.Minute) + ":" + TwoDigits(p.Second);
+    std::string text =
+        DateToIso(AValue) + "T" + TwoDigits(p.Hour) + ":" + TwoDigits(p.Minute) + ":" + TwoDigits(p.Second);
     if (p.Millisecond != 0) {
         char buf[8];
         std::snprintf(buf, sizeof buf, ".%03d", p.Millisecond);
@@ -118,10 +121,11 @@ std::string TXDataSerializer::DateTimeToIso(Platform::Rtl::TDateTime AValue) {
     return text;
 }
 
-bool TXDataSerializer::TryIsoToDateTime(std::string_view s, bool AAllowTime, Platform::Rtl::TDateTime& AValue) {
+bool TXDataSerializer::TryIsoToDateTime(std::string_view s, bool AAllowTime,
+                                        Platform::Rtl::TDateTime& AValue) {
     int y, mo, d;
-    if (s.size() < 10 || !ParseDigits(s, 0, 4, y) || s[4] != '-' || !ParseDigits(s, 5, 2, mo) || s[7] != '-' ||
-        !ParseDigits(s, 8, 2, d))
+    if (s.size() < 10 || !ParseDigits(s, 0, 4, y) || s[4] != '-' || !ParseDigits(s, 5, 2, mo) ||
+        s[7] != '-' || !ParseDigits(s, 8, 2, d))
         return false;
     int h = 0, mi = 0, sec = 0, ms = 0;
     if (s.size() > 10) {
@@ -162,8 +166,10 @@ TJsonValue TXDataSerializer::ValueToJson(const TValue& AValue, TColumnType AType
         return TJsonValue::Null();
     switch (AType) {
     case TColumnType::Integer:
-    case TColumnType::Int64: return TJsonValue::Integer(AValue.AsInt64());
-    case TColumnType::Decimal: return TJsonValue::Number(AValue.AsDecimal().ToString());
+    case TColumnType::Int64:
+        return TJsonValue::Integer(AValue.AsInt64());
+    case TColumnType::Decimal:
+        return TJsonValue::Number(AValue.AsDecimal().ToString());
     case TColumnType::Double: {
         const double d = AValue.AsDouble();
         if (!std::isfinite(d))
@@ -175,21 +181,27 @@ TJsonValue TXDataSerializer::ValueToJson(const TValue& AValue, TColumnType AType
             text += ".0";
         return TJsonValue::Number(text);
     }
-    case TColumnType::Boolean: return TJsonValue::Boolean(AValue.AsBoolean());
-    case TColumnType::Date: return TJsonValue::String(DateToIso(AValue.AsDateTime()));
-    case TColumnType::DateTime: return TJsonValue::String(DateTimeToIso(AValue.AsDateTime()));
+    case TColumnType::Boolean:
+        return TJsonValue::Boolean(AValue.AsBoolean());
+    case TColumnType::Date:
+        return TJsonValue::String(DateToIso(AValue.AsDateTime()));
+    case TColumnType::DateTime:
+        return TJsonValue::String(DateTimeToIso(AValue.AsDateTime()));
     case TColumnType::Blob: {
         const auto bytes = AValue.AsBytes();
-        return TJsonValue::String(Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        return TJsonValue::String(
+            Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     }
     case TColumnType::String:
     case TColumnType::Text:
-    case TColumnType::Memo: return TJsonValue::String(AValue.AsString());
+    case TColumnType::Memo:
+        return TJsonValue::String(AValue.AsString());
     }
     return TJsonValue::String(AValue.AsString());
 }
 
-TValue TXDataSerializer::JsonToValue(const TJsonValue& AJson, const TColumnMap& AColumn, const std::string& AMember) {
+TValue TXDataSerializer::JsonToValue(const TJsonValue& AJson, const TColumnMap& AColumn,
+                                     const std::string& AMember) {
     using K = TJsonValue::TKind;
     auto wrong = [&](const char* expected) {
         Bad("Member \"" + AMember + "\" expects " + expected + ", not " + TJsonValue::KindName(AJson.Kind()));
@@ -244,7 +256,8 @@ TValue TXDataSerializer::JsonToValue(const TJsonValue& AJson, const TColumnMap& 
         Platform::Rtl::TDateTime dt;
         if (!TryIsoToDateTime(AJson.Text(), AColumn.Type == TColumnType::DateTime, dt))
             Bad("Member \"" + AMember + "\" expects an ISO 8601 date" +
-                (AColumn.Type == TColumnType::DateTime ? " and time" : "") + ", not \"" + AJson.Text() + "\"");
+                (AColumn.Type == TColumnType::DateTime ? " and time" : "") + ", not \"" + AJson.Text() +
+                "\"");
         return TValue(dt);
     }
     case TColumnType::Blob: {
@@ -278,14 +291,16 @@ TValue TXDataSerializer::TextToValue(std::string_view AText, TColumnType AType, 
     case TColumnType::Integer:
     case TColumnType::Int64:
     case TColumnType::Decimal:
-    case TColumnType::Double: return JsonToValue(TJsonValue::Number(std::string(AText)), column, AName);
+    case TColumnType::Double:
+        return JsonToValue(TJsonValue::Number(std::string(AText)), column, AName);
     case TColumnType::Boolean:
         if (AText == "true")
             return TValue(true);
         if (AText == "false")
             return TValue(false);
         Bad("Parameter \"" + AName + "\" expects true or false");
-    default: return JsonToValue(TJsonValue::String(std::string(AText)), column, AName);
+    default:
+        return JsonToValue(TJsonValue::String(std::string(AText)), column, AName);
     }
 }
 
@@ -312,8 +327,8 @@ void TXDataSerializer::CheckText(const TValue& AValue, const std::string& AMembe
     }
 }
 
-TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember,
-                                          bool AReadLazy) const {
+TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
+                                          const std::string& ASkipMember, bool AReadLazy) const {
     const TClassMap& map = FExplorer->GetClassMap(AEntity.Class);
     void* instance = AEntity.Instance.get();
     const bool expand = ADepth < FExpandLevel;
@@ -343,8 +358,10 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
                 auto* state = a->State(part);
                 state->Load();
                 // Current(): a reference held weakly (an item's reference to its owner) is expanded as well.
-                if (const TObjectRef target = state->Current(); target.Assigned() || state->JoinValue.IsNull()) {
-                    obj.Set(c.AssociationMember, target.Assigned() ? ObjectToJson(target, ADepth + 1, {}) : TJsonValue::Null());
+                if (const TObjectRef target = state->Current();
+                    target.Assigned() || state->JoinValue.IsNull()) {
+                    obj.Set(c.AssociationMember,
+                            target.Assigned() ? ObjectToJson(target, ADepth + 1, {}) : TJsonValue::Null());
                     continue;
                 }
             }
@@ -356,7 +373,8 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
             const TClassMap* target = nullptr;
             const TColumnMap* keyMember = a ? ReferencedMember(*FExplorer, *a, target) : nullptr;
             TJsonValue ref = TJsonValue::Object();
-            ref.Set(keyMember ? keyMember->MemberName : std::string("Id"), ValueToJson(key, keyMember ? keyMember->Type : c.Type));
+            ref.Set(keyMember ? keyMember->MemberName : std::string("Id"),
+                    ValueToJson(key, keyMember ? keyMember->Type : c.Type));
             obj.Set(c.AssociationMember, std::move(ref));
         }
         if (!expand)
@@ -416,7 +434,9 @@ void TXDataSerializer::WriteValue(const TValue& AValue, TColumnType AType, std::
         AOut.append(buf, ec == std::errc() ? end : buf);
         return;
     }
-    case TColumnType::Boolean: AOut += AValue.AsBoolean() ? "true" : "false"; return;
+    case TColumnType::Boolean:
+        AOut += AValue.AsBoolean() ? "true" : "false";
+        return;
     case TColumnType::String:
     case TColumnType::Text:
     case TColumnType::Memo:
@@ -425,7 +445,8 @@ void TXDataSerializer::WriteValue(const TValue& AValue, TColumnType AType, std::
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     ValueToJson(AValue, AType).WriteTo(AOut);
 }
@@ -468,7 +489,8 @@ void TXDataSerializer::WriteObject(const TObjectRef& AEntity, int ADepth, const 
             if (expand && a && a->State && (a->State(part)->Loaded || a->State(part)->Loader)) {
                 auto* state = a->State(part);
                 state->Load();
-                if (const TObjectRef target = state->Current(); target.Assigned() || state->JoinValue.IsNull()) {
+                if (const TObjectRef target = state->Current();
+                    target.Assigned() || state->JoinValue.IsNull()) {
                     member(c.AssociationMember);
                     if (target.Assigned())
                         WriteObject(target, ADepth + 1, {}, AOut);
@@ -516,7 +538,8 @@ void TXDataSerializer::WriteObject(const TObjectRef& AEntity, int ADepth, const 
 namespace {
 
 // The reference of an item to its owner, by the member the owner's list is mapped by; null when it has none.
-Platform::Orm::TProxyState* BackReference(const TClassMap& AItemMap, void* AItem, const std::string& AMember) {
+Platform::Orm::TProxyState* BackReference(const TClassMap& AItemMap, void* AItem,
+                                          const std::string& AMember) {
     for (const TClassMap* level : AItemMap.Chain())
         if (const TAssociationMap* a = level->FindAssociation(AMember); a && a->State)
             return a->State(AItemMap.PartOf(*level, AItem));
@@ -524,8 +547,8 @@ Platform::Orm::TProxyState* BackReference(const TClassMap& AItemMap, void* AItem
 }
 
 // The owner holds the items of the lists just read, so their references back to it hold it weakly, as the
-// object manager holds them: otherwise owner and items keep each other alive for ever. The references keep the
-// owner's key, known once the whole owner is read.
+// object manager holds them: otherwise owner and items keep each other alive for ever. The references keep
+// the owner's key, known once the whole owner is read.
 void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, const TObjectRef& AOwner) {
     void* owner = AOwner.Instance.get();
     TValue key;
@@ -556,22 +579,23 @@ void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, c
         }
 }
 
-}
+} // namespace
 
 TObjectRef TXDataSerializer::FromJson(const TJsonValue& AJson, std::type_index AClass) const {
     return FromJson(AJson, AClass, false);
 }
 
-TObjectRef TXDataSerializer::FromJson(const TJsonValue& AJson, std::type_index AClass, bool ARequireMembers) const {
+TObjectRef TXDataSerializer::FromJson(const TJsonValue& AJson, std::type_index AClass,
+                                      bool ARequireMembers) const {
     const TClassMap* map = FExplorer->FindClassMap(AClass);
     if (!map)
         throw Vantrel::Core::EVantrelCoreException("Class is not mapped in the module's model");
     return ObjectFromJson(AJson, *map, EntitySetName(*map), 0, nullptr, {}, ARequireMembers);
 }
 
-TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClassMap& AMap, const std::string& AWhere,
-                                            int ADepth, const TObjectRef* AOwner, const std::string& AOwnerMember,
-                                            bool ARequireMembers) const {
+TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClassMap& AMap,
+                                            const std::string& AWhere, int ADepth, const TObjectRef* AOwner,
+                                            const std::string& AOwnerMember, bool ARequireMembers) const {
     if (!AJson.IsObject())
         Bad("\"" + AWhere + "\" expects an object, not " + TJsonValue::KindName(AJson.Kind()));
     if (ADepth > 32)
@@ -611,7 +635,8 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
                     join->Set(part, TValue());
                 } else {
                     if (!value.IsObject())
-                        Bad("Member \"" + name + "\" expects an object, not " + TJsonValue::KindName(value.Kind()));
+                        Bad("Member \"" + name + "\" expects an object, not " +
+                            TJsonValue::KindName(value.Kind()));
                     const TAssociationMap* a = level->FindAssociation(name);
                     const TClassMap* target = nullptr;
                     const TColumnMap* keyMember = a ? ReferencedMember(*FExplorer, *a, target) : nullptr;
@@ -627,15 +652,16 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
             }
             if (const TDetailListMap* l = level->FindDetailList(name); l && l->State) {
                 if (!value.IsArray())
-                    Bad("Member \"" + name + "\" expects an array, not " + TJsonValue::KindName(value.Kind()));
+                    Bad("Member \"" + name + "\" expects an array, not " +
+                        TJsonValue::KindName(value.Kind()));
                 const TClassMap* itemMap = FExplorer->FindClassMap(l->Target);
                 if (!itemMap)
                     Bad("Member \"" + name + "\" holds a class this model does not serve");
                 auto* state = l->State(part);
                 state->Items.clear();
                 for (const auto& itemJson : value.Items())
-                    state->Items.push_back(
-                        ObjectFromJson(itemJson, *itemMap, name, ADepth + 1, &entity, l->MappedBy, ARequireMembers));
+                    state->Items.push_back(ObjectFromJson(itemJson, *itemMap, name, ADepth + 1, &entity,
+                                                          l->MappedBy, ARequireMembers));
                 state->Loaded = true;
                 done = true;
                 break;
@@ -654,7 +680,8 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
                     continue;
                 const bool key = std::find(level->IdMembers.begin(), level->IdMembers.end(), c.MemberName) !=
                                  level->IdMembers.end();
-                if (key && (chain.front()->IdKind != Platform::Orm::TIdGeneratorKind::None || level != chain.front()))
+                if (key && (chain.front()->IdKind != Platform::Orm::TIdGeneratorKind::None ||
+                            level != chain.front()))
                     continue;
                 Bad("Member \"" + member + "\" of " + AWhere + " is required");
             }
@@ -720,10 +747,16 @@ TJsonValue ColumnSchema(const TColumnMap& c, bool nullable) {
     TJsonValue p = TJsonValue::Object();
     switch (c.Type) {
     case TColumnType::Integer:
-    case TColumnType::Int64: p.Set("type", SchemaType("integer", nullable)); break;
+    case TColumnType::Int64:
+        p.Set("type", SchemaType("integer", nullable));
+        break;
     case TColumnType::Decimal:
-    case TColumnType::Double: p.Set("type", SchemaType("number", nullable)); break;
-    case TColumnType::Boolean: p.Set("type", SchemaType("boolean", nullable)); break;
+    case TColumnType::Double:
+        p.Set("type", SchemaType("number", nullable));
+        break;
+    case TColumnType::Boolean:
+        p.Set("type", SchemaType("boolean", nullable));
+        break;
     case TColumnType::Date:
         p.Set("type", SchemaType("string", nullable));
         p.Set("format", TJsonValue::String("date"));
@@ -744,7 +777,7 @@ TJsonValue ColumnSchema(const TColumnMap& c, bool nullable) {
     return p;
 }
 
-}
+} // namespace
 
 std::string TJsonSchemaUtils::GetStrSchema(std::type_index AClass, const std::string& AModel) {
     return GetStrSchema(AClass, *TMappingExplorer::Get(AModel));
@@ -797,4 +830,4 @@ std::string TJsonSchemaUtils::GetStrSchema(std::type_index AClass, const TMappin
     return schema.ToString();
 }
 
-}
+} // namespace Vantrel::XData

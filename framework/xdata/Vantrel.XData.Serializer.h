@@ -1,4 +1,5 @@
-// JSON of mapped entities, driven by the mapping: member names, types, nullables, references and detail lists.
+// JSON of mapped entities, driven by the mapping: member names, types, nullables, references and detail
+// lists.
 //
 // An entity is an object with one member per mapped member, the mapped ancestors' members first, in
 // declaration order. Integers and decimals are numbers (decimals with their scale), texts strings, booleans
@@ -37,7 +38,8 @@ public:
 class TXDataSerializer {
 public:
     // AExpandLevel: how many levels of references and detail lists below the top object are written whole.
-    explicit TXDataSerializer(std::shared_ptr<const Platform::Orm::TMappingExplorer> AExplorer, int AExpandLevel = 0);
+    explicit TXDataSerializer(std::shared_ptr<const Platform::Orm::TMappingExplorer> AExplorer,
+                              int AExpandLevel = 0);
 
     const Platform::Orm::TMappingExplorer& Explorer() const { return *FExplorer; }
     int ExpandLevel() const { return FExpandLevel; }
@@ -51,11 +53,12 @@ public:
 
     // A new instance of the class (a class mapped in the explorer) from a JSON object. Members the class does
     // not have, values of the wrong type, null for a required member, texts longer than their column and
-    // malformed dates raise EXDataBadRequest naming the member. Members beginning with "$" are annotations and
-    // are skipped. A reference is read by its key alone.
+    // malformed dates raise EXDataBadRequest naming the member. Members beginning with "$" are annotations
+    // and are skipped. A reference is read by its key alone.
     TObjectRef FromJson(const TJsonValue& AJson, std::type_index AClass) const;
-    // As above; with ARequireMembers a member the mapping requires (a generated key and an item's reference to
-    // its owner aside) must be in the object, else EXDataBadRequest names it: nothing is stored as "" or 0.
+    // As above; with ARequireMembers a member the mapping requires (a generated key and an item's reference
+    // to its owner aside) must be in the object, else EXDataBadRequest names it: nothing is stored as "" or
+    // 0.
     TObjectRef FromJson(const TJsonValue& AJson, std::type_index AClass, bool ARequireMembers) const;
     // The JSON of a stored entity as the base a partial change is laid over: every plain member, large values
     // read, references by their key, no detail lists.
@@ -74,7 +77,8 @@ public:
     static TValue JsonToValue(const TJsonValue& AJson, const Platform::Orm::TColumnMap& AColumn,
                               const std::string& AMember);
     // A text (query string) as a value of the type; EXDataBadRequest when it is not one.
-    static TValue TextToValue(std::string_view AText, Platform::Orm::TColumnType AType, const std::string& AName);
+    static TValue TextToValue(std::string_view AText, Platform::Orm::TColumnType AType,
+                              const std::string& AName);
 
     static std::string DateToIso(Platform::Rtl::TDateTime AValue);
     static std::string DateTimeToIso(Platform::Rtl::TDateTime AValue);
@@ -84,7 +88,8 @@ public:
 private:
     TJsonValue ObjectToJson(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember,
                             bool AReadLazy = false) const;
-    void WriteObject(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember, std::string& AOut) const;
+    void WriteObject(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember,
+                     std::string& AOut) const;
     static void WriteValue(const TValue& AValue, Platform::Orm::TColumnType AType, std::string& AOut);
     TObjectRef ObjectFromJson(const TJsonValue& AJson, const Platform::Orm::TClassMap& AMap,
                               const std::string& AWhere, int ADepth, const TObjectRef* AOwner,
@@ -116,4 +121,4 @@ public:
     static std::string GetStrSchema(std::type_index AClass, const Platform::Orm::TMappingExplorer& AExplorer);
 };
 
-}
+} // namespace Vantrel::XData

@@ -26,23 +26,26 @@ void THttpMiddlewareChain::Execute(THttpServerContext& AContext, const THttpServ
     Run(0, AContext, AFinal);
 }
 
-void THttpMiddlewareChain::Run(std::size_t AIndex, THttpServerContext& AContext, const THttpServerProc& AFinal) const {
+void THttpMiddlewareChain::Run(std::size_t AIndex, THttpServerContext& AContext,
+                               const THttpServerProc& AFinal) const {
     if (AIndex == FItems.size()) {
         if (AFinal)
             AFinal(AContext);
         return;
     }
-    // The continuation holds one pointer to this step, small enough for the function object to keep without an
-    // allocation of its own on every step of every request.
+    // The continuation holds one pointer to this step, small enough for the function object to keep without
+    // an allocation of its own on every step of every request.
     struct RStep {
         const THttpMiddlewareChain* Chain;
         std::size_t Index;
         const THttpServerProc* Final;
     } step{this, AIndex + 1, &AFinal};
-    FItems[AIndex]->ProcessRequest(AContext, [s = &step](THttpServerContext& c) { s->Chain->Run(s->Index, c, *s->Final); });
+    FItems[AIndex]->ProcessRequest(
+        AContext, [s = &step](THttpServerContext& c) { s->Chain->Run(s->Index, c, *s->Final); });
 }
 
-TXDataMiddlewareModule::TXDataMiddlewareModule(std::string ABaseUrl) : THttpServerModule(std::move(ABaseUrl)) {}
+TXDataMiddlewareModule::TXDataMiddlewareModule(std::string ABaseUrl)
+    : THttpServerModule(std::move(ABaseUrl)) {}
 
 void TXDataMiddlewareModule::AddMiddleware(std::shared_ptr<IHttpServerMiddleware> AMiddleware) {
     FMiddlewares.Add(std::move(AMiddleware));
@@ -57,10 +60,11 @@ void TXDataMiddlewareModule::ProcessRequest(THttpServerContext& AContext) {
 }
 
 bool TXDataMiddlewareModule::AnswersBeforeBody(const Platform::Http::THttpServerRequest& ARequest) const {
-    if (ARequest.MethodType() == Platform::Http::THttpMethod::Options || ARequest.Headers().Exists("Authorization"))
+    if (ARequest.MethodType() == Platform::Http::THttpMethod::Options ||
+        ARequest.Headers().Exists("Authorization"))
         return false;
     const auto& items = FMiddlewares.Items();
     return std::any_of(items.begin(), items.end(), [](const auto& m) { return m->RefusesAnonymous(); });
 }
 
-}
+} // namespace Vantrel::XData

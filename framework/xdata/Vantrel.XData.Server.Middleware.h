@@ -1,4 +1,5 @@
-// The middleware contract, the chain that runs middleware in the order added, and a module that serves through one.
+// The middleware contract, the chain that runs middleware in the order added, and a module that serves
+// through one.
 #pragma once
 #include <functional>
 #include <memory>
@@ -48,8 +49,8 @@ public:
     const THttpMiddlewareChain& Middlewares() const { return FMiddlewares; }
     void ProcessRequest(THttpServerContext& AContext) final;
     // A request without a token to a module whose chain refuses anonymous callers: the chain runs on its
-    // headers first, so that its 401 goes out before a body is read. The module's own handling is never reached
-    // on the headers alone: there the request asks for its body instead.
+    // headers first, so that its 401 goes out before a body is read. The module's own handling is never
+    // reached on the headers alone: there the request asks for its body instead.
     bool AnswersBeforeBody(const Platform::Http::THttpServerRequest& ARequest) const override;
 
 protected:
@@ -60,4 +61,4 @@ private:
     THttpMiddlewareChain FMiddlewares;
 };
 
-}
+} // namespace Vantrel::XData

@@ -50,7 +50,9 @@ Platform::Orm::TObjectManager& RequestManager() {
     return *op->Manager();
 }
 
-bool IsQueryMethod(THttpMethod m) { return m == THttpMethod::Get || m == THttpMethod::Delete || m == THttpMethod::Head; }
+bool IsQueryMethod(THttpMethod m) {
+    return m == THttpMethod::Get || m == THttpMethod::Delete || m == THttpMethod::Head;
+}
 
 // The path below the base URL as it routes: split on "/" first, then each segment decoded, so an escaped
 // "%2F" stays inside its segment. A segment that decodes to a "/" can name no route or entity set.
@@ -63,8 +65,9 @@ std::string RoutedPath(std::string_view ARaw) {
     std::size_t start = 0;
     while (start <= ARaw.size()) {
         const std::size_t slash = ARaw.find('/', start);
-        const std::string segment =
-            PercentDecode(ARaw.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start), false);
+        const std::string segment = PercentDecode(
+            ARaw.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start),
+            false);
         if (segment.find('/') != std::string::npos)
             throw EXDataHttpException(404, SNotFound);
         if (start > 0)
@@ -90,7 +93,8 @@ bool StoresWin1252(const Platform::Db::IDBConnection& AConnection) {
 bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod AMethod, int& AStatus,
                          std::string& AMessage) {
     using K = Platform::Db::TDatabaseErrorKind;
-    const std::string constraint = AError.ConstraintName().empty() ? std::string() : " (" + AError.ConstraintName() + ")";
+    const std::string constraint =
+        AError.ConstraintName().empty() ? std::string() : " (" + AError.ConstraintName() + ")";
     switch (AError.Kind()) {
     case K::UniqueViolation:
         AStatus = 409;
@@ -98,8 +102,9 @@ bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod
         return true;
     case K::ForeignKeyViolation:
         AStatus = 409;
-        AMessage = AMethod == THttpMethod::Delete ? "O registro está em uso e não pode ser excluído" + constraint + "."
-                                                  : "O registro relacionado não existe" + constraint + ".";
+        AMessage = AMethod == THttpMethod::Delete
+                       ? "O registro está em uso e não pode ser excluído" + constraint + "."
+                       : "O registro relacionado não existe" + constraint + ".";
         return true;
     case K::UpdateConflict:
         AStatus = 409;
@@ -136,15 +141,19 @@ bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod
     }
 }
 
-}
+} // namespace
 
-TXDataOperationContext* TXDataOperationContext::Current() { return CurrentOperation; }
+TXDataOperationContext* TXDataOperationContext::Current() {
+    return CurrentOperation;
+}
 
 TXDataOperationContext::TScope::TScope(TXDataOperationContext& AContext) : FPrevious(CurrentOperation) {
     CurrentOperation = &AContext;
 }
 
-TXDataOperationContext::TScope::~TScope() { CurrentOperation = FPrevious; }
+TXDataOperationContext::TScope::~TScope() {
+    CurrentOperation = FPrevious;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Generic entity-set endpoints
@@ -184,14 +193,15 @@ bool SplitEntitySegment(const std::string& segment, std::string& name, std::opti
     return true;
 }
 
-}
+} // namespace
 
 void TXDataRequestHandler::Process(const std::string& APath) {
     std::vector<std::string> segments;
     std::size_t start = 0;
     while (start <= APath.size()) {
         const std::size_t slash = APath.find('/', start);
-        segments.push_back(APath.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        segments.push_back(
+            APath.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos)
             break;
         start = slash + 1;
@@ -218,11 +228,16 @@ void TXDataRequestHandler::Process(const std::string& APath) {
     const TValue id = TXDataSerializer(FModule.Explorer()).IdFromText(map->Class, *keyText);
     if (segments.size() == 1) {
         switch (method) {
-        case THttpMethod::Get: return RetrieveEntity(*map, id);
-        case THttpMethod::Put: return UpdateEntity(*map, id);
-        case THttpMethod::Patch: return MergeEntity(*map, id);
-        case THttpMethod::Delete: return DeleteEntity(*map, id);
-        default: throw EXDataHttpException(404, SNotFound);
+        case THttpMethod::Get:
+            return RetrieveEntity(*map, id);
+        case THttpMethod::Put:
+            return UpdateEntity(*map, id);
+        case THttpMethod::Patch:
+            return MergeEntity(*map, id);
+        case THttpMethod::Delete:
+            return DeleteEntity(*map, id);
+        default:
+            throw EXDataHttpException(404, SNotFound);
         }
     }
     if (method != THttpMethod::Get)
@@ -261,18 +276,21 @@ void TXDataRequestHandler::RetrieveEntitySet(const TClassMap& AMap) {
     Vantrel::Persistence::TGenericDAO<> dao(true, &RequestManager());
     auto criteria = dao.CreateCriteria(AMap.Class);
     RQueryOptions::Parse(ParseQueryString(FHttpContext.Request().UriQuery()), AMap).ApplyTo(criteria);
-    const TXDataSerializer serializer(FModule.Explorer(), TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
+    const TXDataSerializer serializer(FModule.Explorer(),
+                                      TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
     WriteJsonResponse(FHttpContext, 200, serializer.ListToText(criteria.ListObjects()));
 }
 
 void TXDataRequestHandler::RetrieveEntity(const TClassMap& AMap, const TValue& AId) {
     CheckPermission(AMap, TEntitySetPermission::Get);
     const TObjectRef entity = FindEntity(AMap, AId);
-    const TXDataSerializer serializer(FModule.Explorer(), TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
+    const TXDataSerializer serializer(FModule.Explorer(),
+                                      TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
     WriteJsonResponse(FHttpContext, 200, serializer.ToText(entity));
 }
 
-void TXDataRequestHandler::RetrieveCollectionProperty(const TClassMap& AMap, const TValue& AId, const TDetailListMap& AList) {
+void TXDataRequestHandler::RetrieveCollectionProperty(const TClassMap& AMap, const TValue& AId,
+                                                      const TDetailListMap& AList) {
     CheckPermission(AMap, TEntitySetPermission::Get);
     const TObjectRef entity = FindEntity(AMap, AId);
     const TClassMap& map = FModule.Explorer()->GetClassMap(entity.Class);
@@ -280,7 +298,8 @@ void TXDataRequestHandler::RetrieveCollectionProperty(const TClassMap& AMap, con
         if (level->FindDetailList(AList.MemberName) == &AList) {
             auto* state = AList.State(map.PartOf(*level, entity.Instance.get()));
             state->Load();
-            const TXDataSerializer serializer(FModule.Explorer(), TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
+            const TXDataSerializer serializer(
+                FModule.Explorer(), TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
             WriteJsonResponse(FHttpContext, 200, serializer.ListToText(state->Items));
             return;
         }
@@ -304,17 +323,21 @@ TValue MemberValue(const TClassMap& map, const TObjectRef& entity, const TColumn
     return TValue();
 }
 
-}
+} // namespace
 
-void TXDataRequestHandler::RetrievePrimitiveProperty(const TClassMap& AMap, const TValue& AId, const TColumnMap& AColumn) {
+void TXDataRequestHandler::RetrievePrimitiveProperty(const TClassMap& AMap, const TValue& AId,
+                                                     const TColumnMap& AColumn) {
     CheckPermission(AMap, TEntitySetPermission::Get);
     const TObjectRef entity = FindEntity(AMap, AId);
     TJsonValue body = TJsonValue::Object();
-    body.Set("value", TXDataSerializer::ValueToJson(MemberValue(FModule.Explorer()->GetClassMap(entity.Class), entity, AColumn), AColumn.Type));
+    body.Set("value",
+             TXDataSerializer::ValueToJson(
+                 MemberValue(FModule.Explorer()->GetClassMap(entity.Class), entity, AColumn), AColumn.Type));
     WriteJsonResponse(FHttpContext, 200, body.ToString());
 }
 
-void TXDataRequestHandler::RetrieveValue(const TClassMap& AMap, const TValue& AId, const TColumnMap& AColumn) {
+void TXDataRequestHandler::RetrieveValue(const TClassMap& AMap, const TValue& AId,
+                                         const TColumnMap& AColumn) {
     CheckPermission(AMap, TEntitySetPermission::Get);
     const TObjectRef entity = FindEntity(AMap, AId);
     const TValue v = MemberValue(FModule.Explorer()->GetClassMap(entity.Class), entity, AColumn);
@@ -334,18 +357,29 @@ void TXDataRequestHandler::RetrieveValue(const TClassMap& AMap, const TValue& AI
     response.Close();
 }
 
-void TXDataRequestHandler::CreateEntity(const TClassMap&) { throw EXDataHttpException(405, "Method not allowed"); }
-void TXDataRequestHandler::UpdateEntity(const TClassMap&, const TValue&) { throw EXDataHttpException(405, "Method not allowed"); }
-void TXDataRequestHandler::MergeEntity(const TClassMap&, const TValue&) { throw EXDataHttpException(405, "Method not allowed"); }
-void TXDataRequestHandler::DeleteEntity(const TClassMap&, const TValue&) { throw EXDataHttpException(405, "Method not allowed"); }
+void TXDataRequestHandler::CreateEntity(const TClassMap&) {
+    throw EXDataHttpException(405, "Method not allowed");
+}
+void TXDataRequestHandler::UpdateEntity(const TClassMap&, const TValue&) {
+    throw EXDataHttpException(405, "Method not allowed");
+}
+void TXDataRequestHandler::MergeEntity(const TClassMap&, const TValue&) {
+    throw EXDataHttpException(405, "Method not allowed");
+}
+void TXDataRequestHandler::DeleteEntity(const TClassMap&, const TValue&) {
+    throw EXDataHttpException(405, "Method not allowed");
+}
 
-void TVantrelXDataRequestHandler::RetrievePrimitiveProperty(const TClassMap&, const TValue&, const TColumnMap&) {
+void TVantrelXDataRequestHandler::RetrievePrimitiveProperty(const TClassMap&, const TValue&,
+                                                            const TColumnMap&) {
     throw EXDataHttpForbidden("RetrievePrimitiveProperty");
 }
 void TVantrelXDataRequestHandler::RetrieveValue(const TClassMap&, const TValue&, const TColumnMap&) {
     throw EXDataHttpForbidden("RetrieveValue");
 }
-void TVantrelXDataRequestHandler::CreateEntity(const TClassMap&) { throw EXDataHttpForbidden("CreateEntity not implemented"); }
+void TVantrelXDataRequestHandler::CreateEntity(const TClassMap&) {
+    throw EXDataHttpForbidden("CreateEntity not implemented");
+}
 void TVantrelXDataRequestHandler::UpdateEntity(const TClassMap&, const TValue&) {
     throw EXDataHttpForbidden("UpdateEntity not implemented");
 }
@@ -359,7 +393,8 @@ void TVantrelXDataRequestHandler::DeleteEntity(const TClassMap&, const TValue&) 
 // ---------------------------------------------------------------------------------------------------------
 // The module
 
-TXDataServerModule::TXDataServerModule(std::string ABaseUrl, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+TXDataServerModule::TXDataServerModule(std::string ABaseUrl,
+                                       std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                                        std::shared_ptr<TMappingExplorer> AExplorer, std::string AModelName)
     : TXDataMiddlewareModule(std::move(ABaseUrl)), FModelName(std::move(AModelName)),
       FConnectionPool(std::move(AConnectionPool)), FExplorer(std::move(AExplorer)) {
@@ -387,7 +422,8 @@ const TClassMap* TXDataServerModule::FindEntitySet(const std::string& AName) con
     return nullptr;
 }
 
-void TXDataServerModule::SetEntitySetPermissions(const std::string& AEntitySet, TEntitySetPermissions APermissions) {
+void TXDataServerModule::SetEntitySetPermissions(const std::string& AEntitySet,
+                                                 TEntitySetPermissions APermissions) {
     if (!FindEntitySet(AEntitySet))
         throw Vantrel::Core::EVantrelCoreException("Entity set " + AEntitySet + " not found");
     FEntitySetPermissions[AEntitySet] = APermissions;
@@ -423,7 +459,8 @@ void TXDataServerModule::HandleRequest(THttpServerContext& AContext) {
     }
     // A request that reads only may run again once on a new connection when the database dropped the one it
     // had; one that may have written gets 503, since its changes may or may not have been committed.
-    const bool readsOnly = request.MethodType() == THttpMethod::Get || request.MethodType() == THttpMethod::Head;
+    const bool readsOnly =
+        request.MethodType() == THttpMethod::Get || request.MethodType() == THttpMethod::Head;
     for (int attempt = 0; status == 0; ++attempt) {
         try {
             std::shared_ptr<Platform::Db::IDBConnection> connection;
@@ -595,17 +632,28 @@ std::shared_ptr<TMappingExplorer> MakeModuleExplorer(const std::string& AModelNa
 
 const char* FieldTypeName(TColumnType type) {
     switch (type) {
-    case TColumnType::Integer: return "ftInteger";
-    case TColumnType::Int64: return "ftLargeint";
-    case TColumnType::String: return "ftString";
-    case TColumnType::Text: return "ftWideMemo";
-    case TColumnType::Memo: return "ftMemo";
-    case TColumnType::Decimal: return "ftFMTBcd";
-    case TColumnType::Double: return "ftFloat";
-    case TColumnType::Date: return "ftDate";
-    case TColumnType::DateTime: return "ftDateTime";
-    case TColumnType::Blob: return "ftBlob";
-    case TColumnType::Boolean: return "ftBoolean";
+    case TColumnType::Integer:
+        return "ftInteger";
+    case TColumnType::Int64:
+        return "ftLargeint";
+    case TColumnType::String:
+        return "ftString";
+    case TColumnType::Text:
+        return "ftWideMemo";
+    case TColumnType::Memo:
+        return "ftMemo";
+    case TColumnType::Decimal:
+        return "ftFMTBcd";
+    case TColumnType::Double:
+        return "ftFloat";
+    case TColumnType::Date:
+        return "ftDate";
+    case TColumnType::DateTime:
+        return "ftDateTime";
+    case TColumnType::Blob:
+        return "ftBlob";
+    case TColumnType::Boolean:
+        return "ftBoolean";
     }
     return "ftUnknown";
 }
@@ -625,7 +673,7 @@ void InstallAuditClaims() {
     });
 }
 
-}
+} // namespace
 
 std::string SqlParamsText(const std::vector<Platform::Orm::RSqlParam>& AParams) {
     std::string text;
@@ -649,11 +697,12 @@ std::string SqlParamsText(const std::vector<Platform::Orm::RSqlParam>& AParams) 
     return text;
 }
 
-TVantrelXDataServerModule::TVantrelXDataServerModule(std::string ASlug, std::string AModuleName, std::string ABaseUrl,
-                                                     std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
-                                                     std::string AModelName,
-                                                     const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TXDataServerModule(std::move(ABaseUrl), std::move(AConnectionPool), MakeModuleExplorer(AModelName), AModelName),
+TVantrelXDataServerModule::TVantrelXDataServerModule(
+    std::string ASlug, std::string AModuleName, std::string ABaseUrl,
+    std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool, std::string AModelName,
+    const Vantrel::Core::TLogAppenderList& ALogAppenders)
+    : TXDataServerModule(std::move(ABaseUrl), std::move(AConnectionPool), MakeModuleExplorer(AModelName),
+                         AModelName),
       FModuleName(std::move(AModuleName)), FSlug(std::move(ASlug)) {
     FLogger = Vantrel::Core::TVLogger::Create(FSlug, FModuleName, false);
     for (const auto& appender : ALogAppenders)
@@ -663,14 +712,15 @@ TVantrelXDataServerModule::TVantrelXDataServerModule(std::string ASlug, std::str
         [logger = FLogger, slug = FSlug](const Platform::Orm::RSqlExecutingArgs& args) {
             if (!Vantrel::Core::AnyAppenderWrites(*logger, Vantrel::Core::TLogLevel::Debug))
                 return;
-            auto record = std::make_unique<Vantrel::Persistence::TSQLLog>(slug, logger->GetLoggerName(), args.Sql,
-                                                                          SqlParamsText(args.Params));
-            Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text,
-                                           record->Message());
+            auto record = std::make_unique<Vantrel::Persistence::TSQLLog>(
+                slug, logger->GetLoggerName(), args.Sql, SqlParamsText(args.Params));
+            Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Debug,
+                                           Vantrel::Core::TLogEventType::Text, record->Message());
             event.DataObject = std::move(record);
             logger->Log(std::move(event));
         });
-    FAudit = std::make_unique<Vantrel::Persistence::TAuditManager>(FSlug, FModuleName, Explorer(), FLogger->Appenders(), false);
+    FAudit = std::make_unique<Vantrel::Persistence::TAuditManager>(FSlug, FModuleName, Explorer(),
+                                                                   FLogger->Appenders(), false);
     InstallAuditClaims();
     SetAllEntitySetPermissions(TEntitySetPermissions::All());
     AddLoggingMiddleware();
@@ -732,9 +782,15 @@ std::filesystem::path TVantrelXDataServerModule::ResolveScriptPath(const std::st
     return path.is_absolute() ? path : DataFolder() / path;
 }
 
-void TVantrelXDataServerModule::AddLoggingMiddleware() { AddMiddleware(std::make_shared<TLoggingMiddleware>(FLogger)); }
-void TVantrelXDataServerModule::AddCorsMiddleware() { AddMiddleware(std::make_shared<TCorsMiddleware>()); }
-void TVantrelXDataServerModule::AddJwtMiddleware() { AddMiddleware(TJwtMiddleware::FromSettings(false, false)); }
+void TVantrelXDataServerModule::AddLoggingMiddleware() {
+    AddMiddleware(std::make_shared<TLoggingMiddleware>(FLogger));
+}
+void TVantrelXDataServerModule::AddCorsMiddleware() {
+    AddMiddleware(std::make_shared<TCorsMiddleware>());
+}
+void TVantrelXDataServerModule::AddJwtMiddleware() {
+    AddMiddleware(TJwtMiddleware::FromSettings(false, false));
+}
 void TVantrelXDataServerModule::AddRejectAnonymousAccessMiddleware() {
     AddMiddleware(std::make_shared<TRejectAnonymousAccessMiddleware>());
 }
@@ -752,7 +808,8 @@ void TVantrelXDataServerModule::SetAllEntitySetPermissions(TEntitySetPermissions
 
 void TVantrelXDataServerModule::CreateSchemaIfNotExists(const std::string& ASchema) {
     auto connection = ConnectionPool()->GetConnection();
-    auto database = Vantrel::Persistence::TDatabaseFactory::GetDatabase(connection, FSlug, FLogger->Appenders(), false);
+    auto database =
+        Vantrel::Persistence::TDatabaseFactory::GetDatabase(connection, FSlug, FLogger->Appenders(), false);
     if (!database->SchemaExists(ASchema))
         database->CreateSchema(ASchema);
 }
@@ -792,7 +849,8 @@ void TVantrelXDataServerModule::ExecuteScriptFile(const std::string& AFileName) 
     FLogger->Debug("Script " + AFileName + " executed.");
 }
 
-std::unique_ptr<TXDataRequestHandler> TVantrelXDataServerModule::CreateRequestHandler(THttpServerContext& AContext) {
+std::unique_ptr<TXDataRequestHandler>
+TVantrelXDataServerModule::CreateRequestHandler(THttpServerContext& AContext) {
     return std::make_unique<TVantrelXDataRequestHandler>(*this, AContext);
 }
 
@@ -800,4 +858,4 @@ void TVantrelXDataServerModule::LogInternalError(const std::string& AMessage) {
     FLogger->Error("Erro ao processar a requisição: " + AMessage);
 }
 
-}
+} // namespace Vantrel::XData

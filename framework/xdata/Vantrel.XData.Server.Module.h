@@ -67,7 +67,8 @@ private:
 // object manager (none for a module without a connection pool).
 class TXDataOperationContext {
 public:
-    TXDataOperationContext(TXDataServerModule& AModule, THttpServerContext& AHttp, Platform::Orm::TObjectManager* AManager)
+    TXDataOperationContext(TXDataServerModule& AModule, THttpServerContext& AHttp,
+                           Platform::Orm::TObjectManager* AManager)
         : FModule(AModule), FHttp(AHttp), FManager(AManager) {}
     static TXDataOperationContext* Current();
     TXDataServerModule& Module() const { return FModule; }
@@ -140,8 +141,8 @@ private:
 class TVantrelXDataServerModule : public TXDataServerModule {
 public:
     TVantrelXDataServerModule(std::string ASlug, std::string AModuleName, std::string ABaseUrl,
-                              std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool, std::string AModelName,
-                              const Vantrel::Core::TLogAppenderList& ALogAppenders);
+                              std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+                              std::string AModelName, const Vantrel::Core::TLogAppenderList& ALogAppenders);
     ~TVantrelXDataServerModule() override;
 
     const std::string& ModuleName() const { return FModuleName; }
@@ -205,4 +206,4 @@ public:
 // and the value in double quotes (NULL bare, secret values "***") with its field type, each ending in CR LF.
 std::string SqlParamsText(const std::vector<Platform::Orm::RSqlParam>& AParams);
 
-}
+} // namespace Vantrel::XData

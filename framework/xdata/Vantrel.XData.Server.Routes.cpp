@@ -13,8 +13,7 @@ std::string MethodKey(THttpMethod AMethod, std::string_view APath) {
     return std::to_string(static_cast<int>(AMethod)) + " " + std::string(APath);
 }
 
-
-}
+} // namespace
 
 void TRouteTable::AddContract(std::shared_ptr<const TServiceContract> AContract) {
     const std::string stem = AContract->Stem();
@@ -78,7 +77,8 @@ std::vector<std::pair<std::string, std::string>> ParseQueryString(std::string_vi
             continue;
         const std::size_t eq = item.find('=');
         result.emplace_back(PercentDecode(item.substr(0, eq), true),
-                            eq == std::string_view::npos ? std::string() : PercentDecode(item.substr(eq + 1), true));
+                            eq == std::string_view::npos ? std::string()
+                                                         : PercentDecode(item.substr(eq + 1), true));
     }
     return result;
 }
@@ -109,7 +109,7 @@ std::string Trim(std::string_view s) {
     return std::string(s);
 }
 
-}
+} // namespace
 
 RQueryOptions RQueryOptions::Parse(const std::vector<std::pair<std::string, std::string>>& AQuery,
                                    const Platform::Orm::TClassMap& AMap) {
@@ -141,7 +141,8 @@ RQueryOptions RQueryOptions::Parse(const std::vector<std::pair<std::string, std:
                     if (direction == "desc")
                         ascending = false;
                     else if (direction != "asc")
-                        throw EXDataBadRequest("Query option $orderby: \"" + direction + "\" is neither asc nor desc");
+                        throw EXDataBadRequest("Query option $orderby: \"" + direction +
+                                               "\" is neither asc nor desc");
                 }
                 for (const auto& earlier : o.OrderBy)
                     if (earlier.first == member)
@@ -191,4 +192,4 @@ void WriteNoContent(THttpServerContext& AContext) {
     response.Close();
 }
 
-}
+} // namespace Vantrel::XData

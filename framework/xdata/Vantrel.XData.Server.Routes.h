@@ -24,7 +24,7 @@ namespace Vantrel::XData {
 
 struct RRoute {
     THttpMethod Method;
-    std::string Path;   // "Exercicio/Get", relative to the module's base URL
+    std::string Path; // "Exercicio/Get", relative to the module's base URL
     std::shared_ptr<const TServiceContract> Contract;
     const TServiceOperation* Operation = nullptr;
 };
@@ -40,7 +40,7 @@ public:
 
 private:
     std::vector<RRoute> FRoutes;
-    std::map<std::string, std::size_t, std::less<>> FIndex;   // method + " " + path
+    std::map<std::string, std::size_t, std::less<>> FIndex; // method + " " + path
 };
 
 // The query string as (name, value) pairs, percent escapes and "+" decoded; EXDataBadRequest for a broken
@@ -48,12 +48,12 @@ private:
 std::vector<std::pair<std::string, std::string>> ParseQueryString(std::string_view AQuery);
 std::string PercentDecode(std::string_view AText, bool APlusIsSpace);
 
-// $top, $skip and $orderby of a list; EXDataBadRequest for a value that is not a count, a member the class does
-// not map as a plain column, or any other "$" option.
+// $top, $skip and $orderby of a list; EXDataBadRequest for a value that is not a count, a member the class
+// does not map as a plain column, or any other "$" option.
 struct RQueryOptions {
     int Top = -1;
     int Skip = 0;
-    std::vector<std::pair<std::string, bool>> OrderBy;   // member, ascending
+    std::vector<std::pair<std::string, bool>> OrderBy; // member, ascending
     static RQueryOptions Parse(const std::vector<std::pair<std::string, std::string>>& AQuery,
                                const Platform::Orm::TClassMap& AMap);
     void ApplyTo(Platform::Orm::TCriteria<>& ACriteria) const;
@@ -64,4 +64,4 @@ void WriteJsonResponse(THttpServerContext& AContext, int AStatusCode, const std:
 void WriteErrorResponse(THttpServerContext& AContext, int AStatusCode, const std::string& AMessage);
 void WriteNoContent(THttpServerContext& AContext);
 
-}
+} // namespace Vantrel::XData

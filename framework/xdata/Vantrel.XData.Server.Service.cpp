@@ -74,8 +74,8 @@ TVantrelXDataService::TVantrelXDataService() {
 std::shared_ptr<Vantrel::Persistence::IDAO<>> TVantrelXDataService::DAO() {
     if (auto* op = TXDataOperationContext::Current(); op && op->Manager())
         return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, op->Manager());
-    return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, FConnectionPool,
-                                                                 Platform::Orm::TMappingExplorer::Get(FModel));
+    return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+        true, FConnectionPool, Platform::Orm::TMappingExplorer::Get(FModel));
 }
 
-}
+} // namespace Vantrel::XData

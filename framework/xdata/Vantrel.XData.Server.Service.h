@@ -21,8 +21,8 @@ inline constexpr const char* SRegistroNaoLocalizado = "Registro não localizado"
 inline constexpr const char* SEntidadeNaoExiste = "Entidade %s de Id %s não existe.";
 inline constexpr const char* SRegistroAlterado = "Registro alterado por outro usuário.";
 
-// Whether every enabled tenant discriminator of a multitenant class holds the current tenant's value; true for
-// any other class.
+// Whether every enabled tenant discriminator of a multitenant class holds the current tenant's value; true
+// for any other class.
 bool IsOfCurrentTenant(const TObjectRef& AEntity);
 // Gives the entity the current tenant's values (the client's are not trusted).
 void SetCurrentTenant(const TObjectRef& AEntity, Vantrel::Persistence::IDAO<>& ADAO);
@@ -85,17 +85,20 @@ public:
         CheckPermission(TEntitySetPermission::Delete);
         const TObjectRef found = GetDataService().Find(*FClazz, Id);
         if (!found.Assigned() || !IsOfCurrentTenant(found))
-            throw EXDataHttpException(400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
-        // Another request may delete the row between the read and the delete: that is the same answer as a row
-        // that was never there, not a failure.
+            throw EXDataHttpException(
+                400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
+        // Another request may delete the row between the read and the delete: that is the same answer as a
+        // row that was never there, not a failure.
         try {
             GetDataService().Remove(found);
         } catch (const Platform::Orm::EObjectNotFound&) {
-            throw EXDataHttpException(400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
+            throw EXDataHttpException(
+                400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
         } catch (const Platform::Db::EDatabaseError& e) {
             if (e.Kind() != Platform::Db::TDatabaseErrorKind::UpdateConflict || StillStored(found))
                 throw;
-            throw EXDataHttpException(400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
+            throw EXDataHttpException(
+                400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
         }
     }
 
@@ -112,7 +115,8 @@ protected:
     I& GetDataService() {
         if (!FDataService) {
             if constexpr (std::is_same_v<I, Vantrel::Persistence::IDataService<T>>) {
-                FDataService = std::make_shared<Vantrel::Persistence::TGenericDataService<T, Vantrel::Persistence::IDAO<T>>>();
+                FDataService = std::make_shared<
+                    Vantrel::Persistence::TGenericDataService<T, Vantrel::Persistence::IDAO<T>>>();
             } else {
                 Vantrel::Core::TContainerManager::Register<I>(Vantrel::Core::rmDefault);
                 FDataService = Platform::Di::GlobalContainer().Resolve<I>();
@@ -169,8 +173,7 @@ private:
 // leaves nothing half-written. Null outside a request.
 std::shared_ptr<Platform::Db::IDBTransaction> BeginRequestTransaction();
 
-template <class F>
-TServiceResult InRequestTransaction(F&& AWrite) {
+template <class F> TServiceResult InRequestTransaction(F&& AWrite) {
     const auto transaction = BeginRequestTransaction();
     TServiceResult result = AWrite();
     if (transaction)
@@ -189,7 +192,8 @@ TServiceContractBuilder<TImpl> RestDataServiceContract(std::string AName, std::s
     if (APermissions)
         b.Permissions(*APermissions);
     b.Entity(typeid(T));
-    b.Operation("List", THttpMethod::Get, {}, [](TImpl& s, RServiceCall&) { return TServiceResult::Criteria(s.List()); });
+    b.Operation("List", THttpMethod::Get, {},
+                [](TImpl& s, RServiceCall&) { return TServiceResult::Criteria(s.List()); });
     b.Operation("Get", THttpMethod::Get, {"Id"}, [](TImpl& s, RServiceCall& c) {
         return TServiceResult::Entity(s.Get(c.Args.Id("Id", typeid(T))));
     });
@@ -234,4 +238,4 @@ private:
     std::shared_ptr<Platform::Db::IDBConnectionPool> FConnectionPool;
 };
 
-}
+} // namespace Vantrel::XData

@@ -29,7 +29,7 @@ std::optional<nlohmann::json> Member(const Platform::Http::IUserIdentity* AUser,
     }
 }
 
-}
+} // namespace
 
 std::shared_ptr<Platform::Http::IUserIdentity> TUserClaimOperation::CurrentUser() {
     if (auto* job = Vantrel::Persistence::TXDataJobOperationContext::Current())
@@ -39,8 +39,8 @@ std::shared_ptr<Platform::Http::IUserIdentity> TUserClaimOperation::CurrentUser(
     return nullptr;
 }
 
-std::string TUserClaimOperation::MemberText(const Platform::Http::IUserIdentity* AUser, const std::string& AClaim,
-                                            const std::string& AMember) {
+std::string TUserClaimOperation::MemberText(const Platform::Http::IUserIdentity* AUser,
+                                            const std::string& AClaim, const std::string& AMember) {
     auto value = Member(AUser, AClaim, AMember);
     if (!value || value->is_null())
         return {};
@@ -53,14 +53,24 @@ bool TUserClaimOperation::MemberBoolean(const Platform::Http::IUserIdentity* AUs
     return value && value->is_boolean() && value->get<bool>();
 }
 
-std::string TUserClaimOperation::GetUsuarioId() { return MemberText(CurrentUser().get(), "usuario", "id"); }
-std::string TUserClaimOperation::GetUsuarioNome() { return MemberText(CurrentUser().get(), "usuario", "nome"); }
-bool TUserClaimOperation::IsSuporte() { return MemberBoolean(CurrentUser().get(), "usuario", "suporte"); }
-std::string TUserClaimOperation::GetEmpresaLicenciadaId() { return MemberText(CurrentUser().get(), "empresa", "id"); }
+std::string TUserClaimOperation::GetUsuarioId() {
+    return MemberText(CurrentUser().get(), "usuario", "id");
+}
+std::string TUserClaimOperation::GetUsuarioNome() {
+    return MemberText(CurrentUser().get(), "usuario", "nome");
+}
+bool TUserClaimOperation::IsSuporte() {
+    return MemberBoolean(CurrentUser().get(), "usuario", "suporte");
+}
+std::string TUserClaimOperation::GetEmpresaLicenciadaId() {
+    return MemberText(CurrentUser().get(), "empresa", "id");
+}
 std::string TUserClaimOperation::GetEmpresaLicenciadaSlug() {
     return MemberText(CurrentUser().get(), "empresa", "slug");
 }
-bool TUserClaimOperation::IsAdministrador() { return MemberBoolean(CurrentUser().get(), "empresa", "administrador"); }
+bool TUserClaimOperation::IsAdministrador() {
+    return MemberBoolean(CurrentUser().get(), "empresa", "administrador");
+}
 
 void TUserClaimOperation::RejectAnonymousAccess() {
     if (!CurrentUser())
@@ -73,4 +83,4 @@ void TUserClaimOperation::RejectExpiredJwt() {
         throw Platform::Http::EXDataHttpUnauthorized("Expired Token");
 }
 
-}
+} // namespace Vantrel::XData

@@ -34,4 +34,4 @@ public:
                               const std::string& AMember);
 };
 
-}
+} // namespace Vantrel::XData

@@ -16,8 +16,8 @@
 
 namespace Vantrel::XData {
 
-TXDataServer::TXDataServer(std::string AServerName, const Vantrel::Core::TLogAppenderList& ALogAppenders, bool AUseQueue,
-                           Platform::Http::THttpServerSettings ASettings)
+TXDataServer::TXDataServer(std::string AServerName, const Vantrel::Core::TLogAppenderList& ALogAppenders,
+                           bool AUseQueue, Platform::Http::THttpServerSettings ASettings)
     : FServerName(std::move(AServerName)), FUseQueue(AUseQueue) {
     FLogger = Vantrel::Core::TVLogger::Create("", FServerName, FUseQueue);
     for (const auto& appender : ALogAppenders)
@@ -38,7 +38,9 @@ void TXDataServer::Stop() {
     FLogger->Info("Servidor " + FServerName + " parado.");
 }
 
-bool TXDataServer::IsRunning() const { return FHttpServer->IsRunning(); }
+bool TXDataServer::IsRunning() const {
+    return FHttpServer->IsRunning();
+}
 
 void TXDataServer::AddModule(std::shared_ptr<Platform::Http::THttpServerModule> AModule) {
     if (auto* module = dynamic_cast<TVantrelXDataServerModule*>(AModule.get()))
@@ -58,14 +60,14 @@ std::vector<TGlobalModuleFactory>& Factories() {
     return factories;
 }
 
-}
+} // namespace
 
 namespace {
 
-// The central log's rows carry whole request and response bodies, which PostgreSQL compresses as it stores them;
-// with its default method (pglz) that compression was most of the database's work for the log. Its connections
-// ask for lz4 (PostgreSQL 14 and later, where the server was built with it), a fraction of the cost; the stored
-// texts are the same. A server without it keeps its default.
+// The central log's rows carry whole request and response bodies, which PostgreSQL compresses as it stores
+// them; with its default method (pglz) that compression was most of the database's work for the log. Its
+// connections ask for lz4 (PostgreSQL 14 and later, where the server was built with it), a fraction of the
+// cost; the stored texts are the same. A server without it keeps its default.
 void PreferFastCompression(Platform::Db::IDBConnection& AConnection) {
     if (AConnection.DriverID() != "PG")
         return;
@@ -78,10 +80,10 @@ void PreferFastCompression(Platform::Db::IDBConnection& AConnection) {
     }
 }
 
-}
+} // namespace
 
-std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate,
-                                                                        bool ALog) {
+std::shared_ptr<Platform::Db::IDBConnectionPool>
+CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate, bool ALog) {
     return std::make_shared<Platform::Db::TDBConnectionPool>(
         [ATemplate, ALog] {
             auto connection = Vantrel::Persistence::TPersistenceUtils::CloneConnection(ATemplate);
@@ -116,7 +118,8 @@ TGlobalServer::TGlobalServer(std::shared_ptr<Platform::Db::IDBConnection> AAcess
                              const Vantrel::Core::TLogAppenderList& ALogAppenders, bool AUseQueue,
                              Platform::Http::THttpServerSettings ASettings)
     : TXDataServer("GlobalServer", ALogAppenders, AUseQueue, std::move(ASettings)),
-      FAcessoGlobalConnection(std::move(AAcessoGlobalConnection)), FLogGlobalConnection(std::move(ALogGlobalConnection)) {
+      FAcessoGlobalConnection(std::move(AAcessoGlobalConnection)),
+      FLogGlobalConnection(std::move(ALogGlobalConnection)) {
     FAcessoPool = CloningConnectionPool(FAcessoGlobalConnection);
     Logger()->Debug("FAcessoGlobalConnectionPool criado.");
     FLogPool = CloningConnectionPool(FLogGlobalConnection, true);
@@ -147,8 +150,8 @@ TXDataServerManager::TXDataServerManager(std::shared_ptr<Platform::Db::IDBConnec
                                          std::shared_ptr<Platform::Db::IDBConnection> ALogGlobalConnection,
                                          const Vantrel::Core::TLogAppenderList& ALogAppenders, bool AUseQueue)
     : FAcessoGlobalConnection(std::move(AAcessoGlobalConnection)),
-      FConfigGlobalConnection(std::move(AConfigGlobalConnection)), FLogGlobalConnection(std::move(ALogGlobalConnection)),
-      FUseQueue(AUseQueue) {
+      FConfigGlobalConnection(std::move(AConfigGlobalConnection)),
+      FLogGlobalConnection(std::move(ALogGlobalConnection)), FUseQueue(AUseQueue) {
     FLogger = Vantrel::Core::TVLogger::Create("", "ServerManager", FUseQueue);
     // The central log database and the system log, then the host's own destinations.
     FLogger->AddAppender(std::make_shared<Vantrel::Persistence::TSaveLogInDatabaseAppender>(
@@ -175,15 +178,17 @@ void TXDataServerManager::Start() {
         if (!FGlobalServer) {
             RegisterAuditDataLogger();
             if (FConfigSqlToken < 0)
-                FConfigSqlToken = Platform::Orm::TMappingExplorer::Get("Config")->Events().SubscribeSqlExecuting(
-                    [logger = FLogger](const Platform::Orm::RSqlExecutingArgs& args) {
-                        auto record = std::make_unique<Vantrel::Persistence::TSQLLog>(
-                            logger->Slug(), logger->LoggerName(), args.Sql, SqlParamsText(args.Params));
-                        Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Debug,
-                                                       Vantrel::Core::TLogEventType::Text, record->Message());
-                        event.DataObject = std::move(record);
-                        logger->Log(std::move(event));
-                    });
+                FConfigSqlToken =
+                    Platform::Orm::TMappingExplorer::Get("Config")->Events().SubscribeSqlExecuting(
+                        [logger = FLogger](const Platform::Orm::RSqlExecutingArgs& args) {
+                            auto record = std::make_unique<Vantrel::Persistence::TSQLLog>(
+                                logger->Slug(), logger->LoggerName(), args.Sql, SqlParamsText(args.Params));
+                            Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Debug,
+                                                           Vantrel::Core::TLogEventType::Text,
+                                                           record->Message());
+                            event.DataObject = std::move(record);
+                            logger->Log(std::move(event));
+                        });
             FGlobalServer = std::make_shared<TGlobalServer>(FAcessoGlobalConnection, FLogGlobalConnection,
                                                             FLogger->Appenders(), FUseQueue, FHttpSettings);
         }
@@ -209,4 +214,4 @@ void TXDataServerManager::Stop() {
     FLogger->Info("Servidores parados.");
 }
 
-}
+} // namespace Vantrel::XData

@@ -24,8 +24,8 @@ public:
 
 class TXDataServer : public IXDataServer {
 public:
-    TXDataServer(std::string AServerName, const Vantrel::Core::TLogAppenderList& ALogAppenders, bool AUseQueue,
-                 Platform::Http::THttpServerSettings ASettings = {});
+    TXDataServer(std::string AServerName, const Vantrel::Core::TLogAppenderList& ALogAppenders,
+                 bool AUseQueue, Platform::Http::THttpServerSettings ASettings = {});
     ~TXDataServer() override;
     void Start() override;
     void Stop() override;
@@ -50,7 +50,8 @@ struct RGlobalModuleArgs {
     std::shared_ptr<Platform::Db::IDBConnectionPool> LogPool;
     Vantrel::Core::TLogAppenderList Appenders;
 };
-using TGlobalModuleFactory = std::function<std::shared_ptr<Platform::Http::THttpServerModule>(const RGlobalModuleArgs&)>;
+using TGlobalModuleFactory =
+    std::function<std::shared_ptr<Platform::Http::THttpServerModule>(const RGlobalModuleArgs&)>;
 
 // Mounts the global modules in the order of its factories. The suite's modules live above the framework, so
 // the suite installs their factories (central log, login, access, utilities, log intake with TLS, log intake
@@ -63,8 +64,12 @@ public:
                   Platform::Http::THttpServerSettings ASettings = {});
     static void SetModuleFactories(std::vector<TGlobalModuleFactory> AFactories);
     static std::vector<TGlobalModuleFactory> ModuleFactories();
-    const std::shared_ptr<Platform::Db::IDBConnectionPool>& AcessoGlobalConnectionPool() const { return FAcessoPool; }
-    const std::shared_ptr<Platform::Db::IDBConnectionPool>& LogGlobalConnectionPool() const { return FLogPool; }
+    const std::shared_ptr<Platform::Db::IDBConnectionPool>& AcessoGlobalConnectionPool() const {
+        return FAcessoPool;
+    }
+    const std::shared_ptr<Platform::Db::IDBConnectionPool>& LogGlobalConnectionPool() const {
+        return FLogPool;
+    }
 
 private:
     std::shared_ptr<Platform::Db::IDBConnection> FAcessoGlobalConnection;
@@ -85,10 +90,10 @@ inline constexpr const char* DefaultLockTimeout = "10";
 inline constexpr const char* DefaultStatementTimeout = "60";
 
 // A pool of 10 connections, each a clone of the template connection with its lock and statement time limits
-// ("LockTimeout", "StatementTimeout"; the defaults above when it has none), connected. A pool of the central log
-// (ALog) has its connections store long texts with the database's faster compression where it has one.
-std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate,
-                                                                        bool ALog = false);
+// ("LockTimeout", "StatementTimeout"; the defaults above when it has none), connected. A pool of the central
+// log (ALog) has its connections store long texts with the database's faster compression where it has one.
+std::shared_ptr<Platform::Db::IDBConnectionPool>
+CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate, bool ALog = false);
 
 class TXDataServerManager {
 public:
@@ -107,7 +112,9 @@ public:
     void Stop();
     bool IsRunning() const { return FIsRunning; }
     // Listener settings for the global server (certificate and key of the https prefixes); before Start.
-    void SetHttpSettings(Platform::Http::THttpServerSettings ASettings) { FHttpSettings = std::move(ASettings); }
+    void SetHttpSettings(Platform::Http::THttpServerSettings ASettings) {
+        FHttpSettings = std::move(ASettings);
+    }
     const std::shared_ptr<IXDataServer>& GlobalServer() const { return FGlobalServer; }
     // Empty unless a host puts servers in it.
     std::vector<std::shared_ptr<IXDataServer>>& TenantServers() { return FTenantServers; }
@@ -131,4 +138,4 @@ void RegisterAuditDataLogger();
 // Declares the framework's own contracts: the metadata service and the job service.
 void RegisterXDataContracts();
 
-}
+} // namespace Vantrel::XData

@@ -7,13 +7,16 @@
 
 namespace Platform::Db {
 
-TConnectionParams::TConnectionParams(std::initializer_list<std::pair<const std::string, std::string>> values) {
-    for (const auto& [name, value] : values) SetValue(name, value);
+TConnectionParams::TConnectionParams(
+    std::initializer_list<std::pair<const std::string, std::string>> values) {
+    for (const auto& [name, value] : values)
+        SetValue(name, value);
 }
 
 std::string TConnectionParams::Value(std::string_view name) const {
     for (const auto& [n, v] : FValues)
-        if (SqlNames::SameName(n, name)) return v;
+        if (SqlNames::SameName(n, name))
+            return v;
     return {};
 }
 
@@ -37,7 +40,8 @@ void TConnectionParams::Remove(std::string_view name) {
 
 std::vector<std::string> TConnectionParams::Names() const {
     std::vector<std::string> names;
-    for (const auto& p : FValues) names.push_back(p.first);
+    for (const auto& p : FValues)
+        names.push_back(p.first);
     return names;
 }
 
@@ -84,7 +88,11 @@ namespace {
 thread_local std::uint64_t GThreadMetadataChanges = 0;
 }
 
-std::uint64_t ThreadMetadataChanges() { return GThreadMetadataChanges; }
-void NoteThreadMetadataChange() { ++GThreadMetadataChanges; }
-
+std::uint64_t ThreadMetadataChanges() {
+    return GThreadMetadataChanges;
 }
+void NoteThreadMetadataChange() {
+    ++GThreadMetadataChanges;
+}
+
+} // namespace Platform::Db

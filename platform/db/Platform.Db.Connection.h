@@ -18,25 +18,26 @@ class IDBQuery;
 // What a database failure means for the caller, whichever server raised it.
 enum class TDatabaseErrorKind {
     Other,
-    ConnectionLost,         // the session is gone (network, server shut down, attachment or backend killed)
-    UniqueViolation,        // a primary or unique key
+    ConnectionLost,  // the session is gone (network, server shut down, attachment or backend killed)
+    UniqueViolation, // a primary or unique key
     ForeignKeyViolation,
     NotNullViolation,
-    UpdateConflict,         // deadlock, concurrent update of the same row, serialisation failure
-    LockTimeout,            // a row stayed locked by another session beyond the lock time limit
-    StatementTimeout,       // the statement ran beyond the statement time limit
-    Unrepresentable,        // a character the connection's character set cannot hold
-    ConnectionLimit,        // every connection a pool's limit allows stayed in use beyond the pool's wait
-    Unreachable,            // no session could be opened: the server is down or unreachable, or refused the login
+    UpdateConflict,   // deadlock, concurrent update of the same row, serialisation failure
+    LockTimeout,      // a row stayed locked by another session beyond the lock time limit
+    StatementTimeout, // the statement ran beyond the statement time limit
+    Unrepresentable,  // a character the connection's character set cannot hold
+    ConnectionLimit,  // every connection a pool's limit allows stayed in use beyond the pool's wait
+    Unreachable,      // no session could be opened: the server is down or unreachable, or refused the login
 };
 
 // Raised for every failure of the database client or server, carrying the server's own message unchanged.
 class EDatabaseError : public Platform::Rtl::Exception {
 public:
     explicit EDatabaseError(const std::string& message, int errorCode = 0, std::string sqlState = {},
-                            TDatabaseErrorKind kind = TDatabaseErrorKind::Other, std::string constraintName = {})
-        : Platform::Rtl::Exception(message), FErrorCode(errorCode), FSqlState(std::move(sqlState)), FKind(kind),
-          FConstraintName(std::move(constraintName)) {}
+                            TDatabaseErrorKind kind = TDatabaseErrorKind::Other,
+                            std::string constraintName = {})
+        : Platform::Rtl::Exception(message), FErrorCode(errorCode), FSqlState(std::move(sqlState)),
+          FKind(kind), FConstraintName(std::move(constraintName)) {}
     const char* ClassName() const noexcept override { return "EDatabaseError"; }
     // The engine's error number (Firebird: the first GDS code; PostgreSQL: 0) and the SQLSTATE when known.
     int ErrorCode() const { return FErrorCode; }
@@ -55,10 +56,11 @@ private:
 // Driver parameters by name, names compared without regard to case ("DriverID", "Server", "Port", "Database",
 // "User_Name", "Password", "Protocol", "CharacterSet", ...). A parameter never set reads as "".
 // "LockTimeout" (seconds) bounds how long a statement waits for a row another session holds locked (Firebird:
-// the transactions' lock time-out; PostgreSQL: lock_timeout); "StatementTimeout" (seconds) bounds a statement's
-// run (PostgreSQL: statement_timeout; Firebird, whose client has no limit of its own: every call to the server,
-// the connect included, under the statement watchdog, which cancels the statement at the limit and closes the
-// connection a moment later when the server does not answer at all). Empty or 0 means no limit.
+// the transactions' lock time-out; PostgreSQL: lock_timeout); "StatementTimeout" (seconds) bounds a
+// statement's run (PostgreSQL: statement_timeout; Firebird, whose client has no limit of its own: every call
+// to the server, the connect included, under the statement watchdog, which cancels the statement at the limit
+// and closes the connection a moment later when the server does not answer at all). Empty or 0 means no
+// limit.
 class TConnectionParams {
 public:
     TConnectionParams() = default;
@@ -128,7 +130,8 @@ public:
     // text, so that a new query of the same text runs without being prepared again. A statement that changes
     // metadata empties the cache before it runs, and so do the end of a transaction that ran one and closing
     // the connection. ReleaseStatements empties it at once: a prepared statement keeps the tables it names in
-    // use on Firebird, so a connection that stays open while another changes those tables releases them first.
+    // use on Firebird, so a connection that stays open while another changes those tables releases them
+    // first.
     virtual void ReleaseStatements() {}
     // Run by a pool as the connection goes idle: gives up what an idle connection must not hold. On Firebird
     // those are its prepared statements, which keep their tables in use; a PostgreSQL statement holds nothing
@@ -138,22 +141,24 @@ public:
     // use connects anew. A pool drops such a connection instead of handing it out again.
     virtual bool Lost() const { return false; }
     // Asked by a pool before it hands out an idle connection: true when the server ended the session while it
-    // was idle (a restart, a killed backend), as far as the client sees without a round trip to the server. The
-    // pool then closes it and hands out another.
+    // was idle (a restart, a killed backend), as far as the client sees without a round trip to the server.
+    // The pool then closes it and hands out another.
     virtual bool IdleSessionEnded() { return false; }
     // The number of statements the cache holds.
     virtual std::size_t CachedStatementCount() const { return 0; }
 
     // Inserts rows into one table: ATable and AColumns as an INSERT would name them, AValues row after row in
-    // the columns' order (moved from). The PostgreSQL driver sends them as one COPY, which the server stores for a
-    // fraction of the work of INSERTs of the same rows; the other drivers run one INSERT a row. Either all rows
-    // are inserted or, on an error, none (inside an open transaction, which the error has then ended).
+    // the columns' order (moved from). The PostgreSQL driver sends them as one COPY, which the server stores
+    // for a fraction of the work of INSERTs of the same rows; the other drivers run one INSERT a row. Either
+    // all rows are inserted or, on an error, none (inside an open transaction, which the error has then
+    // ended).
     virtual void InsertRows(const std::string& ATable, const std::vector<std::string>& AColumns,
                             std::vector<Platform::Rtl::TValue>& AValues);
 
 protected:
     // Refuses values that do not fill whole rows of the columns.
-    static void CheckRows(const std::vector<std::string>& AColumns, const std::vector<Platform::Rtl::TValue>& AValues);
+    static void CheckRows(const std::vector<std::string>& AColumns,
+                          const std::vector<Platform::Rtl::TValue>& AValues);
 };
 
 // The columns as an INSERT or COPY lists them: "A, B, C".
@@ -169,4 +174,4 @@ using IDBConnectionPtr = std::shared_ptr<IDBConnection>;
 std::uint64_t ThreadMetadataChanges();
 void NoteThreadMetadataChange();
 
-}
+} // namespace Platform::Db

@@ -9,8 +9,10 @@
 namespace Platform::Db {
 
 namespace {
-std::string Upper(std::string_view s) { return Platform::Rtl::AsciiUpperCase(s); }
+std::string Upper(std::string_view s) {
+    return Platform::Rtl::AsciiUpperCase(s);
 }
+} // namespace
 
 struct TDBDriverRegistry::TState {
     mutable std::mutex Lock;
@@ -44,13 +46,15 @@ void TDBDriverRegistry::RegisterDriver(std::string_view driverId, TConnectionFac
 bool TDBDriverRegistry::IsRegistered(std::string_view driverId) const {
     std::lock_guard guard(FState->Lock);
     const std::string id = Upper(driverId);
-    return std::any_of(FState->Drivers.begin(), FState->Drivers.end(), [&](const auto& d) { return d.first == id; });
+    return std::any_of(FState->Drivers.begin(), FState->Drivers.end(),
+                       [&](const auto& d) { return d.first == id; });
 }
 
 std::vector<std::string> TDBDriverRegistry::DriverIDs() const {
     std::lock_guard guard(FState->Lock);
     std::vector<std::string> ids;
-    for (const auto& d : FState->Drivers) ids.push_back(d.first);
+    for (const auto& d : FState->Drivers)
+        ids.push_back(d.first);
     return ids;
 }
 
@@ -61,9 +65,11 @@ std::shared_ptr<IDBConnection> TDBDriverRegistry::CreateConnection(const TConnec
         std::lock_guard guard(FState->Lock);
         const std::string id = Upper(driverId);
         for (const auto& d : FState->Drivers)
-            if (d.first == id) factory = d.second;
+            if (d.first == id)
+                factory = d.second;
     }
-    if (!factory) throw EDatabaseError("Driver \"" + driverId + "\" is not registered");
+    if (!factory)
+        throw EDatabaseError("Driver \"" + driverId + "\" is not registered");
     return factory(params);
 }
 
@@ -71,4 +77,4 @@ std::shared_ptr<IDBConnection> CreateConnection(const TConnectionParams& params)
     return TDBDriverRegistry::Instance().CreateConnection(params);
 }
 
-}
+} // namespace Platform::Db

@@ -37,9 +37,9 @@ private:
 // A new, unconnected connection of the driver that params' "DriverID" names.
 std::shared_ptr<IDBConnection> CreateConnection(const TConnectionParams& params);
 
-// Registration functions of the drivers, called by TDBDriverRegistry::Instance. Each driver's source defines its
-// own (Platform.Db.Firebird.cpp, Platform.Db.PostgreSQL.cpp).
+// Registration functions of the drivers, called by TDBDriverRegistry::Instance. Each driver's source defines
+// its own (Platform.Db.Firebird.cpp, Platform.Db.PostgreSQL.cpp).
 void RegisterFirebirdDriver(TDBDriverRegistry& registry);
 void RegisterPostgreSQLDriver(TDBDriverRegistry& registry);
 
-}
+} // namespace Platform::Db

@@ -1,4 +1,5 @@
-// Module-internal access to the Firebird client for the driver and the services: never include from a public header.
+// Module-internal access to the Firebird client for the driver and the services: never include from a public
+// header.
 #pragma once
 #include <string>
 #include <utility>
@@ -31,8 +32,7 @@ std::string ErrorText(const Firebird::IStatus* status, bool win1252 = false);
 [[noreturn]] void RaiseError(const Firebird::IStatus* status, bool win1252 = false);
 
 // Runs f and turns the client's exceptions into EDatabaseError.
-template <class F>
-decltype(auto) Guard(F&& f, bool win1252 = false) {
+template <class F> decltype(auto) Guard(F&& f, bool win1252 = false) {
     try {
         return std::forward<F>(f)();
     } catch (const Firebird::FbException& e) {
@@ -44,4 +44,4 @@ decltype(auto) Guard(F&& f, bool win1252 = false) {
 // process with no installed server, root included, can open database files. Safe to call more than once.
 void PrepareEmbeddedEngine();
 
-}
+} // namespace Platform::Db::FirebirdClient

@@ -18,8 +18,7 @@ using TBuilder = std::unique_ptr<Firebird::IXpbBuilder, TBuilderDisposer>;
 class TServiceAttachment {
 public:
     explicit TServiceAttachment(Firebird::IService* service) : FService(service) {}
-    ~TServiceAttachment()
-    {
+    ~TServiceAttachment() {
         TStatus st;
         try {
             FService->detach(st.Get());
@@ -35,15 +34,13 @@ private:
     Firebird::IService* FService;
 };
 
-unsigned ReadLength(const unsigned char* p)
-{
+unsigned ReadLength(const unsigned char* p) {
     return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8);
 }
 
-}
+} // namespace
 
-void TFirebirdService::AssignParams(const TConnectionParams& params)
-{
+void TFirebirdService::AssignParams(const TConnectionParams& params) {
     const RFirebirdTarget target = ResolveFirebirdTarget(params);
     Host = target.Host;
     Port = target.Port;
@@ -52,8 +49,7 @@ void TFirebirdService::AssignParams(const TConnectionParams& params)
     Password = params.Value("Password");
 }
 
-std::string TFirebirdService::ServiceManagerName() const
-{
+std::string TFirebirdService::ServiceManagerName() const {
     if (Host.empty()) {
         return "service_mgr";
     }
@@ -66,12 +62,12 @@ std::string TFirebirdService::ServiceManagerName() const
 
 namespace {
 
-using TDescribeAction = std::function<void(Firebird::IXpbBuilder* builder, Firebird::ThrowStatusWrapper* status)>;
+using TDescribeAction =
+    std::function<void(Firebird::IXpbBuilder* builder, Firebird::ThrowStatusWrapper* status)>;
 
 // Starts the action that describeAction writes into the start buffer and reads the service's output until it
 // ends; a failure of the service raises EDatabaseError with the server's message.
-void RunService(const TFirebirdService& service, const TDescribeAction& describeAction)
-{
+void RunService(const TFirebirdService& service, const TDescribeAction& describeAction) {
     if (service.Database.empty()) {
         throw EDatabaseError("Firebird service has no database");
     }
@@ -93,7 +89,8 @@ void RunService(const TFirebirdService& service, const TDescribeAction& describe
         Firebird::IService* raw = nullptr;
         try {
             raw = provider->attachServiceManager(st.Get(), service.ServiceManagerName().c_str(),
-                                                 attach->getBufferLength(st.Get()), attach->getBuffer(st.Get()));
+                                                 attach->getBufferLength(st.Get()),
+                                                 attach->getBuffer(st.Get()));
         } catch (...) {
             provider->release();
             throw;
@@ -110,8 +107,8 @@ void RunService(const TFirebirdService& service, const TDescribeAction& describe
         const unsigned char request[] = {isc_info_svc_line};
         std::vector<unsigned char> buffer(32 * 1024);
         for (bool done = false; !done;) {
-            manager->query(st.Get(), 0, nullptr, sizeof request, request, static_cast<unsigned>(buffer.size()),
-                           buffer.data());
+            manager->query(st.Get(), 0, nullptr, sizeof request, request,
+                           static_cast<unsigned>(buffer.size()), buffer.data());
             const unsigned char* p = buffer.data();
             const unsigned char* end = p + buffer.size();
             bool sawLine = false;
@@ -140,10 +137,9 @@ void RunService(const TFirebirdService& service, const TDescribeAction& describe
     });
 }
 
-}
+} // namespace
 
-void TFirebirdBackupService::Backup(const std::string& backupFile) const
-{
+void TFirebirdBackupService::Backup(const std::string& backupFile) const {
     if (backupFile.empty()) {
         throw EDatabaseError("Firebird backup has no backup file");
     }
@@ -155,8 +151,7 @@ void TFirebirdBackupService::Backup(const std::string& backupFile) const
     });
 }
 
-void TFirebirdRestoreService::Restore(const std::string& backupFile) const
-{
+void TFirebirdRestoreService::Restore(const std::string& backupFile) const {
     if (backupFile.empty()) {
         throw EDatabaseError("Firebird restore has no backup file");
     }
@@ -169,4 +164,4 @@ void TFirebirdRestoreService::Restore(const std::string& backupFile) const
     });
 }
 
-}
+} // namespace Platform::Db

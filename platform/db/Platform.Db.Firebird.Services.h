@@ -1,4 +1,5 @@
-// Firebird backup and restore through the service manager of a server ("host/port") or of the embedded engine.
+// Firebird backup and restore through the service manager of a server ("host/port") or of the embedded
+// engine.
 #pragma once
 #include <functional>
 #include <string>
@@ -41,4 +42,4 @@ public:
     void Restore(const std::string& backupFile) const;
 };
 
-}
+} // namespace Platform::Db

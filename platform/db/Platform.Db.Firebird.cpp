@@ -30,8 +30,7 @@ namespace {
 
 // Ends a client object (rollback, detach, close). When the server refuses, there is nothing left to undo on
 // our side: the handle is only released.
-template <class TObject, class TEnd>
-void EndOrRelease(TObject* object, TEnd end) {
+template <class TObject, class TEnd> void EndOrRelease(TObject* object, TEnd end) {
     TStatus st;
     try {
         end(object, st.Get());
@@ -100,17 +99,23 @@ int ParseFbPort(const std::string& text) {
 
 unsigned CharsetId(const std::string& name) {
     const std::string n = Platform::Rtl::AsciiUpperCase(name);
-    if (n == "WIN1252") return CsWin1252;
-    if (n == "UTF8") return CsUtf8;
-    if (n == "NONE") return CsNone;
+    if (n == "WIN1252")
+        return CsWin1252;
+    if (n == "UTF8")
+        return CsUtf8;
+    if (n == "NONE")
+        return CsNone;
     throw EDatabaseError("Character set \"" + name + "\" is not supported by the Firebird driver");
 }
 
 unsigned BytesPerChar(unsigned charset) {
     switch (charset) {
-    case CsUtf8: return 4;
-    case CsUnicodeFss: return 3;
-    default: return 1;
+    case CsUtf8:
+        return 4;
+    case CsUnicodeFss:
+        return 3;
+    default:
+        return 1;
     }
 }
 
@@ -170,8 +175,8 @@ struct TFbSession : IStatementCancel {
     TParsedSqlCache ParsedSql;
 
     // The time limit of each call to the server ("StatementTimeout", seconds; 0: none). The client of this
-    // server version has none of its own and waits without end on a server that stopped: the watchdog asks the
-    // server to cancel at the limit and closes the connection when even that gets no answer.
+    // server version has none of its own and waits without end on a server that stopped: the watchdog asks
+    // the server to cancel at the limit and closes the connection when even that gets no answer.
     double StatementLimit = 0;
     RStatementWatch Watch;
     int WatchDepth = 0;
@@ -179,9 +184,9 @@ struct TFbSession : IStatementCancel {
     Firebird::IAttachment* WatchedAttachment = nullptr;
 
     // Prepared statements no query holds, by text, the most recently used first. A prepared statement keeps
-    // the tables it names in use (the server refuses to drop or recreate them), so the cache is emptied before
-    // a statement that changes metadata runs, when a transaction that changed metadata ends, and when the
-    // connection closes.
+    // the tables it names in use (the server refuses to drop or recreate them), so the cache is emptied
+    // before a statement that changes metadata runs, when a transaction that changed metadata ends, and when
+    // the connection closes.
     static constexpr std::size_t StatementCacheSize = 64;
     std::list<std::unique_ptr<RFbStatement>> Idle;
     std::unordered_map<std::string_view, std::list<std::unique_ptr<RFbStatement>>::iterator> IdleBySql;
@@ -204,13 +209,14 @@ struct TFbSession : IStatementCancel {
         try {
             return Platform::Rtl::Utf8ToWin1252(utf8, true);
         } catch (const Platform::Rtl::EConvertError&) {
-            throw EDatabaseError("A text value holds a character that the character set WIN1252 cannot store", 0,
-                                 "22021", TDatabaseErrorKind::Unrepresentable);
+            throw EDatabaseError("A text value holds a character that the character set WIN1252 cannot store",
+                                 0, "22021", TDatabaseErrorKind::Unrepresentable);
         }
     }
-    // Notes a lost attachment before the error goes on to the caller, and closes our side of it: a server that
-    // ended the attachment may leave its socket open, and whatever the client sends there afterwards (a rollback,
-    // the release of a transaction still open, the detach) would wait for an answer that comes late or never.
+    // Notes a lost attachment before the error goes on to the caller, and closes our side of it: a server
+    // that ended the attachment may leave its socket open, and whatever the client sends there afterwards (a
+    // rollback, the release of a transaction still open, the detach) would wait for an answer that comes late
+    // or never.
     void Noted(const EDatabaseError& e) {
         if (e.Kind() != TDatabaseErrorKind::ConnectionLost)
             return;
@@ -241,26 +247,28 @@ struct TFbSession : IStatementCancel {
     // Runs one exchange with the server under the time limit; a call the watchdog ended raises a statement
     // time-out, and a connection it closed connects anew at its next use. Nested exchanges run under the
     // outermost one's watch.
-    template <class F>
-    decltype(auto) Watched(F&& f);
+    template <class F> decltype(auto) Watched(F&& f);
 
     void Open();
     void Close();
     // Ready for a statement: connected (connecting on first use) and the connection object still there.
     void EnsureOpen() {
-        if (ConnectionGone) throw EDatabaseError("Connection is closed");
+        if (ConnectionGone)
+            throw EDatabaseError("Connection is closed");
         if (Lost) {
             Close();
             Lost = false;
         }
-        if (!Attachment) Open();
+        if (!Attachment)
+            Open();
     }
     Firebird::ITransaction* StartTransaction();
     void DetachCursorsOf(Firebird::ITransaction* tx);
     void EndExplicit(bool commit);
 
     void FreeStatement(std::unique_ptr<RFbStatement> s);
-    // The idle statement prepared for sql on this attachment, taken out of the cache; null when there is none.
+    // The idle statement prepared for sql on this attachment, taken out of the cache; null when there is
+    // none.
     std::unique_ptr<RFbStatement> TakeStatement(const std::string& sql);
     // Keeps a statement a query no longer needs for the next query of the same text, or frees it.
     void ReturnStatement(std::unique_ptr<RFbStatement> s);
@@ -278,10 +286,9 @@ public:
             return;
         FSession.WatchedAttachment = FSession.Attachment;
         FSession.WatchedAttachment->addRef();
-        TStatementWatchdog::Instance().Arm(
-            FSession.Watch, FSession,
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(FSession.StatementLimit)));
+        TStatementWatchdog::Instance().Arm(FSession.Watch, FSession,
+                                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(FSession.StatementLimit)));
         FArmed = true;
     }
     ~TFbWatchScope() {
@@ -313,8 +320,7 @@ EDatabaseError FbTimedOut(double limit, const EDatabaseError* cause = nullptr) {
                           TDatabaseErrorKind::StatementTimeout);
 }
 
-template <class F>
-decltype(auto) TFbSession::Watched(F&& f) {
+template <class F> decltype(auto) TFbSession::Watched(F&& f) {
     TFbWatchScope scope(*this);
     // A call that returns after the watchdog closed the connection may have returned what the client made up
     // from a dead connection (a cursor's end): it fails as well.
@@ -382,7 +388,8 @@ public:
 protected:
     TPlaceholderStyle PlaceholderStyle() const override { return TPlaceholderStyle::Question; }
     // Connected first, so that the watch of a statement that connects anew holds the new attachment.
-    bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) override {
+    bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values,
+                std::vector<RFieldDef>& fields) override {
         FSession->EnsureOpen();
         return FSession->Watched([&] { return DoOpenWatched(sql, values, fields); });
     }
@@ -402,7 +409,8 @@ protected:
     void OnDatabaseError(const EDatabaseError& e) override { FSession->Noted(e); }
 
 private:
-    bool DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields);
+    bool DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& values,
+                       std::vector<RFieldDef>& fields);
     bool DoFetchWatched(std::vector<TValue>& row);
     std::int64_t DoExecuteWatched(const RParsedSql& sql, const std::vector<TValue>& values);
     void Prepare(Firebird::ITransaction* tx, const std::string& sql);
@@ -413,12 +421,13 @@ private:
     void Describe(RFbStatement& s);
     void DecodeRow(Firebird::ITransaction* tx, std::vector<TValue>& row);
     TValue ReadBlob(Firebird::ITransaction* tx, const ISC_QUAD& id, const ROutColumn& c);
-    ISC_QUAD WriteBlob(Firebird::ITransaction* tx, std::string_view bytes, unsigned subType, unsigned charset);
+    ISC_QUAD WriteBlob(Firebird::ITransaction* tx, std::string_view bytes, unsigned subType,
+                       unsigned charset);
     void FinishAuto(Firebird::ITransaction* tx, bool commit);
 
     std::shared_ptr<TFbSession> FSession;
     std::unique_ptr<RFbStatement> FPrepared;
-    bool FRegistered = false;   // in the session's Queries
+    bool FRegistered = false; // in the session's Queries
     std::vector<unsigned char> FInBuffer;
     std::vector<unsigned char> FOutBuffer;
     Firebird::IResultSet* FCursor = nullptr;
@@ -429,34 +438,44 @@ private:
 };
 
 void TFbSession::Open() {
-    if (Attachment) return;
+    if (Attachment)
+        return;
     const RFirebirdTarget target = ResolveFirebirdTarget(Params);
     Tpb = TransactionParamsFor(Params);
-    if (target.Database.empty()) throw EDatabaseError("Firebird connection has no \"Database\"");
-    const std::string charsetName = Params.Value("CharacterSet").empty() ? "WIN1252" : Params.Value("CharacterSet");
+    if (target.Database.empty())
+        throw EDatabaseError("Firebird connection has no \"Database\"");
+    const std::string charsetName =
+        Params.Value("CharacterSet").empty() ? "WIN1252" : Params.Value("CharacterSet");
     Charset = CharsetId(charsetName);
     StatementLimit = StatementLimitFor(Params);
-    if (target.Embedded()) PrepareEmbeddedEngine();
+    if (target.Embedded())
+        PrepareEmbeddedEngine();
     NotifyStatementWait();
     // The client bounds the wait for the server's answer to the connect itself, in whole seconds.
     const int connectLimit = StatementLimit > 0 && !target.Embedded()
-                                 ? static_cast<int>(std::max(1.0, std::ceil(StatementLimit))) : 0;
+                                 ? static_cast<int>(std::max(1.0, std::ceil(StatementLimit)))
+                                 : 0;
     const auto started = std::chrono::steady_clock::now();
     TStatus st;
     try {
         Guard([&] {
             auto* master = Master();
-            auto* dpb = master->getUtilInterface()->getXpbBuilder(st.Get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+            auto* dpb =
+                master->getUtilInterface()->getXpbBuilder(st.Get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
             const std::string user = Params.Value("User_Name"), password = Params.Value("Password");
-            if (!user.empty()) dpb->insertString(st.Get(), isc_dpb_user_name, user.c_str());
-            if (!password.empty()) dpb->insertString(st.Get(), isc_dpb_password, password.c_str());
+            if (!user.empty())
+                dpb->insertString(st.Get(), isc_dpb_user_name, user.c_str());
+            if (!password.empty())
+                dpb->insertString(st.Get(), isc_dpb_password, password.c_str());
             dpb->insertString(st.Get(), isc_dpb_lc_ctype, Platform::Rtl::AsciiUpperCase(charsetName).c_str());
             dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
-            if (connectLimit > 0) dpb->insertInt(st.Get(), isc_dpb_connect_timeout, connectLimit);
+            if (connectLimit > 0)
+                dpb->insertInt(st.Get(), isc_dpb_connect_timeout, connectLimit);
             auto* provider = master->getDispatcher();
             try {
-                Attachment = provider->attachDatabase(st.Get(), target.ConnectString().c_str(),
-                                                      dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get()));
+                Attachment =
+                    provider->attachDatabase(st.Get(), target.ConnectString().c_str(),
+                                             dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get()));
             } catch (...) {
                 provider->release();
                 dpb->dispose();
@@ -468,7 +487,8 @@ void TFbSession::Open() {
     } catch (const EDatabaseError& e) {
         // A server that takes the connection but never answers ends the connect at the limit ("connection
         // rejected"): that is a server that did not answer, not one that refused.
-        if (connectLimit > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit))
+        if (connectLimit > 0 &&
+            std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit))
             throw FbTimedOut(connectLimit, &e);
         throw;
     }
@@ -478,7 +498,8 @@ void TFbSession::Open() {
 void TFbSession::Close() {
     // A server that stopped answering must not hold the program at its disconnect either.
     TFbWatchScope scope(*this);
-    for (TFbQuery* q : std::vector<TFbQuery*>(Queries)) q->DropServerObjects();
+    for (TFbQuery* q : std::vector<TFbQuery*>(Queries))
+        q->DropServerObjects();
     ClearStatements();
     MetadataChanged = false;
     if (Explicit) {
@@ -493,21 +514,23 @@ void TFbSession::Close() {
 
 void TFbSession::DetachCursorsOf(Firebird::ITransaction* tx) {
     for (TFbQuery* q : std::vector<TFbQuery*>(Queries))
-        if (q->CursorTransaction() == tx) q->Detach();
+        if (q->CursorTransaction() == tx)
+            q->Detach();
 }
 
 void TFbSession::EndExplicit(bool commit) {
-    if (!Explicit) return;
+    if (!Explicit)
+        return;
     DetachCursorsOf(Explicit);
     if (Lost) {
         // A statement of the transaction already lost the session, and the server ended the transaction with
-        // it: nothing is sent for it any more (our side of the attachment is closed). Only the handle is left to
-        // release; a commit says that nothing was committed.
+        // it: nothing is sent for it any more (our side of the attachment is closed). Only the handle is left
+        // to release; a commit says that nothing was committed.
         Explicit->release();
         Explicit = nullptr;
         if (commit)
-            throw EDatabaseError("The connection to the database was lost; the transaction was not committed", 0,
-                                 "08006", TDatabaseErrorKind::ConnectionLost);
+            throw EDatabaseError("The connection to the database was lost; the transaction was not committed",
+                                 0, "08006", TDatabaseErrorKind::ConnectionLost);
         return;
     }
     // Before the commit, which is when the server checks that no statement holds a table it drops; and
@@ -541,9 +564,11 @@ void TFbSession::EndExplicit(bool commit) {
 }
 
 void TFbSession::FreeStatement(std::unique_ptr<RFbStatement> s) {
-    if (!s) return;
+    if (!s)
+        return;
     for (auto* meta : {s->ServerInMeta, s->InMeta, s->OutMeta})
-        if (meta) meta->release();
+        if (meta)
+            meta->release();
     if (s->Statement) {
         if (Attachment && s->Generation == Generation) {
             TStatus st;
@@ -553,17 +578,21 @@ void TFbSession::FreeStatement(std::unique_ptr<RFbStatement> s) {
             } catch (const Firebird::FbException&) {
             }
         }
-        if (s->Statement) s->Statement->release();
+        if (s->Statement)
+            s->Statement->release();
     }
 }
 
 std::unique_ptr<RFbStatement> TFbSession::TakeStatement(const std::string& sql) {
     auto found = IdleBySql.find(sql);
-    if (found == IdleBySql.end()) return nullptr;
-    if (SpareBySql.capacity() < SpareEntries) SpareBySql.reserve(SpareEntries);
+    if (found == IdleBySql.end())
+        return nullptr;
+    if (SpareBySql.capacity() < SpareEntries)
+        SpareBySql.reserve(SpareEntries);
     auto it = found->second;
     auto node = IdleBySql.extract(found);
-    if (SpareBySql.size() < SpareEntries) SpareBySql.push_back(std::move(node));
+    if (SpareBySql.size() < SpareEntries)
+        SpareBySql.push_back(std::move(node));
     std::unique_ptr<RFbStatement> s = std::move(*it);
     if (SpareIdle.size() < SpareEntries)
         SpareIdle.splice(SpareIdle.begin(), Idle, it);
@@ -577,7 +606,8 @@ std::unique_ptr<RFbStatement> TFbSession::TakeStatement(const std::string& sql) 
 }
 
 void TFbSession::ReturnStatement(std::unique_ptr<RFbStatement> s) {
-    if (!s) return;
+    if (!s)
+        return;
     if (!s->Cacheable || !Attachment || ConnectionGone || s->Generation != Generation) {
         FreeStatement(std::move(s));
         return;
@@ -596,7 +626,8 @@ void TFbSession::ReturnStatement(std::unique_ptr<RFbStatement> s) {
         node.mapped() = slot;
         auto result = IdleBySql.insert(std::move(node));
         added = result.inserted;
-        if (!added) SpareBySql.push_back(std::move(result.node));
+        if (!added)
+            SpareBySql.push_back(std::move(result.node));
     } else {
         added = IdleBySql.try_emplace((*slot)->Sql, slot).second;
     }
@@ -619,7 +650,8 @@ void TFbSession::ClearStatements() {
     IdleBySql.clear();
     auto idle = std::move(Idle);
     Idle.clear();
-    for (auto& s : idle) FreeStatement(std::move(s));
+    for (auto& s : idle)
+        FreeStatement(std::move(s));
 }
 
 class TFbTransaction : public IDBTransaction {
@@ -641,8 +673,10 @@ public:
 
 private:
     void End(bool commit) {
-        if (!FOwner) return;
-        if (!Active()) throw EDatabaseError("Transaction is not active");
+        if (!FOwner)
+            return;
+        if (!Active())
+            throw EDatabaseError("Transaction is not active");
         FSession->EndExplicit(commit);
     }
     std::shared_ptr<TFbSession> FSession;
@@ -654,7 +688,8 @@ class TFbConnection : public IDBConnection {
 public:
     explicit TFbConnection(const TConnectionParams& params) : FSession(std::make_shared<TFbSession>()) {
         FSession->Params = params;
-        if (FSession->Params.Value("DriverID").empty()) FSession->Params.SetValue("DriverID", "FB");
+        if (FSession->Params.Value("DriverID").empty())
+            FSession->Params.SetValue("DriverID", "FB");
     }
     ~TFbConnection() override {
         FSession->Close();
@@ -669,7 +704,8 @@ public:
     std::string SqlDialect() const override { return "Firebird"; }
     std::shared_ptr<IDBTransaction> BeginTransaction() override {
         FSession->EnsureOpen();
-        if (FSession->Explicit) return std::make_shared<TFbTransaction>(FSession, false);
+        if (FSession->Explicit)
+            return std::make_shared<TFbTransaction>(FSession, false);
         FSession->Explicit = FSession->StartTransaction();
         ++FSession->ExplicitId;
         return std::make_shared<TFbTransaction>(FSession, true);
@@ -685,7 +721,8 @@ private:
     std::shared_ptr<TFbSession> FSession;
 };
 
-// Query ------------------------------------------------------------------------------------------------------
+// Query
+// ------------------------------------------------------------------------------------------------------
 
 void TFbQuery::ReleaseStatement(bool keep) {
     if (FPrepared) {
@@ -715,9 +752,9 @@ void TFbQuery::Prepare(Firebird::ITransaction* tx, const std::string& sql) {
         try {
             Guard(
                 [&] {
-                    s->Statement = FSession->Attachment->prepare(st.Get(), tx, static_cast<unsigned>(text.size()),
-                                                                 text.c_str(), 3,
-                                                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                    s->Statement = FSession->Attachment->prepare(
+                        st.Get(), tx, static_cast<unsigned>(text.size()), text.c_str(), 3,
+                        Firebird::IStatement::PREPARE_PREFETCH_METADATA);
                     s->Type = s->Statement->getType(st.Get());
                     s->ServerInMeta = s->Statement->getInputMetadata(st.Get());
                     s->OutMeta = s->Statement->getOutputMetadata(st.Get());
@@ -725,14 +762,15 @@ void TFbQuery::Prepare(Firebird::ITransaction* tx, const std::string& sql) {
                 FSession->Win1252());
             if (s->Type == isc_info_sql_stmt_start_trans || s->Type == isc_info_sql_stmt_commit ||
                 s->Type == isc_info_sql_stmt_rollback)
-                throw EDatabaseError("Transaction statements are not run as SQL; use the connection's BeginTransaction");
+                throw EDatabaseError(
+                    "Transaction statements are not run as SQL; use the connection's BeginTransaction");
             Describe(*s);
         } catch (...) {
             FSession->FreeStatement(std::move(s));
             throw;
         }
-        // A statement that changes metadata is not kept, and the statements kept so far go before it runs: each
-        // holds the tables it names in use. Procedure-language blocks may change metadata as well.
+        // A statement that changes metadata is not kept, and the statements kept so far go before it runs:
+        // each holds the tables it names in use. Procedure-language blocks may change metadata as well.
         s->Cacheable = s->Type != isc_info_sql_stmt_ddl && !IsProceduralStatement(sql);
         FPrepared = std::move(s);
     }
@@ -742,7 +780,8 @@ void TFbQuery::Prepare(Firebird::ITransaction* tx, const std::string& sql) {
     }
     if (!FPrepared->Cacheable) {
         FSession->ClearStatements();
-        if (FSession->Explicit) FSession->MetadataChanged = true;
+        if (FSession->Explicit)
+            FSession->MetadataChanged = true;
     }
     FOutBuffer.assign(FPrepared->OutLength, 0);
 }
@@ -752,12 +791,14 @@ void TFbQuery::Describe(RFbStatement& s) {
     Guard([&] {
         const unsigned n = s.ServerInMeta->getCount(st.Get());
         for (unsigned i = 0; i < n; ++i)
-            s.ServerSlots.push_back({s.ServerInMeta->getType(st.Get(), i) & ~1u, s.ServerInMeta->getLength(st.Get(), i),
-                                     s.ServerInMeta->getScale(st.Get(), i), s.ServerInMeta->getCharSet(st.Get(), i),
-                                     static_cast<unsigned>(s.ServerInMeta->getSubType(st.Get(), i))});
+            s.ServerSlots.push_back(
+                {s.ServerInMeta->getType(st.Get(), i) & ~1u, s.ServerInMeta->getLength(st.Get(), i),
+                 s.ServerInMeta->getScale(st.Get(), i), s.ServerInMeta->getCharSet(st.Get(), i),
+                 static_cast<unsigned>(s.ServerInMeta->getSubType(st.Get(), i))});
         const unsigned m = s.OutMeta->getCount(st.Get());
         for (unsigned i = 0; i < m; ++i) {
-            s.OutColumns.push_back({s.OutMeta->getType(st.Get(), i) & ~1u, static_cast<unsigned>(s.OutMeta->getSubType(st.Get(), i)),
+            s.OutColumns.push_back({s.OutMeta->getType(st.Get(), i) & ~1u,
+                                    static_cast<unsigned>(s.OutMeta->getSubType(st.Get(), i)),
                                     s.OutMeta->getCharSet(st.Get(), i), s.OutMeta->getLength(st.Get(), i),
                                     s.OutMeta->getOffset(st.Get(), i), s.OutMeta->getNullOffset(st.Get(), i),
                                     s.OutMeta->getScale(st.Get(), i)});
@@ -767,12 +808,14 @@ void TFbQuery::Describe(RFbStatement& s) {
     for (const ROutColumn& c : s.OutColumns) {
         RFieldDef d;
         const unsigned index = static_cast<unsigned>(s.FieldDefs.size());
-        d.Name = FSession->FromServer(Guard([&] { return std::string(s.OutMeta->getAlias(st.Get(), index)); }));
+        d.Name =
+            FSession->FromServer(Guard([&] { return std::string(s.OutMeta->getAlias(st.Get(), index)); }));
         switch (c.Type) {
         case SQL_TEXT:
         case SQL_VARYING:
             d.DataType = c.Charset == CsOctets ? TFieldType::Bytes : TFieldType::String;
-            d.Size = static_cast<int>(c.Length / (c.Charset == CsOctets ? 1 : BytesPerChar(FSession->Charset)));
+            d.Size =
+                static_cast<int>(c.Length / (c.Charset == CsOctets ? 1 : BytesPerChar(FSession->Charset)));
             d.FixedLength = c.Type == SQL_TEXT;
             d.WideText = c.Charset != CsOctets && BytesPerChar(FSession->Charset) > 1;
             break;
@@ -789,30 +832,43 @@ void TFbQuery::Describe(RFbStatement& s) {
             break;
         case SQL_FLOAT:
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: d.DataType = TFieldType::Double; break;
-        case SQL_BOOLEAN: d.DataType = TFieldType::Boolean; break;
-        case SQL_TYPE_DATE: d.DataType = TFieldType::Date; break;
-        case SQL_TYPE_TIME: d.DataType = TFieldType::Time; break;
-        case SQL_TIMESTAMP: d.DataType = TFieldType::DateTime; break;
-        case SQL_BLOB: d.DataType = c.SubType == 1 ? TFieldType::Memo : TFieldType::Blob; break;
-        default: d.DataType = TFieldType::Unknown; break;
+        case SQL_D_FLOAT:
+            d.DataType = TFieldType::Double;
+            break;
+        case SQL_BOOLEAN:
+            d.DataType = TFieldType::Boolean;
+            break;
+        case SQL_TYPE_DATE:
+            d.DataType = TFieldType::Date;
+            break;
+        case SQL_TYPE_TIME:
+            d.DataType = TFieldType::Time;
+            break;
+        case SQL_TIMESTAMP:
+            d.DataType = TFieldType::DateTime;
+            break;
+        case SQL_BLOB:
+            d.DataType = c.SubType == 1 ? TFieldType::Memo : TFieldType::Blob;
+            break;
+        default:
+            d.DataType = TFieldType::Unknown;
+            break;
         }
         s.FieldDefs.push_back(std::move(d));
     }
 }
 
-template <class T>
-void Put(std::vector<unsigned char>& buffer, unsigned offset, const T& value) {
+template <class T> void Put(std::vector<unsigned char>& buffer, unsigned offset, const T& value) {
     std::memcpy(buffer.data() + offset, &value, sizeof(T));
 }
-template <class T>
-T Get(const std::vector<unsigned char>& buffer, unsigned offset) {
+template <class T> T Get(const std::vector<unsigned char>& buffer, unsigned offset) {
     T value;
     std::memcpy(&value, buffer.data() + offset, sizeof(T));
     return value;
 }
 
-void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, const std::vector<TValue>& values) {
+void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql,
+                          const std::vector<TValue>& values) {
     RFbStatement& prepared = *FPrepared;
     const auto count = static_cast<unsigned>(prepared.ServerSlots.size());
     if (count != sql.Occurrences.size())
@@ -836,7 +892,8 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
         RInSlot s = prepared.ServerSlots[i];
         const unsigned target = s.Type;
         if (target == SQL_BLOB || v.IsNull()) {
-            if (target == SQL_NULL) s = {SQL_LONG, 4, 0, 0, 0};
+            if (target == SQL_NULL)
+                s = {SQL_LONG, 4, 0, 0, 0};
         } else {
             switch (v.Type()) {
             case TVarType::String:
@@ -847,21 +904,28 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
             case TVarType::Bytes: {
                 const TBytes b = v.AsBytes();
                 texts[i].assign(b.begin(), b.end());
-                s = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(texts[i].size(), 1)), 0, CsOctets, 0};
+                s = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(texts[i].size(), 1)), 0,
+                     CsOctets, 0};
                 break;
             }
-            case TVarType::Integer: s = {SQL_LONG, 4, 0, 0, 0}; break;
-            case TVarType::Int64: s = {SQL_INT64, 8, 0, 0, 0}; break;
+            case TVarType::Integer:
+                s = {SQL_LONG, 4, 0, 0, 0};
+                break;
+            case TVarType::Int64:
+                s = {SQL_INT64, 8, 0, 0, 0};
+                break;
             case TVarType::Decimal: {
                 TDecimal d = v.AsDecimal();
                 // An exact numeric column keeps its own scale: digits beyond it are rounded off here, as
                 // the server would round them, so that a value of many decimals that fits once rounded
                 // is not sent as text the server refuses as out of range.
                 const bool exact = target == SQL_SHORT || target == SQL_LONG || target == SQL_INT64;
-                if (exact && s.Scale <= 0 && d.Scale() > -s.Scale) d = d.Rescale(-s.Scale);
+                if (exact && s.Scale <= 0 && d.Scale() > -s.Scale)
+                    d = d.Rescale(-s.Scale);
                 decimals[i] = d;
                 const __int128 m = d.Mantissa();
-                if (m >= std::numeric_limits<std::int64_t>::min() && m <= std::numeric_limits<std::int64_t>::max()) {
+                if (m >= std::numeric_limits<std::int64_t>::min() &&
+                    m <= std::numeric_limits<std::int64_t>::max()) {
                     s = {SQL_INT64, 8, -d.Scale(), 0, 0};
                 } else {
                     texts[i] = d.ToString();
@@ -869,16 +933,22 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
                 }
                 break;
             }
-            case TVarType::Double: s = {SQL_DOUBLE, 8, 0, 0, 0}; break;
+            case TVarType::Double:
+                s = {SQL_DOUBLE, 8, 0, 0, 0};
+                break;
             case TVarType::Boolean:
                 s = target == SQL_BOOLEAN ? RInSlot{SQL_BOOLEAN, 1, 0, 0, 0} : RInSlot{SQL_SHORT, 2, 0, 0, 0};
                 break;
             case TVarType::DateTime:
-                if (target == SQL_TYPE_DATE) s = {SQL_TYPE_DATE, 4, 0, 0, 0};
-                else if (target == SQL_TYPE_TIME) s = {SQL_TYPE_TIME, 4, 0, 0, 0};
-                else s = {SQL_TIMESTAMP, 8, 0, 0, 0};
+                if (target == SQL_TYPE_DATE)
+                    s = {SQL_TYPE_DATE, 4, 0, 0, 0};
+                else if (target == SQL_TYPE_TIME)
+                    s = {SQL_TYPE_TIME, 4, 0, 0, 0};
+                else
+                    s = {SQL_TIMESTAMP, 8, 0, 0, 0};
                 break;
-            case TVarType::Null: break;
+            case TVarType::Null:
+                break;
             }
         }
         slots[i] = s;
@@ -886,7 +956,8 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
 
     // The message of the last run serves again while the values have the same types and lengths.
     if (!prepared.InMeta || slots != prepared.InSlots) {
-        if (prepared.InMeta) prepared.InMeta->release();
+        if (prepared.InMeta)
+            prepared.InMeta->release();
         prepared.InMeta = nullptr;
         prepared.InSlots.clear();
         Guard([&] {
@@ -904,7 +975,8 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
                 builder = nullptr;
                 prepared.InMeta = meta;
             } catch (...) {
-                if (builder) builder->release();
+                if (builder)
+                    builder->release();
                 throw;
             }
             prepared.InOffsets.resize(count);
@@ -937,27 +1009,40 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
                     Put<unsigned short>(FInBuffer, off, static_cast<unsigned short>(texts[i].size()));
                     std::memcpy(FInBuffer.data() + off + 2, texts[i].data(), texts[i].size());
                     break;
-                case SQL_LONG: Put<std::int32_t>(FInBuffer, off, v.AsInteger()); break;
-                case SQL_SHORT: Put<std::int16_t>(FInBuffer, off, static_cast<std::int16_t>(v.AsBoolean() ? 1 : 0)); break;
-                case SQL_INT64:
-                    Put<std::int64_t>(FInBuffer, off, v.Type() == TVarType::Decimal
-                                                           ? static_cast<std::int64_t>(decimals[i].Mantissa())
-                                                           : v.AsInt64());
+                case SQL_LONG:
+                    Put<std::int32_t>(FInBuffer, off, v.AsInteger());
                     break;
-                case SQL_DOUBLE: Put<double>(FInBuffer, off, v.AsDouble()); break;
-                case SQL_BOOLEAN: Put<unsigned char>(FInBuffer, off, v.AsBoolean() ? 1 : 0); break;
+                case SQL_SHORT:
+                    Put<std::int16_t>(FInBuffer, off, static_cast<std::int16_t>(v.AsBoolean() ? 1 : 0));
+                    break;
+                case SQL_INT64:
+                    Put<std::int64_t>(FInBuffer, off,
+                                      v.Type() == TVarType::Decimal
+                                          ? static_cast<std::int64_t>(decimals[i].Mantissa())
+                                          : v.AsInt64());
+                    break;
+                case SQL_DOUBLE:
+                    Put<double>(FInBuffer, off, v.AsDouble());
+                    break;
+                case SQL_BOOLEAN:
+                    Put<unsigned char>(FInBuffer, off, v.AsBoolean() ? 1 : 0);
+                    break;
                 case SQL_TYPE_DATE:
                 case SQL_TYPE_TIME:
                 case SQL_TIMESTAMP: {
                     const auto p = Platform::Rtl::DecodeDateTime(v.AsDateTime());
-                    const ISC_DATE date = util->encodeDate(static_cast<unsigned>(p.Year), static_cast<unsigned>(p.Month),
-                                                           static_cast<unsigned>(p.Day));
-                    const ISC_TIME time = util->encodeTime(static_cast<unsigned>(p.Hour), static_cast<unsigned>(p.Minute),
-                                                           static_cast<unsigned>(p.Second),
-                                                           static_cast<unsigned>(p.Millisecond) * 10);
-                    if (s.Type == SQL_TYPE_DATE) Put<ISC_DATE>(FInBuffer, off, date);
-                    else if (s.Type == SQL_TYPE_TIME) Put<ISC_TIME>(FInBuffer, off, time);
-                    else Put<ISC_TIMESTAMP>(FInBuffer, off, ISC_TIMESTAMP{date, time});
+                    const ISC_DATE date =
+                        util->encodeDate(static_cast<unsigned>(p.Year), static_cast<unsigned>(p.Month),
+                                         static_cast<unsigned>(p.Day));
+                    const ISC_TIME time = util->encodeTime(
+                        static_cast<unsigned>(p.Hour), static_cast<unsigned>(p.Minute),
+                        static_cast<unsigned>(p.Second), static_cast<unsigned>(p.Millisecond) * 10);
+                    if (s.Type == SQL_TYPE_DATE)
+                        Put<ISC_DATE>(FInBuffer, off, date);
+                    else if (s.Type == SQL_TYPE_TIME)
+                        Put<ISC_TIME>(FInBuffer, off, time);
+                    else
+                        Put<ISC_TIMESTAMP>(FInBuffer, off, ISC_TIMESTAMP{date, time});
                     break;
                 }
                 case SQL_BLOB: {
@@ -979,13 +1064,24 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
         FSession->Win1252());
 }
 
-ISC_QUAD TFbQuery::WriteBlob(Firebird::ITransaction* tx, std::string_view bytes, unsigned subType, unsigned charset) {
+ISC_QUAD TFbQuery::WriteBlob(Firebird::ITransaction* tx, std::string_view bytes, unsigned subType,
+                             unsigned charset) {
     TStatus st;
     ISC_QUAD id{};
     std::vector<unsigned char> bpb;
     if (subType == 1 && charset != FSession->Charset && charset != CsNone && FSession->Charset != CsNone) {
-        bpb = {isc_bpb_version1, isc_bpb_source_type, 1, 1, isc_bpb_source_interp, 1,
-               static_cast<unsigned char>(FSession->Charset), isc_bpb_target_type, 1, 1, isc_bpb_target_interp, 1,
+        bpb = {isc_bpb_version1,
+               isc_bpb_source_type,
+               1,
+               1,
+               isc_bpb_source_interp,
+               1,
+               static_cast<unsigned char>(FSession->Charset),
+               isc_bpb_target_type,
+               1,
+               1,
+               isc_bpb_target_interp,
+               1,
                static_cast<unsigned char>(charset)};
     }
     auto* blob = FSession->Attachment->createBlob(st.Get(), tx, &id, static_cast<unsigned>(bpb.size()),
@@ -1006,9 +1102,20 @@ ISC_QUAD TFbQuery::WriteBlob(Firebird::ITransaction* tx, std::string_view bytes,
 TValue TFbQuery::ReadBlob(Firebird::ITransaction* tx, const ISC_QUAD& id, const ROutColumn& c) {
     TStatus st;
     std::vector<unsigned char> bpb;
-    if (c.SubType == 1 && c.Charset != FSession->Charset && c.Charset != CsNone && FSession->Charset != CsNone) {
-        bpb = {isc_bpb_version1, isc_bpb_source_type, 1, 1, isc_bpb_source_interp, 1,
-               static_cast<unsigned char>(c.Charset), isc_bpb_target_type, 1, 1, isc_bpb_target_interp, 1,
+    if (c.SubType == 1 && c.Charset != FSession->Charset && c.Charset != CsNone &&
+        FSession->Charset != CsNone) {
+        bpb = {isc_bpb_version1,
+               isc_bpb_source_type,
+               1,
+               1,
+               isc_bpb_source_interp,
+               1,
+               static_cast<unsigned char>(c.Charset),
+               isc_bpb_target_type,
+               1,
+               1,
+               isc_bpb_target_interp,
+               1,
                static_cast<unsigned char>(FSession->Charset)};
     }
     ISC_QUAD blobId = id;
@@ -1020,7 +1127,8 @@ TValue TFbQuery::ReadBlob(Firebird::ITransaction* tx, const ISC_QUAD& id, const 
         for (;;) {
             unsigned got = 0;
             const int r = blob->getSegment(st.Get(), sizeof chunk, chunk, &got);
-            if (r == Firebird::IStatus::RESULT_NO_DATA) break;
+            if (r == Firebird::IStatus::RESULT_NO_DATA)
+                break;
             bytes.append(chunk, got);
         }
         blob->close(st.Get());
@@ -1028,7 +1136,8 @@ TValue TFbQuery::ReadBlob(Firebird::ITransaction* tx, const ISC_QUAD& id, const 
         blob->release();
         throw;
     }
-    if (c.SubType == 1) return TValue(FSession->FromServer(bytes));
+    if (c.SubType == 1)
+        return TValue(FSession->FromServer(bytes));
     return TValue(TBytes(bytes.begin(), bytes.end()));
 }
 
@@ -1057,7 +1166,8 @@ void TFbQuery::DecodeRow(Firebird::ITransaction* tx, std::vector<TValue>& row) {
                 row.emplace_back(TBytes(bytes.begin(), bytes.end()));
             } else {
                 // Fixed-length text comes without its padding, as the data-access components trim it.
-                if (c.Type == SQL_TEXT) bytes.erase(bytes.find_last_not_of(' ') + 1);
+                if (c.Type == SQL_TEXT)
+                    bytes.erase(bytes.find_last_not_of(' ') + 1);
                 row.emplace_back(FSession->FromServer(bytes));
             }
             break;
@@ -1065,39 +1175,56 @@ void TFbQuery::DecodeRow(Firebird::ITransaction* tx, std::vector<TValue>& row) {
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64: {
-            const std::int64_t v = c.Type == SQL_SHORT ? Get<std::int16_t>(FOutBuffer, off)
+            const std::int64_t v = c.Type == SQL_SHORT  ? Get<std::int16_t>(FOutBuffer, off)
                                    : c.Type == SQL_LONG ? Get<std::int32_t>(FOutBuffer, off)
                                                         : Get<std::int64_t>(FOutBuffer, off);
-            if (c.Scale < 0) row.emplace_back(TDecimal::FromUnscaled(v, -c.Scale));
-            else if (c.Type == SQL_INT64) row.emplace_back(v);
-            else row.emplace_back(static_cast<int>(v));
+            if (c.Scale < 0)
+                row.emplace_back(TDecimal::FromUnscaled(v, -c.Scale));
+            else if (c.Type == SQL_INT64)
+                row.emplace_back(v);
+            else
+                row.emplace_back(static_cast<int>(v));
             break;
         }
-        case SQL_FLOAT: row.emplace_back(static_cast<double>(Get<float>(FOutBuffer, off))); break;
+        case SQL_FLOAT:
+            row.emplace_back(static_cast<double>(Get<float>(FOutBuffer, off)));
+            break;
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: row.emplace_back(Get<double>(FOutBuffer, off)); break;
-        case SQL_BOOLEAN: row.emplace_back(Get<unsigned char>(FOutBuffer, off) != 0); break;
+        case SQL_D_FLOAT:
+            row.emplace_back(Get<double>(FOutBuffer, off));
+            break;
+        case SQL_BOOLEAN:
+            row.emplace_back(Get<unsigned char>(FOutBuffer, off) != 0);
+            break;
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME:
         case SQL_TIMESTAMP: {
             unsigned y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0, frac = 0;
             if (c.Type != SQL_TYPE_TIME) {
-                const ISC_DATE date = c.Type == SQL_TIMESTAMP ? Get<ISC_TIMESTAMP>(FOutBuffer, off).timestamp_date
-                                                              : Get<ISC_DATE>(FOutBuffer, off);
+                const ISC_DATE date = c.Type == SQL_TIMESTAMP
+                                          ? Get<ISC_TIMESTAMP>(FOutBuffer, off).timestamp_date
+                                          : Get<ISC_DATE>(FOutBuffer, off);
                 util->decodeDate(date, &y, &mo, &d);
             }
             if (c.Type != SQL_TYPE_DATE) {
-                const ISC_TIME time = c.Type == SQL_TIMESTAMP ? Get<ISC_TIMESTAMP>(FOutBuffer, off).timestamp_time
-                                                              : Get<ISC_TIME>(FOutBuffer, off);
+                const ISC_TIME time = c.Type == SQL_TIMESTAMP
+                                          ? Get<ISC_TIMESTAMP>(FOutBuffer, off).timestamp_time
+                                          : Get<ISC_TIME>(FOutBuffer, off);
                 util->decodeTime(time, &h, &mi, &s, &frac);
             }
             const auto ms = static_cast<int>(frac / 10);
-            if (c.Type == SQL_TYPE_TIME) row.emplace_back(Platform::Rtl::EncodeTime(int(h), int(mi), int(s), ms));
-            else row.emplace_back(Platform::Rtl::EncodeDateTime(int(y), int(mo), int(d), int(h), int(mi), int(s), ms));
+            if (c.Type == SQL_TYPE_TIME)
+                row.emplace_back(Platform::Rtl::EncodeTime(int(h), int(mi), int(s), ms));
+            else
+                row.emplace_back(
+                    Platform::Rtl::EncodeDateTime(int(y), int(mo), int(d), int(h), int(mi), int(s), ms));
             break;
         }
-        case SQL_BLOB: row.push_back(ReadBlob(tx, Get<ISC_QUAD>(FOutBuffer, off), c)); break;
-        default: throw EDatabaseError("Column type " + std::to_string(c.Type) + " is not supported");
+        case SQL_BLOB:
+            row.push_back(ReadBlob(tx, Get<ISC_QUAD>(FOutBuffer, off), c));
+            break;
+        default:
+            throw EDatabaseError("Column type " + std::to_string(c.Type) + " is not supported");
         }
     }
 }
@@ -1111,7 +1238,8 @@ void TFbQuery::FinishAuto(Firebird::ITransaction* tx, bool commit) {
     EndOrRelease(tx, [](auto* t, auto* st) { t->rollback(st); });
 }
 
-bool TFbQuery::DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) {
+bool TFbQuery::DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& values,
+                             std::vector<RFieldDef>& fields) {
     FSession->EnsureOpen();
     const bool autoTx = FSession->Explicit == nullptr;
     Firebird::ITransaction* tx = autoTx ? FSession->StartTransaction() : FSession->Explicit;
@@ -1119,9 +1247,11 @@ bool TFbQuery::DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& v
         Prepare(tx, sql.Sql);
         const bool select = FPrepared->Type == isc_info_sql_stmt_select ||
                             FPrepared->Type == isc_info_sql_stmt_select_for_upd;
-        const bool procedure = FPrepared->Type == isc_info_sql_stmt_exec_procedure && !FPrepared->OutColumns.empty();
+        const bool procedure =
+            FPrepared->Type == isc_info_sql_stmt_exec_procedure && !FPrepared->OutColumns.empty();
         if (!select && !procedure) {
-            if (autoTx) FinishAuto(tx, false);
+            if (autoTx)
+                FinishAuto(tx, false);
             return false;
         }
         BuildInput(tx, sql, values);
@@ -1137,18 +1267,23 @@ bool TFbQuery::DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& v
             FCursorTx = tx;
             FCursorAuto = autoTx;
         } else {
-            Guard([&] { FPrepared->Statement->execute(st.Get(), tx, FPrepared->InMeta,
-                                                      FInBuffer.empty() ? nullptr : FInBuffer.data(), FPrepared->OutMeta,
-                                                      FOutBuffer.data()); },
-                  FSession->Win1252());
+            Guard(
+                [&] {
+                    FPrepared->Statement->execute(st.Get(), tx, FPrepared->InMeta,
+                                                  FInBuffer.empty() ? nullptr : FInBuffer.data(),
+                                                  FPrepared->OutMeta, FOutBuffer.data());
+                },
+                FSession->Win1252());
             DecodeRow(tx, FSingleton);
             FSingletonPending = true;
-            if (autoTx) FinishAuto(tx, true);
+            if (autoTx)
+                FinishAuto(tx, true);
             FCursorTx = nullptr;
             FCursorAuto = false;
         }
     } catch (...) {
-        if (autoTx && !FCursor) FinishAuto(tx, false);
+        if (autoTx && !FCursor)
+            FinishAuto(tx, false);
         throw;
     }
     fields = FPrepared->FieldDefs;
@@ -1161,8 +1296,10 @@ bool TFbQuery::DoFetchWatched(std::vector<TValue>& row) {
         row = std::move(FSingleton);
         return true;
     }
-    if (!FCursor) return false;
-    if (FSession->ConnectionGone || !FSession->Attachment) throw EDatabaseError("Connection is closed");
+    if (!FCursor)
+        return false;
+    if (FSession->ConnectionGone || !FSession->Attachment)
+        throw EDatabaseError("Connection is closed");
     TStatus st;
     const int r = Guard([&] { return FCursor->fetchNext(st.Get(), FOutBuffer.data()); }, FSession->Win1252());
     if (r == Firebird::IStatus::RESULT_NO_DATA) {
@@ -1180,10 +1317,12 @@ bool TFbQuery::DoFetchWatched(std::vector<TValue>& row) {
 
 void TFbQuery::ReleaseCursor(bool commit) {
     FSingletonPending = false;
-    if (!FCursor) return;
+    if (!FCursor)
+        return;
     EndOrRelease(FCursor, [](auto* cursor, auto* st) { cursor->close(st); });
     FCursor = nullptr;
-    if (FCursorAuto && FCursorTx) FinishAuto(FCursorTx, commit);
+    if (FCursorAuto && FCursorTx)
+        FinishAuto(FCursorTx, commit);
     FCursorTx = nullptr;
     FCursorAuto = false;
 }
@@ -1200,38 +1339,48 @@ std::int64_t TFbQuery::DoExecuteWatched(const RParsedSql& sql, const std::vector
         Guard(
             [&] {
                 const void* in = FInBuffer.empty() ? nullptr : FInBuffer.data();
-                if (FPrepared->Type == isc_info_sql_stmt_select || FPrepared->Type == isc_info_sql_stmt_select_for_upd) {
-                    auto* cursor = FPrepared->Statement->openCursor(st.Get(), tx, FPrepared->InMeta, const_cast<void*>(in), FPrepared->OutMeta, 0);
+                if (FPrepared->Type == isc_info_sql_stmt_select ||
+                    FPrepared->Type == isc_info_sql_stmt_select_for_upd) {
+                    auto* cursor = FPrepared->Statement->openCursor(
+                        st.Get(), tx, FPrepared->InMeta, const_cast<void*>(in), FPrepared->OutMeta, 0);
                     cursor->close(st.Get());
                 } else {
-                    FPrepared->Statement->execute(st.Get(), tx, FPrepared->InMeta, const_cast<void*>(in), FPrepared->OutMeta,
-                                        FOutBuffer.empty() ? nullptr : FOutBuffer.data());
-                    if (FPrepared->Type == isc_info_sql_stmt_insert || FPrepared->Type == isc_info_sql_stmt_update ||
-                        FPrepared->Type == isc_info_sql_stmt_delete || FPrepared->Type == isc_info_sql_stmt_exec_procedure)
-                        affected = static_cast<std::int64_t>(FPrepared->Statement->getAffectedRecords(st.Get()));
+                    FPrepared->Statement->execute(st.Get(), tx, FPrepared->InMeta, const_cast<void*>(in),
+                                                  FPrepared->OutMeta,
+                                                  FOutBuffer.empty() ? nullptr : FOutBuffer.data());
+                    if (FPrepared->Type == isc_info_sql_stmt_insert ||
+                        FPrepared->Type == isc_info_sql_stmt_update ||
+                        FPrepared->Type == isc_info_sql_stmt_delete ||
+                        FPrepared->Type == isc_info_sql_stmt_exec_procedure)
+                        affected =
+                            static_cast<std::int64_t>(FPrepared->Statement->getAffectedRecords(st.Get()));
                 }
             },
             FSession->Win1252());
-        if (autoTx) FinishAuto(tx, true);
+        if (autoTx)
+            FinishAuto(tx, true);
     } catch (...) {
-        if (autoTx) FinishAuto(tx, false);
+        if (autoTx)
+            FinishAuto(tx, false);
         throw;
     }
     return affected;
 }
 
-void ApplyDatabaseDpb(Firebird::IXpbBuilder* dpb, Firebird::ThrowStatusWrapper* st, const TConnectionParams& params) {
+void ApplyDatabaseDpb(Firebird::IXpbBuilder* dpb, Firebird::ThrowStatusWrapper* st,
+                      const TConnectionParams& params) {
     const std::string user = params.Value("User_Name"), password = params.Value("Password");
-    if (!user.empty()) dpb->insertString(st, isc_dpb_user_name, user.c_str());
-    if (!password.empty()) dpb->insertString(st, isc_dpb_password, password.c_str());
+    if (!user.empty())
+        dpb->insertString(st, isc_dpb_user_name, user.c_str());
+    if (!password.empty())
+        dpb->insertString(st, isc_dpb_password, password.c_str());
 }
 
 struct TDisposeBuilder {
     void operator()(Firebird::IXpbBuilder* builder) const { builder->dispose(); }
 };
 struct TReleaseObject {
-    template <class TObject>
-    void operator()(TObject* object) const { object->release(); }
+    template <class TObject> void operator()(TObject* object) const { object->release(); }
 };
 
 // The parameter block (with the account applied) and the dispatcher of a database's creation or removal; both
@@ -1255,14 +1404,15 @@ void EndAttachment(Firebird::IAttachment* attachment, Firebird::ThrowStatusWrapp
     (void)held.release();
 }
 
-}
+} // namespace
 
 RFirebirdTarget ResolveFirebirdTarget(const TConnectionParams& params) {
     RFirebirdTarget t;
     t.Database = params.Value("Database");
     std::string server = params.Value("Server");
     const std::string protocol = Platform::Rtl::AsciiUpperCase(params.Value("Protocol"));
-    if (protocol == "LOCAL") server.clear();
+    if (protocol == "LOCAL")
+        server.clear();
     const auto slash = server.find('/');
     if (slash != std::string::npos) {
         t.Port = ParseFbPort(server.substr(slash + 1));
@@ -1271,17 +1421,20 @@ RFirebirdTarget ResolveFirebirdTarget(const TConnectionParams& params) {
         t.Port = ParseFbPort(params.Value("Port"));
     }
     t.Host = server;
-    if (t.Host.empty()) t.Port = 0;
+    if (t.Host.empty())
+        t.Port = 0;
     return t;
 }
 
 std::string RFirebirdTarget::ConnectString() const {
-    if (Host.empty()) return Database;
+    if (Host.empty())
+        return Database;
     return Host + (Port > 0 ? "/" + std::to_string(Port) : std::string()) + ":" + Database;
 }
 
 std::string RFirebirdTarget::ServiceManagerName() const {
-    if (Host.empty()) return "service_mgr";
+    if (Host.empty())
+        return "service_mgr";
     return Host + (Port > 0 ? "/" + std::to_string(Port) : std::string()) + ":service_mgr";
 }
 
@@ -1291,16 +1444,19 @@ std::shared_ptr<IDBConnection> NewFirebirdConnection(const TConnectionParams& pa
 
 void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& characterSet) {
     const RFirebirdTarget target = ResolveFirebirdTarget(params);
-    if (target.Database.empty()) throw EDatabaseError("Firebird connection has no \"Database\"");
+    if (target.Database.empty())
+        throw EDatabaseError("Firebird connection has no \"Database\"");
     CharsetId(characterSet);
-    if (target.Embedded()) PrepareEmbeddedEngine();
+    if (target.Embedded())
+        PrepareEmbeddedEngine();
     TStatus st;
     Guard([&] {
         TDatabaseCall call(st.Get(), params);
         auto* dpb = call.Dpb.get();
         dpb->insertInt(st.Get(), isc_dpb_page_size, 8192);
         dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
-        dpb->insertString(st.Get(), isc_dpb_set_db_charset, Platform::Rtl::AsciiUpperCase(characterSet).c_str());
+        dpb->insertString(st.Get(), isc_dpb_set_db_charset,
+                          Platform::Rtl::AsciiUpperCase(characterSet).c_str());
         if (params.Value("ForcedWrites") == "False")
             dpb->insertInt(st.Get(), isc_dpb_force_write, 0);
         EndAttachment(call.Provider->createDatabase(st.Get(), target.ConnectString().c_str(),
@@ -1311,16 +1467,20 @@ void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& 
 
 void DropFirebirdDatabase(const TConnectionParams& params) {
     const RFirebirdTarget target = ResolveFirebirdTarget(params);
-    if (target.Embedded()) PrepareEmbeddedEngine();
+    if (target.Embedded())
+        PrepareEmbeddedEngine();
     TStatus st;
     Guard([&] {
         TDatabaseCall call(st.Get(), params);
         EndAttachment(call.Provider->attachDatabase(st.Get(), target.ConnectString().c_str(),
-                                                    call.Dpb->getBufferLength(st.Get()), call.Dpb->getBuffer(st.Get())),
+                                                    call.Dpb->getBufferLength(st.Get()),
+                                                    call.Dpb->getBuffer(st.Get())),
                       st.Get(), [](auto* attachment, auto* status) { attachment->dropDatabase(status); });
     });
 }
 
-void RegisterFirebirdDriver(TDBDriverRegistry& registry) { registry.RegisterDriver("FB", NewFirebirdConnection); }
-
+void RegisterFirebirdDriver(TDBDriverRegistry& registry) {
+    registry.RegisterDriver("FB", NewFirebirdConnection);
 }
+
+} // namespace Platform::Db

@@ -6,16 +6,18 @@
 
 namespace Platform::Db {
 
-// Where a Firebird connection goes, read from the driver parameters: "Server" is a host or "host/port" (a port
-// there wins over "Port"); no server, or "Protocol" = "Local", means the embedded engine on the file "Database".
+// Where a Firebird connection goes, read from the driver parameters: "Server" is a host or "host/port" (a
+// port there wins over "Port"); no server, or "Protocol" = "Local", means the embedded engine on the file
+// "Database".
 struct RFirebirdTarget {
-    std::string Host;       // empty for the embedded engine
-    int Port = 0;           // 0 when neither "Server" nor "Port" names one (the client's default 3050)
+    std::string Host; // empty for the embedded engine
+    int Port = 0;     // 0 when neither "Server" nor "Port" names one (the client's default 3050)
     std::string Database;
     bool Embedded() const { return Host.empty(); }
     // The client's connect string: "host/port:database", "host:database" or the bare path.
     std::string ConnectString() const;
-    // The service manager's name on that server: "host/port:service_mgr", or "service_mgr" for the embedded one.
+    // The service manager's name on that server: "host/port:service_mgr", or "service_mgr" for the embedded
+    // one.
     std::string ServiceManagerName() const;
 };
 RFirebirdTarget ResolveFirebirdTarget(const TConnectionParams& params);
@@ -32,4 +34,4 @@ void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& 
 // Drops the database that params name (it must have no other attachment).
 void DropFirebirdDatabase(const TConnectionParams& params);
 
-}
+} // namespace Platform::Db

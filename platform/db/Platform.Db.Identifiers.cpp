@@ -21,4 +21,4 @@ const std::string& CheckPlainIdentifier(const std::string& name, std::string_vie
     return name;
 }
 
-}
+} // namespace Platform::Db

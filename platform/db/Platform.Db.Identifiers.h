@@ -21,8 +21,9 @@ inline constexpr std::size_t PostgreSqlNameLimit = 63;
 // A letter or "_" followed by letters, digits, "_" or "$", at most limit characters: a name that every
 // statement folds the same way and that cannot change what the statement does.
 bool IsPlainIdentifier(std::string_view name, std::size_t limit = PostgreSqlNameLimit);
-// Returns name when it is a plain identifier, else raises EInvalidIdentifier ("Invalid <what> name "<name>"").
+// Returns name when it is a plain identifier, else raises EInvalidIdentifier ("Invalid <what> name
+// "<name>"").
 const std::string& CheckPlainIdentifier(const std::string& name, std::string_view what,
                                         std::size_t limit = PostgreSqlNameLimit);
 
-}
+} // namespace Platform::Db

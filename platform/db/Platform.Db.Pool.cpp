@@ -19,7 +19,7 @@ struct RIdle {
     TClock::time_point Since;
 };
 
-}
+} // namespace
 
 struct TConnectionLimit::TState {
     RConnectionLimitSettings Settings;
@@ -75,7 +75,8 @@ struct TDBConnectionPool::TState {
     }
 };
 
-std::vector<std::shared_ptr<IDBConnection>> TConnectionLimit::TState::TakeIdleSince(TClock::time_point AThreshold) {
+std::vector<std::shared_ptr<IDBConnection>>
+TConnectionLimit::TState::TakeIdleSince(TClock::time_point AThreshold) {
     std::vector<std::shared_ptr<IDBConnection>> taken;
     for (auto* pool : Pools) {
         auto& idle = pool->Idle;
@@ -109,8 +110,8 @@ std::shared_ptr<IDBConnection> TConnectionLimit::TState::TakeLongestIdle() {
 
 void TConnectionLimit::TState::CloseLoop() {
     std::unique_lock lock(Lock);
-    const auto period = std::clamp<std::chrono::milliseconds>(Settings.IdleTime / 4, std::chrono::milliseconds(10),
-                                                              std::chrono::milliseconds(1000));
+    const auto period = std::clamp<std::chrono::milliseconds>(
+        Settings.IdleTime / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
     while (!Stopping) {
         Wake.wait_for(lock, period, [this] { return Stopping; });
         if (Stopping)
@@ -143,7 +144,9 @@ TConnectionLimit::~TConnectionLimit() {
     FState->Closer.join();
 }
 
-const RConnectionLimitSettings& TConnectionLimit::Settings() const { return FState->Settings; }
+const RConnectionLimitSettings& TConnectionLimit::Settings() const {
+    return FState->Settings;
+}
 
 int TConnectionLimit::OpenCount() const {
     std::lock_guard guard(FState->Lock);
@@ -174,10 +177,13 @@ void TConnectionLimit::CloseIdle() {
     FState->Closed(count);
 }
 
-TDBConnectionPool::TDBConnectionPool(TDBConnectionFactoryProc factory, int size, std::shared_ptr<TConnectionLimit> limit)
+TDBConnectionPool::TDBConnectionPool(TDBConnectionFactoryProc factory, int size,
+                                     std::shared_ptr<TConnectionLimit> limit)
     : FState(std::make_shared<TState>()) {
-    if (!factory) throw Platform::Rtl::EArgumentException("Connection pool needs a connection factory");
-    if (size < 1) throw Platform::Rtl::EArgumentException("Connection pool size must be at least 1");
+    if (!factory)
+        throw Platform::Rtl::EArgumentException("Connection pool needs a connection factory");
+    if (size < 1)
+        throw Platform::Rtl::EArgumentException("Connection pool size must be at least 1");
     FState->Factory = std::move(factory);
     FState->Size = size;
     if (limit) {
@@ -191,8 +197,8 @@ TDBConnectionPool::~TDBConnectionPool() = default;
 
 namespace {
 
-// The thread's own connection of last time when it is idle, else the one idle shortest: a connection that stays
-// with one thread keeps its socket and buffers warm in that thread's caches. Under the pool's lock.
+// The thread's own connection of last time when it is idle, else the one idle shortest: a connection that
+// stays with one thread keeps its socket and buffers warm in that thread's caches. Under the pool's lock.
 std::shared_ptr<IDBConnection> TakeIdle(std::vector<RIdle>& AIdle) {
     if (AIdle.empty())
         return nullptr;
@@ -208,7 +214,7 @@ std::shared_ptr<IDBConnection> TakeIdle(std::vector<RIdle>& AIdle) {
     return connection;
 }
 
-}
+} // namespace
 
 std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
     std::shared_ptr<IDBConnection> connection;
@@ -224,7 +230,8 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
                 break;
             connection.reset();
         }
-        if (!connection) connection = FState->Factory();
+        if (!connection)
+            connection = FState->Factory();
     } else {
         for (;;) {
             // An idle one of this pool; else a new one within the limit, in the place of the connection idle
@@ -248,11 +255,14 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
                         break;
                     }
                     if (last) {
-                        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit->Settings.Wait).count();
-                        throw EDatabaseError("Todas as " + std::to_string(limit->Settings.MaxOpen) +
-                                                 " conexões permitidas com os bancos de dados estão em uso; nenhuma "
-                                                 "ficou livre em " + std::to_string(seconds) + " s.",
-                                             0, {}, TDatabaseErrorKind::ConnectionLimit);
+                        const auto seconds =
+                            std::chrono::duration_cast<std::chrono::seconds>(limit->Settings.Wait).count();
+                        throw EDatabaseError(
+                            "Todas as " + std::to_string(limit->Settings.MaxOpen) +
+                                " conexões permitidas com os bancos de dados estão em uso; nenhuma "
+                                "ficou livre em " +
+                                std::to_string(seconds) + " s.",
+                            0, {}, TDatabaseErrorKind::ConnectionLimit);
                     }
                     last = limit->Changed.wait_until(lock, deadline) == std::cv_status::timeout;
                 }
@@ -266,7 +276,8 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
                     limit->Closed(1);
                     throw;
                 }
-                if (!connection) limit->Closed(1);
+                if (!connection)
+                    limit->Closed(1);
                 break;
             }
             // An idle connection whose session the server ended is closed (and no longer counted), and the
@@ -277,53 +288,58 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
             limit->Closed(1);
         }
     }
-    if (!connection) throw Platform::Rtl::EInvalidOperation("Connection factory returned no connection");
+    if (!connection)
+        throw Platform::Rtl::EInvalidOperation("Connection factory returned no connection");
     std::weak_ptr<TState> pool = FState;
     // The handed-out pointer aliases the pooled one; its deleter puts the connection back.
     auto* raw = connection.get();
-    return std::shared_ptr<IDBConnection>(raw, [pool, limitState = FState->Limit, connection](IDBConnection*) mutable {
-        auto state = pool.lock();
-        std::vector<RIdle> dropped;
-        bool kept = false;
-        if (state) {
-            if (connection->Lost()) {
-                // The session was lost: so, most likely, were the idle ones of the same server (a restart, every
-                // attachment killed). They go too and the next users get new connections.
-                std::lock_guard guard(state->Lock());
-                dropped.swap(state->Idle);
-            } else if (!connection->InTransaction()) {
-                bool idle = true;
-                try {
-                    connection->EnterIdle();
-                } catch (...) {
-                    idle = false;
-                }
-                if (idle) {
+    return std::shared_ptr<IDBConnection>(
+        raw, [pool, limitState = FState->Limit, connection](IDBConnection*) mutable {
+            auto state = pool.lock();
+            std::vector<RIdle> dropped;
+            bool kept = false;
+            if (state) {
+                if (connection->Lost()) {
+                    // The session was lost: so, most likely, were the idle ones of the same server (a
+                    // restart, every attachment killed). They go too and the next users get new connections.
                     std::lock_guard guard(state->Lock());
-                    if (static_cast<int>(state->Idle.size()) < state->Size) {
-                        state->Idle.push_back({std::move(connection), std::this_thread::get_id(), TClock::now()});
-                        kept = true;
-                        if (limitState)
-                            limitState->Changed.notify_all();
+                    dropped.swap(state->Idle);
+                } else if (!connection->InTransaction()) {
+                    bool idle = true;
+                    try {
+                        connection->EnterIdle();
+                    } catch (...) {
+                        idle = false;
+                    }
+                    if (idle) {
+                        std::lock_guard guard(state->Lock());
+                        if (static_cast<int>(state->Idle.size()) < state->Size) {
+                            state->Idle.push_back(
+                                {std::move(connection), std::this_thread::get_id(), TClock::now()});
+                            kept = true;
+                            if (limitState)
+                                limitState->Changed.notify_all();
+                        }
                     }
                 }
             }
-        }
-        const int closed = static_cast<int>(dropped.size()) + (kept ? 0 : 1);
-        dropped.clear();
-        connection.reset();
-        if (limitState)
-            limitState->Closed(closed);
-        // Last: the pool's state may end here, and its destructor takes the limit's lock.
-        state.reset();
-    });
+            const int closed = static_cast<int>(dropped.size()) + (kept ? 0 : 1);
+            dropped.clear();
+            connection.reset();
+            if (limitState)
+                limitState->Closed(closed);
+            // Last: the pool's state may end here, and its destructor takes the limit's lock.
+            state.reset();
+        });
 }
 
-int TDBConnectionPool::Size() const { return FState->Size; }
+int TDBConnectionPool::Size() const {
+    return FState->Size;
+}
 
 int TDBConnectionPool::IdleCount() const {
     std::lock_guard guard(FState->Lock());
     return static_cast<int>(FState->Idle.size());
 }
 
-}
+} // namespace Platform::Db

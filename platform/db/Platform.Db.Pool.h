@@ -11,8 +11,8 @@ namespace Platform::Db {
 class IDBConnectionPool {
 public:
     virtual ~IDBConnectionPool() = default;
-    // An idle pooled connection, or a new one from the factory when none is idle. The connection returns to the
-    // pool when the last std::shared_ptr to it is released.
+    // An idle pooled connection, or a new one from the factory when none is idle. The connection returns to
+    // the pool when the last std::shared_ptr to it is released.
     virtual std::shared_ptr<IDBConnection> GetConnection() = 0;
     virtual int Size() const = 0;
     virtual int IdleCount() const = 0;
@@ -21,9 +21,9 @@ public:
 using TDBConnectionFactoryProc = std::function<std::shared_ptr<IDBConnection>()>;
 
 struct RConnectionLimitSettings {
-    int MaxOpen = 32;                                  // open connections of all the pools together, idle or in use
-    std::chrono::milliseconds IdleTime{60000};         // an idle connection is closed after this long
-    std::chrono::milliseconds Wait{10000};             // how long a pool waits for a connection at the limit
+    int MaxOpen = 32;                          // open connections of all the pools together, idle or in use
+    std::chrono::milliseconds IdleTime{60000}; // an idle connection is closed after this long
+    std::chrono::milliseconds Wait{10000};     // how long a pool waits for a connection at the limit
 };
 
 // The connections of the pools made with it, counted together: at most MaxOpen are open at once, and one idle
@@ -56,8 +56,8 @@ private:
 // an open transaction, is dropped instead of kept. A connection released after it lost its session is dropped
 // with every idle one, so that no broken connection is handed out again; an idle one whose session the server
 // ended meanwhile (IDBConnection::IdleSessionEnded) is closed instead of handed out, and the next one taken.
-// Connections may outlive the pool (they are then dropped on release). With a limit the pool's connections count
-// against it, as above.
+// Connections may outlive the pool (they are then dropped on release). With a limit the pool's connections
+// count against it, as above.
 class TDBConnectionPool : public IDBConnectionPool {
 public:
     static constexpr int DefaultSize = 10;
@@ -76,4 +76,4 @@ private:
     std::shared_ptr<TState> FState;
 };
 
-}
+} // namespace Platform::Db

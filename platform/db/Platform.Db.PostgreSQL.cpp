@@ -33,10 +33,26 @@ namespace {
 
 // Type OIDs of the server's built-in types (pg_type.oid, fixed by the server).
 enum : Oid {
-    OidBool = 16, OidBytea = 17, OidChar = 18, OidName = 19, OidInt8 = 20, OidInt2 = 21, OidInt4 = 23,
-    OidText = 25, OidOid = 26, OidJson = 114, OidFloat4 = 700, OidFloat8 = 701, OidBpchar = 1042,
-    OidVarchar = 1043, OidDate = 1082, OidTime = 1083, OidTimestamp = 1114, OidTimestampTz = 1184,
-    OidNumeric = 1700, OidJsonb = 3802
+    OidBool = 16,
+    OidBytea = 17,
+    OidChar = 18,
+    OidName = 19,
+    OidInt8 = 20,
+    OidInt2 = 21,
+    OidInt4 = 23,
+    OidText = 25,
+    OidOid = 26,
+    OidJson = 114,
+    OidFloat4 = 700,
+    OidFloat8 = 701,
+    OidBpchar = 1042,
+    OidVarchar = 1043,
+    OidDate = 1082,
+    OidTime = 1083,
+    OidTimestamp = 1114,
+    OidTimestampTz = 1184,
+    OidNumeric = 1700,
+    OidJsonb = 3802
 };
 
 struct TResultDeleter {
@@ -46,24 +62,29 @@ using TResult = std::unique_ptr<PGresult, TResultDeleter>;
 
 // What the server's SQLSTATE means for the caller; a session the client library reports as broken is lost
 // whatever the state says.
-TDatabaseErrorKind KindOf(const std::string& state, PGconn* conn)
-{
+TDatabaseErrorKind KindOf(const std::string& state, PGconn* conn) {
     if ((conn && PQstatus(conn) == CONNECTION_BAD) || state.rfind("08", 0) == 0 || state == "57P01" ||
         state == "57P02" || state == "57P03") {
         return TDatabaseErrorKind::ConnectionLost;
     }
-    if (state == "23505") return TDatabaseErrorKind::UniqueViolation;
-    if (state == "23503") return TDatabaseErrorKind::ForeignKeyViolation;
-    if (state == "23502") return TDatabaseErrorKind::NotNullViolation;
-    if (state == "40001" || state == "40P01") return TDatabaseErrorKind::UpdateConflict;
-    if (state == "55P03") return TDatabaseErrorKind::LockTimeout;
-    if (state == "57014") return TDatabaseErrorKind::StatementTimeout;
-    if (state == "22021" || state == "22P05") return TDatabaseErrorKind::Unrepresentable;
+    if (state == "23505")
+        return TDatabaseErrorKind::UniqueViolation;
+    if (state == "23503")
+        return TDatabaseErrorKind::ForeignKeyViolation;
+    if (state == "23502")
+        return TDatabaseErrorKind::NotNullViolation;
+    if (state == "40001" || state == "40P01")
+        return TDatabaseErrorKind::UpdateConflict;
+    if (state == "55P03")
+        return TDatabaseErrorKind::LockTimeout;
+    if (state == "57014")
+        return TDatabaseErrorKind::StatementTimeout;
+    if (state == "22021" || state == "22P05")
+        return TDatabaseErrorKind::Unrepresentable;
     return TDatabaseErrorKind::Other;
 }
 
-EDatabaseError ResultError(const PGresult* result, PGconn* conn)
-{
+EDatabaseError ResultError(const PGresult* result, PGconn* conn) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
@@ -78,14 +99,12 @@ EDatabaseError ResultError(const PGresult* result, PGconn* conn)
     return EDatabaseError(message, 0, sqlState, KindOf(sqlState, conn), constraint ? constraint : "");
 }
 
-[[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn)
-{
+[[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn) {
     throw ResultError(result, conn);
 }
 
 // "LockTimeout" or "StatementTimeout" in milliseconds for the server's setting; 0 when not set.
-long TimeoutMilliseconds(const TConnectionParams& params, const char* name)
-{
+long TimeoutMilliseconds(const TConnectionParams& params, const char* name) {
     const std::string text = params.Value(name);
     if (text.empty()) {
         return 0;
@@ -99,8 +118,7 @@ long TimeoutMilliseconds(const TConnectionParams& params, const char* name)
     return seconds > 0 ? std::max(1L, static_cast<long>(seconds * 1000.0)) : 0;
 }
 
-int ParsePort(const std::string& text)
-{
+int ParsePort(const std::string& text) {
     int port = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
     if (ec != std::errc() || end != text.data() + text.size() || port < 0) {
@@ -112,8 +130,7 @@ int ParsePort(const std::string& text)
 class TPgQuery;
 
 // The first keyword of a statement, upper-cased, after blanks, comments and opening parentheses.
-std::string FirstKeyword(std::string_view sql)
-{
+std::string FirstKeyword(std::string_view sql) {
     std::size_t i = 0;
     while (i < sql.size()) {
         const char c = sql[i];
@@ -137,15 +154,13 @@ std::string FirstKeyword(std::string_view sql)
 }
 
 // Statements that are prepared on the server once and run again by name.
-bool IsPreparedKind(const std::string& keyword)
-{
+bool IsPreparedKind(const std::string& keyword) {
     return keyword == "SELECT" || keyword == "INSERT" || keyword == "UPDATE" || keyword == "DELETE" ||
            keyword == "WITH" || keyword == "VALUES";
 }
 
 // Statements that may change what a prepared statement names or returns.
-bool ChangesMetadata(const std::string& keyword)
-{
+bool ChangesMetadata(const std::string& keyword) {
     return keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP" || keyword == "TRUNCATE" ||
            keyword == "COMMENT" || keyword == "GRANT" || keyword == "REVOKE" || keyword == "DO" ||
            keyword == "CALL" || keyword == "REINDEX" || keyword == "SET" || keyword == "RESET" ||
@@ -153,12 +168,11 @@ bool ChangesMetadata(const std::string& keyword)
 }
 
 struct RPgStatement {
-    std::string Key;    // the text and the parameter types it was prepared for
+    std::string Key; // the text and the parameter types it was prepared for
     std::string Name;
 };
 
-EDatabaseError TimedOut(double limit, const EDatabaseError* cause = nullptr)
-{
+EDatabaseError TimedOut(double limit, const EDatabaseError* cause = nullptr) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", limit);
     return EDatabaseError(std::string("The database server did not answer within ") + seconds + " s", 0,
@@ -190,27 +204,24 @@ struct TPgSession : IStatementCancel {
     TParsedSqlCache ParsedSql;
 
     // The server limits a statement's run itself (statement_timeout), but libpq waits without end on a server
-    // that stopped: a command still waiting a moment after the limit has its socket shut by the watchdog, which
-    // ends the wait; the connection is then lost and connects anew at its next use.
+    // that stopped: a command still waiting a moment after the limit has its socket shut by the watchdog,
+    // which ends the wait; the connection is then lost and connects anew at its next use.
     double StatementLimit = 0;
     RStatementWatch Watch;
     int WatchDepth = 0;
-    void CancelStatement(bool closeConnection) noexcept override
-    {
+    void CancelStatement(bool closeConnection) noexcept override {
         if (closeConnection && Conn) {
             ::shutdown(PQsocket(Conn), SHUT_RDWR);
         }
     }
     // Runs one command under the time limit (see TFbSession::Watched in the Firebird driver).
-    template <class F>
-    std::invoke_result_t<F&> Watched(F&& f);
+    template <class F> std::invoke_result_t<F&> Watched(F&& f);
 
     ~TPgSession() { Close(); }
 
     void Open();
     void Close();
-    void EnsureOpen()
-    {
+    void EnsureOpen() {
         if (ConnectionGone) {
             throw EDatabaseError("Connection is closed");
         }
@@ -223,8 +234,7 @@ struct TPgSession : IStatementCancel {
         }
     }
     // Raises the error of a failed command, noting first whether it lost the session.
-    [[noreturn]] void Raise(const PGresult* result)
-    {
+    [[noreturn]] void Raise(const PGresult* result) {
         EDatabaseError error = ResultError(result, Conn);
         if (error.Kind() == TDatabaseErrorKind::ConnectionLost) {
             Lost = true;
@@ -235,15 +245,16 @@ struct TPgSession : IStatementCancel {
     // server's command tag.
     std::string Command(const char* sql);
     // The name of the statement prepared for key, preparing it first when needed.
-    const std::string& StatementFor(const std::string& key, const std::string& sql, int count, const Oid* types)
-    {
+    const std::string& StatementFor(const std::string& key, const std::string& sql, int count,
+                                    const Oid* types) {
         if (const auto found = PreparedByKey.find(key); found != PreparedByKey.end()) {
             Prepared.splice(Prepared.begin(), Prepared, found->second);
             return Prepared.front().Name;
         }
         DropUnneeded();
         std::string name = "zuv_" + std::to_string(++NextStatement);
-        TResult result = Watched([&] { return TResult(PQprepare(Conn, name.c_str(), sql.c_str(), count, types)); });
+        TResult result =
+            Watched([&] { return TResult(PQprepare(Conn, name.c_str(), sql.c_str(), count, types)); });
         if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
             Raise(result.get());
         }
@@ -254,21 +265,18 @@ struct TPgSession : IStatementCancel {
         }
         return Prepared.front().Name;
     }
-    void Forget(const std::string& key)
-    {
+    void Forget(const std::string& key) {
         if (const auto found = PreparedByKey.find(key); found != PreparedByKey.end()) {
             Drop(found->second);
         }
     }
-    void Drop(std::list<RPgStatement>::iterator it)
-    {
+    void Drop(std::list<RPgStatement>::iterator it) {
         PreparedByKey.erase(it->Key);
         Unneeded.push_back(std::move(it->Name));
         Prepared.erase(it);
         DropUnneeded();
     }
-    void ClearStatements()
-    {
+    void ClearStatements() {
         PreparedByKey.clear();
         for (auto& s : Prepared) {
             Unneeded.push_back(std::move(s.Name));
@@ -276,8 +284,7 @@ struct TPgSession : IStatementCancel {
         Prepared.clear();
         DropUnneeded();
     }
-    void DropUnneeded()
-    {
+    void DropUnneeded() {
         if (!Conn || Unneeded.empty() || PQtransactionStatus(Conn) == PQTRANS_INERROR) {
             return;
         }
@@ -286,8 +293,7 @@ struct TPgSession : IStatementCancel {
             Watched([&] { TResult result(PQexec(Conn, ("DEALLOCATE " + name).c_str())); });
         }
     }
-    void EndExplicit(bool commit)
-    {
+    void EndExplicit(bool commit) {
         if (!Explicit) {
             return;
         }
@@ -295,15 +301,15 @@ struct TPgSession : IStatementCancel {
         Explicit = false;
         struct RAfter {
             TPgSession& Session;
-            ~RAfter()
-            {
+            ~RAfter() {
                 if (std::exchange(Session.MetadataChanged, false)) {
                     Session.ClearStatements();
                 }
                 Session.DropUnneeded();
             }
         } after{*this};
-        // After a failed statement the server answers COMMIT with a rollback; that must not pass for a commit.
+        // After a failed statement the server answers COMMIT with a rollback; that must not pass for a
+        // commit.
         if (Command(commit ? "COMMIT" : "ROLLBACK") == "ROLLBACK" && commit) {
             throw EDatabaseError("The transaction was rolled back by the server after an earlier error", 0,
                                  "25P02");
@@ -313,8 +319,7 @@ struct TPgSession : IStatementCancel {
 
 class TPgWatchScope {
 public:
-    explicit TPgWatchScope(TPgSession& session) : FSession(session)
-    {
+    explicit TPgWatchScope(TPgSession& session) : FSession(session) {
         if (FSession.WatchDepth++ > 0 || !FSession.Conn) {
             return;
         }
@@ -327,13 +332,11 @@ public:
                                                std::chrono::duration<double>(FSession.StatementLimit)));
         FArmed = true;
     }
-    ~TPgWatchScope()
-    {
+    ~TPgWatchScope() {
         Finish();
         --FSession.WatchDepth;
     }
-    RStatementWatch::TStage Finish()
-    {
+    RStatementWatch::TStage Finish() {
         if (FArmed) {
             FArmed = false;
             FStage = TStatementWatchdog::Instance().Disarm(FSession.Watch);
@@ -350,9 +353,7 @@ private:
     RStatementWatch::TStage FStage = RStatementWatch::Armed;
 };
 
-template <class F>
-std::invoke_result_t<F&> TPgSession::Watched(F&& f)
-{
+template <class F> std::invoke_result_t<F&> TPgSession::Watched(F&& f) {
     TPgWatchScope scope(*this);
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
@@ -375,8 +376,7 @@ std::invoke_result_t<F&> TPgSession::Watched(F&& f)
     }
 }
 
-std::string TPgSession::Command(const char* sql)
-{
+std::string TPgSession::Command(const char* sql) {
     return Watched([&] {
         TResult result(PQexec(Conn, sql));
         if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
@@ -388,8 +388,7 @@ std::string TPgSession::Command(const char* sql)
 
 void IgnoreNotice(void*, const char*) {}
 
-void TPgSession::Open()
-{
+void TPgSession::Open() {
     if (Conn) {
         return;
     }
@@ -424,7 +423,8 @@ void TPgSession::Open()
     add("client_encoding", encoding);
     StatementLimit = TimeoutMilliseconds(Params, "StatementTimeout") / 1000.0;
     // libpq bounds the whole connect, in whole seconds (at least 2).
-    const int connectLimit = StatementLimit > 0 ? std::max(2, static_cast<int>(std::ceil(StatementLimit))) : 0;
+    const int connectLimit =
+        StatementLimit > 0 ? std::max(2, static_cast<int>(std::ceil(StatementLimit))) : 0;
     const std::string connectTimeout = connectLimit > 0 ? std::to_string(connectLimit) : std::string();
     add("connect_timeout", connectTimeout);
     // Dates come back as "yyyy-mm-dd hh:nn:ss" whatever the server's default style is; the time limits of the
@@ -453,7 +453,8 @@ void TPgSession::Open()
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
             message.pop_back();
         }
-        if (connectLimit > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit)) {
+        if (connectLimit > 0 &&
+            std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit)) {
             throw TimedOut(connectLimit);
         }
         throw EDatabaseError(message.empty() ? "Cannot connect to PostgreSQL" : message, 0, {},
@@ -464,8 +465,7 @@ void TPgSession::Open()
     Explicit = false;
 }
 
-void TPgSession::Close()
-{
+void TPgSession::Close() {
     // The server rolls back an open transaction and drops the prepared statements when the session ends.
     Explicit = false;
     MetadataChanged = false;
@@ -481,11 +481,8 @@ void TPgSession::Close()
 class TPgTransaction : public IDBTransaction {
 public:
     TPgTransaction(std::shared_ptr<TPgSession> session, bool owner)
-        : FSession(std::move(session)), FOwner(owner), FId(owner ? FSession->ExplicitId : 0)
-    {
-    }
-    ~TPgTransaction() override
-    {
+        : FSession(std::move(session)), FOwner(owner), FId(owner ? FSession->ExplicitId : 0) {}
+    ~TPgTransaction() override {
         if (Active()) {
             try {
                 FSession->EndExplicit(false);
@@ -495,15 +492,13 @@ public:
     }
     void Commit() override { End(true); }
     void Rollback() override { End(false); }
-    bool Active() const override
-    {
+    bool Active() const override {
         return FOwner && FSession->Conn && FSession->Explicit && FSession->ExplicitId == FId;
     }
     bool IsOwner() const override { return FOwner; }
 
 private:
-    void End(bool commit)
-    {
+    void End(bool commit) {
         if (!FOwner) {
             return;
         }
@@ -527,8 +522,7 @@ struct RBoundParams {
     std::vector<int> Formats;
 };
 
-std::string TimestampText(TDateTime value)
-{
+std::string TimestampText(TDateTime value) {
     const Platform::Rtl::RDateParts p = Platform::Rtl::DecodeDateTime(value);
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.Year, p.Month, p.Day, p.Hour,
@@ -536,10 +530,9 @@ std::string TimestampText(TDateTime value)
     return buffer;
 }
 
-// The text form of a value that is neither null nor bytes, and the type it is sent as (0: left to the server, as
-// a quoted literal would be).
-Oid ValueText(const TValue& v, std::string& text)
-{
+// The text form of a value that is neither null nor bytes, and the type it is sent as (0: left to the server,
+// as a quoted literal would be).
+Oid ValueText(const TValue& v, std::string& text) {
     switch (v.Type()) {
     case TVarType::Integer:
         text = std::to_string(v.AsInteger());
@@ -566,15 +559,14 @@ Oid ValueText(const TValue& v, std::string& text)
         text = std::get<std::string>(v.Data());
         // The server keeps no NUL in a text and the text protocol would end the value there.
         if (text.find('\0') != std::string::npos) {
-            throw EDatabaseError("A text value holding a NUL character cannot be stored in PostgreSQL", 0, "22021",
-                                 TDatabaseErrorKind::Unrepresentable);
+            throw EDatabaseError("A text value holding a NUL character cannot be stored in PostgreSQL", 0,
+                                 "22021", TDatabaseErrorKind::Unrepresentable);
         }
         return 0;
     }
 }
 
-RBoundParams BindValues(const std::vector<TValue>& values)
-{
+RBoundParams BindValues(const std::vector<TValue>& values) {
     RBoundParams bound;
     const std::size_t n = values.size();
     bound.Texts.resize(n);
@@ -606,10 +598,9 @@ RBoundParams BindValues(const std::vector<TValue>& values)
     return bound;
 }
 
-// A value as a field of COPY's text format: \N for null, bytes as hexadecimal bytea, and the backslash, tab, line
-// feed and carriage return of a text escaped.
-void AppendCopyField(std::string& out, const TValue& v, std::string& text)
-{
+// A value as a field of COPY's text format: \N for null, bytes as hexadecimal bytea, and the backslash, tab,
+// line feed and carriage return of a text escaped.
+void AppendCopyField(std::string& out, const TValue& v, std::string& text) {
     if (v.IsNull()) {
         out += "\\N";
         return;
@@ -629,7 +620,7 @@ void AppendCopyField(std::string& out, const TValue& v, std::string& text)
     if (v.Type() == TVarType::String) {
         source = &std::get<std::string>(v.Data());
         if (source->find('\0') != std::string::npos) {
-            ValueText(v, text);   // refuses it as a parameter would
+            ValueText(v, text); // refuses it as a parameter would
         }
     } else {
         ValueText(v, text);
@@ -638,7 +629,11 @@ void AppendCopyField(std::string& out, const TValue& v, std::string& text)
     const std::string& value = *source;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        const char* escaped = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+        const char* escaped = c == '\\'   ? "\\\\"
+                              : c == '\t' ? "\\t"
+                              : c == '\n' ? "\\n"
+                              : c == '\r' ? "\\r"
+                                          : nullptr;
         if (escaped) {
             out.append(value, from, i - from);
             out += escaped;
@@ -648,17 +643,20 @@ void AppendCopyField(std::string& out, const TValue& v, std::string& text)
     out.append(value, from, std::string::npos);
 }
 
-TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& scale)
-{
+TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& scale) {
     size = precision = scale = 0;
     switch (type) {
-    case OidBool: return TFieldType::Boolean;
+    case OidBool:
+        return TFieldType::Boolean;
     case OidInt2:
-    case OidInt4: return TFieldType::Integer;
+    case OidInt4:
+        return TFieldType::Integer;
     case OidInt8:
-    case OidOid: return TFieldType::Int64;
+    case OidOid:
+        return TFieldType::Int64;
     case OidFloat4:
-    case OidFloat8: return TFieldType::Double;
+    case OidFloat8:
+        return TFieldType::Double;
     case OidNumeric:
         if (modifier >= 4) {
             precision = ((modifier - 4) >> 16) & 0xffff;
@@ -676,20 +674,27 @@ TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& s
         return TFieldType::String;
     case OidText:
     case OidJson:
-    case OidJsonb: return TFieldType::Memo;
-    case OidBytea: return TFieldType::Blob;
-    case OidDate: return TFieldType::Date;
-    case OidTime: return TFieldType::Time;
+    case OidJsonb:
+        return TFieldType::Memo;
+    case OidBytea:
+        return TFieldType::Blob;
+    case OidDate:
+        return TFieldType::Date;
+    case OidTime:
+        return TFieldType::Time;
     case OidTimestamp:
-    case OidTimestampTz: return TFieldType::DateTime;
-    default: return TFieldType::String;
+    case OidTimestampTz:
+        return TFieldType::DateTime;
+    default:
+        return TFieldType::String;
     }
 }
 
-int HexDigit(char c) { return Platform::Rtl::HexDigitValue(c); }
+int HexDigit(char c) {
+    return Platform::Rtl::HexDigitValue(c);
+}
 
-TBytes DecodeBytea(std::string_view text)
-{
+TBytes DecodeBytea(std::string_view text) {
     if (text.size() >= 2 && text[0] == '\\' && text[1] == 'x') {
         TBytes bytes;
         bytes.reserve((text.size() - 2) / 2);
@@ -703,7 +708,8 @@ TBytes DecodeBytea(std::string_view text)
         return bytes;
     }
     std::size_t length = 0;
-    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(std::string(text).c_str()), &length);
+    unsigned char* raw =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(std::string(text).c_str()), &length);
     if (!raw) {
         throw EDatabaseError("Invalid bytea value from the server");
     }
@@ -712,14 +718,13 @@ TBytes DecodeBytea(std::string_view text)
     return bytes;
 }
 
-[[noreturn]] void InvalidDateTime(std::string_view text)
-{
+[[noreturn]] void InvalidDateTime(std::string_view text) {
     throw EDatabaseError("Invalid date/time value \"" + std::string(text) + "\" from the server");
 }
 
-// "hh:nn:ss[.ffffff]" at the start of text; the zone offset that may follow is the session's own and is dropped.
-TDateTime DecodeTime(std::string_view text)
-{
+// "hh:nn:ss[.ffffff]" at the start of text; the zone offset that may follow is the session's own and is
+// dropped.
+TDateTime DecodeTime(std::string_view text) {
     int hour = 0, minute = 0, second = 0, consumed = 0;
     const std::string s(text);
     if (std::sscanf(s.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &consumed) != 3) {
@@ -748,8 +753,7 @@ TDateTime DecodeTime(std::string_view text)
     return Platform::Rtl::IncMilliSecond(result, millisecond);
 }
 
-TDateTime DecodeDate(std::string_view text, std::size_t& consumed)
-{
+TDateTime DecodeDate(std::string_view text, std::size_t& consumed) {
     int year = 0, month = 0, day = 0, n = 0;
     const std::string s(text);
     if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &n) != 3) {
@@ -763,18 +767,20 @@ TDateTime DecodeDate(std::string_view text, std::size_t& consumed)
     return date;
 }
 
-TValue DecodeValue(Oid type, TFieldType fieldType, const char* raw, int length)
-{
+TValue DecodeValue(Oid type, TFieldType fieldType, const char* raw, int length) {
     const std::string_view text(raw, static_cast<std::size_t>(length));
     switch (fieldType) {
-    case TFieldType::Boolean: return TValue(text == "t");
-    case TFieldType::Integer: return TValue(static_cast<int>(std::strtol(raw, nullptr, 10)));
+    case TFieldType::Boolean:
+        return TValue(text == "t");
+    case TFieldType::Integer:
+        return TValue(static_cast<int>(std::strtol(raw, nullptr, 10)));
     case TFieldType::Int64:
         if (type == OidNumeric) {
             return TValue(TDecimal::Parse(text).ToInt64());
         }
         return TValue(static_cast<std::int64_t>(std::strtoll(raw, nullptr, 10)));
-    case TFieldType::Double: return TValue(std::strtod(raw, nullptr));
+    case TFieldType::Double:
+        return TValue(std::strtod(raw, nullptr));
     case TFieldType::Decimal: {
         TDecimal value;
         if (!TDecimal::TryParse(text, value)) {
@@ -782,12 +788,14 @@ TValue DecodeValue(Oid type, TFieldType fieldType, const char* raw, int length)
         }
         return TValue(value);
     }
-    case TFieldType::Blob: return TValue(DecodeBytea(text));
+    case TFieldType::Blob:
+        return TValue(DecodeBytea(text));
     case TFieldType::Date: {
         std::size_t consumed = 0;
         return TValue(DecodeDate(text, consumed));
     }
-    case TFieldType::Time: return TValue(DecodeTime(text));
+    case TFieldType::Time:
+        return TValue(DecodeTime(text));
     case TFieldType::DateTime: {
         std::size_t consumed = 0;
         const TDateTime date = DecodeDate(text, consumed);
@@ -804,18 +812,17 @@ TValue DecodeValue(Oid type, TFieldType fieldType, const char* raw, int length)
         }
         return TValue(TDateTime(day < 0 ? day - fraction : day + fraction));
     }
-    default: return TValue(std::string(text));
+    default:
+        return TValue(std::string(text));
     }
 }
 
-bool IsWordChar(char c)
-{
+bool IsWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$';
 }
 
 // The end of the quoted text, comment or dollar-quoted body starting at i, or i when none starts there.
-std::size_t SkipNonCode(const std::string& s, std::size_t i)
-{
+std::size_t SkipNonCode(const std::string& s, std::size_t i) {
     const char c = s[i];
     if (c == '\'' || c == '"') {
         for (std::size_t j = i + 1; j < s.size(); ++j) {
@@ -856,8 +863,7 @@ std::size_t SkipNonCode(const std::string& s, std::size_t i)
 // One placeholder per occurrence: the server deduces each placeholder's type from its place, and a name used
 // in two places of different types (a varchar column and a text expression) would otherwise be refused.
 void SpreadRepeatedParams(const RParsedSql& parsed, const std::vector<TValue>& values, std::string& sql,
-                          std::vector<TValue>& spread)
-{
+                          std::vector<TValue>& spread) {
     sql.clear();
     std::size_t occurrence = 0;
     const std::string& s = parsed.Sql;
@@ -868,7 +874,8 @@ void SpreadRepeatedParams(const RParsedSql& parsed, const std::vector<TValue>& v
             continue;
         }
         if (s[i] == '$' && (i == 0 || !IsWordChar(s[i - 1])) && i + 1 < s.size() &&
-            std::isdigit(static_cast<unsigned char>(s[i + 1])) != 0 && occurrence < parsed.Occurrences.size()) {
+            std::isdigit(static_cast<unsigned char>(s[i + 1])) != 0 &&
+            occurrence < parsed.Occurrences.size()) {
             std::size_t j = i + 1;
             while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])) != 0) {
                 ++j;
@@ -886,11 +893,8 @@ void SpreadRepeatedParams(const RParsedSql& parsed, const std::vector<TValue>& v
 class TPgQuery : public TDBQueryBase {
 public:
     explicit TPgQuery(std::shared_ptr<TPgSession> session)
-        : TDBQueryBase(TRecordCountMode::Visible, &session->ParsedSql), FSession(std::move(session))
-    {
-    }
-    ~TPgQuery() override
-    {
+        : TDBQueryBase(TRecordCountMode::Visible, &session->ParsedSql), FSession(std::move(session)) {}
+    ~TPgQuery() override {
         try {
             Close();
         } catch (...) {
@@ -900,8 +904,8 @@ public:
 protected:
     TPlaceholderStyle PlaceholderStyle() const override { return TPlaceholderStyle::Dollar; }
 
-    bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) override
-    {
+    bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values,
+                std::vector<RFieldDef>& fields) override {
         TResult result = Run(sql, values);
         if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
             return false;
@@ -913,8 +917,8 @@ protected:
             RFieldDef def;
             def.Name = PQfname(result.get(), i);
             FOids[static_cast<std::size_t>(i)] = PQftype(result.get(), i);
-            def.DataType = FieldTypeOf(PQftype(result.get(), i), PQfmod(result.get(), i), def.Size, def.Precision,
-                                       def.Scale);
+            def.DataType = FieldTypeOf(PQftype(result.get(), i), PQfmod(result.get(), i), def.Size,
+                                       def.Precision, def.Scale);
             FTypes[static_cast<std::size_t>(i)] = def.DataType;
             // The session speaks UTF-8, so its text is wide; char(n) and "char" are of fixed length.
             def.FixedLength = PQftype(result.get(), i) == OidBpchar || PQftype(result.get(), i) == OidChar;
@@ -926,8 +930,7 @@ protected:
         return true;
     }
 
-    bool DoFetch(std::vector<TValue>& row) override
-    {
+    bool DoFetch(std::vector<TValue>& row) override {
         if (!FResult || FRow >= PQntuples(FResult.get())) {
             FResult.reset();
             return false;
@@ -948,8 +951,7 @@ protected:
 
     void DoCloseCursor() override { FResult.reset(); }
 
-    std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override
-    {
+    std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override {
         TResult result = Run(sql, values);
         const char* rows = PQcmdTuples(result.get());
         if (!rows || !*rows) {
@@ -959,14 +961,12 @@ protected:
     }
 
 private:
-    TResult Run(const RParsedSql& sql, const std::vector<TValue>& values)
-    {
+    TResult Run(const RParsedSql& sql, const std::vector<TValue>& values) {
         FSession->EnsureOpen();
         return FSession->Watched([&] { return RunWatched(sql, values); });
     }
 
-    TResult RunWatched(const RParsedSql& sql, const std::vector<TValue>& values)
-    {
+    TResult RunWatched(const RParsedSql& sql, const std::vector<TValue>& values) {
         const std::string* text = &sql.Sql;
         const std::vector<TValue>* sent = &values;
         std::string spreadSql;
@@ -999,12 +999,14 @@ private:
         auto execute = [&] {
             const std::string& name = FSession->StatementFor(key, *text, n, n ? bound.Types.data() : nullptr);
             return TResult(PQexecPrepared(FSession->Conn, name.c_str(), n, n ? bound.Values.data() : nullptr,
-                                          n ? bound.Lengths.data() : nullptr, n ? bound.Formats.data() : nullptr, 0));
+                                          n ? bound.Lengths.data() : nullptr,
+                                          n ? bound.Formats.data() : nullptr, 0));
         };
         TResult result = execute();
         const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
         // A statement whose result columns changed under it (another session altered its tables) or that is
-        // gone is prepared again; outside a transaction at once, inside one (which the error has ended) next time.
+        // gone is prepared again; outside a transaction at once, inside one (which the error has ended) next
+        // time.
         if (state && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0)) {
             FSession->Forget(key);
             if (!FSession->Explicit) {
@@ -1015,8 +1017,7 @@ private:
         return result;
     }
 
-    void Check(const TResult& result)
-    {
+    void Check(const TResult& result) {
         const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
             FSession->Raise(result.get());
@@ -1032,15 +1033,13 @@ private:
 
 class TPgConnection : public IDBConnection {
 public:
-    explicit TPgConnection(const TConnectionParams& params) : FSession(std::make_shared<TPgSession>())
-    {
+    explicit TPgConnection(const TConnectionParams& params) : FSession(std::make_shared<TPgSession>()) {
         FSession->Params = params;
         if (FSession->Params.Value("DriverID").empty()) {
             FSession->Params.SetValue("DriverID", "PG");
         }
     }
-    ~TPgConnection() override
-    {
+    ~TPgConnection() override {
         FSession->Close();
         FSession->ConnectionGone = true;
     }
@@ -1051,8 +1050,7 @@ public:
     const TConnectionParams& Params() const override { return FSession->Params; }
     std::string DriverID() const override { return "PG"; }
     std::string SqlDialect() const override { return "PostgreSQL"; }
-    std::shared_ptr<IDBTransaction> BeginTransaction() override
-    {
+    std::shared_ptr<IDBTransaction> BeginTransaction() override {
         FSession->EnsureOpen();
         if (FSession->Explicit) {
             return std::make_shared<TPgTransaction>(FSession, false);
@@ -1064,13 +1062,14 @@ public:
     }
     bool InTransaction() const override { return FSession->Conn && FSession->Explicit; }
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
-    std::shared_ptr<IDBConnection> Clone() const override { return NewPostgreSQLConnection(FSession->Params); }
+    std::shared_ptr<IDBConnection> Clone() const override {
+        return NewPostgreSQLConnection(FSession->Params);
+    }
     void ReleaseStatements() override { FSession->ClearStatements(); }
     void EnterIdle() override {}
     std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
     bool Lost() const override { return FSession->Lost; }
-    bool IdleSessionEnded() override
-    {
+    bool IdleSessionEnded() override {
         PGconn* conn = FSession->Conn;
         if (!conn || FSession->Lost) {
             return false;
@@ -1078,15 +1077,14 @@ public:
         if (PQstatus(conn) == CONNECTION_BAD) {
             return true;
         }
-        // An idle session hears nothing from the server (it listens to no notifications) unless the server ends
-        // it: the notice of its end (a restart, a killed backend) and the closed socket. Anything that arrived is
-        // taken for that; at worst a sound connection is opened anew.
+        // An idle session hears nothing from the server (it listens to no notifications) unless the server
+        // ends it: the notice of its end (a restart, a killed backend) and the closed socket. Anything that
+        // arrived is taken for that; at worst a sound connection is opened anew.
         pollfd waiting{PQsocket(conn), POLLIN, 0};
         return ::poll(&waiting, 1, 0) != 0;
     }
     void InsertRows(const std::string& table, const std::vector<std::string>& columns,
-                    std::vector<TValue>& values) override
-    {
+                    std::vector<TValue>& values) override {
         CheckRows(columns, values);
         if (values.empty()) {
             return;
@@ -1096,8 +1094,7 @@ public:
         FSession->Watched([&] { CopyIn(command, columns.size(), values); });
     }
 
-    std::string PasswordVerifier(const std::string& role, const std::string& password)
-    {
+    std::string PasswordVerifier(const std::string& role, const std::string& password) {
         FSession->EnsureOpen();
         char* verifier = PQencryptPasswordConn(FSession->Conn, password.c_str(), role.c_str(), nullptr);
         if (!verifier) {
@@ -1109,10 +1106,10 @@ public:
     }
 
 private:
-    // The rows go out in pieces of about 64 KB as they are written. A value the server could not keep ends the
-    // copy with that error before anything is stored; so does any error of the server, raised once the copy ended.
-    void CopyIn(const std::string& command, std::size_t width, const std::vector<TValue>& values)
-    {
+    // The rows go out in pieces of about 64 KB as they are written. A value the server could not keep ends
+    // the copy with that error before anything is stored; so does any error of the server, raised once the
+    // copy ended.
+    void CopyIn(const std::string& command, std::size_t width, const std::vector<TValue>& values) {
         PGconn* conn = FSession->Conn;
         TResult start(PQexec(conn, command.c_str()));
         if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
@@ -1159,15 +1156,14 @@ private:
     std::shared_ptr<TPgSession> FSession;
 };
 
-}
+} // namespace
 
-std::shared_ptr<IDBConnection> NewPostgreSQLConnection(const TConnectionParams& params)
-{
+std::shared_ptr<IDBConnection> NewPostgreSQLConnection(const TConnectionParams& params) {
     return std::make_shared<TPgConnection>(params);
 }
 
-std::string PostgresPasswordVerifier(IDBConnection& connection, const std::string& role, const std::string& password)
-{
+std::string PostgresPasswordVerifier(IDBConnection& connection, const std::string& role,
+                                     const std::string& password) {
     auto* pg = dynamic_cast<TPgConnection*>(&connection);
     if (!pg) {
         throw EDatabaseError("A password verifier needs a PostgreSQL connection");
@@ -1175,9 +1171,9 @@ std::string PostgresPasswordVerifier(IDBConnection& connection, const std::strin
     return pg->PasswordVerifier(role, password);
 }
 
-void RegisterPostgreSQLDriver(TDBDriverRegistry& registry)
-{
-    registry.RegisterDriver("PG", [](const TConnectionParams& params) { return NewPostgreSQLConnection(params); });
+void RegisterPostgreSQLDriver(TDBDriverRegistry& registry) {
+    registry.RegisterDriver("PG",
+                            [](const TConnectionParams& params) { return NewPostgreSQLConnection(params); });
 }
 
-}
+} // namespace Platform::Db

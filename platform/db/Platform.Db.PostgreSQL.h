@@ -14,6 +14,7 @@ std::shared_ptr<IDBConnection> NewPostgreSQLConnection(const TConnectionParams& 
 // "password_encryption" asks for (connecting first when needed). A CREATE or ALTER ROLE that writes the
 // verifier instead of the password keeps the password itself out of the statement text, and so out of every
 // log that records statements. EDatabaseError for a connection of another driver.
-std::string PostgresPasswordVerifier(IDBConnection& connection, const std::string& role, const std::string& password);
+std::string PostgresPasswordVerifier(IDBConnection& connection, const std::string& role,
+                                     const std::string& password);
 
-}
+} // namespace Platform::Db

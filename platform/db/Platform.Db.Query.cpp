@@ -12,23 +12,36 @@ const Platform::Rtl::TValue NullValue;
 [[noreturn]] void IndexError(int index) {
     throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
 }
-}
+} // namespace
 
 const char* FieldTypeName(TFieldType type) {
     switch (type) {
-    case TFieldType::Unknown: return "Unknown";
-    case TFieldType::String: return "String";
-    case TFieldType::Integer: return "Integer";
-    case TFieldType::Int64: return "Int64";
-    case TFieldType::Decimal: return "Decimal";
-    case TFieldType::Double: return "Double";
-    case TFieldType::Boolean: return "Boolean";
-    case TFieldType::Date: return "Date";
-    case TFieldType::Time: return "Time";
-    case TFieldType::DateTime: return "DateTime";
-    case TFieldType::Memo: return "Memo";
-    case TFieldType::Blob: return "Blob";
-    case TFieldType::Bytes: return "Bytes";
+    case TFieldType::Unknown:
+        return "Unknown";
+    case TFieldType::String:
+        return "String";
+    case TFieldType::Integer:
+        return "Integer";
+    case TFieldType::Int64:
+        return "Int64";
+    case TFieldType::Decimal:
+        return "Decimal";
+    case TFieldType::Double:
+        return "Double";
+    case TFieldType::Boolean:
+        return "Boolean";
+    case TFieldType::Date:
+        return "Date";
+    case TFieldType::Time:
+        return "Time";
+    case TFieldType::DateTime:
+        return "DateTime";
+    case TFieldType::Memo:
+        return "Memo";
+    case TFieldType::Blob:
+        return "Blob";
+    case TFieldType::Bytes:
+        return "Bytes";
     }
     return "Unknown";
 }
@@ -38,21 +51,26 @@ TField::TField(std::string name, TFieldType dataType, int size, int precision, i
     : FName(std::move(name)), FDataType(dataType), FSize(size), FPrecision(precision), FScale(scale),
       FFixedLength(fixedLength), FWideText(wideText) {}
 
-const Platform::Rtl::TValue& TField::Value() const { return FValue ? *FValue : NullValue; }
+const Platform::Rtl::TValue& TField::Value() const {
+    return FValue ? *FValue : NullValue;
+}
 
 TField& TFields::operator[](int index) const {
-    if (index < 0 || index >= Count()) IndexError(index);
+    if (index < 0 || index >= Count())
+        IndexError(index);
     return *FItems[static_cast<std::size_t>(index)];
 }
 
 TField* TFields::FindField(std::string_view name) const {
     for (const auto& f : FItems)
-        if (SqlNames::SameName(f->FieldName(), name)) return f.get();
+        if (SqlNames::SameName(f->FieldName(), name))
+            return f.get();
     return nullptr;
 }
 
 TField& TFields::FieldByName(std::string_view name) const {
-    if (TField* f = FindField(name)) return *f;
+    if (TField* f = FindField(name))
+        return *f;
     throw EDatabaseError("Field '" + std::string(name) + "' not found");
 }
 
@@ -62,18 +80,21 @@ TField& TFields::Add(std::unique_ptr<TField> field) {
 }
 
 TParam& TParams::operator[](int index) const {
-    if (index < 0 || index >= Count()) IndexError(index);
+    if (index < 0 || index >= Count())
+        IndexError(index);
     return *FItems[static_cast<std::size_t>(index)];
 }
 
 TParam* TParams::FindParam(std::string_view name) const {
     for (const auto& p : FItems)
-        if (SqlNames::SameName(p->Name(), name)) return p.get();
+        if (SqlNames::SameName(p->Name(), name))
+            return p.get();
     return nullptr;
 }
 
 TParam& TParams::ParamByName(std::string_view name) const {
-    if (TParam* p = FindParam(name)) return *p;
+    if (TParam* p = FindParam(name))
+        return *p;
     throw EDatabaseError("Parameter '" + std::string(name) + "' not found");
 }
 
@@ -88,10 +109,11 @@ std::vector<std::vector<Platform::Rtl::TValue>> IDBQuery::TakeRecords() {
     for (First(); !Eof(); Next()) {
         auto& row = rows.emplace_back();
         row.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) row.push_back(Fields()[i].Value());
+        for (int i = 0; i < count; ++i)
+            row.push_back(Fields()[i].Value());
     }
     Close();
     return rows;
 }
 
-}
+} // namespace Platform::Db

@@ -1,4 +1,5 @@
-// The query contract: SQL text as lines, :NAME parameters, typed fields and a buffered forward-reading cursor.
+// The query contract: SQL text as lines, :NAME parameters, typed fields and a buffered forward-reading
+// cursor.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,11 +11,24 @@
 
 namespace Platform::Db {
 
-// Declared types of fields. Integer is smallint/integer, Int64 bigint, Decimal numeric(p,s)/decimal(p,s) with a
-// scale above zero, Memo a text blob, Blob a binary blob (bytea on PostgreSQL), Bytes a fixed binary text
+// Declared types of fields. Integer is smallint/integer, Int64 bigint, Decimal numeric(p,s)/decimal(p,s) with
+// a scale above zero, Memo a text blob, Blob a binary blob (bytea on PostgreSQL), Bytes a fixed binary text
 // (Firebird CHAR ... CHARACTER SET OCTETS).
-enum class TFieldType { Unknown, String, Integer, Int64, Decimal, Double, Boolean, Date, Time, DateTime, Memo, Blob,
-                        Bytes };
+enum class TFieldType {
+    Unknown,
+    String,
+    Integer,
+    Int64,
+    Decimal,
+    Double,
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Memo,
+    Blob,
+    Bytes
+};
 
 const char* FieldTypeName(TFieldType type);
 
@@ -22,8 +36,8 @@ const char* FieldTypeName(TFieldType type);
 // null. Typed reads convert as Platform::Rtl::TValue does (null reads as 0, "" and false).
 class TField {
 public:
-    TField(std::string name, TFieldType dataType, int size, int precision, int scale, bool fixedLength = false,
-           bool wideText = false);
+    TField(std::string name, TFieldType dataType, int size, int precision, int scale,
+           bool fixedLength = false, bool wideText = false);
 
     const std::string& FieldName() const { return FName; }
     TFieldType DataType() const { return FDataType; }
@@ -178,4 +192,4 @@ public:
 
 using IDBQueryPtr = std::unique_ptr<IDBQuery>;
 
-}
+} // namespace Platform::Db

@@ -39,7 +39,8 @@ std::vector<std::string> LeadingWords(std::string_view sql, std::size_t count) {
         if (std::isspace(static_cast<unsigned char>(c))) {
             ++i;
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            while (i < sql.size() && sql[i] != '\n') ++i;
+            while (i < sql.size() && sql[i] != '\n')
+                ++i;
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
             const auto end = sql.find("*/", i + 2);
             i = end == std::string_view::npos ? sql.size() : end + 2;
@@ -55,17 +56,23 @@ std::vector<std::string> LeadingWords(std::string_view sql, std::size_t count) {
     return words;
 }
 
-}
+} // namespace
 
 bool IsProceduralStatement(std::string_view sql) {
     const auto w = LeadingWords(sql, 4);
-    if (w.empty()) return false;
-    if (w[0] == "DO") return true;
-    if (w[0] == "EXECUTE") return w.size() > 1 && w[1] == "BLOCK";
-    if (w[0] != "CREATE" && w[0] != "ALTER" && w[0] != "RECREATE") return false;
+    if (w.empty())
+        return false;
+    if (w[0] == "DO")
+        return true;
+    if (w[0] == "EXECUTE")
+        return w.size() > 1 && w[1] == "BLOCK";
+    if (w[0] != "CREATE" && w[0] != "ALTER" && w[0] != "RECREATE")
+        return false;
     std::size_t k = 1;
-    if (k + 1 < w.size() && w[k] == "OR" && (w[k + 1] == "ALTER" || w[k + 1] == "REPLACE")) k += 2;
-    if (k >= w.size()) return false;
+    if (k + 1 < w.size() && w[k] == "OR" && (w[k + 1] == "ALTER" || w[k + 1] == "REPLACE"))
+        k += 2;
+    if (k >= w.size())
+        return false;
     return w[k] == "PROCEDURE" || w[k] == "TRIGGER" || w[k] == "FUNCTION" || w[k] == "PACKAGE";
 }
 
@@ -92,7 +99,8 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style) {
                    (i == 0 || !SqlNames::IsIdentChar(sql[i - 1])) &&
                    (next == '$' || SqlNames::IsIdentStart(next))) {
             std::size_t j = i + 1;
-            while (j < sql.size() && SqlNames::IsIdentChar(sql[j]) && sql[j] != '$') ++j;
+            while (j < sql.size() && SqlNames::IsIdentChar(sql[j]) && sql[j] != '$')
+                ++j;
             if (j < sql.size() && sql[j] == '$') {
                 const std::string_view tag = sql.substr(i, j - i + 1);
                 const auto end = sql.find(tag, j + 1);
@@ -108,18 +116,22 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style) {
             i += 2;
         } else if (c == ':' && SqlNames::IsIdentStart(next)) {
             std::size_t j = i + 1;
-            while (j < sql.size() && SqlNames::IsIdentChar(sql[j])) ++j;
+            while (j < sql.size() && SqlNames::IsIdentChar(sql[j]))
+                ++j;
             const std::string name(sql.substr(i + 1, j - i - 1));
             auto it = std::find_if(r.Names.begin(), r.Names.end(),
                                    [&](const auto& n) { return SqlNames::SameName(n, name); });
             int index = static_cast<int>(it - r.Names.begin());
-            if (it == r.Names.end()) r.Names.push_back(name);
+            if (it == r.Names.end())
+                r.Names.push_back(name);
             r.Occurrences.push_back(index);
-            r.Sql += style == TPlaceholderStyle::Question ? std::string("?") : "$" + std::to_string(index + 1);
+            r.Sql +=
+                style == TPlaceholderStyle::Question ? std::string("?") : "$" + std::to_string(index + 1);
             i = j;
         } else if (SqlNames::IsIdentChar(c)) {
             std::size_t j = i;
-            while (j < sql.size() && SqlNames::IsIdentChar(sql[j])) ++j;
+            while (j < sql.size() && SqlNames::IsIdentChar(sql[j]))
+                ++j;
             r.Sql.append(sql.substr(i, j - i));
             i = j;
         } else {
@@ -136,14 +148,17 @@ std::shared_ptr<const RParsedSql> TParsedSqlCache::Find(const std::string& text,
     return it == byText.end() ? nullptr : it->second;
 }
 
-void TParsedSqlCache::Add(const std::string& text, bool paramCheck, std::shared_ptr<const RParsedSql> parsed) {
+void TParsedSqlCache::Add(const std::string& text, bool paramCheck,
+                          std::shared_ptr<const RParsedSql> parsed) {
     auto& byText = FByText[paramCheck ? 1 : 0];
-    if (byText.size() >= Capacity) byText.clear();
+    if (byText.size() >= Capacity)
+        byText.clear();
     byText.insert_or_assign(text, std::move(parsed));
 }
 
 void TParsedSqlCache::Clear() {
-    for (auto& byText : FByText) byText.clear();
+    for (auto& byText : FByText)
+        byText.clear();
 }
 
 TDBQueryBase::TDBQueryBase(TRecordCountMode mode, TParsedSqlCache* parsedCache)
@@ -167,9 +182,11 @@ void TDBQueryBase::SetSQLText(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         auto end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string line(text.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         FLines.push_back(std::move(line));
         start = end + 1;
     }
@@ -178,7 +195,8 @@ void TDBQueryBase::SetSQLText(std::string_view text) {
 std::string TDBQueryBase::SQLText() const {
     std::string text;
     for (std::size_t i = 0; i < FLines.size(); ++i) {
-        if (i) text += '\n';
+        if (i)
+            text += '\n';
         text += FLines[i];
     }
     return text;
@@ -195,19 +213,22 @@ void TDBQueryBase::AddSQL(std::string_view line) {
 }
 
 void TDBQueryBase::SetParamCheck(bool value) {
-    if (value != FParamCheck) TextChanged();
+    if (value != FParamCheck)
+        TextChanged();
     FParamCheck = value;
 }
 
 void TDBQueryBase::EnsureParsed() {
-    if (FParsedValid) return;
+    if (FParsedValid)
+        return;
     std::string text = SQLText();
     FParsed = FParsedCache ? FParsedCache->Find(text, FParamCheck) : nullptr;
     if (!FParsed) {
         auto parsed = FParamCheck && !IsProceduralStatement(text)
                           ? std::make_shared<const RParsedSql>(ParseSqlParams(text, PlaceholderStyle()))
                           : std::make_shared<const RParsedSql>(RParsedSql{text, {}, {}});
-        if (FParsedCache) FParsedCache->Add(text, FParamCheck, parsed);
+        if (FParsedCache)
+            FParsedCache->Add(text, FParamCheck, parsed);
         FParsed = std::move(parsed);
     }
     // A value set before the text was finished stays with its parameter.
@@ -218,7 +239,8 @@ void TDBQueryBase::EnsureParsed() {
     TParams rebuilt;
     for (const auto& name : FParsed->Names) {
         TParam& p = rebuilt.Add(name);
-        if (const TParam* old = FParams.FindParam(name)) p.SetValue(old->Value());
+        if (const TParam* old = FParams.FindParam(name))
+            p.SetValue(old->Value());
     }
     FParams = std::move(rebuilt);
     FParsedValid = true;
@@ -232,12 +254,14 @@ TParams& TDBQueryBase::Params() {
 std::vector<TValue> TDBQueryBase::ParamValues() const {
     std::vector<TValue> values;
     values.reserve(static_cast<std::size_t>(FParams.Count()));
-    for (int i = 0; i < FParams.Count(); ++i) values.push_back(FParams[i].Value());
+    for (int i = 0; i < FParams.Count(); ++i)
+        values.push_back(FParams[i].Value());
     return values;
 }
 
 void TDBQueryBase::Open() {
-    if (FActive) return;
+    if (FActive)
+        return;
     EnsureParsed();
     std::vector<RFieldDef> defs;
     bool opened = false;
@@ -247,11 +271,12 @@ void TDBQueryBase::Open() {
         OnDatabaseError(e);
         throw;
     }
-    if (!opened) throw EDatabaseError("The statement does not return a result set");
+    if (!opened)
+        throw EDatabaseError("The statement does not return a result set");
     FFields.Clear();
     for (const auto& d : defs)
-        FFields.Add(
-            std::make_unique<TField>(d.Name, d.DataType, d.Size, d.Precision, d.Scale, d.FixedLength, d.WideText));
+        FFields.Add(std::make_unique<TField>(d.Name, d.DataType, d.Size, d.Precision, d.Scale, d.FixedLength,
+                                             d.WideText));
     FRows.clear();
     FActive = true;
     FCursorOpen = true;
@@ -266,7 +291,8 @@ void TDBQueryBase::Close() {
         FCursorOpen = false;
         DoCloseCursor();
     }
-    for (int i = 0; i < FFields.Count(); ++i) FFields[i].Bind(nullptr);
+    for (int i = 0; i < FFields.Count(); ++i)
+        FFields[i].Bind(nullptr);
     FFields.Clear();
     FRows.clear();
     FCurrent = -1;
@@ -324,27 +350,34 @@ bool TDBQueryBase::FetchMore(int count) {
 void TDBQueryBase::BindFields() {
     const bool has = FCurrent >= 0 && FCurrent < static_cast<int>(FRows.size());
     for (int i = 0; i < FFields.Count(); ++i)
-        FFields[i].Bind(has ? &FRows[static_cast<std::size_t>(FCurrent)][static_cast<std::size_t>(i)] : nullptr);
+        FFields[i].Bind(has ? &FRows[static_cast<std::size_t>(FCurrent)][static_cast<std::size_t>(i)]
+                            : nullptr);
 }
 
 void TDBQueryBase::DetachCursor() {
-    if (FCursorOpen) FetchMore(INT_MAX);
+    if (FCursorOpen)
+        FetchMore(INT_MAX);
 }
 
 namespace {
-[[noreturn]] void ClosedDataSet() { throw EDatabaseError("Cannot perform this operation on a closed dataset"); }
+[[noreturn]] void ClosedDataSet() {
+    throw EDatabaseError("Cannot perform this operation on a closed dataset");
 }
+} // namespace
 
 void TDBQueryBase::First() {
-    if (!FActive) ClosedDataSet();
+    if (!FActive)
+        ClosedDataSet();
     FCurrent = FRows.empty() ? -1 : 0;
     FEof = FRows.empty();
     BindFields();
 }
 
 void TDBQueryBase::Next() {
-    if (!FActive) ClosedDataSet();
-    if (FEof) return;
+    if (!FActive)
+        ClosedDataSet();
+    if (FEof)
+        return;
     if (FCurrent + 1 < static_cast<int>(FRows.size()) || FetchMore(RowsetSize)) {
         ++FCurrent;
     } else {
@@ -353,22 +386,32 @@ void TDBQueryBase::Next() {
     BindFields();
 }
 
-bool TDBQueryBase::Eof() const { return !FActive || FEof; }
+bool TDBQueryBase::Eof() const {
+    return !FActive || FEof;
+}
 
-bool TDBQueryBase::IsEmpty() const { return !FActive || FRows.empty(); }
+bool TDBQueryBase::IsEmpty() const {
+    return !FActive || FRows.empty();
+}
 
-int TDBQueryBase::RecNo() const { return FActive && FCurrent >= 0 ? FCurrent + 1 : 0; }
+int TDBQueryBase::RecNo() const {
+    return FActive && FCurrent >= 0 ? FCurrent + 1 : 0;
+}
 
 int TDBQueryBase::RecordCount() {
-    if (!FActive) return 0;
-    if (FMode == TRecordCountMode::Total) FetchMore(INT_MAX);
+    if (!FActive)
+        return 0;
+    if (FMode == TRecordCountMode::Total)
+        FetchMore(INT_MAX);
     return static_cast<int>(FRows.size());
 }
 
 std::vector<std::vector<TValue>> TDBQueryBase::TakeRecords() {
-    if (!FActive) ClosedDataSet();
+    if (!FActive)
+        ClosedDataSet();
     FetchMore(INT_MAX);
-    for (int i = 0; i < FFields.Count(); ++i) FFields[i].Bind(nullptr);
+    for (int i = 0; i < FFields.Count(); ++i)
+        FFields[i].Bind(nullptr);
     std::vector<std::vector<TValue>> rows = std::move(FRows);
     FRows.clear();
     Close();
@@ -376,8 +419,9 @@ std::vector<std::vector<TValue>> TDBQueryBase::TakeRecords() {
 }
 
 void TDBQueryBase::FetchAll() {
-    if (!FActive) ClosedDataSet();
+    if (!FActive)
+        ClosedDataSet();
     FetchMore(INT_MAX);
 }
 
-}
+} // namespace Platform::Db

@@ -1,6 +1,6 @@
 // What every driver's query shares: the :NAME parameter scanner, the lines, the parameter list and the record
-// buffer behind the cursor. A driver derives from TDBQueryBase, supplies the Do* steps and calls Close() in its
-// destructor.
+// buffer behind the cursor. A driver derives from TDBQueryBase, supplies the Do* steps and calls Close() in
+// its destructor.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -17,9 +17,9 @@ namespace Platform::Db {
 enum class TPlaceholderStyle { Question, Dollar };
 
 struct RParsedSql {
-    std::string Sql;                    // the text sent to the server
-    std::vector<std::string> Names;     // one per parameter, in order of first appearance
-    std::vector<int> Occurrences;       // per placeholder in the sent text, its index in Names
+    std::string Sql;                // the text sent to the server
+    std::vector<std::string> Names; // one per parameter, in order of first appearance
+    std::vector<int> Occurrences;   // per placeholder in the sent text, its index in Names
 };
 
 // Replaces :NAME (a letter or "_" followed by letters, digits, "_" or "$") by placeholders. Skips string
@@ -56,7 +56,8 @@ struct RFieldDef {
 class TDBQueryBase : public IDBQuery {
 public:
     // The cache, when given, belongs to the connection and outlives the query.
-    explicit TDBQueryBase(TRecordCountMode mode = TRecordCountMode::Visible, TParsedSqlCache* parsedCache = nullptr);
+    explicit TDBQueryBase(TRecordCountMode mode = TRecordCountMode::Visible,
+                          TParsedSqlCache* parsedCache = nullptr);
     ~TDBQueryBase() override;
 
     const std::vector<std::string>& SQL() const override { return FLines; }
@@ -105,7 +106,8 @@ protected:
     // Releases the server cursor before its end (no-op when there is none).
     virtual void DoCloseCursor() = 0;
     // Runs a statement and discards any result set; returns the rows affected or -1.
-    virtual std::int64_t DoExecute(const RParsedSql& sql, const std::vector<Platform::Rtl::TValue>& values) = 0;
+    virtual std::int64_t DoExecute(const RParsedSql& sql,
+                                   const std::vector<Platform::Rtl::TValue>& values) = 0;
     // Gives the prepared statement back to the connection (the query is closed); nothing when the driver's
     // query holds none.
     virtual void DoUnprepare() {}
@@ -142,4 +144,4 @@ private:
     std::int64_t FRowsAffected = -1;
 };
 
-}
+} // namespace Platform::Db

@@ -9,15 +9,13 @@ namespace Platform::Db {
 
 namespace {
 
-bool IsBlank(char c)
-{
+bool IsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// Position after the comment that starts at i, or i when none starts there. An unterminated block comment runs
-// to the end of the text.
-std::size_t SkipComment(std::string_view s, std::size_t i)
-{
+// Position after the comment that starts at i, or i when none starts there. An unterminated block comment
+// runs to the end of the text.
+std::size_t SkipComment(std::string_view s, std::size_t i) {
     if (s.compare(i, 2, "--") == 0) {
         const std::size_t eol = s.find('\n', i);
         return eol == std::string_view::npos ? s.size() : eol + 1;
@@ -29,8 +27,7 @@ std::size_t SkipComment(std::string_view s, std::size_t i)
     return i;
 }
 
-std::size_t SkipBlanksAndComments(std::string_view s, std::size_t i)
-{
+std::size_t SkipBlanksAndComments(std::string_view s, std::size_t i) {
     while (i < s.size()) {
         if (IsBlank(s[i])) {
             ++i;
@@ -46,8 +43,7 @@ std::size_t SkipBlanksAndComments(std::string_view s, std::size_t i)
 }
 
 // A quoted literal or identifier starting at i; a doubled quote stands for itself.
-std::size_t SkipQuoted(std::string_view s, std::size_t i)
-{
+std::size_t SkipQuoted(std::string_view s, std::size_t i) {
     const char quote = s[i];
     ++i;
     while (i < s.size()) {
@@ -64,8 +60,7 @@ std::size_t SkipQuoted(std::string_view s, std::size_t i)
 }
 
 // A PostgreSQL dollar-quoted body ($$...$$ or $tag$...$tag$) starting at i; i when "$" opens none.
-std::size_t SkipDollarQuoted(std::string_view s, std::size_t i)
-{
+std::size_t SkipDollarQuoted(std::string_view s, std::size_t i) {
     if (i > 0 && SqlNames::IsIdentChar(s[i - 1])) {
         return i;
     }
@@ -84,8 +79,7 @@ std::size_t SkipDollarQuoted(std::string_view s, std::size_t i)
 }
 
 // The first words of the command, read past blanks and comments.
-std::vector<std::string> LeadingWords(std::string_view s, std::size_t start, std::size_t count)
-{
+std::vector<std::string> LeadingWords(std::string_view s, std::size_t start, std::size_t count) {
     std::vector<std::string> words;
     std::size_t i = start;
     while (words.size() < count) {
@@ -102,14 +96,12 @@ std::vector<std::string> LeadingWords(std::string_view s, std::size_t start, std
     return words;
 }
 
-bool IsRoutineKind(const std::string& word)
-{
+bool IsRoutineKind(const std::string& word) {
     return word == "PROCEDURE" || word == "TRIGGER" || word == "FUNCTION";
 }
 
 // Commands whose body is procedure language, where ";" ends statements of the body, not the command.
-bool StartsRoutine(std::string_view s, std::size_t start)
-{
+bool StartsRoutine(std::string_view s, std::size_t start) {
     const std::vector<std::string> w = LeadingWords(s, start, 4);
     if (w.size() >= 2 && w[0] == "EXECUTE" && w[1] == "BLOCK") {
         return true;
@@ -127,8 +119,7 @@ class TRoutineState {
 public:
     explicit TRoutineState(bool routine) : FRoutine(routine) {}
 
-    void Word(const std::string& word)
-    {
+    void Word(const std::string& word) {
         if (!FRoutine) {
             return;
         }
@@ -146,16 +137,14 @@ public:
         }
     }
 
-    void Literal()
-    {
+    void Literal() {
         if (FAfterAs) {
             FRoutine = false;
         }
         FAfterAs = false;
     }
 
-    bool CanEnd() const
-    {
+    bool CanEnd() const {
         if (!FRoutine) {
             return true;
         }
@@ -173,8 +162,7 @@ private:
     int FDepth = 0;
 };
 
-std::string TrimRight(std::string_view text)
-{
+std::string TrimRight(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && IsBlank(text[end - 1])) {
         --end;
@@ -183,8 +171,7 @@ std::string TrimRight(std::string_view text)
 }
 
 // "SET TERM <terminator>" (the old terminator already consumed): the new terminator, or empty.
-std::string SetTermArgument(const std::string& command)
-{
+std::string SetTermArgument(const std::string& command) {
     std::vector<std::string> parts;
     std::size_t i = 0;
     // Three words at most: a longer command is no SET TERM, and an initial load of thousands of rows is not
@@ -208,10 +195,9 @@ std::string SetTermArgument(const std::string& command)
     return {};
 }
 
-}
+} // namespace
 
-std::vector<std::string> SplitScript(std::string_view s)
-{
+std::vector<std::string> SplitScript(std::string_view s) {
     std::vector<std::string> commands;
     std::string terminator = ";";
     std::size_t i = 0;
@@ -221,7 +207,8 @@ std::vector<std::string> SplitScript(std::string_view s)
             break;
         }
         const std::size_t start = i;
-        // An explicit SET TERM is the script's own way of keeping bodies whole; the body rule is for ";" only.
+        // An explicit SET TERM is the script's own way of keeping bodies whole; the body rule is for ";"
+        // only.
         TRoutineState routine(terminator == ";" && StartsRoutine(s, start));
         std::size_t end = s.size();
         std::size_t next = s.size();
@@ -272,8 +259,7 @@ std::vector<std::string> SplitScript(std::string_view s)
     return commands;
 }
 
-TDBScript::TDBScript(IDBConnectionPtr connection) : FConnection(std::move(connection))
-{
+TDBScript::TDBScript(IDBConnectionPtr connection) : FConnection(std::move(connection)) {
     if (!FConnection) {
         throw EDatabaseError("Script runner without a connection");
     }
@@ -281,8 +267,7 @@ TDBScript::TDBScript(IDBConnectionPtr connection) : FConnection(std::move(connec
 
 TDBScript::~TDBScript() = default;
 
-int TDBScript::ExecuteAll(std::string_view script)
-{
+int TDBScript::ExecuteAll(std::string_view script) {
     FErrorCount = 0;
     FLastErrorMessage.clear();
     const std::vector<std::string> commands = SplitScript(script);
@@ -309,4 +294,4 @@ int TDBScript::ExecuteAll(std::string_view script)
     return FErrorCount;
 }
 
-}
+} // namespace Platform::Db

@@ -12,8 +12,8 @@ namespace Platform::Db {
 
 // The commands of a script, in order. Commands end at the terminator (";" until a "SET TERM <new> <old>"
 // command changes it; SET TERM itself is not a command). Under ";" the body of CREATE [OR ALTER] / ALTER /
-// RECREATE PROCEDURE, TRIGGER or FUNCTION and of EXECUTE BLOCK stays one command up to the END that closes it.
-// Terminators inside string literals, quoted identifiers, comments and dollar-quoted bodies do not count;
+// RECREATE PROCEDURE, TRIGGER or FUNCTION and of EXECUTE BLOCK stays one command up to the END that closes
+// it. Terminators inside string literals, quoted identifiers, comments and dollar-quoted bodies do not count;
 // comments before a command and commands holding nothing but blanks and comments are dropped.
 std::vector<std::string> SplitScript(std::string_view script);
 
@@ -44,4 +44,4 @@ private:
     std::string FLastErrorMessage;
 };
 
-}
+} // namespace Platform::Db

@@ -13,7 +13,9 @@ namespace {
 std::atomic<TStatementWaitHook> GWaitHook{nullptr};
 }
 
-void SetStatementWaitHook(TStatementWaitHook hook) { GWaitHook.store(hook, std::memory_order_release); }
+void SetStatementWaitHook(TStatementWaitHook hook) {
+    GWaitHook.store(hook, std::memory_order_release);
+}
 
 void NotifyStatementWait() {
     const TStatementWaitHook hook = GWaitHook.load(std::memory_order_acquire);
@@ -76,7 +78,8 @@ void TStatementWatchdog::Run() {
                 ++i;
                 continue;
             }
-            // The target is called under the lock: its connection cannot end its statement and go away meanwhile.
+            // The target is called under the lock: its connection cannot end its statement and go away
+            // meanwhile.
             if (watch->Stage == RStatementWatch::Armed) {
                 watch->Stage = RStatementWatch::CancelAsked;
                 watch->Deadline = now + CloseGrace;
@@ -99,4 +102,4 @@ void TStatementWatchdog::Run() {
     }
 }
 
-}
+} // namespace Platform::Db

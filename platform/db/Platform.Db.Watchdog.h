@@ -1,5 +1,5 @@
-// Time limits of statements that wait on the server with no limit of their own (a stopped server never answers),
-// and the notice the program's window takes to show that it waits for the database.
+// Time limits of statements that wait on the server with no limit of their own (a stopped server never
+// answers), and the notice the program's window takes to show that it waits for the database.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -7,8 +7,8 @@
 namespace Platform::Db {
 
 // Called on the main thread as a statement of the main thread goes to the server, so that the window can show
-// that it waits (the user interface sets its wait cursor, which the display shows even while the thread is held
-// in the call, and restores it once its event loop is idle again). Null: nothing is called.
+// that it waits (the user interface sets its wait cursor, which the display shows even while the thread is
+// held in the call, and restores it once its event loop is idle again). Null: nothing is called.
 using TStatementWaitHook = void (*)();
 void SetStatementWaitHook(TStatementWaitHook hook);
 // Run by the drivers before a statement of the calling thread goes to the server.
@@ -30,7 +30,7 @@ struct RStatementWatch {
     std::chrono::steady_clock::time_point Deadline;
     IStatementCancel* Target = nullptr;
     TStage Stage = Armed;
-    std::size_t Slot = 0;   // its place in the watchdog's list while armed
+    std::size_t Slot = 0; // its place in the watchdog's list while armed
 };
 
 // The process's watchdog thread (made at the first watch, never ended).
@@ -50,4 +50,4 @@ private:
     TState* FState;
 };
 
-}
+} // namespace Platform::Db

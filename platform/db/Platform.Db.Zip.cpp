@@ -20,8 +20,7 @@ struct TEntryCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-std::string OpenErrorText(int code)
-{
+std::string OpenErrorText(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
@@ -29,8 +28,7 @@ std::string OpenErrorText(int code)
     return text;
 }
 
-TArchive OpenArchive(const std::string& path, int flags)
-{
+TArchive OpenArchive(const std::string& path, int flags) {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), flags, &code);
     if (!archive) {
@@ -41,8 +39,7 @@ TArchive OpenArchive(const std::string& path, int flags)
 
 // The entry's path below the target folder, or empty when the name is absolute, names a drive or climbs out
 // with "..". Both separators count, since archives made on Windows may use "\".
-fs::path SafeRelativePath(const std::string& name)
-{
+fs::path SafeRelativePath(const std::string& name) {
     if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) {
         return {};
     }
@@ -64,10 +61,9 @@ fs::path SafeRelativePath(const std::string& name)
     return relative;
 }
 
-}
+} // namespace
 
-std::string ZipFile(const std::string& filePath, const std::string& archivePath)
-{
+std::string ZipFile(const std::string& filePath, const std::string& archivePath) {
     const std::string target = archivePath.empty() ? filePath + ".zip" : archivePath;
     std::error_code ec;
     if (!fs::is_regular_file(filePath, ec)) {
@@ -94,8 +90,7 @@ std::string ZipFile(const std::string& filePath, const std::string& archivePath)
     return target;
 }
 
-std::vector<std::string> ZipEntryNames(const std::string& archivePath)
-{
+std::vector<std::string> ZipEntryNames(const std::string& archivePath) {
     TArchive archive = OpenArchive(archivePath, ZIP_RDONLY);
     std::vector<std::string> names;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -106,8 +101,7 @@ std::vector<std::string> ZipEntryNames(const std::string& archivePath)
     return names;
 }
 
-std::vector<std::string> UnzipFile(const std::string& archivePath, const std::string& targetFolder)
-{
+std::vector<std::string> UnzipFile(const std::string& archivePath, const std::string& targetFolder) {
     std::error_code ec;
     if (!fs::is_regular_file(archivePath, ec)) {
         throw EZipError("Archive \"" + archivePath + "\" not found");
@@ -127,7 +121,8 @@ std::vector<std::string> UnzipFile(const std::string& archivePath, const std::st
         const std::string name = rawName ? rawName : "";
         fs::path relative = SafeRelativePath(name);
         if (relative.empty()) {
-            throw EZipError("Archive entry \"" + name + "\" is outside the target folder; nothing was unpacked");
+            throw EZipError("Archive entry \"" + name +
+                            "\" is outside the target folder; nothing was unpacked");
         }
         const bool folder = name.back() == '/' || name.back() == '\\';
         entries.push_back({index, std::move(relative), folder});
@@ -149,8 +144,8 @@ std::vector<std::string> UnzipFile(const std::string& archivePath, const std::st
         fs::create_directories(target.parent_path(), ec);
         std::unique_ptr<zip_file_t, TEntryCloser> file(zip_fopen_index(archive.get(), entry.Index, 0));
         if (!file) {
-            throw EZipError("Cannot read archive entry \"" + entry.Relative.string() + "\": " +
-                            zip_strerror(archive.get()));
+            throw EZipError("Cannot read archive entry \"" + entry.Relative.string() +
+                            "\": " + zip_strerror(archive.get()));
         }
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         if (!out) {
@@ -159,8 +154,8 @@ std::vector<std::string> UnzipFile(const std::string& archivePath, const std::st
         for (;;) {
             const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
             if (n < 0) {
-                throw EZipError("Cannot read archive entry \"" + entry.Relative.string() + "\": " +
-                                zip_file_strerror(file.get()));
+                throw EZipError("Cannot read archive entry \"" + entry.Relative.string() +
+                                "\": " + zip_file_strerror(file.get()));
             }
             if (n == 0) {
                 break;
@@ -176,4 +171,4 @@ std::vector<std::string> UnzipFile(const std::string& archivePath, const std::st
     return written;
 }
 
-}
+} // namespace Platform::Db

@@ -6,7 +6,8 @@
 
 namespace Platform::Db {
 
-// Raised when an archive cannot be made, read or unpacked, and for an entry that would leave the target folder.
+// Raised when an archive cannot be made, read or unpacked, and for an entry that would leave the target
+// folder.
 class EZipError : public Platform::Rtl::Exception {
 public:
     using Exception::Exception;
@@ -25,4 +26,4 @@ std::vector<std::string> ZipEntryNames(const std::string& archivePath);
 // archive is refused with EZipError and nothing is written.
 std::vector<std::string> UnzipFile(const std::string& archivePath, const std::string& targetFolder);
 
-}
+} // namespace Platform::Db

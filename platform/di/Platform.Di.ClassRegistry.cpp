@@ -143,4 +143,4 @@ TClassRegistry& ClassRegistry() {
     return registry;
 }
 
-}
+} // namespace Platform::Di

@@ -30,7 +30,7 @@ struct TInterfaceEntry {
     Platform::Rtl::TGUID Guid;
     std::type_index Type;
     std::string QualifiedName;
-    std::function<TErasedPtr(const TErasedPtr&)> FromClass;  // class pointer -> interface pointer
+    std::function<TErasedPtr(const TErasedPtr&)> FromClass; // class pointer -> interface pointer
 };
 
 // One registered class: the stand-in for its run-time type information.
@@ -39,7 +39,7 @@ public:
     const std::string& QualifiedName() const { return FQualifiedName; }
     std::type_index Type() const { return FType; }
     const TClassInfo* Parent() const { return FParent; }
-    bool InheritsFrom(const TClassInfo& other) const;   // itself or an ancestor
+    bool InheritsFrom(const TClassInfo& other) const; // itself or an ancestor
     bool CanCreate() const { return static_cast<bool>(FFactory); }
 
     // Own and inherited interfaces, nearest class first.
@@ -48,14 +48,15 @@ public:
     bool Implements(std::type_index interfaceType) const;
 
     // Attributes in the order they were given; Null when absent.
-    const std::vector<std::pair<std::string, Platform::Rtl::TValue>>& Attributes() const { return FAttributes; }
+    const std::vector<std::pair<std::string, Platform::Rtl::TValue>>& Attributes() const {
+        return FAttributes;
+    }
     bool HasAttribute(const std::string& name) const;
     Platform::Rtl::TValue Attribute(const std::string& name) const;
 
     // A new instance handed out as interface I (an own or inherited interface). ERegistryException when the
     // class has no factory or does not implement I.
-    template <class I>
-    std::shared_ptr<I> CreateAs() const {
+    template <class I> std::shared_ptr<I> CreateAs() const {
         return std::static_pointer_cast<I>(CreateErased(std::type_index(typeid(I)), QualifiedNameOf<I>()));
     }
     // The erased form: a pointer to the interface with that type.
@@ -63,31 +64,28 @@ public:
 
 private:
     friend class TClassRegistry;
-    template <class T>
-    friend class TClassRegistration;
+    template <class T> friend class TClassRegistration;
     TClassInfo(std::string name, std::type_index type) : FQualifiedName(std::move(name)), FType(type) {}
 
     std::string FQualifiedName;
     std::type_index FType;
     const TClassInfo* FParent = nullptr;
-    std::function<TErasedPtr(const TErasedPtr&)> FToParent;  // class pointer -> parent class pointer
-    std::function<TErasedPtr()> FFactory;                    // a new instance, as a class pointer
+    std::function<TErasedPtr(const TErasedPtr&)> FToParent; // class pointer -> parent class pointer
+    std::function<TErasedPtr()> FFactory;                   // a new instance, as a class pointer
     std::vector<TInterfaceEntry> FInterfaces;
     std::vector<std::pair<std::string, Platform::Rtl::TValue>> FAttributes;
 };
 
-// Fills one entry while its module registers it: registry.Add<TClass>().Inherits<TBase>().Implements<I1, I2>()
-// .Attribute("Version", 3). A class without a public parameterless constructor gets Factory(...) or none.
-template <class T>
-class TClassRegistration {
+// Fills one entry while its module registers it: registry.Add<TClass>().Inherits<TBase>().Implements<I1,
+// I2>() .Attribute("Version", 3). A class without a public parameterless constructor gets Factory(...) or
+// none.
+template <class T> class TClassRegistration {
 public:
     TClassRegistration(TClassRegistry& registry, TClassInfo& info) : FRegistry(registry), FInfo(info) {}
 
-    template <class TBase>
-    TClassRegistration& Inherits();
+    template <class TBase> TClassRegistration& Inherits();
 
-    template <class... I>
-    TClassRegistration& Implements() {
+    template <class... I> TClassRegistration& Implements() {
         auto lock = Lock();
         (AddInterface<I>(), ...);
         return *this;
@@ -109,14 +107,14 @@ private:
     // Entries are completed after Add returned, while other threads may already query the registry.
     std::unique_lock<std::shared_mutex> Lock();
 
-    template <class I>
-    void AddInterface() {
+    template <class I> void AddInterface() {
         static_assert(IsInterfaceType<I>, "declare the interface with ZUV_DI_INTERFACE");
         static_assert(std::is_base_of_v<I, T>, "the class does not derive from the interface");
-        FInfo.FInterfaces.push_back(TInterfaceEntry{
-            GuidOf<I>(), std::type_index(typeid(I)), QualifiedNameOf<I>(), [](const TErasedPtr& object) -> TErasedPtr {
-                return std::shared_ptr<I>(std::static_pointer_cast<T>(object));
-            }});
+        FInfo.FInterfaces.push_back(
+            TInterfaceEntry{GuidOf<I>(), std::type_index(typeid(I)), QualifiedNameOf<I>(),
+                            [](const TErasedPtr& object) -> TErasedPtr {
+                                return std::shared_ptr<I>(std::static_pointer_cast<T>(object));
+                            }});
     }
 
     TClassRegistry& FRegistry;
@@ -130,8 +128,7 @@ public:
     TClassRegistry& operator=(const TClassRegistry&) = delete;
 
     // Registers class T (declared with ZUV_DI_CLASS). ERegistryException when T is already registered.
-    template <class T>
-    TClassRegistration<T> Add() {
+    template <class T> TClassRegistration<T> Add() {
         static_assert(IsClassType<T>, "declare the class with ZUV_DI_CLASS");
         TClassInfo& info = AddEntry(QualifiedNameOf<T>(), std::type_index(typeid(T)));
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
@@ -143,8 +140,7 @@ public:
     std::vector<const TClassInfo*> Classes() const;
     const TClassInfo* Find(std::type_index type) const;
     const TClassInfo* Find(const std::string& qualifiedName) const;
-    template <class T>
-    const TClassInfo* Find() const { return Find(std::type_index(typeid(T))); }
+    template <class T> const TClassInfo* Find() const { return Find(std::type_index(typeid(T))); }
 
     // Classes whose own or inherited interfaces hold the GUID (every IDAO<T> shares one, so this cannot tell
     // them apart); the type form matches the exact interface type.
@@ -155,21 +151,18 @@ public:
     std::vector<const TClassInfo*> DirectSubclasses(const TClassInfo& parent) const;
 
 private:
-    template <class T>
-    friend class TClassRegistration;
+    template <class T> friend class TClassRegistration;
     TClassInfo& AddEntry(std::string name, std::type_index type);
     const TClassInfo* FindLocked(std::type_index type) const;
 
     mutable std::shared_mutex FLock;
-    std::deque<TClassInfo> FClasses;  // deque: entries keep their address as the registry grows
+    std::deque<TClassInfo> FClasses; // deque: entries keep their address as the registry grows
 };
 
 // The process-wide registry that the program's registration functions fill.
 TClassRegistry& ClassRegistry();
 
-template <class T>
-template <class TBase>
-TClassRegistration<T>& TClassRegistration<T>::Inherits() {
+template <class T> template <class TBase> TClassRegistration<T>& TClassRegistration<T>::Inherits() {
     static_assert(IsClassType<TBase>, "declare the base class with ZUV_DI_CLASS");
     static_assert(std::is_base_of_v<TBase, T>, "the class does not derive from that base");
     auto lock = Lock();
@@ -184,8 +177,7 @@ TClassRegistration<T>& TClassRegistration<T>::Inherits() {
     return *this;
 }
 
-template <class T>
-std::unique_lock<std::shared_mutex> TClassRegistration<T>::Lock() {
+template <class T> std::unique_lock<std::shared_mutex> TClassRegistration<T>::Lock() {
     return std::unique_lock<std::shared_mutex>(FRegistry.FLock);
 }
 
@@ -196,15 +188,16 @@ TClassRegistration<T>& TClassRegistration<T>::Attribute(std::string name, Platfo
     return *this;
 }
 
-}
+} // namespace Platform::Di
 
-// Static libraries drop object files nobody references, so a static initialiser could never register anything.
-// Each module instead defines one registration function with this macro, declares it in a header
-// (void Name();) and the program calls it at start; it fills ClassRegistry() once, however often it is called.
-#define ZUV_DI_REGISTRATION_FUNCTION(Name)                                                    \
-    static void Name##Body(::Platform::Di::TClassRegistry& registry);                         \
-    void Name() {                                                                             \
-        static std::once_flag once;                                                           \
-        std::call_once(once, [] { Name##Body(::Platform::Di::ClassRegistry()); });            \
-    }                                                                                         \
+// Static libraries drop object files nobody references, so a static initialiser could never register
+// anything. Each module instead defines one registration function with this macro, declares it in a header
+// (void Name();) and the program calls it at start; it fills ClassRegistry() once, however often it is
+// called.
+#define ZUV_DI_REGISTRATION_FUNCTION(Name)                                                                   \
+    static void Name##Body(::Platform::Di::TClassRegistry& registry);                                        \
+    void Name() {                                                                                            \
+        static std::once_flag once;                                                                          \
+        std::call_once(once, [] { Name##Body(::Platform::Di::ClassRegistry()); });                           \
+    }                                                                                                        \
     static void Name##Body([[maybe_unused]] ::Platform::Di::TClassRegistry& registry)

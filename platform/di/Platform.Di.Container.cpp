@@ -23,7 +23,7 @@ struct TRegistration {
     std::unordered_map<std::thread::id, TErasedPtr> PerThread;
 };
 
-}
+} // namespace
 
 struct TContainer::TState {
     mutable std::shared_mutex Lock;
@@ -48,11 +48,13 @@ void TContainer::AddRegistration(std::type_index service, std::string serviceNam
 void TContainer::RegisterClass(const TClassInfo& implementation, std::type_index service,
                                const std::string& serviceName, TLifetime lifetime) {
     if (!implementation.Implements(service))
-        throw EContainerException("Class " + implementation.QualifiedName() + " does not implement " + serviceName);
+        throw EContainerException("Class " + implementation.QualifiedName() + " does not implement " +
+                                  serviceName);
     const TClassInfo* info = &implementation;
-    AddRegistration(service, serviceName, lifetime, [info, service, serviceName](const std::any*) -> TErasedPtr {
-        return info->CreateErased(service, serviceName);
-    });
+    AddRegistration(service, serviceName, lifetime,
+                    [info, service, serviceName](const std::any*) -> TErasedPtr {
+                        return info->CreateErased(service, serviceName);
+                    });
 }
 
 void TContainer::AddConstructor(std::type_index service, std::type_index argsType, TErasedBuilder builder) {
@@ -71,7 +73,8 @@ bool TContainer::IsRegistered(std::type_index service) const {
     return FState->Registrations.contains(service);
 }
 
-TErasedPtr TContainer::ResolveErased(std::type_index service, const std::string& serviceName, const std::any* args) {
+TErasedPtr TContainer::ResolveErased(std::type_index service, const std::string& serviceName,
+                                     const std::any* args) {
     TRegistration* registration = nullptr;
     const TErasedBuilder* builder = nullptr;
     {
@@ -95,10 +98,9 @@ TErasedPtr TContainer::ResolveErased(std::type_index service, const std::string&
     // without it lets a constructor resolve its own dependencies.
     auto build = [&]() -> TErasedPtr {
         if (!builder)
-            throw EContainerException(args ? "No constructor of the class registered for " + serviceName +
-                                                 " takes these arguments"
-                                           : "The class registered for " + serviceName +
-                                                 " has no parameterless constructor");
+            throw EContainerException(
+                args ? "No constructor of the class registered for " + serviceName + " takes these arguments"
+                     : "The class registered for " + serviceName + " has no parameterless constructor");
         TErasedPtr instance = (*builder)(args);
         if (!instance)
             throw EContainerException("The factory for " + serviceName + " returned no instance");
@@ -136,4 +138,4 @@ TContainer& GlobalContainer() {
     return container;
 }
 
-}
+} // namespace Platform::Di

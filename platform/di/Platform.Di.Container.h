@@ -17,25 +17,24 @@ namespace Platform::Di {
 ZUV_DECLARE_EXCEPTION(EContainerException, TRtlException)
 
 enum class TLifetime {
-    Transient,           // a new instance per resolve (the container's default)
-    Singleton,           // one instance, made on the first resolve
-    SingletonPerThread   // one instance per thread, made on that thread's first resolve
+    Transient,         // a new instance per resolve (the container's default)
+    Singleton,         // one instance, made on the first resolve
+    SingletonPerThread // one instance per thread, made on that thread's first resolve
 };
 
-// Builds one instance as the registered interface. `args` is null, or points at the std::tuple of the resolve's
-// arguments, which the builder only reads when it was registered for exactly that tuple type.
+// Builds one instance as the registered interface. `args` is null, or points at the std::tuple of the
+// resolve's arguments, which the builder only reads when it was registered for exactly that tuple type.
 using TErasedBuilder = std::function<TErasedPtr(const std::any* args)>;
 
 class TContainer;
 
 // Returned by RegisterType so a registration can name the constructor that resolve arguments go to.
-template <class I, class TImpl>
-class TTypeRegistration {
+template <class I, class TImpl> class TTypeRegistration {
 public:
-    TTypeRegistration(TContainer& container, std::type_index service) : FContainer(container), FService(service) {}
+    TTypeRegistration(TContainer& container, std::type_index service)
+        : FContainer(container), FService(service) {}
     // Resolve<I>(a, b, c) builds TImpl(a, b, c) when the arguments decay to exactly Args...
-    template <class... Args>
-    TTypeRegistration& WithConstructor();
+    template <class... Args> TTypeRegistration& WithConstructor();
 
 private:
     TContainer& FContainer;
@@ -55,7 +54,9 @@ public:
         static_assert(std::is_base_of_v<I, TImpl>, "the class does not implement the interface");
         TErasedBuilder builder;
         if constexpr (std::is_default_constructible_v<TImpl>)
-            builder = [](const std::any*) -> TErasedPtr { return std::shared_ptr<I>(std::make_shared<TImpl>()); };
+            builder = [](const std::any*) -> TErasedPtr {
+                return std::shared_ptr<I>(std::make_shared<TImpl>());
+            };
         AddRegistration(Key<I>(), QualifiedNameOf<I>(), lifetime, std::move(builder));
         return TTypeRegistration<I, TImpl>(*this, Key<I>());
     }
@@ -74,12 +75,13 @@ public:
 
     // The erased form, for registrations found by walking the class registry: binds the service type (one of
     // the class's own or inherited interfaces) to the class.
-    void RegisterClass(const TClassInfo& implementation, std::type_index service, const std::string& serviceName,
-                       TLifetime lifetime = TLifetime::Transient);
+    void RegisterClass(const TClassInfo& implementation, std::type_index service,
+                       const std::string& serviceName, TLifetime lifetime = TLifetime::Transient);
 
     // Binds interface I to a factory; the lifetime decides how often the container calls it.
     template <class I>
-    void RegisterFactory(std::function<std::shared_ptr<I>()> factory, TLifetime lifetime = TLifetime::Transient) {
+    void RegisterFactory(std::function<std::shared_ptr<I>()> factory,
+                         TLifetime lifetime = TLifetime::Transient) {
         if (!factory)
             throw EContainerException("Empty factory for " + QualifiedNameOf<I>());
         AddRegistration(Key<I>(), QualifiedNameOf<I>(), lifetime,
@@ -90,15 +92,13 @@ public:
     void Build();
 
     // True once registered, even before Build.
-    template <class I>
-    bool IsRegistered() const { return IsRegistered(Key<I>()); }
+    template <class I> bool IsRegistered() const { return IsRegistered(Key<I>()); }
     bool IsRegistered(std::type_index service) const;
 
-    // The instance for I under its lifetime. Arguments go to the constructor named by WithConstructor and count
-    // only when an instance is made: a single instance already made ignores them. EContainerException when I
-    // has no built registration, or when no constructor takes the arguments.
-    template <class I, class... Args>
-    std::shared_ptr<I> Resolve(Args&&... args) {
+    // The instance for I under its lifetime. Arguments go to the constructor named by WithConstructor and
+    // count only when an instance is made: a single instance already made ignores them. EContainerException
+    // when I has no built registration, or when no constructor takes the arguments.
+    template <class I, class... Args> std::shared_ptr<I> Resolve(Args&&... args) {
         if constexpr (sizeof...(Args) == 0) {
             return std::static_pointer_cast<I>(ResolveErased(Key<I>(), QualifiedNameOf<I>(), nullptr));
         } else {
@@ -110,11 +110,9 @@ public:
     TErasedPtr ResolveErased(std::type_index service, const std::string& serviceName, const std::any* args);
 
 private:
-    template <class I, class TImpl>
-    friend class TTypeRegistration;
+    template <class I, class TImpl> friend class TTypeRegistration;
 
-    template <class I>
-    static std::type_index Key() { return std::type_index(typeid(I)); }
+    template <class I> static std::type_index Key() { return std::type_index(typeid(I)); }
 
     void AddRegistration(std::type_index service, std::string serviceName, TLifetime lifetime,
                          TErasedBuilder builder);
@@ -129,15 +127,16 @@ template <class... Args>
 TTypeRegistration<I, TImpl>& TTypeRegistration<I, TImpl>::WithConstructor() {
     static_assert(std::is_constructible_v<TImpl, const Args&...>, "no such constructor");
     using TArgs = std::tuple<Args...>;
-    FContainer.AddConstructor(FService, std::type_index(typeid(TArgs)), [](const std::any* args) -> TErasedPtr {
-        const TArgs& values = std::any_cast<const TArgs&>(*args);
-        return std::shared_ptr<I>(std::apply(
-            [](const Args&... a) { return std::make_shared<TImpl>(a...); }, values));
-    });
+    FContainer.AddConstructor(
+        FService, std::type_index(typeid(TArgs)), [](const std::any* args) -> TErasedPtr {
+            const TArgs& values = std::any_cast<const TArgs&>(*args);
+            return std::shared_ptr<I>(
+                std::apply([](const Args&... a) { return std::make_shared<TImpl>(a...); }, values));
+        });
     return *this;
 }
 
 // The process-wide container the framework and the shell register into and resolve from.
 TContainer& GlobalContainer();
 
-}
+} // namespace Platform::Di

@@ -11,8 +11,8 @@ using Platform::Rtl::SameText;
 
 THttpMethod HttpMethodFromText(std::string_view AMethod) {
     static const std::pair<std::string_view, THttpMethod> methods[] = {
-        {"GET", THttpMethod::Get},     {"POST", THttpMethod::Post},       {"PUT", THttpMethod::Put},
-        {"DELETE", THttpMethod::Delete}, {"HEAD", THttpMethod::Head},     {"OPTIONS", THttpMethod::Options},
+        {"GET", THttpMethod::Get},       {"POST", THttpMethod::Post}, {"PUT", THttpMethod::Put},
+        {"DELETE", THttpMethod::Delete}, {"HEAD", THttpMethod::Head}, {"OPTIONS", THttpMethod::Options},
         {"PATCH", THttpMethod::Patch}};
     for (const auto& [text, method] : methods)
         if (AMethod == text)
@@ -22,35 +22,60 @@ THttpMethod HttpMethodFromText(std::string_view AMethod) {
 
 std::string HttpStatusReason(int AStatusCode) {
     switch (AStatusCode) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 422: return "Unprocessable Entity";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return {};
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 422:
+        return "Unprocessable Entity";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return {};
     }
 }
 
 bool THttpHeaders::Exists(std::string_view AName) const {
-    return std::any_of(FItems.begin(), FItems.end(), [&](const TItem& i) { return SameText(i.first, AName); });
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [&](const TItem& i) { return SameText(i.first, AName); });
 }
 
 std::string THttpHeaders::Get(std::string_view AName) const {
@@ -66,18 +91,21 @@ const std::string* THttpHeaders::Find(std::string_view AName) const {
 }
 
 void THttpHeaders::SetValue(std::string_view AName, std::string AValue) {
-    auto first = std::find_if(FItems.begin(), FItems.end(), [&](const TItem& i) { return SameText(i.first, AName); });
+    auto first =
+        std::find_if(FItems.begin(), FItems.end(), [&](const TItem& i) { return SameText(i.first, AName); });
     if (first == FItems.end()) {
         FItems.emplace_back(std::string(AName), std::move(AValue));
         return;
     }
     first->second = std::move(AValue);
-    FItems.erase(std::remove_if(std::next(first), FItems.end(), [&](const TItem& i) { return SameText(i.first, AName); }),
+    FItems.erase(std::remove_if(std::next(first), FItems.end(),
+                                [&](const TItem& i) { return SameText(i.first, AName); }),
                  FItems.end());
 }
 
 void THttpHeaders::Remove(std::string_view AName) {
-    FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [&](const TItem& i) { return SameText(i.first, AName); }),
+    FItems.erase(std::remove_if(FItems.begin(), FItems.end(),
+                                [&](const TItem& i) { return SameText(i.first, AName); }),
                  FItems.end());
 }
 
@@ -88,9 +116,9 @@ const TUserClaim* IUserIdentity::FindClaim(std::string_view AName) const {
     return nullptr;
 }
 
-void THttpServerRequest::Assign(std::string AMethod, std::string ARawUri, int AMajorVersion, int AMinorVersion,
-                                std::string ARemoteIp, THttpHeaders AHeaders, std::string AContent,
-                                std::int64_t AContentLength) {
+void THttpServerRequest::Assign(std::string AMethod, std::string ARawUri, int AMajorVersion,
+                                int AMinorVersion, std::string ARemoteIp, THttpHeaders AHeaders,
+                                std::string AContent, std::int64_t AContentLength) {
     FMethod = std::move(AMethod);
     FMethodType = HttpMethodFromText(FMethod);
     FRawUri = std::move(ARawUri);
@@ -123,7 +151,8 @@ struct THttpServerResponse::TRawWriter final : IHttpResponseBodyWriter {
     void Flush() override {}
 };
 
-THttpServerResponse::THttpServerResponse() : FRawWriter(std::make_shared<TRawWriter>()), FBodyWriter(FRawWriter) {}
+THttpServerResponse::THttpServerResponse()
+    : FRawWriter(std::make_shared<TRawWriter>()), FBodyWriter(FRawWriter) {}
 
 THttpServerResponse::~THttpServerResponse() = default;
 
@@ -177,20 +206,28 @@ void THttpServerResponse::Close() {
     FBodyWriter = FRawWriter;
 }
 
-const std::string& THttpServerResponse::SentBody() const { return FRawWriter->Body; }
+const std::string& THttpServerResponse::SentBody() const {
+    return FRawWriter->Body;
+}
 
-std::string THttpServerResponse::TakeSentBody() { return std::move(FRawWriter->Body); }
+std::string THttpServerResponse::TakeSentBody() {
+    return std::move(FRawWriter->Body);
+}
 
 namespace {
 thread_local THttpServerContext* CurrentContext = nullptr;
 }
 
-THttpServerContext* THttpServerContext::Current() { return CurrentContext; }
+THttpServerContext* THttpServerContext::Current() {
+    return CurrentContext;
+}
 
 THttpServerContext::TScope::TScope(THttpServerContext& AContext) : FPrevious(CurrentContext) {
     CurrentContext = &AContext;
 }
 
-THttpServerContext::TScope::~TScope() { CurrentContext = FPrevious; }
-
+THttpServerContext::TScope::~TScope() {
+    CurrentContext = FPrevious;
 }
+
+} // namespace Platform::Http

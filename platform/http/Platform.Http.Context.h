@@ -29,7 +29,9 @@ public:
     const std::string* Find(std::string_view AName) const;
     // Replaces every header of that name by one at the place of the first.
     void SetValue(std::string_view AName, std::string AValue);
-    void Add(std::string AName, std::string AValue) { FItems.emplace_back(std::move(AName), std::move(AValue)); }
+    void Add(std::string AName, std::string AValue) {
+        FItems.emplace_back(std::move(AName), std::move(AValue));
+    }
     // Room for that many headers in all, so that adding them does not grow the list step by step.
     void Reserve(std::size_t ACount) { FItems.reserve(ACount); }
     void Remove(std::string_view AName);
@@ -99,7 +101,8 @@ public:
 
     // Filled by the listener (and by tests that drive a handler directly).
     void Assign(std::string AMethod, std::string ARawUri, int AMajorVersion, int AMinorVersion,
-                std::string ARemoteIp, THttpHeaders AHeaders, std::string AContent, std::int64_t AContentLength);
+                std::string ARemoteIp, THttpHeaders AHeaders, std::string AContent,
+                std::int64_t AContentLength);
 
 private:
     std::string FMethod;
@@ -116,8 +119,8 @@ private:
 };
 
 // Where the bytes of a response body go. A wrapper takes the writer it replaces and passes every byte on to
-// it; the response releases its writer when it is finished, so a wrapper's destructor runs once the whole body
-// has passed.
+// it; the response releases its writer when it is finished, so a wrapper's destructor runs once the whole
+// body has passed.
 class IHttpResponseBodyWriter {
 public:
     virtual ~IHttpResponseBodyWriter() = default;
@@ -207,4 +210,4 @@ private:
     THttpServerResponse FResponse;
 };
 
-}
+} // namespace Platform::Http

@@ -34,4 +34,4 @@ public:
 // A URL prefix, server setting or listener start that cannot be honoured.
 ZUV_DECLARE_EXCEPTION(EHttpServerConfigError, TRtlException)
 
-}
+} // namespace Platform::Http

@@ -86,7 +86,9 @@ THttpServerModule::THttpServerModule(std::string ABaseUrl)
 
 namespace {
 
-bool AnyHost(const std::string& AHost) { return AHost == "+" || AHost == "*"; }
+bool AnyHost(const std::string& AHost) {
+    return AHost == "+" || AHost == "*";
+}
 
 // The largest unread body of a request answered from its headers that is still read (and dropped) to keep the
 // connection open.
@@ -97,7 +99,7 @@ std::string HeaderSafe(std::string_view AText) {
     return std::string(AText.substr(0, AText.find_first_of("\r\n")));
 }
 
-}
+} // namespace
 
 struct TListener {
     unsigned short Port = 0;
@@ -105,7 +107,7 @@ struct TListener {
     std::string Host;
     std::unique_ptr<tcp::acceptor> Acceptor;
     std::unique_ptr<net::steady_timer> Retry;
-    bool Paused = false;    // at the connection cap: accepting again when a connection ends
+    bool Paused = false; // at the connection cap: accepting again when a connection ends
 };
 
 struct THandlerGroupState;
@@ -127,12 +129,12 @@ struct THandlerGroupState {
 };
 
 // The threads that run the handlers. Queued work that has not started when the server stops is dropped with
-// the connection it belongs to. An idle thread waits on a signal of its own, and new work wakes the thread that
-// went idle last: under a moderate load the same few threads keep running, on warm caches and with the
+// the connection it belongs to. An idle thread waits on a signal of its own, and new work wakes the thread
+// that went idle last: under a moderate load the same few threads keep running, on warm caches and with the
 // database connections they used a moment ago, instead of every request waking the thread idle longest.
 //
-// Work of a handler group runs on at most AGroupShare threads at once (0: no bound): beyond that it waits in its
-// group's own line, in order, and enters the common queue when one of its group's pieces ends, so that a
+// Work of a handler group runs on at most AGroupShare threads at once (0: no bound): beyond that it waits in
+// its group's own line, in order, and enters the common queue when one of its group's pieces ends, so that a
 // group whose work waits (a tenant's locked rows) never holds every thread.
 class THandlerPool {
 public:
@@ -253,7 +255,8 @@ struct TServerCore {
     THttpServerSettings Settings;
     std::vector<std::shared_ptr<THttpServerModule>> Modules;
     // One context per socket thread, each run by its thread alone: a connection stays on the context it was
-    // accepted onto, so the socket threads share no queue, lock or timer list. The acceptors live on the first.
+    // accepted onto, so the socket threads share no queue, lock or timer list. The acceptors live on the
+    // first.
     std::vector<std::unique_ptr<net::io_context>> Iocs;
     // Keeps a context without connections running until the server stops.
     std::vector<net::executor_work_guard<net::io_context::executor_type>> IocWork;
@@ -275,7 +278,8 @@ struct TServerCore {
         THttpServerModule* best = nullptr;
         for (const auto& module : Modules) {
             const auto& prefix = module->Prefix();
-            if (prefix.Port != AListener.Port || prefix.Secure() != AListener.Secure || !prefix.Matches(APath))
+            if (prefix.Port != AListener.Port || prefix.Secure() != AListener.Secure ||
+                !prefix.Matches(APath))
                 continue;
             if (!best || prefix.Path.size() > best->Prefix().Path.size())
                 best = module.get();
@@ -285,7 +289,9 @@ struct TServerCore {
 
     net::io_context& AcceptIoc() { return *Iocs.front(); }
     // The context of the next connection, in turn.
-    net::io_context& SessionIoc() { return *Iocs[NextIoc.fetch_add(1, std::memory_order_relaxed) % Iocs.size()]; }
+    net::io_context& SessionIoc() {
+        return *Iocs[NextIoc.fetch_add(1, std::memory_order_relaxed) % Iocs.size()];
+    }
 
     void Accept(TListener& AListener);
     void OnAccepted(TListener& AListener, beast::error_code ec, tcp::socket socket);
@@ -315,16 +321,14 @@ std::size_t FieldBytes(const http::request<http::string_body>& ARequest) {
     return bytes;
 }
 
-}
+} // namespace
 
 // One connection: reads requests one after the other, hands each to the handler threads and writes the answer
 // on the connection's strand; keeps it alive while both sides want it.
-template <class TDerived>
-class TSession {
+template <class TDerived> class TSession {
 public:
     TSession(TServerCore& AServer, TListener& AListener)
-        : FServer(AServer), FListener(AListener),
-          FBuffer(AServer.Settings.MaxHeaderSize + 64 * 1024) {
+        : FServer(AServer), FListener(AListener), FBuffer(AServer.Settings.MaxHeaderSize + 64 * 1024) {
         FServer.Connections.fetch_add(1);
     }
     ~TSession() { FServer.ConnectionEnded(); }
@@ -334,8 +338,8 @@ protected:
 
     void DoRead() {
         if (FDiscardBody) {
-            // The body of a request answered from its headers, small enough to be read and dropped so that the
-            // connection stays open.
+            // The body of a request answered from its headers, small enough to be read and dropped so that
+            // the connection stays open.
             FDiscardBody = false;
             beast::get_lowest_layer(Self().Stream()).expires_after(FServer.Settings.ReadTimeout);
             http::async_read(Self().Stream(), FBuffer, *FParser,
@@ -348,19 +352,22 @@ protected:
             return;
         }
         FParser.emplace();
-        FParser->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(FServer.Settings.MaxHeaderSize, UINT32_MAX)));
+        FParser->header_limit(
+            static_cast<std::uint32_t>(std::min<std::size_t>(FServer.Settings.MaxHeaderSize, UINT32_MAX)));
         FParser->body_limit(FServer.Settings.MaxBodySize);
         beast::get_lowest_layer(Self().Stream())
             .expires_after(FFirst ? FServer.Settings.ReadTimeout : FServer.Settings.KeepAliveTimeout);
         FFirst = false;
-        http::async_read_header(Self().Stream(), FBuffer, *FParser,
-                                [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+        http::async_read_header(
+            Self().Stream(), FBuffer, *FParser,
+            [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
     }
 
     void OnHeader(beast::error_code ec) {
         if (ec)
             return OnRead(ec);
-        // Only chunked framing is understood; a body in another coding cannot be read, so it is not guessed at.
+        // Only chunked framing is understood; a body in another coding cannot be read, so it is not guessed
+        // at.
         const auto coding = FParser->get()[http::field::transfer_encoding];
         if (!coding.empty() && !Platform::Rtl::SameText(Platform::Rtl::Trim(std::string(coding)), "chunked"))
             return SendError(501, "Not Implemented");
@@ -379,14 +386,16 @@ protected:
 
     void ReadBody() {
         beast::get_lowest_layer(Self().Stream()).expires_after(FServer.Settings.ReadTimeout);
-        http::async_read(Self().Stream(), FBuffer, *FParser,
-                         [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        http::async_read(
+            Self().Stream(), FBuffer, *FParser,
+            [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
         if (ec)
             FPending.reset();
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted)
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+            ec == net::error::operation_aborted)
             return Self().DoClose();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return SendError(431, "Request Header Fields Too Large");
@@ -406,7 +415,8 @@ protected:
 
     // A request that could not be read is answered without a handler and the connection ends.
     void SendError(int AStatus, const std::string& AText) {
-        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(AStatus), 11);
+        auto res =
+            std::make_shared<http::response<http::string_body>>(static_cast<http::status>(AStatus), 11);
         res->set(http::field::content_type, "text/plain");
         res->body() = AText;
         res->keep_alive(false);
@@ -444,7 +454,8 @@ protected:
         if (!FRemoteIpKnown) {
             beast::error_code ignored;
             auto remote = beast::get_lowest_layer(Self().Stream()).socket().remote_endpoint(ignored);
-            // A listener of both families sees an IPv4 caller as "::ffff:a.b.c.d": its address is the IPv4 one.
+            // A listener of both families sees an IPv4 caller as "::ffff:a.b.c.d": its address is the IPv4
+            // one.
             auto address = remote.address();
             if (address.is_v6() && address.to_v6().is_v4_mapped())
                 address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
@@ -453,8 +464,8 @@ protected:
         }
         const unsigned version = req.version();
         work->Context.Request().Assign(std::string(req.method_string()), std::string(req.target()),
-                                       static_cast<int>(version / 10), static_cast<int>(version % 10), FRemoteIp,
-                                       std::move(headers), {}, contentLength);
+                                       static_cast<int>(version / 10), static_cast<int>(version % 10),
+                                       FRemoteIp, std::move(headers), {}, contentLength);
         work->Session = Self().shared_from_this();
         work->Version = version;
         work->KeepAlive = req.keep_alive();
@@ -491,9 +502,11 @@ protected:
             } catch (...) {
                 keepAlive = Refuse(response, 500, "Internal Server Error") && keepAlive;
             }
-            if (AWork.HeaderRun && AContext.Request().BodyWanted() && !response.HeadersSent() && !response.Closed()) {
+            if (AWork.HeaderRun && AContext.Request().BodyWanted() && !response.HeadersSent() &&
+                !response.Closed()) {
                 // Nothing refused the caller: the body is read, and the whole request handed on again.
-                net::dispatch(Self().Stream().get_executor(), [self = Self().shared_from_this()] { self->ReadBody(); });
+                net::dispatch(Self().Stream().get_executor(),
+                              [self = Self().shared_from_this()] { self->ReadBody(); });
                 return;
             }
             try {
@@ -503,8 +516,8 @@ protected:
             }
         }
         if (AWork.HeaderRun) {
-            // The unread body of an answered request: a small one is read and dropped after the answer, so that
-            // the connection stays open; with a larger one, or one of unknown size, the connection ends.
+            // The unread body of an answered request: a small one is read and dropped after the answer, so
+            // that the connection stays open; with a larger one, or one of unknown size, the connection ends.
             const auto& request = AContext.Request();
             if (FParser->chunked() || request.ContentLength() < 0 ||
                 static_cast<std::uint64_t>(request.ContentLength()) > MaxDroppedBody)
@@ -517,7 +530,8 @@ protected:
         res->reason(HeaderSafe(response.StatusReason()));
         for (const auto& [name, value] : response.Headers().Items()) {
             if (name.empty() || Platform::Rtl::SameText(name, "Content-Length") ||
-                Platform::Rtl::SameText(name, "Transfer-Encoding") || Platform::Rtl::SameText(name, "Connection"))
+                Platform::Rtl::SameText(name, "Transfer-Encoding") ||
+                Platform::Rtl::SameText(name, "Connection"))
                 continue;
             res->insert(HeaderSafe(name), HeaderSafe(value));
         }
@@ -537,9 +551,10 @@ protected:
     }
 
     // Hands the answer to the connection's socket thread, which writes it.
-    void PassToSocketThread(const std::shared_ptr<http::response<http::string_body>>& AResponse, bool AKeepAlive) {
-        net::dispatch(Self().Stream().get_executor(),
-                      [self = Self().shared_from_this(), AResponse, AKeepAlive] { self->Write(AResponse, AKeepAlive); });
+    void PassToSocketThread(const std::shared_ptr<http::response<http::string_body>>& AResponse,
+                            bool AKeepAlive) {
+        net::dispatch(Self().Stream().get_executor(), [self = Self().shared_from_this(), AResponse,
+                                                       AKeepAlive] { self->Write(AResponse, AKeepAlive); });
     }
 
     // Answers an error raised by the handler; a response whose headers already went out cannot change its
@@ -560,12 +575,13 @@ protected:
 
     void Write(const std::shared_ptr<http::response<http::string_body>>& AResponse, bool AKeepAlive) {
         beast::get_lowest_layer(Self().Stream()).expires_after(FServer.Settings.ReadTimeout);
-        http::async_write(Self().Stream(), *AResponse,
-                          [self = Self().shared_from_this(), AResponse, AKeepAlive](beast::error_code ec, std::size_t) {
-                              if (ec || !AKeepAlive)
-                                  return self->DoClose();
-                              self->DoRead();
-                          });
+        http::async_write(
+            Self().Stream(), *AResponse,
+            [self = Self().shared_from_this(), AResponse, AKeepAlive](beast::error_code ec, std::size_t) {
+                if (ec || !AKeepAlive)
+                    return self->DoClose();
+                self->DoRead();
+            });
     }
 
     TServerCore& FServer;
@@ -607,9 +623,10 @@ public:
         while (!ec && !serializer->is_done())
             http::write_some(FStream.socket(), *serializer, ec);
         if (!serializer->is_done()) {
-            net::dispatch(FStream.get_executor(), [self = shared_from_this(), AResponse, serializer, AKeepAlive] {
-                self->WriteRest(AResponse, serializer, AKeepAlive);
-            });
+            net::dispatch(FStream.get_executor(),
+                          [self = shared_from_this(), AResponse, serializer, AKeepAlive] {
+                              self->WriteRest(AResponse, serializer, AKeepAlive);
+                          });
             return;
         }
         if (!AKeepAlive)
@@ -619,10 +636,12 @@ public:
 
 private:
     void WriteRest(const std::shared_ptr<http::response<http::string_body>>& AResponse,
-                   const std::shared_ptr<http::response_serializer<http::string_body>>& ASerializer, bool AKeepAlive) {
+                   const std::shared_ptr<http::response_serializer<http::string_body>>& ASerializer,
+                   bool AKeepAlive) {
         FStream.expires_after(FServer.Settings.ReadTimeout);
         http::async_write(FStream, *ASerializer,
-                          [self = shared_from_this(), AResponse, ASerializer, AKeepAlive](beast::error_code ec, std::size_t) {
+                          [self = shared_from_this(), AResponse, ASerializer,
+                           AKeepAlive](beast::error_code ec, std::size_t) {
                               if (ec || !AKeepAlive)
                                   return self->DoClose();
                               self->DoRead();
@@ -662,9 +681,10 @@ private:
 };
 
 void TServerCore::Accept(TListener& AListener) {
-    AListener.Acceptor->async_accept(SessionIoc(), [this, &AListener](beast::error_code ec, tcp::socket socket) {
-        OnAccepted(AListener, ec, std::move(socket));
-    });
+    AListener.Acceptor->async_accept(SessionIoc(),
+                                     [this, &AListener](beast::error_code ec, tcp::socket socket) {
+                                         OnAccepted(AListener, ec, std::move(socket));
+                                     });
 }
 
 void TServerCore::OnAccepted(TListener& AListener, beast::error_code ec, tcp::socket socket) {
@@ -700,7 +720,9 @@ THttpServer::THttpServer(THttpServerSettings ASettings) : FImpl(std::make_unique
     FImpl->Settings = std::move(ASettings);
 }
 
-THttpServer::~THttpServer() { Stop(); }
+THttpServer::~THttpServer() {
+    Stop();
+}
 
 void THttpServer::AddModule(std::shared_ptr<THttpServerModule> AModule) {
     if (!AModule)
@@ -712,14 +734,17 @@ void THttpServer::AddModule(std::shared_ptr<THttpServerModule> AModule) {
     for (const auto& other : FImpl->Modules) {
         const auto& o = other->Prefix();
         if (o.Port == prefix.Port && o.Secure() != prefix.Secure())
-            throw EHttpServerConfigError("Port " + std::to_string(prefix.Port) + " is served both as http and https");
+            throw EHttpServerConfigError("Port " + std::to_string(prefix.Port) +
+                                         " is served both as http and https");
         if (o.Port == prefix.Port && o.Path == prefix.Path)
             throw EHttpServerConfigError("URL prefix " + AModule->BaseUrl() + " is served twice");
     }
     FImpl->Modules.push_back(std::move(AModule));
 }
 
-const std::vector<std::shared_ptr<THttpServerModule>>& THttpServer::Modules() const { return FImpl->Modules; }
+const std::vector<std::shared_ptr<THttpServerModule>>& THttpServer::Modules() const {
+    return FImpl->Modules;
+}
 
 void THttpServer::Start() {
     std::lock_guard guard(FImpl->Lock);
@@ -750,14 +775,16 @@ void THttpServer::Start() {
         }
     }
     try {
-        bool secure = std::any_of(byPort.begin(), byPort.end(), [](const auto& p) { return p.second->Secure; });
+        bool secure =
+            std::any_of(byPort.begin(), byPort.end(), [](const auto& p) { return p.second->Secure; });
         if (secure) {
             if (impl.Settings.CertificateFile.empty() || impl.Settings.PrivateKeyFile.empty())
-                throw EHttpServerConfigError("An https prefix needs the certificate and private key settings");
+                throw EHttpServerConfigError(
+                    "An https prefix needs the certificate and private key settings");
             impl.SslContext = std::make_unique<ssl::context>(ssl::context::tls_server);
             impl.SslContext->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
-                                         ssl::context::single_dh_use);
+                                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                                         ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
             boost::system::error_code ec;
             impl.SslContext->use_certificate_chain_file(impl.Settings.CertificateFile, ec);
             if (!ec)
@@ -799,7 +826,8 @@ void THttpServer::Start() {
                 listen(endpoint, false);
             }
             if (ec)
-                throw EHttpServerConfigError("Cannot listen on port " + std::to_string(port) + ": " + ec.message());
+                throw EHttpServerConfigError("Cannot listen on port " + std::to_string(port) + ": " +
+                                             ec.message());
             impl.Listeners.push_back(std::move(listener));
         }
     } catch (...) {
@@ -828,7 +856,8 @@ void THttpServer::Start() {
         }
         impl.ModuleGroups[module.get()] = group.get();
     }
-    impl.Handlers.Start(impl.Settings.HandlerThreads, impl.Settings.HandlerThreadsPerGroup, std::move(groups));
+    impl.Handlers.Start(impl.Settings.HandlerThreads, impl.Settings.HandlerThreadsPerGroup,
+                        std::move(groups));
     impl.Running = true;
     for (auto& ioc : impl.Iocs) {
         impl.IocWork.push_back(net::make_work_guard(*ioc));
@@ -872,6 +901,8 @@ void THttpServer::Stop() {
     impl.Running = false;
 }
 
-bool THttpServer::IsRunning() const { return FImpl->Running; }
-
+bool THttpServer::IsRunning() const {
+    return FImpl->Running;
 }
+
+} // namespace Platform::Http

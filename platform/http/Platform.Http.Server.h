@@ -13,10 +13,10 @@ namespace Platform::Http {
 // A URL prefix: scheme + "://" + host + ":" + port + path, as in "https://+:443/acesso". The host "+" (or
 // "*") listens on every address; any other host is the address to listen on ("127.0.0.1", "localhost").
 struct TUrlPrefix {
-    std::string Scheme;     // "http" or "https"
+    std::string Scheme; // "http" or "https"
     std::string Host;
     unsigned short Port = 0;
-    std::string Path;       // begins with "/", no trailing "/" except for the root
+    std::string Path; // begins with "/", no trailing "/" except for the root
 
     // EHttpServerConfigError for anything else than the form above.
     static TUrlPrefix Parse(const std::string& AUrl);
@@ -37,14 +37,15 @@ public:
     virtual void ProcessRequest(THttpServerContext& AContext) = 0;
     // Whether the module may refuse this request from its request line and headers alone (a caller it refuses
     // whatever the body says). For a request with a body the listener then runs ProcessRequest first with the
-    // headers only (THttpServerRequest::HeadersOnly), before it reads the body: an answer of that run goes out
-    // without the body being read, and a run that calls WantBody has the body read and the request handed on
-    // again, whole. False by default.
+    // headers only (THttpServerRequest::HeadersOnly), before it reads the body: an answer of that run goes
+    // out without the body being read, and a run that calls WantBody has the body read and the request handed
+    // on again, whole. False by default.
     virtual bool AnswersBeforeBody(const THttpServerRequest&) const { return false; }
 
     // Modules of one non-empty group (a tenant's modules) share at most the listener's
     // HandlerThreadsPerGroup handler threads at once; the group's further requests wait in line for one of
-    // those, while the other modules' requests are run by the remaining threads. Set before the server starts.
+    // those, while the other modules' requests are run by the remaining threads. Set before the server
+    // starts.
     const std::string& HandlerGroup() const { return FHandlerGroup; }
     void SetHandlerGroup(std::string AGroup) { FHandlerGroup = std::move(AGroup); }
 
@@ -66,9 +67,9 @@ struct THttpServerSettings {
     int HandlerThreadsPerGroup = 0;
     // Open connections at most; beyond that the listener stops accepting until one closes.
     std::size_t MaxConnections = 1024;
-    std::size_t MaxHeaderSize = 64 * 1024;        // request line and headers together
+    std::size_t MaxHeaderSize = 64 * 1024; // request line and headers together
     std::size_t MaxBodySize = 32 * 1024 * 1024;
-    std::chrono::seconds ReadTimeout{30};         // a request must arrive whole within this time
+    std::chrono::seconds ReadTimeout{30}; // a request must arrive whole within this time
     std::chrono::seconds KeepAliveTimeout{60};
     std::string CertificateFile;
     std::string PrivateKeyFile;
@@ -97,4 +98,4 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-}
+} // namespace Platform::Http

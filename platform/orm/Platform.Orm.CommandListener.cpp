@@ -24,4 +24,4 @@ void TTextCommandListener::Detach() {
     FToken = 0;
 }
 
-}
+} // namespace Platform::Orm

@@ -16,11 +16,13 @@ public:
     // one runs after those members are gone.
     void Attach(TMappingEvents& events);
     void Detach();
+
 protected:
     virtual void WriteText(const std::string& text) = 0;
+
 private:
     TMappingEvents* FEvents = nullptr;
     int FToken = 0;
 };
 
-}
+} // namespace Platform::Orm

@@ -54,7 +54,8 @@ public:
                         alias = JoinAncestors(prefix, alias, *map, *level);
                 }
                 if (!c)
-                    throw EMappingError("Member name \"" + part + "\" not found in class \"" + map->ClassName + "\"");
+                    throw EMappingError("Member name \"" + part + "\" not found in class \"" +
+                                        map->ClassName + "\"");
                 if (column)
                     *column = c;
                 return alias + "." + c->ColumnName;
@@ -64,7 +65,8 @@ public:
                 if ((assoc = level->FindAssociation(part)))
                     alias = JoinAncestors(prefix, alias, *map, *level);
             if (!assoc)
-                throw EMappingError("Association \"" + part + "\" not found in class \"" + map->ClassName + "\"");
+                throw EMappingError("Association \"" + part + "\" not found in class \"" + map->ClassName +
+                                    "\"");
             prefix += part + ".";
             const TClassMap& target = FExplorer.GetClassMap(assoc->Target);
             alias = Join(prefix, alias, *assoc, target);
@@ -73,7 +75,8 @@ public:
         }
     }
 
-    std::string Param(const TValue& value, const TColumnMap* column, TColumnType fallback = TColumnType::Text) {
+    std::string Param(const TValue& value, const TColumnMap* column,
+                      TColumnType fallback = TColumnType::Text) {
         std::string name = "P" + std::to_string(FParams.size() + 1);
         FParams.push_back({name, value, column ? column->Type : fallback, column ? column->Secret : false});
         return ":" + name;
@@ -81,19 +84,27 @@ public:
 
     std::string Condition(const TCriterion& criterion) {
         const auto& n = *criterion.Node();
-        static const std::map<TOp, const char*> ops = {{TOp::Eq, " = "}, {TOp::Ne, " <> "}, {TOp::Gt, " > "},
-                                                       {TOp::Ge, " >= "}, {TOp::Lt, " < "}, {TOp::Le, " <= "},
-                                                       {TOp::Like, " LIKE "}};
+        static const std::map<TOp, const char*> ops = {
+            {TOp::Eq, " = "}, {TOp::Ne, " <> "}, {TOp::Gt, " > "},     {TOp::Ge, " >= "},
+            {TOp::Lt, " < "}, {TOp::Le, " <= "}, {TOp::Like, " LIKE "}};
         switch (n.Op) {
-        case TOp::Eq: case TOp::Ne: case TOp::Gt: case TOp::Ge: case TOp::Lt: case TOp::Le: case TOp::Like: {
+        case TOp::Eq:
+        case TOp::Ne:
+        case TOp::Gt:
+        case TOp::Ge:
+        case TOp::Lt:
+        case TOp::Le:
+        case TOp::Like: {
             const TColumnMap* c = nullptr;
             std::string col = Column(n.Path, &c);
             if (n.Values[0].IsNull() && (n.Op == TOp::Eq || n.Op == TOp::Ne))
                 return "(" + col + (n.Op == TOp::Eq ? " IS NULL)" : " IS NOT NULL)");
             return "(" + col + ops.at(n.Op) + Param(n.Values[0], c) + ")";
         }
-        case TOp::IsNull: return "(" + Column(n.Path) + " IS NULL)";
-        case TOp::IsNotNull: return "(" + Column(n.Path) + " IS NOT NULL)";
+        case TOp::IsNull:
+            return "(" + Column(n.Path) + " IS NULL)";
+        case TOp::IsNotNull:
+            return "(" + Column(n.Path) + " IS NOT NULL)";
         case TOp::Between: {
             const TColumnMap* c = nullptr;
             std::string col = Column(n.Path, &c);
@@ -112,8 +123,9 @@ public:
         case TOp::IdEq: {
             auto columns = FRoot.IdColumns();
             if (columns.size() != n.Values.size())
-                throw EOrmException("Class " + FRoot.ClassName + " has a key of " + std::to_string(columns.size()) +
-                                    " members, " + std::to_string(n.Values.size()) + " values given");
+                throw EOrmException("Class " + FRoot.ClassName + " has a key of " +
+                                    std::to_string(columns.size()) + " members, " +
+                                    std::to_string(n.Values.size()) + " values given");
             std::string text = "(";
             for (std::size_t i = 0; i < columns.size(); ++i)
                 text += (i ? " AND " : "") + std::string("A.") + columns[i]->ColumnName + " = " +
@@ -127,7 +139,8 @@ public:
             std::string right = Condition(n.Children[1]);
             return "(" + left + (n.Op == TOp::And ? " AND " : " OR ") + right + ")";
         }
-        case TOp::Not: return "(NOT " + Condition(n.Children[0]) + ")";
+        case TOp::Not:
+            return "(NOT " + Condition(n.Children[0]) + ")";
         }
         return {};
     }
@@ -135,13 +148,27 @@ public:
     std::string Projection(const TProjection& p) {
         std::string text;
         switch (p.Kind()) {
-        case TProjection::TKind::Count: text = "COUNT(*)"; break;
-        case TProjection::TKind::Sum: text = "SUM(" + Column(p.Path()) + ")"; break;
-        case TProjection::TKind::Max: text = "MAX(" + Column(p.Path()) + ")"; break;
-        case TProjection::TKind::Min: text = "MIN(" + Column(p.Path()) + ")"; break;
-        case TProjection::TKind::Avg: text = "AVG(" + Column(p.Path()) + ")"; break;
-        case TProjection::TKind::Prop: text = Column(p.Path()); break;
-        case TProjection::TKind::Sql: text = p.Path(); break;
+        case TProjection::TKind::Count:
+            text = "COUNT(*)";
+            break;
+        case TProjection::TKind::Sum:
+            text = "SUM(" + Column(p.Path()) + ")";
+            break;
+        case TProjection::TKind::Max:
+            text = "MAX(" + Column(p.Path()) + ")";
+            break;
+        case TProjection::TKind::Min:
+            text = "MIN(" + Column(p.Path()) + ")";
+            break;
+        case TProjection::TKind::Avg:
+            text = "AVG(" + Column(p.Path()) + ")";
+            break;
+        case TProjection::TKind::Prop:
+            text = Column(p.Path());
+            break;
+        case TProjection::TKind::Sql:
+            text = p.Path();
+            break;
         }
         return p.Alias().empty() ? text : text + " AS " + p.Alias();
     }
@@ -152,7 +179,8 @@ public:
 private:
     // The alias of the table of ancestor level, joining the tables from map's own (fromAlias) up to it by
     // each subclass table's primary join columns; a level joins once per path prefix. A left join, so that
-    // a parent reached through a reference that holds nothing keeps the row, as the reference's own join does.
+    // a parent reached through a reference that holds nothing keeps the row, as the reference's own join
+    // does.
     std::string JoinAncestors(const std::string& prefix, std::string fromAlias, const TClassMap& map,
                               const TClassMap& level) {
         for (const TClassMap* child = &map; child != &level && child->Parent; child = child->Parent.get()) {
@@ -168,8 +196,8 @@ private:
             auto keys = parent.IdColumns();
             FJoinText += " LEFT JOIN " + parent.QualifiedTable() + " " + alias + " ON (";
             for (std::size_t i = 0; i < keys.size(); ++i)
-                FJoinText += (i ? " AND " : "") + alias + "." + keys[i]->ColumnName + " = " + fromAlias + "." +
-                             child->PrimaryJoinColumns[i];
+                FJoinText += (i ? " AND " : "") + alias + "." + keys[i]->ColumnName + " = " + fromAlias +
+                             "." + child->PrimaryJoinColumns[i];
             FJoinText += ")";
             fromAlias = alias;
         }
@@ -193,7 +221,8 @@ private:
                                 std::to_string(referenced.size()));
         FJoinText += " LEFT JOIN " + target.QualifiedTable() + " " + alias + " ON (";
         for (std::size_t i = 0; i < referenced.size(); ++i)
-            FJoinText += (i ? " AND " : "") + alias + "." + referenced[i] + " = " + fromAlias + "." + assoc.JoinColumns[i];
+            FJoinText += (i ? " AND " : "") + alias + "." + referenced[i] + " = " + fromAlias + "." +
+                         assoc.JoinColumns[i];
         FJoinText += ")";
         return alias;
     }
@@ -205,7 +234,7 @@ private:
     std::vector<RSqlParam> FParams;
 };
 
-}
+} // namespace
 
 TSqlDialect DialectFromName(std::string_view name) {
     if (name == "Firebird")
@@ -215,31 +244,61 @@ TSqlDialect DialectFromName(std::string_view name) {
     throw EOrmException("SQL dialect \"" + std::string(name) + "\" is not supported by the mapper");
 }
 
-TCriterion operator&&(const TCriterion& a, const TCriterion& b) { return Linq().And(a, b); }
-TCriterion operator||(const TCriterion& a, const TCriterion& b) { return Linq().Or(a, b); }
-TCriterion operator!(const TCriterion& a) { return Linq().Not(a); }
+TCriterion operator&&(const TCriterion& a, const TCriterion& b) {
+    return Linq().And(a, b);
+}
+TCriterion operator||(const TCriterion& a, const TCriterion& b) {
+    return Linq().Or(a, b);
+}
+TCriterion operator!(const TCriterion& a) {
+    return Linq().Not(a);
+}
 
-TCriterion TLinq::Eq(std::string path, TValue value) const { return Make(TOp::Eq, std::move(path), {std::move(value)}); }
-TCriterion TLinq::Ne(std::string path, TValue value) const { return Make(TOp::Ne, std::move(path), {std::move(value)}); }
-TCriterion TLinq::Gt(std::string path, TValue value) const { return Make(TOp::Gt, std::move(path), {std::move(value)}); }
-TCriterion TLinq::Ge(std::string path, TValue value) const { return Make(TOp::Ge, std::move(path), {std::move(value)}); }
-TCriterion TLinq::Lt(std::string path, TValue value) const { return Make(TOp::Lt, std::move(path), {std::move(value)}); }
-TCriterion TLinq::Le(std::string path, TValue value) const { return Make(TOp::Le, std::move(path), {std::move(value)}); }
+TCriterion TLinq::Eq(std::string path, TValue value) const {
+    return Make(TOp::Eq, std::move(path), {std::move(value)});
+}
+TCriterion TLinq::Ne(std::string path, TValue value) const {
+    return Make(TOp::Ne, std::move(path), {std::move(value)});
+}
+TCriterion TLinq::Gt(std::string path, TValue value) const {
+    return Make(TOp::Gt, std::move(path), {std::move(value)});
+}
+TCriterion TLinq::Ge(std::string path, TValue value) const {
+    return Make(TOp::Ge, std::move(path), {std::move(value)});
+}
+TCriterion TLinq::Lt(std::string path, TValue value) const {
+    return Make(TOp::Lt, std::move(path), {std::move(value)});
+}
+TCriterion TLinq::Le(std::string path, TValue value) const {
+    return Make(TOp::Le, std::move(path), {std::move(value)});
+}
 TCriterion TLinq::Like(std::string path, TValue pattern) const {
     return Make(TOp::Like, std::move(path), {std::move(pattern)});
 }
-TCriterion TLinq::IsNull(std::string path) const { return Make(TOp::IsNull, std::move(path), {}); }
-TCriterion TLinq::IsNotNull(std::string path) const { return Make(TOp::IsNotNull, std::move(path), {}); }
+TCriterion TLinq::IsNull(std::string path) const {
+    return Make(TOp::IsNull, std::move(path), {});
+}
+TCriterion TLinq::IsNotNull(std::string path) const {
+    return Make(TOp::IsNotNull, std::move(path), {});
+}
 TCriterion TLinq::Between(std::string path, TValue low, TValue high) const {
     return Make(TOp::Between, std::move(path), {std::move(low), std::move(high)});
 }
 TCriterion TLinq::In(std::string path, std::vector<TValue> values) const {
     return Make(TOp::In, std::move(path), std::move(values));
 }
-TCriterion TLinq::IdEq(std::vector<TValue> values) const { return Make(TOp::IdEq, {}, std::move(values)); }
-TCriterion TLinq::And(const TCriterion& a, const TCriterion& b) const { return Make(TOp::And, {}, {}, {a, b}); }
-TCriterion TLinq::Or(const TCriterion& a, const TCriterion& b) const { return Make(TOp::Or, {}, {}, {a, b}); }
-TCriterion TLinq::Not(const TCriterion& a) const { return Make(TOp::Not, {}, {}, {a}); }
+TCriterion TLinq::IdEq(std::vector<TValue> values) const {
+    return Make(TOp::IdEq, {}, std::move(values));
+}
+TCriterion TLinq::And(const TCriterion& a, const TCriterion& b) const {
+    return Make(TOp::And, {}, {}, {a, b});
+}
+TCriterion TLinq::Or(const TCriterion& a, const TCriterion& b) const {
+    return Make(TOp::Or, {}, {}, {a, b});
+}
+TCriterion TLinq::Not(const TCriterion& a) const {
+    return Make(TOp::Not, {}, {}, {a});
+}
 
 const TLinq& Linq() {
     static const TLinq linq;
@@ -255,8 +314,9 @@ const TValue& TCriteriaResult::Values(int index) const {
 const TValue& TCriteriaResult::Values(std::string_view name) const {
     for (std::size_t i = 0; i < FNames.size(); ++i) {
         const auto& n = FNames[i];
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::toupper(a) == std::toupper(b); }))
+        if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return std::toupper(a) == std::toupper(b);
+            }))
             return FValues[i];
     }
     throw EOrmException("Projection \"" + std::string(name) + "\" not found");
@@ -273,7 +333,9 @@ TCriteria<void>::TCriteria(std::shared_ptr<const TMappingExplorer> explorer, std
     ClassMap();
 }
 
-const TClassMap& TCriteria<void>::ClassMap() const { return FExplorer->GetClassMap(FClass); }
+const TClassMap& TCriteria<void>::ClassMap() const {
+    return FExplorer->GetClassMap(FClass);
+}
 
 TCriteria<void>& TCriteria<void>::Add(const TCriterion& condition) {
     if (!condition.Assigned())
@@ -327,7 +389,9 @@ TCriteria<void>& TCriteria<void>::FetchLists() {
     return *this;
 }
 
-RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect) const { return BuildSql(dialect, false); }
+RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect) const {
+    return BuildSql(dialect, false);
+}
 
 RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect, bool keysOnly) const {
     const TClassMap& map = ClassMap();
@@ -353,8 +417,9 @@ RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect, bool keysOnly) cons
     // An order over aggregates alone would be refused by both servers and orders a single row anyway, so a
     // criteria cloned for counting keeps working.
     bool aggregatesOnly = !FProjections.empty() &&
-        std::none_of(FProjections.begin(), FProjections.end(),
-                     [](const TProjection& p) { return p.Kind() == TProjection::TKind::Prop; });
+                          std::none_of(FProjections.begin(), FProjections.end(), [](const TProjection& p) {
+                              return p.Kind() == TProjection::TKind::Prop;
+                          });
     std::string order;
     // Keys alone are selected for a subquery, which needs the order only to page.
     const bool unordered = aggregatesOnly || (keysOnly && FTake < 0 && FSkip <= 0);
@@ -383,4 +448,4 @@ RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect, bool keysOnly) cons
     return {sql, w.TakeParams()};
 }
 
-}
+} // namespace Platform::Orm

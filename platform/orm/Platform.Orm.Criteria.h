@@ -23,6 +23,7 @@ public:
     explicit TCriterion(std::shared_ptr<const TNode> node) : FNode(std::move(node)) {}
     bool Assigned() const { return FNode != nullptr; }
     const std::shared_ptr<const TNode>& Node() const { return FNode; }
+
 private:
     std::shared_ptr<const TNode> FNode;
 };
@@ -60,13 +61,19 @@ const TLinq& Linq();
 class TProjection {
 public:
     enum class TKind { Count, Sum, Max, Min, Avg, Prop, Sql };
-    TProjection(TKind kind, std::string path, TColumnType type) : FKind(kind), FPath(std::move(path)), FType(type) {}
+    TProjection(TKind kind, std::string path, TColumnType type)
+        : FKind(kind), FPath(std::move(path)), FType(type) {}
     // The name under which the value is found in the result row.
-    TProjection As(std::string alias) const { TProjection p = *this; p.FAlias = std::move(alias); return p; }
+    TProjection As(std::string alias) const {
+        TProjection p = *this;
+        p.FAlias = std::move(alias);
+        return p;
+    }
     TKind Kind() const { return FKind; }
-    const std::string& Path() const { return FPath; }   // the member path, or the SQL text of Sql
+    const std::string& Path() const { return FPath; } // the member path, or the SQL text of Sql
     const std::string& Alias() const { return FAlias; }
     TColumnType Type() const { return FType; }
+
 private:
     TKind FKind;
     std::string FPath;
@@ -78,11 +85,21 @@ class TProjections {
 public:
     TProjections() = delete;
     static TProjection Count() { return {TProjection::TKind::Count, {}, TColumnType::Int64}; }
-    static TProjection Sum(std::string path) { return {TProjection::TKind::Sum, std::move(path), TColumnType::Decimal}; }
-    static TProjection Max(std::string path) { return {TProjection::TKind::Max, std::move(path), TColumnType::Text}; }
-    static TProjection Min(std::string path) { return {TProjection::TKind::Min, std::move(path), TColumnType::Text}; }
-    static TProjection Avg(std::string path) { return {TProjection::TKind::Avg, std::move(path), TColumnType::Decimal}; }
-    static TProjection Prop(std::string path) { return {TProjection::TKind::Prop, std::move(path), TColumnType::Text}; }
+    static TProjection Sum(std::string path) {
+        return {TProjection::TKind::Sum, std::move(path), TColumnType::Decimal};
+    }
+    static TProjection Max(std::string path) {
+        return {TProjection::TKind::Max, std::move(path), TColumnType::Text};
+    }
+    static TProjection Min(std::string path) {
+        return {TProjection::TKind::Min, std::move(path), TColumnType::Text};
+    }
+    static TProjection Avg(std::string path) {
+        return {TProjection::TKind::Avg, std::move(path), TColumnType::Decimal};
+    }
+    static TProjection Prop(std::string path) {
+        return {TProjection::TKind::Prop, std::move(path), TColumnType::Text};
+    }
     // SQL text written by the program (such as "COUNT(*)"), never a value from outside; the type is that of
     // the value it gives.
     static TProjection Sql(std::string sqlText, TColumnType type) {
@@ -100,6 +117,7 @@ public:
     const TValue& Values(int index) const;
     const TValue& Values(std::string_view name) const;
     const TValue& operator[](int index) const { return Values(index); }
+
 private:
     std::vector<std::string> FNames;
     std::vector<TValue> FValues;
@@ -112,33 +130,33 @@ struct RSqlStatement {
 };
 
 struct TManagerCore;
-template <class T = void>
-class TCriteria;
-template <class T = void>
-class TCriteriaCursor;
+template <class T = void> class TCriteria;
+template <class T = void> class TCriteriaCursor;
 
 // The untyped criteria over one mapped class. A criteria is a value: copying it (or Clone) gives an
 // independent criteria on the same manager. Running it after its manager is gone raises EOrmException.
-template <>
-class TCriteria<void> {
+template <> class TCriteria<void> {
 public:
     // A criteria that only writes SQL (no manager).
     TCriteria(std::shared_ptr<const TMappingExplorer> explorer, std::type_index cls);
-    TCriteria(std::shared_ptr<const TMappingExplorer> explorer, std::type_index cls, std::weak_ptr<TManagerCore> core);
+    TCriteria(std::shared_ptr<const TMappingExplorer> explorer, std::type_index cls,
+              std::weak_ptr<TManagerCore> core);
 
     TCriteria& Add(const TCriterion& condition);
     TCriteria& Where(const TCriterion& condition) { return Add(condition); }
     TCriteria& AddOrder(std::string path, bool ascending = true);
-    TCriteria& OrderBy(std::string path, bool ascending = true) { return AddOrder(std::move(path), ascending); }
+    TCriteria& OrderBy(std::string path, bool ascending = true) {
+        return AddOrder(std::move(path), ascending);
+    }
     TCriteria& Take(int count);
     TCriteria& Skip(int count);
     TCriteria& SetProjections(TProjection projection);
     TCriteria& SetProjections(std::vector<TProjection> projections);
     TCriteria& ClearProjections();
     TCriteria Clone() const { return *this; }
-    // ListObjects also reads the named detail list of every entity it gives, in one statement for all of them,
-    // instead of one statement per entity on first access; an entity whose list was read before keeps it.
-    // FetchLists does so for every detail list of the class. A cursor (Open) reads lists on first access.
+    // ListObjects also reads the named detail list of every entity it gives, in one statement for all of
+    // them, instead of one statement per entity on first access; an entity whose list was read before keeps
+    // it. FetchLists does so for every detail list of the class. A cursor (Open) reads lists on first access.
     TCriteria& FetchList(std::string member);
     TCriteria& FetchLists();
 
@@ -177,13 +195,14 @@ protected:
 };
 
 // Entities read row by row from a criteria's result.
-template <>
-class TCriteriaCursor<void> {
+template <> class TCriteriaCursor<void> {
 public:
-    TCriteriaCursor(std::shared_ptr<TManagerCore> core, const TClassMap* map, std::vector<std::vector<TValue>> rows);
+    TCriteriaCursor(std::shared_ptr<TManagerCore> core, const TClassMap* map,
+                    std::vector<std::vector<TValue>> rows);
     // Moves to the next entity; false at the end.
     bool Next();
     const TObjectRef& Current() const { return FCurrent; }
+
 private:
     std::shared_ptr<TManagerCore> FCore;
     const TClassMap* FMap;
@@ -192,30 +211,61 @@ private:
     TObjectRef FCurrent;
 };
 
-template <class T>
-class TCriteriaCursor : public TCriteriaCursor<void> {
+template <class T> class TCriteriaCursor : public TCriteriaCursor<void> {
 public:
     explicit TCriteriaCursor(TCriteriaCursor<void> c) : TCriteriaCursor<void>(std::move(c)) {}
     std::shared_ptr<T> Current() const { return TCriteriaCursor<void>::Current().template As<T>(); }
 };
 
 // The criteria over T, giving T from its results.
-template <class T>
-class TCriteria : public TCriteria<void> {
+template <class T> class TCriteria : public TCriteria<void> {
 public:
     explicit TCriteria(TCriteria<void> c) : TCriteria<void>(std::move(c)) {}
-    TCriteria& Add(const TCriterion& c) { TCriteria<void>::Add(c); return *this; }
-    TCriteria& Where(const TCriterion& c) { TCriteria<void>::Add(c); return *this; }
-    TCriteria& AddOrder(std::string path, bool asc = true) { TCriteria<void>::AddOrder(std::move(path), asc); return *this; }
-    TCriteria& OrderBy(std::string path, bool asc = true) { TCriteria<void>::AddOrder(std::move(path), asc); return *this; }
-    TCriteria& Take(int n) { TCriteria<void>::Take(n); return *this; }
-    TCriteria& Skip(int n) { TCriteria<void>::Skip(n); return *this; }
-    TCriteria& SetProjections(TProjection p) { TCriteria<void>::SetProjections(std::move(p)); return *this; }
-    TCriteria& SetProjections(std::vector<TProjection> p) { TCriteria<void>::SetProjections(std::move(p)); return *this; }
-    TCriteria& ClearProjections() { TCriteria<void>::ClearProjections(); return *this; }
+    TCriteria& Add(const TCriterion& c) {
+        TCriteria<void>::Add(c);
+        return *this;
+    }
+    TCriteria& Where(const TCriterion& c) {
+        TCriteria<void>::Add(c);
+        return *this;
+    }
+    TCriteria& AddOrder(std::string path, bool asc = true) {
+        TCriteria<void>::AddOrder(std::move(path), asc);
+        return *this;
+    }
+    TCriteria& OrderBy(std::string path, bool asc = true) {
+        TCriteria<void>::AddOrder(std::move(path), asc);
+        return *this;
+    }
+    TCriteria& Take(int n) {
+        TCriteria<void>::Take(n);
+        return *this;
+    }
+    TCriteria& Skip(int n) {
+        TCriteria<void>::Skip(n);
+        return *this;
+    }
+    TCriteria& SetProjections(TProjection p) {
+        TCriteria<void>::SetProjections(std::move(p));
+        return *this;
+    }
+    TCriteria& SetProjections(std::vector<TProjection> p) {
+        TCriteria<void>::SetProjections(std::move(p));
+        return *this;
+    }
+    TCriteria& ClearProjections() {
+        TCriteria<void>::ClearProjections();
+        return *this;
+    }
     TCriteria Clone() const { return *this; }
-    TCriteria& FetchList(std::string member) { TCriteria<void>::FetchList(std::move(member)); return *this; }
-    TCriteria& FetchLists() { TCriteria<void>::FetchLists(); return *this; }
+    TCriteria& FetchList(std::string member) {
+        TCriteria<void>::FetchList(std::move(member));
+        return *this;
+    }
+    TCriteria& FetchLists() {
+        TCriteria<void>::FetchLists();
+        return *this;
+    }
 
     std::vector<std::shared_ptr<T>> List() const {
         std::vector<TObjectRef> objects = ListObjects();
@@ -229,4 +279,4 @@ public:
     TCriteriaCursor<T> Open() const { return TCriteriaCursor<T>(TCriteria<void>::Open()); }
 };
 
-}
+} // namespace Platform::Orm

@@ -16,8 +16,9 @@ ZUV_DECLARE_EXCEPTION(EResultsNotUnique, EOrmException)
 ZUV_DECLARE_EXCEPTION(EObjectAlreadyPersistent, EOrmException)
 // An operation on an entity that the manager does not hold, or whose row is gone.
 ZUV_DECLARE_EXCEPTION(EObjectNotFound, EOrmException)
-// A write of an entity whose row another session changed (in a column this write changes) or deleted since the
-// manager read it: nothing of the operation is written, and the entity keeps its changes and its values as read.
+// A write of an entity whose row another session changed (in a column this write changes) or deleted since
+// the manager read it: nothing of the operation is written, and the entity keeps its changes and its values
+// as read.
 ZUV_DECLARE_EXCEPTION(EConcurrentUpdate, EOrmException)
 
-}
+} // namespace Platform::Orm

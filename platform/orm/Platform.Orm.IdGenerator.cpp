@@ -16,7 +16,7 @@ TGenerators& Generators() {
     static TGenerators generators;
     return generators;
 }
-}
+} // namespace
 
 bool TIdGeneratorContext::FindSequence(std::string& name, int& increment) const {
     if (!HasSequence())
@@ -26,7 +26,8 @@ bool TIdGeneratorContext::FindSequence(std::string& name, int& increment) const 
     return true;
 }
 
-std::string TIdGeneratorContext::NextSequenceValueSql(TSqlDialect dialect, const std::string& name, int increment) {
+std::string TIdGeneratorContext::NextSequenceValueSql(TSqlDialect dialect, const std::string& name,
+                                                      int increment) {
     // The name comes from the mapping only; still, refuse anything that is not a plain identifier.
     for (char c : name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.'))
@@ -51,4 +52,4 @@ TIdGeneratorFactory TIdGeneratorRegistry::Get(const std::string& generatorClassN
     return it->second;
 }
 
-}
+} // namespace Platform::Orm

@@ -20,7 +20,8 @@ public:
 // answers on sequences.
 class TIdGeneratorContext {
 public:
-    TIdGeneratorContext(const TClassMap& cls, std::shared_ptr<const TMappingExplorer> explorer, TSqlDialect dialect)
+    TIdGeneratorContext(const TClassMap& cls, std::shared_ptr<const TMappingExplorer> explorer,
+                        TSqlDialect dialect)
         : FClass(cls), FExplorer(std::move(explorer)), FDialect(dialect) {}
     const TClassMap& ClassMap() const { return FClass; }
     const TMappingExplorer& Explorer() const { return *FExplorer; }
@@ -31,6 +32,7 @@ public:
     bool FindSequence(std::string& name, int& increment) const;
     // "SELECT GEN_ID(<name>, <increment>) FROM RDB$DATABASE" or "SELECT nextval('<name>')".
     static std::string NextSequenceValueSql(TSqlDialect dialect, const std::string& name, int increment);
+
 private:
     const TClassMap& FClass;
     std::shared_ptr<const TMappingExplorer> FExplorer;
@@ -56,4 +58,4 @@ public:
     static TIdGeneratorFactory Get(const std::string& generatorClassName);
 };
 
-}
+} // namespace Platform::Orm

@@ -41,11 +41,13 @@ RKeyPart KeyPart(const TColumnMap* column, const TValue& v) {
     if (v.IsNull())
         return p;
     switch (column ? column->Type : TColumnType::Text) {
-    case TColumnType::Integer: case TColumnType::Int64:
+    case TColumnType::Integer:
+    case TColumnType::Int64:
         p.Kind = RKeyPart::TKind::Number;
         p.Number = v.AsInt64();
         break;
-    case TColumnType::Date: case TColumnType::DateTime:
+    case TColumnType::Date:
+    case TColumnType::DateTime:
         p.Kind = RKeyPart::TKind::Time;
         p.Time = v.AsDateTime().Value();
         break;
@@ -74,13 +76,19 @@ struct RIdentity {
 };
 
 struct RIdentityHash {
-    static std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+    static std::size_t Mix(std::size_t h, std::size_t v) {
+        return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
     static std::size_t Of(const RKeyPart& p) {
         switch (p.Kind) {
-        case RKeyPart::TKind::Number: return std::hash<std::int64_t>()(p.Number);
-        case RKeyPart::TKind::Time: return std::hash<double>()(p.Time);
-        case RKeyPart::TKind::Text: return std::hash<std::string>()(p.Text);
-        default: return 0x51;
+        case RKeyPart::TKind::Number:
+            return std::hash<std::int64_t>()(p.Number);
+        case RKeyPart::TKind::Time:
+            return std::hash<double>()(p.Time);
+        case RKeyPart::TKind::Text:
+            return std::hash<std::string>()(p.Text);
+        default:
+            return 0x51;
         }
     }
     std::size_t operator()(const RIdentity& k) const {
@@ -92,12 +100,12 @@ struct RIdentityHash {
 };
 
 // The identity of the key values of a class whose root is root; value(i) gives the i-th key value.
-template <class F>
-RIdentity IdentityOf(const TClassMap& root, std::size_t count, F&& value) {
+template <class F> RIdentity IdentityOf(const TClassMap& root, std::size_t count, F&& value) {
     RIdentity k;
     k.Root = &root;
     const bool direct = root.IdColumnIndexes.size() == root.IdMembers.size();
-    const std::vector<const TColumnMap*> columns = direct ? std::vector<const TColumnMap*>{} : root.IdColumns();
+    const std::vector<const TColumnMap*> columns =
+        direct ? std::vector<const TColumnMap*>{} : root.IdColumns();
     const std::size_t idCount = direct ? root.IdColumnIndexes.size() : columns.size();
     auto columnAt = [&](std::size_t i) -> const TColumnMap* {
         return i >= idCount ? nullptr : direct ? &root.Columns[root.IdColumnIndexes[i]] : columns[i];
@@ -122,9 +130,12 @@ TValue ParamValue(const TColumnMap& column, const TValue& value) {
         if (value.Type() == TVarType::Double)
             return Platform::Rtl::TDecimal::FromDouble(value.AsDouble(), column.Scale);
         return value.AsDecimal();
-    case TColumnType::Int64: return value.AsInt64();
-    case TColumnType::Integer: return value.AsInteger();
-    default: return value;
+    case TColumnType::Int64:
+        return value.AsInt64();
+    case TColumnType::Integer:
+        return value.AsInteger();
+    default:
+        return value;
     }
 }
 // As above, taking over a value made for the parameter (a text is not copied again).
@@ -154,11 +165,11 @@ std::string ParamName(std::size_t index) {
 // The objects a save has walked; a save of one entity and its details keeps them on the stack.
 using TVisiting = std::pmr::set<const void*>;
 
-// Small blocks for a manager's entries and the nodes of its indexes, carved from chunks that grow geometrically;
-// a block given back goes to the free list of its size and is taken again first. Making an entity managed or
-// letting it go thus costs no call to the heap for them, and the chunks go with the manager. A chunk stays well
-// below the size whose release makes the heap consolidate and give memory back to the system, which the next
-// large read would then fault in again page by page. One thread at a time.
+// Small blocks for a manager's entries and the nodes of its indexes, carved from chunks that grow
+// geometrically; a block given back goes to the free list of its size and is taken again first. Making an
+// entity managed or letting it go thus costs no call to the heap for them, and the chunks go with the
+// manager. A chunk stays well below the size whose release makes the heap consolidate and give memory back to
+// the system, which the next large read would then fault in again page by page. One thread at a time.
 class TNodePool {
 public:
     TNodePool() = default;
@@ -189,6 +200,7 @@ public:
         free->Next = FFree[c];
         FFree[c] = free;
     }
+
 private:
     static constexpr std::size_t Grain = alignof(std::max_align_t), Classes = 16;
     static constexpr std::size_t FirstChunk = 1024, LargestChunk = 32 * 1024;
@@ -197,7 +209,8 @@ private:
     };
     static std::size_t SizeClass(std::size_t size) { return size == 0 ? 0 : (size - 1) / Grain; }
     void Grow(std::size_t bytes) {
-        const std::size_t size = std::max(bytes, FChunks.empty() ? FirstChunk : std::min(2 * FChunkSize, LargestChunk));
+        const std::size_t size =
+            std::max(bytes, FChunks.empty() ? FirstChunk : std::min(2 * FChunkSize, LargestChunk));
         FChunks.emplace_back(new std::byte[size]);
         FChunkSize = size;
         FNext = FChunks.back().get();
@@ -212,14 +225,13 @@ private:
 
 // The allocator of a node container whose nodes come from a TNodePool; arrays (a hash table's buckets) come
 // from the heap.
-template <class T>
-struct TNodeAllocator {
+template <class T> struct TNodeAllocator {
     using value_type = T;
     static_assert(alignof(T) <= alignof(std::max_align_t));
     TNodePool* Pool;
     explicit TNodeAllocator(TNodePool& pool) noexcept : Pool(&pool) {}
     template <class U>
-    TNodeAllocator(const TNodeAllocator<U>& other) noexcept : Pool(other.Pool) {}  // NOLINT: rebinding
+    TNodeAllocator(const TNodeAllocator<U>& other) noexcept : Pool(other.Pool) {} // NOLINT: rebinding
     T* allocate(std::size_t n) {
         return static_cast<T*>(n == 1 ? Pool->Take(sizeof(T)) : ::operator new(n * sizeof(T)));
     }
@@ -229,8 +241,9 @@ struct TNodeAllocator {
         else
             ::operator delete(p);
     }
-    template <class U>
-    friend bool operator==(const TNodeAllocator& a, const TNodeAllocator<U>& b) noexcept { return a.Pool == b.Pool; }
+    template <class U> friend bool operator==(const TNodeAllocator& a, const TNodeAllocator<U>& b) noexcept {
+        return a.Pool == b.Pool;
+    }
 };
 
 template <class K, class V, class H = std::hash<K>>
@@ -238,12 +251,12 @@ using TPooledMap = std::unordered_map<K, V, H, std::equal_to<K>, TNodeAllocator<
 
 struct TEntry;
 
-// An index of small keys to pointers in one array, probed linearly: finding or adding a key touches one or two
-// slots and no node, and the slots of a manager's entries are made in one piece. An empty slot holds a null
-// pointer, so null is never stored. H maps a key to 64 well-mixed bits.
-template <class K, class V, class H>
-class TFlatIndex {
+// An index of small keys to pointers in one array, probed linearly: finding or adding a key touches one or
+// two slots and no node, and the slots of a manager's entries are made in one piece. An empty slot holds a
+// null pointer, so null is never stored. H maps a key to 64 well-mixed bits.
+template <class K, class V, class H> class TFlatIndex {
     static_assert(std::is_trivially_copyable_v<K>);
+
 public:
     V* Find(const K& key) const {
         if (FCount == 0)
@@ -307,6 +320,7 @@ public:
         if (size > FSlots.size())
             Rehash(size);
     }
+
 private:
     struct RSlot {
         K Key{};
@@ -329,7 +343,9 @@ private:
 };
 
 // Fibonacci hashing: the high bits of the product are mixed from all bits of the value.
-inline std::uint64_t MixBits(std::uint64_t v) { return v * 0x9e3779b97f4a7c15ULL; }
+inline std::uint64_t MixBits(std::uint64_t v) {
+    return v * 0x9e3779b97f4a7c15ULL;
+}
 
 struct RAddressHash {
     std::uint64_t operator()(const void* p) const { return MixBits(reinterpret_cast<std::uintptr_t>(p)); }
@@ -364,6 +380,7 @@ public:
         FOthers.clear();
     }
     void Reserve(std::size_t count) { FNumbers.Reserve(count); }
+
 private:
     struct RNumber {
         const TClassMap* Root;
@@ -376,7 +393,9 @@ private:
                            std::rotl(MixBits(reinterpret_cast<std::uintptr_t>(k.Root)), 32));
         }
     };
-    static bool IsNumber(const RIdentity& key) { return key.First.Kind == RKeyPart::TKind::Number && key.More.empty(); }
+    static bool IsNumber(const RIdentity& key) {
+        return key.First.Kind == RKeyPart::TKind::Number && key.More.empty();
+    }
     TFlatIndex<RNumber, TEntry, RNumberHash> FNumbers;
     TPooledMap<RIdentity, TEntry*, RIdentityHash> FOthers;
 };
@@ -385,14 +404,17 @@ struct TEntry {
     TObjectRef Object;
     const TClassMap* Map = nullptr;
     RIdentity Key;
-    std::vector<TValue> Snapshot;   // empty: every column is written at the next Flush
+    std::vector<TValue> Snapshot; // empty: every column is written at the next Flush
 
-    // An entry made with `new (pool) TEntry` lives in the manager's pool and goes back to it when deleted; the
-    // pool (null for an entry from the heap) is kept in front of the entry.
+    // An entry made with `new (pool) TEntry` lives in the manager's pool and goes back to it when deleted;
+    // the pool (null for an entry from the heap) is kept in front of the entry.
     static void* operator new(std::size_t size) { return Place(::operator new(size + Header), nullptr); }
-    static void* operator new(std::size_t size, TNodePool& pool) { return Place(pool.Take(size + Header), &pool); }
+    static void* operator new(std::size_t size, TNodePool& pool) {
+        return Place(pool.Take(size + Header), &pool);
+    }
     static void operator delete(void* p) noexcept { Release(p); }
     static void operator delete(void* p, TNodePool&) noexcept { Release(p); }
+
 private:
     static constexpr std::size_t Header = alignof(std::max_align_t);
     static void* Place(void* block, TNodePool* pool) noexcept {
@@ -418,30 +440,32 @@ struct RSlot {
 };
 
 bool IsKeyColumn(const TClassMap& level, std::size_t index) {
-    return std::find(level.IdColumnIndexes.begin(), level.IdColumnIndexes.end(), index) != level.IdColumnIndexes.end();
+    return std::find(level.IdColumnIndexes.begin(), level.IdColumnIndexes.end(), index) !=
+           level.IdColumnIndexes.end();
 }
 
-bool SameInstance(const TObjectRef& a, const TObjectRef& b) { return a.Instance == b.Instance; }
+bool SameInstance(const TObjectRef& a, const TObjectRef& b) {
+    return a.Instance == b.Instance;
+}
 
 bool ContainsInstance(const std::vector<TObjectRef>& list, const TObjectRef& o) {
     return std::any_of(list.begin(), list.end(), [&](const TObjectRef& i) { return SameInstance(i, o); });
 }
 
-}
+} // namespace
 
 namespace {
 
 // The loaders of references and detail lists hold their manager and member as one number (see
-// TManagerCore::Bind), small enough for a loader to be kept in the entity without an allocation of its own: the
-// managers that made such loaders by serial number (a manager leaves when it is gone) and the members by index,
-// associations and lists numbered apart. Never freed, so that a loader run at the end of the program still
-// finds it.
+// TManagerCore::Bind), small enough for a loader to be kept in the entity without an allocation of its own:
+// the managers that made such loaders by serial number (a manager leaves when it is gone) and the members by
+// index, associations and lists numbered apart. Never freed, so that a loader run at the end of the program
+// still finds it.
 struct RLoaders {
     static constexpr unsigned IndexBits = 16;
     static constexpr std::size_t MaxMembers = std::size_t{1} << IndexBits;
     static constexpr std::uint64_t MaxSerial = std::uint64_t{1} << (64 - IndexBits);
-    template <class M>
-    struct RMembers {
+    template <class M> struct RMembers {
         std::vector<const M*> ByIndex;
         std::unordered_map<const M*, std::uint64_t> Index;
     };
@@ -456,7 +480,7 @@ struct RLoaders {
     }
 };
 
-}
+} // namespace
 
 struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     std::shared_ptr<IDBConnection> Connection;
@@ -464,12 +488,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     TSqlDialect Dialect = TSqlDialect::Firebird;
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
-    TNodePool Nodes;                                        // the nodes of the indexes below
+    TNodePool Nodes; // the nodes of the indexes below
     TNodeAllocator<char> NodeAllocator() { return TNodeAllocator<char>(Nodes); }
-    std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
+    std::vector<std::unique_ptr<TEntry>> Entries; // in the order they became managed
     TIdentityIndex ByKey{NodeAllocator()};
     TFlatIndex<const void*, TEntry, RAddressHash> ByInstance;
-    std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
+    std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>>
+        Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
     std::map<const TClassMap*, std::vector<RSlot>> SlotCache;
@@ -482,9 +507,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return Explorer->GetClassMap(o.Class);
     }
 
-    TEntry* EntryOf(const TObjectRef& o) const {
-        return ByInstance.Find(o.Instance.get());
-    }
+    TEntry* EntryOf(const TObjectRef& o) const { return ByInstance.Find(o.Instance.get()); }
 
     // The identity of an entity is its root class and key, so that a read through any class of a hierarchy
     // finds the one instance.
@@ -639,8 +662,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return Run(statement.Sql, statement.Params, select, keep);
     }
 
-    std::vector<std::vector<TValue>> Rows(RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
-    std::vector<std::vector<TValue>> Rows(RSqlStatement&& statement) { return Run(statement, true)->TakeRecords(); }
+    std::vector<std::vector<TValue>> Rows(RSqlStatement& statement) {
+        return Run(statement, true)->TakeRecords();
+    }
+    std::vector<std::vector<TValue>> Rows(RSqlStatement&& statement) {
+        return Run(statement, true)->TakeRecords();
+    }
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
         return {ParamName(index), ParamValue(c, value), c.Type, c.Secret};
@@ -661,9 +688,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 // counted.
                 if (text && text->size() > static_cast<std::size_t>(c.MaxLength) &&
                     Platform::Rtl::Utf8Length(*text) > static_cast<std::size_t>(c.MaxLength))
-                    throw EEntityValidation("Value of member \"" + c.MemberName + "\" of class \"" + map.ClassName +
-                                            "\" exceeds the maximum length of " + std::to_string(c.MaxLength) +
-                                            " characters");
+                    throw EEntityValidation("Value of member \"" + c.MemberName + "\" of class \"" +
+                                            map.ClassName + "\" exceeds the maximum length of " +
+                                            std::to_string(c.MaxLength) + " characters");
             }
         }
     }
@@ -687,7 +714,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // The parameters of the key condition of the explorer's statements (P1, P2, ... in key order).
-    void KeyParams(const TClassMap& map, const std::vector<TValue>& key, std::vector<RSqlParam>& params) const {
+    void KeyParams(const TClassMap& map, const std::vector<TValue>& key,
+                   std::vector<RSqlParam>& params) const {
         if (map.IdColumnIndexes.size() == map.IdMembers.size()) {
             for (std::size_t i = 0; i < map.IdColumnIndexes.size(); ++i)
                 params.push_back(Param(map.Columns[map.IdColumnIndexes[i]], key[i], params.size() + 1));
@@ -699,7 +727,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // " WHERE K1 = :Pn AND ..." for the given key values, appending the parameters.
-    std::string WhereKey(const TClassMap& map, const std::vector<TValue>& key, std::vector<RSqlParam>& params) const {
+    std::string WhereKey(const TClassMap& map, const std::vector<TValue>& key,
+                         std::vector<RSqlParam>& params) const {
         std::string text;
         auto columns = map.IdColumns();
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -730,7 +759,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // As Expand, taking the values over; a level without large values takes the row as it is.
     static std::vector<TValue> Expand(const TClassMap& level, std::vector<TValue>&& row) {
         if (row.size() == level.Columns.size() &&
-            std::none_of(level.Columns.begin(), level.Columns.end(), [](const TColumnMap& c) { return c.LazyState; }))
+            std::none_of(level.Columns.begin(), level.Columns.end(),
+                         [](const TColumnMap& c) { return c.LazyState; }))
             return std::move(row);
         std::vector<TValue> full;
         full.reserve(level.Columns.size());
@@ -755,7 +785,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return rows.empty() ? std::vector<TValue>{} : Expand(level, std::move(rows[0]));
     }
 
-    void Fill(const TClassMap& map, void* instance, const std::map<const TClassMap*, std::vector<TValue>>& rows) {
+    void Fill(const TClassMap& map, void* instance,
+              const std::map<const TClassMap*, std::vector<TValue>>& rows) {
         for (const TClassMap* level : map.Chain()) {
             void* part = map.PartOf(*level, instance);
             const auto& row = rows.at(level);
@@ -787,8 +818,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 continue;
             auto row = ReadLevel(*level, key);
             if (row.empty())
-                throw EObjectNotFound("The row of class " + actual->ClassName + " in table " + level->QualifiedTable() +
-                                      " was not found");
+                throw EObjectNotFound("The row of class " + actual->ClassName + " in table " +
+                                      level->QualifiedTable() + " was not found");
             rows[level] = std::move(row);
         }
         return actual;
@@ -855,7 +886,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 // The loader lives in the entity, so the entity's address stays valid as long as it does.
                 const void* self = o.Instance.get();
                 if (const std::uint64_t loader = ReferenceLoader(a)) {
-                    a.State(part)->Loader = [loader, self](TProxyState& s) { LoadReference(loader, s, self); };
+                    a.State(part)->Loader = [loader, self](TProxyState& s) {
+                        LoadReference(loader, s, self);
+                    };
                     continue;
                 }
                 a.State(part)->Loader = [weak = weak_from_this(), assoc, self](TProxyState& s) {
@@ -916,11 +949,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     std::uint64_t ReferenceLoader(const TAssociationMap& a) {
         return LoaderOf(a, RLoaders::Get().Associations, ReferenceLoaders);
     }
-    std::uint64_t ListLoader(const TDetailListMap& l) { return LoaderOf(l, RLoaders::Get().Lists, ListLoaders); }
+    std::uint64_t ListLoader(const TDetailListMap& l) {
+        return LoaderOf(l, RLoaders::Get().Lists, ListLoaders);
+    }
     // The manager and member a loader names; throws when the manager is gone.
     template <class M>
-    static std::pair<std::shared_ptr<TManagerCore>, const M*> LoaderTarget(std::uint64_t loader,
-                                                                           const RLoaders::RMembers<M>& members) {
+    static std::pair<std::shared_ptr<TManagerCore>, const M*>
+    LoaderTarget(std::uint64_t loader, const RLoaders::RMembers<M>& members) {
         auto& loaders = RLoaders::Get();
         std::shared_ptr<TManagerCore> core;
         const M* member = nullptr;
@@ -958,12 +993,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // Puts in the loader of one detail list of the owner o, whose key is ownerKey.
-    void BindList(const TObjectRef& o, const TDetailListMap& l, TDetailListState& st, const TValue& ownerKey) {
+    void BindList(const TObjectRef& o, const TDetailListMap& l, TDetailListState& st,
+                  const TValue& ownerKey) {
         st.Owner = o.Instance;
         st.OwnerKey = ownerKey;
         const std::type_index ownerClass = o.Class;
         if (const std::uint64_t loader = ListLoader(l)) {
-            st.Loader = [loader, ownerClass](TDetailListState& state) { LoadList(loader, state, ownerClass); };
+            st.Loader = [loader, ownerClass](TDetailListState& state) {
+                LoadList(loader, state, ownerClass);
+            };
             return;
         }
         std::weak_ptr<TManagerCore> weak = weak_from_this();
@@ -978,15 +1016,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // from the database then get no loader; FetchLists fills them, and BindUnfetched gives a loader to each
     // such list that it did not fill.
     const std::vector<const TDetailListMap*>* FetchedAtOnce = nullptr;
-    void BindUnfetched(std::size_t firstEntry, std::size_t endEntry, const std::vector<const TDetailListMap*>& lists) {
+    void BindUnfetched(std::size_t firstEntry, std::size_t endEntry,
+                       const std::vector<const TDetailListMap*>& lists) {
         for (std::size_t i = firstEntry; i < endEntry && i < Entries.size(); ++i) {
             const TEntry& e = *Entries[i];
             const TClassMap& map = *e.Map;
             for (const TClassMap* level : map.Chain())
                 for (const auto& l : level->DetailLists) {
                     TDetailListState& st = *l.State(map.PartOf(*level, e.Object.Instance.get()));
-                    if (st.Loaded || st.Loader ||
-                        std::find(lists.begin(), lists.end(), &l) == lists.end())
+                    if (st.Loaded || st.Loader || std::find(lists.begin(), lists.end(), &l) == lists.end())
                         continue;
                     BindList(e.Object, l, st, FirstIdValue(map, e.Object.Instance.get()));
                 }
@@ -1011,16 +1049,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     void LoadReference(const TAssociationMap& a, TProxyState& s, const void* self) {
         const TClassMap& target = Explorer->GetClassMap(a.Target);
-        if (a.ReferencedColumns.empty() || (target.IdColumns().size() == 1 &&
-                                            target.IdColumns()[0]->ColumnName == a.ReferencedColumns[0])) {
+        if (a.ReferencedColumns.empty() ||
+            (target.IdColumns().size() == 1 && target.IdColumns()[0]->ColumnName == a.ReferencedColumns[0])) {
             s.Hold(Find(target, {s.JoinValue}));
-            if (s.Object.Assigned() && (ListHolds(s.Object, a.MemberName, self) || HoldsStrongly(s.Object, self)))
+            if (s.Object.Assigned() &&
+                (ListHolds(s.Object, a.MemberName, self) || HoldsStrongly(s.Object, self)))
                 s.HoldWeakly(s.JoinValue);
             return;
         }
         const TColumnMap* column = target.FindColumnByName(a.ReferencedColumns[0]);
         if (!column)
-            throw EMappingError("Column " + a.ReferencedColumns[0] + " not found in class " + target.ClassName);
+            throw EMappingError("Column " + a.ReferencedColumns[0] + " not found in class " +
+                                target.ClassName);
         TCriteria<> c(Explorer, target.Class, weak_from_this());
         c.Add(Linq().Eq(column->MemberName, s.JoinValue));
         s.Hold(c.UniqueObject());
@@ -1030,8 +1070,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // Whether from holds target through strong references and detail lists read so far. A reference read from
     // the database that closes such a cycle (a state whose capital's state is that state) holds its object
-    // weakly, as a detail item holds its owner; otherwise the objects of the cycle keep one another alive after
-    // every caller and the manager let them go. Only what is already in memory is walked.
+    // weakly, as a detail item holds its owner; otherwise the objects of the cycle keep one another alive
+    // after every caller and the manager let them go. Only what is already in memory is walked.
     bool HoldsStrongly(const TObjectRef& from, const void* target) const {
         std::set<const void*> visited;
         std::vector<TObjectRef> pending{from};
@@ -1102,7 +1142,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (!s || !s->IsLoaded() || s->Current().Instance.get() != owner)
             return;
         if (s->HeldWeakly())
-            s->JoinValue = ownerKey;   // held weakly already (a body the REST layer read): the key it has now
+            s->JoinValue = ownerKey; // held weakly already (a body the REST layer read): the key it has now
         else
             s->HoldWeakly(ownerKey);
     }
@@ -1117,19 +1157,22 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (!list.ForeignJoinColumn.empty())
             return list.ForeignJoinColumn;
         for (const TClassMap* level : detail.Chain())
-            if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->JoinColumns.size() == 1)
+            if (const TAssociationMap* a = level->FindAssociation(list.MappedBy);
+                a && a->JoinColumns.size() == 1)
                 return a->JoinColumns[0];
         throw EMappingError("Detail list " + list.MemberName + ": member \"" + list.MappedBy +
                             "\" is not a reference of class \"" + detail.ClassName + "\"");
     }
 
     // "A.ID DESC" from "ID DESC"; only columns of the detail class are taken.
-    static std::string OrderText(const TDetailListMap& list, const TClassMap& detail, const char* alias = "A.") {
+    static std::string OrderText(const TDetailListMap& list, const TClassMap& detail,
+                                 const char* alias = "A.") {
         std::string text;
         std::size_t pos = 0;
         while (pos <= list.OrderBy.size() && !list.OrderBy.empty()) {
             auto comma = list.OrderBy.find(',', pos);
-            std::string part = list.OrderBy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+            std::string part =
+                list.OrderBy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
             std::vector<std::string> words;
             std::string word;
             for (char ch : part + " ") {
@@ -1145,9 +1188,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             direction = Platform::Rtl::AsciiUpperCase(direction);
             if (words.empty() || words.size() > 2 || !detail.FindColumnByName(words[0]) ||
                 (direction != "ASC" && direction != "DESC"))
-                throw EMappingError("Detail list " + list.MemberName + " has an invalid order \"" + list.OrderBy + "\"");
-            text += (text.empty() ? "" : ", ") + std::string(alias) + detail.FindColumnByName(words[0])->ColumnName +
-                    " " + direction;
+                throw EMappingError("Detail list " + list.MemberName + " has an invalid order \"" +
+                                    list.OrderBy + "\"");
+            text += (text.empty() ? "" : ", ") + std::string(alias) +
+                    detail.FindColumnByName(words[0])->ColumnName + " " + direction;
             if (comma == std::string::npos)
                 break;
             pos = comma + 1;
@@ -1172,8 +1216,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             std::string column = DetailJoinColumn(list, detail);
             if (const TColumnMap* typed = detail.FindColumnByName(column))
                 text.KeyType = typed->Type;
-            text.Sql = "SELECT " + SelectList(detail, "A.") + " FROM " + detail.QualifiedTable() + " A WHERE A." +
-                       column + " = :P1";
+            text.Sql = "SELECT " + SelectList(detail, "A.") + " FROM " + detail.QualifiedTable() +
+                       " A WHERE A." + column + " = :P1";
             std::string order = OrderText(list, detail);
             if (!order.empty())
                 text.Sql += " ORDER BY " + order;
@@ -1225,10 +1269,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // Reads the named detail lists of the owners at once: one statement per list gives the items of every
-    // owner whose list is not read yet, found by ownerKeys (the criteria that gave the owners, selecting their
-    // keys). An owner whose list was read before keeps it as it is.
-    void FetchLists(const TClassMap& map, const std::vector<TObjectRef>& owners, const std::vector<std::string>& names,
-                    const RSqlStatement& ownerKeys);
+    // owner whose list is not read yet, found by ownerKeys (the criteria that gave the owners, selecting
+    // their keys). An owner whose list was read before keeps it as it is.
+    void FetchLists(const TClassMap& map, const std::vector<TObjectRef>& owners,
+                    const std::vector<std::string>& names, const RSqlStatement& ownerKeys);
 
     TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false) {
         return Attach(o, map, withSnapshot, fromDatabase, KeyOf(map, map.GetIdValues(o.Instance.get())));
@@ -1277,17 +1321,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         CaptureBefore();
         ByKey.Erase(entry->Key);
         ByInstance.Erase(entry->Object.Instance.get());
-        auto it = std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; });
+        auto it =
+            std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; });
         if (Detached)
             Detached->push_back(std::move(*it));
         Entries.erase(it);
     }
 
-    // Runs body and commits, in one transaction. When anything fails, the entries are put back exactly as they
-    // were before: those that body attached are detached (the objects are new again), and those it detached
-    // (orphans, removed objects) are attached again with their snapshots, since their rows were rolled back.
-    template <class F>
-    void InTransaction(F&& body) {
+    // Runs body and commits, in one transaction. When anything fails, the entries are put back exactly as
+    // they were before: those that body attached are detached (the objects are new again), and those it
+    // detached (orphans, removed objects) are attached again with their snapshots, since their rows were
+    // rolled back.
+    template <class F> void InTransaction(F&& body) {
         RBefore before;
         before.Count = Entries.size();
         Befores.push_back(&before);
@@ -1312,8 +1357,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
         Befores.pop_back();
         Detached = outer;
-        // An operation run from an event handler of another hands what it detached to that one, which may still
-        // fail and put them back.
+        // An operation run from an event handler of another hands what it detached to that one, which may
+        // still fail and put them back.
         if (outer)
             for (auto& e : detached)
                 outer->push_back(std::move(e));
@@ -1328,7 +1373,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         bool Captured = false;
         std::vector<TEntry*> List;
     };
-    std::vector<RBefore*> Befores;   // the operations running, outermost first
+    std::vector<RBefore*> Befores; // the operations running, outermost first
     void CaptureBefore(RBefore& b) {
         if (b.Captured)
             return;
@@ -1350,10 +1395,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
     TObjectRef Materialize(const TClassMap& map, std::vector<TValue>&& row) {
         const RClassStatements* known = StatementsOf(map);
-        auto own = known && !known->HasLazyColumns && row.size() == map.Columns.size() ? std::move(row)
-                                                                                      : Expand(map, std::move(row));
-        RIdentity key = IdentityOf(RootOf(map), map.IdColumnIndexes.size(),
-                                   [&](std::size_t i) -> const TValue& { return own[map.IdColumnIndexes[i]]; });
+        auto own = known && !known->HasLazyColumns && row.size() == map.Columns.size()
+                       ? std::move(row)
+                       : Expand(map, std::move(row));
+        RIdentity key =
+            IdentityOf(RootOf(map), map.IdColumnIndexes.size(),
+                       [&](std::size_t i) -> const TValue& { return own[map.IdColumnIndexes[i]]; });
         if (TEntry* managed = ByKey.Find(key))
             return managed->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
@@ -1408,12 +1455,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             const void* part = map.PartOf(*level, instance);
             RSqlStatement s;
             // The explorer's text serves unless a large value is still unread or extra columns come along.
-            const RClassStatements* fixed = level == &map && !extra.empty() ? nullptr : Explorer->Statements(*level);
+            const RClassStatements* fixed =
+                level == &map && !extra.empty() ? nullptr : Explorer->Statements(*level);
             if (fixed && std::none_of(level->Columns.begin(), level->Columns.end(), [&](const TColumnMap& c) {
                     return c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
                 })) {
                 // The parameters of the last insert are filled again: their names stay, and their values were
-                // moved into the query. An insert run meanwhile (from a handler) finds none and makes its own.
+                // moved into the query. An insert run meanwhile (from a handler) finds none and makes its
+                // own.
                 std::vector<RSqlParam> params = std::move(InsertParams);
                 params.resize(fixed->InsertColumns.size());
                 // Every large value is read here, so the snapshot is the members' values as Get gives them.
@@ -1449,7 +1498,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 for (const auto& [column, value] : extra) {
                     if (level->FindColumnByName(column))
                         continue;
-                    s.Params.push_back({"P" + std::to_string(s.Params.size() + 1), value, TColumnType::Integer, false});
+                    s.Params.push_back(
+                        {"P" + std::to_string(s.Params.size() + 1), value, TColumnType::Integer, false});
                     columns += (columns.empty() ? "" : ", ") + column;
                     values += (values.empty() ? ":" : ", :") + s.Params.back().Name;
                 }
@@ -1458,8 +1508,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
     }
 
-    // The rows of InsertAll: each level's parameters, row after row, written on PostgreSQL as one COPY a table
-    // (IDBConnection::InsertRows), on Firebird a row a statement.
+    // The rows of InsertAll: each level's parameters, row after row, written on PostgreSQL as one COPY a
+    // table (IDBConnection::InsertRows), on Firebird a row a statement.
     struct RPendingRows {
         const TClassMap* Level = nullptr;
         const RClassStatements* Fixed = nullptr;
@@ -1470,7 +1520,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     static bool WrittenAtOnce(const TClassMap& map, const TMappingExplorer& explorer) {
         for (const TClassMap* level : map.Chain()) {
             const RClassStatements* fixed = explorer.Statements(*level);
-            if (!fixed || !level->Associations.empty() || !level->DetailLists.empty() || fixed->HasLazyColumns)
+            if (!fixed || !level->Associations.empty() || !level->DetailLists.empty() ||
+                fixed->HasLazyColumns)
                 return false;
         }
         return true;
@@ -1482,7 +1533,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         for (const auto& o : entities) {
             const TClassMap& map = MapOf(o);
             if (EntryOf(o))
-                throw EObjectAlreadyPersistent("The entity of class " + map.ClassName + " is already managed");
+                throw EObjectAlreadyPersistent("The entity of class " + map.ClassName +
+                                               " is already managed");
             Validate(map, o.Instance.get());
             if (!WrittenAtOnce(map, *Explorer)) {
                 others.push_back(&o);
@@ -1529,7 +1581,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             if (Explorer->Events().HasSqlExecutingHandlers()) {
                 for (std::size_t i = 0; i < rows.Params.size(); ++i)
                     rows.Params[i].Name = ParamName(i + 1);
-                Explorer->Events().RaiseSqlExecuting({Platform::Db::CopyCommand(table, columns), rows.Params});
+                Explorer->Events().RaiseSqlExecuting(
+                    {Platform::Db::CopyCommand(table, columns), rows.Params});
             }
             std::vector<TValue> values;
             values.reserve(rows.Params.size());
@@ -1562,7 +1615,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     TValue GenerateKey(const TObjectRef& o, const TClassMap& map);
-    // A new entity of a class with a generated key gets it in its key member (nothing for a class without one).
+    // A new entity of a class with a generated key gets it in its key member (nothing for a class without
+    // one).
     void AssignNewKey(const TObjectRef& o, const TClassMap& map) {
         if (map.IdKind == TIdGeneratorKind::None)
             return;
@@ -1598,14 +1652,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             else if (!c.Equals(part, entry.Snapshot[n]))
                 result.Slots.emplace_back(n, lazyUnread ? TValue() : c.Get(part));
             else if (c.LazyState && !lazyUnread && c.LazyState(const_cast<void*>(part))->Modified)
-                result.Slots.emplace_back(n, c.Get(part));   // written again, though to the value it had
+                result.Slots.emplace_back(n, c.Get(part)); // written again, though to the value it had
         }
         return result;
     }
 
     // An UPDATE of one table: its text is one the manager keeps (Text) or one written for it (Statement.Sql).
-    // Guarded: its condition holds the values as read of the columns it changes, so that it touches no row when
-    // another session changed one of them (or deleted the row) meanwhile.
+    // Guarded: its condition holds the values as read of the columns it changes, so that it touches no row
+    // when another session changed one of them (or deleted the row) meanwhile.
     struct RUpdateStatement {
         const std::string* Text = nullptr;
         RSqlStatement Statement;
@@ -1613,19 +1667,25 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         const std::string& Sql() const { return Text ? *Text : Statement.Sql; }
     };
     // The columns whose value as read goes into an update's condition: those a database compares exactly with
-    // the value read back (not large values, nor floating numbers and time stamps, whose fractions the read may
-    // round), so that a row nobody else touched never fails the comparison.
-    // A member that cannot hold null reads a null column as its type's empty value, which is then its value as
-    // read: such a value matches null too in the condition.
+    // the value read back (not large values, nor floating numbers and time stamps, whose fractions the read
+    // may round), so that a row nobody else touched never fails the comparison. A member that cannot hold
+    // null reads a null column as its type's empty value, which is then its value as read: such a value
+    // matches null too in the condition.
     static bool EmptyValue(const TValue& v) {
         switch (v.Type()) {
-        case TVarType::String: return v.AsString().empty();
+        case TVarType::String:
+            return v.AsString().empty();
         case TVarType::Integer:
-        case TVarType::Int64: return v.AsInt64() == 0;
-        case TVarType::Decimal: return v.AsDecimal().IsZero();
-        case TVarType::Boolean: return !v.AsBoolean();
-        case TVarType::DateTime: return v.AsDateTime() == Platform::Rtl::TDateTime();
-        default: return false;
+        case TVarType::Int64:
+            return v.AsInt64() == 0;
+        case TVarType::Decimal:
+            return v.AsDecimal().IsZero();
+        case TVarType::Boolean:
+            return !v.AsBoolean();
+        case TVarType::DateTime:
+            return v.AsDateTime() == Platform::Rtl::TDateTime();
+        default:
+            return false;
         }
     }
     static bool Guardable(const TColumnMap& c) {
@@ -1635,8 +1695,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         case TColumnType::String:
         case TColumnType::Decimal:
         case TColumnType::Date:
-        case TColumnType::Boolean: return !c.LazyState;
-        default: return false;
+        case TColumnType::Boolean:
+            return !c.LazyState;
+        default:
+            return false;
         }
     }
     // The UPDATEs of the entity's changed columns, one per table; none when nothing changed. Validates first.
@@ -1669,7 +1731,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             std::uint64_t mask = 0, nulls = 0, empties = 0;
             std::string set;
             void* part = map.PartOf(*level, entry.Object.Instance.get());
-            // The values as read of the written columns that the condition compares (none without a snapshot).
+            // The values as read of the written columns that the condition compares (none without a
+            // snapshot).
             std::array<std::pair<std::size_t, const TValue*>, 16> guardRoom;
             std::vector<std::pair<std::size_t, const TValue*>> guardMore;
             std::size_t guards = 0;
@@ -1705,9 +1768,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             if (s.Params.empty())
                 continue;
             update.Guarded = !changes.Full;
-            const auto guardAt = [&](std::size_t i) { return i < guardRoom.size() ? guardRoom[i] : guardMore[i - guardRoom.size()]; };
-            // " AND C = :Pn" per compared column (" AND C IS NULL" for one read as null, " AND (C = :Pn OR C IS
-            // NULL)" for an empty value), appending the values.
+            const auto guardAt = [&](std::size_t i) {
+                return i < guardRoom.size() ? guardRoom[i] : guardMore[i - guardRoom.size()];
+            };
+            // " AND C = :Pn" per compared column (" AND C IS NULL" for one read as null, " AND (C = :Pn OR C
+            // IS NULL)" for an empty value), appending the values.
             const auto guardText = [&](std::vector<RSqlParam>& AParams, bool AText) {
                 std::string text;
                 for (std::size_t i = 0; i < guards; ++i) {
@@ -1720,8 +1785,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     }
                     AParams.push_back(Param(c, *read, AParams.size() + 1));
                     if (AText && EmptyValue(*read))
-                        text += " AND (" + c.ColumnName + " = :" + AParams.back().Name + " OR " + c.ColumnName +
-                                " IS NULL)";
+                        text += " AND (" + c.ColumnName + " = :" + AParams.back().Name + " OR " +
+                                c.ColumnName + " IS NULL)";
                     else if (AText)
                         text += " AND " + c.ColumnName + " = :" + AParams.back().Name;
                 }
@@ -1744,15 +1809,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                                    std::to_string(++count);
                     std::vector<RSqlParam> keyParams(count);
                     const std::string where = WhereKey(*level, key, keyParams);
-                    text->second =
-                        "UPDATE " + level->QualifiedTable() + " SET " + set + where + guardText(keyParams, true);
+                    text->second = "UPDATE " + level->QualifiedTable() + " SET " + set + where +
+                                   guardText(keyParams, true);
                 }
-                update.Text = &text->second;   // the texts are kept by the manager and never change
+                update.Text = &text->second; // the texts are kept by the manager and never change
                 KeyParams(*level, key, s.Params);
                 guardText(s.Params, false);
             } else {
                 s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
-                s.Sql += guardText(s.Params, true);   // after the key's values
+                s.Sql += guardText(s.Params, true); // after the key's values
             }
             result.push_back(std::move(update));
         }
@@ -1762,14 +1827,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     struct RUpdateText {
         const TClassMap* Level;
         std::uint64_t Columns;
-        std::uint64_t Nulls;   // all ones for an update without a condition on its values
+        std::uint64_t Nulls; // all ones for an update without a condition on its values
         std::uint64_t Empties;
         friend bool operator==(const RUpdateText&, const RUpdateText&) = default;
     };
     struct RUpdateTextHash {
         std::size_t operator()(const RUpdateText& k) const {
-            return RIdentityHash::Mix(std::hash<const void*>()(k.Level),
-                                      std::hash<std::uint64_t>()((k.Columns * 31 + k.Nulls) * 31 + k.Empties));
+            return RIdentityHash::Mix(
+                std::hash<const void*>()(k.Level),
+                std::hash<std::uint64_t>()((k.Columns * 31 + k.Nulls) * 31 + k.Empties));
         }
     };
     std::unordered_map<RUpdateText, std::string, RUpdateTextHash> UpdateTexts;
@@ -1820,7 +1886,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 d.Loaded = s.IsLoaded();
                 TObjectRef object = d.Loaded ? s.Current() : TObjectRef{};
                 d.Hold(object);
-                if (mergeReferences && object.Assigned() && a.Cascade.Contains(TCascadeType::Merge) && !EntryOf(object))
+                if (mergeReferences && object.Assigned() && a.Cascade.Contains(TCascadeType::Merge) &&
+                    !EntryOf(object))
                     d.Hold(MergeOrReplicate(object, false));
                 else if (s.HeldWeakly())
                     d.HoldWeakly(s.JoinValue);
@@ -1848,8 +1915,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 for (const auto& item : s.Items)
                     items.push_back(EntryOf(item) ? item : MergeOrReplicate(item, false));
                 d.Items = std::move(items);
-                // The merged items refer back to the managed owner, not to the copy merged into it, and hold it
-                // weakly as items of its list.
+                // The merged items refer back to the managed owner, not to the copy merged into it, and hold
+                // it weakly as items of its list.
                 const TValue ownerKey = FirstIdValue(map, to.Instance.get());
                 for (const auto& item : d.Items) {
                     TProxyState* back = BackReference(l, item);
@@ -1868,8 +1935,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     TObjectRef MergeOrReplicate(const TObjectRef& o, bool replicate);
 
     // An object reached through a save cascade that this manager does not hold. With a generated key (a
-    // sequence or a generator), a key means the row exists (another manager read it): it is attached as Update
-    // attaches, never inserted again under a new key. Without one, or with a key the program sets, it is saved.
+    // sequence or a generator), a key means the row exists (another manager read it): it is attached as
+    // Update attaches, never inserted again under a new key. Without one, or with a key the program sets, it
+    // is saved.
     void SaveOrAttach(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
                       TVisiting& visiting) {
         const TClassMap& map = MapOf(o);
@@ -1891,8 +1959,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // so it is validated again only after a cascade ran.
     // With keyed, it runs once the entity has its key, before the row is written (the entity alone, not what
     // the cascades save).
-    void SaveGraph(const TObjectRef& o, const TClassMap& map, const std::vector<std::pair<std::string, TValue>>& extra,
-                   TVisiting& visiting, bool validated = false, const std::function<void()>* keyed = nullptr) {
+    void SaveGraph(const TObjectRef& o, const TClassMap& map,
+                   const std::vector<std::pair<std::string, TValue>>& extra, TVisiting& visiting,
+                   bool validated = false, const std::function<void()>* keyed = nullptr) {
         if (!visiting.insert(o.Instance.get()).second)
             return;
         for (const TClassMap* level : map.Chain())
@@ -1922,7 +1991,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         // The values written serve as the snapshot, unless a handler of the statement may change the entity
         // before it runs.
         std::vector<TValue> snapshot;
-        Insert(map, o.Instance.get(), extra, Explorer->Events().HasSqlExecutingHandlers() ? nullptr : &snapshot);
+        Insert(map, o.Instance.get(), extra,
+               Explorer->Events().HasSqlExecutingHandlers() ? nullptr : &snapshot);
         ClearModified(map, o.Instance.get());
         Attach(o, map, true, false, std::move(key), snapshot.empty() ? nullptr : &snapshot);
         if (Explorer->Events().HasInsertedHandlers())
@@ -1943,7 +2013,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // the root; the items of a list are mostly of one class, so they are looked up once per class.
     struct RBackMembers {
         std::type_index Class = typeid(void);
-        const TClassMap* Map = nullptr;   // null: the class is not mapped in the explorer
+        const TClassMap* Map = nullptr; // null: the class is not mapped in the explorer
         std::vector<std::pair<const TClassMap*, const TAssociationMap*>> Members;
         void Of(const TMappingExplorer& explorer, const TDetailListMap& list, std::type_index cls) {
             if (cls == Class && Class != typeid(void))
@@ -1959,7 +2029,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         // As BackReference.
         TProxyState* First(const TObjectRef& item) const {
             return Members.empty() ? nullptr
-                                   : Members.front().second->State(Map->PartOf(*Members.front().first, item.Instance.get()));
+                                   : Members.front().second->State(
+                                         Map->PartOf(*Members.front().first, item.Instance.get()));
         }
     };
 
@@ -1986,8 +2057,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             }
             if (!EntryOf(item)) {
                 if (!list.Cascade.Contains(TCascadeType::SaveUpdate))
-                    throw EOrmException("The new item of detail list " + ownerMap.ClassName + "." + list.MemberName +
-                                        " is not saved: the list does not cascade saves");
+                    throw EOrmException("The new item of detail list " + ownerMap.ClassName + "." +
+                                        list.MemberName + " is not saved: the list does not cascade saves");
                 std::vector<std::pair<std::string, TValue>> extra;
                 if (!list.ForeignJoinColumn.empty())
                     extra.emplace_back(list.ForeignJoinColumn, ownerKey);
@@ -2005,7 +2076,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (removed)
             for (const auto& item : st.Baseline)
                 if (!ContainsInstance(st.Items, item))
-                    removed->emplace_back(list.Cascade.Contains(TCascadeType::RemoveOrphan) ? item : TObjectRef{},
+                    removed->emplace_back(list.Cascade.Contains(TCascadeType::RemoveOrphan) ? item
+                                                                                            : TObjectRef{},
                                           ItemArgs(owner, ownerMap, item, list));
         for (const auto& item : st.Items) {
             back.Of(*Explorer, list, item.Class);
@@ -2051,8 +2123,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
             // A row another session deleted meanwhile is not there to remove: the caller is told, not misled.
             if (Run(fixed ? fixed->Delete : s.Sql, s.Params, false)->RowsAffected() == 0)
-                throw EObjectNotFound("The row of class " + (*it)->ClassName + " in table " + (*it)->QualifiedTable() +
-                                      " was not found");
+                throw EObjectNotFound("The row of class " + (*it)->ClassName + " in table " +
+                                      (*it)->QualifiedTable() + " was not found");
         }
         std::vector<TObjectRef> targets;
         for (const TClassMap* level : chain)
@@ -2108,11 +2180,12 @@ public:
         std::vector<RSqlParam> none;
         FCore.Run(sql, none, false, false);
     }
+
 private:
     TManagerCore& FCore;
 };
 
-}
+} // namespace
 
 TValue TManagerCore::GenerateKey(const TObjectRef& o, const TClassMap& map) {
     TPerformer performer(*this);
@@ -2121,7 +2194,7 @@ TValue TManagerCore::GenerateKey(const TObjectRef& o, const TClassMap& map) {
         if (text == SequenceSql.end())
             text = SequenceSql
                        .emplace(&map, TIdGeneratorContext::NextSequenceValueSql(Dialect, map.SequenceName,
-                                                                               map.SequenceIncrement))
+                                                                                map.SequenceIncrement))
                        .first;
         return performer.SelectFirstField(text->second);
     }
@@ -2166,7 +2239,8 @@ TObjectRef TManagerCore::MergeOrReplicate(const TObjectRef& o, bool replicate) {
     return copy;
 }
 
-void TManagerCore::Restore(const std::vector<TEntry*>& before, std::vector<std::unique_ptr<TEntry>>& detached) {
+void TManagerCore::Restore(const std::vector<TEntry*>& before,
+                           std::vector<std::unique_ptr<TEntry>>& detached) {
     std::map<TEntry*, std::unique_ptr<TEntry>> held;
     for (auto& e : Entries)
         held.emplace(e.get(), std::move(e));
@@ -2198,7 +2272,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     // the event handlers may detach any of them.
     struct RExisting {
         TObjectRef Object;
-        bool Read = false;   // Changes holds what was found before the transaction
+        bool Read = false; // Changes holds what was found before the transaction
         RChanges Changes;
     };
     std::vector<RExisting> existing;
@@ -2272,8 +2346,9 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                 for (auto& statement : statements)
                     if (Run(statement.Sql(), statement.Statement.Params, false)->RowsAffected() == 0 &&
                         statement.Guarded)
-                        throw EConcurrentUpdate("The row of class " + entry->Map->ClassName +
-                                                " was changed or deleted by another session since it was read");
+                        throw EConcurrentUpdate(
+                            "The row of class " + entry->Map->ClassName +
+                            " was changed or deleted by another session since it was read");
                 if (Explorer->Events().HasUpdatedHandlers()) {
                     RUpdatedArgs args;
                     static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
@@ -2328,7 +2403,7 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             TDetailListState* State;
             TValue Key;
             std::vector<TObjectRef> Items;
-            std::size_t Count = 0;   // the rows read for the owner
+            std::size_t Count = 0; // the rows read for the owner
         };
         std::vector<ROwner> pending;
         pending.reserve(owners.size());
@@ -2399,7 +2474,8 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
     }
 }
 
-TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection, std::shared_ptr<TMappingExplorer> explorer)
+TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection,
+                               std::shared_ptr<TMappingExplorer> explorer)
     : FCore(std::make_shared<TManagerCore>()) {
     if (!connection)
         throw EOrmException("An object manager needs a connection");
@@ -2411,11 +2487,21 @@ TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection, std::s
 
 TObjectManager::~TObjectManager() = default;
 
-const std::shared_ptr<IDBConnection>& TObjectManager::Connection() const { return FCore->Connection; }
-const std::shared_ptr<TMappingExplorer>& TObjectManager::Explorer() const { return FCore->Explorer; }
-TSqlDialect TObjectManager::Dialect() const { return FCore->Dialect; }
-bool TObjectManager::OwnsObjects() const { return FCore->OwnsObjects; }
-void TObjectManager::SetOwnsObjects(bool value) { FCore->OwnsObjects = value; }
+const std::shared_ptr<IDBConnection>& TObjectManager::Connection() const {
+    return FCore->Connection;
+}
+const std::shared_ptr<TMappingExplorer>& TObjectManager::Explorer() const {
+    return FCore->Explorer;
+}
+TSqlDialect TObjectManager::Dialect() const {
+    return FCore->Dialect;
+}
+bool TObjectManager::OwnsObjects() const {
+    return FCore->OwnsObjects;
+}
+void TObjectManager::SetOwnsObjects(bool value) {
+    FCore->OwnsObjects = value;
+}
 
 TObjectRef TObjectManager::Find(std::type_index cls, const TValue& id) {
     return Find(cls, std::vector<TValue>{id});
@@ -2424,8 +2510,9 @@ TObjectRef TObjectManager::Find(std::type_index cls, const TValue& id) {
 TObjectRef TObjectManager::Find(std::type_index cls, const std::vector<TValue>& id) {
     const TClassMap& map = FCore->Explorer->GetClassMap(cls);
     if (id.size() != map.IdMembers.size())
-        throw EOrmException("Class " + map.ClassName + " has a key of " + std::to_string(map.IdMembers.size()) +
-                            " members, " + std::to_string(id.size()) + " values given");
+        throw EOrmException("Class " + map.ClassName + " has a key of " +
+                            std::to_string(map.IdMembers.size()) + " members, " + std::to_string(id.size()) +
+                            " values given");
     TObjectRef found = FCore->Find(map, id);
     // An instance of another branch of the hierarchy is not an entity of cls.
     if (found.Assigned() && found.Class != cls && !found.UpCastTo(cls))
@@ -2433,7 +2520,9 @@ TObjectRef TObjectManager::Find(std::type_index cls, const std::vector<TValue>& 
     return found;
 }
 
-void TObjectManager::Save(const TObjectRef& entity) { Save(entity, nullptr); }
+void TObjectManager::Save(const TObjectRef& entity) {
+    Save(entity, nullptr);
+}
 
 void TObjectManager::Save(const TObjectRef& entity, const std::function<void()>& keyed) {
     auto& core = *FCore;
@@ -2527,7 +2616,9 @@ void TObjectManager::Evict(const TObjectRef& entity) {
         Evict(o);
 }
 
-void TObjectManager::Flush() { FCore->Flush(nullptr); }
+void TObjectManager::Flush() {
+    FCore->Flush(nullptr);
+}
 
 void TObjectManager::Flush(const TObjectRef& entity) {
     std::set<const void*> scope;
@@ -2602,9 +2693,13 @@ void TObjectManager::Clear(const std::vector<std::type_index>& keep) {
     }
 }
 
-bool TObjectManager::IsAttached(const TObjectRef& entity) const { return FCore->EntryOf(entity) != nullptr; }
+bool TObjectManager::IsAttached(const TObjectRef& entity) const {
+    return FCore->EntryOf(entity) != nullptr;
+}
 
-TCriteria<> TObjectManager::CreateCriteria(std::type_index cls) { return TCriteria<>(FCore->Explorer, cls, FCore); }
+TCriteria<> TObjectManager::CreateCriteria(std::type_index cls) {
+    return TCriteria<>(FCore->Explorer, cls, FCore);
+}
 
 std::shared_ptr<TManagerCore> TCriteria<void>::Core() const {
     auto core = FCore.lock();
@@ -2670,7 +2765,8 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
         // A list left unread keeps the loader it would have had.
         core->FetchedAtOnce = nullptr;
         if (!fetched.empty())
-            core->BindUnfetched(firstEntry, endEntry == firstEntry ? core->Entries.size() : endEntry, fetched);
+            core->BindUnfetched(firstEntry, endEntry == firstEntry ? core->Entries.size() : endEntry,
+                                fetched);
         throw;
     }
     if (!fetched.empty())
@@ -2705,7 +2801,8 @@ std::vector<TCriteriaResult> TCriteria<void>::ListValues() const {
 std::shared_ptr<TCriteriaResult> TCriteria<void>::UniqueValue() const {
     auto rows = ListValues();
     if (rows.size() > 1)
-        throw EResultsNotUnique("Results are not unique: the criteria gives " + std::to_string(rows.size()) + " rows");
+        throw EResultsNotUnique("Results are not unique: the criteria gives " + std::to_string(rows.size()) +
+                                " rows");
     return rows.empty() ? nullptr : std::make_shared<TCriteriaResult>(std::move(rows[0]));
 }
 
@@ -2729,4 +2826,4 @@ bool TCriteriaCursor<void>::Next() {
     return true;
 }
 
-}
+} // namespace Platform::Orm

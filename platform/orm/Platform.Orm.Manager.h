@@ -38,7 +38,9 @@ public:
     // Null when no row has the key. A composite key is given in key order.
     TObjectRef Find(std::type_index cls, const TValue& id);
     TObjectRef Find(std::type_index cls, const std::vector<TValue>& id);
-    template <class T> std::shared_ptr<T> Find(const TValue& id) { return Find(typeid(T), id).template As<T>(); }
+    template <class T> std::shared_ptr<T> Find(const TValue& id) {
+        return Find(typeid(T), id).template As<T>();
+    }
     template <class T> std::shared_ptr<T> Find(const std::vector<TValue>& id) {
         return Find(typeid(T), id).template As<T>();
     }
@@ -50,9 +52,9 @@ public:
     // keyed stops the save before the row is written.
     void Save(const TObjectRef& entity, const std::function<void()>& keyed);
     // Inserts new entities that are written once and not read back (log records): those of classes without
-    // associations, detail lists or large values with one INSERT of up to 64 rows a table on PostgreSQL (a row
-    // each on Firebird), in one transaction, and left unmanaged; any other as Save does. Their keys are made
-    // first.
+    // associations, detail lists or large values with one INSERT of up to 64 rows a table on PostgreSQL (a
+    // row each on Firebird), in one transaction, and left unmanaged; any other as Save does. Their keys are
+    // made first.
     void InsertAll(const std::vector<TObjectRef>& entities);
     // Attaches a detached entity; every column is written at the next Flush.
     void Update(const TObjectRef& entity);
@@ -84,14 +86,16 @@ public:
     // Detaches every entity.
     void Clear();
     // Detaches every entity but those of the given classes (a subclass is kept by its own class only), which
-    // stay managed as they were read, snapshots included: a run that clears its manager after each piece of work
-    // keeps the few reference rows every piece finds again.
+    // stay managed as they were read, snapshots included: a run that clears its manager after each piece of
+    // work keeps the few reference rows every piece finds again.
     void Clear(const std::vector<std::type_index>& keep);
     bool IsAttached(const TObjectRef& entity) const;
 
     template <class T> void Save(const std::shared_ptr<T>& e) { Save(EntityRef(e)); }
     template <class T> void Update(const std::shared_ptr<T>& e) { Update(EntityRef(e)); }
-    template <class T> std::shared_ptr<T> Merge(const std::shared_ptr<T>& e) { return Merge(EntityRef(e)).template As<T>(); }
+    template <class T> std::shared_ptr<T> Merge(const std::shared_ptr<T>& e) {
+        return Merge(EntityRef(e)).template As<T>();
+    }
     template <class T> std::shared_ptr<T> Replicate(const std::shared_ptr<T>& e) {
         return Replicate(EntityRef(e)).template As<T>();
     }
@@ -107,4 +111,4 @@ private:
     std::shared_ptr<TManagerCore> FCore;
 };
 
-}
+} // namespace Platform::Orm

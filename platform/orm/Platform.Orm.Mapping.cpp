@@ -17,9 +17,13 @@ namespace Platform::Orm {
 
 namespace {
 
-std::string Upper(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
+std::string Upper(std::string_view text) {
+    return Platform::Rtl::AsciiUpperCase(text);
+}
 
-bool SameText(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+bool SameText(std::string_view a, std::string_view b) {
+    return Upper(a) == Upper(b);
+}
 
 // Reads "name" or "name(a)" or "name(a,b)".
 bool ParseSqlType(std::string_view text, std::string& name, std::vector<int>& args) {
@@ -39,7 +43,8 @@ bool ParseSqlType(std::string_view text, std::string& name, std::vector<int>& ar
     while (pos <= inner.size()) {
         auto comma = inner.find(',', pos);
         std::string part = inner.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        if (part.empty() || !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
+        if (part.empty() ||
+            !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
             return false;
         args.push_back(std::stoi(part));
         if (comma == std::string::npos)
@@ -63,26 +68,39 @@ TRegistry& Registry() {
     return registry;
 }
 
-}
+} // namespace
 
 const char* ColumnTypeName(TColumnType type) {
     switch (type) {
-    case TColumnType::Integer: return "integer";
-    case TColumnType::Int64: return "bigint";
-    case TColumnType::String: return "varchar";
-    case TColumnType::Text: return "text";
-    case TColumnType::Memo: return "memo";
-    case TColumnType::Decimal: return "numeric";
-    case TColumnType::Double: return "double";
-    case TColumnType::Date: return "date";
-    case TColumnType::DateTime: return "timestamp";
-    case TColumnType::Blob: return "blob";
-    case TColumnType::Boolean: return "boolean";
+    case TColumnType::Integer:
+        return "integer";
+    case TColumnType::Int64:
+        return "bigint";
+    case TColumnType::String:
+        return "varchar";
+    case TColumnType::Text:
+        return "text";
+    case TColumnType::Memo:
+        return "memo";
+    case TColumnType::Decimal:
+        return "numeric";
+    case TColumnType::Double:
+        return "double";
+    case TColumnType::Date:
+        return "date";
+    case TColumnType::DateTime:
+        return "timestamp";
+    case TColumnType::Blob:
+        return "blob";
+    case TColumnType::Boolean:
+        return "boolean";
     }
     return "unknown";
 }
 
-std::string TClassMap::QualifiedTable() const { return Schema.empty() ? Table : Schema + "." + Table; }
+std::string TClassMap::QualifiedTable() const {
+    return Schema.empty() ? Table : Schema + "." + Table;
+}
 
 const TColumnMap* TClassMap::FindColumnByMember(std::string_view memberName) const {
     for (const auto& c : Columns)
@@ -156,7 +174,8 @@ namespace {
 
 // The reference of item that list is mapped by (its reference back to the list's owner), with its state in
 // item; null when there is none.
-const TAssociationMap* BackReferenceOf(const TDetailListMap& list, const TObjectRef& item, TProxyState*& state) {
+const TAssociationMap* BackReferenceOf(const TDetailListMap& list, const TObjectRef& item,
+                                       TProxyState*& state) {
     state = nullptr;
     if (list.MappedBy.empty() || !item.Assigned())
         return nullptr;
@@ -174,8 +193,8 @@ const TAssociationMap* BackReferenceOf(const TDetailListMap& list, const TObject
 // The value the reference a refers to owner by: its key, or the column the reference names.
 TValue JoinValueOf(const TAssociationMap& a, const TObjectRef& owner) {
     std::atomic<const TColumnMap*> column{nullptr};
-    return ReferencedValue(owner, a.Target, a.ReferencedColumns.empty() ? std::string() : a.ReferencedColumns[0],
-                           column);
+    return ReferencedValue(owner, a.Target,
+                           a.ReferencedColumns.empty() ? std::string() : a.ReferencedColumns[0], column);
 }
 
 // Calls visit(association, reference state, owner) for each reference of item to an owner whose detail list,
@@ -206,7 +225,7 @@ void ForEachReferenceToListOwner(const TObjectRef& item, const TDetailListState&
         }
 }
 
-}
+} // namespace
 
 void TProxyState::Set(TObjectRef object) {
     Hold(std::move(object));
@@ -241,19 +260,21 @@ void TDetailListState::Add(TObjectRef item) {
     if (!item.Assigned())
         return;
     Items.push_back(item);
-    ForEachReferenceToListOwner(item, *this, [](const TAssociationMap& a, TProxyState& s, const TObjectRef& owner) {
-        if (!s.HeldWeakly())
-            s.HoldWeakly(JoinValueOf(a, owner));
-    });
+    ForEachReferenceToListOwner(item, *this,
+                                [](const TAssociationMap& a, TProxyState& s, const TObjectRef& owner) {
+                                    if (!s.HeldWeakly())
+                                        s.HoldWeakly(JoinValueOf(a, owner));
+                                });
 }
 
 namespace {
 
 bool HoldsInstance(const std::vector<TObjectRef>& items, const void* instance) {
-    return std::any_of(items.begin(), items.end(), [&](const TObjectRef& i) { return i.Instance.get() == instance; });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const TObjectRef& i) { return i.Instance.get() == instance; });
 }
 
-}
+} // namespace
 
 // An item taken out holds its owner strongly again only once the owner holds it no more: an item the database
 // still has for the owner stays in the baseline until the owner is saved (the manager's save makes it strong
@@ -265,8 +286,9 @@ bool TDetailListState::Remove(const void* instance) {
             TObjectRef item = std::move(*it);
             Items.erase(it);
             if (!HoldsInstance(Items, instance) && !HoldsInstance(Baseline, instance))
-                ForEachReferenceToListOwner(item, *this, [](const TAssociationMap&, TProxyState& s,
-                                                            const TObjectRef&) { s.HoldStrongly(); });
+                ForEachReferenceToListOwner(
+                    item, *this,
+                    [](const TAssociationMap&, TProxyState& s, const TObjectRef&) { s.HoldStrongly(); });
             return true;
         }
     return false;
@@ -279,7 +301,8 @@ void TDetailListState::Clear() {
     for (const auto& item : items)
         if (!HoldsInstance(Baseline, item.Instance.get()))
             ForEachReferenceToListOwner(
-                item, *this, [](const TAssociationMap&, TProxyState& s, const TObjectRef&) { s.HoldStrongly(); });
+                item, *this,
+                [](const TAssociationMap&, TProxyState& s, const TObjectRef&) { s.HoldStrongly(); });
 }
 
 TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,
@@ -318,7 +341,8 @@ std::vector<const TColumnMap*> TClassMap::IdColumns() const {
 const TColumnMap& TClassMap::Member(std::string_view memberName) const {
     if (const auto* c = FindColumnByMember(memberName))
         return *c;
-    throw EMappingError("Member name \"" + std::string(memberName) + "\" not found in class \"" + ClassName + "\"");
+    throw EMappingError("Member name \"" + std::string(memberName) + "\" not found in class \"" + ClassName +
+                        "\"");
 }
 
 TValue TClassMap::GetMemberValue(const void* instance, std::string_view memberName) const {
@@ -354,18 +378,23 @@ bool TClassMap::HasIdValue(const void* instance) const {
     for (std::size_t i = 0; i < IdMembers.size(); ++i) {
         TValue v = IdColumn(i).Get(instance);
         switch (v.Type()) {
-        case Platform::Rtl::TVarType::Null: return false;
+        case Platform::Rtl::TVarType::Null:
+            return false;
         case Platform::Rtl::TVarType::Integer:
         case Platform::Rtl::TVarType::Int64:
-            if (v.AsInt64() == 0) return false;
+            if (v.AsInt64() == 0)
+                return false;
             break;
         case Platform::Rtl::TVarType::String:
-            if (std::get<std::string>(v.Data()).empty()) return false;
+            if (std::get<std::string>(v.Data()).empty())
+                return false;
             break;
         case Platform::Rtl::TVarType::DateTime:
-            if (v.AsDateTime().Value() == 0.0) return false;
+            if (v.AsDateTime().Value() == 0.0)
+                return false;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return !IdMembers.empty();
@@ -421,7 +450,8 @@ TEntityDeclaration& TEntityDeclaration::NotAudit() {
 
 TEntityDeclaration& TEntityDeclaration::Association(std::string member, std::vector<std::string> joinColumns,
                                                     std::type_index target,
-                                                    std::vector<std::string> referencedColumns, bool required) {
+                                                    std::vector<std::string> referencedColumns,
+                                                    bool required) {
     TAssociationMap a;
     a.MemberName = std::move(member);
     a.JoinColumns = std::move(joinColumns);
@@ -435,7 +465,8 @@ TEntityDeclaration& TEntityDeclaration::Association(std::string member, std::vec
 TReferenceDeclaration TEntityDeclaration::AddReference(TColumnMap column, std::string_view sqlType,
                                                        TAssociationMap association) {
     if (FMap->FindAssociation(association.MemberName) || FMap->FindDetailList(association.MemberName))
-        throw EMappingError("Member " + FMap->ClassName + "." + association.MemberName + " is declared twice");
+        throw EMappingError("Member " + FMap->ClassName + "." + association.MemberName +
+                            " is declared twice");
     AddColumn(std::move(column), sqlType);
     FMap->Associations.push_back(std::move(association));
     return TReferenceDeclaration(FMap->Columns.back(), FMap->Associations.back());
@@ -488,17 +519,21 @@ TColumnDeclaration TEntityDeclaration::AddColumn(TColumnMap column, std::string_
     std::string name;
     std::vector<int> args;
     auto bad = [&] {
-        return EMappingError("Column " + FMap->ClassName + "." + column.MemberName + " has an unknown type \"" +
-                             std::string(sqlType) + "\"");
+        return EMappingError("Column " + FMap->ClassName + "." + column.MemberName +
+                             " has an unknown type \"" + std::string(sqlType) + "\"");
     };
     if (!ParseSqlType(sqlType, name, args))
         throw bad();
-    struct RKind { const char* Name; TColumnType Type; std::size_t Args; };
+    struct RKind {
+        const char* Name;
+        TColumnType Type;
+        std::size_t Args;
+    };
     static const RKind kinds[] = {
-        {"integer", TColumnType::Integer, 0}, {"bigint", TColumnType::Int64, 0},
-        {"varchar", TColumnType::String, 1}, {"text", TColumnType::Text, 0},
-        {"memo", TColumnType::Memo, 0},       {"numeric", TColumnType::Decimal, 2},
-        {"double", TColumnType::Double, 0},   {"date", TColumnType::Date, 0},
+        {"integer", TColumnType::Integer, 0},    {"bigint", TColumnType::Int64, 0},
+        {"varchar", TColumnType::String, 1},     {"text", TColumnType::Text, 0},
+        {"memo", TColumnType::Memo, 0},          {"numeric", TColumnType::Decimal, 2},
+        {"double", TColumnType::Double, 0},      {"date", TColumnType::Date, 0},
         {"timestamp", TColumnType::DateTime, 0}, {"blob", TColumnType::Blob, 0},
         {"boolean", TColumnType::Boolean, 0}};
     const RKind* kind = nullptr;
@@ -607,18 +642,16 @@ std::vector<std::shared_ptr<const TClassMap>> TMappingSetup::Resolve() const {
 namespace {
 
 // One subscription: the handler, whether it still runs, and the threads running it now.
-template <class H>
-struct TSubscription {
+template <class H> struct TSubscription {
     int Token = 0;
     H Handler;
     bool Active = true;
     std::vector<std::thread::id> Running;
 };
 
-template <class H>
-using TSubscriptions = std::vector<std::shared_ptr<TSubscription<H>>>;
+template <class H> using TSubscriptions = std::vector<std::shared_ptr<TSubscription<H>>>;
 
-}
+} // namespace
 
 struct TMappingEvents::TState {
     std::mutex Lock;
@@ -644,8 +677,7 @@ struct TMappingEvents::TState {
 
 namespace {
 
-template <class H>
-int AddHandler(TMappingEvents::TState& state, TSubscriptions<H>& list, H handler) {
+template <class H> int AddHandler(TMappingEvents::TState& state, TSubscriptions<H>& list, H handler) {
     std::lock_guard lock(state.Lock);
     auto s = std::make_shared<TSubscription<H>>();
     s->Token = state.NextToken++;
@@ -672,8 +704,7 @@ bool DropHandler(TSubscriptions<H>& list, int token, std::vector<std::shared_ptr
 // Ends the subscription of the token and waits until no other thread runs its handler any more, so that
 // whatever the handler refers to may go as soon as this returns. A handler that ends its own subscription
 // does not wait for itself.
-template <class... L>
-void EndSubscription(TMappingEvents::TState& state, int token, L&... lists) {
+template <class... L> void EndSubscription(TMappingEvents::TState& state, int token, L&... lists) {
     std::unique_lock lock(state.Lock);
     std::vector<std::shared_ptr<void>> dropped;
     std::vector<const std::vector<std::thread::id>*> running;
@@ -687,14 +718,14 @@ void EndSubscription(TMappingEvents::TState& state, int token, L&... lists) {
                     return false;
         return true;
     });
-    lock.unlock();  // the handlers go outside the lock: what they hold may end subscriptions of its own
+    lock.unlock(); // the handlers go outside the lock: what they hold may end subscriptions of its own
 }
 
 // Handlers run outside the lock, so that one may subscribe, unsubscribe or raise another event while an event
 // runs; a handler unsubscribed meanwhile is not started any more.
 template <class H, class A>
-void RunHandlers(TMappingEvents::TState& state, const TSubscriptions<H>& list, const std::atomic<std::size_t>& count,
-                 const A& args) {
+void RunHandlers(TMappingEvents::TState& state, const TSubscriptions<H>& list,
+                 const std::atomic<std::size_t>& count, const A& args) {
     if (count.load(std::memory_order_acquire) == 0)
         return;
     TSubscriptions<H> copy;
@@ -727,11 +758,17 @@ void RunHandlers(TMappingEvents::TState& state, const TSubscriptions<H>& list, c
     }
 }
 
-}
+} // namespace
 
-int TMappingEvents::SubscribeInserted(TEntityHandler h) { return AddHandler(*FState, FState->Inserted, std::move(h)); }
-int TMappingEvents::SubscribeUpdated(TUpdatedHandler h) { return AddHandler(*FState, FState->Updated, std::move(h)); }
-int TMappingEvents::SubscribeDeleted(TEntityHandler h) { return AddHandler(*FState, FState->Deleted, std::move(h)); }
+int TMappingEvents::SubscribeInserted(TEntityHandler h) {
+    return AddHandler(*FState, FState->Inserted, std::move(h));
+}
+int TMappingEvents::SubscribeUpdated(TUpdatedHandler h) {
+    return AddHandler(*FState, FState->Updated, std::move(h));
+}
+int TMappingEvents::SubscribeDeleted(TEntityHandler h) {
+    return AddHandler(*FState, FState->Deleted, std::move(h));
+}
 int TMappingEvents::SubscribeCollectionItemAdded(TCollectionHandler h) {
     return AddHandler(*FState, FState->Added, std::move(h));
 }
@@ -766,23 +803,35 @@ int TMappingEvents::SubscribeSqlExecuting(THandler handler) {
     return AddHandler(*FState, FState->Handlers, std::move(handler));
 }
 
-void TMappingEvents::UnsubscribeSqlExecuting(int token) { EndSubscription(*FState, token, FState->Handlers); }
+void TMappingEvents::UnsubscribeSqlExecuting(int token) {
+    EndSubscription(*FState, token, FState->Handlers);
+}
 
 void TMappingEvents::RaiseSqlExecuting(const RSqlExecutingArgs& args) const {
     RunHandlers(*FState, FState->Handlers, FState->SqlCount, args);
 }
 
 namespace {
-bool Any(const std::atomic<std::size_t>& count) { return count.load(std::memory_order_acquire) != 0; }
+bool Any(const std::atomic<std::size_t>& count) {
+    return count.load(std::memory_order_acquire) != 0;
+}
+} // namespace
+
+bool TMappingEvents::HasSqlExecutingHandlers() const {
+    return Any(FState->SqlCount);
 }
 
-bool TMappingEvents::HasSqlExecutingHandlers() const { return Any(FState->SqlCount); }
+bool TMappingEvents::HasInsertedHandlers() const {
+    return Any(FState->InsertedCount);
+}
 
-bool TMappingEvents::HasInsertedHandlers() const { return Any(FState->InsertedCount); }
+bool TMappingEvents::HasUpdatedHandlers() const {
+    return Any(FState->UpdatedCount);
+}
 
-bool TMappingEvents::HasUpdatedHandlers() const { return Any(FState->UpdatedCount); }
-
-bool TMappingEvents::HasCollectionItemAddedHandlers() const { return Any(FState->AddedCount); }
+bool TMappingEvents::HasCollectionItemAddedHandlers() const {
+    return Any(FState->AddedCount);
+}
 
 bool TMappingEvents::HasHandlers() const {
     const auto& s = *FState;
@@ -790,7 +839,9 @@ bool TMappingEvents::HasHandlers() const {
            Any(s.AddedCount) || Any(s.RemovedCount);
 }
 
-TMappingExplorer::TMappingExplorer(const TMappingSetup& setup) : FClasses(setup.Resolve()) { Index(); }
+TMappingExplorer::TMappingExplorer(const TMappingSetup& setup) : FClasses(setup.Resolve()) {
+    Index();
+}
 
 TMappingExplorer::TMappingExplorer(std::vector<std::shared_ptr<const TClassMap>> classes)
     : FClasses(std::move(classes)) {
@@ -830,7 +881,7 @@ RClassStatements StatementsOf(const TClassMap& level) {
     return s;
 }
 
-}
+} // namespace
 
 void TMappingExplorer::Index() {
     for (const auto& c : FClasses) {
@@ -843,12 +894,14 @@ void TMappingExplorer::Index() {
     }
     for (auto& [map, statements] : FStatements) {
         statements.SingleTable = !map->Parent && !HasSubclasses(map->Class);
-        statements.HasLazyColumns = std::any_of(map->Columns.begin(), map->Columns.end(),
-                                                [](const TColumnMap& c) { return static_cast<bool>(c.LazyState); });
+        statements.HasLazyColumns =
+            std::any_of(map->Columns.begin(), map->Columns.end(),
+                        [](const TColumnMap& c) { return static_cast<bool>(c.LazyState); });
         for (const TClassMap* m = map; m && !statements.HasLoaders; m = m->Parent.get())
-            statements.HasLoaders = !m->Associations.empty() || !m->DetailLists.empty() ||
-                                    std::any_of(m->Columns.begin(), m->Columns.end(),
-                                                [](const TColumnMap& c) { return static_cast<bool>(c.LazyState); });
+            statements.HasLoaders =
+                !m->Associations.empty() || !m->DetailLists.empty() ||
+                std::any_of(m->Columns.begin(), m->Columns.end(),
+                            [](const TColumnMap& c) { return static_cast<bool>(c.LazyState); });
     }
 }
 
@@ -932,4 +985,4 @@ void TMappingExplorer::ReplaceDefault(std::shared_ptr<TMappingExplorer> explorer
     r.Default = std::move(explorer);
 }
 
-}
+} // namespace Platform::Orm

@@ -28,23 +28,27 @@ class TObjectManager;
 class TMappingExplorer;
 
 // A value-or-nothing holder; an empty holder is written as NULL and NULL is read as an empty holder.
-template <class T>
-class Nullable {
+template <class T> class Nullable {
 public:
     Nullable() = default;
     Nullable(std::nullptr_t) {}
-    Nullable(const T& value) : FValue(value), FHasValue(true) {}  // NOLINT: a value converts, as in assignment
-    template <class U, class = std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Nullable>>>
-    Nullable(U&& value) : FValue(std::forward<U>(value)), FHasValue(true) {}  // NOLINT
+    Nullable(const T& value) : FValue(value), FHasValue(true) {} // NOLINT: a value converts, as in assignment
+    template <class U, class = std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                                !std::is_same_v<std::decay_t<U>, Nullable>>>
+    Nullable(U&& value) : FValue(std::forward<U>(value)), FHasValue(true) {} // NOLINT
     bool HasValue() const { return FHasValue; }
     bool IsNull() const { return !FHasValue; }
     // The value; a default value when empty, as the platform's holder reads.
     const T& Value() const { return FValue; }
     T ValueOrDefault(const T& fallback = T()) const { return FHasValue ? FValue : fallback; }
-    void Clear() { FValue = T(); FHasValue = false; }
+    void Clear() {
+        FValue = T();
+        FHasValue = false;
+    }
     friend bool operator==(const Nullable& a, const Nullable& b) {
         return a.FHasValue == b.FHasValue && (!a.FHasValue || a.FValue == b.FValue);
     }
+
 private:
     T FValue{};
     bool FHasValue = false;
@@ -65,16 +69,14 @@ struct TObjectRef {
     std::type_index Class = typeid(void);
 
     bool Assigned() const { return Instance != nullptr; }
-    template <class T>
-    static TObjectRef Of(const std::shared_ptr<T>& object) {
-        return {std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)), typeid(T)};
+    template <class T> static TObjectRef Of(const std::shared_ptr<T>& object) {
+        return {std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)),
+                typeid(T)};
     }
     // The instance as T: also when it holds a mapped descendant of T; null when it holds another class.
-    template <class T>
-    std::shared_ptr<T> As() const& { return TObjectRef(*this).template As<T>(); }
+    template <class T> std::shared_ptr<T> As() const& { return TObjectRef(*this).template As<T>(); }
     // As above, taking the reference over.
-    template <class T>
-    std::shared_ptr<T> As() && {
+    template <class T> std::shared_ptr<T> As() && {
         if (Class == typeid(T))
             return std::static_pointer_cast<T>(std::move(Instance));
         void* base = Instance ? UpCastTo(typeid(T)) : nullptr;
@@ -85,8 +87,7 @@ struct TObjectRef {
 };
 
 // The reference of an entity held by a typed pointer; a polymorphic entity is referred to by its own class.
-template <class T>
-TObjectRef EntityRef(const std::shared_ptr<T>& object) {
+template <class T> TObjectRef EntityRef(const std::shared_ptr<T>& object) {
     if constexpr (std::is_polymorphic_v<T>) {
         if (!object)
             return {};
@@ -108,12 +109,14 @@ public:
             FBits |= Bit(t);
     }
     static TCascadeTypes All() {
-        return {TCascadeType::SaveUpdate, TCascadeType::Merge, TCascadeType::Remove, TCascadeType::RemoveOrphan,
-                TCascadeType::Refresh, TCascadeType::Evict, TCascadeType::Flush};
+        return {TCascadeType::SaveUpdate,   TCascadeType::Merge,   TCascadeType::Remove,
+                TCascadeType::RemoveOrphan, TCascadeType::Refresh, TCascadeType::Evict,
+                TCascadeType::Flush};
     }
     bool Contains(TCascadeType type) const { return (FBits & Bit(type)) != 0; }
     bool Empty() const { return FBits == 0; }
     friend bool operator==(const TCascadeTypes&, const TCascadeTypes&) = default;
+
 private:
     static unsigned Bit(TCascadeType t) { return 1u << static_cast<unsigned>(t); }
     unsigned FBits = 0;
@@ -123,16 +126,16 @@ private:
 // by, and the loader that the manager which read the owner puts in.
 //
 // A reference holds its object strongly, except a detail item's reference back to the owner whose detail list
-// holds the item, however the item got there (added or set by the program, saved, read, merged): the owner holds
-// the item, so a strong back-reference would keep both alive for ever. A weak hold keeps the join value; once its
-// object is gone, the reference reads as not loaded again and the next read finds the row again through the
-// manager.
+// holds the item, however the item got there (added or set by the program, saved, read, merged): the owner
+// holds the item, so a strong back-reference would keep both alive for ever. A weak hold keeps the join
+// value; once its object is gone, the reference reads as not loaded again and the next read finds the row
+// again through the manager.
 struct TProxyState {
-    TObjectRef Object;   // the object held strongly; empty while held weakly
+    TObjectRef Object; // the object held strongly; empty while held weakly
     bool Loaded = false;
     TValue JoinValue;
     std::function<void(TProxyState&)> Loader;
-    std::weak_ptr<void> WeakInstance;   // the object held weakly, with its class (void when not held weakly)
+    std::weak_ptr<void> WeakInstance; // the object held weakly, with its class (void when not held weakly)
     std::type_index WeakClass = typeid(void);
 
     bool HeldWeakly() const { return !Object.Assigned() && WeakClass != typeid(void); }
@@ -193,8 +196,7 @@ struct TProxyState {
 
 // A many-to-one reference read on first access: `Value` reads the target row once through the manager that
 // read the owner; `SetValue` keeps the object without reading anything.
-template <class T>
-class Proxy {
+template <class T> class Proxy {
 public:
     std::shared_ptr<T> Value() const { return FState.Get().template As<T>(); }
     void SetValue(const std::shared_ptr<T>& object) { FState.Set(EntityRef(object)); }
@@ -202,6 +204,7 @@ public:
     // The join column's value as last read from the database.
     const TValue& JoinValue() const { return FState.JoinValue; }
     TProxyState& State() const { return FState; }
+
 private:
     mutable TProxyState FState;
 };
@@ -213,7 +216,8 @@ struct TDetailListState {
     std::vector<TObjectRef> Baseline;
     bool Loaded = false;
     std::function<void(TDetailListState&)> Loader;
-    // The owner (weakly, since it holds the list) and its key as it was read: what the loader reads the items by.
+    // The owner (weakly, since it holds the list) and its key as it was read: what the loader reads the items
+    // by.
     std::weak_ptr<void> Owner;
     TValue OwnerKey;
     void Load() {
@@ -224,8 +228,8 @@ struct TDetailListState {
             Loader(*this);
     }
     // The program's own changes (TDetailList's): an item added whose reference back refers to the owner of
-    // this list holds it weakly from then on; one taken out holds it strongly again once the baseline holds it no
-    // more either (an item read from the database stays there until the owner is saved).
+    // this list holds it weakly from then on; one taken out holds it strongly again once the baseline holds
+    // it no more either (an item read from the database stays there until the owner is saved).
     void Add(TObjectRef item);
     bool Remove(const void* instance);
     void Clear();
@@ -233,8 +237,7 @@ struct TDetailListState {
 
 // A one-to-many detail list, made empty with its owner and filled from the database on the first read of an
 // owner that a manager read; the detail entities in it belong to the manager.
-template <class T>
-class TDetailList {
+template <class T> class TDetailList {
 public:
     using TItem = T;
     std::vector<std::shared_ptr<T>> Items() const {
@@ -260,14 +263,15 @@ public:
     void Clear() { FState.Clear(); }
     bool Loaded() const { return FState.Loaded; }
     TDetailListState& State() const { return FState; }
+
 private:
     mutable TDetailListState FState;
 };
 
 // The untyped state of a large value read on first access.
 struct TLazyValueState {
-    bool Loaded = true;     // a new entity's value is what the program wrote
-    bool Modified = false;  // written by the program since the manager last wrote or read it
+    bool Loaded = true;    // a new entity's value is what the program wrote
+    bool Modified = false; // written by the program since the manager last wrote or read it
     std::function<TValue()> Loader;
 };
 
@@ -277,18 +281,18 @@ struct TColumnMap {
     std::string MemberName;
     std::string ColumnName;
     TColumnType Type = TColumnType::Integer;
-    int Length = 0;             // characters of varchar(n)
+    int Length = 0; // characters of varchar(n)
     int Precision = 0, Scale = 0;
-    int MaxLength = 0;          // 0: no limit checked before insert and update
+    int MaxLength = 0; // 0: no limit checked before insert and update
     bool Required = false;
     bool Unique = false;
     bool Lazy = false;
     bool NoInsert = false;
     bool NoUpdate = false;
-    bool Secret = false;        // the value is never written out by a command listener
-    bool IsNullable = false;    // the member is a value-or-nothing holder
-    // A plain member is reached through its member pointer by functions made for its type, so reading a row or
-    // comparing with a snapshot costs no call through a function object. A member reached another way (a
+    bool Secret = false;     // the value is never written out by a command listener
+    bool IsNullable = false; // the member is a value-or-nothing holder
+    // A plain member is reached through its member pointer by functions made for its type, so reading a row
+    // or comparing with a snapshot costs no call through a function object. A member reached another way (a
     // reference's join value, an enumeration's text, a parent's key) has GetFunction and SetFunction instead.
     struct TAccess {
         alignas(std::max_align_t) unsigned char Field[16]{};
@@ -302,14 +306,17 @@ struct TColumnMap {
     TAccess Access;
     std::function<TValue(const void*)> GetFunction;
     std::function<void(void*, const TValue&)> SetFunction;
-    TValue Get(const void* instance) const { return Access.Get ? Access.Get(Access, instance) : GetFunction(instance); }
+    TValue Get(const void* instance) const {
+        return Access.Get ? Access.Get(Access, instance) : GetFunction(instance);
+    }
     void Set(void* instance, const TValue& value) const {
         if (Access.Set)
             Access.Set(Access, instance, value);
         else
             SetFunction(instance, value);
     }
-    // Whether the member holds value, as Get(instance) == value tells, without making a value where the type allows.
+    // Whether the member holds value, as Get(instance) == value tells, without making a value where the type
+    // allows.
     bool Equals(const void* instance, const TValue& value) const {
         return Access.Equals ? Access.Equals(Access, instance, value) : GetFunction(instance) == value;
     }
@@ -320,7 +327,8 @@ struct TColumnMap {
         Set(instance, value);
         return Equals(instance, value);
     }
-    // The association whose join column this is ("" for a plain column); Get and Set then move its join value.
+    // The association whose join column this is ("" for a plain column); Get and Set then move its join
+    // value.
     std::string AssociationMember;
     // For a member read on first access (Lazy<T>): its state; null for members read with the row.
     std::function<TLazyValueState*(void*)> LazyState;
@@ -331,7 +339,7 @@ struct TColumnMap {
 struct TAssociationMap {
     std::string MemberName;
     std::vector<std::string> JoinColumns;
-    std::vector<std::string> ReferencedColumns;  // empty: the target's key columns
+    std::vector<std::string> ReferencedColumns; // empty: the target's key columns
     std::type_index Target = typeid(void);
     bool Required = false;
     TCascadeTypes Cascade;
@@ -347,7 +355,7 @@ struct TDetailListMap {
     std::type_index Target = typeid(void);
     std::string MappedBy;
     std::string ForeignJoinColumn;
-    std::string OrderBy;               // "COLUMN [ASC|DESC], ..." over the detail's columns
+    std::string OrderBy; // "COLUMN [ASC|DESC], ..." over the detail's columns
     TCascadeTypes Cascade;
     std::function<TDetailListState*(void*)> State;
 };
@@ -371,6 +379,7 @@ public:
     std::size_t Count() const { return FItems.size(); }
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
+
 private:
     std::vector<std::pair<std::string, TValue>> FItems;
 };
@@ -380,15 +389,15 @@ class TClassMap {
 public:
     std::string ClassName;
     std::type_index Class = typeid(void);
-    std::string Model;                 // "" for a class registered by name only; the first of Models
-    std::vector<std::string> Models;   // every model the class belongs to, in declaration order
+    std::string Model;               // "" for a class registered by name only; the first of Models
+    std::vector<std::string> Models; // every model the class belongs to, in declaration order
     std::string Schema;
     std::string Table;
     std::vector<std::string> IdMembers;
     TIdGeneratorKind IdKind = TIdGeneratorKind::None;
     std::string SequenceName;
     int SequenceIncrement = 1;
-    std::string GeneratorClassName;   // for TIdGeneratorKind::Custom
+    std::string GeneratorClassName; // for TIdGeneratorKind::Custom
     std::vector<std::vector<std::string>> UniqueKeys;
     bool NotAudit = false;
     std::vector<TColumnMap> Columns;
@@ -425,7 +434,8 @@ public:
     const TColumnMap& IdColumn(std::size_t i) const;
     bool HasCompositeId() const { return IdMembers.size() > 1; }
 
-    // Member access by name: EMappingError "Member name \"%s\" not found in class \"%s\"" for an unmapped member.
+    // Member access by name: EMappingError "Member name \"%s\" not found in class \"%s\"" for an unmapped
+    // member.
     const TColumnMap& Member(std::string_view memberName) const;
     TValue GetMemberValue(const void* instance, std::string_view memberName) const;
     void SetMemberValue(void* instance, std::string_view memberName, const TValue& value) const;
@@ -435,7 +445,8 @@ public:
     // The key values in key order; a single key gives one value.
     std::vector<TValue> GetIdValues(const void* instance) const;
     void SetIdValues(void* instance, const std::vector<TValue>& values) const;
-    // Whether every key member holds a value (not Null, not 0 for integers, not "" for text, not 0 for dates).
+    // Whether every key member holds a value (not Null, not 0 for integers, not "" for text, not 0 for
+    // dates).
     bool HasIdValue(const void* instance) const;
 
 private:
@@ -444,28 +455,26 @@ private:
 };
 
 // Conversions between member types and TValue, for the member types the declarations use.
-template <class M>
-struct TMemberTraits;
+template <class M> struct TMemberTraits;
 
-#define ZUV_ORM_MEMBER_TRAITS(Type, Read)                                                           \
-    template <>                                                                                     \
-    struct TMemberTraits<Type> {                                                                    \
-        static constexpr bool IsNullable = false;                                                   \
-        static TValue Get(const Type& m) { return TValue(m); }                                      \
-        static void Set(Type& m, const TValue& v) { SetAndEquals(m, v); }                          \
-        static bool Equals(const Type& m, const TValue& v) {                                        \
-            const Type* held = std::get_if<Type>(&v.Data());                                        \
-            return held && *held == m;                                                              \
-        }                                                                                           \
-        /* A value of another type is converted, and the member then never equals it. */           \
-        static bool SetAndEquals(Type& m, const TValue& v) {                                        \
-            if (const Type* same = std::get_if<Type>(&v.Data())) {                                  \
-                m = *same;                                                                          \
-                return true;                                                                        \
-            }                                                                                       \
-            m = v.IsNull() ? Type{} : static_cast<Type>(v.Read());                                  \
-            return false;                                                                           \
-        }                                                                                           \
+#define ZUV_ORM_MEMBER_TRAITS(Type, Read)                                                                    \
+    template <> struct TMemberTraits<Type> {                                                                 \
+        static constexpr bool IsNullable = false;                                                            \
+        static TValue Get(const Type& m) { return TValue(m); }                                               \
+        static void Set(Type& m, const TValue& v) { SetAndEquals(m, v); }                                    \
+        static bool Equals(const Type& m, const TValue& v) {                                                 \
+            const Type* held = std::get_if<Type>(&v.Data());                                                 \
+            return held && *held == m;                                                                       \
+        }                                                                                                    \
+        /* A value of another type is converted, and the member then never equals it. */                     \
+        static bool SetAndEquals(Type& m, const TValue& v) {                                                 \
+            if (const Type* same = std::get_if<Type>(&v.Data())) {                                           \
+                m = *same;                                                                                   \
+                return true;                                                                                 \
+            }                                                                                                \
+            m = v.IsNull() ? Type{} : static_cast<Type>(v.Read());                                           \
+            return false;                                                                                    \
+        }                                                                                                    \
     };
 ZUV_ORM_MEMBER_TRAITS(std::int32_t, AsInteger)
 ZUV_ORM_MEMBER_TRAITS(std::int64_t, AsInt64)
@@ -477,10 +486,11 @@ ZUV_ORM_MEMBER_TRAITS(Platform::Rtl::TDateTime, AsDateTime)
 ZUV_ORM_MEMBER_TRAITS(Platform::Rtl::TBytes, AsBytes)
 #undef ZUV_ORM_MEMBER_TRAITS
 
-template <class T>
-struct TMemberTraits<Nullable<T>> {
+template <class T> struct TMemberTraits<Nullable<T>> {
     static constexpr bool IsNullable = true;
-    static TValue Get(const Nullable<T>& m) { return m.HasValue() ? TMemberTraits<T>::Get(m.Value()) : TValue(); }
+    static TValue Get(const Nullable<T>& m) {
+        return m.HasValue() ? TMemberTraits<T>::Get(m.Value()) : TValue();
+    }
     static void Set(Nullable<T>& m, const TValue& v) { SetAndEquals(m, v); }
     static bool Equals(const Nullable<T>& m, const TValue& v) {
         return m.HasValue() ? TMemberTraits<T>::Equals(m.Value(), v) : v.IsNull();
@@ -498,11 +508,10 @@ struct TMemberTraits<Nullable<T>> {
 };
 
 // A large value (blob or memo) read from the database on first access of an entity that a manager read.
-template <class T>
-class Lazy {
+template <class T> class Lazy {
 public:
     Lazy() = default;
-    Lazy(const T& value) : FValue(value) {}  // NOLINT: a value converts, as in assignment
+    Lazy(const T& value) : FValue(value) {} // NOLINT: a value converts, as in assignment
     const T& Value() const {
         if (!FState.Loaded) {
             if (FState.Loader)
@@ -522,13 +531,13 @@ public:
     }
     bool Loaded() const { return FState.Loaded; }
     TLazyValueState& State() const { return FState; }
+
 private:
     mutable T FValue{};
     mutable TLazyValueState FState;
 };
 
-template <class T>
-struct TMemberTraits<Lazy<T>> {
+template <class T> struct TMemberTraits<Lazy<T>> {
     static constexpr bool IsNullable = TMemberTraits<T>::IsNullable;
     // A value not read yet reads as Null; the manager never writes such a value.
     static TValue Get(const Lazy<T>& m) { return m.Loaded() ? TMemberTraits<T>::Get(m.Value()) : TValue(); }
@@ -543,8 +552,7 @@ struct TMemberTraits<Lazy<T>> {
 };
 
 // The typed access of a plain member M of T, kept in TColumnMap::TAccess.
-template <class T, class M>
-struct TMemberAccess {
+template <class T, class M> struct TMemberAccess {
     using TField = M T::*;
     static_assert(sizeof(TField) <= sizeof(TColumnMap::TAccess::Field));
     static TField FieldOf(const TColumnMap::TAccess& a) {
@@ -581,14 +589,12 @@ struct TMemberAccess {
     }
 };
 
-template <class M>
-struct TIsLazy : std::false_type {};
-template <class T>
-struct TIsLazy<Lazy<T>> : std::true_type {};
+template <class M> struct TIsLazy : std::false_type {};
+template <class T> struct TIsLazy<Lazy<T>> : std::true_type {};
 
-// The value of the column that a reference refers to (the target's key unless referencedColumn names another),
-// read from the referenced object; declared here for the join columns' accessors.
-// column caches the referenced column once found (registered classes stay for the life of the process).
+// The value of the column that a reference refers to (the target's key unless referencedColumn names
+// another), read from the referenced object; declared here for the join columns' accessors. column caches the
+// referenced column once found (registered classes stay for the life of the process).
 TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,
                        std::atomic<const TColumnMap*>& column);
 
@@ -596,13 +602,35 @@ TValue ReferencedValue(const TObjectRef& object, std::type_index target, const s
 class TColumnDeclaration {
 public:
     explicit TColumnDeclaration(TColumnMap& column) : FColumn(&column) {}
-    TColumnDeclaration& Required() { FColumn->Required = true; return *this; }
-    TColumnDeclaration& Unique() { FColumn->Unique = true; return *this; }
-    TColumnDeclaration& Lazy() { FColumn->Lazy = true; return *this; }
-    TColumnDeclaration& NoInsert() { FColumn->NoInsert = true; return *this; }
-    TColumnDeclaration& NoUpdate() { FColumn->NoUpdate = true; return *this; }
-    TColumnDeclaration& Secret() { FColumn->Secret = true; return *this; }
-    TColumnDeclaration& MaxLength(int length) { FColumn->MaxLength = length; return *this; }
+    TColumnDeclaration& Required() {
+        FColumn->Required = true;
+        return *this;
+    }
+    TColumnDeclaration& Unique() {
+        FColumn->Unique = true;
+        return *this;
+    }
+    TColumnDeclaration& Lazy() {
+        FColumn->Lazy = true;
+        return *this;
+    }
+    TColumnDeclaration& NoInsert() {
+        FColumn->NoInsert = true;
+        return *this;
+    }
+    TColumnDeclaration& NoUpdate() {
+        FColumn->NoUpdate = true;
+        return *this;
+    }
+    TColumnDeclaration& Secret() {
+        FColumn->Secret = true;
+        return *this;
+    }
+    TColumnDeclaration& MaxLength(int length) {
+        FColumn->MaxLength = length;
+        return *this;
+    }
+
 private:
     TColumnMap* FColumn;
 };
@@ -613,9 +641,19 @@ public:
     TReferenceDeclaration(TColumnMap& column, TAssociationMap& association)
         : FColumn(&column), FAssociation(&association) {}
     // The join column is NOT NULL and the association must hold an object.
-    TReferenceDeclaration& Required() { FColumn->Required = FAssociation->Required = true; return *this; }
-    TReferenceDeclaration& Cascade(TCascadeTypes types) { FAssociation->Cascade = types; return *this; }
-    TReferenceDeclaration& Lazy() { FAssociation->Lazy = true; return *this; }
+    TReferenceDeclaration& Required() {
+        FColumn->Required = FAssociation->Required = true;
+        return *this;
+    }
+    TReferenceDeclaration& Cascade(TCascadeTypes types) {
+        FAssociation->Cascade = types;
+        return *this;
+    }
+    TReferenceDeclaration& Lazy() {
+        FAssociation->Lazy = true;
+        return *this;
+    }
+
 private:
     TColumnMap* FColumn;
     TAssociationMap* FAssociation;
@@ -625,13 +663,23 @@ private:
 class TDetailListDeclaration {
 public:
     explicit TDetailListDeclaration(TDetailListMap& list) : FList(&list) {}
-    TDetailListDeclaration& MappedBy(std::string member) { FList->MappedBy = std::move(member); return *this; }
+    TDetailListDeclaration& MappedBy(std::string member) {
+        FList->MappedBy = std::move(member);
+        return *this;
+    }
     TDetailListDeclaration& ForeignJoinColumn(std::string column) {
         FList->ForeignJoinColumn = std::move(column);
         return *this;
     }
-    TDetailListDeclaration& OrderBy(std::string order) { FList->OrderBy = std::move(order); return *this; }
-    TDetailListDeclaration& Cascade(TCascadeTypes types) { FList->Cascade = types; return *this; }
+    TDetailListDeclaration& OrderBy(std::string order) {
+        FList->OrderBy = std::move(order);
+        return *this;
+    }
+    TDetailListDeclaration& Cascade(TCascadeTypes types) {
+        FList->Cascade = types;
+        return *this;
+    }
+
 private:
     TDetailListMap* FList;
 };
@@ -654,10 +702,13 @@ public:
     TEntityDeclaration& UniqueKey(std::vector<std::string> columns);
     TEntityDeclaration& NotAudit();
     // A many-to-one association for criteria paths ("Cidade.Nome").
-    TEntityDeclaration& Association(std::string member, std::vector<std::string> joinColumns, std::type_index target,
-                                    std::vector<std::string> referencedColumns = {}, bool required = false);
+    TEntityDeclaration& Association(std::string member, std::vector<std::string> joinColumns,
+                                    std::type_index target, std::vector<std::string> referencedColumns = {},
+                                    bool required = false);
+
 protected:
-    TReferenceDeclaration AddReference(TColumnMap column, std::string_view sqlType, TAssociationMap association);
+    TReferenceDeclaration AddReference(TColumnMap column, std::string_view sqlType,
+                                       TAssociationMap association);
     TDetailListDeclaration AddDetailList(TDetailListMap list);
     // The parent of joined-table inheritance: the key comes from it and is stored in primaryJoinColumns.
     // EMappingError when the parent is not registered yet.
@@ -674,8 +725,7 @@ protected:
 //     m.Table("TB_BAIRRO").Model("Zuv").Id({"IdBairro"}).Sequence("TB_BAIRRO_PK");
 //     m.Column("IdBairro", &TBairro::FIdBairro, "ID_BAIRRO", "integer").Required();
 //     m.Column("Nome", &TBairro::FNome, "NOME", "varchar(60)").Required();
-template <class T>
-class TEntityMap : public TEntityDeclaration {
+template <class T> class TEntityMap : public TEntityDeclaration {
 public:
     using TEntityDeclaration::TEntityDeclaration;
     template <class M>
@@ -694,7 +744,8 @@ public:
 
     // A many-to-one reference that owns its join column; sqlType is that of the referenced column:
     //
-    //     m.Reference("Cidade", &TBairro::FCidade, "ID_CIDADE", "integer").Lazy().Cascade({TCascadeType::SaveUpdate});
+    //     m.Reference("Cidade", &TBairro::FCidade, "ID_CIDADE",
+    //     "integer").Lazy().Cascade({TCascadeType::SaveUpdate});
     template <class M>
     TReferenceDeclaration Reference(std::string member, Proxy<M> T::*field, std::string joinColumn,
                                     std::string_view sqlType, std::string referencedColumn = {}) {
@@ -710,7 +761,8 @@ public:
             if (!s.IsLoaded())
                 return s.JoinValue;
             TObjectRef current = s.Current();
-            return current.Assigned() ? ReferencedValue(current, target, referencedColumn, *resolved) : TValue();
+            return current.Assigned() ? ReferencedValue(current, target, referencedColumn, *resolved)
+                                      : TValue();
         };
         c.SetFunction = [field](void* o, const TValue& v) {
             TProxyState& s = (static_cast<T*>(o)->*field).State();
@@ -733,8 +785,8 @@ public:
     //
     //     m.DetailList("Cnaes", &TAlvara::FCnaes).MappedBy("Alvara").Cascade(TCascadeTypes::All());
     template <class L>
-        requires std::is_base_of_v<TDetailList<typename L::TItem>, L>
-    TDetailListDeclaration DetailList(std::string member, L T::*field) {
+    requires std::is_base_of_v<TDetailList<typename L::TItem>, L>
+        TDetailListDeclaration DetailList(std::string member, L T::*field) {
         TDetailListMap l;
         l.MemberName = std::move(member);
         l.Target = typeid(typename L::TItem);
@@ -745,25 +797,24 @@ public:
     // An enumeration stored as its text in a varchar(length) column; texts pairs each value with its text.
     // NULL reads as the enumeration's zero value.
     template <class E>
-        requires std::is_enum_v<E>
-    TColumnDeclaration Enumeration(std::string member, E T::*field, std::string column, int length,
-                                   std::vector<std::pair<E, std::string>> texts) {
+    requires std::is_enum_v<E> TColumnDeclaration Enumeration(std::string member, E T::*field,
+                                                              std::string column, int length,
+                                                              std::vector<std::pair<E, std::string>> texts) {
         return AddEnumeration(std::move(member), field, std::move(column), length, std::move(texts));
     }
 
     // An optional enumeration: an empty holder is stored as NULL and NULL is read as an empty holder.
     template <class E>
-        requires std::is_enum_v<E>
-    TColumnDeclaration Enumeration(std::string member, Nullable<E> T::*field, std::string column, int length,
-                                   std::vector<std::pair<E, std::string>> texts) {
+    requires std::is_enum_v<E> TColumnDeclaration Enumeration(std::string member, Nullable<E> T::*field,
+                                                              std::string column, int length,
+                                                              std::vector<std::pair<E, std::string>> texts) {
         return AddEnumeration(std::move(member), field, std::move(column), length, std::move(texts));
     }
 
     // Joined-table inheritance: T's own table holds T's own columns and the parent's key in
     // primaryJoinColumn; the parent, registered before T, holds the rest. The key and how it is made come
     // from the parent.
-    template <class Base>
-    void Inherits(std::string primaryJoinColumn) {
+    template <class Base> void Inherits(std::string primaryJoinColumn) {
         static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>);
         SetParent(typeid(Base), {std::move(primaryJoinColumn)},
                   [](void* o) -> void* { return static_cast<Base*>(static_cast<T*>(o)); });
@@ -830,7 +881,7 @@ public:
         if (declare) {
             declare(m);
         } else {
-            if constexpr (requires(TEntityMap<T>& d) { T::DeclareMapping(d); })
+            if constexpr (requires(TEntityMap<T> & d) { T::DeclareMapping(d); })
                 T::DeclareMapping(m);
             else
                 throw EMappingError("Class " + map->ClassName + " has no declaration");
@@ -840,13 +891,14 @@ public:
     static std::vector<std::shared_ptr<const TClassMap>> Classes();
     static std::shared_ptr<const TClassMap> FindClass(std::type_index cls);
     static std::shared_ptr<const TClassMap> FindClass(std::string_view className);
+
 private:
     static std::shared_ptr<const TClassMap> Add(std::shared_ptr<TClassMap> map);
 };
 
-// Registers a class whose body declares `static void DeclareMapping(Platform::Orm::TEntityMap<Class>&)`; placed
-// after the class in its header, it runs in every program that includes the header.
-#define ZUV_ORM_ENTITY(Class) \
+// Registers a class whose body declares `static void DeclareMapping(Platform::Orm::TEntityMap<Class>&)`;
+// placed after the class in its header, it runs in every program that includes the header.
+#define ZUV_ORM_ENTITY(Class)                                                                                \
     inline const auto Class##_OrmRegistration = ::Platform::Orm::TMappingRegistry::Register<Class>(#Class);
 
 // The classes of one mapping: whole models plus single classes by name.
@@ -854,10 +906,13 @@ class TMappingSetup {
 public:
     TMappingSetup& AddModel(std::string modelName);
     TMappingSetup& AddClass(std::string className);
-    template <class T>
-    TMappingSetup& AddClass() { FClassTypes.push_back(typeid(T)); return *this; }
+    template <class T> TMappingSetup& AddClass() {
+        FClassTypes.push_back(typeid(T));
+        return *this;
+    }
     // The classes in registration order, each once. EMappingError for a class name that is not registered.
     std::vector<std::shared_ptr<const TClassMap>> Resolve() const;
+
 private:
     std::vector<std::string> FModels;
     std::vector<std::string> FClassNames;
@@ -902,15 +957,16 @@ struct RCollectionItemArgs : REntityEventArgs {
 
 // The handlers raised before every SQL command that a manager over the explorer runs, and the entity events
 // raised after the command that made the change. Handlers run on the thread of the command; an error of a
-// handler stops the operation (and rolls back the manager's own transaction). Ending a subscription waits until
-// no other thread runs its handler, so a subscriber that unsubscribes in its destructor may capture itself.
+// handler stops the operation (and rolls back the manager's own transaction). Ending a subscription waits
+// until no other thread runs its handler, so a subscriber that unsubscribes in its destructor may capture
+// itself.
 class TMappingEvents {
 public:
     using THandler = std::function<void(const RSqlExecutingArgs&)>;
     using TEntityHandler = std::function<void(const REntityEventArgs&)>;
     using TUpdatedHandler = std::function<void(const RUpdatedArgs&)>;
     using TCollectionHandler = std::function<void(const RCollectionItemArgs&)>;
-    struct TState;  // the subscriptions
+    struct TState; // the subscriptions
     TMappingEvents();
     // A token for Unsubscribe.
     int SubscribeSqlExecuting(THandler handler);
@@ -936,6 +992,7 @@ public:
     bool HasCollectionItemAddedHandlers() const;
     // Any subscription to any event.
     bool HasHandlers() const;
+
 private:
     std::shared_ptr<TState> FState;
 };
@@ -943,9 +1000,9 @@ private:
 // The statement texts of one table of a class that do not change from one entity to the next, written once
 // per explorer: the key conditions name the parameters P1, P2, ... in key order.
 struct RClassStatements {
-    std::string SelectList;                  // the columns read with the row (large values left out)
-    std::string SelectByKey;                 // SELECT <SelectList> FROM <table> WHERE <key>
-    std::string Delete;                      // DELETE FROM <table> WHERE <key>
+    std::string SelectList;  // the columns read with the row (large values left out)
+    std::string SelectByKey; // SELECT <SelectList> FROM <table> WHERE <key>
+    std::string Delete;      // DELETE FROM <table> WHERE <key>
     // INSERT of every column but those declared not to be inserted, parameters P1, P2, ... in the order of
     // InsertColumns (positions in the level's Columns); written as if every large value had been read.
     std::string Insert;
@@ -955,7 +1012,7 @@ struct RClassStatements {
     // ancestors' included).
     bool SingleTable = false;
     bool HasLoaders = false;
-    bool HasLazyColumns = false;             // of this table's own columns
+    bool HasLazyColumns = false; // of this table's own columns
 };
 
 // The mapping that object managers work with: the classes of a set-up and their metadata.
@@ -985,13 +1042,14 @@ public:
         return it == FStatements.end() ? nullptr : &it->second;
     }
 
-    // The process-wide default: at first the classes of the model "Default" (those registered without a model);
-    // the application replaces it at start with its own mapping.
+    // The process-wide default: at first the classes of the model "Default" (those registered without a
+    // model); the application replaces it at start with its own mapping.
     static std::shared_ptr<TMappingExplorer> Default();
     static void ReplaceDefault(std::shared_ptr<TMappingExplorer> explorer);
     // One explorer per model name, built on first use from the classes registered then; "Default" names the
     // classes without a model.
     static std::shared_ptr<TMappingExplorer> Get(const std::string& modelName);
+
 private:
     void Index();
 
@@ -1003,4 +1061,4 @@ private:
     mutable TMappingEvents FEvents;
 };
 
-}
+} // namespace Platform::Orm

@@ -1,4 +1,5 @@
-// The schema updater: reads the catalogue through bound parameters and adds what the mapping has and it lacks.
+// The schema updater: reads the catalogue through bound parameters and adds what the mapping has and it
+// lacks.
 #include <deque>
 #include "Platform.Orm.SchemaUpdate.h"
 
@@ -20,10 +21,12 @@ namespace {
 using Platform::Db::IDBConnection;
 using Platform::Db::IDBQuery;
 
-std::string UpperName(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
+std::string UpperName(std::string_view text) {
+    return Platform::Rtl::AsciiUpperCase(text);
+}
 
-// Names reach the SQL text unquoted, as the object manager writes them, so each must be a plain identifier that
-// the database folds the same way in every statement.
+// Names reach the SQL text unquoted, as the object manager writes them, so each must be a plain identifier
+// that the database folds the same way in every statement.
 void CheckIdentifier(const std::string& name, std::size_t limit, const std::string& what) {
     bool ok = !name.empty() && name.size() <= limit &&
               (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
@@ -60,12 +63,12 @@ std::vector<std::string> UpperAll(const std::vector<std::string>& names) {
 
 struct RForeignKey {
     std::vector<std::string> Columns;
-    std::string Target;                 // qualified as the SQL text writes it
+    std::string Target; // qualified as the SQL text writes it
     std::vector<std::string> TargetColumns;
 };
 
 struct RTable {
-    std::string Schema, Name;           // as mapped
+    std::string Schema, Name; // as mapped
     std::vector<const TColumnMap*> Columns;
     std::vector<std::string> PrimaryKey;
     std::vector<std::vector<std::string>> UniqueKeys;
@@ -82,8 +85,8 @@ struct RTable {
 
 struct RConstraint {
     std::string Name;
-    char Kind = 0;                      // 'P', 'U' or 'F'
-    std::vector<std::string> Columns;   // upper case, in key order
+    char Kind = 0;                    // 'P', 'U' or 'F'
+    std::vector<std::string> Columns; // upper case, in key order
 };
 
 // What PostgreSQL's catalogue holds of the mapping's schemas, read a step at a time for all tables at once
@@ -91,7 +94,7 @@ struct RConstraint {
 struct RCatalogue {
     std::set<std::string> Namespaces;
     std::set<std::string> Sequences;
-    std::map<std::string, std::set<std::string>> Tables;   // the columns in upper case
+    std::map<std::string, std::set<std::string>> Tables; // the columns in upper case
     std::map<std::string, std::vector<RConstraint>> Constraints;
     std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> Indexes;
 };
@@ -100,10 +103,10 @@ struct RCatalogue {
 
 struct TSchemaCatalogueScope::TState {
     bool Valid = false;
-    std::uint64_t Stamp = 0;      // Platform::Db::ThreadMetadataChanges() before the reading
-    std::string Database;         // server, port and database of the connection it was read on
+    std::uint64_t Stamp = 0; // Platform::Db::ThreadMetadataChanges() before the reading
+    std::string Database;    // server, port and database of the connection it was read on
     std::string DefaultSchema;
-    std::string Schemas;          // every schema of the database, as a list parameter
+    std::string Schemas; // every schema of the database, as a list parameter
     RCatalogue Catalogue;
 };
 
@@ -130,7 +133,8 @@ public:
                 FDefaultSchema = shared->DefaultSchema;
                 FCatalogue = shared->Catalogue;
             } else {
-                FDefaultSchema = UpperName(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+                FDefaultSchema =
+                    UpperName(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
                 ReadNamespacesAndTables(SchemaList());
             }
         }
@@ -152,8 +156,8 @@ public:
             AddKeys(FTables[i], constraints[i]);
         for (std::size_t i = 0; i < FTables.size(); ++i)
             AddForeignKeys(FTables[i], constraints[i]);
-        // Firebird makes an index with every foreign key; PostgreSQL makes none, so without one each list load
-        // would scan the whole detail table.
+        // Firebird makes an index with every foreign key; PostgreSQL makes none, so without one each list
+        // load would scan the whole detail table.
         if (!Firebird() && !FDetailJoins.empty()) {
             if (!unchanged()) {
                 FCatalogue.Indexes.clear();
@@ -176,13 +180,13 @@ private:
     std::size_t FNameLimit;
     std::string FDefaultSchema;
     std::vector<RTable> FTables;
-    std::vector<std::pair<std::string, int>> FSequences;   // name as mapped, increment
+    std::vector<std::pair<std::string, int>> FSequences; // name as mapped, increment
     // Join columns that only a detail list names (no member on the detail side); a deque keeps them in place.
     std::deque<TColumnMap> FDetailJoinColumns;
     // The columns each detail list joins on, by detail table: a lazy list load reads its items by them.
-    std::vector<std::pair<std::string, std::vector<std::string>>> FDetailJoins;   // qualified table, columns
+    std::vector<std::pair<std::string, std::vector<std::string>>> FDetailJoins; // qualified table, columns
     std::vector<std::string> FCommands;
-    RCatalogue FCatalogue;   // PostgreSQL only
+    RCatalogue FCatalogue; // PostgreSQL only
 
     bool Firebird() const { return FDialect == TSqlDialect::Firebird; }
 
@@ -223,7 +227,8 @@ private:
             auto addUnique = [&](const std::vector<std::string>& columns) {
                 for (const auto& c : columns)
                     if (!table->Column(c))
-                        throw EMappingError("Unique key of class " + cls.ClassName + " names the unmapped column " + c);
+                        throw EMappingError("Unique key of class " + cls.ClassName +
+                                            " names the unmapped column " + c);
                 auto key = UpperAll(columns);
                 if (key == UpperAll(table->PrimaryKey))
                     return;
@@ -303,7 +308,8 @@ private:
                 if (!d.MappedBy.empty())
                     if (const TClassMap* detail = FExplorer.FindClassMap(d.Target))
                         for (const TClassMap* level : detail->Chain())
-                            if (const TAssociationMap* a = level->FindAssociation(d.MappedBy); a && !a->JoinColumns.empty()) {
+                            if (const TAssociationMap* a = level->FindAssociation(d.MappedBy);
+                                a && !a->JoinColumns.empty()) {
                                 if (const RTable* table = FindTable(level->Schema, level->Table))
                                     NoteDetailJoin(*table, a->JoinColumns);
                                 break;
@@ -338,7 +344,8 @@ private:
         }
     }
 
-    std::unique_ptr<IDBQuery> Query(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
+    std::unique_ptr<IDBQuery> Query(const std::string& sql,
+                                    const std::vector<std::pair<std::string, std::string>>& params) {
         RSqlExecutingArgs args{sql, {}};
         for (const auto& p : params)
             args.Params.push_back({p.first, TValue(p.second), TColumnType::String, false});
@@ -352,7 +359,8 @@ private:
     }
 
     // The scope's reading of this connection's database, read now (every schema but the system's) when the
-    // scope has none, or one of another database, or the thread changed a structure since; null without a scope.
+    // scope has none, or one of another database, or the thread changed a structure since; null without a
+    // scope.
     TSchemaCatalogueScope::TState* SharedCatalogue() {
         if (!GCatalogueScope)
             return nullptr;
@@ -469,11 +477,12 @@ private:
         for (q->First(); !q->Eof(); q->Next())
             FCatalogue.Sequences.insert(Text(*q, "SNAME") + "." + Text(*q, "NAME"));
         q->Close();
-        q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
-                  "CAST(a.attname AS text) AS NAME FROM pg_class t JOIN pg_namespace n ON n.oid = t.relnamespace "
-                  "LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped "
-                  "WHERE t.relkind IN ('r', 'p') AND n.nspname = ANY (string_to_array(:S, ','))",
-                  params);
+        q = Query(
+            "SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
+            "CAST(a.attname AS text) AS NAME FROM pg_class t JOIN pg_namespace n ON n.oid = t.relnamespace "
+            "LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped "
+            "WHERE t.relkind IN ('r', 'p') AND n.nspname = ANY (string_to_array(:S, ','))",
+            params);
         for (q->First(); !q->Eof(); q->Next()) {
             auto& columns = FCatalogue.Tables[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
             if (auto column = Text(*q, "NAME"); !column.empty())
@@ -497,8 +506,10 @@ private:
             auto& result = FCatalogue.Constraints[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
             std::string name = UpperName(Text(*q, "CNAME"));
             if (result.empty() || result.back().Name != name)
-                result.push_back({name, static_cast<char>(std::toupper(static_cast<unsigned char>(
-                                            Text(*q, "CTYPE").c_str()[0]))), {}});
+                result.push_back({name,
+                                  static_cast<char>(
+                                      std::toupper(static_cast<unsigned char>(Text(*q, "CTYPE").c_str()[0]))),
+                                  {}});
             result.back().Columns.push_back(UpperName(Text(*q, "FNAME")));
         }
         q->Close();
@@ -506,15 +517,16 @@ private:
 
     // After the keys are added: every index of the tables, each with its columns in index order.
     void ReadAllIndexes(const std::string& schemas) {
-        auto q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
-                       "CAST(i.relname AS text) AS INAME, CAST(a.attname AS text) AS FNAME FROM pg_index x "
-                       "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
-                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
-                       "CROSS JOIN LATERAL unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY AS k(attnum, ord) "
-                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
-                       "WHERE n.nspname = ANY (string_to_array(:S, ',')) "
-                       "ORDER BY n.nspname, t.relname, i.relname, k.ord",
-                       {{"S", schemas}});
+        auto q =
+            Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
+                  "CAST(i.relname AS text) AS INAME, CAST(a.attname AS text) AS FNAME FROM pg_index x "
+                  "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                  "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                  "CROSS JOIN LATERAL unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY AS k(attnum, ord) "
+                  "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                  "WHERE n.nspname = ANY (string_to_array(:S, ',')) "
+                  "ORDER BY n.nspname, t.relname, i.relname, k.ord",
+                  {{"S", schemas}});
         for (q->First(); !q->Eof(); q->Next()) {
             auto& indexes = FCatalogue.Indexes[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
             const std::string name = Text(*q, "INAME");
@@ -549,7 +561,8 @@ private:
         for (const auto& [name, increment] : FSequences) {
             bool exists;
             if (Firebird()) {
-                exists = Exists("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :N", {{"N", Folded(name)}});
+                exists = Exists("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :N",
+                                {{"N", Folded(name)}});
             } else {
                 auto dot = name.find('.');
                 std::string schema = dot == std::string::npos ? "" : name.substr(0, dot);
@@ -568,18 +581,27 @@ private:
 
     std::string ColumnType(const TColumnMap& c) const {
         switch (c.Type) {
-        case TColumnType::Integer: return "INTEGER";
-        case TColumnType::Int64: return "BIGINT";
-        case TColumnType::String: return "VARCHAR(" + std::to_string(c.Length) + ")";
+        case TColumnType::Integer:
+            return "INTEGER";
+        case TColumnType::Int64:
+            return "BIGINT";
+        case TColumnType::String:
+            return "VARCHAR(" + std::to_string(c.Length) + ")";
         case TColumnType::Text:
-        case TColumnType::Memo: return Firebird() ? "BLOB SUB_TYPE TEXT" : "TEXT";
+        case TColumnType::Memo:
+            return Firebird() ? "BLOB SUB_TYPE TEXT" : "TEXT";
         case TColumnType::Decimal:
             return "NUMERIC(" + std::to_string(c.Precision) + "," + std::to_string(c.Scale) + ")";
-        case TColumnType::Double: return "DOUBLE PRECISION";
-        case TColumnType::Date: return "DATE";
-        case TColumnType::DateTime: return "TIMESTAMP";
-        case TColumnType::Blob: return Firebird() ? "BLOB SUB_TYPE BINARY" : "BYTEA";
-        case TColumnType::Boolean: return "BOOLEAN";
+        case TColumnType::Double:
+            return "DOUBLE PRECISION";
+        case TColumnType::Date:
+            return "DATE";
+        case TColumnType::DateTime:
+            return "TIMESTAMP";
+        case TColumnType::Blob:
+            return Firebird() ? "BLOB SUB_TYPE BINARY" : "BYTEA";
+        case TColumnType::Boolean:
+            return "BOOLEAN";
         }
         throw EMappingError("Column " + c.ColumnName + " has no database type");
     }
@@ -597,7 +619,8 @@ private:
     }
 
     // A name within the database's limit; a long one keeps its start and ends in a digest of the whole.
-    std::string ConstraintName(const std::string& prefix, const RTable& t, const std::vector<std::string>& columns) const {
+    std::string ConstraintName(const std::string& prefix, const RTable& t,
+                               const std::vector<std::string>& columns) const {
         std::string base = prefix + "_" + UpperName(t.Name);
         std::string name = columns.empty() ? base : base + "_" + Digest(Join(UpperAll(columns), ","));
         if (name.size() <= FNameLimit)
@@ -618,14 +641,16 @@ private:
             std::vector<std::string> items;
             for (const auto* c : t.Columns)
                 items.push_back(ColumnDefinition(t, *c, true));
-            items.push_back("CONSTRAINT " + ConstraintName("PK", t, {}) + " PRIMARY KEY (" + Join(t.PrimaryKey) + ")");
+            items.push_back("CONSTRAINT " + ConstraintName("PK", t, {}) + " PRIMARY KEY (" +
+                            Join(t.PrimaryKey) + ")");
             Execute("CREATE TABLE " + t.Qualified() + " (" + Join(items) + ")");
             return;
         }
         std::set<std::string> present;
         if (Firebird()) {
-            auto q = Query("SELECT TRIM(RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T",
-                           params);
+            auto q = Query(
+                "SELECT TRIM(RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T",
+                params);
             for (q->First(); !q->Eof(); q->Next())
                 present.insert(UpperName(q->Fields()[0].AsString()));
             q->Close();
@@ -654,7 +679,8 @@ private:
             q = Query("SELECT TRIM(RC.RDB$CONSTRAINT_NAME) AS CNAME, TRIM(RC.RDB$CONSTRAINT_TYPE) AS CTYPE, "
                       "TRIM(S.RDB$FIELD_NAME) AS FNAME FROM RDB$RELATION_CONSTRAINTS RC "
                       "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
-                      "WHERE RC.RDB$RELATION_NAME = :T AND RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY') "
+                      "WHERE RC.RDB$RELATION_NAME = :T AND RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', "
+                      "'UNIQUE', 'FOREIGN KEY') "
                       "ORDER BY RC.RDB$CONSTRAINT_NAME, S.RDB$FIELD_POSITION",
                       {{"T", Folded(t.Name)}});
         else
@@ -670,8 +696,10 @@ private:
         for (q->First(); !q->Eof(); q->Next()) {
             std::string name = UpperName(q->FieldByName("CNAME").AsString());
             if (result.empty() || result.back().Name != name)
-                result.push_back({name, static_cast<char>(std::toupper(static_cast<unsigned char>(
-                                            q->FieldByName("CTYPE").AsString().c_str()[0]))), {}});
+                result.push_back({name,
+                                  static_cast<char>(std::toupper(static_cast<unsigned char>(
+                                      q->FieldByName("CTYPE").AsString().c_str()[0]))),
+                                  {}});
             result.back().Columns.push_back(UpperName(q->FieldByName("FNAME").AsString()));
         }
         q->Close();
@@ -701,14 +729,16 @@ private:
 
     void AddKeys(const RTable& t, const std::vector<RConstraint>& present) {
         // A table has one primary key whatever its name, so any one present is the table's.
-        bool hasPrimaryKey = std::any_of(present.begin(), present.end(), [](const auto& c) { return c.Kind == 'P'; });
+        bool hasPrimaryKey =
+            std::any_of(present.begin(), present.end(), [](const auto& c) { return c.Kind == 'P'; });
         if (!hasPrimaryKey)
             Execute("ALTER TABLE " + t.Qualified() + " ADD CONSTRAINT " + ConstraintName("PK", t, {}) +
                     " PRIMARY KEY (" + Join(t.PrimaryKey) + ")");
         for (const auto& u : t.UniqueKeys) {
             std::string name = ConstraintName("UK", t, u);
             if (!HasConstraint(present, 'U', name, u))
-                Execute("ALTER TABLE " + t.Qualified() + " ADD CONSTRAINT " + name + " UNIQUE (" + Join(u) + ")");
+                Execute("ALTER TABLE " + t.Qualified() + " ADD CONSTRAINT " + name + " UNIQUE (" + Join(u) +
+                        ")");
         }
     }
 
@@ -725,7 +755,8 @@ private:
         for (const auto& columns : wanted) {
             const auto key = UpperAll(columns);
             const bool covered = std::any_of(indexes.begin(), indexes.end(), [&](const auto& index) {
-                return index.second.size() >= key.size() && std::equal(key.begin(), key.end(), index.second.begin());
+                return index.second.size() >= key.size() &&
+                       std::equal(key.begin(), key.end(), index.second.begin());
             });
             if (!covered)
                 Execute("CREATE INDEX " + ConstraintName("IX", t, columns) + " ON " + t.Qualified() + " (" +
@@ -743,11 +774,12 @@ private:
     }
 };
 
-}
+} // namespace
 
 TDatabaseManager::TDatabaseManager(std::shared_ptr<Platform::Db::IDBConnection> connection,
                                    std::shared_ptr<TMappingExplorer> explorer)
-    : FConnection(std::move(connection)), FExplorer(explorer ? std::move(explorer) : TMappingExplorer::Default()) {
+    : FConnection(std::move(connection)),
+      FExplorer(explorer ? std::move(explorer) : TMappingExplorer::Default()) {
     if (!FConnection)
         throw EOrmException("The database manager needs a connection");
 }
@@ -762,6 +794,8 @@ TSchemaCatalogueScope::TSchemaCatalogueScope() : FState(std::make_unique<TState>
     GCatalogueScope = this;
 }
 
-TSchemaCatalogueScope::~TSchemaCatalogueScope() { GCatalogueScope = FOuter; }
-
+TSchemaCatalogueScope::~TSchemaCatalogueScope() {
+    GCatalogueScope = FOuter;
 }
+
+} // namespace Platform::Orm

@@ -33,8 +33,9 @@ std::shared_ptr<const TQrMatrix> EncodeQr(std::string_view APayload) {
     if (APayload.empty())
         throw EReportError("Código QR sem conteúdo");
     errno = 0;
-    QRcode* code = QRcode_encodeData(static_cast<int>(APayload.size()),
-                                     reinterpret_cast<const unsigned char*>(APayload.data()), 0, QR_ECLEVEL_M);
+    QRcode* code =
+        QRcode_encodeData(static_cast<int>(APayload.size()),
+                          reinterpret_cast<const unsigned char*>(APayload.data()), 0, QR_ECLEVEL_M);
     if (!code) {
         if (errno == ERANGE)
             throw EReportError("O conteúdo de " + std::to_string(APayload.size()) +
@@ -50,4 +51,4 @@ std::shared_ptr<const TQrMatrix> EncodeQr(std::string_view APayload) {
     return matrix;
 }
 
-}
+} // namespace Platform::Report

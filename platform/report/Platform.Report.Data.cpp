@@ -8,7 +8,9 @@ namespace Platform::Report {
 
 namespace {
 
-std::string Key(std::string_view AName) { return Platform::Rtl::UpperCase(AName); }
+std::string Key(std::string_view AName) {
+    return Platform::Rtl::UpperCase(AName);
+}
 
 TFieldKind KindOf(Platform::Db::TFieldType AType) {
     using Platform::Db::TFieldType;
@@ -34,9 +36,11 @@ TFieldKind KindOf(Platform::Db::TFieldType AType) {
     }
 }
 
-}
+} // namespace
 
-const TValue& TRowRef::operator[](std::string_view AField) const { return FSet->Value(FRow, AField); }
+const TValue& TRowRef::operator[](std::string_view AField) const {
+    return FSet->Value(FRow, AField);
+}
 
 TRowSet::TRowSet(std::string AName) : FName(std::move(AName)) {}
 
@@ -87,13 +91,25 @@ void TRowSet::AppendNamedRow(const std::vector<std::pair<std::string, TValue>>& 
             continue;
         }
         switch (FFields[index].Kind) {
-        case TFieldKind::Integer: values[position] = TValue(value.AsInt64()); break;
-        case TFieldKind::Decimal: values[position] = TValue(value.AsDecimal()); break;
-        case TFieldKind::Text: values[position] = TValue(value.AsString()); break;
+        case TFieldKind::Integer:
+            values[position] = TValue(value.AsInt64());
+            break;
+        case TFieldKind::Decimal:
+            values[position] = TValue(value.AsDecimal());
+            break;
+        case TFieldKind::Text:
+            values[position] = TValue(value.AsString());
+            break;
         case TFieldKind::Date:
-        case TFieldKind::DateTime: values[position] = TValue(value.AsDateTime()); break;
-        case TFieldKind::Blob: values[position] = TValue(value.AsBytes()); break;
-        case TFieldKind::Boolean: values[position] = TValue(value.AsBoolean()); break;
+        case TFieldKind::DateTime:
+            values[position] = TValue(value.AsDateTime());
+            break;
+        case TFieldKind::Blob:
+            values[position] = TValue(value.AsBytes());
+            break;
+        case TFieldKind::Boolean:
+            values[position] = TValue(value.AsBoolean());
+            break;
         }
     }
     AppendRow(std::move(values));
@@ -104,8 +120,8 @@ void TRowSet::Load(Platform::Db::IDBQuery& AQuery) {
     std::vector<std::size_t> target(static_cast<std::size_t>(fields.Count()));
     const bool declare = FDataFields.empty();
     if (!declare && FDataFields.size() != target.size())
-        throw EReportError("A consulta de " + FName + " tem " + std::to_string(target.size()) + " colunas para " +
-                           std::to_string(FDataFields.size()) + " campos");
+        throw EReportError("A consulta de " + FName + " tem " + std::to_string(target.size()) +
+                           " colunas para " + std::to_string(FDataFields.size()) + " campos");
     for (int i = 0; i < fields.Count(); ++i) {
         if (declare)
             AddField(fields[i].FieldName(), KindOf(fields[i].DataType()));
@@ -137,4 +153,4 @@ std::size_t TRowSet::FieldIndex(std::string_view AName) const {
     return static_cast<std::size_t>(index);
 }
 
-}
+} // namespace Platform::Report

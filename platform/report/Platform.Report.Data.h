@@ -19,7 +19,8 @@ namespace Platform::Report {
 
 using Platform::Rtl::TValue;
 
-// Every error of the engine: an unknown object or name, a field that does not exist, a payload that cannot be drawn.
+// Every error of the engine: an unknown object or name, a field that does not exist, a payload that cannot be
+// drawn.
 class EReportError : public Platform::Rtl::Exception {
 public:
     using Platform::Rtl::Exception::Exception;
@@ -49,13 +50,14 @@ private:
     std::size_t FRow;
 };
 
-// A calculated field's value for a row whose data fields (and the calculated fields declared before it) are set.
+// A calculated field's value for a row whose data fields (and the calculated fields declared before it) are
+// set.
 using TCalculatedField = std::function<TValue(const TRowRef&)>;
 
-// A named table of typed values. Data fields are declared first (or taken from a query), calculated fields at any
-// time before the first row; each row gets its calculated values once, when it is added. A value is null or of the
-// kind its field declares (integers as 64-bit, decimals as TDecimal or double, dates and date-times as TDateTime,
-// blobs as bytes).
+// A named table of typed values. Data fields are declared first (or taken from a query), calculated fields at
+// any time before the first row; each row gets its calculated values once, when it is added. A value is null
+// or of the kind its field declares (integers as 64-bit, decimals as TDecimal or double, dates and date-times
+// as TDateTime, blobs as bytes).
 class TRowSet {
 public:
     explicit TRowSet(std::string AName);
@@ -66,9 +68,9 @@ public:
 
     // One value per data field, in declaration order. EReportError when the count does not match.
     void AppendRow(std::vector<TValue> AValues);
-    // One row from values by field name (without regard to case): the fields not named stay null, and each value
-    // is converted to its field's kind as a variant converts. EReportError for a name the row set does not have
-    // or a calculated field; nothing is appended then.
+    // One row from values by field name (without regard to case): the fields not named stay null, and each
+    // value is converted to its field's kind as a variant converts. EReportError for a name the row set does
+    // not have or a calculated field; nothing is appended then.
     void AppendNamedRow(const std::vector<std::pair<std::string, TValue>>& AValues);
     // Removes every row; the fields stay.
     void Clear() { FRows.clear(); }
@@ -86,7 +88,9 @@ public:
     std::size_t FieldIndex(std::string_view AName) const;
 
     const TValue& Value(std::size_t ARow, std::size_t AField) const { return FRows[ARow][AField]; }
-    const TValue& Value(std::size_t ARow, std::string_view AField) const { return FRows[ARow][FieldIndex(AField)]; }
+    const TValue& Value(std::size_t ARow, std::string_view AField) const {
+        return FRows[ARow][FieldIndex(AField)];
+    }
     TRowRef Row(std::size_t ARow) const { return TRowRef(*this, ARow); }
 
 private:
@@ -105,4 +109,4 @@ private:
 
 using TRowSetPtr = std::shared_ptr<TRowSet>;
 
-}
+} // namespace Platform::Report

@@ -1,5 +1,5 @@
-// The layout: bands over their rows, groups and details, page breaks, stretched and split memos, keep-together
-// groups, aggregates, and the page numbers filled in once every page exists.
+// The layout: bands over their rows, groups and details, page breaks, stretched and split memos,
+// keep-together groups, aggregates, and the page numbers filled in once every page exists.
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -111,7 +111,7 @@ public:
         if (!state)
             throw EReportError("Agregado não encontrado em " + FReport.Name() + ": " + std::string(AName));
         return state->Def->Kind == TAggregateKind::Count ? TValue(static_cast<std::int64_t>(state->Count))
-                                                          : TValue(state->Sum);
+                                                         : TValue(state->Sum);
     }
     int PageNumber() const override { return static_cast<int>(FOut->Pages.size()); }
     double FreeSpace() const override { return FBodyBottom - FCursor; }
@@ -125,7 +125,8 @@ public:
     void ShowBand(TBand& ABand) override {
         if (++FShowDepth > 100) {
             --FShowDepth;
-            throw EReportError("Banda " + ABand.Name() + " de " + FReport.Name() + " mostrada dentro de si mesma");
+            throw EReportError("Banda " + ABand.Name() + " de " + FReport.Name() +
+                               " mostrada dentro de si mesma");
         }
         const bool skip = FSkip, newPage = FNewPageRequested;
         PrintBand(ABand);
@@ -192,14 +193,28 @@ private:
         const TValue value = Lookup(name, ABand);
         bool result;
         switch (value.Type()) {
-        case Platform::Rtl::TVarType::Null: result = false; break;
-        case Platform::Rtl::TVarType::Boolean: result = value.AsBoolean(); break;
-        case Platform::Rtl::TVarType::String: result = !value.AsString().empty(); break;
+        case Platform::Rtl::TVarType::Null:
+            result = false;
+            break;
+        case Platform::Rtl::TVarType::Boolean:
+            result = value.AsBoolean();
+            break;
+        case Platform::Rtl::TVarType::String:
+            result = !value.AsString().empty();
+            break;
         case Platform::Rtl::TVarType::Integer:
-        case Platform::Rtl::TVarType::Int64: result = value.AsInt64() != 0; break;
-        case Platform::Rtl::TVarType::Decimal: result = !value.AsDecimal().IsZero(); break;
-        case Platform::Rtl::TVarType::Double: result = value.AsDouble() != 0; break;
-        default: result = true; break;
+        case Platform::Rtl::TVarType::Int64:
+            result = value.AsInt64() != 0;
+            break;
+        case Platform::Rtl::TVarType::Decimal:
+            result = !value.AsDecimal().IsZero();
+            break;
+        case Platform::Rtl::TVarType::Double:
+            result = value.AsDouble() != 0;
+            break;
+        default:
+            result = true;
+            break;
         }
         return result != negate;
     }
@@ -262,13 +277,13 @@ private:
         if (WarningLog())
             WarningLog()(AText);
         else
-            std::cerr << Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", Platform::Rtl::Now()) << " [WARN ] "
-                      << AText << std::endl;
+            std::cerr << Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", Platform::Rtl::Now())
+                      << " [WARN ] " << AText << std::endl;
     }
 
-    // A text of a fixed box never runs over what lies below it: lines beyond the box's height are first made to
-    // fit by a smaller print (down to MinShrink of the size, never under MinFontSize points); what still does not
-    // fit is cut at the box's last line, which ends with an ellipsis. A single line always prints.
+    // A text of a fixed box never runs over what lies below it: lines beyond the box's height are first made
+    // to fit by a smaller print (down to MinShrink of the size, never under MinFontSize points); what still
+    // does not fit is cut at the box's last line, which ends with an ellipsis. A single line always prints.
     static void FitBox(const TReportItem& AItem, const std::string& AText, TPreparedItem& AOut,
                        std::vector<std::string>& ALines) {
         constexpr double MinShrink = 0.7, MinFontSize = 5, Step = 0.25;
@@ -280,7 +295,8 @@ private:
             return;
         const double width = AItem.Width - 2 * AOut.Padding;
         if (AText.find('\x01') == std::string::npos) {
-            const double least = std::max(AItem.Font.Size * MinShrink, std::min(AItem.Font.Size, MinFontSize));
+            const double least =
+                std::max(AItem.Font.Size * MinShrink, std::min(AItem.Font.Size, MinFontSize));
             for (double size = AItem.Font.Size - Step; size >= least - Eps; size -= Step) {
                 TFontSpec font = AItem.Font;
                 font.Size = size;
@@ -352,7 +368,8 @@ private:
                 p.Text = Platform::Rtl::JoinStrings(lines, "\n");
                 const double needed = static_cast<double>(lines.size()) * p.LineHeight + 2 * p.Padding;
                 if (item.Stretch && needed > item.Height + Eps) {
-                    growths.push_back({item.Top + item.Height, needed - item.Height, item.Left, item.Left + item.Width});
+                    growths.push_back(
+                        {item.Top + item.Height, needed - item.Height, item.Left, item.Left + item.Width});
                     p.Height = needed;
                 }
                 break;
@@ -370,9 +387,11 @@ private:
                 p.WideToNarrow = item.WideToNarrow;
                 p.QuietZone = item.QuietZone < 0 ? 10 : item.QuietZone;
                 if (!p.Payload.empty() && !TryInterleaved2of5Pattern(p.Payload, p.Pattern))
-                    throw EReportError("Objeto " + item.Name() + " de " + FReport.Name() +
-                                       ": o código de barras intercalado 2 de 5 precisa de uma quantidade par de "
-                                       "dígitos, recebeu '" + p.Payload + "'");
+                    throw EReportError(
+                        "Objeto " + item.Name() + " de " + FReport.Name() +
+                        ": o código de barras intercalado 2 de 5 precisa de uma quantidade par de "
+                        "dígitos, recebeu '" +
+                        p.Payload + "'");
                 break;
             case TItemKind::QRCode:
                 p.Payload = item.OnText ? item.OnText(*this) : Resolve(item.Text, item);
@@ -381,7 +400,8 @@ private:
                     try {
                         p.Qr = EncodeQr(p.Payload);
                     } catch (const EReportError& e) {
-                        throw EReportError("Objeto " + item.Name() + " de " + FReport.Name() + ": " + e.what());
+                        throw EReportError("Objeto " + item.Name() + " de " + FReport.Name() + ": " +
+                                           e.what());
                     }
                 }
                 break;
@@ -408,8 +428,8 @@ private:
         return instance;
     }
 
-    // Prints a band at the current rows: its hook, the band, its child band and its details. False when it was
-    // hidden or skipped.
+    // Prints a band at the current rows: its hook, the band, its child band and its details. False when it
+    // was hidden or skipped.
     bool PrintBand(TBand& ABand) {
         if (!ABand.Visible)
             return false;
@@ -502,8 +522,8 @@ private:
         if (ABand.Kind == TBandKind::DetailData && !ABand.MasterField.empty()) {
             const TValue* master = FindField(ABand.MasterField);
             if (!master)
-                throw EReportError("Banda " + ABand.Name() + " de " + FReport.Name() + ": campo desconhecido '" +
-                                   ABand.MasterField + "'");
+                throw EReportError("Banda " + ABand.Name() + " de " + FReport.Name() +
+                                   ": campo desconhecido '" + ABand.MasterField + "'");
             const std::size_t field = set->FieldIndex(ABand.DetailField);
             const std::string key = master->AsString();
             for (std::size_t r = 0; r < set->RowCount(); ++r)
@@ -603,7 +623,8 @@ private:
         if (AFirst)
             if (TBand* title = FPage->FindBand(TBandKind::ReportTitle))
                 PrintBand(*title);
-        if (TBand* header = FPage->FindBand(TBandKind::PageHeader); header && (!AFirst || header->PrintOnFirstPage))
+        if (TBand* header = FPage->FindBand(TBandKind::PageHeader);
+            header && (!AFirst || header->PrintOnFirstPage))
             PrintBand(*header);
         if (TBand* columns = FPage->FindBand(TBandKind::ColumnHeader))
             PrintBand(*columns);
@@ -719,10 +740,17 @@ private:
     bool BeginKeep(const TBand* AOwner) {
         if (FKeep || FReplaying)
             return false;
-        FKeep = TKeep{AOwner,        FOut->Pages.size() - 1, FOut->Pages.back().Items.size(),
-                      FCursor,       FBodyTop,               FBodyBottom,
-                      BodyEmpty(),   FFirstOfDesign,         FRunCounter,
-                      FPageRuns.back(), {}};
+        FKeep = TKeep{AOwner,
+                      FOut->Pages.size() - 1,
+                      FOut->Pages.back().Items.size(),
+                      FCursor,
+                      FBodyTop,
+                      FBodyBottom,
+                      BodyEmpty(),
+                      FFirstOfDesign,
+                      FRunCounter,
+                      FPageRuns.back(),
+                      {}};
         return true;
     }
 
@@ -737,7 +765,7 @@ private:
         for (const TInstance& instance : keep.Log)
             total += instance.Height;
         if (total > keep.BodyBottom - keep.BodyTop + Eps)
-            return;   // taller than a page: it breaks wherever it starts
+            return; // taller than a page: it breaks wherever it starts
         // It broke across pages without starting at the top: take it back and place it on a new page.
         FOut->Pages.resize(keep.Page + 1);
         FPageRuns.resize(keep.Page + 1);
@@ -787,14 +815,15 @@ private:
     std::vector<int> FPageRuns;
     int FRunCounter = 0;
     double FCursor = 0, FBodyTop = 0, FBodyBottom = 0;
-    bool FInFrame = false, FFirstOfDesign = false, FSkip = false, FNewPageRequested = false, FReplaying = false;
+    bool FInFrame = false, FFirstOfDesign = false, FSkip = false, FNewPageRequested = false,
+         FReplaying = false;
     // A child band printed for a band left out by its condition takes over that band's new page.
     bool FInheritNewPage = false;
     int FShowDepth = 0;
     std::optional<TKeep> FKeep;
 };
 
-}
+} // namespace
 
 TReportWarningLog SetReportWarningLog(TReportWarningLog ALog) {
     std::lock_guard lock(WarningLock());
@@ -803,6 +832,8 @@ TReportWarningLog SetReportWarningLog(TReportWarningLog ALog) {
     return previous;
 }
 
-TPreparedReportPtr TReport::Prepare() { return TLayout(*this).Run(); }
-
+TPreparedReportPtr TReport::Prepare() {
+    return TLayout(*this).Run();
 }
+
+} // namespace Platform::Report

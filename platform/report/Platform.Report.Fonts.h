@@ -12,7 +12,8 @@ double LineHeightMm(const TFontSpec& AFont);
 double TextWidthMm(const TFontSpec& AFont, std::string_view AText);
 // The text broken into lines that fit the width: at line breaks always, between words when wrapping (a word
 // wider than the line is broken between characters).
-std::vector<std::string> WrapText(const TFontSpec& AFont, std::string_view AText, double AWidthMm, bool AWordWrap);
+std::vector<std::string> WrapText(const TFontSpec& AFont, std::string_view AText, double AWidthMm,
+                                  bool AWordWrap);
 // True when the bytes are an image the backends can draw.
 bool IsDecodableImage(const Platform::Rtl::TBytes& ABytes);
 
@@ -20,4 +21,4 @@ bool IsDecodableImage(const Platform::Rtl::TBytes& ABytes);
 // tests; the desktop program has its own).
 void EnsureGuiApplication();
 
-}
+} // namespace Platform::Report

@@ -99,8 +99,8 @@ std::string FormatDirective(std::string_view APattern, const TValue& AValue) {
     return out;
 }
 
-// A "%" followed by [-][width][.precision] and one of the directive letters; a "%" elsewhere (as in "##0.00 %")
-// is a literal of a FormatFloat mask.
+// A "%" followed by [-][width][.precision] and one of the directive letters; a "%" elsewhere (as in "##0.00
+// %") is a literal of a FormatFloat mask.
 bool HasDirective(std::string_view APattern) {
     for (std::size_t i = 0; i < APattern.size(); ++i) {
         if (APattern[i] != '%')
@@ -120,17 +120,27 @@ Platform::Rtl::TDateTime AsDate(const TValue& AValue, const TDisplayFormat& AFor
     if (AValue.Type() == TVarType::String) {
         Platform::Rtl::TDateTime value;
         if (!Platform::Rtl::TryStrToDateTime(AValue.AsString(), value))
-            throw EReportError("'" + AValue.AsString() + "' não é uma data para o formato " + AFormat.Pattern);
+            throw EReportError("'" + AValue.AsString() + "' não é uma data para o formato " +
+                               AFormat.Pattern);
         return value;
     }
     if (AValue.Type() == TVarType::DateTime || IsNumber(AValue))
         return AValue.AsDateTime();
-    throw EReportError("O formato de data " + AFormat.Pattern + " não serve a um valor " + VarTypeName(AValue.Type()));
+    throw EReportError("O formato de data " + AFormat.Pattern + " não serve a um valor " +
+                       VarTypeName(AValue.Type()));
 }
 
 bool IsMaskPosition(char c) {
     switch (c) {
-    case '0': case '9': case '#': case 'L': case 'l': case 'A': case 'a': case 'C': case 'c':
+    case '0':
+    case '9':
+    case '#':
+    case 'L':
+    case 'l':
+    case 'A':
+    case 'a':
+    case 'C':
+    case 'c':
         return true;
     default:
         return false;
@@ -140,8 +150,8 @@ bool IsMaskPosition(char c) {
 // One element of a parsed mask: an input position or a literal, with the case rule in force there.
 struct TMaskElement {
     bool Input;
-    std::string Literal;   // one UTF-8 character
-    int Case;              // 0 as is, 1 upper, -1 lower
+    std::string Literal; // one UTF-8 character
+    int Case;            // 0 as is, 1 upper, -1 lower
 };
 
 std::string CharAt(std::string_view AText, std::size_t& AIndex) {
@@ -152,7 +162,7 @@ std::string CharAt(std::string_view AText, std::size_t& AIndex) {
     return std::string(AText.substr(start, AIndex - start));
 }
 
-}
+} // namespace
 
 TDisplayFormat TDisplayFormat::ForValue(const TValue& AValue, std::string APattern, std::string ANullText) {
     TFormatKind kind = TFormatKind::Mask;
@@ -200,7 +210,8 @@ std::string FormatValue(const TValue& AValue, const TDisplayFormat& AFormat) {
         if (AValue.Type() == TVarType::String) {
             TDecimal number;
             if (!TDecimal::TryParse(AValue.AsString(), number))
-                throw EReportError("'" + AValue.AsString() + "' não é um número para o formato " + AFormat.Pattern);
+                throw EReportError("'" + AValue.AsString() + "' não é um número para o formato " +
+                                   AFormat.Pattern);
             return Platform::Rtl::FormatFloat(AFormat.Pattern, number);
         }
         return FloatMask(AValue, AFormat.Pattern);
@@ -299,4 +310,4 @@ std::string FormatMaskText(std::string_view AMask, std::string_view AValue) {
     return out;
 }
 
-}
+} // namespace Platform::Report

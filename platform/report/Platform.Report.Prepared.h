@@ -1,5 +1,6 @@
-// The prepared-page model: what a report looks like once laid out, page by page, in millimetres. Every backend
-// (PDF, PNG, printer, preview) draws this model and nothing else, so tests read the pages without drawing.
+// The prepared-page model: what a report looks like once laid out, page by page, in millimetres. Every
+// backend (PDF, PNG, printer, preview) draws this model and nothing else, so tests read the pages without
+// drawing.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ constexpr std::uint32_t NoColor = 0xFF000000u;
 
 struct TFontSpec {
     std::string Family = "DejaVu Sans";
-    double Size = 9;   // points
+    double Size = 9; // points
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
@@ -28,16 +29,16 @@ struct TFontSpec {
 
 struct TFrame {
     bool Left = false, Top = false, Right = false, Bottom = false;
-    double Width = 0.2;   // mm
+    double Width = 0.2; // mm
     std::uint32_t Color = 0x000000;
     bool Any() const { return Left || Top || Right || Bottom; }
 };
 
-// One object on a page. Left/Top/Width/Height are the object's box in mm from the page's top left corner (a line
-// runs from (Left, Top) to (Left + Width, Top + Height)).
+// One object on a page. Left/Top/Width/Height are the object's box in mm from the page's top left corner (a
+// line runs from (Left, Top) to (Left + Width, Top + Height)).
 struct TPreparedItem {
     TItemKind Kind = TItemKind::Text;
-    std::string Name;          // the template object's name
+    std::string Name; // the template object's name
     double Left = 0, Top = 0, Width = 0, Height = 0;
     // Text and hyperlink: the printed lines, joined by "\n", as the layout broke them.
     std::string Text;
@@ -46,16 +47,16 @@ struct TPreparedItem {
     TFontSpec Font;
     THAlign HAlign = THAlign::Left;
     TVAlign VAlign = TVAlign::Top;
-    double LineHeight = 0;     // mm between the baselines of two lines
-    double Padding = 0.5;      // mm between the box and the text
+    double LineHeight = 0; // mm between the baselines of two lines
+    double Padding = 0.5;  // mm between the box and the text
     TFrame Frame;
     std::uint32_t FillColor = NoColor;
-    double LineWidth = 0.2;    // mm, lines and rectangles
+    double LineWidth = 0.2; // mm, lines and rectangles
     // Picture: the image file's bytes (null for an empty picture, which draws nothing).
     std::shared_ptr<const Platform::Rtl::TBytes> Picture;
     bool KeepAspectRatio = true;
-    // Interleaved 2 of 5: the element pattern ('1' wide), the wide-to-narrow ratio and the quiet zone on either
-    // side in narrow modules; QR: the module matrix and its quiet zone in modules.
+    // Interleaved 2 of 5: the element pattern ('1' wide), the wide-to-narrow ratio and the quiet zone on
+    // either side in narrow modules; QR: the module matrix and its quiet zone in modules.
     std::string Pattern;
     double WideToNarrow = 2;
     int QuietZone = 10;
@@ -63,13 +64,13 @@ struct TPreparedItem {
 };
 
 struct TPreparedPage {
-    double Width = 210, Height = 297;   // mm
+    double Width = 210, Height = 297; // mm
     std::vector<TPreparedItem> Items;
 };
 
 // How the preview shows a report (always at page width, editing off).
 struct TPreviewOptions {
-    std::string Title;             // the window's caption; the report's name when empty
+    std::string Title; // the window's caption; the report's name when empty
 };
 
 class TPreparedReport {
@@ -90,4 +91,4 @@ public:
 
 using TPreparedReportPtr = std::shared_ptr<TPreparedReport>;
 
-}
+} // namespace Platform::Report

@@ -36,13 +36,14 @@
 namespace Platform::Report {
 
 namespace {
-constexpr int Gap = 10;   // pixels around and between pages
+constexpr int Gap = 10; // pixels around and between pages
 }
 
 // The pages one under the other at the preview's scale; a page is drawn when it comes into view.
 class TPreviewPages : public QWidget {
 public:
-    explicit TPreviewPages(const TPreparedReport& AReport, QWidget* AParent) : QWidget(AParent), FReport(AReport) {
+    explicit TPreviewPages(const TPreparedReport& AReport, QWidget* AParent)
+        : QWidget(AParent), FReport(AReport) {
         setMouseTracking(true);
     }
 
@@ -64,7 +65,8 @@ public:
     int PageTop(int APage) const {
         int y = Gap;
         for (int i = 0; i < APage && i < static_cast<int>(FReport.Pages.size()); ++i)
-            y += static_cast<int>(std::lround(FReport.Pages[static_cast<std::size_t>(i)].Height * FScale)) + Gap;
+            y += static_cast<int>(std::lround(FReport.Pages[static_cast<std::size_t>(i)].Height * FScale)) +
+                 Gap;
         return y;
     }
     int PageAt(int AY) const {
@@ -143,8 +145,8 @@ private:
     const TPreparedItem* FMark = nullptr;
 };
 
-// Where "Exportar PDF" proposes the file: the folder of the last export of this run, else the clerk's documents
-// folder (the home folder without one), never the program's own folder.
+// Where "Exportar PDF" proposes the file: the folder of the last export of this run, else the clerk's
+// documents folder (the home folder without one), never the program's own folder.
 static QString& PastaDosPdfs() {
     static QString pasta;
     if (pasta.isEmpty() || !QDir(pasta).exists()) {
@@ -168,7 +170,8 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     : QWidget(AParent), FReport(std::move(AReport)) {
     if (!FReport)
         throw EReportError("Visualização sem relatório");
-    setWindowTitle(QString::fromStdString(FReport->Options.Title.empty() ? FReport->Name : FReport->Options.Title));
+    setWindowTitle(
+        QString::fromStdString(FReport->Options.Title.empty() ? FReport->Name : FReport->Options.Title));
     setObjectName("ReportPreview");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -187,13 +190,14 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     bar->addAction(QStringLiteral("Imprimir"), this, guarded([this] { Print(); }))->setObjectName("actPrint");
     bar->addAction(QStringLiteral("Exportar PDF"), this, guarded([this] {
                        const QString path = QFileDialog::getSaveFileName(
-                           this, QStringLiteral("Exportar PDF"), QDir(PastaDosPdfs()).filePath(NomeArquivoPdf()),
-                           QStringLiteral("PDF (*.pdf)"));
+                           this, QStringLiteral("Exportar PDF"),
+                           QDir(PastaDosPdfs()).filePath(NomeArquivoPdf()), QStringLiteral("PDF (*.pdf)"));
                        if (!path.isEmpty()) {
                            PastaDosPdfs() = QFileInfo(path).absolutePath();
                            ExportPdf(path);
                        }
-                   }))->setObjectName("actExportPdf");
+                   }))
+        ->setObjectName("actExportPdf");
     bar->addSeparator();
     bar->addAction(QStringLiteral("Primeira"), this, [this] { FirstPage(); })->setObjectName("actFirst");
     bar->addAction(QStringLiteral("Anterior"), this, [this] { PriorPage(); })->setObjectName("actPrior");
@@ -212,7 +216,8 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     bar->addWidget(FFindEdit);
     const auto find = [this] {
         if (!FFindEdit->text().isEmpty() && !Find(FFindEdit->text()))
-            QMessageBox::information(this, QStringLiteral("Informação"), QStringLiteral("Texto não encontrado."));
+            QMessageBox::information(this, QStringLiteral("Informação"),
+                                     QStringLiteral("Texto não encontrado."));
     };
     bar->addAction(QStringLiteral("Localizar"), this, find)->setObjectName("actFind");
     connect(FFindEdit, &QLineEdit::returnPressed, this, find);
@@ -232,9 +237,13 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
 
 TReportPreview::~TReportPreview() = default;
 
-int TReportPreview::PageCount() const { return static_cast<int>(FReport->Pages.size()); }
+int TReportPreview::PageCount() const {
+    return static_cast<int>(FReport->Pages.size());
+}
 
-int TReportPreview::CurrentPage() const { return FPages->PageAt(FScroll->verticalScrollBar()->value() + Gap); }
+int TReportPreview::CurrentPage() const {
+    return FPages->PageAt(FScroll->verticalScrollBar()->value() + Gap);
+}
 
 void TReportPreview::GoToPage(int APage) {
     if (PageCount() == 0)
@@ -260,8 +269,8 @@ bool TReportPreview::Find(const QString& AText) {
                 FFoundItem = i;
                 FPages->Mark(page, &item);
                 // The found text goes near the top of the view, so the page it is on is the current one.
-                FScroll->verticalScrollBar()->setValue(FPages->PageTop(page) + static_cast<int>(item.Top * Scale()) -
-                                                       40);
+                FScroll->verticalScrollBar()->setValue(FPages->PageTop(page) +
+                                                       static_cast<int>(item.Top * Scale()) - 40);
                 FScroll->ensureVisible(static_cast<int>(Gap + item.Left * Scale()),
                                        FScroll->verticalScrollBar()->value() + 40, 20, 0);
                 UpdateLabel();
@@ -273,7 +282,9 @@ bool TReportPreview::Find(const QString& AText) {
     return false;
 }
 
-void TReportPreview::ExportPdf(const QString& APath) { Platform::Report::ExportPdf(*FReport, APath.toStdString()); }
+void TReportPreview::ExportPdf(const QString& APath) {
+    Platform::Report::ExportPdf(*FReport, APath.toStdString());
+}
 
 void TReportPreview::Print() {
     QPrinter printer(QPrinter::HighResolution);
@@ -283,7 +294,9 @@ void TReportPreview::Print() {
         PrintReport(*FReport, printer);
 }
 
-double TReportPreview::Scale() const { return FPages->Scale(); }
+double TReportPreview::Scale() const {
+    return FPages->Scale();
+}
 
 void TReportPreview::FitWidth() {
     double widest = 1;
@@ -336,9 +349,11 @@ QMdiArea* FindHost() {
     return nullptr;
 }
 
-}
+} // namespace
 
-void SetPreviewHost(QMdiArea* AHost) { PreviewHost() = AHost; }
+void SetPreviewHost(QMdiArea* AHost) {
+    PreviewHost() = AHost;
+}
 
 TShowReportHandler SetShowReportHandler(TShowReportHandler AHandler) {
     std::lock_guard lock(HandlerLock());
@@ -362,7 +377,8 @@ void ShowReport(TPreparedReportPtr AReport) {
         throw EReportError("A visualização do relatório precisa da aplicação gráfica");
     if (QThread::currentThread() != application->thread()) {
         // Widgets live on the user interface's thread: the preview opens there.
-        QMetaObject::invokeMethod(application, [AReport] { ShowReport(AReport); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [AReport] { ShowReport(AReport); }, Qt::QueuedConnection);
         return;
     }
     auto* preview = new TReportPreview(std::move(AReport));
@@ -380,4 +396,4 @@ void ShowReport(TPreparedReportPtr AReport) {
     preview->show();
 }
 
-}
+} // namespace Platform::Report

@@ -53,8 +53,8 @@ private:
     int FFoundPage = 0, FFoundItem = -1;
 };
 
-// Where ShowReport puts previews as tabs (the main window's TMdiHost); null returns to looking for the MDI host of
-// a visible top-level window.
+// Where ShowReport puts previews as tabs (the main window's TMdiHost); null returns to looking for the MDI
+// host of a visible top-level window.
 void SetPreviewHost(QMdiArea* AHost);
 
-}
+} // namespace Platform::Report

@@ -1,5 +1,5 @@
-// Drawing prepared pages with Qt: text measuring for the layout, the page painter, and the PDF, PNG and printer
-// backends.
+// Drawing prepared pages with Qt: text measuring for the layout, the page painter, and the PDF, PNG and
+// printer backends.
 #include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
@@ -72,9 +72,12 @@ TMeasurer& Measurer() {
     return measurer;
 }
 
-double ToMm(double APixels) { return APixels * 25.4 / MeasureDpi; }
+double ToMm(double APixels) {
+    return APixels * 25.4 / MeasureDpi;
+}
 
-void WrapParagraph(const QFontMetricsF& AMetrics, const QString& AText, double AWidthPx, std::vector<std::string>& AOut) {
+void WrapParagraph(const QFontMetricsF& AMetrics, const QString& AText, double AWidthPx,
+                   std::vector<std::string>& AOut) {
     QString line;
     int i = 0;
     const int n = static_cast<int>(AText.size());
@@ -163,9 +166,11 @@ void DrawText(QPainter& APainter, const TPreparedItem& AItem, double AK, TPageFo
             document.documentLayout()->setPaintDevice(APainter.device());
             document.setDocumentMargin(0);
             document.setDefaultFont(font);
-            document.setDefaultStyleSheet(QString("a { color: %1; }").arg(MakeColor(AItem.Font.Color).name()));
-            document.setHtml(QString("<a href=\"%1\">%2</a>")
-                                 .arg(QString::fromStdString(AItem.Payload).toHtmlEscaped(), line.toHtmlEscaped()));
+            document.setDefaultStyleSheet(
+                QString("a { color: %1; }").arg(MakeColor(AItem.Font.Color).name()));
+            document.setHtml(
+                QString("<a href=\"%1\">%2</a>")
+                    .arg(QString::fromStdString(AItem.Payload).toHtmlEscaped(), line.toHtmlEscaped()));
             APainter.save();
             APainter.translate(x, y);
             document.drawContents(&APainter);
@@ -218,7 +223,8 @@ void DrawQr(QPainter& APainter, const TPreparedItem& AItem, double AK) {
     const TQrMatrix& qr = *AItem.Qr;
     const double side = std::min(AItem.Width, AItem.Height) * AK;
     const double module = side / (qr.Size + 2 * AItem.QuietZone);
-    const double left = AItem.Left * AK + AItem.QuietZone * module, top = AItem.Top * AK + AItem.QuietZone * module;
+    const double left = AItem.Left * AK + AItem.QuietZone * module,
+                 top = AItem.Top * AK + AItem.QuietZone * module;
     for (int y = 0; y < qr.Size; ++y)
         for (int x = 0; x < qr.Size; ++x)
             if (qr.At(x, y))
@@ -265,7 +271,7 @@ void PaintPages(const TPreparedReport& AReport, TDevice& ADevice, const std::str
     painter.end();
 }
 
-}
+} // namespace
 
 double LineHeightMm(const TFontSpec& AFont) {
     std::lock_guard lock(Measurer().Lock);
@@ -277,7 +283,8 @@ double TextWidthMm(const TFontSpec& AFont, std::string_view AText) {
     return ToMm(Measurer().Metrics(AFont).horizontalAdvance(Clean(AText)));
 }
 
-std::vector<std::string> WrapText(const TFontSpec& AFont, std::string_view AText, double AWidthMm, bool AWordWrap) {
+std::vector<std::string> WrapText(const TFontSpec& AFont, std::string_view AText, double AWidthMm,
+                                  bool AWordWrap) {
     std::lock_guard lock(Measurer().Lock);
     const QFontMetricsF& metrics = Measurer().Metrics(AFont);
     std::vector<std::string> lines;
@@ -359,7 +366,8 @@ void ExportPdf(const TPreparedReport& AReport, const std::string& APath) {
     QPdfWriter writer(QString::fromStdString(APath));
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Zuv"));
-    writer.setTitle(QString::fromStdString(AReport.Options.Title.empty() ? AReport.Name : AReport.Options.Title));
+    writer.setTitle(
+        QString::fromStdString(AReport.Options.Title.empty() ? AReport.Name : AReport.Options.Title));
     PaintPages(AReport, writer, APath);
 }
 
@@ -405,4 +413,4 @@ bool PrintOnPrinter(const TPreparedReport& AReport, bool AChoosePrinter) {
     return true;
 }
 
-}
+} // namespace Platform::Report

@@ -8,8 +8,10 @@
 namespace Platform::Report {
 
 namespace {
-std::string RegistryKey(std::string_view AName) { return Platform::Rtl::UpperCase(AName); }
+std::string RegistryKey(std::string_view AName) {
+    return Platform::Rtl::UpperCase(AName);
 }
+} // namespace
 
 void TReportItem::LoadPicture(Platform::Rtl::TBytes ABytes) {
     if (ABytes.empty())
@@ -65,32 +67,38 @@ TReportItem& TBand::AddItem(std::unique_ptr<TReportItem> AItem) {
 
 TReportItem& TBand::AddText(std::string AName, double ALeft, double ATop, double AWidth, double AHeight,
                             std::string AText) {
-    auto item = std::make_unique<TReportItem>(std::move(AName), TItemKind::Text, ALeft, ATop, AWidth, AHeight);
+    auto item =
+        std::make_unique<TReportItem>(std::move(AName), TItemKind::Text, ALeft, ATop, AWidth, AHeight);
     item->Text = std::move(AText);
     return AddItem(std::move(item));
 }
 
 TReportItem& TBand::AddLine(std::string AName, double ALeft, double ATop, double AWidth, double AHeight) {
-    return AddItem(std::make_unique<TReportItem>(std::move(AName), TItemKind::Line, ALeft, ATop, AWidth, AHeight));
+    return AddItem(
+        std::make_unique<TReportItem>(std::move(AName), TItemKind::Line, ALeft, ATop, AWidth, AHeight));
 }
 
-TReportItem& TBand::AddRectangle(std::string AName, double ALeft, double ATop, double AWidth, double AHeight) {
+TReportItem& TBand::AddRectangle(std::string AName, double ALeft, double ATop, double AWidth,
+                                 double AHeight) {
     return AddItem(
         std::make_unique<TReportItem>(std::move(AName), TItemKind::Rectangle, ALeft, ATop, AWidth, AHeight));
 }
 
 TReportItem& TBand::AddPicture(std::string AName, double ALeft, double ATop, double AWidth, double AHeight) {
-    return AddItem(std::make_unique<TReportItem>(std::move(AName), TItemKind::Picture, ALeft, ATop, AWidth, AHeight));
+    return AddItem(
+        std::make_unique<TReportItem>(std::move(AName), TItemKind::Picture, ALeft, ATop, AWidth, AHeight));
 }
 
-TReportItem& TBand::AddBarcode2of5(std::string AName, double ALeft, double ATop, double AWidth, double AHeight,
-                                   std::string ADigits) {
-    auto item = std::make_unique<TReportItem>(std::move(AName), TItemKind::Barcode2of5, ALeft, ATop, AWidth, AHeight);
+TReportItem& TBand::AddBarcode2of5(std::string AName, double ALeft, double ATop, double AWidth,
+                                   double AHeight, std::string ADigits) {
+    auto item =
+        std::make_unique<TReportItem>(std::move(AName), TItemKind::Barcode2of5, ALeft, ATop, AWidth, AHeight);
     item->Text = std::move(ADigits);
     return AddItem(std::move(item));
 }
 
-TReportItem& TBand::AddQRCode(std::string AName, double ALeft, double ATop, double ASize, std::string APayload) {
+TReportItem& TBand::AddQRCode(std::string AName, double ALeft, double ATop, double ASize,
+                              std::string APayload) {
     auto item = std::make_unique<TReportItem>(std::move(AName), TItemKind::QRCode, ALeft, ATop, ASize, ASize);
     item->Text = std::move(APayload);
     return AddItem(std::move(item));
@@ -98,7 +106,8 @@ TReportItem& TBand::AddQRCode(std::string AName, double ALeft, double ATop, doub
 
 TReportItem& TBand::AddHyperlink(std::string AName, double ALeft, double ATop, double AWidth, double AHeight,
                                  std::string AText, std::string AUrl) {
-    auto item = std::make_unique<TReportItem>(std::move(AName), TItemKind::Hyperlink, ALeft, ATop, AWidth, AHeight);
+    auto item =
+        std::make_unique<TReportItem>(std::move(AName), TItemKind::Hyperlink, ALeft, ATop, AWidth, AHeight);
     item->Text = std::move(AText);
     item->Url = std::move(AUrl);
     item->Font.Color = 0x0000EE;
@@ -269,7 +278,8 @@ std::vector<TReport::TVariableEntry> TReport::Variables() const {
 }
 
 std::vector<std::shared_ptr<const TRowSet>> TReport::DataSets() const {
-    std::vector<std::pair<std::string, std::shared_ptr<const TRowSet>>> sets(FDataSets.begin(), FDataSets.end());
+    std::vector<std::pair<std::string, std::shared_ptr<const TRowSet>>> sets(FDataSets.begin(),
+                                                                             FDataSets.end());
     std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<const TRowSet>> out;
     for (auto& [key, set] : sets)
@@ -277,7 +287,9 @@ std::vector<std::shared_ptr<const TRowSet>> TReport::DataSets() const {
     return out;
 }
 
-bool TReport::HasVariable(std::string_view AName) const { return FVariables.count(RegistryKey(AName)) != 0; }
+bool TReport::HasVariable(std::string_view AName) const {
+    return FVariables.count(RegistryKey(AName)) != 0;
+}
 
 const TValue& TReport::Variable(std::string_view AName) const {
     const auto found = FVariables.find(RegistryKey(AName));
@@ -287,14 +299,22 @@ const TValue& TReport::Variable(std::string_view AName) const {
 }
 
 void TReport::AddSum(std::string AName, std::string ADataBand, std::string AField, std::string AResetBand) {
-    FAggregates.push_back(
-        {std::move(AName), std::move(ADataBand), std::move(AField), std::move(AResetBand), TAggregateKind::Sum, {}});
+    FAggregates.push_back({std::move(AName),
+                           std::move(ADataBand),
+                           std::move(AField),
+                           std::move(AResetBand),
+                           TAggregateKind::Sum,
+                           {}});
 }
 
-void TReport::AddSum(std::string AName, std::string ADataBand, std::function<TValue(const TPrintContext&)> AValue,
-                     std::string AResetBand) {
-    FAggregates.push_back(
-        {std::move(AName), std::move(ADataBand), {}, std::move(AResetBand), TAggregateKind::Sum, std::move(AValue)});
+void TReport::AddSum(std::string AName, std::string ADataBand,
+                     std::function<TValue(const TPrintContext&)> AValue, std::string AResetBand) {
+    FAggregates.push_back({std::move(AName),
+                           std::move(ADataBand),
+                           {},
+                           std::move(AResetBand),
+                           TAggregateKind::Sum,
+                           std::move(AValue)});
 }
 
 void TReport::AddCount(std::string AName, std::string ADataBand, std::string AResetBand) {
@@ -315,19 +335,24 @@ TReportObject& TReport::Object(std::string_view AName) const {
 }
 
 namespace {
-template <class T>
-T& Typed(const TReport& AReport, std::string_view AName) {
+template <class T> T& Typed(const TReport& AReport, std::string_view AName) {
     T* object = dynamic_cast<T*>(&AReport.Object(AName));
     if (!object)
         throw EReportError("Objeto não encontrado em " + AReport.Name() + ": " + std::string(AName) +
                            " é de outro tipo");
     return *object;
 }
-}
+} // namespace
 
-TReportItem& TReport::Item(std::string_view AName) const { return Typed<TReportItem>(*this, AName); }
-TBand& TReport::Band(std::string_view AName) const { return Typed<TBand>(*this, AName); }
-TReportPage& TReport::Page(std::string_view AName) const { return Typed<TReportPage>(*this, AName); }
+TReportItem& TReport::Item(std::string_view AName) const {
+    return Typed<TReportItem>(*this, AName);
+}
+TBand& TReport::Band(std::string_view AName) const {
+    return Typed<TBand>(*this, AName);
+}
+TReportPage& TReport::Page(std::string_view AName) const {
+    return Typed<TReportPage>(*this, AName);
+}
 
 std::vector<const TPreparedItem*> TPreparedReport::FindItems(std::string_view AName) const {
     std::vector<const TPreparedItem*> items;
@@ -360,4 +385,4 @@ std::string TPreparedReport::PageText(std::size_t APage) const {
     return text;
 }
 
-}
+} // namespace Platform::Report

@@ -1,4 +1,5 @@
-// Report templates written in C++: design pages, bands and items, found by name, with typed data and variables.
+// Report templates written in C++: design pages, bands and items, found by name, with typed data and
+// variables.
 //
 // A template is built once per launch with the builder members below and prepared into pages
 // (Platform.Report.Prepared.h). Texts hold placeholders in brackets, resolved by name (never evaluated):
@@ -58,8 +59,8 @@ public:
     virtual int Line() const = 0;
 };
 
-// What a band hook may change: the template's objects (visibility, texts, pictures), variables, and where the band
-// goes.
+// What a band hook may change: the template's objects (visibility, texts, pictures), variables, and where the
+// band goes.
 class TBandContext : public TPrintContext {
 public:
     virtual TReport& Report() = 0;
@@ -80,7 +81,8 @@ using TBandHook = std::function<void(TBandContext&)>;
 class TReportItem : public TReportObject {
 public:
     TReportItem(std::string AName, TItemKind AKind, double ALeft, double ATop, double AWidth, double AHeight)
-        : TReportObject(std::move(AName)), Kind(AKind), Left(ALeft), Top(ATop), Width(AWidth), Height(AHeight) {}
+        : TReportObject(std::move(AName)), Kind(AKind), Left(ALeft), Top(ATop), Width(AWidth),
+          Height(AHeight) {}
 
     TItemKind Kind;
     double Left, Top, Width, Height;
@@ -100,7 +102,7 @@ public:
     std::uint32_t FillColor = NoColor;
     double LineWidth = 0.2;
     double WideToNarrow = 2;
-    int QuietZone = -1;        // modules; -1: 10 for interleaved 2 of 5, 4 for QR
+    int QuietZone = -1; // modules; -1: 10 for interleaved 2 of 5, 4 for QR
     bool KeepAspectRatio = true;
     // Picture: draws the report's own picture (TReport::Picture, a bank's logo) instead of bytes of its own.
     bool ReportPicture = false;
@@ -124,19 +126,19 @@ private:
 };
 
 enum class TBandKind {
-    ReportTitle,    // once, at the top of the design page's first output page (above the page header)
-    PageHeader,     // at the top of every page
-    ColumnHeader,   // under the page header on every page
-    MasterData,     // once per row of its row set
-    DetailData,     // once per row of its row set that matches the printing row (its link), after that row
-    DetailHeader,   // before and after a detail band's rows (with the detail band, the sub-report)
+    ReportTitle,  // once, at the top of the design page's first output page (above the page header)
+    PageHeader,   // at the top of every page
+    ColumnHeader, // under the page header on every page
+    MasterData,   // once per row of its row set
+    DetailData,   // once per row of its row set that matches the printing row (its link), after that row
+    DetailHeader, // before and after a detail band's rows (with the detail band, the sub-report)
     DetailFooter,
-    GroupHeader,    // when the group's key changes, before the rows of the group
-    GroupFooter,    // after the last row of the group
-    Child,          // right after its parent band
-    ReportSummary,  // after the last row of the design page
-    PageFooter,     // at the bottom of every page
-    Overlay         // over the whole printable area of every page, drawn last
+    GroupHeader,   // when the group's key changes, before the rows of the group
+    GroupFooter,   // after the last row of the group
+    Child,         // right after its parent band
+    ReportSummary, // after the last row of the design page
+    PageFooter,    // at the bottom of every page
+    Overlay        // over the whole printable area of every page, drawn last
 };
 
 class TBand : public TReportObject {
@@ -153,8 +155,8 @@ public:
     // Group headers: the group's key, a field of the master's rows or a callback ("mm/yyyy" of a date, ...).
     std::string KeyField;
     TTextCallback KeyFunction;
-    // Group headers and data bands: the group (header to footer) or the band (with its child and details) moves to
-    // the next page whole when it does not fit what is left of the page and would fit an empty one.
+    // Group headers and data bands: the group (header to footer) or the band (with its child and details)
+    // moves to the next page whole when it does not fit what is left of the page and would fit an empty one.
     bool KeepTogether = false;
     // A new page before the band, unless the page's body is still empty.
     bool StartNewPage = false;
@@ -164,18 +166,19 @@ public:
     bool AllowSplit = false;
     // Page headers and footers: also on the first page.
     bool PrintOnFirstPage = true;
-    // The band prints only when this variable, aggregate or field holds a true value ("not NAME": a false one).
-    // False are null, false, 0 and the empty text; any other value is true.
+    // The band prints only when this variable, aggregate or field holds a true value ("not NAME": a false
+    // one). False are null, false, 0 and the empty text; any other value is true.
     std::string PrintIf;
-    // A band that PrintIf or SkipEvery leaves out still prints its child band (which then takes over the band's
-    // StartNewPage).
+    // A band that PrintIf or SkipEvery leaves out still prints its child band (which then takes over the
+    // band's StartNewPage).
     bool PrintChildIfHidden = false;
     // The band is left out on every n-th line of the data band being printed (a booklet's cut line after the
     // last slip of a sheet); 0: never.
     int SkipEvery = 0;
     // Data bands: a new page before rows n + 1, 2n + 1, ... (n slips a sheet); 0: no such break.
     int RowsPerPage = 0;
-    // Before the band is laid out (visibility, texts, counters, new page when a key changes) and after it is placed.
+    // Before the band is laid out (visibility, texts, counters, new page when a key changes) and after it is
+    // placed.
     TBandHook OnBeforePrint;
     TBandHook OnAfterPrint;
 
@@ -194,8 +197,8 @@ public:
     // Related bands.
     TBand& AddChild(std::string AName, double AHeight);
     // A master or detail band's detail: printed after each of its rows, for the rows of ADataSet whose
-    // ADetailField equals AMasterField of that row (both empty: all rows). Any band may carry one (a summary's
-    // totals sub-report, for one).
+    // ADetailField equals AMasterField of that row (both empty: all rows). Any band may carry one (a
+    // summary's totals sub-report, for one).
     TBand& AddDetail(std::string AName, double AHeight, std::string ADataSet, std::string AMasterField = {},
                      std::string ADetailField = {});
     // A detail band's header and footer.
@@ -228,7 +231,7 @@ class TReportPage : public TReportObject {
 public:
     TReportPage(TReport& AReport, std::string AName) : TReportObject(std::move(AName)), FReport(&AReport) {}
 
-    double PaperWidth = 210, PaperHeight = 297;   // mm, A4 portrait
+    double PaperWidth = 210, PaperHeight = 297; // mm, A4 portrait
     double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
     // [GroupPage#] and [GroupPages#] start again on this design page.
     bool ResetPageNumbers = false;
@@ -238,9 +241,9 @@ public:
     // The width between the margins.
     double PrintableWidth() const { return PaperWidth - MarginLeft - MarginRight; }
 
-    // Title, page header, column header, summary, page footer and overlay (one of each), and master data bands,
-    // printed one after the other in the order added. A Child band added here is a free band: printed only when a
-    // hook shows it.
+    // Title, page header, column header, summary, page footer and overlay (one of each), and master data
+    // bands, printed one after the other in the order added. A Child band added here is a free band: printed
+    // only when a hook shows it.
     TBand& AddBand(TBandKind AKind, std::string AName, double AHeight);
     TBand& AddMasterData(std::string AName, double AHeight, std::string ADataSet);
 
@@ -273,8 +276,8 @@ public:
 
     const std::string& Name() const { return FName; }
     TPreviewOptions PreviewOptions;
-    // The report's own picture, drawn by the picture items marked ReportPicture (JPEG or PNG bytes; none: they
-    // print nothing).
+    // The report's own picture, drawn by the picture items marked ReportPicture (JPEG or PNG bytes; none:
+    // they print nothing).
     std::shared_ptr<const Platform::Rtl::TBytes> Picture;
 
     TReportPage& AddPage(std::string AName);
@@ -300,8 +303,9 @@ public:
     // Every row set, in the order of their names.
     std::vector<std::shared_ptr<const TRowSet>> DataSets() const;
 
-    // Sums and counts over the rows of a data band, reset when AResetBand (a group header) prints, else over the
-    // whole report. A sum adds a field (or the callback's value) of each printed row exactly, as a decimal.
+    // Sums and counts over the rows of a data band, reset when AResetBand (a group header) prints, else over
+    // the whole report. A sum adds a field (or the callback's value) of each printed row exactly, as a
+    // decimal.
     void AddSum(std::string AName, std::string ADataBand, std::string AField, std::string AResetBand = {});
     void AddSum(std::string AName, std::string ADataBand, std::function<TValue(const TPrintContext&)> AValue,
                 std::string AResetBand = {});
@@ -319,7 +323,8 @@ public:
     std::function<void(TReport&)> OnStartReport;
 
     // Lays the visible pages out with the current data, variables and objects into a new prepared report.
-    // EReportError for an unknown name, an unusable barcode or QR payload, or a missing row set, naming the object.
+    // EReportError for an unknown name, an unusable barcode or QR payload, or a missing row set, naming the
+    // object.
     TPreparedReportPtr Prepare();
 
     // Used by the builders: every new object is registered by name here (EReportError on a repeated name).
@@ -346,4 +351,4 @@ private:
     std::vector<TAggregateDef> FAggregates;
 };
 
-}
+} // namespace Platform::Report

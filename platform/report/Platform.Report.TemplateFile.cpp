@@ -1,4 +1,5 @@
-// The engine's template files: the writer and the reader of the XML text described in docs/REPORT-TEMPLATES.md.
+// The engine's template files: the writer and the reader of the XML text described in
+// docs/REPORT-TEMPLATES.md.
 #include "Platform.Report.TemplateFile.h"
 
 #include <charconv>
@@ -24,22 +25,27 @@ constexpr int MaxDepth = 32;
 constexpr std::size_t MaxObjects = 200000;
 constexpr std::size_t MaxFileBytes = 64u << 20;
 
-// --- names of the kinds ------------------------------------------------------------------------------------------
+// --- names of the kinds
+// ------------------------------------------------------------------------------------------
 
-template <class E>
-struct TNamed {
+template <class E> struct TNamed {
     E Value;
     const char* Name;
 };
 
-constexpr TNamed<TBandKind> BandKinds[] = {
-    {TBandKind::ReportTitle, "report-title"},     {TBandKind::PageHeader, "page-header"},
-    {TBandKind::ColumnHeader, "column-header"},   {TBandKind::MasterData, "master-data"},
-    {TBandKind::DetailData, "detail-data"},       {TBandKind::DetailHeader, "detail-header"},
-    {TBandKind::DetailFooter, "detail-footer"},   {TBandKind::GroupHeader, "group-header"},
-    {TBandKind::GroupFooter, "group-footer"},     {TBandKind::Child, "child"},
-    {TBandKind::ReportSummary, "report-summary"}, {TBandKind::PageFooter, "page-footer"},
-    {TBandKind::Overlay, "overlay"}};
+constexpr TNamed<TBandKind> BandKinds[] = {{TBandKind::ReportTitle, "report-title"},
+                                           {TBandKind::PageHeader, "page-header"},
+                                           {TBandKind::ColumnHeader, "column-header"},
+                                           {TBandKind::MasterData, "master-data"},
+                                           {TBandKind::DetailData, "detail-data"},
+                                           {TBandKind::DetailHeader, "detail-header"},
+                                           {TBandKind::DetailFooter, "detail-footer"},
+                                           {TBandKind::GroupHeader, "group-header"},
+                                           {TBandKind::GroupFooter, "group-footer"},
+                                           {TBandKind::Child, "child"},
+                                           {TBandKind::ReportSummary, "report-summary"},
+                                           {TBandKind::PageFooter, "page-footer"},
+                                           {TBandKind::Overlay, "overlay"}};
 
 constexpr TNamed<TItemKind> ItemKinds[] = {{TItemKind::Text, "text"},
                                            {TItemKind::Line, "line"},
@@ -49,24 +55,24 @@ constexpr TNamed<TItemKind> ItemKinds[] = {{TItemKind::Text, "text"},
                                            {TItemKind::QRCode, "qrcode"},
                                            {TItemKind::Hyperlink, "hyperlink"}};
 
-constexpr TNamed<THAlign> HAligns[] = {{THAlign::Left, "left"}, {THAlign::Center, "center"}, {THAlign::Right, "right"}};
-constexpr TNamed<TVAlign> VAligns[] = {{TVAlign::Top, "top"}, {TVAlign::Center, "center"}, {TVAlign::Bottom, "bottom"}};
+constexpr TNamed<THAlign> HAligns[] = {
+    {THAlign::Left, "left"}, {THAlign::Center, "center"}, {THAlign::Right, "right"}};
+constexpr TNamed<TVAlign> VAligns[] = {
+    {TVAlign::Top, "top"}, {TVAlign::Center, "center"}, {TVAlign::Bottom, "bottom"}};
 constexpr TNamed<TFormatKind> FormatKinds[] = {{TFormatKind::None, "none"},
                                                {TFormatKind::Number, "number"},
                                                {TFormatKind::DateTime, "date"},
                                                {TFormatKind::Mask, "mask"}};
-constexpr TNamed<TFieldKind> FieldKinds[] = {{TFieldKind::Integer, "integer"}, {TFieldKind::Decimal, "decimal"},
-                                             {TFieldKind::Text, "text"},       {TFieldKind::Date, "date"},
-                                             {TFieldKind::DateTime, "datetime"}, {TFieldKind::Blob, "blob"},
-                                             {TFieldKind::Boolean, "boolean"}};
-constexpr TNamed<TVarType> VarTypes[] = {{TVarType::Null, "null"},         {TVarType::Integer, "integer"},
-                                         {TVarType::Int64, "int64"},       {TVarType::Decimal, "decimal"},
-                                         {TVarType::Double, "double"},     {TVarType::String, "text"},
-                                         {TVarType::Boolean, "boolean"},   {TVarType::DateTime, "datetime"},
-                                         {TVarType::Bytes, "bytes"}};
+constexpr TNamed<TFieldKind> FieldKinds[] = {
+    {TFieldKind::Integer, "integer"}, {TFieldKind::Decimal, "decimal"},   {TFieldKind::Text, "text"},
+    {TFieldKind::Date, "date"},       {TFieldKind::DateTime, "datetime"}, {TFieldKind::Blob, "blob"},
+    {TFieldKind::Boolean, "boolean"}};
+constexpr TNamed<TVarType> VarTypes[] = {
+    {TVarType::Null, "null"},       {TVarType::Integer, "integer"},   {TVarType::Int64, "int64"},
+    {TVarType::Decimal, "decimal"}, {TVarType::Double, "double"},     {TVarType::String, "text"},
+    {TVarType::Boolean, "boolean"}, {TVarType::DateTime, "datetime"}, {TVarType::Bytes, "bytes"}};
 
-template <class E, std::size_t N>
-const char* NameOf(const TNamed<E> (&ATable)[N], E AValue) {
+template <class E, std::size_t N> const char* NameOf(const TNamed<E> (&ATable)[N], E AValue) {
     for (const auto& entry : ATable)
         if (entry.Value == AValue)
             return entry.Name;
@@ -83,7 +89,8 @@ bool ValueOf(const TNamed<E> (&ATable)[N], std::string_view AName, E& AValue) {
     return false;
 }
 
-// --- numbers and colours -----------------------------------------------------------------------------------------
+// --- numbers and colours
+// -----------------------------------------------------------------------------------------
 
 std::string Number(double AValue) {
     char buffer[64];
@@ -99,11 +106,16 @@ std::string Color(std::uint32_t AColor) {
     return buffer;
 }
 
-QString Q(std::string_view AText) { return QString::fromUtf8(AText.data(), static_cast<qsizetype>(AText.size())); }
+QString Q(std::string_view AText) {
+    return QString::fromUtf8(AText.data(), static_cast<qsizetype>(AText.size()));
+}
 
-std::string S(QStringView AText) { return AText.toUtf8().toStdString(); }
+std::string S(QStringView AText) {
+    return AText.toUtf8().toStdString();
+}
 
-// --- the writer --------------------------------------------------------------------------------------------------
+// --- the writer
+// --------------------------------------------------------------------------------------------------
 
 class TWriter {
 public:
@@ -319,8 +331,9 @@ private:
             Attr("url", AItem.Url);
         if (AItem.Frame.Any()) {
             std::string sides;
-            for (auto [on, side] : {std::pair{AItem.Frame.Left, "left"}, std::pair{AItem.Frame.Top, "top"},
-                                    std::pair{AItem.Frame.Right, "right"}, std::pair{AItem.Frame.Bottom, "bottom"}})
+            for (auto [on, side] :
+                 {std::pair{AItem.Frame.Left, "left"}, std::pair{AItem.Frame.Top, "top"},
+                  std::pair{AItem.Frame.Right, "right"}, std::pair{AItem.Frame.Bottom, "bottom"}})
                 if (on)
                     sides += (sides.empty() ? "" : " ") + std::string(side);
             Attr("frame", sides);
@@ -341,10 +354,10 @@ private:
             Flag("keep-aspect-ratio", AItem.KeepAspectRatio, true);
             Flag("report-picture", AItem.ReportPicture, false);
             if (AItem.Picture())
-                FXml.writeCharacters(QString::fromLatin1(
-                    QByteArray(reinterpret_cast<const char*>(AItem.Picture()->data()),
-                               static_cast<qsizetype>(AItem.Picture()->size()))
-                        .toBase64()));
+                FXml.writeCharacters(
+                    QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(AItem.Picture()->data()),
+                                                   static_cast<qsizetype>(AItem.Picture()->size()))
+                                            .toBase64()));
         } else if (!AItem.Text.empty()) {
             FXml.writeCharacters(Q(AItem.Text));
         }
@@ -356,7 +369,8 @@ private:
     QXmlStreamWriter FXml;
 };
 
-// --- the reader --------------------------------------------------------------------------------------------------
+// --- the reader
+// --------------------------------------------------------------------------------------------------
 
 class EInvalid : public std::runtime_error {
 public:
@@ -388,8 +402,9 @@ public:
             if (FXml.hasError())
                 XmlFail();
         } catch (const EInvalid& e) {
-            throw EReportError(std::string("Modelo de relatório inválido") + (FSource.empty() ? "" : " em " + FSource) +
-                               ", linha " + std::to_string(FXml.lineNumber()) + ": " + e.what());
+            throw EReportError(std::string("Modelo de relatório inválido") +
+                               (FSource.empty() ? "" : " em " + FSource) + ", linha " +
+                               std::to_string(FXml.lineNumber()) + ": " + e.what());
         }
         return std::move(FReport);
     }
@@ -439,7 +454,8 @@ private:
     std::string Content() {
         const QString text = FXml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (FXml.hasError()) {
-            if (FXml.error() == QXmlStreamReader::CustomError || FXml.error() == QXmlStreamReader::UnexpectedElementError)
+            if (FXml.error() == QXmlStreamReader::CustomError ||
+                FXml.error() == QXmlStreamReader::UnexpectedElementError)
                 Fail("<" + FElement + "> não pode conter outros elementos");
             XmlFail();
         }
@@ -451,8 +467,7 @@ private:
             Fail("<" + FElement + "> não tem texto");
     }
 
-    template <class C>
-    void Allow(const C& ANames) {
+    template <class C> void Allow(const C& ANames) {
         FElement = S(FXml.name());
         for (const auto& attribute : FXml.attributes()) {
             bool known = false;
@@ -484,9 +499,11 @@ private:
         double value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
-            Fail("o atributo " + std::string(AName) + " de <" + FElement + "> não é um número: \"" + text + "\"");
+            Fail("o atributo " + std::string(AName) + " de <" + FElement + "> não é um número: \"" + text +
+                 "\"");
         if (value < AMin || value > AMax)
-            Fail("o atributo " + std::string(AName) + " de <" + FElement + "> está fora dos limites: " + text);
+            Fail("o atributo " + std::string(AName) + " de <" + FElement +
+                 "> está fora dos limites: " + text);
         return value;
     }
 
@@ -497,10 +514,11 @@ private:
         int value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-            Fail("o atributo " + std::string(AName) + " de <" + FElement + "> não é um número inteiro: \"" + text +
-                 "\"");
+            Fail("o atributo " + std::string(AName) + " de <" + FElement + "> não é um número inteiro: \"" +
+                 text + "\"");
         if (value < AMin || value > AMax)
-            Fail("o atributo " + std::string(AName) + " de <" + FElement + "> está fora dos limites: " + text);
+            Fail("o atributo " + std::string(AName) + " de <" + FElement +
+                 "> está fora dos limites: " + text);
         return value;
     }
 
@@ -512,17 +530,18 @@ private:
             return true;
         if (text == "false")
             return false;
-        Fail("o atributo " + std::string(AName) + " de <" + FElement + "> deve ser true ou false: \"" + text + "\"");
+        Fail("o atributo " + std::string(AName) + " de <" + FElement + "> deve ser true ou false: \"" + text +
+             "\"");
     }
 
-    template <class E, std::size_t N>
-    E Kind(const TNamed<E> (&ATable)[N], const char* AName, E ADefault) {
+    template <class E, std::size_t N> E Kind(const TNamed<E> (&ATable)[N], const char* AName, E ADefault) {
         if (!Has(AName))
             return ADefault;
         E value;
         const std::string text = Text(AName);
         if (!ValueOf(ATable, text, value))
-            Fail("valor desconhecido do atributo " + std::string(AName) + " de <" + FElement + ">: \"" + text + "\"");
+            Fail("valor desconhecido do atributo " + std::string(AName) + " de <" + FElement + ">: \"" +
+                 text + "\"");
         return value;
     }
 
@@ -538,12 +557,13 @@ private:
             if (result.ec == std::errc() && result.ptr == text.data() + 7)
                 return value;
         }
-        Fail("o atributo " + std::string(AName) + " de <" + FElement + "> não é uma cor #RRGGBB: \"" + text + "\"");
+        Fail("o atributo " + std::string(AName) + " de <" + FElement + "> não é uma cor #RRGGBB: \"" + text +
+             "\"");
     }
 
     Platform::Rtl::TBytes Base64(const std::string& AText) {
-        const auto result =
-            QByteArray::fromBase64Encoding(QByteArray::fromStdString(AText), QByteArray::AbortOnBase64DecodingErrors);
+        const auto result = QByteArray::fromBase64Encoding(QByteArray::fromStdString(AText),
+                                                           QByteArray::AbortOnBase64DecodingErrors);
         if (!result)
             Fail("o conteúdo de <" + FElement + "> não está em base 64");
         const QByteArray& bytes = *result;
@@ -551,8 +571,7 @@ private:
     }
 
     // Builders' own errors (a repeated name, a second band of a kind) carry the file's line.
-    template <class F>
-    auto Build(F AMake) -> decltype(AMake()) {
+    template <class F> auto Build(F AMake) -> decltype(AMake()) {
         try {
             return AMake();
         } catch (const EReportError& e) {
@@ -661,8 +680,9 @@ private:
     }
 
     void Page() {
-        Allow(std::initializer_list<const char*>{"name", "width", "height", "margin-left", "margin-top", "margin-right", "margin-bottom",
-               "reset-page-numbers", "visible"});
+        Allow(std::initializer_list<const char*>{"name", "width", "height", "margin-left", "margin-top",
+                                                 "margin-right", "margin-bottom", "reset-page-numbers",
+                                                 "visible"});
         TReportPage& page = Build([&]() -> TReportPage& { return FReport->AddPage(Required("name")); });
         page.PaperWidth = Real("width", page.PaperWidth, 1, MaxMm);
         page.PaperHeight = Real("height", page.PaperHeight, 1, MaxMm);
@@ -693,11 +713,15 @@ private:
         }
     }
 
-    static constexpr const char* BandAttributes[] = {
-        "kind",           "name",          "height",     "dataset",          "master-field",
-        "detail-field",   "key-field",     "keep-together", "start-new-page", "reset-page-numbers",
-        "allow-split",    "print-on-first-page", "print-if", "print-child-if-hidden", "skip-every",
-        "rows-per-page",  "visible"};
+    static constexpr const char* BandAttributes[] = {"kind",           "name",
+                                                     "height",         "dataset",
+                                                     "master-field",   "detail-field",
+                                                     "key-field",      "keep-together",
+                                                     "start-new-page", "reset-page-numbers",
+                                                     "allow-split",    "print-on-first-page",
+                                                     "print-if",       "print-child-if-hidden",
+                                                     "skip-every",     "rows-per-page",
+                                                     "visible"};
 
     // The band's attributes but kind, name and height (read by whoever made it), its items and its own bands.
     void Band(TBand& ABand, int ADepth) {
@@ -756,11 +780,15 @@ private:
     }
 
     void Item(TBand& ABand, TItemKind AKind) {
-        Allow(std::initializer_list<const char*>{"name",      "left",        "top",        "width",          "height",         "visible",
-               "font-family", "font-size", "bold",       "italic",         "underline",      "font-color",
-               "h-align",   "v-align",     "word-wrap",  "stretch",        "format",         "pattern",
-               "null-text", "url",         "frame",      "frame-width",    "frame-color",    "fill",
-               "line-width", "wide-to-narrow", "quiet-zone", "keep-aspect-ratio", "report-picture"});
+        Allow(std::initializer_list<const char*>{
+            "name",          "left",           "top",         "width",
+            "height",        "visible",        "font-family", "font-size",
+            "bold",          "italic",         "underline",   "font-color",
+            "h-align",       "v-align",        "word-wrap",   "stretch",
+            "format",        "pattern",        "null-text",   "url",
+            "frame",         "frame-width",    "frame-color", "fill",
+            "line-width",    "wide-to-narrow", "quiet-zone",  "keep-aspect-ratio",
+            "report-picture"});
         const std::string name = Required("name");
         const double left = Real("left", 0), top = Real("top", 0);
         const double width = Real("width", 0, -MaxMm, MaxMm), height = Real("height", 0, -MaxMm, MaxMm);
@@ -845,7 +873,9 @@ private:
 
 } // namespace
 
-std::string WriteTemplate(const TReport& AReport) { return TWriter(AReport).Run(); }
+std::string WriteTemplate(const TReport& AReport) {
+    return TWriter(AReport).Run();
+}
 
 void SaveTemplate(const TReport& AReport, const std::string& AFileName) {
     const std::string text = WriteTemplate(AReport);
@@ -876,4 +906,4 @@ std::unique_ptr<TReport> LoadTemplate(const std::string& AFileName) {
     return ReadTemplate(text, AFileName);
 }
 
-}
+} // namespace Platform::Report

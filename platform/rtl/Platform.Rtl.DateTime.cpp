@@ -12,7 +12,7 @@ namespace Platform::Rtl {
 namespace {
 
 constexpr std::int64_t MSecsPerDay = 86'400'000;
-constexpr std::int64_t UnixDateDelta = 25'569;   // days from 1899-12-30 to 1970-01-01
+constexpr std::int64_t UnixDateDelta = 25'569; // days from 1899-12-30 to 1970-01-01
 
 // Days relative to 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -52,7 +52,8 @@ RSplit Split(double value) {
     }
     const double whole = std::trunc(value);
     auto day = static_cast<std::int64_t>(whole);
-    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * static_cast<double>(MSecsPerDay)));
+    auto ms =
+        static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * static_cast<double>(MSecsPerDay)));
     if (ms >= MSecsPerDay) {
         ms -= MSecsPerDay;
         --day;
@@ -84,7 +85,8 @@ TDateTime FromLinearMs(std::int64_t total) {
 }
 
 bool ValidDate(int year, int month, int day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
 }
 
 bool ValidTime(int hour, int minute, int second, int ms) {
@@ -98,8 +100,9 @@ std::int64_t TimeMs(int hour, int minute, int second, int ms) {
 
 constexpr const char* ShortMonthNames[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                              "jul", "ago", "set", "out", "nov", "dez"};
-constexpr const char* LongMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
-                                            "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+constexpr const char* LongMonthNames[12] = {"janeiro",  "fevereiro", "março",    "abril",
+                                            "maio",     "junho",     "julho",    "agosto",
+                                            "setembro", "outubro",   "novembro", "dezembro"};
 constexpr const char* ShortDayNames[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
 constexpr const char* LongDayNames[7] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
                                          "quinta-feira", "sexta-feira",   "sábado"};
@@ -108,7 +111,9 @@ constexpr std::string_view LongDateFormat = "dddd, d' de 'mmmm' de 'yyyy";
 constexpr std::string_view ShortTimeFormat = "hh:nn";
 constexpr std::string_view LongTimeFormat = "hh:nn:ss";
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -273,7 +278,8 @@ private:
                 continue;
             }
             const std::string_view tail = rest.substr(i);
-            if (StartsWithNoCase(tail, "am/pm") || StartsWithNoCase(tail, "a/p") || StartsWithNoCase(tail, "ampm"))
+            if (StartsWithNoCase(tail, "am/pm") || StartsWithNoCase(tail, "a/p") ||
+                StartsWithNoCase(tail, "ampm"))
                 return true;
         }
         return false;
@@ -375,7 +381,8 @@ TDateTime Combine(TDateTime date, TDateTime time) {
     return TDateTime(date.Value() >= 0 ? date.Value() + time.Value() : date.Value() - time.Value());
 }
 
-bool ParseDateTime(std::string_view text, bool allowDate, bool allowTime, bool requireDate, TDateTime& value) {
+bool ParseDateTime(std::string_view text, bool allowDate, bool allowTime, bool requireDate,
+                   TDateTime& value) {
     TScanner s{text};
     s.SkipBlanks();
     TDateTime date, time;
@@ -406,7 +413,7 @@ bool ParseDateTime(std::string_view text, bool allowDate, bool allowTime, bool r
     return true;
 }
 
-}
+} // namespace
 
 TDateTime TDateTime::DatePart() const {
     const RSplit s = Split(FValue);
@@ -418,7 +425,9 @@ TDateTime TDateTime::TimePart() const {
     return TDateTime(static_cast<double>(s.Ms) / static_cast<double>(MSecsPerDay));
 }
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -452,7 +461,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     const TDateTime date = EncodeDate(year, month, day);
     if (!ValidTime(hour, minute, second, millisecond))
         throw EConvertError("Invalid argument to time encode");
-    return TDateTime(Join(static_cast<std::int64_t>(date.Value()), TimeMs(hour, minute, second, millisecond)));
+    return TDateTime(
+        Join(static_cast<std::int64_t>(date.Value()), TimeMs(hour, minute, second, millisecond)));
 }
 
 RDateParts DecodeDateTime(TDateTime value) {
@@ -466,9 +476,15 @@ RDateParts DecodeDateTime(TDateTime value) {
     return parts;
 }
 
-int YearOf(TDateTime value) { return DecodeDateTime(value).Year; }
-int MonthOf(TDateTime value) { return DecodeDateTime(value).Month; }
-int DayOf(TDateTime value) { return DecodeDateTime(value).Day; }
+int YearOf(TDateTime value) {
+    return DecodeDateTime(value).Year;
+}
+int MonthOf(TDateTime value) {
+    return DecodeDateTime(value).Month;
+}
+int DayOf(TDateTime value) {
+    return DecodeDateTime(value).Day;
+}
 
 int DayOfWeek(TDateTime value) {
     // 1899-12-30 was a Saturday.
@@ -485,9 +501,13 @@ TDateTime Now() {
                           local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ts.tv_nsec / 1'000'000));
 }
 
-TDateTime Today() { return Now().DatePart(); }
+TDateTime Today() {
+    return Now().DatePart();
+}
 
-TDateTime IncDay(TDateTime value, int days) { return IncMilliSecond(value, days * MSecsPerDay); }
+TDateTime IncDay(TDateTime value, int days) {
+    return IncMilliSecond(value, days * MSecsPerDay);
+}
 
 TDateTime IncMonth(TDateTime value, int months) {
     const RDateParts p = DecodeDateTime(value);
@@ -500,23 +520,31 @@ TDateTime IncMonth(TDateTime value, int months) {
     return EncodeDateTime(year, month, day, p.Hour, p.Minute, p.Second, p.Millisecond);
 }
 
-TDateTime IncYear(TDateTime value, int years) { return IncMonth(value, years * 12); }
+TDateTime IncYear(TDateTime value, int years) {
+    return IncMonth(value, years * 12);
+}
 
-TDateTime IncMilliSecond(TDateTime value, std::int64_t ms) { return FromLinearMs(ToLinearMs(value) + ms); }
+TDateTime IncMilliSecond(TDateTime value, std::int64_t ms) {
+    return FromLinearMs(ToLinearMs(value) + ms);
+}
 
 std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {
     const std::int64_t diff = ToLinearMs(a) - ToLinearMs(b);
     return diff < 0 ? -diff : diff;
 }
 
-int DaysBetween(TDateTime a, TDateTime b) { return static_cast<int>(MilliSecondsBetween(a, b) / MSecsPerDay); }
+int DaysBetween(TDateTime a, TDateTime b) {
+    return static_cast<int>(MilliSecondsBetween(a, b) / MSecsPerDay);
+}
 
 std::int64_t DateTimeToUnix(TDateTime value) {
     // Whole seconds, truncated towards the epoch.
     return (ToLinearMs(value) - UnixDateDelta * MSecsPerDay) / 1000;
 }
 
-TDateTime UnixToDateTime(std::int64_t seconds) { return FromLinearMs(UnixDateDelta * MSecsPerDay + seconds * 1000); }
+TDateTime UnixToDateTime(std::int64_t seconds) {
+    return FromLinearMs(UnixDateDelta * MSecsPerDay + seconds * 1000);
+}
 
 int LocalUtcOffsetMinutes(TDateTime local) {
     const RDateParts p = DecodeDateTime(local);
@@ -558,11 +586,17 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value) {
     return out;
 }
 
-std::string DateToStr(TDateTime value) { return FormatDateTime(ShortDateFormat, value); }
+std::string DateToStr(TDateTime value) {
+    return FormatDateTime(ShortDateFormat, value);
+}
 
-std::string TimeToStr(TDateTime value) { return FormatDateTime(LongTimeFormat, value); }
+std::string TimeToStr(TDateTime value) {
+    return FormatDateTime(LongTimeFormat, value);
+}
 
-std::string DateTimeToStr(TDateTime value) { return FormatDateTime("c", value); }
+std::string DateTimeToStr(TDateTime value) {
+    return FormatDateTime("c", value);
+}
 
 bool TryStrToDate(std::string_view text, TDateTime& value) {
     return ParseDateTime(text, true, false, true, value);
@@ -593,6 +627,8 @@ TDateTime StrToTime(std::string_view text) {
     return value;
 }
 
-std::string DateToISO8601(TDateTime value) { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", value); }
-
+std::string DateToISO8601(TDateTime value) {
+    return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", value);
 }
+
+} // namespace Platform::Rtl

@@ -36,12 +36,12 @@ RDateParts DecodeDateTime(TDateTime value);
 int YearOf(TDateTime value);
 int MonthOf(TDateTime value);
 int DayOf(TDateTime value);
-int DayOfWeek(TDateTime value);   // 1 = Sunday ... 7 = Saturday
+int DayOfWeek(TDateTime value); // 1 = Sunday ... 7 = Saturday
 int DaysInMonth(int year, int month);
 bool IsLeapYear(int year);
 
-TDateTime Now();    // local time
-TDateTime Today();  // local date, time 00:00
+TDateTime Now();   // local time
+TDateTime Today(); // local date, time 00:00
 TDateTime IncDay(TDateTime value, int days = 1);
 TDateTime IncMonth(TDateTime value, int months = 1);
 TDateTime IncYear(TDateTime value, int years = 1);
@@ -65,7 +65,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value);
 // Brazilian forms: "dd/mm/yyyy", "hh:nn:ss", "dd/mm/yyyy hh:nn:ss".
 std::string DateToStr(TDateTime value);
 std::string TimeToStr(TDateTime value);
-std::string DateTimeToStr(TDateTime value);   // time omitted when it is 00:00:00, as Delphi does
+std::string DateTimeToStr(TDateTime value); // time omitted when it is 00:00:00, as Delphi does
 
 // Parsing of "dd/mm/yyyy" (also "d/m/yy"), "dd/mm/yyyy hh:nn[:ss[.zzz]]", "hh:nn[:ss]" and the ISO/SQL form
 // "yyyy-mm-dd[ hh:nn:ss[.zzz]]" (also with 'T'). EConvertError "'%s' is not a valid date" and similar.
@@ -77,4 +77,4 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value);
 // ISO 8601 "yyyy-mm-ddThh:nn:ss.zzz" without offset.
 std::string DateToISO8601(TDateTime value);
 
-}
+} // namespace Platform::Rtl

@@ -14,7 +14,9 @@ namespace {
 using int128 = __int128;
 using uint128 = unsigned __int128;
 
-[[noreturn]] void RaiseOverflow() { throw EConvertError("Decimal overflow"); }
+[[noreturn]] void RaiseOverflow() {
+    throw EConvertError("Decimal overflow");
+}
 
 [[noreturn]] void RaiseInvalid(std::string_view text) {
     throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
@@ -47,11 +49,17 @@ struct U256 {
 
 constexpr uint128 Low64 = static_cast<uint128>(~static_cast<std::uint64_t>(0));
 
-U256 Wide(uint128 value) { return {0, value}; }
+U256 Wide(uint128 value) {
+    return {0, value};
+}
 
-bool IsZero(const U256& a) { return a.Hi == 0 && a.Lo == 0; }
+bool IsZero(const U256& a) {
+    return a.Hi == 0 && a.Lo == 0;
+}
 
-bool Less(const U256& a, const U256& b) { return a.Hi != b.Hi ? a.Hi < b.Hi : a.Lo < b.Lo; }
+bool Less(const U256& a, const U256& b) {
+    return a.Hi != b.Hi ? a.Hi < b.Hi : a.Lo < b.Lo;
+}
 
 U256 Plus(const U256& a, const U256& b) {
     U256 r;
@@ -86,16 +94,22 @@ uint128 Pow10U(int n) {
 }
 
 // 10^n for n <= 76.
-U256 Pow10Wide(int n) { return n <= 38 ? Wide(Pow10U(n)) : MulWide(Pow10U(38), Pow10U(n - 38)); }
+U256 Pow10Wide(int n) {
+    return n <= 38 ? Wide(Pow10U(n)) : MulWide(Pow10U(38), Pow10U(n - 38));
+}
 
 int BitLength(uint128 a) {
     const auto high = static_cast<std::uint64_t>(a >> 64), low = static_cast<std::uint64_t>(a);
     return high != 0 ? 128 - __builtin_clzll(high) : (low != 0 ? 64 - __builtin_clzll(low) : 0);
 }
 
-int BitLength(const U256& a) { return a.Hi != 0 ? 128 + BitLength(a.Hi) : BitLength(a.Lo); }
+int BitLength(const U256& a) {
+    return a.Hi != 0 ? 128 + BitLength(a.Hi) : BitLength(a.Lo);
+}
 
-bool Bit(const U256& a, int bit) { return bit >= 128 ? ((a.Hi >> (bit - 128)) & 1) != 0 : ((a.Lo >> bit) & 1) != 0; }
+bool Bit(const U256& a, int bit) {
+    return bit >= 128 ? ((a.Hi >> (bit - 128)) & 1) != 0 : ((a.Lo >> bit) & 1) != 0;
+}
 
 void SetBit(U256& a, int bit) {
     if (bit >= 128)
@@ -104,7 +118,9 @@ void SetBit(U256& a, int bit) {
         a.Lo |= static_cast<uint128>(1) << bit;
 }
 
-U256 ShiftLeft1(const U256& a) { return {(a.Hi << 1) | (a.Lo >> 127), a.Lo << 1}; }
+U256 ShiftLeft1(const U256& a) {
+    return {(a.Hi << 1) | (a.Lo >> 127), a.Lo << 1};
+}
 
 // n / d and its remainder; d is non-zero and below 2^255.
 void DivMod(const U256& n, const U256& d, U256& quotient, U256& remainder) {
@@ -137,8 +153,8 @@ U256 DivRound(const U256& n, const U256& d, TRoundingMode mode) {
     if (IsZero(r))
         return q;
     const U256 rest = Minus(d, r);
-    const bool up = Less(rest, r) ||
-                    (!Less(r, rest) && (mode == TRoundingMode::HalfAwayFromZero || (q.Lo & 1) != 0));
+    const bool up =
+        Less(rest, r) || (!Less(r, rest) && (mode == TRoundingMode::HalfAwayFromZero || (q.Lo & 1) != 0));
     return up ? Plus(q, Wide(1)) : q;
 }
 
@@ -151,7 +167,8 @@ int128 ToMantissa(const U256& magnitude, bool negative) {
     constexpr uint128 limit = static_cast<uint128>(1) << 127;
     if (magnitude.Hi != 0 || magnitude.Lo > limit || (magnitude.Lo == limit && !negative))
         RaiseOverflow();
-    return negative ? static_cast<int128>(static_cast<uint128>(0) - magnitude.Lo) : static_cast<int128>(magnitude.Lo);
+    return negative ? static_cast<int128>(static_cast<uint128>(0) - magnitude.Lo)
+                    : static_cast<int128>(magnitude.Lo);
 }
 
 // Mantissa of value at the given larger-or-equal scale.
@@ -159,8 +176,8 @@ int128 Upscale(int128 mantissa, int from, int to) {
     return ToMantissa(MulWide(Magnitude(mantissa), Pow10U(to - from)), mantissa < 0);
 }
 
-// a + b (or a - b) at the larger of both scales. The subtrahend's sign is flipped on its magnitude, so subtracting
-// the most negative mantissa does not overflow on the way.
+// a + b (or a - b) at the larger of both scales. The subtrahend's sign is flipped on its magnitude, so
+// subtracting the most negative mantissa does not overflow on the way.
 int128 SignedSum(int128 a, int scaleA, int128 b, int scaleB, bool subtract) {
     const int scale = scaleA > scaleB ? scaleA : scaleB;
     const U256 x = MulWide(Magnitude(a), Pow10U(scale - scaleA));
@@ -187,8 +204,9 @@ std::string MantissaText(int128 mantissa, int scale, char separator) {
     return negative ? "-" + digits : digits;
 }
 
-// Reads [sign] digits [separator digits]; thousandsSeparator (when not 0) may group the integer digits by three.
-// Fraction digits past the largest scale are rounded half away from zero: the first dropped digit decides.
+// Reads [sign] digits [separator digits]; thousandsSeparator (when not 0) may group the integer digits by
+// three. Fraction digits past the largest scale are rounded half away from zero: the first dropped digit
+// decides.
 bool ParseText(std::string_view text, char separator, char thousandsSeparator, TDecimal& value) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
@@ -203,7 +221,8 @@ bool ParseText(std::string_view text, char separator, char thousandsSeparator, T
     }
     const std::size_t point = s.find(separator);
     std::string_view integerPart = s.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
     if (integerPart.empty() && fraction.empty())
         return false;
     std::string digits;
@@ -244,7 +263,7 @@ bool ParseText(std::string_view text, char separator, char thousandsSeparator, T
     return true;
 }
 
-}
+} // namespace
 
 TDecimal::TDecimal(long long value) : FMantissa(value), FScale(0) {}
 
@@ -260,8 +279,8 @@ TDecimal TDecimal::FromDouble(double value, int scale) {
     CheckScale(scale);
     if (!std::isfinite(value))
         throw EConvertError("Invalid floating point value for a decimal");
-    // The shortest text that reads back is what the value was meant to be; rounding it avoids binary artefacts
-    // (1.005 stays a half cent instead of becoming 1.00499999...).
+    // The shortest text that reads back is what the value was meant to be; rounding it avoids binary
+    // artefacts (1.005 stays a half cent instead of becoming 1.00499999...).
     char buffer[400];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (ec != std::errc())
@@ -306,7 +325,8 @@ TDecimal TDecimal::Rescale(int scale, TRoundingMode mode) const {
     if (scale >= FScale)
         return FromUnscaled(Upscale(FMantissa, FScale, scale), scale);
     return FromUnscaled(
-        ToMantissa(DivRound(Wide(Magnitude(FMantissa)), Wide(Pow10U(FScale - scale)), mode), FMantissa < 0), scale);
+        ToMantissa(DivRound(Wide(Magnitude(FMantissa)), Wide(Pow10U(FScale - scale)), mode), FMantissa < 0),
+        scale);
 }
 
 TDecimal TDecimal::Round(int digits, TRoundingMode mode) const {
@@ -348,9 +368,13 @@ double TDecimal::ToDouble() const {
     return value;
 }
 
-std::string TDecimal::ToString() const { return MantissaText(FMantissa, FScale, '.'); }
+std::string TDecimal::ToString() const {
+    return MantissaText(FMantissa, FScale, '.');
+}
 
-std::string TDecimal::ToStringBR() const { return MantissaText(FMantissa, FScale, ','); }
+std::string TDecimal::ToStringBR() const {
+    return MantissaText(FMantissa, FScale, ',');
+}
 
 TDecimal TDecimal::operator-() const {
     int128 result;
@@ -392,9 +416,10 @@ TDecimal TDecimal::Divide(const TDecimal& divisor, int scale, TRoundingMode mode
     // with the shift between -18 and 36 digits.
     const int shift = scale - FScale + divisor.FScale;
     const bool negative = (FMantissa < 0) != (divisor.FMantissa < 0);
-    const U256 numerator = shift >= 0 ? MulWide(Magnitude(FMantissa), Pow10U(shift)) : Wide(Magnitude(FMantissa));
-    const U256 denominator =
-        shift >= 0 ? Wide(Magnitude(divisor.FMantissa)) : MulWide(Magnitude(divisor.FMantissa), Pow10U(-shift));
+    const U256 numerator =
+        shift >= 0 ? MulWide(Magnitude(FMantissa), Pow10U(shift)) : Wide(Magnitude(FMantissa));
+    const U256 denominator = shift >= 0 ? Wide(Magnitude(divisor.FMantissa))
+                                        : MulWide(Magnitude(divisor.FMantissa), Pow10U(-shift));
     return FromUnscaled(ToMantissa(DivRound(numerator, denominator, mode), negative), scale);
 }
 
@@ -419,6 +444,8 @@ std::strong_ordering operator<=>(const TDecimal& a, const TDecimal& b) {
     return fa <=> fb;
 }
 
-bool operator==(const TDecimal& a, const TDecimal& b) { return (a <=> b) == 0; }
-
+bool operator==(const TDecimal& a, const TDecimal& b) {
+    return (a <=> b) == 0;
 }
+
+} // namespace Platform::Rtl

@@ -13,13 +13,13 @@ public:
     std::string Message() const { return what(); }
 };
 
-#define ZUV_DECLARE_EXCEPTION(Name, Base)                                             \
-    class Name : public Base {                                                       \
-        using TInheritedException = Base;                                            \
-                                                                                     \
-    public:                                                                          \
-        using TInheritedException::TInheritedException;                              \
-        const char* ClassName() const noexcept override { return #Name; }            \
+#define ZUV_DECLARE_EXCEPTION(Name, Base)                                                                    \
+    class Name : public Base {                                                                               \
+        using TInheritedException = Base;                                                                    \
+                                                                                                             \
+    public:                                                                                                  \
+        using TInheritedException::TInheritedException;                                                      \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
     };
 
 ZUV_DECLARE_EXCEPTION(EConvertError, Exception)
@@ -30,4 +30,4 @@ ZUV_DECLARE_EXCEPTION(ENotImplemented, Exception)
 ZUV_DECLARE_EXCEPTION(EFileNotFoundException, Exception)
 ZUV_DECLARE_EXCEPTION(EInOutError, Exception)
 
-}
+} // namespace Platform::Rtl

@@ -30,7 +30,7 @@ std::size_t NameStart(std::string_view fileName) {
     throw EInOutError(what + " \"" + std::string(fileName) + "\". " + std::strerror(error));
 }
 
-}
+} // namespace
 
 std::string ApplicationFileName() {
     std::error_code ec;
@@ -38,7 +38,9 @@ std::string ApplicationFileName() {
     return ec ? std::string() : exe.string();
 }
 
-std::string ApplicationPath() { return ExtractFilePath(ApplicationFileName()); }
+std::string ApplicationPath() {
+    return ExtractFilePath(ApplicationFileName());
+}
 
 std::string IncludeTrailingPathDelimiter(std::string_view path) {
     std::string result(path);
@@ -141,4 +143,4 @@ void WriteFileBytes(std::string_view fileName, std::string_view bytes, unsigned 
     }
 }
 
-}
+} // namespace Platform::Rtl

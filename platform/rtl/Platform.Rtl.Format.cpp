@@ -1,4 +1,5 @@
-// Number formatting and rounding: the FormatFloat pattern language, FloatToStr / StrToFloat, Delphi's rounding.
+// Number formatting and rounding: the FormatFloat pattern language, FloatToStr / StrToFloat, Delphi's
+// rounding.
 #include "Platform.Rtl.Format.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ struct RDigits {
     std::string Frac;
 
     bool IsZero() const {
-        return Int.find_first_not_of('0') == std::string::npos && Frac.find_first_not_of('0') == std::string::npos;
+        return Int.find_first_not_of('0') == std::string::npos &&
+               Frac.find_first_not_of('0') == std::string::npos;
     }
 };
 
@@ -47,8 +49,8 @@ RDigits FromDouble(double value) {
     return FromText(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-// Rounds to fracDigits digits after the point (negative: to tens, hundreds...), half away from zero or half to
-// even on the exact decimal digits.
+// Rounds to fracDigits digits after the point (negative: to tens, hundreds...), half away from zero or half
+// to even on the exact decimal digits.
 void RoundDigits(RDigits& d, int fracDigits, bool halfEven) {
     const std::string all = d.Int + d.Frac;
     const auto pointPos = static_cast<long>(d.Int.size());
@@ -108,10 +110,10 @@ double ToDouble(const RDigits& d) {
 // One section of a FormatFloat pattern and what its placeholders ask for.
 struct RSection {
     std::string_view Text;
-    int IntCount = 0;       // '0' and '#' before the point
-    int IntZeroFrom = -1;   // index of the first '0' among them
-    int FracCount = 0;      // placeholders after the point
-    int FracMin = 0;        // up to the last '0' after the point
+    int IntCount = 0;     // '0' and '#' before the point
+    int IntZeroFrom = -1; // index of the first '0' among them
+    int FracCount = 0;    // placeholders after the point
+    int FracMin = 0;      // up to the last '0' after the point
     bool Thousands = false;
     bool Scientific = false;
     int ExpDigits = 0;
@@ -256,7 +258,9 @@ std::string FormatSection(const RSection& sec, RDigits d, const TFormatSettings&
         m.Int = digits.substr(0, std::min<std::size_t>(static_cast<std::size_t>(lead), digits.size()));
         if (m.Int.size() < static_cast<std::size_t>(lead))
             m.Int.append(static_cast<std::size_t>(lead) - m.Int.size(), '0');
-        m.Frac = digits.size() > static_cast<std::size_t>(lead) ? digits.substr(static_cast<std::size_t>(lead)) : "";
+        m.Frac = digits.size() > static_cast<std::size_t>(lead)
+                     ? digits.substr(static_cast<std::size_t>(lead))
+                     : "";
         RoundDigits(m, sec.FracCount, false);
         long exp = exponent;
         if (m.Int.size() > static_cast<std::size_t>(lead)) {
@@ -329,7 +333,7 @@ void CheckRange(double value) {
         throw EInvalidOperation("Invalid floating point operation");
 }
 
-}
+} // namespace
 
 const TFormatSettings& TFormatSettings::Brazilian() {
     static const TFormatSettings settings;
@@ -366,8 +370,9 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
         return value < 0 ? "-INF" : "INF";
     if (value == 0)
         return "0";
-    // The general format: 15 significant digits, trailing zeros dropped, fixed notation while the number has at
-    // most 15 digits before the separator and is at least 0.00001, else a scientific one ("1E15", "1,5E-7").
+    // The general format: 15 significant digits, trailing zeros dropped, fixed notation while the number has
+    // at most 15 digits before the separator and is at least 0.00001, else a scientific one ("1E15",
+    // "1,5E-7").
     char buffer[64];
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
@@ -476,7 +481,9 @@ long long Trunc(double value) {
     return static_cast<long long>(std::trunc(value));
 }
 
-double Frac(double value) { return value - std::trunc(value); }
+double Frac(double value) {
+    return value - std::trunc(value);
+}
 
 double RoundTo(double value, int digit) {
     if (!std::isfinite(value))
@@ -504,4 +511,4 @@ long long Floor(double value) {
     return static_cast<long long>(std::floor(value));
 }
 
-}
+} // namespace Platform::Rtl

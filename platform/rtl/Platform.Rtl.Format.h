@@ -1,4 +1,5 @@
-// Number formatting and rounding with Delphi's semantics and the Brazilian settings ("." thousands, "," decimals).
+// Number formatting and rounding with Delphi's semantics and the Brazilian settings ("." thousands, ","
+// decimals).
 #pragma once
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ struct TFormatSettings {
     std::string ShortDateFormat = "dd/mm/yyyy";
     std::string LongTimeFormat = "hh:nn:ss";
     static const TFormatSettings& Brazilian();
-    static const TFormatSettings& Invariant();   // "." decimals, no thousands
+    static const TFormatSettings& Invariant(); // "." decimals, no thousands
 };
 
 // FormatFloat pattern language: "0", "#", ".", ",", "E+", "E-", 'literals', sections separated by ";"
@@ -31,12 +32,12 @@ bool TryStrToFloat(std::string_view text, double& value,
                    const TFormatSettings& settings = TFormatSettings::Brazilian());
 
 // Delphi's rounding functions.
-long long Round(double value);                       // banker's rounding (half to even)
+long long Round(double value); // banker's rounding (half to even)
 long long Trunc(double value);
 double Frac(double value);
-double RoundTo(double value, int digit);             // banker's rounding at 10^digit (digit -2 = cents)
-double SimpleRoundTo(double value, int digit = -2);  // half away from zero at 10^digit
+double RoundTo(double value, int digit);            // banker's rounding at 10^digit (digit -2 = cents)
+double SimpleRoundTo(double value, int digit = -2); // half away from zero at 10^digit
 long long Ceil(double value);
 long long Floor(double value);
 
-}
+} // namespace Platform::Rtl

@@ -51,8 +51,8 @@ TGUID CreateGUID() {
 std::string GUIDToString(const TGUID& guid) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(guid.D1), guid.D2, guid.D3, guid.D4[0], guid.D4[1], guid.D4[2], guid.D4[3],
-                  guid.D4[4], guid.D4[5], guid.D4[6], guid.D4[7]);
+                  static_cast<unsigned>(guid.D1), guid.D2, guid.D3, guid.D4[0], guid.D4[1], guid.D4[2],
+                  guid.D4[3], guid.D4[4], guid.D4[5], guid.D4[6], guid.D4[7]);
     return buffer;
 }
 
@@ -96,4 +96,4 @@ TGUID StringToGUID(std::string_view text) {
     return guid;
 }
 
-}
+} // namespace Platform::Rtl

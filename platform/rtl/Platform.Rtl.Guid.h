@@ -29,4 +29,4 @@ void RandomBytes(unsigned char* data, std::size_t size);
 // A uniformly drawn integer in [0, bound) from the same source, without modulo bias.
 std::uint32_t RandomBelow(std::uint32_t bound);
 
-}
+} // namespace Platform::Rtl

@@ -20,11 +20,13 @@ struct RIniSection {
     std::vector<RIniLine> Lines;
 };
 
-// Invalid sequences decode to U+FFFD, which re-encodes to other bytes: a text survives the round trip only when
-// it was valid UTF-8.
-bool IsValidUtf8(const std::string& text) { return Utf32ToUtf8(Utf8ToUtf32(text)) == text; }
-
+// Invalid sequences decode to U+FFFD, which re-encodes to other bytes: a text survives the round trip only
+// when it was valid UTF-8.
+bool IsValidUtf8(const std::string& text) {
+    return Utf32ToUtf8(Utf8ToUtf32(text)) == text;
 }
+
+} // namespace
 
 struct TMemIniFile::TState {
     std::string FileName;
@@ -64,7 +66,9 @@ TMemIniFile::TMemIniFile(std::string fileName) : TMemIniFile() {
 
 TMemIniFile::~TMemIniFile() = default;
 
-const std::string& TMemIniFile::FileName() const { return FState->FileName; }
+const std::string& TMemIniFile::FileName() const {
+    return FState->FileName;
+}
 
 void TMemIniFile::SetText(const std::string& text) {
     FState->Sections.clear();
@@ -83,7 +87,7 @@ void TMemIniFile::SetText(const std::string& text) {
             continue;
         }
         if (!current)
-            continue;   // lines before the first section belong to no section
+            continue; // lines before the first section belong to no section
         if (line.front() == ';' || line.front() == '#') {
             current->Lines.push_back({{}, line, true});
             continue;
@@ -134,7 +138,9 @@ bool TMemIniFile::ReadBool(const std::string& section, const std::string& key, b
 
 void TMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     // A line break in a name or value would write lines the reader does not give back.
-    const auto oneLine = [](const std::string& s) { return StringReplaceAll(StringReplaceAll(s, "\r", " "), "\n", " "); };
+    const auto oneLine = [](const std::string& s) {
+        return StringReplaceAll(StringReplaceAll(s, "\r", " "), "\n", " ");
+    };
     const std::string cleanSection = Trim(oneLine(section)), cleanKey = Trim(oneLine(key));
     RIniSection* s = FState->Find(cleanSection);
     if (!s) {
@@ -155,7 +161,9 @@ void TMemIniFile::WriteBool(const std::string& section, const std::string& key, 
     WriteString(section, key, value ? "1" : "0");
 }
 
-bool TMemIniFile::SectionExists(const std::string& section) const { return FState->Find(section) != nullptr; }
+bool TMemIniFile::SectionExists(const std::string& section) const {
+    return FState->Find(section) != nullptr;
+}
 
 bool TMemIniFile::ValueExists(const std::string& section, const std::string& key) const {
     return FState->FindKey(section, key) != nullptr;
@@ -201,4 +209,4 @@ void TMemIniFile::UpdateFile(unsigned mode) const {
     WriteFileBytes(FState->FileName, GetText(), mode);
 }
 
-}
+} // namespace Platform::Rtl

@@ -30,11 +30,12 @@ public:
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
     std::vector<std::string> ReadSections() const;
-    std::vector<std::string> ReadSection(const std::string& section) const;   // key names
+    std::vector<std::string> ReadSection(const std::string& section) const; // key names
     void EraseSection(const std::string& section);
     void DeleteKey(const std::string& section, const std::string& key);
 
-    // Writes the file (UTF-8, CRLF line ends). mode is the file's permission bits when it is created or replaced.
+    // Writes the file (UTF-8, CRLF line ends). mode is the file's permission bits when it is created or
+    // replaced.
     void UpdateFile(unsigned mode = 0644) const;
 
 private:
@@ -44,4 +45,4 @@ private:
 
 using TIniFile = TMemIniFile;
 
-}
+} // namespace Platform::Rtl

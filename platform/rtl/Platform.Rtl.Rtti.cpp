@@ -4,19 +4,21 @@
 namespace Platform::Rtl {
 
 const char* TypeKindName(TTypeKind kind) {
-    static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar", "tkEnumeration", "tkFloat", "tkString",
-                                        "tkSet", "tkClass", "tkMethod", "tkWChar", "tkLString", "tkWString",
-                                        "tkVariant", "tkArray", "tkRecord", "tkInterface", "tkInt64",
-                                        "tkDynArray", "tkUString", "tkClassRef", "tkPointer", "tkProcedure"};
+    static const char* const names[] = {
+        "tkUnknown", "tkInteger",  "tkChar",    "tkEnumeration", "tkFloat",   "tkString",
+        "tkSet",     "tkClass",    "tkMethod",  "tkWChar",       "tkLString", "tkWString",
+        "tkVariant", "tkArray",    "tkRecord",  "tkInterface",   "tkInt64",   "tkDynArray",
+        "tkUString", "tkClassRef", "tkPointer", "tkProcedure"};
     const auto i = static_cast<std::size_t>(kind);
     return i < std::size(names) ? names[i] : "tkUnknown";
 }
 
 namespace {
 [[noreturn]] void BadCast(const std::string& from, const char* to) {
-    throw EInvalidCast("Invalid class typecast: " + (from.empty() ? std::string("(empty)") : from) + " as " + to);
+    throw EInvalidCast("Invalid class typecast: " + (from.empty() ? std::string("(empty)") : from) + " as " +
+                       to);
 }
-}
+} // namespace
 
 TRttiValue TRttiValue::Ordinal(TTypeKind kind, std::string typeName, std::int64_t value) {
     TRttiValue v;
@@ -70,7 +72,8 @@ TRttiValue TRttiValue::FromBytes(std::vector<std::uint8_t> value) {
     return v;
 }
 
-TRttiValue TRttiValue::FromObject(std::shared_ptr<void> instance, std::type_index type, std::string className) {
+TRttiValue TRttiValue::FromObject(std::shared_ptr<void> instance, std::type_index type,
+                                  std::string className) {
     TRttiValue v;
     v.FKind = TTypeKind::Class;
     v.FHasType = true;
@@ -97,7 +100,9 @@ bool TRttiValue::IsEmpty() const {
     return false;
 }
 
-bool TRttiValue::IsOrdinal() const { return std::holds_alternative<std::int64_t>(FData); }
+bool TRttiValue::IsOrdinal() const {
+    return std::holds_alternative<std::int64_t>(FData);
+}
 
 std::int64_t TRttiValue::AsOrdinal() const {
     if (const auto* p = std::get_if<std::int64_t>(&FData))
@@ -154,4 +159,4 @@ std::string TRttiValue::EnumName() const {
     return (*FEnumNames)[static_cast<std::size_t>(ordinal)];
 }
 
-}
+} // namespace Platform::Rtl

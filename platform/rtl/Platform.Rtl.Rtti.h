@@ -16,14 +16,35 @@ namespace Platform::Rtl {
 
 // The platform's type kinds, in its order; TypeKindName gives "tkInteger", "tkRecord", ...
 enum class TTypeKind : std::uint8_t {
-    Unknown, Integer, Char, Enumeration, Float, String, Set, Class, Method, WChar, LString, WString, Variant,
-    Array, Record, Interface, Int64, DynArray, UString, ClassRef, Pointer, Procedure
+    Unknown,
+    Integer,
+    Char,
+    Enumeration,
+    Float,
+    String,
+    Set,
+    Class,
+    Method,
+    WChar,
+    LString,
+    WString,
+    Variant,
+    Array,
+    Record,
+    Interface,
+    Int64,
+    DynArray,
+    UString,
+    ClassRef,
+    Pointer,
+    Procedure
 };
 const char* TypeKindName(TTypeKind kind);
 
 ZUV_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
-// Exact type names used by the factories below (two values have the same run-time type when their names match).
+// Exact type names used by the factories below (two values have the same run-time type when their names
+// match).
 namespace TypeNames {
 inline constexpr const char* Integer = "Integer";
 inline constexpr const char* Int64 = "Int64";
@@ -35,18 +56,24 @@ inline constexpr const char* Time = "TTime";
 inline constexpr const char* Decimal = "TDecimal";
 inline constexpr const char* String = "string";
 inline constexpr const char* Bytes = "TBytes";
-}
+} // namespace TypeNames
 
 class TRttiValue {
 public:
     // The empty value: no type.
     TRttiValue() = default;
 
-    static TRttiValue FromInteger(std::int32_t value) { return Ordinal(TTypeKind::Integer, TypeNames::Integer, value); }
-    static TRttiValue FromInt64(std::int64_t value) { return Ordinal(TTypeKind::Int64, TypeNames::Int64, value); }
+    static TRttiValue FromInteger(std::int32_t value) {
+        return Ordinal(TTypeKind::Integer, TypeNames::Integer, value);
+    }
+    static TRttiValue FromInt64(std::int64_t value) {
+        return Ordinal(TTypeKind::Int64, TypeNames::Int64, value);
+    }
     // Other ordinal types (Byte, Word, SmallInt, Cardinal, Char, ...): the kind and the exact name.
     static TRttiValue Ordinal(TTypeKind kind, std::string typeName, std::int64_t value);
-    static TRttiValue FromBoolean(bool value) { return Ordinal(TTypeKind::Enumeration, TypeNames::Boolean, value); }
+    static TRttiValue FromBoolean(bool value) {
+        return Ordinal(TTypeKind::Enumeration, TypeNames::Boolean, value);
+    }
     // An enumeration value: its ordinal and the names of the type's values (kept by the caller for as long as
     // the value lives; usually a static table).
     static TRttiValue FromEnumeration(std::string typeName, std::int64_t ordinal,
@@ -75,7 +102,7 @@ public:
 
     // EInvalidCast when the value is not of a fitting kind.
     std::int64_t AsOrdinal() const;
-    double AsFloat() const;   // floats and decimals
+    double AsFloat() const; // floats and decimals
     TDecimal AsDecimal() const;
     const std::string& AsString() const;
     const std::vector<std::uint8_t>& AsBytes() const;
@@ -97,4 +124,4 @@ private:
     const std::vector<std::string>* FEnumNames = nullptr;
 };
 
-}
+} // namespace Platform::Rtl

@@ -8,12 +8,12 @@ namespace Platform::Rtl {
 
 namespace {
 
-// Code points of the bytes 0x80..0x9F; the five bytes Windows-1252 leaves undefined keep their C1 code point so
-// that every byte survives a round trip.
-constexpr char32_t Win1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D,
-    0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
-    0x0153, 0x009D, 0x017E, 0x0178};
+// Code points of the bytes 0x80..0x9F; the five bytes Windows-1252 leaves undefined keep their C1 code point
+// so that every byte survives a round trip.
+constexpr char32_t Win1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -60,7 +60,6 @@ char32_t DecodeOne(std::string_view s, std::size_t& pos) {
     return cp;
 }
 
-
 char32_t ToUpperCp(char32_t cp) {
     if (cp >= 'a' && cp <= 'z')
         return cp - 32;
@@ -77,8 +76,7 @@ char32_t ToLowerCp(char32_t cp) {
     return cp;
 }
 
-template <typename F>
-std::string MapCase(std::string_view utf8, F map) {
+template <typename F> std::string MapCase(std::string_view utf8, F map) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;
@@ -86,20 +84,22 @@ std::string MapCase(std::string_view utf8, F map) {
         const std::size_t start = pos;
         const char32_t cp = DecodeOne(utf8, pos);
         if (cp == Replacement && pos - start == 1 && static_cast<unsigned char>(utf8[start]) >= 0x80)
-            out += utf8[start];   // invalid bytes pass through untouched
+            out += utf8[start]; // invalid bytes pass through untouched
         else
             AppendUtf8(out, map(cp));
     }
     return out;
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 [[noreturn]] void RaiseNotInteger(std::string_view s) {
     throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
 }
 
-}
+} // namespace
 
 std::string Utf8ToWin1252(std::string_view utf8, bool strict) {
     std::string out;
@@ -126,7 +126,8 @@ std::string Utf8ToWin1252(std::string_view utf8, bool strict) {
             continue;
         }
         if (strict)
-            throw EConvertError("No mapping for the Unicode character exists in the target multi-byte code page");
+            throw EConvertError(
+                "No mapping for the Unicode character exists in the target multi-byte code page");
         out += '?';
     }
     return out;
@@ -220,9 +221,13 @@ std::string Utf8Left(std::string_view utf8, std::size_t count) {
     return std::string(utf8.substr(0, pos));
 }
 
-std::string UpperCase(std::string_view utf8) { return MapCase(utf8, ToUpperCp); }
+std::string UpperCase(std::string_view utf8) {
+    return MapCase(utf8, ToUpperCp);
+}
 
-std::string LowerCase(std::string_view utf8) { return MapCase(utf8, ToLowerCp); }
+std::string LowerCase(std::string_view utf8) {
+    return MapCase(utf8, ToLowerCp);
+}
 
 int CompareText(std::string_view a, std::string_view b) {
     std::size_t pa = 0, pb = 0;
@@ -239,7 +244,9 @@ int CompareText(std::string_view a, std::string_view b) {
     return 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return CompareText(a, b) == 0;
+}
 
 bool StartsText(std::string_view prefix, std::string_view text) {
     std::size_t pp = 0, pt = 0;
@@ -260,7 +267,9 @@ bool EndsText(std::string_view suffix, std::string_view text) {
                       [](char32_t x, char32_t y) { return ToLowerCp(x) == ToLowerCp(y); });
 }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(std::string_view s) {
+    return TrimRight(TrimLeft(s));
+}
 
 std::string TrimLeft(std::string_view s) {
     std::size_t i = 0;
@@ -323,7 +332,9 @@ std::string StringReplaceAll(std::string_view s, std::string_view from, std::str
     }
 }
 
-std::string IntToStr(long long value) { return std::to_string(value); }
+std::string IntToStr(long long value) {
+    return std::to_string(value);
+}
 
 bool TryStrToInt(std::string_view s, long long& value) {
     std::size_t i = 0;
@@ -364,7 +375,9 @@ std::string BytesToHex(const unsigned char* data, std::size_t size, bool upper) 
     return out;
 }
 
-char HexDigit(unsigned value, bool upper) { return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 15]; }
+char HexDigit(unsigned value, bool upper) {
+    return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 15];
+}
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
@@ -410,14 +423,29 @@ std::string JsonQuote(std::string_view utf8, TJsonEscaping escaping) {
         const char32_t cp = DecodeOne(utf8, pos);
         const char* shortForm = nullptr;
         switch (cp) {
-        case U'"': shortForm = "\\\""; break;
-        case U'\\': shortForm = "\\\\"; break;
-        case U'\b': shortForm = "\\b"; break;
-        case U'\t': shortForm = "\\t"; break;
-        case U'\n': shortForm = "\\n"; break;
-        case U'\f': shortForm = "\\f"; break;
-        case U'\r': shortForm = "\\r"; break;
-        default: break;
+        case U'"':
+            shortForm = "\\\"";
+            break;
+        case U'\\':
+            shortForm = "\\\\";
+            break;
+        case U'\b':
+            shortForm = "\\b";
+            break;
+        case U'\t':
+            shortForm = "\\t";
+            break;
+        case U'\n':
+            shortForm = "\\n";
+            break;
+        case U'\f':
+            shortForm = "\\f";
+            break;
+        case U'\r':
+            shortForm = "\\r";
+            break;
+        default:
+            break;
         }
         if (shortForm && (cp >= 32 || escaping == TJsonEscaping::ShortControls)) {
             out += shortForm;
@@ -434,4 +462,4 @@ std::string JsonQuote(std::string_view utf8, TJsonEscaping escaping) {
     return out + '"';
 }
 
-}
+} // namespace Platform::Rtl

@@ -9,7 +9,8 @@ namespace Platform::Rtl {
 
 using TBytes = std::vector<unsigned char>;
 
-// UTF-8 -> Windows-1252 bytes. Characters that Windows-1252 lacks become '?' unless strict, then EConvertError.
+// UTF-8 -> Windows-1252 bytes. Characters that Windows-1252 lacks become '?' unless strict, then
+// EConvertError.
 std::string Utf8ToWin1252(std::string_view utf8, bool strict = false);
 // Windows-1252 bytes -> UTF-8. The five undefined bytes (0x81 0x8D 0x8F 0x90 0x9D) map to U+0081 etc.
 std::string Win1252ToUtf8(std::string_view win1252);
@@ -31,7 +32,7 @@ std::string Utf8Left(std::string_view utf8, std::size_t count);
 // Case mapping and comparison that know the accented letters of the Latin-1 range (ç -> Ç).
 std::string UpperCase(std::string_view utf8);
 std::string LowerCase(std::string_view utf8);
-int CompareText(std::string_view a, std::string_view b);   // <0, 0, >0, case-insensitive
+int CompareText(std::string_view a, std::string_view b); // <0, 0, >0, case-insensitive
 bool SameText(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view text);
 bool EndsText(std::string_view suffix, std::string_view text);
@@ -46,7 +47,7 @@ std::vector<std::string> SplitString(std::string_view s, std::string_view separa
 std::string JoinStrings(const std::vector<std::string>& parts, std::string_view separator);
 std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 std::string IntToStr(long long value);
-long long StrToInt(std::string_view s);            // EConvertError "'%s' is not a valid integer value"
+long long StrToInt(std::string_view s); // EConvertError "'%s' is not a valid integer value"
 bool TryStrToInt(std::string_view s, long long& value);
 std::string BytesToHex(const unsigned char* data, std::size_t size, bool upper = false);
 // One hexadecimal digit of value & 15, and the value of a digit in either case (-1 for anything else).
@@ -58,9 +59,9 @@ std::string AsciiUpperCase(std::string_view text);
 
 // A JSON string literal, quotes included, in ASCII: every character above 127 and below 32 is written as "\u"
 // with four upper-case hexadecimal digits (UTF-16 surrogate pairs above U+FFFF), the quote and the backslash
-// take their short escapes and "/" is left as it is. ShortControls writes backspace, tab, line feed, form feed
-// and carriage return as "\b" "\t" "\n" "\f" "\r" as well. Invalid UTF-8 is written as U+FFFD.
+// take their short escapes and "/" is left as it is. ShortControls writes backspace, tab, line feed, form
+// feed and carriage return as "\b" "\t" "\n" "\f" "\r" as well. Invalid UTF-8 is written as U+FFFD.
 enum class TJsonEscaping { ShortControls, UnicodeControls };
 std::string JsonQuote(std::string_view utf8, TJsonEscaping escaping = TJsonEscaping::ShortControls);
 
-}
+} // namespace Platform::Rtl

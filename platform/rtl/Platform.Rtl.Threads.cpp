@@ -12,7 +12,9 @@ namespace {
 
 std::atomic<std::size_t> GThreadCounter{0};
 
-std::size_t NextThreadNumber() { return ++GThreadCounter; }
+std::size_t NextThreadNumber() {
+    return ++GThreadCounter;
+}
 
 // Dynamic initialisation runs on the main thread before main: it names the main thread and gives it number 1.
 const std::thread::id GMainThreadId = std::this_thread::get_id();
@@ -133,14 +135,14 @@ private:
     std::size_t FActive = 0;
 };
 
-// Never destroyed: a long-running task (a log consumer waiting on its queue) would make joining the workers at
-// exit hang the process. WaitForIdle is the orderly way to let queued work finish.
+// Never destroyed: a long-running task (a log consumer waiting on its queue) would make joining the workers
+// at exit hang the process. WaitForIdle is the orderly way to let queued work finish.
 TPool& Pool() {
     static TPool* pool = new TPool;
     return *pool;
 }
 
-}
+} // namespace
 
 TThread::TThread() : FEnd(std::make_shared<TEnd>()) {}
 
@@ -219,8 +221,8 @@ void TThread::Synchronize(const std::function<void()>& proc) {
         }
         waiter->Done.notify_all();
     });
-    // A progress callback is short: the thread stays on its processor for a moment instead of sleeping at once,
-    // since on a busy machine a thread that sleeps waits for a processor again when it is woken.
+    // A progress callback is short: the thread stays on its processor for a moment instead of sleeping at
+    // once, since on a busy machine a thread that sleeps waits for a processor again when it is woken.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
     while (!waiter->Finished.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limite) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -241,9 +243,13 @@ void TThread::Queue(const std::function<void()>& proc) {
         proc();
 }
 
-std::thread::id TThread::MainThreadID() { return GMainThreadId; }
+std::thread::id TThread::MainThreadID() {
+    return GMainThreadId;
+}
 
-bool TThread::IsMainThread() { return std::this_thread::get_id() == GMainThreadId; }
+bool TThread::IsMainThread() {
+    return std::this_thread::get_id() == GMainThreadId;
+}
 
 std::size_t TThread::CurrentThreadNumber() {
     thread_local const std::size_t number = NextThreadNumber();
@@ -303,8 +309,12 @@ void TMainThreadDispatcher::ProcessPending() {
         drain();
 }
 
-std::shared_ptr<TTask::ITask> TTask::Run(std::function<void()> work) { return Pool().Run(std::move(work)); }
-
-void TTask::WaitForIdle() { Pool().WaitForIdle(); }
-
+std::shared_ptr<TTask::ITask> TTask::Run(std::function<void()> work) {
+    return Pool().Run(std::move(work));
 }
+
+void TTask::WaitForIdle() {
+    Pool().WaitForIdle();
+}
+
+} // namespace Platform::Rtl

@@ -19,7 +19,7 @@ namespace Platform::Rtl {
 class TThread {
 public:
     TThread();
-    virtual ~TThread();   // terminates and waits when still running
+    virtual ~TThread(); // terminates and waits when still running
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
@@ -37,7 +37,7 @@ public:
     static void Queue(const std::function<void()>& proc);
     static std::thread::id MainThreadID();
     static bool IsMainThread();
-    static std::size_t CurrentThreadNumber();  // a small stable number per thread, for logs
+    static std::size_t CurrentThreadNumber(); // a small stable number per thread, for logs
 
 protected:
     // A derived class whose Execute uses its own members calls WaitFor in its destructor: the base destructor
@@ -59,19 +59,21 @@ private:
     std::atomic<bool> FTerminated{false};
 };
 
-// The main thread's dispatcher: Synchronize from a worker puts work here; the main loop (or a test) drains it.
-// Without a main loop installed, Synchronize runs the work at once on the calling thread.
+// The main thread's dispatcher: Synchronize from a worker puts work here; the main loop (or a test) drains
+// it. Without a main loop installed, Synchronize runs the work at once on the calling thread.
 class TMainThreadDispatcher {
 public:
     using TPoster = std::function<void(std::function<void()>)>;
-    // The user interface installs a poster that runs work on its event loop, and with it the routine that runs on
-    // the main thread what the poster has queued so far (ProcessPending calls it): a main thread that waits for a
-    // worker which itself waits in Synchronize serves it that way without turning its whole event loop.
+    // The user interface installs a poster that runs work on its event loop, and with it the routine that
+    // runs on the main thread what the poster has queued so far (ProcessPending calls it): a main thread that
+    // waits for a worker which itself waits in Synchronize serves it that way without turning its whole event
+    // loop.
     static void Install(TPoster poster, std::function<void()> drain = nullptr);
     static void Uninstall();
     static bool Installed();
     static void Post(std::function<void()> work);
-    // For the main thread outside a UI loop: runs everything posted so far, also what the installed poster queued.
+    // For the main thread outside a UI loop: runs everything posted so far, also what the installed poster
+    // queued.
     static void ProcessPending();
 };
 
@@ -81,7 +83,7 @@ public:
     class ITask {
     public:
         virtual ~ITask() = default;
-        virtual void Wait() = 0;            // rethrows the task's exception
+        virtual void Wait() = 0; // rethrows the task's exception
         virtual bool Finished() const = 0;
     };
     static std::shared_ptr<ITask> Run(std::function<void()> work);
@@ -91,8 +93,7 @@ public:
 
 // A queue of at most Capacity items: Push blocks while it is full, Pop blocks while it is empty; Close wakes
 // everyone, after which Push refuses (returns false) and Pop drains what is left, then returns nothing.
-template <typename T>
-class TBlockingQueue {
+template <typename T> class TBlockingQueue {
 public:
     explicit TBlockingQueue(std::size_t capacity) : FCapacity(capacity) {}
 
@@ -148,4 +149,4 @@ private:
     bool FClosed = false;
 };
 
-}
+} // namespace Platform::Rtl

@@ -20,8 +20,8 @@ IValidationResultPtr TValidationResult::Failed(std::vector<TValidationError> err
     return result;
 }
 
-EValidationException::EValidationException(std::vector<IValidationResultPtr> results, const std::string& message,
-                                           int errorsToAppend)
+EValidationException::EValidationException(std::vector<IValidationResultPtr> results,
+                                           const std::string& message, int errorsToAppend)
     : Exception(BuildMessage(results, message, errorsToAppend)), FResults(std::move(results)) {}
 
 std::string EValidationException::BuildMessage(const std::vector<IValidationResultPtr>& results,
@@ -38,4 +38,4 @@ std::string EValidationException::BuildMessage(const std::vector<IValidationResu
     return text;
 }
 
-}
+} // namespace Platform::Rtl

@@ -10,7 +10,14 @@
 
 namespace Platform::Rtl {
 
-enum class TCompareOperator : std::uint8_t { Equal, NotEqual, GreaterThan, GreaterThanEqual, LessThan, LessThanEqual };
+enum class TCompareOperator : std::uint8_t {
+    Equal,
+    NotEqual,
+    GreaterThan,
+    GreaterThanEqual,
+    LessThan,
+    LessThanEqual
+};
 
 struct TValidationError {
     std::string ErrorCode;
@@ -90,9 +97,9 @@ public:
     const std::vector<IValidationResultPtr>& Results() const { return FResults; }
 
 private:
-    static std::string BuildMessage(const std::vector<IValidationResultPtr>& results, const std::string& message,
-                                    int errorsToAppend);
+    static std::string BuildMessage(const std::vector<IValidationResultPtr>& results,
+                                    const std::string& message, int errorsToAppend);
     std::vector<IValidationResultPtr> FResults;
 };
 
-}
+} // namespace Platform::Rtl

@@ -13,8 +13,8 @@ namespace Platform::Rtl {
 namespace {
 
 [[noreturn]] void RaiseCannotConvert(TVarType from, TVarType to) {
-    throw EConvertError(std::string("Could not convert variant of type (") + VarTypeName(from) + ") into type (" +
-                        VarTypeName(to) + ")");
+    throw EConvertError(std::string("Could not convert variant of type (") + VarTypeName(from) +
+                        ") into type (" + VarTypeName(to) + ")");
 }
 
 [[noreturn]] void RaiseOverflow(TVarType from, TVarType to) {
@@ -58,26 +58,31 @@ std::int64_t DoubleToInt64(double value, TVarType from, TVarType to) {
     return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
-template <class... Ts>
-struct TOverloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-TOverloaded(Ts...) -> TOverloaded<Ts...>;
+template <class... Ts> struct TOverloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> TOverloaded(Ts...) -> TOverloaded<Ts...>;
 
-}
+} // namespace
 
 const char* VarTypeName(TVarType type) {
     switch (type) {
-    case TVarType::Null: return "Null";
-    case TVarType::Integer: return "Integer";
-    case TVarType::Int64: return "Int64";
-    case TVarType::Decimal: return "Decimal";
-    case TVarType::Double: return "Double";
-    case TVarType::String: return "String";
-    case TVarType::Boolean: return "Boolean";
-    case TVarType::DateTime: return "Date";
-    case TVarType::Bytes: return "Bytes";
+    case TVarType::Null:
+        return "Null";
+    case TVarType::Integer:
+        return "Integer";
+    case TVarType::Int64:
+        return "Int64";
+    case TVarType::Decimal:
+        return "Decimal";
+    case TVarType::Double:
+        return "Double";
+    case TVarType::String:
+        return "String";
+    case TVarType::Boolean:
+        return "Boolean";
+    case TVarType::DateTime:
+        return "Date";
+    case TVarType::Bytes:
+        return "Bytes";
     }
     return "Unknown";
 }
@@ -85,32 +90,32 @@ const char* VarTypeName(TVarType type) {
 std::int64_t TValue::AsInt64() const {
     const TVarType from = Type();
     constexpr TVarType to = TVarType::Int64;
-    return std::visit(
-        TOverloaded{
-            [](std::monostate) -> std::int64_t { return 0; },
-            [](std::int32_t v) -> std::int64_t { return v; },
-            [](std::int64_t v) -> std::int64_t { return v; },
-            [&](const TDecimal& v) -> std::int64_t {
-                const __int128 r = RoundHalfEven(v);
-                if (r > std::numeric_limits<std::int64_t>::max() || r < std::numeric_limits<std::int64_t>::min())
-                    RaiseOverflow(from, to);
-                return static_cast<std::int64_t>(r);
-            },
-            [&](double v) -> std::int64_t { return DoubleToInt64(v, from, to); },
-            [&](const std::string& v) -> std::int64_t {
-                long long n = 0;
-                if (TryStrToInt(v, n))
-                    return n;
-                double d = 0;
-                if (TryTextToDouble(v, d))
-                    return DoubleToInt64(d, from, to);
-                RaiseCannotConvert(from, to);
-            },
-            [](bool v) -> std::int64_t { return v ? 1 : 0; },
-            [&](TDateTime v) -> std::int64_t { return DoubleToInt64(v.Value(), from, to); },
-            [&](const TBytes&) -> std::int64_t { RaiseCannotConvert(from, to); },
-        },
-        FData);
+    return std::visit(TOverloaded{
+                          [](std::monostate) -> std::int64_t { return 0; },
+                          [](std::int32_t v) -> std::int64_t { return v; },
+                          [](std::int64_t v) -> std::int64_t { return v; },
+                          [&](const TDecimal& v) -> std::int64_t {
+                              const __int128 r = RoundHalfEven(v);
+                              if (r > std::numeric_limits<std::int64_t>::max() ||
+                                  r < std::numeric_limits<std::int64_t>::min())
+                                  RaiseOverflow(from, to);
+                              return static_cast<std::int64_t>(r);
+                          },
+                          [&](double v) -> std::int64_t { return DoubleToInt64(v, from, to); },
+                          [&](const std::string& v) -> std::int64_t {
+                              long long n = 0;
+                              if (TryStrToInt(v, n))
+                                  return n;
+                              double d = 0;
+                              if (TryTextToDouble(v, d))
+                                  return DoubleToInt64(d, from, to);
+                              RaiseCannotConvert(from, to);
+                          },
+                          [](bool v) -> std::int64_t { return v ? 1 : 0; },
+                          [&](TDateTime v) -> std::int64_t { return DoubleToInt64(v.Value(), from, to); },
+                          [&](const TBytes&) -> std::int64_t { RaiseCannotConvert(from, to); },
+                      },
+                      FData);
 }
 
 std::int32_t TValue::AsInteger() const {
@@ -244,17 +249,22 @@ TDateTime TValue::AsDateTime() const {
 
 TBytes TValue::AsBytes() const {
     switch (Type()) {
-    case TVarType::Null: return {};
+    case TVarType::Null:
+        return {};
     case TVarType::String: {
         const auto& s = std::get<std::string>(FData);
         return TBytes(s.begin(), s.end());
     }
-    case TVarType::Bytes: return std::get<TBytes>(FData);
-    default: RaiseCannotConvert(Type(), TVarType::Bytes);
+    case TVarType::Bytes:
+        return std::get<TBytes>(FData);
+    default:
+        RaiseCannotConvert(Type(), TVarType::Bytes);
     }
 }
 
-bool operator==(const TValue& a, const TValue& b) { return a.FData == b.FData; }
+bool operator==(const TValue& a, const TValue& b) {
+    return a.FData == b.FData;
+}
 
 namespace {
 
@@ -286,7 +296,8 @@ std::string FormatInteger(const TValue& arg, const RDirective& d, std::string_vi
     bool negative = false;
     if (d.Kind == 'd') {
         negative = v < 0;
-        const auto magnitude = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        const auto magnitude =
+            negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
         digits = std::to_string(magnitude);
     } else {
         char buffer[32];
@@ -319,7 +330,8 @@ std::string FormatNumber(const TValue& arg, const RDirective& d, std::string_vie
     case 'e': {
         const int precision = d.Precision >= 0 ? d.Precision : 15;
         return FormatFloat((precision > 1 ? "0." + std::string(static_cast<std::size_t>(precision - 1), '0')
-                                          : std::string("0")) + "E+000",
+                                          : std::string("0")) +
+                               "E+000",
                            arg.AsDouble(), invariant);
     }
     default: {
@@ -328,8 +340,8 @@ std::string FormatNumber(const TValue& arg, const RDirective& d, std::string_vie
         const int precision = d.Precision > 0 ? d.Precision : 15;
         if (std::isfinite(v)) {
             char buffer[64];
-            const auto [end, ec] =
-                std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, precision - 1);
+            const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v,
+                                                 std::chars_format::scientific, precision - 1);
             if (ec == std::errc())
                 std::from_chars(buffer, end, v);
         }
@@ -338,7 +350,7 @@ std::string FormatNumber(const TValue& arg, const RDirective& d, std::string_vie
     }
 }
 
-}
+} // namespace
 
 std::string Format(std::string_view pattern, std::initializer_list<TValue> args) {
     std::string out;
@@ -415,4 +427,4 @@ std::string Format(std::string_view pattern, std::initializer_list<TValue> args)
     return out;
 }
 
-}
+} // namespace Platform::Rtl

@@ -38,7 +38,7 @@ public:
     std::int64_t AsInt64() const;
     TDecimal AsDecimal() const;
     double AsDouble() const;
-    std::string AsString() const;     // numbers in SQL form ("12.5"), dates "dd/mm/yyyy[ hh:nn:ss]"
+    std::string AsString() const; // numbers in SQL form ("12.5"), dates "dd/mm/yyyy[ hh:nn:ss]"
     bool AsBoolean() const;
     TDateTime AsDateTime() const;
     TBytes AsBytes() const;
@@ -46,8 +46,8 @@ public:
     // Same type and value; Null equals Null.
     friend bool operator==(const TValue& a, const TValue& b);
 
-    using TData = std::variant<std::monostate, std::int32_t, std::int64_t, TDecimal, double, std::string, bool,
-                               TDateTime, TBytes>;
+    using TData = std::variant<std::monostate, std::int32_t, std::int64_t, TDecimal, double, std::string,
+                               bool, TDateTime, TBytes>;
     const TData& Data() const { return FData; }
 
 private:
@@ -56,9 +56,9 @@ private:
 
 const char* VarTypeName(TVarType type);
 
-// Delphi's Format with "." as the decimal separator: %s (any value, as AsString), %d and %x (integers), %f, %.Nf,
-// %g and %e (numbers), %%; an optional "-" (left-justify), width and ".precision" between "%" and the letter.
-// EConvertError when a directive does not fit its argument or an argument is missing.
+// Delphi's Format with "." as the decimal separator: %s (any value, as AsString), %d and %x (integers), %f,
+// %.Nf, %g and %e (numbers), %%; an optional "-" (left-justify), width and ".precision" between "%" and the
+// letter. EConvertError when a directive does not fit its argument or an argument is missing.
 std::string Format(std::string_view pattern, std::initializer_list<TValue> args);
 
-}
+} // namespace Platform::Rtl

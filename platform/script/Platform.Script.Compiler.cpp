@@ -11,23 +11,25 @@ namespace Platform::Script::Detail {
 
 std::string Lower(std::string s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
 bool TypeByName(const std::string& name, TType& type) {
     static const std::unordered_map<std::string, TType> types = {
-        {"integer", TType::Integer},  {"int64", TType::Integer},    {"longint", TType::Integer},
-        {"smallint", TType::Integer}, {"shortint", TType::Integer}, {"byte", TType::Integer},
-        {"word", TType::Integer},     {"cardinal", TType::Integer}, {"longword", TType::Integer},
-        {"real", TType::Real},        {"double", TType::Real},      {"single", TType::Real},
-        {"extended", TType::Real},    {"currency", TType::Real},    {"boolean", TType::Boolean},
-        {"string", TType::String},    {"char", TType::String},      {"ansistring", TType::String},
+        {"integer", TType::Integer},   {"int64", TType::Integer},        {"longint", TType::Integer},
+        {"smallint", TType::Integer},  {"shortint", TType::Integer},     {"byte", TType::Integer},
+        {"word", TType::Integer},      {"cardinal", TType::Integer},     {"longword", TType::Integer},
+        {"real", TType::Real},         {"double", TType::Real},          {"single", TType::Real},
+        {"extended", TType::Real},     {"currency", TType::Real},        {"boolean", TType::Boolean},
+        {"string", TType::String},     {"char", TType::String},          {"ansistring", TType::String},
         {"widestring", TType::String}, {"unicodestring", TType::String}, {"shortstring", TType::String},
         {"variant", TType::Variant},
     };
     auto it = types.find(Lower(name));
-    if (it == types.end()) return false;
+    if (it == types.end())
+        return false;
     type = it->second;
     return true;
 }
@@ -40,8 +42,8 @@ enum class TTok : std::uint8_t { End, Ident, Keyword, Int, Real, String, Sym };
 
 struct TToken {
     TTok Kind = TTok::End;
-    std::uint32_t Offset = 0;   // the source is at most MaxSourceLength bytes
-    TPos Pos;                   // where it starts in the user's lines
+    std::uint32_t Offset = 0; // the source is at most MaxSourceLength bytes
+    TPos Pos;                 // where it starts in the user's lines
     // Identifiers as written; keywords and symbols in lower case; a string literal's value.
     std::string Text;
     std::int64_t I = 0;
@@ -50,18 +52,64 @@ struct TToken {
 
 // The reserved words, ascending; a word is compared only with those of its first letter.
 constexpr std::string_view KeywordList[] = {
-    "and",     "array",          "as",        "begin",     "case",   "class",  "const",          "div",
-    "do",      "downto",         "else",      "end",       "except", "finalization", "finally", "for",
-    "function", "goto",          "if",        "implementation", "in", "inherited", "initialization", "interface",
-    "is",      "label",          "mod",       "nil",       "not",    "object", "of",             "or",
-    "procedure", "program",      "raise",     "record",    "repeat", "set",    "shl",            "shr",
-    "string",  "then",           "to",        "try",       "type",   "unit",   "until",          "uses",
-    "var",     "while",          "with",      "xor",
+    "and",
+    "array",
+    "as",
+    "begin",
+    "case",
+    "class",
+    "const",
+    "div",
+    "do",
+    "downto",
+    "else",
+    "end",
+    "except",
+    "finalization",
+    "finally",
+    "for",
+    "function",
+    "goto",
+    "if",
+    "implementation",
+    "in",
+    "inherited",
+    "initialization",
+    "interface",
+    "is",
+    "label",
+    "mod",
+    "nil",
+    "not",
+    "object",
+    "of",
+    "or",
+    "procedure",
+    "program",
+    "raise",
+    "record",
+    "repeat",
+    "set",
+    "shl",
+    "shr",
+    "string",
+    "then",
+    "to",
+    "try",
+    "type",
+    "unit",
+    "until",
+    "uses",
+    "var",
+    "while",
+    "with",
+    "xor",
 };
 constexpr std::size_t LongestKeyword = 14;
 
 bool IsKeywordText(std::string_view word, std::string& lowered) {
-    if (word.size() > LongestKeyword) return false;
+    if (word.size() > LongestKeyword)
+        return false;
     char buffer[LongestKeyword];
     for (std::size_t i = 0; i < word.size(); ++i) {
         char c = word[i];
@@ -72,12 +120,14 @@ bool IsKeywordText(std::string_view word, std::string& lowered) {
         std::array<std::pair<std::uint8_t, std::uint8_t>, 26> ranges{};
         for (std::size_t k = 0; k < std::size(KeywordList); ++k) {
             auto& r = ranges[static_cast<std::size_t>(KeywordList[k][0] - 'a')];
-            if (r.second == 0) r.first = static_cast<std::uint8_t>(k);
+            if (r.second == 0)
+                r.first = static_cast<std::uint8_t>(k);
             r.second = static_cast<std::uint8_t>(k + 1);
         }
         return ranges;
     }();
-    if (low.empty() || low[0] < 'a' || low[0] > 'z') return false;
+    if (low.empty() || low[0] < 'a' || low[0] > 'z')
+        return false;
     const auto [first, last] = byLetter[static_cast<std::size_t>(low[0] - 'a')];
     for (std::size_t k = first; k < last; ++k)
         if (KeywordList[k] == low) {
@@ -90,8 +140,8 @@ bool IsKeywordText(std::string_view word, std::string& lowered) {
 // Maps byte offsets of the compiled source to positions in the user's lines.
 class TPositions {
 public:
-    TPositions(const TCompileInput& in) : FBegin(in.Prologue.size()), FEnd(in.Prologue.size() + in.Text.size()),
-                                          FText(in.Text) {
+    TPositions(const TCompileInput& in)
+        : FBegin(in.Prologue.size()), FEnd(in.Prologue.size() + in.Text.size()), FText(in.Text) {
         FLineStarts.push_back(0);
         for (std::size_t i = 0; i < FText.size(); ++i) {
             if (FText[i] == '\n' || (FText[i] == '\r' && (i + 1 >= FText.size() || FText[i + 1] != '\n')))
@@ -100,9 +150,11 @@ public:
     }
     // Offsets asked in ascending order (the tokens, as they are read) cost one step per character in all.
     TPos Next(std::size_t offset) {
-        if (offset < FBegin) return TPos{1, 1};
+        if (offset < FBegin)
+            return TPos{1, 1};
         std::size_t rel = std::min(offset, FEnd) - FBegin;
-        if (rel < FCursor) return At(offset);
+        if (rel < FCursor)
+            return At(offset);
         for (; FCursor < rel; ++FCursor) {
             unsigned char c = static_cast<unsigned char>(FText[FCursor]);
             if (c == '\n' || (c == '\r' && (FCursor + 1 >= FText.size() || FText[FCursor + 1] != '\n'))) {
@@ -115,7 +167,8 @@ public:
         return FCursorPos;
     }
     TPos At(std::size_t offset) const {
-        if (offset < FBegin) return TPos{1, 1};
+        if (offset < FBegin)
+            return TPos{1, 1};
         std::size_t rel = std::min(offset, FEnd) - FBegin;
         auto it = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), rel);
         std::size_t line = static_cast<std::size_t>(it - FLineStarts.begin());
@@ -123,7 +176,8 @@ public:
         std::int32_t column = 1;
         for (std::size_t i = start; i < rel; ++i) {
             unsigned char c = static_cast<unsigned char>(FText[i]);
-            if ((c & 0xC0) != 0x80 && c != '\r' && c != '\n') ++column;
+            if ((c & 0xC0) != 0x80 && c != '\r' && c != '\n')
+                ++column;
         }
         return TPos{static_cast<std::int32_t>(line), column};
     }
@@ -136,12 +190,19 @@ private:
     TPos FCursorPos;
 };
 
-[[noreturn]] void Fail(TPos pos, std::string message) { throw TCompileError{pos, std::move(message)}; }
+[[noreturn]] void Fail(TPos pos, std::string message) {
+    throw TCompileError{pos, std::move(message)};
+}
 
-
-bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsIdentStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHex(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
     std::vector<TToken> out;
@@ -157,14 +218,17 @@ std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
                 ++i;
             } else if (c == '/' && i + 1 < n && src[i + 1] == '/') {
-                while (i < n && src[i] != '\n' && src[i] != '\r') ++i;
+                while (i < n && src[i] != '\n' && src[i] != '\r')
+                    ++i;
             } else if (c == '{') {
                 std::size_t close = src.find('}', i + 1);
-                if (close == std::string::npos) fail(i, "comentário não terminado");
+                if (close == std::string::npos)
+                    fail(i, "comentário não terminado");
                 i = close + 1;
             } else if (c == '(' && i + 1 < n && src[i + 1] == '*') {
                 std::size_t close = src.find("*)", i + 2);
-                if (close == std::string::npos) fail(i, "comentário não terminado");
+                if (close == std::string::npos)
+                    fail(i, "comentário não terminado");
                 i = close + 2;
             } else {
                 break;
@@ -180,7 +244,8 @@ std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
         char c = src[i];
         if (IsIdentStart(c)) {
             std::size_t s = i;
-            while (i < n && (IsIdentStart(src[i]) || IsDigit(src[i]))) ++i;
+            while (i < n && (IsIdentStart(src[i]) || IsDigit(src[i])))
+                ++i;
             std::string_view word(src.data() + s, i - s);
             if (IsKeywordText(word, t.Text)) {
                 t.Kind = TTok::Keyword;
@@ -190,27 +255,33 @@ std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
             }
         } else if (IsDigit(c)) {
             std::size_t s = i;
-            while (i < n && IsDigit(src[i])) ++i;
+            while (i < n && IsDigit(src[i]))
+                ++i;
             bool real = false;
             if (i + 1 < n && src[i] == '.' && IsDigit(src[i + 1])) {
                 real = true;
                 ++i;
-                while (i < n && IsDigit(src[i])) ++i;
+                while (i < n && IsDigit(src[i]))
+                    ++i;
             }
             if (i < n && (src[i] == 'e' || src[i] == 'E')) {
                 std::size_t e = i + 1;
-                if (e < n && (src[e] == '+' || src[e] == '-')) ++e;
+                if (e < n && (src[e] == '+' || src[e] == '-'))
+                    ++e;
                 if (e < n && IsDigit(src[e])) {
                     real = true;
                     i = e;
-                    while (i < n && IsDigit(src[i])) ++i;
+                    while (i < n && IsDigit(src[i]))
+                        ++i;
                 }
             }
-            if (i < n && IsIdentStart(src[i])) fail(s, "número inválido");
+            if (i < n && IsIdentStart(src[i]))
+                fail(s, "número inválido");
             if (real) {
                 t.Kind = TTok::Real;
                 auto [p, ec] = std::from_chars(src.data() + s, src.data() + i, t.D);
-                if (ec != std::errc() || !std::isfinite(t.D)) fail(s, "número inválido");
+                if (ec != std::errc() || !std::isfinite(t.D))
+                    fail(s, "número inválido");
             } else {
                 auto [p, ec] = std::from_chars(src.data() + s, src.data() + i, t.I);
                 if (ec == std::errc()) {
@@ -219,17 +290,20 @@ std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
                     // Too large for an integer: a real, as the language reads it.
                     t.Kind = TTok::Real;
                     auto [p2, ec2] = std::from_chars(src.data() + s, src.data() + i, t.D);
-                    if (ec2 != std::errc() || !std::isfinite(t.D)) fail(s, "número inválido");
+                    if (ec2 != std::errc() || !std::isfinite(t.D))
+                        fail(s, "número inválido");
                 }
             }
             t.Text = src.substr(s, i - s);
         } else if (c == '$') {
             std::size_t s = i++;
             std::size_t d = i;
-            while (i < n && IsHex(src[i])) ++i;
+            while (i < n && IsHex(src[i]))
+                ++i;
             std::uint64_t u = 0;
             auto [p, ec] = std::from_chars(src.data() + d, src.data() + i, u, 16);
-            if (d == i || ec != std::errc() || (i < n && IsIdentStart(src[i]))) fail(s, "número inválido");
+            if (d == i || ec != std::errc() || (i < n && IsIdentStart(src[i])))
+                fail(s, "número inválido");
             t.Kind = TTok::Int;
             t.I = static_cast<std::int64_t>(u);
             t.Text = src.substr(s, i - s);
@@ -239,7 +313,8 @@ std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
                 if (src[i] == '\'') {
                     std::size_t s = i++;
                     for (;;) {
-                        if (i >= n || src[i] == '\n' || src[i] == '\r') fail(s, "texto não terminado");
+                        if (i >= n || src[i] == '\n' || src[i] == '\r')
+                            fail(s, "texto não terminado");
                         if (src[i] == '\'') {
                             if (i + 1 < n && src[i + 1] == '\'') {
                                 t.Text += '\'';
@@ -256,14 +331,17 @@ std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
                     std::uint64_t cp = 0;
                     std::size_t d = i;
                     bool hex = i < n && src[i] == '$';
-                    if (hex) d = ++i;
-                    while (i < n && (hex ? IsHex(src[i]) : IsDigit(src[i]))) ++i;
+                    if (hex)
+                        d = ++i;
+                    while (i < n && (hex ? IsHex(src[i]) : IsDigit(src[i])))
+                        ++i;
                     auto [p, ec] = std::from_chars(src.data() + d, src.data() + i, cp, hex ? 16 : 10);
                     if (d == i || ec != std::errc() || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                         fail(s, "caractere inválido");
                     Platform::Rtl::AppendUtf8(t.Text, static_cast<char32_t>(cp));
                 }
-                if (t.Text.size() > MaxStringLength) fail(t.Offset, "texto longo demais");
+                if (t.Text.size() > MaxStringLength)
+                    fail(t.Offset, "texto longo demais");
             }
         } else {
             t.Kind = TTok::Sym;
@@ -279,7 +357,8 @@ std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
                     std::size_t len = 1;
                     unsigned char uc = static_cast<unsigned char>(c);
                     if (uc >= 0xC0) {
-                        while (i + len < n && (static_cast<unsigned char>(src[i + len]) & 0xC0) == 0x80) ++len;
+                        while (i + len < n && (static_cast<unsigned char>(src[i + len]) & 0xC0) == 0x80)
+                            ++len;
                     }
                     fail(i, "caractere inválido '" + src.substr(i, len) + "'");
                 }
@@ -302,14 +381,15 @@ struct TSymbol {
     const THostFunction* Fn = nullptr;
     const TBuiltin* Builtin = nullptr;
     TRoutine* Routine = nullptr;
-    bool Local = false;      // a routine's parameter, variable or result
-    bool ReadOnly = false;   // a const parameter
+    bool Local = false;    // a routine's parameter, variable or result
+    bool ReadOnly = false; // a const parameter
 };
 
 const std::unordered_map<std::string, const TBuiltin*>& BuiltinMap() {
     static const auto map = [] {
         std::unordered_map<std::string, const TBuiltin*> m;
-        for (const auto& b : Builtins()) m[Lower(b.Name)] = &b;
+        for (const auto& b : Builtins())
+            m[Lower(b.Name)] = &b;
         return m;
     }();
     return map;
@@ -371,7 +451,8 @@ private:
     const TToken& Cur() const { return FTokens[FIndex]; }
     const TToken& Peek() const { return FTokens[std::min(FIndex + 1, FTokens.size() - 1)]; }
     void Next() {
-        if (FIndex + 1 < FTokens.size()) ++FIndex;
+        if (FIndex + 1 < FTokens.size())
+            ++FIndex;
     }
     TPos Here() const { return Cur().Pos; }
     // The first character first: most tests are of a token against a word it is not.
@@ -385,24 +466,30 @@ private:
     }
     std::string Describe(const TToken& t) const {
         switch (t.Kind) {
-        case TTok::End: return "fim do texto";
-        case TTok::String: return "texto";
-        default: return "'" + t.Text + "'";
+        case TTok::End:
+            return "fim do texto";
+        case TTok::String:
+            return "texto";
+        default:
+            return "'" + t.Text + "'";
         }
     }
     [[noreturn]] void Expected(const std::string& what) {
         Fail(Here(), "esperado " + what + ", encontrado " + Describe(Cur()));
     }
     void Expect(const char* sym) {
-        if (!IsSym(sym)) Expected(std::string("'") + sym + "'");
+        if (!IsSym(sym))
+            Expected(std::string("'") + sym + "'");
         Next();
     }
     void ExpectKeyword(const char* k) {
-        if (!IsKeyword(k)) Expected(std::string("'") + k + "'");
+        if (!IsKeyword(k))
+            Expected(std::string("'") + k + "'");
         Next();
     }
     std::string ExpectIdent() {
-        if (Cur().Kind != TTok::Ident) Expected("identificador");
+        if (Cur().Kind != TTok::Ident)
+            Expected("identificador");
         std::string name = Cur().Text;
         Next();
         return name;
@@ -411,7 +498,8 @@ private:
     struct TDepth {
         TParser& P;
         explicit TDepth(TParser& p) : P(p) {
-            if (++P.FDepth > P.FIn.NestingLimit) Fail(P.Here(), "aninhamento excessivo de instruções ou expressões");
+            if (++P.FDepth > P.FIn.NestingLimit)
+                Fail(P.Here(), "aninhamento excessivo de instruções ou expressões");
         }
         ~TDepth() { --P.FDepth; }
     };
@@ -420,11 +508,13 @@ private:
     void Declare(TPos pos, const std::string& name, TSymbol symbol) {
         std::string key = Lower(name);
         auto& scope = FLocalScope ? *FLocalScope : FScope;
-        if (scope.count(key)) Fail(pos, "identificador redeclarado '" + name + "'");
+        if (scope.count(key))
+            Fail(pos, "identificador redeclarado '" + name + "'");
         scope.emplace(key, std::move(symbol));
     }
 
-    // function Name[(params)]: Type; [var/const sections] begin ... end;   procedure likewise, without a type.
+    // function Name[(params)]: Type; [var/const sections] begin ... end;   procedure likewise, without a
+    // type.
     void ParseRoutine() {
         bool isFunction = IsKeyword("function");
         Next();
@@ -436,7 +526,8 @@ private:
         std::unordered_map<std::string, TSymbol> locals;
         auto declareLocal = [&](TPos p, const std::string& n, TType type, bool readOnly) {
             std::string key = Lower(n);
-            if (locals.count(key)) Fail(p, "identificador redeclarado '" + n + "'");
+            if (locals.count(key))
+                Fail(p, "identificador redeclarado '" + n + "'");
             TSymbol sym;
             sym.Kind = TSymKind::Variable;
             sym.Name = n;
@@ -461,7 +552,8 @@ private:
                 for (;;) {
                     TPos p = Here();
                     names.emplace_back(p, ExpectIdent());
-                    if (!IsSym(",")) break;
+                    if (!IsSym(","))
+                        break;
                     Next();
                 }
                 Expect(":");
@@ -471,7 +563,8 @@ private:
                     routine->ParamTypes.push_back(type);
                     routine->ParamNames.push_back(n);
                 }
-                if (!IsSym(";")) break;
+                if (!IsSym(";"))
+                    break;
                 Next();
             }
             Expect(")");
@@ -521,14 +614,16 @@ private:
             name = ExpectIdent();
         }
         TType t;
-        if (!TypeByName(name, t)) Fail(pos, "tipo desconhecido '" + name + "'");
+        if (!TypeByName(name, t))
+            Fail(pos, "tipo desconhecido '" + name + "'");
         return t;
     }
 
     TVal ConstantValue(TType type, const std::string& name) {
         TPos pos = Here();
         PExpr e = ParseExpression();
-        if (!e->IsConstant()) Fail(pos, "expressão constante esperada");
+        if (!e->IsConstant())
+            Fail(pos, "expressão constante esperada");
         TFrame frame;
         try {
             return Coerce(pos, type, name, e->Eval(frame));
@@ -545,14 +640,16 @@ private:
             for (;;) {
                 TPos pos = Here();
                 names.emplace_back(pos, ExpectIdent());
-                if (!IsSym(",")) break;
+                if (!IsSym(","))
+                    break;
                 Next();
             }
             Expect(":");
             TType type = ParseType();
             TVal initial;
             if (IsSym("=")) {
-                if (names.size() > 1) Fail(Here(), "só uma variável pode receber valor inicial");
+                if (names.size() > 1)
+                    Fail(Here(), "só uma variável pode receber valor inicial");
                 Next();
                 initial = ConstantValue(type, names[0].second);
             }
@@ -566,7 +663,8 @@ private:
                     s.Local = true;
                     s.Slot = FRoutine->LocalCount++;
                     Declare(pos, name, s);
-                    if (initial.K != TKind::Null) FRoutine->LocalInitial.emplace_back(s.Slot, initial);
+                    if (initial.K != TKind::Null)
+                        FRoutine->LocalInitial.emplace_back(s.Slot, initial);
                 } else {
                     s.Slot = FProgram.SlotCount++;
                     Declare(pos, name, s);
@@ -593,7 +691,8 @@ private:
             s.Name = name;
             s.Value = value;
             Declare(pos, name, s);
-            if (!FRoutine) FProgram.Declarations.push_back({name, TScriptItemKind::Constant, -1, type, value});
+            if (!FRoutine)
+                FProgram.Declarations.push_back({name, TScriptItemKind::Constant, -1, type, value});
         } while (Cur().Kind == TTok::Ident);
     }
 
@@ -602,10 +701,12 @@ private:
         std::string key = Lower(name);
         if (FLocalScope) {
             auto local = FLocalScope->find(key);
-            if (local != FLocalScope->end()) return &local->second;
+            if (local != FLocalScope->end())
+                return &local->second;
         }
         auto it = FScope.find(key);
-        if (it != FScope.end()) return &it->second;
+        if (it != FScope.end())
+            return &it->second;
         if (key == "true" || key == "false" || key == "null") {
             auto& s = FLanguage[key];
             s.Kind = TSymKind::Constant;
@@ -628,13 +729,15 @@ private:
 
     const TSymbol& Resolve(TPos pos, const std::string& name) {
         const TSymbol* s = Lookup(name);
-        if (!s) Fail(pos, "identificador não declarado '" + name + "'");
+        if (!s)
+            Fail(pos, "identificador não declarado '" + name + "'");
         return *s;
     }
 
     std::vector<PExpr> ParseArguments() {
         std::vector<PExpr> args;
-        if (!IsSym("(")) return args;
+        if (!IsSym("("))
+            return args;
         Next();
         if (IsSym(")")) {
             Next();
@@ -642,7 +745,8 @@ private:
         }
         for (;;) {
             args.push_back(ParseExpression());
-            if (!IsSym(",")) break;
+            if (!IsSym(","))
+                break;
             Next();
         }
         Expect(")");
@@ -656,7 +760,8 @@ private:
             return MakeRoutineCall(pos, s.Routine, std::move(args));
         }
         if (s.Kind == TSymKind::Host) {
-            if (!args.empty()) Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
+            if (!args.empty())
+                Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
             return MakeHostCall(pos, s.Fn);
         }
         const int count = static_cast<int>(args.size());
@@ -669,16 +774,20 @@ private:
     // (target), and a routine with a list of values takes it in brackets as its second argument.
     std::vector<PExpr> ParseBuiltinArguments(const TSymbol& s, const TSymbol** target) {
         const TBuiltin& b = *s.Builtin;
-        if (b.VarParam < 0 && !b.OpenArray) return ParseArguments();
+        if (b.VarParam < 0 && !b.OpenArray)
+            return ParseArguments();
         std::vector<PExpr> args;
-        if (!IsSym("(")) return args;
+        if (!IsSym("("))
+            return args;
         Next();
         bool list = false;
         for (int i = 0; !IsSym(")"); ++i) {
-            if (i > 0) Expect(",");
+            if (i > 0)
+                Expect(",");
             TPos p = Here();
             if (i == b.VarParam) {
-                if (Cur().Kind != TTok::Ident) Expected("variável");
+                if (Cur().Kind != TTok::Ident)
+                    Expected("variável");
                 std::string name = Cur().Text;
                 Next();
                 const TSymbol& v = Assignable(p, name);
@@ -688,7 +797,8 @@ private:
                 Expect("[");
                 list = true;
                 while (!IsSym("]")) {
-                    if (args.size() > 1) Expect(",");
+                    if (args.size() > 1)
+                        Expect(",");
                     args.push_back(ParseExpression());
                 }
                 Next();
@@ -697,22 +807,24 @@ private:
             }
         }
         Next();
-        if (b.OpenArray && !list) Fail(Here(), "número de argumentos incorreto para '" + s.Name + "'");
+        if (b.OpenArray && !list)
+            Fail(Here(), "número de argumentos incorreto para '" + s.Name + "'");
         return args;
     }
 
     // ---- expressions ----
     PExpr Checked(TPos pos, PExpr e) {
-        if (e->Depth > FIn.NestingLimit) Fail(pos, "aninhamento excessivo de instruções ou expressões");
+        if (e->Depth > FIn.NestingLimit)
+            Fail(pos, "aninhamento excessivo de instruções ou expressões");
         return e;
     }
 
     PExpr ParseExpression() {
         TDepth depth(*this);
         PExpr left = ParseSimple();
-        static const std::unordered_map<std::string, TBinOp> rel = {
-            {"=", TBinOp::Eq}, {"<>", TBinOp::Ne}, {"<", TBinOp::Lt},
-            {"<=", TBinOp::Le}, {">", TBinOp::Gt}, {">=", TBinOp::Ge}};
+        static const std::unordered_map<std::string, TBinOp> rel = {{"=", TBinOp::Eq}, {"<>", TBinOp::Ne},
+                                                                    {"<", TBinOp::Lt}, {"<=", TBinOp::Le},
+                                                                    {">", TBinOp::Gt}, {">=", TBinOp::Ge}};
         if (Cur().Kind == TTok::Sym) {
             auto it = rel.find(Cur().Text);
             if (it != rel.end()) {
@@ -725,22 +837,35 @@ private:
     }
 
     bool AddOp(TBinOp& op) const {
-        if (IsSym("+")) op = TBinOp::Add;
-        else if (IsSym("-")) op = TBinOp::Sub;
-        else if (IsKeyword("or")) op = TBinOp::Or;
-        else if (IsKeyword("xor")) op = TBinOp::Xor;
-        else return false;
+        if (IsSym("+"))
+            op = TBinOp::Add;
+        else if (IsSym("-"))
+            op = TBinOp::Sub;
+        else if (IsKeyword("or"))
+            op = TBinOp::Or;
+        else if (IsKeyword("xor"))
+            op = TBinOp::Xor;
+        else
+            return false;
         return true;
     }
     bool MulOp(TBinOp& op) const {
-        if (IsSym("*")) op = TBinOp::Mul;
-        else if (IsSym("/")) op = TBinOp::Div;
-        else if (IsKeyword("div")) op = TBinOp::IntDiv;
-        else if (IsKeyword("mod")) op = TBinOp::Mod;
-        else if (IsKeyword("and")) op = TBinOp::And;
-        else if (IsKeyword("shl")) op = TBinOp::Shl;
-        else if (IsKeyword("shr")) op = TBinOp::Shr;
-        else return false;
+        if (IsSym("*"))
+            op = TBinOp::Mul;
+        else if (IsSym("/"))
+            op = TBinOp::Div;
+        else if (IsKeyword("div"))
+            op = TBinOp::IntDiv;
+        else if (IsKeyword("mod"))
+            op = TBinOp::Mod;
+        else if (IsKeyword("and"))
+            op = TBinOp::And;
+        else if (IsKeyword("shl"))
+            op = TBinOp::Shl;
+        else if (IsKeyword("shr"))
+            op = TBinOp::Shr;
+        else
+            return false;
         return true;
     }
 
@@ -792,16 +917,20 @@ private:
             const TSymbol& s = Resolve(pos, name);
             switch (s.Kind) {
             case TSymKind::Variable:
-                if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
+                if (IsSym("("))
+                    Fail(Here(), "'" + s.Name + "' não é uma função");
                 return s.Local ? MakeLocal(pos, s.Slot, s.Type) : MakeSlot(pos, s.Slot, s.Type);
             case TSymKind::Routine:
-                if (!s.Routine->IsFunction) Fail(pos, "o procedimento '" + s.Name + "' não devolve valor");
+                if (!s.Routine->IsFunction)
+                    Fail(pos, "o procedimento '" + s.Name + "' não devolve valor");
                 return Call(pos, s, ParseArguments());
             case TSymKind::Constant:
-                if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
+                if (IsSym("("))
+                    Fail(Here(), "'" + s.Name + "' não é uma função");
                 return MakeConst(pos, s.Value);
             case TSymKind::Builtin:
-                if (s.Builtin->VarParam >= 0) Fail(pos, "o procedimento '" + s.Name + "' não devolve valor");
+                if (s.Builtin->VarParam >= 0)
+                    Fail(pos, "o procedimento '" + s.Name + "' não devolve valor");
                 return Call(pos, s, ParseBuiltinArguments(s, nullptr));
             default:
                 return Call(pos, s, ParseArguments());
@@ -826,7 +955,8 @@ private:
                 return MakeUnary(pos, neg ? TUnOp::Neg : TUnOp::Plus, ParseFactor());
             }
             break;
-        case TTok::End: break;
+        case TTok::End:
+            break;
         }
         Expected("expressão");
     }
@@ -840,8 +970,10 @@ private:
     std::vector<PStmt> ParseStatementList() {
         std::vector<PStmt> list;
         for (;;) {
-            if (PStmt s = ParseStatement()) list.push_back(std::move(s));
-            if (!IsSym(";")) break;
+            if (PStmt s = ParseStatement())
+                list.push_back(std::move(s));
+            if (!IsSym(";"))
+                break;
             Next();
         }
         return list;
@@ -852,7 +984,8 @@ private:
         // Inside a function, its own name stands for its result.
         if (s.Kind == TSymKind::Routine && s.Routine == FRoutine && FRoutine->IsFunction)
             return FLocalScope->at("result");
-        if (s.Kind != TSymKind::Variable || s.ReadOnly) Fail(pos, "não é possível atribuir a '" + s.Name + "'");
+        if (s.Kind != TSymKind::Variable || s.ReadOnly)
+            Fail(pos, "não é possível atribuir a '" + s.Name + "'");
         return s;
     }
 
@@ -860,7 +993,8 @@ private:
         TDepth depth(*this);
         TPos pos = Here();
         const TToken& t = Cur();
-        if (StatementEnds()) return nullptr;
+        if (StatementEnds())
+            return nullptr;
         if (t.Kind == TTok::Ident) {
             std::string name = t.Text;
             std::string key = Lower(name);
@@ -870,8 +1004,10 @@ private:
                     Next();
                     Expect(")");
                 }
-                if (key == "exit") return MakeFlow(pos, TFlow::Exit);
-                if (FLoops == 0) Fail(pos, "'" + name + "' fora de um laço");
+                if (key == "exit")
+                    return MakeFlow(pos, TFlow::Exit);
+                if (FLoops == 0)
+                    Fail(pos, "'" + name + "' fora de um laço");
                 return MakeFlow(pos, key == "break" ? TFlow::Break : TFlow::Continue);
             }
             Next();
@@ -886,7 +1022,8 @@ private:
                 auto args = ParseBuiltinArguments(s, &target);
                 PExpr call = Call(pos, s, std::move(args));
                 if (s.Builtin->VarParam >= 0)
-                    return MakeAssign(pos, target->Local, target->Slot, target->Type, target->Name, std::move(call));
+                    return MakeAssign(pos, target->Local, target->Slot, target->Type, target->Name,
+                                      std::move(call));
                 return MakeCallStmt(pos, std::move(call));
             }
             if (s.Kind == TSymKind::Host || s.Kind == TSymKind::Routine)
@@ -939,17 +1076,21 @@ private:
                 Expect(":=");
                 PExpr from = ParseExpression();
                 bool down = false;
-                if (IsKeyword("downto")) down = true;
-                else if (!IsKeyword("to")) Expected("'to' ou 'downto'");
+                if (IsKeyword("downto"))
+                    down = true;
+                else if (!IsKeyword("to"))
+                    Expected("'to' ou 'downto'");
                 Next();
                 PExpr to = ParseExpression();
                 ExpectKeyword("do");
                 ++FLoops;
                 PStmt body = ParseStatement();
                 --FLoops;
-                return MakeFor(pos, s.Local, s.Slot, s.Type, s.Name, std::move(from), std::move(to), down, std::move(body));
+                return MakeFor(pos, s.Local, s.Slot, s.Type, s.Name, std::move(from), std::move(to), down,
+                               std::move(body));
             }
-            if (t.Text == "case") return ParseCase();
+            if (t.Text == "case")
+                return ParseCase();
         }
         Expected("instrução");
     }
@@ -971,13 +1112,15 @@ private:
                     l.High = ConstantValue(TType::Variant, "case");
                 }
                 b.Labels.push_back(std::move(l));
-                if (!IsSym(",")) break;
+                if (!IsSym(","))
+                    break;
                 Next();
             }
             Expect(":");
             b.Body = ParseStatement();
             branches.push_back(std::move(b));
-            if (!IsSym(";")) break;
+            if (!IsSym(";"))
+                break;
             Next();
         }
         if (IsKeyword("else")) {
@@ -1001,14 +1144,15 @@ private:
     TProgram FProgram;
 };
 
-}
+} // namespace
 
 TProgram CompileProgram(const TCompileInput& input) {
     TPositions positions(input);
-    if (input.Text.size() > MaxSourceLength) Fail(TPos{1, 1}, "texto longo demais");
+    if (input.Text.size() > MaxSourceLength)
+        Fail(TPos{1, 1}, "texto longo demais");
     std::string source = input.Prologue + input.Text + input.Epilogue;
     TParser parser(input, source, positions);
     return parser.Run();
 }
 
-}
+} // namespace Platform::Script::Detail

@@ -19,7 +19,7 @@ struct THostMethod {
 
 struct TCompileInput {
     std::string Prologue, Text, Epilogue;
-    const std::vector<THostVariable>* HostVariables = nullptr;   // slots 0 .. n-1
+    const std::vector<THostVariable>* HostVariables = nullptr; // slots 0 .. n-1
     const std::deque<THostMethod>* HostMethods = nullptr;
     bool StandardFunctions = false;
     int NestingLimit = 500;
@@ -27,10 +27,10 @@ struct TCompileInput {
 
 struct TDeclaration {
     std::string Name;
-    TScriptItemKind Kind;   // Variable or Constant
-    int Slot = -1;          // variables
+    TScriptItemKind Kind; // Variable or Constant
+    int Slot = -1;        // variables
     TType Type = TType::Variant;
-    TVal Initial;           // a variable's value at the start of every run; a constant's value
+    TVal Initial; // a variable's value at the start of every run; a constant's value
 };
 
 struct TProgram {
@@ -51,4 +51,4 @@ TProgram CompileProgram(const TCompileInput& input);
 bool TypeByName(const std::string& name, TType& type);
 std::string Lower(std::string s);
 
-}
+} // namespace Platform::Script::Detail

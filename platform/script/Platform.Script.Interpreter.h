@@ -12,11 +12,12 @@ namespace Platform::Script {
 
 using Platform::Rtl::TValue;
 
-// Misuse of the host interface (a malformed method declaration, an unknown variable, running an uncompiled script).
+// Misuse of the host interface (a malformed method declaration, an unknown variable, running an uncompiled
+// script).
 ZUV_DECLARE_EXCEPTION(EScriptError, Platform::Rtl::Exception)
-// An error of the script's own run: division by zero, a Null in a condition, the step limit. The message carries
-// the line and column of the failing construct in the script's text. Errors raised by host functions are not
-// wrapped: they reach the caller of Execute as they were raised.
+// An error of the script's own run: division by zero, a Null in a condition, the step limit. The message
+// carries the line and column of the failing construct in the script's text. Errors raised by host functions
+// are not wrapped: they reach the caller of Execute as they were raised.
 ZUV_DECLARE_EXCEPTION(EScriptRuntimeError, Platform::Rtl::Exception)
 
 // A host function: no arguments, answers a real; it may raise.
@@ -25,7 +26,7 @@ using THostFunction = std::function<double()>;
 enum class TScriptItemKind { Variable, Constant, Function };
 
 struct TScriptItem {
-    std::string Name;   // as written where it was declared or registered
+    std::string Name; // as written where it was declared or registered
     TScriptItemKind Kind;
 };
 
@@ -65,8 +66,9 @@ public:
     bool Compile();
     const std::string& ErrorMsg() const;
 
-    // Runs the compiled text. The text's own variables start again from Null (or their initial value) on every
-    // run; registered variables keep what they hold. Raises EScriptRuntimeError on the script's own errors.
+    // Runs the compiled text. The text's own variables start again from Null (or their initial value) on
+    // every run; registered variables keep what they hold. Raises EScriptRuntimeError on the script's own
+    // errors.
     void Execute();
 
     // A variable, constant or host function (which is called) of this script, by name without regard to case.
@@ -94,4 +96,4 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-}
+} // namespace Platform::Script

@@ -11,36 +11,51 @@ namespace Platform::Script::Detail {
 
 const char* KindName(TKind k) {
     switch (k) {
-    case TKind::Null: return "Null";
-    case TKind::Boolean: return "Boolean";
-    case TKind::Integer: return "Integer";
-    case TKind::Real: return "Real";
-    case TKind::String: return "String";
+    case TKind::Null:
+        return "Null";
+    case TKind::Boolean:
+        return "Boolean";
+    case TKind::Integer:
+        return "Integer";
+    case TKind::Real:
+        return "Real";
+    case TKind::String:
+        return "String";
     }
     return "?";
 }
 
 const char* TypeName(TType t) {
     switch (t) {
-    case TType::Boolean: return "Boolean";
-    case TType::Integer: return "Integer";
-    case TType::Real: return "Real";
-    case TType::String: return "String";
-    case TType::Variant: return "Variant";
+    case TType::Boolean:
+        return "Boolean";
+    case TType::Integer:
+        return "Integer";
+    case TType::Real:
+        return "Real";
+    case TType::String:
+        return "String";
+    case TType::Variant:
+        return "Variant";
     }
     return "?";
 }
 
 TValue ToValue(const TVal& v) {
     switch (v.K) {
-    case TKind::Null: return TValue();
-    case TKind::Boolean: return TValue(v.B);
+    case TKind::Null:
+        return TValue();
+    case TKind::Boolean:
+        return TValue(v.B);
     case TKind::Integer:
-        if (v.I >= std::numeric_limits<std::int32_t>::min() && v.I <= std::numeric_limits<std::int32_t>::max())
+        if (v.I >= std::numeric_limits<std::int32_t>::min() &&
+            v.I <= std::numeric_limits<std::int32_t>::max())
             return TValue(static_cast<int>(v.I));
         return TValue(static_cast<std::int64_t>(v.I));
-    case TKind::Real: return TValue(v.D);
-    case TKind::String: return TValue(*v.S);
+    case TKind::Real:
+        return TValue(v.D);
+    case TKind::String:
+        return TValue(*v.S);
     }
     return TValue();
 }
@@ -48,15 +63,21 @@ TValue ToValue(const TVal& v) {
 TVal FromValue(const TValue& v) {
     using Platform::Rtl::TVarType;
     switch (v.Type()) {
-    case TVarType::Null: return TVal();
-    case TVarType::Boolean: return TVal::Bool(v.AsBoolean());
+    case TVarType::Null:
+        return TVal();
+    case TVarType::Boolean:
+        return TVal::Bool(v.AsBoolean());
     case TVarType::Integer:
-    case TVarType::Int64: return TVal::Int(v.AsInt64());
+    case TVarType::Int64:
+        return TVal::Int(v.AsInt64());
     case TVarType::Decimal:
-    case TVarType::Double: return TVal::Real(v.AsDouble());
-    case TVarType::String: return TVal::Str(v.AsString());
-    default: throw EScriptError(std::string("tipo de valor sem correspondente no script: ") +
-                                Platform::Rtl::VarTypeName(v.Type()));
+    case TVarType::Double:
+        return TVal::Real(v.AsDouble());
+    case TVarType::String:
+        return TVal::Str(v.AsString());
+    default:
+        throw EScriptError(std::string("tipo de valor sem correspondente no script: ") +
+                           Platform::Rtl::VarTypeName(v.Type()));
     }
 }
 
@@ -69,12 +90,15 @@ void StepLimitExceeded(TPos pos, std::uint64_t limit) {
     RunError(pos, "limite de passos excedido (" + std::to_string(limit) + ")");
 }
 
-std::string RealToText(double d) { return Platform::Rtl::FloatToStr(d); }
+std::string RealToText(double d) {
+    return Platform::Rtl::FloatToStr(d);
+}
 
 namespace {
 
 [[noreturn]] void Mismatch(TPos pos, const TVal& a, const TVal& b, const char* op) {
-    RunError(pos, std::string("tipos incompatíveis para '") + op + "': " + KindName(a.K) + " e " + KindName(b.K));
+    RunError(pos,
+             std::string("tipos incompatíveis para '") + op + "': " + KindName(a.K) + " e " + KindName(b.K));
 }
 
 inline TVal CheckedReal(TPos pos, double d) {
@@ -85,23 +109,40 @@ inline TVal CheckedReal(TPos pos, double d) {
 
 const char* OpText(TBinOp op) {
     switch (op) {
-    case TBinOp::Add: return "+";
-    case TBinOp::Sub: return "-";
-    case TBinOp::Mul: return "*";
-    case TBinOp::Div: return "/";
-    case TBinOp::IntDiv: return "div";
-    case TBinOp::Mod: return "mod";
-    case TBinOp::And: return "and";
-    case TBinOp::Or: return "or";
-    case TBinOp::Xor: return "xor";
-    case TBinOp::Shl: return "shl";
-    case TBinOp::Shr: return "shr";
-    case TBinOp::Eq: return "=";
-    case TBinOp::Ne: return "<>";
-    case TBinOp::Lt: return "<";
-    case TBinOp::Le: return "<=";
-    case TBinOp::Gt: return ">";
-    case TBinOp::Ge: return ">=";
+    case TBinOp::Add:
+        return "+";
+    case TBinOp::Sub:
+        return "-";
+    case TBinOp::Mul:
+        return "*";
+    case TBinOp::Div:
+        return "/";
+    case TBinOp::IntDiv:
+        return "div";
+    case TBinOp::Mod:
+        return "mod";
+    case TBinOp::And:
+        return "and";
+    case TBinOp::Or:
+        return "or";
+    case TBinOp::Xor:
+        return "xor";
+    case TBinOp::Shl:
+        return "shl";
+    case TBinOp::Shr:
+        return "shr";
+    case TBinOp::Eq:
+        return "=";
+    case TBinOp::Ne:
+        return "<>";
+    case TBinOp::Lt:
+        return "<";
+    case TBinOp::Le:
+        return "<=";
+    case TBinOp::Gt:
+        return ">";
+    case TBinOp::Ge:
+        return ">=";
     }
     return "?";
 }
@@ -128,18 +169,23 @@ int Compare(TPos pos, const TVal& a, const TVal& b, TBinOp op) {
 TVal Arith(TPos pos, TBinOp op, const TVal& a, const TVal& b) {
     if (a.K == TKind::Real && b.K == TKind::Real) {
         switch (op) {
-        case TBinOp::Add: return CheckedReal(pos, a.D + b.D);
-        case TBinOp::Sub: return CheckedReal(pos, a.D - b.D);
-        case TBinOp::Mul: return CheckedReal(pos, a.D * b.D);
+        case TBinOp::Add:
+            return CheckedReal(pos, a.D + b.D);
+        case TBinOp::Sub:
+            return CheckedReal(pos, a.D - b.D);
+        case TBinOp::Mul:
+            return CheckedReal(pos, a.D * b.D);
         case TBinOp::Div:
-            if (b.D == 0) RunError(pos, "divisão por zero");
+            if (b.D == 0)
+                RunError(pos, "divisão por zero");
             return CheckedReal(pos, a.D / b.D);
-        default: break;
+        default:
+            break;
         }
     }
     if (a.K == TKind::Null || b.K == TKind::Null) {
         if (op >= TBinOp::Eq)
-            Compare(pos, a, b, op);   // raises
+            Compare(pos, a, b, op); // raises
         return TVal();
     }
     switch (op) {
@@ -157,7 +203,8 @@ TVal Arith(TPos pos, TBinOp op, const TVal& a, const TVal& b) {
             bool overflow = op == TBinOp::Add   ? __builtin_add_overflow(a.I, b.I, &r)
                             : op == TBinOp::Sub ? __builtin_sub_overflow(a.I, b.I, &r)
                                                 : __builtin_mul_overflow(a.I, b.I, &r);
-            if (overflow) RunError(pos, "estouro de inteiro");
+            if (overflow)
+                RunError(pos, "estouro de inteiro");
             return TVal::Int(r);
         }
         if (a.IsNumber() && b.IsNumber()) {
@@ -167,7 +214,8 @@ TVal Arith(TPos pos, TBinOp op, const TVal& a, const TVal& b) {
         Mismatch(pos, a, b, OpText(op));
     case TBinOp::Div:
         if (a.IsNumber() && b.IsNumber()) {
-            if (b.AsReal() == 0) RunError(pos, "divisão por zero");
+            if (b.AsReal() == 0)
+                RunError(pos, "divisão por zero");
             return CheckedReal(pos, a.AsReal() / b.AsReal());
         }
         Mismatch(pos, a, b, OpText(op));
@@ -177,13 +225,16 @@ TVal Arith(TPos pos, TBinOp op, const TVal& a, const TVal& b) {
     case TBinOp::Shr:
         if (a.K == TKind::Integer && b.K == TKind::Integer) {
             if (op == TBinOp::Shl || op == TBinOp::Shr) {
-                if (b.I < 0 || b.I > 63) return TVal::Int(0);
+                if (b.I < 0 || b.I > 63)
+                    return TVal::Int(0);
                 auto u = static_cast<std::uint64_t>(a.I);
                 return TVal::Int(static_cast<std::int64_t>(op == TBinOp::Shl ? u << b.I : u >> b.I));
             }
-            if (b.I == 0) RunError(pos, "divisão por zero");
+            if (b.I == 0)
+                RunError(pos, "divisão por zero");
             if (a.I == std::numeric_limits<std::int64_t>::min() && b.I == -1) {
-                if (op == TBinOp::Mod) return TVal::Int(0);
+                if (op == TBinOp::Mod)
+                    return TVal::Int(0);
                 RunError(pos, "estouro de inteiro");
             }
             return TVal::Int(op == TBinOp::IntDiv ? a.I / b.I : a.I % b.I);
@@ -193,27 +244,37 @@ TVal Arith(TPos pos, TBinOp op, const TVal& a, const TVal& b) {
     case TBinOp::Or:
     case TBinOp::Xor:
         if (a.K == TKind::Boolean && b.K == TKind::Boolean)
-            return TVal::Bool(op == TBinOp::And ? (a.B && b.B) : op == TBinOp::Or ? (a.B || b.B) : (a.B != b.B));
+            return TVal::Bool(op == TBinOp::And  ? (a.B && b.B)
+                              : op == TBinOp::Or ? (a.B || b.B)
+                                                 : (a.B != b.B));
         if (a.K == TKind::Integer && b.K == TKind::Integer)
             return TVal::Int(op == TBinOp::And ? (a.I & b.I) : op == TBinOp::Or ? (a.I | b.I) : (a.I ^ b.I));
         Mismatch(pos, a, b, OpText(op));
     default: {
         int c = Compare(pos, a, b, op);
         switch (op) {
-        case TBinOp::Eq: return TVal::Bool(c == 0);
-        case TBinOp::Ne: return TVal::Bool(c != 0);
-        case TBinOp::Lt: return TVal::Bool(c < 0);
-        case TBinOp::Le: return TVal::Bool(c <= 0);
-        case TBinOp::Gt: return TVal::Bool(c > 0);
-        default: return TVal::Bool(c >= 0);
+        case TBinOp::Eq:
+            return TVal::Bool(c == 0);
+        case TBinOp::Ne:
+            return TVal::Bool(c != 0);
+        case TBinOp::Lt:
+            return TVal::Bool(c < 0);
+        case TBinOp::Le:
+            return TVal::Bool(c <= 0);
+        case TBinOp::Gt:
+            return TVal::Bool(c > 0);
+        default:
+            return TVal::Bool(c >= 0);
         }
     }
     }
 }
 
 bool Condition(TPos pos, const TVal& v) {
-    if (v.K == TKind::Boolean) return v.B;
-    if (v.K == TKind::Null) RunError(pos, "valor nulo em condição");
+    if (v.K == TKind::Boolean)
+        return v.B;
+    if (v.K == TKind::Null)
+        RunError(pos, "valor nulo em condição");
     RunError(pos, std::string("expressão booleana esperada, encontrado ") + KindName(v.K));
 }
 
@@ -233,20 +294,26 @@ inline TVal RealVal(double d) {
 
 // A number stored in place, where a string may have been before.
 inline void SetInt(TVal& target, std::int64_t i) {
-    if (target.K == TKind::String) target.S.reset();
+    if (target.K == TKind::String)
+        target.S.reset();
     target.K = TKind::Integer;
     target.I = i;
 }
 inline void SetReal(TVal& target, double d) {
-    if (target.K == TKind::String) target.S.reset();
+    if (target.K == TKind::String)
+        target.S.reset();
     target.K = TKind::Real;
     target.D = d;
 }
 
 // The number a variable of a typed declaration holds: false for Null, the one other value such a variable
 // holds (every store into it goes through Coerce, the for loop or a typed store of its own kind).
-inline TNumber<std::int64_t> IntOf(const TVal& v) { return {v.I, v.K == TKind::Integer}; }
-inline TNumber<double> RealOf(const TVal& v) { return {v.D, v.K == TKind::Real}; }
+inline TNumber<std::int64_t> IntOf(const TVal& v) {
+    return {v.I, v.K == TKind::Integer};
+}
+inline TNumber<double> RealOf(const TVal& v) {
+    return {v.D, v.K == TKind::Real};
+}
 
 inline TType TypedKind(const TVal& v) {
     return v.K == TKind::Integer ? TType::Integer : v.K == TKind::Real ? TType::Real : TType::Variant;
@@ -274,10 +341,13 @@ enum class TStore : std::uint8_t { General, Int, IntAsReal, Real };
 
 TStore StoreFor(const TExpr& value, TType target) {
     if (value.Typed == TType::Integer) {
-        if (target == TType::Integer || target == TType::Variant) return TStore::Int;
-        if (target == TType::Real) return TStore::IntAsReal;
+        if (target == TType::Integer || target == TType::Variant)
+            return TStore::Int;
+        if (target == TType::Real)
+            return TStore::IntAsReal;
     }
-    if (value.Typed == TType::Real && (target == TType::Real || target == TType::Variant)) return TStore::Real;
+    if (value.Typed == TType::Real && (target == TType::Real || target == TType::Variant))
+        return TStore::Real;
     return TStore::General;
 }
 
@@ -325,7 +395,8 @@ private:
 };
 
 // An operand of an operator: literals and plain variables are read where they are, without a call or a copy;
-// anything else is evaluated into the caller's temporary. Typed operands are read through Int and Real as well.
+// anything else is evaluated into the caller's temporary. Typed operands are read through Int and Real as
+// well.
 class TOperand {
 public:
     TOperand() = default;
@@ -345,20 +416,33 @@ public:
     bool IsConstant() const { return FMode == TMode::Literal || (FExpr && FExpr->IsConstant()); }
     [[gnu::always_inline]] const TVal& Get(TFrame& f, TVal& temporary) const {
         switch (FMode) {
-        case TMode::Literal: return FValue;
-        case TMode::Slot: return f.Slots[FSlot];
-        case TMode::Local: return f.Locals[FSlot];
-        default: temporary = FExpr->Eval(f); return temporary;
+        case TMode::Literal:
+            return FValue;
+        case TMode::Slot:
+            return f.Slots[FSlot];
+        case TMode::Local:
+            return f.Locals[FSlot];
+        default:
+            temporary = FExpr->Eval(f);
+            return temporary;
         }
     }
     // Of an Integer operand.
     [[gnu::always_inline]] bool Int(TFrame& f, std::int64_t& out) const {
         TNumber<std::int64_t> n;
         switch (FMode) {
-        case TMode::Literal: n = {FValue.I, true}; break;
-        case TMode::Slot: n = IntOf(f.Slots[FSlot]); break;
-        case TMode::Local: n = IntOf(f.Locals[FSlot]); break;
-        default: n = FExpr->Int(f); break;
+        case TMode::Literal:
+            n = {FValue.I, true};
+            break;
+        case TMode::Slot:
+            n = IntOf(f.Slots[FSlot]);
+            break;
+        case TMode::Local:
+            n = IntOf(f.Locals[FSlot]);
+            break;
+        default:
+            n = FExpr->Int(f);
+            break;
         }
         out = n.Value;
         return n.Ok;
@@ -373,10 +457,18 @@ public:
         }
         TNumber<double> n;
         switch (FMode) {
-        case TMode::Literal: n = {FValue.D, true}; break;
-        case TMode::Slot: n = RealOf(f.Slots[FSlot]); break;
-        case TMode::Local: n = RealOf(f.Locals[FSlot]); break;
-        default: n = FExpr->Real(f); break;
+        case TMode::Literal:
+            n = {FValue.D, true};
+            break;
+        case TMode::Slot:
+            n = RealOf(f.Slots[FSlot]);
+            break;
+        case TMode::Local:
+            n = RealOf(f.Locals[FSlot]);
+            break;
+        default:
+            n = FExpr->Real(f);
+            break;
         }
         out = n.Value;
         return n.Ok;
@@ -391,19 +483,25 @@ private:
     PExpr FExpr;
 };
 
-// The kind of an arithmetic result the compiler knows from its operands' kinds: Integer stays Integer except in
+// The kind of an arithmetic result the compiler knows from its operands' kinds: Integer stays Integer except
+// in
 // "/", an Integer beside a Real gives a Real; Variant where an operand's kind is not known.
 TType ArithType(TBinOp op, const TExpr& l, const TExpr& r) {
-    if (l.Typed == TType::Variant || r.Typed == TType::Variant) return TType::Variant;
+    if (l.Typed == TType::Variant || r.Typed == TType::Variant)
+        return TType::Variant;
     const bool integers = l.Typed == TType::Integer && r.Typed == TType::Integer;
     switch (op) {
     case TBinOp::Add:
     case TBinOp::Sub:
-    case TBinOp::Mul: return integers ? TType::Integer : TType::Real;
-    case TBinOp::Div: return TType::Real;
+    case TBinOp::Mul:
+        return integers ? TType::Integer : TType::Real;
+    case TBinOp::Div:
+        return TType::Real;
     case TBinOp::IntDiv:
-    case TBinOp::Mod: return integers ? TType::Integer : TType::Variant;
-    default: return TType::Variant;
+    case TBinOp::Mod:
+        return integers ? TType::Integer : TType::Variant;
+    default:
+        return TType::Variant;
     }
 }
 
@@ -432,7 +530,8 @@ public:
     TVal Eval(TFrame& f) const override { return Evaluate(*this, f); }
     TNumber<double> Real(TFrame&) const override {
         const double d = (*FFn)();
-        if (!std::isfinite(d)) RunError(Pos, "estouro de ponto flutuante");
+        if (!std::isfinite(d))
+            RunError(Pos, "estouro de ponto flutuante");
         return {d, true};
     }
 
@@ -448,34 +547,43 @@ public:
     TNumber<std::int64_t> Int(TFrame& f) const override {
         auto n = FArg->Int(f);
         if (n.Ok && FOp == TUnOp::Neg) {
-            if (n.Value == std::numeric_limits<std::int64_t>::min()) RunError(Pos, "estouro de inteiro");
+            if (n.Value == std::numeric_limits<std::int64_t>::min())
+                RunError(Pos, "estouro de inteiro");
             n.Value = -n.Value;
         }
         return n;
     }
     TNumber<double> Real(TFrame& f) const override {
         auto n = FArg->Real(f);
-        if (n.Ok && FOp == TUnOp::Neg) n.Value = -n.Value;
+        if (n.Ok && FOp == TUnOp::Neg)
+            n.Value = -n.Value;
         return n;
     }
     TVal Eval(TFrame& f) const override {
-        if (Typed != TType::Variant) return Evaluate(*this, f);
+        if (Typed != TType::Variant)
+            return Evaluate(*this, f);
         TVal v = FArg->Eval(f);
-        if (v.K == TKind::Null) return v;
+        if (v.K == TKind::Null)
+            return v;
         switch (FOp) {
         case TUnOp::Neg:
-            if (v.K == TKind::Real) return TVal::Real(-v.D);
+            if (v.K == TKind::Real)
+                return TVal::Real(-v.D);
             if (v.K == TKind::Integer) {
-                if (v.I == std::numeric_limits<std::int64_t>::min()) RunError(Pos, "estouro de inteiro");
+                if (v.I == std::numeric_limits<std::int64_t>::min())
+                    RunError(Pos, "estouro de inteiro");
                 return TVal::Int(-v.I);
             }
             break;
         case TUnOp::Plus:
-            if (v.IsNumber()) return v;
+            if (v.IsNumber())
+                return v;
             break;
         case TUnOp::Not:
-            if (v.K == TKind::Boolean) return TVal::Bool(!v.B);
-            if (v.K == TKind::Integer) return TVal::Int(~v.I);
+            if (v.K == TKind::Boolean)
+                return TVal::Bool(!v.B);
+            if (v.K == TKind::Integer)
+                return TVal::Int(~v.I);
             break;
         }
         RunError(Pos, std::string("tipo incompatível para o operador unário: ") + KindName(v.K));
@@ -496,8 +604,10 @@ public:
         const TVal& a = FLeft.Get(f, ta);
         // Boolean and/or stop early, as compiled Pascal does.
         if (a.K == TKind::Boolean) {
-            if (FOp == TBinOp::And && !a.B) return a;
-            if (FOp == TBinOp::Or && a.B) return a;
+            if (FOp == TBinOp::And && !a.B)
+                return a;
+            if (FOp == TBinOp::Or && a.B)
+                return a;
         }
         const TVal& b = FRight.Get(f, tb);
         return Arith(Pos, FOp, a, b);
@@ -510,37 +620,39 @@ private:
 
 // +, -, * of two integers, checked for overflow; +, -, * and / of two reals, checked for division by zero and
 // for a result out of range.
-template <TBinOp Op>
-std::int64_t IntegerArith(TPos pos, std::int64_t x, std::int64_t y) {
+template <TBinOp Op> std::int64_t IntegerArith(TPos pos, std::int64_t x, std::int64_t y) {
     std::int64_t r;
     bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(x, y, &r)
                     : Op == TBinOp::Sub ? __builtin_sub_overflow(x, y, &r)
                                         : __builtin_mul_overflow(x, y, &r);
-    if (overflow) [[unlikely]] RunError(pos, "estouro de inteiro");
+    if (overflow) [[unlikely]]
+        RunError(pos, "estouro de inteiro");
     return r;
 }
-template <TBinOp Op>
-double RealArith(TPos pos, double x, double y) {
+template <TBinOp Op> double RealArith(TPos pos, double x, double y) {
     double r;
-    if constexpr (Op == TBinOp::Add) r = x + y;
-    else if constexpr (Op == TBinOp::Sub) r = x - y;
-    else if constexpr (Op == TBinOp::Mul) r = x * y;
+    if constexpr (Op == TBinOp::Add)
+        r = x + y;
+    else if constexpr (Op == TBinOp::Sub)
+        r = x - y;
+    else if constexpr (Op == TBinOp::Mul)
+        r = x * y;
     else {
-        if (y == 0) RunError(pos, "divisão por zero");
+        if (y == 0)
+            RunError(pos, "divisão por zero");
         r = x / y;
     }
-    if (!std::isfinite(r)) [[unlikely]] RunError(pos, "estouro de ponto flutuante");
+    if (!std::isfinite(r)) [[unlikely]]
+        RunError(pos, "estouro de ponto flutuante");
     return r;
 }
 
-template <TBinOp Op, TStore Store>
-class TArithAssignStmt;
+template <TBinOp Op, TStore Store> class TArithAssignStmt;
 
 // The arithmetic of numbers without the general dispatch: the common case of every formula. Integers stay
 // integers (checked for overflow) except in "/", an integer beside a real is widened, anything else takes the
 // general path with its Null rules and messages.
-template <TBinOp Op>
-class TNumberBinaryExpr final : public TExpr {
+template <TBinOp Op> class TNumberBinaryExpr final : public TExpr {
 public:
     TNumberBinaryExpr(TPos pos, PExpr l, PExpr r)
         : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
@@ -550,39 +662,42 @@ public:
         std::int64_t a, b;
         const bool left = FLeft.Int(f, a);
         const bool right = FRight.Int(f, b);
-        if (!left || !right) [[unlikely]] return {0, false};
+        if (!left || !right) [[unlikely]]
+            return {0, false};
         return {Integers(a, b), true};
     }
     TNumber<double> Real(TFrame& f) const override {
         double x, y;
         const bool left = FLeft.Real(f, x);
         const bool right = FRight.Real(f, y);
-        if (!left || !right) [[unlikely]] return {0, false};
+        if (!left || !right) [[unlikely]]
+            return {0, false};
         return {Reals(x, y), true};
     }
     TVal Eval(TFrame& f) const override {
-        if (Typed != TType::Variant) return Evaluate(*this, f);
+        if (Typed != TType::Variant)
+            return Evaluate(*this, f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
         if constexpr (Op != TBinOp::Div) {
-            if (a.K == TKind::Integer && b.K == TKind::Integer) return IntVal(Integers(a.I, b.I));
+            if (a.K == TKind::Integer && b.K == TKind::Integer)
+                return IntVal(Integers(a.I, b.I));
         }
-        if (a.IsNumber() && b.IsNumber()) [[likely]] return RealVal(Reals(a.AsReal(), b.AsReal()));
+        if (a.IsNumber() && b.IsNumber()) [[likely]]
+            return RealVal(Reals(a.AsReal(), b.AsReal()));
         return Arith(Pos, Op, a, b);
     }
 
 private:
-    template <TBinOp, TStore>
-    friend class TArithAssignStmt;
+    template <TBinOp, TStore> friend class TArithAssignStmt;
     std::int64_t Integers(std::int64_t x, std::int64_t y) const { return IntegerArith<Op>(Pos, x, y); }
     double Reals(double x, double y) const { return RealArith<Op>(Pos, x, y); }
     TOperand FLeft, FRight;
 };
 
 // div and mod of two integers; anything else takes the general path.
-template <TBinOp Op>
-class TIntegerDivisionExpr final : public TExpr {
+template <TBinOp Op> class TIntegerDivisionExpr final : public TExpr {
 public:
     TIntegerDivisionExpr(TPos pos, PExpr l, PExpr r)
         : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
@@ -591,24 +706,30 @@ public:
         std::int64_t a, b;
         const bool left = FLeft.Int(f, a);
         const bool right = FRight.Int(f, b);
-        if (!left || !right) [[unlikely]] return {0, false};
+        if (!left || !right) [[unlikely]]
+            return {0, false};
         return {Integers(a, b), true};
     }
     TVal Eval(TFrame& f) const override {
-        if (Typed != TType::Variant) return Evaluate(*this, f);
+        if (Typed != TType::Variant)
+            return Evaluate(*this, f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
-        if (a.K == TKind::Integer && b.K == TKind::Integer) [[likely]] return IntVal(Integers(a.I, b.I));
+        if (a.K == TKind::Integer && b.K == TKind::Integer) [[likely]]
+            return IntVal(Integers(a.I, b.I));
         return Arith(Pos, Op, a, b);
     }
 
 private:
     std::int64_t Integers(std::int64_t x, std::int64_t y) const {
-        if (y > 0) [[likely]] return Op == TBinOp::IntDiv ? x / y : x % y;
-        if (y == 0) RunError(Pos, "divisão por zero");
+        if (y > 0) [[likely]]
+            return Op == TBinOp::IntDiv ? x / y : x % y;
+        if (y == 0)
+            RunError(Pos, "divisão por zero");
         if (x == std::numeric_limits<std::int64_t>::min() && y == -1) {
-            if (Op == TBinOp::Mod) return 0;
+            if (Op == TBinOp::Mod)
+                return 0;
             RunError(Pos, "estouro de inteiro");
         }
         return Op == TBinOp::IntDiv ? x / y : x % y;
@@ -616,43 +737,53 @@ private:
     TOperand FLeft, FRight;
 };
 
-template <class T>
-bool Holds(TBinOp op, T x, T y) {
+template <class T> bool Holds(TBinOp op, T x, T y) {
     switch (op) {
-    case TBinOp::Eq: return x == y;
-    case TBinOp::Ne: return x != y;
-    case TBinOp::Lt: return x < y;
-    case TBinOp::Le: return x <= y;
-    case TBinOp::Gt: return x > y;
-    default: return x >= y;
+    case TBinOp::Eq:
+        return x == y;
+    case TBinOp::Ne:
+        return x != y;
+    case TBinOp::Lt:
+        return x < y;
+    case TBinOp::Le:
+        return x <= y;
+    case TBinOp::Gt:
+        return x > y;
+    default:
+        return x >= y;
     }
 }
 
 class TCondition;
 
 // Comparisons of numbers answered straight as a condition; other kinds take the general comparison.
-template <TBinOp Op>
-class TCompareExpr final : public TExpr {
+template <TBinOp Op> class TCompareExpr final : public TExpr {
 public:
     TCompareExpr(TPos pos, PExpr l, PExpr r)
         : TExpr(pos), FNumbers(ArithType(TBinOp::Add, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     TVal Eval(TFrame& f) const override {
-        if (FNumbers != TType::Variant) return TVal::Bool(Typed(f));
+        if (FNumbers != TType::Variant)
+            return TVal::Bool(Typed(f));
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
-        if (a.K == TKind::Integer && b.K == TKind::Integer) return TVal::Bool(Holds(a.I, b.I));
-        if (a.IsNumber() && b.IsNumber()) return TVal::Bool(Holds(a.AsReal(), b.AsReal()));
+        if (a.K == TKind::Integer && b.K == TKind::Integer)
+            return TVal::Bool(Holds(a.I, b.I));
+        if (a.IsNumber() && b.IsNumber())
+            return TVal::Bool(Holds(a.AsReal(), b.AsReal()));
         return Arith(Pos, Op, a, b);
     }
     bool Test(TFrame& f) const override {
-        if (FNumbers != TType::Variant) return Typed(f);
+        if (FNumbers != TType::Variant)
+            return Typed(f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
-        if (a.K == TKind::Integer && b.K == TKind::Integer) [[likely]] return Holds(a.I, b.I);
-        if (a.IsNumber() && b.IsNumber()) return Holds(a.AsReal(), b.AsReal());
+        if (a.K == TKind::Integer && b.K == TKind::Integer) [[likely]]
+            return Holds(a.I, b.I);
+        if (a.IsNumber() && b.IsNumber())
+            return Holds(a.AsReal(), b.AsReal());
         return Condition(Pos, Arith(Pos, Op, a, b));
     }
 
@@ -663,21 +794,20 @@ private:
             std::int64_t a, b;
             const bool left = FLeft.Int(f, a);
             const bool right = FRight.Int(f, b);
-            if (!left || !right) [[unlikely]] RunError(Pos, "comparação com valor nulo");
+            if (!left || !right) [[unlikely]]
+                RunError(Pos, "comparação com valor nulo");
             return Holds(a, b);
         }
         double a, b;
         const bool left = FLeft.Real(f, a);
         const bool right = FRight.Real(f, b);
-        if (!left || !right) [[unlikely]] RunError(Pos, "comparação com valor nulo");
+        if (!left || !right) [[unlikely]]
+            RunError(Pos, "comparação com valor nulo");
         return Holds(a, b);
     }
     friend class TCondition;
-    template <class T>
-    static bool Holds(T x, T y) {
-        return Detail::Holds(Op, x, y);
-    }
-    TType FNumbers;   // the kind both operands are compared as: Integer, Real, or Variant (the general path)
+    template <class T> static bool Holds(T x, T y) { return Detail::Holds(Op, x, y); }
+    TType FNumbers; // the kind both operands are compared as: Integer, Real, or Variant (the general path)
     TOperand FLeft, FRight;
 };
 
@@ -687,7 +817,8 @@ public:
         : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
     TVal Eval(TFrame& f) const override {
         TVal args[2];
-        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = Evaluate(*FArgs[i], f);
+        for (std::size_t i = 0; i < FArgs.size(); ++i)
+            args[i] = Evaluate(*FArgs[i], f);
         return FFn->Fn(Pos, args);
     }
 
@@ -703,7 +834,8 @@ public:
         : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
     TVal Eval(TFrame& f) const override {
         std::vector<TVal> args(FArgs.size());
-        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = Evaluate(*FArgs[i], f);
+        for (std::size_t i = 0; i < FArgs.size(); ++i)
+            args[i] = Evaluate(*FArgs[i], f);
         return FFn->FnN(Pos, args.data(), static_cast<int>(args.size()));
     }
 
@@ -719,8 +851,8 @@ private:
 class TCondition {
 public:
     explicit TCondition(PExpr e) {
-        if (!Take<TBinOp::Eq>(*e) && !Take<TBinOp::Ne>(*e) && !Take<TBinOp::Lt>(*e) && !Take<TBinOp::Le>(*e) &&
-            !Take<TBinOp::Gt>(*e) && !Take<TBinOp::Ge>(*e))
+        if (!Take<TBinOp::Eq>(*e) && !Take<TBinOp::Ne>(*e) && !Take<TBinOp::Lt>(*e) &&
+            !Take<TBinOp::Le>(*e) && !Take<TBinOp::Gt>(*e) && !Take<TBinOp::Ge>(*e))
             FExpr = std::move(e);
     }
     bool Test(TFrame& f) const {
@@ -728,26 +860,29 @@ public:
             std::int64_t a, b;
             const bool left = FLeft.Int(f, a);
             const bool right = FRight.Int(f, b);
-            if (!left || !right) [[unlikely]] RunError(FPos, "comparação com valor nulo");
+            if (!left || !right) [[unlikely]]
+                RunError(FPos, "comparação com valor nulo");
             return Holds(FOp, a, b);
         }
         if (FNumbers == TType::Real) {
             double a, b;
             const bool left = FLeft.Real(f, a);
             const bool right = FRight.Real(f, b);
-            if (!left || !right) [[unlikely]] RunError(FPos, "comparação com valor nulo");
+            if (!left || !right) [[unlikely]]
+                RunError(FPos, "comparação com valor nulo");
             return Holds(FOp, a, b);
         }
         return FExpr->Test(f);
     }
 
 private:
-    template <TBinOp Op>
-    bool Take(TExpr& e) {
+    template <TBinOp Op> bool Take(TExpr& e) {
         // The exact class, compared without the search of a dynamic_cast: conditions are many in a formula.
-        if (typeid(e) != typeid(TCompareExpr<Op>)) return false;
+        if (typeid(e) != typeid(TCompareExpr<Op>))
+            return false;
         auto* compare = static_cast<TCompareExpr<Op>*>(&e);
-        if (compare->FNumbers == TType::Variant) return false;
+        if (compare->FNumbers == TType::Variant)
+            return false;
         FOp = Op;
         FNumbers = compare->FNumbers;
         FPos = compare->Pos;
@@ -756,7 +891,7 @@ private:
         return true;
     }
     TBinOp FOp = TBinOp::Eq;
-    TType FNumbers = TType::Variant;   // Integer or Real: a comparison taken apart; Variant: FExpr
+    TType FNumbers = TType::Variant; // Integer or Real: a comparison taken apart; Variant: FExpr
     TPos FPos;
     TOperand FLeft, FRight;
     PExpr FExpr;
@@ -765,7 +900,8 @@ private:
 class TAssignStmt final : public TStmt {
 public:
     TAssignStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr value)
-        : TStmt(pos), FLocal(local), FStore(StoreFor(*value, type)), FSlot(slot), FType(type), FName(std::move(name)) {
+        : TStmt(pos), FLocal(local), FStore(StoreFor(*value, type)), FSlot(slot), FType(type),
+          FName(std::move(name)) {
         if (FStore == TStore::General)
             FValue = std::move(value);
         else
@@ -793,14 +929,13 @@ private:
     int FSlot;
     TType FType;
     std::string FName;
-    PExpr FValue;           // the general store
-    TOperand FTypedValue;   // the typed stores
+    PExpr FValue;         // the general store
+    TOperand FTypedValue; // the typed stores
 };
 
 // "x := a op b" of typed numbers (the most common statement of a formula) in one node: the operator's
 // arithmetic, with its position and messages, without a call for it.
-template <TBinOp Op, TStore Store>
-class TArithAssignStmt final : public TStmt {
+template <TBinOp Op, TStore Store> class TArithAssignStmt final : public TStmt {
 public:
     TArithAssignStmt(TPos pos, bool local, int slot, TNumberBinaryExpr<Op>& value)
         : TStmt(pos), FLocal(local), FSlot(slot), FOpPos(value.Pos), FLeft(std::move(value.FLeft)),
@@ -837,13 +972,15 @@ private:
     TOperand FLeft, FRight;
 };
 
-template <TBinOp Op>
-PStmt MakeArithAssign(TPos pos, bool local, int slot, TStore store, TExpr& value) {
-    if (typeid(value) != typeid(TNumberBinaryExpr<Op>)) return nullptr;
+template <TBinOp Op> PStmt MakeArithAssign(TPos pos, bool local, int slot, TStore store, TExpr& value) {
+    if (typeid(value) != typeid(TNumberBinaryExpr<Op>))
+        return nullptr;
     auto* node = static_cast<TNumberBinaryExpr<Op>*>(&value);
-    if (store == TStore::Real) return std::make_unique<TArithAssignStmt<Op, TStore::Real>>(pos, local, slot, *node);
+    if (store == TStore::Real)
+        return std::make_unique<TArithAssignStmt<Op, TStore::Real>>(pos, local, slot, *node);
     if constexpr (Op != TBinOp::Div) {
-        if (store == TStore::Int) return std::make_unique<TArithAssignStmt<Op, TStore::Int>>(pos, local, slot, *node);
+        if (store == TStore::Int)
+            return std::make_unique<TArithAssignStmt<Op, TStore::Int>>(pos, local, slot, *node);
         return std::make_unique<TArithAssignStmt<Op, TStore::IntAsReal>>(pos, local, slot, *node);
     }
     return nullptr;
@@ -865,7 +1002,8 @@ private:
 [[gnu::always_inline]] inline TFlow RunBlock(TFrame& f, const std::vector<PStmt>& body) {
     for (const auto& s : body) {
         TFlow flow = s->Exec(f);
-        if (flow != TFlow::Normal) return flow;
+        if (flow != TFlow::Normal)
+            return flow;
     }
     return TFlow::Normal;
 }
@@ -880,7 +1018,8 @@ private:
     std::vector<PStmt> FBody;
 };
 
-// A loop's body as a list: a begin ... end counts no step of its own, so its statements run in the loop itself.
+// A loop's body as a list: a begin ... end counts no step of its own, so its statements run in the loop
+// itself.
 std::vector<PStmt> Block(PStmt s) {
     std::vector<PStmt> list;
     if (s && typeid(*s) == typeid(TCompoundStmt))
@@ -908,14 +1047,18 @@ private:
 
 class TWhileStmt final : public TStmt {
 public:
-    TWhileStmt(TPos pos, PExpr cond, PStmt body) : TStmt(pos), FCond(std::move(cond)), FBody(Block(std::move(body))) {}
+    TWhileStmt(TPos pos, PExpr cond, PStmt body)
+        : TStmt(pos), FCond(std::move(cond)), FBody(Block(std::move(body))) {}
     TFlow Exec(TFrame& f) const override {
         for (;;) {
             CountStep(f, Pos);
-            if (!FCond.Test(f)) return TFlow::Normal;
+            if (!FCond.Test(f))
+                return TFlow::Normal;
             TFlow flow = RunBlock(f, FBody);
-            if (flow == TFlow::Break) return TFlow::Normal;
-            if (flow == TFlow::Exit) return flow;
+            if (flow == TFlow::Break)
+                return TFlow::Normal;
+            if (flow == TFlow::Exit)
+                return flow;
         }
     }
 
@@ -932,9 +1075,12 @@ public:
         for (;;) {
             CountStep(f, Pos);
             TFlow flow = RunBlock(f, FBody);
-            if (flow == TFlow::Break) return TFlow::Normal;
-            if (flow == TFlow::Exit) return flow;
-            if (FCond.Test(f)) return TFlow::Normal;
+            if (flow == TFlow::Break)
+                return TFlow::Normal;
+            if (flow == TFlow::Exit)
+                return flow;
+            if (FCond.Test(f))
+                return TFlow::Normal;
         }
     }
 
@@ -944,8 +1090,10 @@ private:
 };
 
 std::int64_t IntBound(const TExpr& e, const TVal& v) {
-    if (v.K == TKind::Integer) return v.I;
-    if (v.K == TKind::Null) RunError(e.Pos, "valor nulo no limite do laço");
+    if (v.K == TKind::Integer)
+        return v.I;
+    if (v.K == TKind::Null)
+        RunError(e.Pos, "valor nulo no limite do laço");
     RunError(e.Pos, std::string("limite do laço deve ser Integer, encontrado ") + KindName(v.K));
 }
 
@@ -953,26 +1101,31 @@ class TForStmt final : public TStmt {
 public:
     TForStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr from, PExpr to, bool down,
              PStmt body)
-        : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FFrom(std::move(from)), FTo(std::move(to)),
-          FDown(down), FBody(Block(std::move(body))) {}
+        : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FFrom(std::move(from)),
+          FTo(std::move(to)), FDown(down), FBody(Block(std::move(body))) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
         std::int64_t i = IntBound(*FFrom, Evaluate(*FFrom, f));
         std::int64_t last = IntBound(*FTo, Evaluate(*FTo, f));
-        if (FDown ? i < last : i > last) return TFlow::Normal;
+        if (FDown ? i < last : i > last)
+            return TFlow::Normal;
         for (;;) {
             TVal& counter = (FLocal ? f.Locals : f.Slots)[FSlot];
             if (FType == TType::Integer || FType == TType::Variant) [[likely]] {
-                if (counter.K == TKind::String) counter.S.reset();
+                if (counter.K == TKind::String)
+                    counter.S.reset();
                 counter.K = TKind::Integer;
                 counter.I = i;
             } else {
                 counter = Coerce(Pos, FType, FName, TVal::Int(i));
             }
             TFlow flow = RunBlock(f, FBody);
-            if (flow == TFlow::Break) return TFlow::Normal;
-            if (flow == TFlow::Exit) return flow;
-            if (i == last) return TFlow::Normal;
+            if (flow == TFlow::Break)
+                return TFlow::Normal;
+            if (flow == TFlow::Exit)
+                return flow;
+            if (i == last)
+                return TFlow::Normal;
             i += FDown ? -1 : 1;
             CountStep(f, Pos);
         }
@@ -991,7 +1144,8 @@ private:
 class TRoutineCallExpr final : public TExpr {
 public:
     TRoutineCallExpr(TPos pos, const TRoutine* routine, std::vector<PExpr> args)
-        : TExpr(pos, routine->IsFunction ? TypedVariable(routine->ResultType) : TType::Variant), FRoutine(routine) {
+        : TExpr(pos, routine->IsFunction ? TypedVariable(routine->ResultType) : TType::Variant),
+          FRoutine(routine) {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const TPos at = args[i]->Pos;
             const TStore store = StoreFor(*args[i], FRoutine->ParamTypes[i]);
@@ -1011,8 +1165,7 @@ public:
 private:
     // Runs the routine and answers what take makes of its result variable (Null for a procedure) before the
     // locals end.
-    template <class TTake>
-    std::invoke_result_t<TTake, TVal&> Call(TFrame& f, TTake take) const {
+    template <class TTake> std::invoke_result_t<TTake, TVal&> Call(TFrame& f, TTake take) const {
         CountStep(f, Pos);
         char probe = 0;
         if (f.Depth >= f.DepthLimit || (f.StackBase && f.StackBase - &probe > MaxStackUse))
@@ -1025,10 +1178,12 @@ private:
                 StoreOperand(a.Store, a.Value, f, locals[i]);
             } else {
                 TVal temporary;
-                locals[i] = Coerce(a.Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i], a.Value.Get(f, temporary));
+                locals[i] = Coerce(a.Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i],
+                                   a.Value.Get(f, temporary));
             }
         }
-        for (const auto& [slot, v] : FRoutine->LocalInitial) locals[static_cast<std::size_t>(slot)] = v;
+        for (const auto& [slot, v] : FRoutine->LocalInitial)
+            locals[static_cast<std::size_t>(slot)] = v;
         struct TEnter {
             TFrame& F;
             TVal* Saved;
@@ -1043,10 +1198,12 @@ private:
         } enter(f, &locals[0]);
         RunBlock(f, FRoutine->Body);
         TVal none;
-        return take(FRoutine->ResultSlot >= 0 ? locals[static_cast<std::size_t>(FRoutine->ResultSlot)] : none);
+        return take(FRoutine->ResultSlot >= 0 ? locals[static_cast<std::size_t>(FRoutine->ResultSlot)]
+                                              : none);
     }
 
-    // A call's locals, Null at entry: a routine's few live on this call's own stack, longer lists on the heap.
+    // A call's locals, Null at entry: a routine's few live on this call's own stack, longer lists on the
+    // heap.
     class TLocals {
     public:
         explicit TLocals(std::size_t count) : FCount(count) {
@@ -1058,7 +1215,8 @@ private:
             }
         }
         ~TLocals() {
-            if (FHeap.empty()) std::destroy_n(FData, FCount);
+            if (FHeap.empty())
+                std::destroy_n(FData, FCount);
         }
         TLocals(const TLocals&) = delete;
         TLocals& operator=(const TLocals&) = delete;
@@ -1074,7 +1232,7 @@ private:
 
     struct TArgument {
         TOperand Value;
-        TStore Store;   // how it reaches its parameter
+        TStore Store; // how it reaches its parameter
         TPos Pos;
     };
     const TRoutine* FRoutine;
@@ -1082,18 +1240,21 @@ private:
 };
 
 bool LabelMatches(TPos pos, const TVal& v, const TCaseLabel& l) {
-    if (l.High.K == TKind::Null) return Compare(pos, v, l.Low, TBinOp::Eq) == 0;
+    if (l.High.K == TKind::Null)
+        return Compare(pos, v, l.Low, TBinOp::Eq) == 0;
     return Compare(pos, v, l.Low, TBinOp::Ge) >= 0 && Compare(pos, v, l.High, TBinOp::Le) <= 0;
 }
 
 class TCaseStmt final : public TStmt {
 public:
     TCaseStmt(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise)
-        : TStmt(pos), FSelector(std::move(selector)), FBranches(std::move(branches)), FElse(std::move(otherwise)) {}
+        : TStmt(pos), FSelector(std::move(selector)), FBranches(std::move(branches)),
+          FElse(std::move(otherwise)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
         TVal v = Evaluate(*FSelector, f);
-        if (v.K == TKind::Null) RunError(FSelector->Pos, "valor nulo no seletor de 'case'");
+        if (v.K == TKind::Null)
+            RunError(FSelector->Pos, "valor nulo no seletor de 'case'");
         for (const auto& b : FBranches)
             for (const auto& l : b.Labels)
                 if (LabelMatches(FSelector->Pos, v, l))
@@ -1119,70 +1280,100 @@ private:
     TFlow FFlow;
 };
 
+} // namespace
+
+bool TExpr::Test(TFrame& f) const {
+    return Condition(Pos, Eval(f));
 }
 
-bool TExpr::Test(TFrame& f) const { return Condition(Pos, Eval(f)); }
-
 TVal Coerce(TPos pos, TType type, const std::string& name, TVal v) {
-    if (v.K == TKind::Null || type == TType::Variant) return v;
+    if (v.K == TKind::Null || type == TType::Variant)
+        return v;
     switch (type) {
     case TType::Real:
-        if (v.K == TKind::Real) return v;
-        if (v.K == TKind::Integer) return TVal::Real(static_cast<double>(v.I));
+        if (v.K == TKind::Real)
+            return v;
+        if (v.K == TKind::Integer)
+            return TVal::Real(static_cast<double>(v.I));
         break;
     case TType::Integer:
-        if (v.K == TKind::Integer) return v;
+        if (v.K == TKind::Integer)
+            return v;
         break;
     case TType::Boolean:
-        if (v.K == TKind::Boolean) return v;
+        if (v.K == TKind::Boolean)
+            return v;
         break;
     case TType::String:
-        if (v.K == TKind::String) return v;
+        if (v.K == TKind::String)
+            return v;
         break;
-    default: break;
+    default:
+        break;
     }
     RunError(pos, std::string("tipos incompatíveis: '") + name + "' é " + TypeName(type) + ", o valor é " +
                       KindName(v.K));
 }
 
-PExpr MakeConst(TPos pos, TVal value) { return std::make_unique<TConstExpr>(pos, std::move(value)); }
-PExpr MakeSlot(TPos pos, int slot, TType type) { return std::make_unique<TSlotExpr>(pos, slot, type); }
-PExpr MakeLocal(TPos pos, int slot, TType type) { return std::make_unique<TLocalExpr>(pos, slot, type); }
+PExpr MakeConst(TPos pos, TVal value) {
+    return std::make_unique<TConstExpr>(pos, std::move(value));
+}
+PExpr MakeSlot(TPos pos, int slot, TType type) {
+    return std::make_unique<TSlotExpr>(pos, slot, type);
+}
+PExpr MakeLocal(TPos pos, int slot, TType type) {
+    return std::make_unique<TLocalExpr>(pos, slot, type);
+}
 PExpr MakeRoutineCall(TPos pos, const TRoutine* routine, std::vector<PExpr> args) {
     int depth = 1;
-    for (const auto& a : args) depth = std::max(depth, a->Depth + 1);
+    for (const auto& a : args)
+        depth = std::max(depth, a->Depth + 1);
     PExpr e = std::make_unique<TRoutineCallExpr>(pos, routine, std::move(args));
     e->Depth = depth;
     return e;
 }
-PExpr MakeHostCall(TPos pos, const THostFunction* fn) { return std::make_unique<THostCallExpr>(pos, fn); }
+PExpr MakeHostCall(TPos pos, const THostFunction* fn) {
+    return std::make_unique<THostCallExpr>(pos, fn);
+}
 PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg) {
     int depth = arg->Depth + 1;
     PExpr e = std::make_unique<TUnaryExpr>(pos, op, std::move(arg));
     e->Depth = depth;
     return e;
 }
-template <template <TBinOp> class TNode, TBinOp Op>
-PExpr MakeNode(TPos pos, PExpr left, PExpr right) {
+template <template <TBinOp> class TNode, TBinOp Op> PExpr MakeNode(TPos pos, PExpr left, PExpr right) {
     return std::make_unique<TNode<Op>>(pos, std::move(left), std::move(right));
 }
 static PExpr MakeBinaryNode(TPos pos, TBinOp op, PExpr left, PExpr right) {
     auto l = std::move(left);
     auto r = std::move(right);
     switch (op) {
-    case TBinOp::Add: return MakeNode<TNumberBinaryExpr, TBinOp::Add>(pos, std::move(l), std::move(r));
-    case TBinOp::Sub: return MakeNode<TNumberBinaryExpr, TBinOp::Sub>(pos, std::move(l), std::move(r));
-    case TBinOp::Mul: return MakeNode<TNumberBinaryExpr, TBinOp::Mul>(pos, std::move(l), std::move(r));
-    case TBinOp::Div: return MakeNode<TNumberBinaryExpr, TBinOp::Div>(pos, std::move(l), std::move(r));
-    case TBinOp::IntDiv: return MakeNode<TIntegerDivisionExpr, TBinOp::IntDiv>(pos, std::move(l), std::move(r));
-    case TBinOp::Mod: return MakeNode<TIntegerDivisionExpr, TBinOp::Mod>(pos, std::move(l), std::move(r));
-    case TBinOp::Eq: return MakeNode<TCompareExpr, TBinOp::Eq>(pos, std::move(l), std::move(r));
-    case TBinOp::Ne: return MakeNode<TCompareExpr, TBinOp::Ne>(pos, std::move(l), std::move(r));
-    case TBinOp::Lt: return MakeNode<TCompareExpr, TBinOp::Lt>(pos, std::move(l), std::move(r));
-    case TBinOp::Le: return MakeNode<TCompareExpr, TBinOp::Le>(pos, std::move(l), std::move(r));
-    case TBinOp::Gt: return MakeNode<TCompareExpr, TBinOp::Gt>(pos, std::move(l), std::move(r));
-    case TBinOp::Ge: return MakeNode<TCompareExpr, TBinOp::Ge>(pos, std::move(l), std::move(r));
-    default: return std::make_unique<TBinaryExpr>(pos, op, std::move(l), std::move(r));
+    case TBinOp::Add:
+        return MakeNode<TNumberBinaryExpr, TBinOp::Add>(pos, std::move(l), std::move(r));
+    case TBinOp::Sub:
+        return MakeNode<TNumberBinaryExpr, TBinOp::Sub>(pos, std::move(l), std::move(r));
+    case TBinOp::Mul:
+        return MakeNode<TNumberBinaryExpr, TBinOp::Mul>(pos, std::move(l), std::move(r));
+    case TBinOp::Div:
+        return MakeNode<TNumberBinaryExpr, TBinOp::Div>(pos, std::move(l), std::move(r));
+    case TBinOp::IntDiv:
+        return MakeNode<TIntegerDivisionExpr, TBinOp::IntDiv>(pos, std::move(l), std::move(r));
+    case TBinOp::Mod:
+        return MakeNode<TIntegerDivisionExpr, TBinOp::Mod>(pos, std::move(l), std::move(r));
+    case TBinOp::Eq:
+        return MakeNode<TCompareExpr, TBinOp::Eq>(pos, std::move(l), std::move(r));
+    case TBinOp::Ne:
+        return MakeNode<TCompareExpr, TBinOp::Ne>(pos, std::move(l), std::move(r));
+    case TBinOp::Lt:
+        return MakeNode<TCompareExpr, TBinOp::Lt>(pos, std::move(l), std::move(r));
+    case TBinOp::Le:
+        return MakeNode<TCompareExpr, TBinOp::Le>(pos, std::move(l), std::move(r));
+    case TBinOp::Gt:
+        return MakeNode<TCompareExpr, TBinOp::Gt>(pos, std::move(l), std::move(r));
+    case TBinOp::Ge:
+        return MakeNode<TCompareExpr, TBinOp::Ge>(pos, std::move(l), std::move(r));
+    default:
+        return std::make_unique<TBinaryExpr>(pos, op, std::move(l), std::move(r));
     }
 }
 PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right) {
@@ -1193,7 +1384,8 @@ PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right) {
 }
 PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args) {
     int depth = 1;
-    for (const auto& a : args) depth = std::max(depth, a->Depth + 1);
+    for (const auto& a : args)
+        depth = std::max(depth, a->Depth + 1);
     PExpr e = fn->FnN ? PExpr(std::make_unique<TBuiltinCallNExpr>(pos, fn, std::move(args)))
                       : PExpr(std::make_unique<TBuiltinCallExpr>(pos, fn, std::move(args)));
     e->Depth = depth;
@@ -1202,14 +1394,19 @@ PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args) {
 
 PStmt MakeAssign(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr value) {
     if (const TStore store = StoreFor(*value, type); store != TStore::General) {
-        for (auto make : {MakeArithAssign<TBinOp::Add>, MakeArithAssign<TBinOp::Sub>, MakeArithAssign<TBinOp::Mul>,
-                          MakeArithAssign<TBinOp::Div>})
-            if (PStmt fused = make(pos, local, slot, store, *value)) return fused;
+        for (auto make : {MakeArithAssign<TBinOp::Add>, MakeArithAssign<TBinOp::Sub>,
+                          MakeArithAssign<TBinOp::Mul>, MakeArithAssign<TBinOp::Div>})
+            if (PStmt fused = make(pos, local, slot, store, *value))
+                return fused;
     }
     return std::make_unique<TAssignStmt>(pos, local, slot, type, name, std::move(value));
 }
-PStmt MakeCallStmt(TPos pos, PExpr call) { return std::make_unique<TCallStmt>(pos, std::move(call)); }
-PStmt MakeCompound(TPos pos, std::vector<PStmt> body) { return std::make_unique<TCompoundStmt>(pos, std::move(body)); }
+PStmt MakeCallStmt(TPos pos, PExpr call) {
+    return std::make_unique<TCallStmt>(pos, std::move(call));
+}
+PStmt MakeCompound(TPos pos, std::vector<PStmt> body) {
+    return std::make_unique<TCompoundStmt>(pos, std::move(body));
+}
 PStmt MakeIf(TPos pos, PExpr cond, PStmt then, PStmt otherwise) {
     return std::make_unique<TIfStmt>(pos, std::move(cond), std::move(then), std::move(otherwise));
 }
@@ -1219,14 +1416,16 @@ PStmt MakeWhile(TPos pos, PExpr cond, PStmt body) {
 PStmt MakeRepeat(TPos pos, std::vector<PStmt> body, PExpr cond) {
     return std::make_unique<TRepeatStmt>(pos, std::move(body), std::move(cond));
 }
-PStmt MakeFor(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down,
-              PStmt body) {
+PStmt MakeFor(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr from, PExpr to,
+              bool down, PStmt body) {
     return std::make_unique<TForStmt>(pos, local, slot, type, name, std::move(from), std::move(to), down,
                                       std::move(body));
 }
 PStmt MakeCase(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise) {
     return std::make_unique<TCaseStmt>(pos, std::move(selector), std::move(branches), std::move(otherwise));
 }
-PStmt MakeFlow(TPos pos, TFlow flow) { return std::make_unique<TFlowStmt>(pos, flow); }
-
+PStmt MakeFlow(TPos pos, TFlow flow) {
+    return std::make_unique<TFlowStmt>(pos, flow);
 }
+
+} // namespace Platform::Script::Detail

@@ -34,11 +34,29 @@ struct TVal {
     std::shared_ptr<const std::string> S;
 
     TVal() : I(0) {}
-    static TVal Bool(bool b) { TVal v; v.K = TKind::Boolean; v.B = b; return v; }
-    static TVal Int(std::int64_t i) { TVal v; v.K = TKind::Integer; v.I = i; return v; }
-    static TVal Real(double d) { TVal v; v.K = TKind::Real; v.D = d; return v; }
+    static TVal Bool(bool b) {
+        TVal v;
+        v.K = TKind::Boolean;
+        v.B = b;
+        return v;
+    }
+    static TVal Int(std::int64_t i) {
+        TVal v;
+        v.K = TKind::Integer;
+        v.I = i;
+        return v;
+    }
+    static TVal Real(double d) {
+        TVal v;
+        v.K = TKind::Real;
+        v.D = d;
+        return v;
+    }
     static TVal Str(std::string s) {
-        TVal v; v.K = TKind::String; v.S = std::make_shared<const std::string>(std::move(s)); return v;
+        TVal v;
+        v.K = TKind::String;
+        v.S = std::make_shared<const std::string>(std::move(s));
+        return v;
     }
     bool IsNumber() const { return K == TKind::Integer || K == TKind::Real; }
     double AsReal() const { return K == TKind::Integer ? static_cast<double>(I) : D; }
@@ -60,8 +78,8 @@ struct TPos {
 [[noreturn]] void RunError(TPos pos, const std::string& message);
 
 struct TFrame {
-    TVal* Slots = nullptr;    // the script's variables
-    TVal* Locals = nullptr;   // the parameters, variables and result of the running routine
+    TVal* Slots = nullptr;  // the script's variables
+    TVal* Locals = nullptr; // the parameters, variables and result of the running routine
     std::uint64_t Steps = 0;
     std::uint64_t StepLimit = 0;
     int Depth = 0;
@@ -80,10 +98,9 @@ inline void CountStep(TFrame& f, TPos pos) {
 }
 
 // A number answered by a typed path, in registers.
-template <class T>
-struct TNumber {
+template <class T> struct TNumber {
     T Value;
-    bool Ok;   // false: Null
+    bool Ok; // false: Null
 };
 
 class TExpr {
@@ -91,9 +108,10 @@ public:
     explicit TExpr(TPos pos, TType typed = TType::Variant) : Pos(pos), Typed(typed) {}
     virtual ~TExpr() = default;
     virtual TVal Eval(TFrame& f) const = 0;
-    // An expression whose kind the compiler knows (Typed is Integer or Real: a variable of that type, a literal,
-    // arithmetic of such, a function of that result type) also answers through Int or Real, the number without
-    // a value made for it, with the rules and messages of Eval; Ok is false when the value is Null.
+    // An expression whose kind the compiler knows (Typed is Integer or Real: a variable of that type, a
+    // literal, arithmetic of such, a function of that result type) also answers through Int or Real, the
+    // number without a value made for it, with the rules and messages of Eval; Ok is false when the value is
+    // Null.
     virtual TNumber<std::int64_t> Int(TFrame&) const { return {0, false}; }
     virtual TNumber<double> Real(TFrame&) const { return {0, false}; }
     // The value as the condition of an if, while or until: a Boolean, else a run error at this expression.
@@ -109,8 +127,8 @@ public:
         return -1;
     }
     TPos Pos;
-    TType Typed;     // Integer or Real: the typed path above answers; Variant: only Eval does
-    int Depth = 1;   // height of the tree below, which bounds the evaluation's recursion
+    TType Typed;   // Integer or Real: the typed path above answers; Variant: only Eval does
+    int Depth = 1; // height of the tree below, which bounds the evaluation's recursion
 };
 using PExpr = std::unique_ptr<TExpr>;
 
@@ -125,7 +143,25 @@ public:
 };
 using PStmt = std::unique_ptr<TStmt>;
 
-enum class TBinOp : std::uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
+enum class TBinOp : std::uint8_t {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge
+};
 enum class TUnOp : std::uint8_t { Neg, Plus, Not };
 
 PExpr MakeConst(TPos pos, TVal value);
@@ -139,13 +175,13 @@ PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right);
 // Standard functions: an id per function and its argument count.
 struct TBuiltin {
     const char* Name;
-    int Arity;   // the most arguments
+    int Arity; // the most arguments
     TVal (*Fn)(TPos pos, const TVal* args);
     // Routines with optional arguments (down to MinArity) or a list of values get the argument count too.
-    int MinArity = -1;   // -1: exactly Arity
+    int MinArity = -1; // -1: exactly Arity
     TVal (*FnN)(TPos pos, const TVal* args, int count) = nullptr;
-    // Procedures that change a variable (Inc, Delete, ...): the argument that names it; the routine answers the
-    // variable's new value.
+    // Procedures that change a variable (Inc, Delete, ...): the argument that names it; the routine answers
+    // the variable's new value.
     int VarParam = -1;
     // The second argument is a bracketed list of values, passed on as the arguments that follow the first.
     bool OpenArray = false;
@@ -160,10 +196,10 @@ PStmt MakeCompound(TPos pos, std::vector<PStmt> body);
 PStmt MakeIf(TPos pos, PExpr cond, PStmt then, PStmt otherwise);
 PStmt MakeWhile(TPos pos, PExpr cond, PStmt body);
 PStmt MakeRepeat(TPos pos, std::vector<PStmt> body, PExpr cond);
-PStmt MakeFor(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down,
-              PStmt body);
+PStmt MakeFor(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr from, PExpr to,
+              bool down, PStmt body);
 struct TCaseLabel {
-    TVal Low, High;   // High is Null for a single value
+    TVal Low, High; // High is Null for a single value
 };
 struct TCaseBranch {
     std::vector<TCaseLabel> Labels;
@@ -172,8 +208,8 @@ struct TCaseBranch {
 PStmt MakeCase(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise);
 PStmt MakeFlow(TPos pos, TFlow flow);
 
-// A function or procedure declared in the text. Its parameters are locals 0 .. n-1; every call has locals of its
-// own, so it may call itself, up to the recursion limit.
+// A function or procedure declared in the text. Its parameters are locals 0 .. n-1; every call has locals of
+// its own, so it may call itself, up to the recursion limit.
 struct TRoutine {
     std::string Name;
     bool IsFunction = false;
@@ -182,7 +218,7 @@ struct TRoutine {
     std::vector<std::string> ParamNames;
     int LocalCount = 0;
     int ResultSlot = -1;
-    std::vector<std::pair<int, TVal>> LocalInitial;   // variables with an initial value
+    std::vector<std::pair<int, TVal>> LocalInitial; // variables with an initial value
     std::vector<PStmt> Body;
 };
 PExpr MakeRoutineCall(TPos pos, const TRoutine* routine, std::vector<PExpr> args);
@@ -192,4 +228,4 @@ TVal Coerce(TPos pos, TType type, const std::string& name, TVal v);
 // Text in the general format of a real (15 significant digits, decimal comma).
 std::string RealToText(double d);
 
-}
+} // namespace Platform::Script::Detail

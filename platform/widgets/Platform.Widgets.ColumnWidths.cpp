@@ -22,8 +22,8 @@ bool Alargar(QAbstractItemView& AView, QHeaderView& AHeader, int AGridLine) {
     for (int column = 0; column < AHeader.count(); ++column) {
         if (AHeader.isSectionHidden(column) || AHeader.sectionResizeMode(column) != QHeaderView::Interactive)
             continue;
-        // The header's own measure: the caption in bold (a selected row's columns show it so), its margins and
-        // the sort mark.
+        // The header's own measure: the caption in bold (a selected row's columns show it so), its margins
+        // and the sort mark.
         int width = AHeader.sectionSizeHint(column);
         int cells = 0;
         for (int row = 0; row < rows; ++row) {
@@ -65,7 +65,9 @@ bool AlargarColunas(QTableView& AView) {
     return Alargar(AView, *AView.horizontalHeader(), AView.showGrid() ? 1 : 0);
 }
 
-bool AlargarColunas(QTreeView& AView) { return Alargar(AView, *AView.header(), 0); }
+bool AlargarColunas(QTreeView& AView) {
+    return Alargar(AView, *AView.header(), 0);
+}
 
 void ManterLargurasMinimas(QTableView& AView) {
     Manter(AView, [view = &AView] { AlargarColunas(*view); });
@@ -75,4 +77,4 @@ void ManterLargurasMinimas(QTreeView& AView) {
     Manter(AView, [view = &AView] { AlargarColunas(*view); });
 }
 
-}
+} // namespace Platform::Widgets

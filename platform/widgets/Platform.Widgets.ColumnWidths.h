@@ -18,9 +18,9 @@ constexpr int LinhasMedidas = 50;
 bool AlargarColunas(QTableView& AView);
 bool AlargarColunas(QTreeView& AView);
 
-// Keeps the view's columns wide enough while its model changes (captions, rows, cells, a reset): once per round of
-// the event loop after a change.
+// Keeps the view's columns wide enough while its model changes (captions, rows, cells, a reset): once per
+// round of the event loop after a change.
 void ManterLargurasMinimas(QTableView& AView);
 void ManterLargurasMinimas(QTreeView& AView);
 
-}
+} // namespace Platform::Widgets

@@ -36,8 +36,9 @@ void ApplyStyle(QWidget* AControl) {
     // current item) took the fill as its background and the highlighted text's colour, a blank row. The
     // highlighted row keeps the highlight.
     if (!text.isEmpty())
-        text += QStringLiteral(" QComboBox[borderColor]::item:selected { background-color: palette(highlight); "
-                               "color: palette(highlighted-text); }");
+        text +=
+            QStringLiteral(" QComboBox[borderColor]::item:selected { background-color: palette(highlight); "
+                           "color: palette(highlighted-text); }");
     AControl->setStyleSheet(text);
 }
 
@@ -48,7 +49,9 @@ int Tag(const QObject* AControl) {
     return v.isValid() ? v.toInt() : 0;
 }
 
-void SetTag(QObject* AControl, int ATag) { AControl->setProperty("tag", ATag); }
+void SetTag(QObject* AControl, int ATag) {
+    AControl->setProperty("tag", ATag);
+}
 
 void SetColors(QWidget* AControl, QColor ABorder, QColor AFill) {
     AControl->setProperty("borderColor", ABorder);
@@ -56,8 +59,12 @@ void SetColors(QWidget* AControl, QColor ABorder, QColor AFill) {
     ApplyStyle(AControl);
 }
 
-QColor BorderColor(const QWidget* AControl) { return AControl->property("borderColor").value<QColor>(); }
-QColor FillColor(const QWidget* AControl) { return AControl->property("fillColor").value<QColor>(); }
+QColor BorderColor(const QWidget* AControl) {
+    return AControl->property("borderColor").value<QColor>();
+}
+QColor FillColor(const QWidget* AControl) {
+    return AControl->property("fillColor").value<QColor>();
+}
 
 void SetFocusedColors(QWidget* AControl, QColor ABorder, QColor AFill) {
     AControl->setProperty("focusedBorderColor", ABorder);
@@ -71,11 +78,16 @@ namespace {
 
 QString InputMask(TMaskKind AKind) {
     switch (AKind) {
-    case TMaskKind::mkCPF: return QStringLiteral("999.999.999-99;_");
-    case TMaskKind::mkCNPJ: return QStringLiteral("99.999.999/9999-99;_");
-    case TMaskKind::mkCEP: return QStringLiteral("99999-999;_");
-    case TMaskKind::mkData: return QStringLiteral("99/99/9999;_");
-    case TMaskKind::mkTelefone: return {};
+    case TMaskKind::mkCPF:
+        return QStringLiteral("999.999.999-99;_");
+    case TMaskKind::mkCNPJ:
+        return QStringLiteral("99.999.999/9999-99;_");
+    case TMaskKind::mkCEP:
+        return QStringLiteral("99999-999;_");
+    case TMaskKind::mkData:
+        return QStringLiteral("99/99/9999;_");
+    case TMaskKind::mkTelefone:
+        return {};
     }
     return {};
 }
@@ -188,7 +200,9 @@ void TCurrencyEdit::SetLimits(const Platform::Rtl::TDecimal& AMin, const Platfor
     FMax = AMax;
 }
 
-bool TCurrencyEdit::HasValue() const { return !Numero().isEmpty(); }
+bool TCurrencyEdit::HasValue() const {
+    return !Numero().isEmpty();
+}
 
 namespace {
 
@@ -227,7 +241,8 @@ Platform::Rtl::TDecimal TCurrencyEdit::Value() const {
 
 void TCurrencyEdit::SetValue(const Platform::Rtl::TDecimal& AValue) {
     const bool editando = hasFocus() || FDisplayFormat.empty();
-    setText(QString::fromStdString(Platform::Rtl::FormatFloat(editando ? "###,###,##0.00" : FDisplayFormat, AValue)));
+    setText(QString::fromStdString(
+        Platform::Rtl::FormatFloat(editando ? "###,###,##0.00" : FDisplayFormat, AValue)));
 }
 
 void TCurrencyEdit::SetDisplayFormat(const std::string& AFormat) {

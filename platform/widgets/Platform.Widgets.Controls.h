@@ -22,7 +22,9 @@ QColor BorderColor(const QWidget* AControl);
 QColor FillColor(const QWidget* AControl);
 void SetFocusedColors(QWidget* AControl, QColor ABorder, QColor AFill);
 // 0xRRGGBB.
-inline QColor Rgb(unsigned AColor) { return QColor((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF); }
+inline QColor Rgb(unsigned AColor) {
+    return QColor((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF);
+}
 inline unsigned ToRgb(const QColor& AColor) {
     return (static_cast<unsigned>(AColor.red()) << 16) | (static_cast<unsigned>(AColor.green()) << 8) |
            static_cast<unsigned>(AColor.blue());
@@ -95,8 +97,8 @@ private:
 };
 
 // What an edit control with limits says of its value: a money edit outside its limits "O valor deve estar
-// entre <min> e <max>.", a date outside them "O valor <date> está fora dos limites permitidos."; "" for a value
-// within them, an empty control and a control without limits.
+// entre <min> e <max>.", a date outside them "O valor <date> está fora dos limites permitidos."; "" for a
+// value within them, an empty control and a control without limits.
 QString LimitsError(const QWidget* AControl);
 
 // A memo: Enter inserts a line break.

@@ -65,8 +65,10 @@ bool IsNumberValue(const TValue& AValue) {
     case TVarType::Integer:
     case TVarType::Int64:
     case TVarType::Decimal:
-    case TVarType::Double: return true;
-    default: return false;
+    case TVarType::Double:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -78,8 +80,10 @@ bool IsDigitMask(TGridDisplayMask AMask) {
     case TGridDisplayMask::CNPJ:
     case TGridDisplayMask::CPF_CNPJ:
     case TGridDisplayMask::CEP:
-    case TGridDisplayMask::Telefone: return true;
-    default: return false;
+    case TGridDisplayMask::Telefone:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -87,12 +91,15 @@ std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDis
     if (AValue.IsNull())
         return {};
     switch (AMask) {
-    case TGridDisplayMask::CPF: return Masked(AValue.AsString(), "###.###.###-##", 11);
-    case TGridDisplayMask::CNPJ: return Masked(AValue.AsString(), "##.###.###/####-##", 14);
+    case TGridDisplayMask::CPF:
+        return Masked(AValue.AsString(), "###.###.###-##", 11);
+    case TGridDisplayMask::CNPJ:
+        return Masked(AValue.AsString(), "##.###.###/####-##", 14);
     case TGridDisplayMask::CPF_CNPJ:
         return DigitsOf(AValue.AsString()).size() == 14 ? Masked(AValue.AsString(), "##.###.###/####-##", 14)
                                                         : Masked(AValue.AsString(), "###.###.###-##", 11);
-    case TGridDisplayMask::CEP: return Masked(AValue.AsString(), "#####-###", 8);
+    case TGridDisplayMask::CEP:
+        return Masked(AValue.AsString(), "#####-###", 8);
     case TGridDisplayMask::Telefone:
         return DigitsOf(AValue.AsString()).size() == 11 ? Masked(AValue.AsString(), "(##) #####-####", 11)
                                                         : Masked(AValue.AsString(), "(##) ####-####", 10);
@@ -105,7 +112,8 @@ std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDis
             return Platform::Rtl::FormatFloat(pattern, AValue.AsDecimal());
         }
         break;
-    case TGridDisplayMask::None: break;
+    case TGridDisplayMask::None:
+        break;
     }
     switch (AValue.Type()) {
     case TVarType::Decimal:
@@ -125,8 +133,10 @@ std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDis
         }
         return text;
     }
-    case TVarType::Bytes: return "(BLOB)";
-    default: return AValue.AsString();
+    case TVarType::Bytes:
+        return "(BLOB)";
+    default:
+        return AValue.AsString();
     }
 }
 
@@ -145,19 +155,24 @@ std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDis
 
 bool GridAlignsRight(TGridValueKind AKind, TGridDisplayMask AMask, TGridAlignment AAlignment) {
     switch (AAlignment) {
-    case TGridAlignment::Right: return true;
+    case TGridAlignment::Right:
+        return true;
     case TGridAlignment::Left:
-    case TGridAlignment::Center: return false;
-    case TGridAlignment::Default: break;
+    case TGridAlignment::Center:
+        return false;
+    case TGridAlignment::Default:
+        break;
     }
-    return AKind == TGridValueKind::Number || AMask == TGridDisplayMask::Moeda || AMask == TGridDisplayMask::Inteiro;
+    return AKind == TGridValueKind::Number || AMask == TGridDisplayMask::Moeda ||
+           AMask == TGridDisplayMask::Inteiro;
 }
 
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilterCell& AOut) {
     return ParseFilterCell(AText, AKind, TGridDisplayMask::None, AOut);
 }
 
-bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask, RGridFilterCell& AOut) {
+bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask,
+                     RGridFilterCell& AOut) {
     const std::string text = TrimBlanks(AText);
     if (text.empty())
         return false;
@@ -165,9 +180,9 @@ bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDispla
         const char* Text;
         TGridFilterOp Op;
     };
-    static const Prefix prefixes[] = {{"<>", TGridFilterOp::NotEqual},   {">=", TGridFilterOp::GreaterEqual},
-                                      {"<=", TGridFilterOp::LessEqual},  {"=", TGridFilterOp::Equal},
-                                      {"<", TGridFilterOp::Less},        {">", TGridFilterOp::Greater}};
+    static const Prefix prefixes[] = {{"<>", TGridFilterOp::NotEqual},  {">=", TGridFilterOp::GreaterEqual},
+                                      {"<=", TGridFilterOp::LessEqual}, {"=", TGridFilterOp::Equal},
+                                      {"<", TGridFilterOp::Less},       {">", TGridFilterOp::Greater}};
     const bool digits = IsDigitMask(AMask);
     for (const auto& p : prefixes) {
         const std::string s = p.Text;
@@ -239,7 +254,8 @@ TValue GridSummaryValue(TGridSummaryKind AKind, const std::vector<const TValue*>
         double sum = 0;
         for (const TValue* v : values)
             sum += v->AsDouble();
-        return AKind == TGridSummaryKind::Sum ? TValue(sum) : TValue(sum / static_cast<double>(values.size()));
+        return AKind == TGridSummaryKind::Sum ? TValue(sum)
+                                              : TValue(sum / static_cast<double>(values.size()));
     }
     TDecimal sum;
     for (const TValue* v : values)
@@ -254,7 +270,9 @@ TValue GridSummaryValue(TGridSummaryKind AKind, const std::vector<const TValue*>
 
 namespace {
 
-QVariant Color(const std::optional<QColor>& AColor) { return AColor ? QVariant(*AColor) : QVariant(); }
+QVariant Color(const std::optional<QColor>& AColor) {
+    return AColor ? QVariant(*AColor) : QVariant();
+}
 
 } // namespace
 
@@ -464,8 +482,9 @@ int TGridModel::GroupOf(int ADisplayRow) const {
 }
 
 int TGridModel::GroupLevel(int AGroup) const {
-    return AGroup >= 0 && AGroup < static_cast<int>(FGroups.size()) ? FGroups[static_cast<std::size_t>(AGroup)].Level
-                                                                   : -1;
+    return AGroup >= 0 && AGroup < static_cast<int>(FGroups.size())
+               ? FGroups[static_cast<std::size_t>(AGroup)].Level
+               : -1;
 }
 
 bool TGridModel::GroupCollapsed(int AGroup) const {
@@ -494,15 +513,18 @@ bool TGridModel::HiddenByCollapse(int ADisplayRow) const {
 QString TGridModel::GroupCaption(int ADisplayRow) const {
     if (RowKind(ADisplayRow) != TGridRowKind::GroupHeader)
         return {};
-    const RGroup& group = FGroups[static_cast<std::size_t>(FDisplay[static_cast<std::size_t>(ADisplayRow)].Group)];
+    const RGroup& group =
+        FGroups[static_cast<std::size_t>(FDisplay[static_cast<std::size_t>(ADisplayRow)].Group)];
     const auto& column = FColumns[static_cast<std::size_t>(FGrouping[static_cast<std::size_t>(group.Level)])];
-    return QString(group.Level * 4, QLatin1Char(' ')) + (group.Collapsed ? QStringLiteral("+ ") : QStringLiteral("- ")) +
-           column.Caption + QStringLiteral(" : ") + group.Key;
+    return QString(group.Level * 4, QLatin1Char(' ')) +
+           (group.Collapsed ? QStringLiteral("+ ") : QStringLiteral("- ")) + column.Caption +
+           QStringLiteral(" : ") + group.Key;
 }
 
 QString TGridModel::CellText(int ADisplayRow, int AColumn) const {
     switch (RowKind(ADisplayRow)) {
-    case TGridRowKind::GroupHeader: return AColumn == 0 ? GroupCaption(ADisplayRow) : QString();
+    case TGridRowKind::GroupHeader:
+        return AColumn == 0 ? GroupCaption(ADisplayRow) : QString();
     case TGridRowKind::GroupFooter: {
         const RGroup& group =
             FGroups[static_cast<std::size_t>(FDisplay[static_cast<std::size_t>(ADisplayRow)].Group)];
@@ -510,7 +532,8 @@ QString TGridModel::CellText(int ADisplayRow, int AColumn) const {
                    ? group.Footer[static_cast<std::size_t>(AColumn)]
                    : QString();
     }
-    case TGridRowKind::Data: break;
+    case TGridRowKind::Data:
+        break;
     }
     const int data = DataIndex(ADisplayRow);
     if (data < 0 || AColumn < 0 || AColumn >= static_cast<int>(FColumns.size()))
@@ -530,10 +553,12 @@ int TGridModel::columnCount(const QModelIndex& AParent) const {
 
 TGridCellStyle TGridModel::StyleOf(int ADisplayRow, int AColumn) const {
     switch (RowKind(ADisplayRow)) {
-    case TGridRowKind::GroupHeader: return FStyles.GroupRow;
+    case TGridRowKind::GroupHeader:
+        return FStyles.GroupRow;
     case TGridRowKind::GroupFooter:
         return CellText(ADisplayRow, AColumn).isEmpty() ? FStyles.GroupFooter : FStyles.GroupFooterSummary;
-    case TGridRowKind::Data: break;
+    case TGridRowKind::Data:
+        break;
     }
     TGridCellStyle style;
     if (OnGetContentStyle)
@@ -546,7 +571,8 @@ QVariant TGridModel::data(const QModelIndex& AIndex, int ARole) const {
         return {};
     const auto& column = FColumns[static_cast<std::size_t>(AIndex.column())];
     switch (ARole) {
-    case Qt::DisplayRole: return CellText(AIndex.row(), AIndex.column());
+    case Qt::DisplayRole:
+        return CellText(AIndex.row(), AIndex.column());
     case Qt::TextAlignmentRole:
         if (RowKind(AIndex.row()) == TGridRowKind::GroupHeader)
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -558,8 +584,10 @@ QVariant TGridModel::data(const QModelIndex& AIndex, int ARole) const {
         if (column.Alignment == TGridAlignment::Left)
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
-    case Qt::BackgroundRole: return Color(StyleOf(AIndex.row(), AIndex.column()).Fill);
-    case Qt::ForegroundRole: return Color(StyleOf(AIndex.row(), AIndex.column()).Text);
+    case Qt::BackgroundRole:
+        return Color(StyleOf(AIndex.row(), AIndex.column()).Fill);
+    case Qt::ForegroundRole:
+        return Color(StyleOf(AIndex.row(), AIndex.column()).Text);
     case Qt::FontRole:
         if (StyleOf(AIndex.row(), AIndex.column()).Bold) {
             QFont font;
@@ -567,14 +595,16 @@ QVariant TGridModel::data(const QModelIndex& AIndex, int ARole) const {
             return font;
         }
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QVariant TGridModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
     if (AOrientation != Qt::Horizontal || ASection < 0 || ASection >= static_cast<int>(FColumns.size()))
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
-    const bool sorted = std::any_of(FSorted.begin(), FSorted.end(), [&](const auto& s) { return s.first == ASection; });
+    const bool sorted =
+        std::any_of(FSorted.begin(), FSorted.end(), [&](const auto& s) { return s.first == ASection; });
     switch (ARole) {
     case Qt::DisplayRole: {
         QString caption = FColumns[static_cast<std::size_t>(ASection)].Caption;
@@ -583,8 +613,10 @@ QVariant TGridModel::headerData(int ASection, Qt::Orientation AOrientation, int 
                 caption += desc ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2");
         return caption;
     }
-    case Qt::BackgroundRole: return sorted ? Color(FStyles.HeaderSorted.Fill) : QVariant();
-    case Qt::ForegroundRole: return sorted ? Color(FStyles.HeaderSorted.Text) : QVariant();
+    case Qt::BackgroundRole:
+        return sorted ? Color(FStyles.HeaderSorted.Fill) : QVariant();
+    case Qt::ForegroundRole:
+        return sorted ? Color(FStyles.HeaderSorted.Text) : QVariant();
     case Qt::FontRole:
         if (sorted && FStyles.HeaderSorted.Bold) {
             QFont font;
@@ -592,11 +624,14 @@ QVariant TGridModel::headerData(int ASection, Qt::Orientation AOrientation, int 
             return font;
         }
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
-bool TGridModel::canFetchMore(const QModelIndex& AParent) const { return !AParent.isValid() && !FAtEnd; }
+bool TGridModel::canFetchMore(const QModelIndex& AParent) const {
+    return !AParent.isValid() && !FAtEnd;
+}
 
 void TGridModel::fetchMore(const QModelIndex& AParent) {
     if (AParent.isValid() || FAtEnd)
@@ -733,9 +768,10 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
         const char* Hint;
         int Delta;
     };
-    const B buttons[] = {{"|<", "btnFirst", "Primeiro", -1000000000}, {"<<", "btnPriorPage", "Página anterior", -2},
-                         {"<", "btnPrior", "Anterior", -1},           {">", "btnNext", "Próximo", 1},
-                         {">>", "btnNextPage", "Próxima página", 2},  {">|", "btnLast", "Último", 1000000000}};
+    const B buttons[] = {
+        {"|<", "btnFirst", "Primeiro", -1000000000}, {"<<", "btnPriorPage", "Página anterior", -2},
+        {"<", "btnPrior", "Anterior", -1},           {">", "btnNext", "Próximo", 1},
+        {">>", "btnNextPage", "Próxima página", 2},  {">|", "btnLast", "Último", 1000000000}};
     for (const auto& b : buttons) {
         auto* button = NavButton(FNavigator, QString::fromUtf8(b.Text), QString::fromUtf8(b.Name),
                                  QString::fromUtf8(b.Hint));
@@ -778,7 +814,8 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
             SetFilterRowVisible(!FilterRowVisible());
     });
     nav->addWidget(FFilterButton);
-    FPrint = NavButton(FNavigator, QStringLiteral("Imprimir"), QStringLiteral("btnPrint"), QStringLiteral("Imprimir"));
+    FPrint = NavButton(FNavigator, QStringLiteral("Imprimir"), QStringLiteral("btnPrint"),
+                       QStringLiteral("Imprimir"));
     FPrint->hide();
     connect(FPrint, &QToolButton::clicked, this, [this] {
         if (FPrintHandler)
@@ -830,12 +867,13 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
         if (OnCurrentChanged)
             OnCurrentChanged();
     });
-    connect(FModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int AFirst, int ALast) {
-        ApplyRowState(AFirst, ALast);
-        UpdateInfo();
-        if (AFirst == 0)
-            LargurasMinimas();
-    });
+    connect(FModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int AFirst, int ALast) {
+                ApplyRowState(AFirst, ALast);
+                UpdateInfo();
+                if (AFirst == 0)
+                    LargurasMinimas();
+            });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
         FTable->clearSpans();
         ApplyRowState(0, FModel->rowCount() - 1);
@@ -868,7 +906,8 @@ void TDataGrid::ApplyRowState(int AFirst, int ALast) {
         FTable->setRowHidden(r, hidden);
         FFrozen->setRowHidden(r, hidden);
         FFrozenRight->setRowHidden(r, hidden);
-        if (FModel->RowKind(r) == TGridRowKind::GroupHeader && columns > 1 && FTable->columnSpan(r, 0) != columns)
+        if (FModel->RowKind(r) == TGridRowKind::GroupHeader && columns > 1 &&
+            FTable->columnSpan(r, 0) != columns)
             FTable->setSpan(r, 0, 1, columns);
     }
 }
@@ -880,15 +919,16 @@ void TDataGrid::ApplyStyleSheets() {
     if (!selected.Text)
         selected.Text = palette().color(QPalette::Text);
     FTable->setStyleSheet(QStringLiteral("QTableView::item:selected { %1 }").arg(Css(selected)));
-    const QString overlay = QStringLiteral("QTableView { border: none; } QTableView::item:selected { %1 }")
-                                .arg(Css(selected));
+    const QString overlay =
+        QStringLiteral("QTableView { border: none; } QTableView::item:selected { %1 }").arg(Css(selected));
     FFrozen->setStyleSheet(overlay);
     FFrozenRight->setStyleSheet(overlay);
     FFilterRow->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(Css(s.FilterRowEditing)));
     FFooter->setStyleSheet(QStringLiteral("#Footer { %1 } QLabel[summary=\"true\"] { %2 }")
                                .arg(Css(s.Footer), Css(s.FooterSummary)));
-    FGroupBox->setStyleSheet(QStringLiteral("#GroupByBox { %1 } #GroupByBox QLabel { %2 }")
-                                 .arg(Css(s.GroupByBox), Css(TGridCellStyle{std::nullopt, s.GroupByBox.Text, false})));
+    FGroupBox->setStyleSheet(
+        QStringLiteral("#GroupByBox { %1 } #GroupByBox QLabel { %2 }")
+            .arg(Css(s.GroupByBox), Css(TGridCellStyle{std::nullopt, s.GroupByBox.Text, false})));
 }
 
 void TDataGrid::SetStyles(const RGridStyles& AStyles) {
@@ -937,7 +977,9 @@ int TDataGrid::CurrentDisplayRow() const {
     return index.isValid() ? index.row() : -1;
 }
 
-int TDataGrid::CurrentRow() const { return FModel->DataIndex(CurrentDisplayRow()); }
+int TDataGrid::CurrentRow() const {
+    return FModel->DataIndex(CurrentDisplayRow());
+}
 
 void TDataGrid::SetCurrentRow(int ARow) {
     if (!FModel->EnsureRow(ARow))
@@ -1027,7 +1069,8 @@ int TDataGrid::FixedWidth(const std::vector<bool>& AFixed) const {
 
 void TDataGrid::Relayout() {
     auto* header = FTable->horizontalHeader();
-    const int offset = FTable->frameWidth() + (FTable->verticalHeader()->isVisible() ? FTable->verticalHeader()->width() : 0);
+    const int offset = FTable->frameWidth() +
+                       (FTable->verticalHeader()->isVisible() ? FTable->verticalHeader()->width() : 0);
     const int rightWidth = FixedWidth(FFixedRight);
     const int rightX = std::max(0, std::min(FTable->viewport()->width(), header->length()) - rightWidth);
     for (std::size_t i = 0; i < FFilterEdits.size(); ++i) {
@@ -1121,7 +1164,8 @@ void TDataGrid::SetColumnFixed(int AColumn, bool AFixed) {
 }
 
 bool TDataGrid::ColumnFixed(int AColumn) const {
-    return AColumn >= 0 && AColumn < static_cast<int>(FFixed.size()) && FFixed[static_cast<std::size_t>(AColumn)];
+    return AColumn >= 0 && AColumn < static_cast<int>(FFixed.size()) &&
+           FFixed[static_cast<std::size_t>(AColumn)];
 }
 
 void TDataGrid::SetColumnFixedRight(int AColumn, bool AFixed) {
@@ -1150,7 +1194,9 @@ void TDataGrid::SetColumnVisible(int AColumn, bool AVisible) {
     SyncFrozen();
 }
 
-bool TDataGrid::ColumnVisible(int AColumn) const { return !FTable->isColumnHidden(AColumn); }
+bool TDataGrid::ColumnVisible(int AColumn) const {
+    return !FTable->isColumnHidden(AColumn);
+}
 
 int TDataGrid::VisibleColumnCount() const {
     int n = 0;
@@ -1173,7 +1219,9 @@ void TDataGrid::LargurasMinimas() {
     for (int c = 0; c < FModel->columnCount(); ++c) {
         if (FTable->isColumnHidden(c))
             continue;
-        int width = boldMetrics.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16;
+        int width =
+            boldMetrics.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+            16;
         for (int r = 0; r < rows; ++r)
             if (FModel->RowKind(r) == TGridRowKind::Data)
                 width = std::max(width, body.horizontalAdvance(FModel->CellText(r, c)) + 12);
@@ -1198,7 +1246,9 @@ void TDataGrid::BestFit(int AColumn) {
     for (int c = 0; c < FModel->columnCount(); ++c) {
         if ((AColumn >= 0 && c != AColumn) || FTable->isColumnHidden(c))
             continue;
-        int width = boldMetrics.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16;
+        int width =
+            boldMetrics.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+            16;
         width = std::max(width, header->sectionSizeHint(c));
         for (int r = 0; r < rows; ++r) {
             if (FModel->RowKind(r) == TGridRowKind::GroupHeader)
@@ -1234,7 +1284,9 @@ void TDataGrid::SetFilterRowVisible(bool AVisible) {
     Relayout();
 }
 
-bool TDataGrid::FilterRowVisible() const { return !FFilterRow->isHidden(); }
+bool TDataGrid::FilterRowVisible() const {
+    return !FFilterRow->isHidden();
+}
 
 void TDataGrid::SetFilterText(int AColumn, const QString& AText) {
     if (AColumn >= 0 && AColumn < static_cast<int>(FFilterEdits.size()))
@@ -1314,7 +1366,9 @@ void TDataGrid::SetFooterVisible(bool AVisible) {
     Relayout();
 }
 
-bool TDataGrid::FooterVisible() const { return !FFooter->isHidden(); }
+bool TDataGrid::FooterVisible() const {
+    return !FFooter->isHidden();
+}
 
 void TDataGrid::SetFooterText(int AColumn, const QString& AText) {
     if (AColumn < 0 || AColumn >= static_cast<int>(FFooterLabels.size()))
@@ -1338,9 +1392,13 @@ void TDataGrid::SetGrouping(std::vector<int> AColumns) {
     RebuildGroupBox();
 }
 
-void TDataGrid::SetGroupByBoxVisible(bool AVisible) { FGroupBox->setVisible(AVisible); }
+void TDataGrid::SetGroupByBoxVisible(bool AVisible) {
+    FGroupBox->setVisible(AVisible);
+}
 
-bool TDataGrid::GroupByBoxVisible() const { return !FGroupBox->isHidden(); }
+bool TDataGrid::GroupByBoxVisible() const {
+    return !FGroupBox->isHidden();
+}
 
 void TDataGrid::RebuildGroupBox() {
     while (QLayoutItem* item = FGroupBoxLayout->takeAt(0)) {
@@ -1349,17 +1407,19 @@ void TDataGrid::RebuildGroupBox() {
     }
     const auto& grouping = FModel->Grouping();
     if (grouping.empty()) {
-        auto* hint = new QLabel(QStringLiteral("Arraste o cabeçalho de uma coluna para cá para agrupar por ela"),
-                                FGroupBox);
+        auto* hint = new QLabel(
+            QStringLiteral("Arraste o cabeçalho de uma coluna para cá para agrupar por ela"), FGroupBox);
         hint->setObjectName(QStringLiteral("GroupByBoxHint"));
         FGroupBoxLayout->addWidget(hint);
     }
     for (std::size_t i = 0; i < grouping.size(); ++i) {
         const int column = grouping[i];
-        auto* chip = new QPushButton(FModel->Columns()[static_cast<std::size_t>(column)].Caption + QStringLiteral("  \u2715"),
+        auto* chip = new QPushButton(FModel->Columns()[static_cast<std::size_t>(column)].Caption +
+                                         QStringLiteral("  \u2715"),
                                      FGroupBox);
-        chip->setObjectName(QStringLiteral("grupo_") +
-                            QString::fromStdString(FModel->Columns()[static_cast<std::size_t>(column)].FieldName));
+        chip->setObjectName(
+            QStringLiteral("grupo_") +
+            QString::fromStdString(FModel->Columns()[static_cast<std::size_t>(column)].FieldName));
         chip->setToolTip(QStringLiteral("Desagrupar"));
         chip->setFlat(false);
         connect(chip, &QPushButton::clicked, this, [this, column] {
@@ -1384,7 +1444,9 @@ void TDataGrid::ToggleGroup(int ADisplayRow) {
     emit FModel->dataChanged(FModel->index(ADisplayRow, 0), FModel->index(ADisplayRow, 0));
 }
 
-void TDataGrid::SetNavigatorVisible(bool AVisible) { FNavigator->setVisible(AVisible); }
+void TDataGrid::SetNavigatorVisible(bool AVisible) {
+    FNavigator->setVisible(AVisible);
+}
 
 void TDataGrid::SetPrintHandler(std::function<void()> AHandler) {
     FPrintHandler = std::move(AHandler);
@@ -1393,7 +1455,8 @@ void TDataGrid::SetPrintHandler(std::function<void()> AHandler) {
 
 void TDataGrid::UpdateInfo() {
     const int rows = FModel->DataRowCount();
-    const QString total = FModel->AtEnd() ? QString::number(rows) : QString::number(rows) + QStringLiteral("+");
+    const QString total =
+        FModel->AtEnd() ? QString::number(rows) : QString::number(rows) + QStringLiteral("+");
     FInfo->setText(QStringLiteral("Registro %1 de %2").arg(CurrentRow() + 1).arg(total));
 }
 
@@ -1421,7 +1484,8 @@ bool TDataGrid::eventFilter(QObject* AObject, QEvent* AEvent) {
         if (AEvent->type() == QEvent::MouseButtonRelease && FPressedSection >= 0) {
             const int section = FPressedSection;
             FPressedSection = -1;
-            const QPoint global = FTable->horizontalHeader()->viewport()->mapToGlobal(mouse->position().toPoint());
+            const QPoint global =
+                FTable->horizontalHeader()->viewport()->mapToGlobal(mouse->position().toPoint());
             // The header ends its own drag first; the grouping (which reloads the rows) follows.
             if (!FGroupBox->isHidden() && OnGroupByColumn &&
                 FGroupBox->rect().contains(FGroupBox->mapFromGlobal(global)))
@@ -1493,7 +1557,8 @@ QString TDataGrid::HtmlTable(const QString& ATitle) const {
                         FModel->CellText(r, c).toHtmlEscaped() + QStringLiteral("</b></td>");
             html += QStringLiteral("</tr>");
             continue;
-        case TGridRowKind::Data: break;
+        case TGridRowKind::Data:
+            break;
         }
         html += QStringLiteral("<tr>");
         for (int c : shown) {
@@ -1537,8 +1602,9 @@ int TDataGrid::Print(QPrinter& APrinter, const RGridPrintPage& APage) const {
     const QFontMetricsF metrics(font, &APrinter);
     const double line = metrics.height();
     // The logo keeps its pixels at the screen's 96 per inch.
-    const QSizeF logo = APage.Logo.isNull() ? QSizeF()
-                                            : QSizeF(APage.Logo.width() * dpi / 96.0, APage.Logo.height() * dpi / 96.0);
+    const QSizeF logo = APage.Logo.isNull()
+                            ? QSizeF()
+                            : QSizeF(APage.Logo.width() * dpi / 96.0, APage.Logo.height() * dpi / 96.0);
     const int headerLines = static_cast<int>(std::max(APage.HeaderLeft.size(), APage.HeaderRight.size()));
     const double headerHeight = std::max(logo.height(), headerLines * line) + 4 * mm;
     const double footerHeight = line + 3 * mm;
@@ -1577,7 +1643,8 @@ int TDataGrid::Print(QPrinter& APrinter, const RGridPrintPage& APage) const {
         doc.drawContents(&painter, clip);
         painter.restore();
         const double footerY = page.height() - line * 0.3;
-        painter.drawLine(QPointF(0, page.height() - footerHeight + mm), QPointF(page.width(), page.height() - footerHeight + mm));
+        painter.drawLine(QPointF(0, page.height() - footerHeight + mm),
+                         QPointF(page.width(), page.height() - footerHeight + mm));
         painter.drawText(QPointF(0, footerY), fill(APage.FooterLeft, p + 1));
         const QString right = fill(APage.FooterRight, p + 1);
         painter.drawText(QPointF(page.width() - metrics.horizontalAdvance(right), footerY), right);
@@ -1606,19 +1673,22 @@ bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
     const std::vector<int> shown = ShownColumns(*FTable);
     for (std::size_t c = 0; c < shown.size(); ++c)
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                               columns[static_cast<std::size_t>(shown[c])].Caption.toStdString().c_str(), bold);
+                               columns[static_cast<std::size_t>(shown[c])].Caption.toStdString().c_str(),
+                               bold);
     lxw_row_t r = 1;
     for (int display = 0; display < FModel->rowCount(); ++display, ++r) {
         const TGridRowKind kind = FModel->RowKind(display);
         if (kind == TGridRowKind::GroupHeader) {
-            worksheet_write_string(sheet, r, 0, FModel->GroupCaption(display).trimmed().toStdString().c_str(), bold);
+            worksheet_write_string(sheet, r, 0, FModel->GroupCaption(display).trimmed().toStdString().c_str(),
+                                   bold);
             continue;
         }
         if (kind == TGridRowKind::GroupFooter) {
             for (std::size_t c = 0; c < shown.size(); ++c) {
                 const QString text = FModel->CellText(display, shown[c]);
                 if (!text.isEmpty())
-                    worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.toStdString().c_str(), bold);
+                    worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.toStdString().c_str(),
+                                           bold);
             }
             continue;
         }
@@ -1628,11 +1698,13 @@ bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
             const TValue& v = row[static_cast<std::size_t>(shown[c])];
             const auto col = static_cast<lxw_col_t>(c);
             if (IsDigitMask(column.Mask) && !v.IsNull()) {
-                worksheet_write_string(sheet, r, col, GridDisplayText(v, column.Kind, column.Mask).c_str(), nullptr);
+                worksheet_write_string(sheet, r, col, GridDisplayText(v, column.Kind, column.Mask).c_str(),
+                                       nullptr);
                 continue;
             }
             switch (v.Type()) {
-            case TVarType::Null: break;
+            case TVarType::Null:
+                break;
             case TVarType::Integer:
             case TVarType::Int64:
             case TVarType::Decimal:
@@ -1643,12 +1715,14 @@ bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
             case TVarType::DateTime: {
                 const auto p = Platform::Rtl::DecodeDateTime(v.AsDateTime());
                 lxw_datetime dt{p.Year, p.Month, p.Day, p.Hour, p.Minute, static_cast<double>(p.Second)};
-                const bool onlyDate = column.Kind == TGridValueKind::Date || (p.Hour == 0 && p.Minute == 0 && p.Second == 0);
+                const bool onlyDate =
+                    column.Kind == TGridValueKind::Date || (p.Hour == 0 && p.Minute == 0 && p.Second == 0);
                 worksheet_write_datetime(sheet, r, col, &dt, onlyDate ? date : dateTime);
                 break;
             }
             default:
-                worksheet_write_string(sheet, r, col, GridDisplayText(v, TGridValueKind::Text).c_str(), nullptr);
+                worksheet_write_string(sheet, r, col, GridDisplayText(v, TGridValueKind::Text).c_str(),
+                                       nullptr);
             }
         }
     }

@@ -1,11 +1,12 @@
 // The data grid of the list screens on Qt's model/view: a read-only table whose model reads its rows from an
-// IGridRowSource in blocks as the user scrolls (the rows not yet shown are never read), a filter row above the
-// columns, footer summaries below them, sorting by one or more columns from the header (Ctrl+click adds a
+// IGridRowSource in blocks as the user scrolls (the rows not yet shown are never read), a filter row above
+// the columns, footer summaries below them, sorting by one or more columns from the header (Ctrl+click adds a
 // column), a value list per column (the filter cell's drop-down), a column menu on the header, grouping with
 // group rows and group footers (the source comes ordered by the grouped columns, so groups close as the rows
 // are read), columns fixed at the left or at the right, per-column display masks, style rules, best fit, a
-// navigator, paged printing with a page header and footer, and the XLSX export. The grid knows no SQL: what the
-// filter row, the header, the value lists and the grouping ask for goes to the handlers, which reload the source.
+// navigator, paged printing with a page header and footer, and the XLSX export. The grid knows no SQL: what
+// the filter row, the header, the value lists and the grouping ask for goes to the handlers, which reload the
+// source.
 #pragma once
 #include <functional>
 #include <memory>
@@ -64,9 +65,10 @@ struct RGridStyles {
 
 enum class TGridRowKind { Data, GroupHeader, GroupFooter };
 
-// The rows read so far; more are read in blocks of BlockSize when the view asks for them. With grouped columns
-// the model's rows are the data rows with a group row before each group and, while group summaries are set, a
-// group footer after it; row numbers of the data (Rows(), data indexes) and of the model (display rows) differ.
+// The rows read so far; more are read in blocks of BlockSize when the view asks for them. With grouped
+// columns the model's rows are the data rows with a group row before each group and, while group summaries
+// are set, a group footer after it; row numbers of the data (Rows(), data indexes) and of the model (display
+// rows) differ.
 class TGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -119,7 +121,8 @@ public:
     QString CellText(int ADisplayRow, int AColumn) const;
     QString DisplayText(const Platform::Rtl::TValue& AValue, int AColumn) const;
     static QString DisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind,
-                               TGridDisplayMask AMask = TGridDisplayMask::None, const std::string& AFormat = {});
+                               TGridDisplayMask AMask = TGridDisplayMask::None,
+                               const std::string& AFormat = {});
 
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;
@@ -131,13 +134,13 @@ public:
 private:
     struct RDisplayRow {
         TGridRowKind Kind = TGridRowKind::Data;
-        int Data = -1;   // data row; for a group row its first data row
+        int Data = -1; // data row; for a group row its first data row
         int Group = -1;
     };
     struct RGroup {
         int Level = 0;
         int Parent = -1;
-        int First = 0, Last = -1;  // data rows
+        int First = 0, Last = -1; // data rows
         bool Collapsed = false;
         QString Key;
         std::vector<QString> Footer;
@@ -160,7 +163,7 @@ private:
     std::vector<RDisplayRow> FDisplay;
     std::vector<int> FDataDisplay;
     std::vector<RGroup> FGroups;
-    std::vector<int> FOpen;  // the open group of each level
+    std::vector<int> FOpen; // the open group of each level
     bool FFootersClosed = false;
     RGridStyles FStyles;
 };
@@ -196,11 +199,12 @@ public:
     int FocusedColumn() const;
     void SetFocusedColumn(int AColumn);
 
-    // The sorted columns (index, descending), in order; shows them in the header without calling OnSortingChanged.
+    // The sorted columns (index, descending), in order; shows them in the header without calling
+    // OnSortingChanged.
     void SetSorting(std::vector<std::pair<int, bool>> ASorted);
     const std::vector<std::pair<int, bool>>& Sorting() const { return FSorted; }
-    // A header click: sorts by that column alone (again: the other direction); with AAdd the column is added to
-    // (or turned within) the sorting. Calls OnSortingChanged.
+    // A header click: sorts by that column alone (again: the other direction); with AAdd the column is added
+    // to (or turned within) the sorting. Calls OnSortingChanged.
     void ClickHeader(int AColumn, bool AAdd);
 
     void SetFilterRowVisible(bool AVisible);
@@ -256,8 +260,8 @@ public:
     void Print(QPrinter& APrinter, const QString& AHeaderHtml, const QString& AFooterHtml) const;
     // Paged: every page with the header (logo at the left) and the footer texts; returns the count of pages.
     int Print(QPrinter& APrinter, const RGridPrintPage& APage) const;
-    // Writes the shown columns of every row (the rest of the source is read first, every group expanded) to an
-    // XLSX workbook; false with AError on failure.
+    // Writes the shown columns of every row (the rest of the source is read first, every group expanded) to
+    // an XLSX workbook; false with AError on failure.
     bool ExportXlsx(const std::string& APath, std::string& AError);
 
     std::function<void(const std::vector<std::pair<int, bool>>&)> OnSortingChanged;

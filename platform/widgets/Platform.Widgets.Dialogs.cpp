@@ -17,10 +17,18 @@ void MessageBox(QWidget* AParent, const QString& ATitle, const QString& AText, T
     box.setWindowTitle(ATitle);
     box.setText(AText);
     switch (AIcon) {
-    case TMessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case TMessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case TMessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case TMessageIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMessageIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case TMessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
@@ -45,12 +53,15 @@ void InstallMainThreadDispatcher() {
     Platform::Rtl::TMainThreadDispatcher::Install(
         [context](std::function<void()> AWork) {
             // Queued to the application object, whose thread is the user interface's.
-            QMetaObject::invokeMethod(context, [work = std::move(AWork)] { work(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context, [work = std::move(AWork)] { work(); }, Qt::QueuedConnection);
         },
         // Only the work queued to the application object, none of the window's other events.
         [context] { QCoreApplication::sendPostedEvents(context, QEvent::MetaCall); });
 }
 
-void UninstallMainThreadDispatcher() { Platform::Rtl::TMainThreadDispatcher::Uninstall(); }
+void UninstallMainThreadDispatcher() {
+    Platform::Rtl::TMainThreadDispatcher::Uninstall();
+}
 
 } // namespace Platform::Widgets

@@ -24,15 +24,22 @@ TGridBands::TGridBands(TDataGrid& AGrid) : QWidget(&AGrid), FGrid(AGrid) {
     connect(header, &QHeaderView::sectionMoved, this, repaint);
     connect(header, &QHeaderView::geometriesChanged, this, repaint);
     connect(table.horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
-    // A column hidden, shown again or moved out of its band leaves the band other columns: once the header has
-    // settled, the band widens again to its caption.
+    // A column hidden, shown again or moved out of its band leaves the band other columns: once the header
+    // has settled, the band widens again to its caption.
     connect(header, &QHeaderView::sectionResized, this, [this](int, int AOld, int ANew) {
         if (AOld == 0 || ANew == 0)
             QTimer::singleShot(0, this, [this] { AlargarColunas(); });
     });
-    connect(header, &QHeaderView::sectionMoved, this, [this] { QTimer::singleShot(0, this, [this] { AlargarColunas(); }); });
-    connect(&AGrid.Model(), &QAbstractItemModel::modelReset, this, [this] { AlargarColunas(); update(); });
-    connect(&AGrid.Model(), &QAbstractItemModel::headerDataChanged, this, [this] { AlargarColunas(); update(); });
+    connect(header, &QHeaderView::sectionMoved, this,
+            [this] { QTimer::singleShot(0, this, [this] { AlargarColunas(); }); });
+    connect(&AGrid.Model(), &QAbstractItemModel::modelReset, this, [this] {
+        AlargarColunas();
+        update();
+    });
+    connect(&AGrid.Model(), &QAbstractItemModel::headerDataChanged, this, [this] {
+        AlargarColunas();
+        update();
+    });
 }
 
 void TGridBands::AlargarColunas() {

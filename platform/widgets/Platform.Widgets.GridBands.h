@@ -1,7 +1,7 @@
 // The bands of a data grid: a row of captions above the column headers, each over the columns it groups (a
-// list's "NOTA FISCAL", "PRESTADOR DE SERVIÇO", ...). The row follows the header: column widths, moved and hidden
-// columns and the sideways scroll; the consecutive shown columns of one band make one caption cell, so a column
-// moved out of its band splits it.
+// list's "NOTA FISCAL", "PRESTADOR DE SERVIÇO", ...). The row follows the header: column widths, moved and
+// hidden columns and the sideways scroll; the consecutive shown columns of one band make one caption cell, so
+// a column moved out of its band splits it.
 #pragma once
 #include <string>
 #include <vector>

@@ -18,20 +18,21 @@ public:
 // What a column shows, for alignment, editing of the filter row and display.
 enum class TGridValueKind { Text, Number, Date, DateTime };
 
-// How a column writes its values, as the edit page's controls do: CPF ###.###.###-##, CNPJ ##.###.###/####-##,
-// either by the count of digits, CEP #####-###, telephone (##) ####-#### or (##) #####-####, money 1.234,56,
-// whole numbers 1.234. Texts of the digit masks are stored as digits.
+// How a column writes its values, as the edit page's controls do: CPF ###.###.###-##, CNPJ
+// ##.###.###/####-##, either by the count of digits, CEP #####-###, telephone (##) ####-#### or (##)
+// #####-####, money 1.234,56, whole numbers 1.234. Texts of the digit masks are stored as digits.
 enum class TGridDisplayMask { None, CPF, CNPJ, CPF_CNPJ, CEP, Telefone, Moeda, Inteiro };
 
-// Where a column puts its texts: by its kind (numbers and amounts at the right, the rest at the left) or as told.
+// Where a column puts its texts: by its kind (numbers and amounts at the right, the rest at the left) or as
+// told.
 enum class TGridAlignment { Default, Left, Right, Center };
 
 // The text of a value under a column's mask ("" for Null); AKind decides dates and plain numbers.
 std::string GridDisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind,
                             TGridDisplayMask AMask = TGridDisplayMask::None);
 // The same under a column's display format, when it has one: a number is written with the number pattern
-// (",0.00 %", "#,0.00", "R$ ,0.0000"), a date with the date pattern ("dd/mm/yyyy"); a value the format does not
-// fit (a text under a number pattern) is written as without it.
+// (",0.00 %", "#,0.00", "R$ ,0.0000"), a date with the date pattern ("dd/mm/yyyy"); a value the format does
+// not fit (a text under a number pattern) is written as without it.
 std::string GridDisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask,
                             const std::string& AFormat);
 // Whether a column's texts stand at the right.
@@ -52,7 +53,8 @@ struct RGridFilterCell {
 // The condition of one filter-row cell's text; false when the text is blank. Under a digit mask the value is
 // its digits (the user types or picks the masked text).
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilterCell& AOut);
-bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask, RGridFilterCell& AOut);
+bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask,
+                     RGridFilterCell& AOut);
 
 // The totals of a group footer, worked out over the group's rows.
 enum class TGridSummaryKind { Sum, Min, Max, Count, Average };
@@ -61,6 +63,7 @@ struct RGridSummary {
     TGridSummaryKind Kind = TGridSummaryKind::Count;
 };
 // The total of the values (Null ones left out, as SQL does); Null when nothing is left to total.
-Platform::Rtl::TValue GridSummaryValue(TGridSummaryKind AKind, const std::vector<const Platform::Rtl::TValue*>& AValues);
+Platform::Rtl::TValue GridSummaryValue(TGridSummaryKind AKind,
+                                       const std::vector<const Platform::Rtl::TValue*>& AValues);
 
 } // namespace Platform::Widgets

@@ -16,7 +16,9 @@
 
 namespace Platform::Widgets {
 
-TPageControl::TPageControl(QWidget* AParent) : QTabWidget(AParent) { tabBar()->installEventFilter(this); }
+TPageControl::TPageControl(QWidget* AParent) : QTabWidget(AParent) {
+    tabBar()->installEventFilter(this);
+}
 
 bool TPageControl::SetActivePage(int AIndex) {
     if (AIndex < 0 || AIndex >= count() || AIndex == currentIndex())
@@ -27,7 +29,9 @@ bool TPageControl::SetActivePage(int AIndex) {
     return true;
 }
 
-void TPageControl::ForceActivePage(int AIndex) { setCurrentIndex(AIndex); }
+void TPageControl::ForceActivePage(int AIndex) {
+    setCurrentIndex(AIndex);
+}
 
 bool TPageControl::eventFilter(QObject* AWatched, QEvent* AEvent) {
     // A click on another tab asks the veto first; the tab bar never changes the page on its own.
@@ -69,7 +73,9 @@ void TButtonBar::AddLeft(QWidget* AWidget) {
     FLeft->insertWidget(FLeftCount++, AWidget);
 }
 
-bool TButtonBar::TwoRows() const { return FLayout->direction() == QBoxLayout::TopToBottom; }
+bool TButtonBar::TwoRows() const {
+    return FLayout->direction() == QBoxLayout::TopToBottom;
+}
 
 bool TButtonBar::event(QEvent* AEvent) {
     const bool result = QWidget::event(AEvent);
@@ -86,7 +92,8 @@ void TButtonBar::Reflow() {
     // One row when the hints and the buttons fit side by side at their natural widths (the hints shown change
     // with the screen's state); else the hints above the buttons.
     const QMargins m = FLayout->contentsMargins();
-    const int oneRow = m.left() + m.right() + FLeft->sizeHint().width() + FLayout->spacing() + FRight->sizeHint().width();
+    const int oneRow =
+        m.left() + m.right() + FLeft->sizeHint().width() + FLayout->spacing() + FRight->sizeHint().width();
     const auto direction = oneRow <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (FLayout->direction() != direction) {
         FLayout->setDirection(direction);
@@ -130,8 +137,8 @@ private:
     std::function<void()> FNoticed;
 };
 
-// The size a tab asks with its whole title is the bar's protected business; the host's bar is Qt's own class, so
-// it is reached through a pointer to that member, named where it is accessible.
+// The size a tab asks with its whole title is the bar's protected business; the host's bar is Qt's own class,
+// so it is reached through a pointer to that member, named where it is accessible.
 struct TTabBarSizes : QTabBar {
     using QTabBar::tabSizeHint;
 };
@@ -139,15 +146,16 @@ constexpr QSize (QTabBar::*TabSizeHint)(int) const = &TTabBarSizes::tabSizeHint;
 
 } // namespace
 
-// The bar of open screens: applies the strip's layout to the host's tab bar (which tabs are in sight, how wide) and
-// keeps the button that lists every screen at the bar's end. It lays the bar out again whenever the count of
-// tabs, a title, the current tab or the width changes.
+// The bar of open screens: applies the strip's layout to the host's tab bar (which tabs are in sight, how
+// wide) and keeps the button that lists every screen at the bar's end. It lays the bar out again whenever the
+// count of tabs, a title, the current tab or the width changes.
 class TOpenScreensBar : public QObject {
 public:
     TOpenScreensBar(QMdiArea* AHost, QTabBar* ABar) : QObject(ABar), FHost(AHost), FBar(ABar) {
         FBar->setElideMode(Qt::ElideRight);
         FBar->setExpanding(false);
-        // The bar never scrolls: tabs that do not fit are left out of sight whole, never shown cut at an edge.
+        // The bar never scrolls: tabs that do not fit are left out of sight whole, never shown cut at an
+        // edge.
         FBar->setUsesScrollButtons(false);
         FStyle = new TTabCapStyle(FBar, [this] { Noticed(); });
         FBar->setStyle(FStyle);
@@ -167,7 +175,8 @@ public:
 
         QObject::connect(FBar, &QTabBar::currentChanged, this, [this](int) { Refresh(); });
         QObject::connect(FBar, &QTabBar::tabMoved, this, [this](int, int) { Schedule(); });
-        QObject::connect(FHost, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* ASub) { Bring(ASub); });
+        QObject::connect(FHost, &QMdiArea::subWindowActivated, this,
+                         [this](QMdiSubWindow* ASub) { Bring(ASub); });
     }
 
     ~TOpenScreensBar() override {
@@ -218,7 +227,8 @@ private:
         return true;
     }
 
-    // The style saw the bar lay its tabs out: a tab came or went, or the width changed, without a signal of its own.
+    // The style saw the bar lay its tabs out: a tab came or went, or the width changed, without a signal of
+    // its own.
     void Noticed() {
         if (!FRefreshing && FBar && (FBar->count() != FCount || FBar->width() != FWidth))
             Schedule();
@@ -228,7 +238,8 @@ private:
         if (FPending)
             return;
         FPending = true;
-        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Refresh(); }, Qt::QueuedConnection);
     }
 
     // A screen activated by other means (the window menu, the one before a closed screen) shows its tab.
@@ -273,7 +284,8 @@ private:
         const QFontMetrics metrics = FBar->fontMetrics();
         int chrome = 0;
         for (int i = 0; i < count; ++i)
-            chrome = qMax(chrome, input.Natural[i] - metrics.size(Qt::TextShowMnemonic, FBar->tabText(i)).width());
+            chrome =
+                qMax(chrome, input.Natural[i] - metrics.size(Qt::TextShowMnemonic, FBar->tabText(i)).width());
         // The characters kept are besides the ellipsis that ends an elided title.
         FLeast = chrome + LeastTitleCharacters * metrics.averageCharWidth() +
                  metrics.horizontalAdvance(QChar(0x2026));
@@ -309,7 +321,8 @@ private:
     void ShowMenu() {
         FMenu->clear();
         for (int i = 0; i < FBar->count(); ++i) {
-            QAction* action = FMenu->addAction(FBar->tabIcon(i), QString(FBar->tabText(i)).replace('&', "&&"));
+            QAction* action =
+                FMenu->addAction(FBar->tabIcon(i), QString(FBar->tabText(i)).replace('&', "&&"));
             action->setCheckable(true);
             action->setChecked(i == FBar->currentIndex());
             QObject::connect(action, &QAction::triggered, this, [this, i] { Activate(i); });
@@ -340,7 +353,8 @@ TMdiHost::TMdiHost(QWidget* AParent) : QMdiArea(AParent) {
     if (auto* bar = findChild<QTabBar*>())
         FScreens = new TOpenScreensBar(this, bar);
     // A tab's screen fills the host, whichever way it became the active one (a new screen, a tab clicked, the
-    // screen before it closed); a closed screen gives way to the one active before it, the list it was opened from.
+    // screen before it closed); a closed screen gives way to the one active before it, the list it was opened
+    // from.
     setActivationOrder(QMdiArea::ActivationHistoryOrder);
     connect(this, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* ASub) {
         if (ASub && !ASub->isMaximized())
@@ -348,7 +362,9 @@ TMdiHost::TMdiHost(QWidget* AParent) : QMdiArea(AParent) {
     });
 }
 
-int TMdiHost::LeastTabWidth() const { return FScreens ? FScreens->Least() : 0; }
+int TMdiHost::LeastTabWidth() const {
+    return FScreens ? FScreens->Least() : 0;
+}
 
 QMdiSubWindow* TMdiHost::AddChild(QWidget* AChild) {
     QMdiSubWindow* sub = addSubWindow(AChild);

@@ -32,9 +32,9 @@ private:
     std::function<bool(int)> FOnChanging;
 };
 
-// A bar of buttons, right-aligned in the order added, with widgets (key hints) at its left end. Where the bar is
-// narrower than the hints and the buttons together, the hints go on a row of their own above the buttons, so that
-// none of them is cut.
+// A bar of buttons, right-aligned in the order added, with widgets (key hints) at its left end. Where the bar
+// is narrower than the hints and the buttons together, the hints go on a row of their own above the buttons,
+// so that none of them is cut.
 class TButtonBar : public QWidget {
     Q_OBJECT
 public:
@@ -60,9 +60,9 @@ private:
 
 class TOpenScreensBar;
 
-// The main window's host of child screens: MDI children shown as tabs. The tabs never shrink below a width at which
-// their titles still read; when they do not all fit, the bar shows the run around the current one and a button at
-// its end lists every open screen.
+// The main window's host of child screens: MDI children shown as tabs. The tabs never shrink below a width at
+// which their titles still read; when they do not all fit, the bar shows the run around the current one and a
+// button at its end lists every open screen.
 class TMdiHost : public QMdiArea {
     Q_OBJECT
 public:

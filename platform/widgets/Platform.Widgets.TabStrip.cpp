@@ -5,8 +5,8 @@ namespace Platform::Widgets {
 
 namespace {
 
-// The widest cap at which the tabs First..Last take no more than ARoom: the narrow ones keep their width and the
-// others share what is left.
+// The widest cap at which the tabs First..Last take no more than ARoom: the narrow ones keep their width and
+// the others share what is left.
 int CapFor(const std::vector<int>& ANatural, int AFirst, int ALast, int ARoom) {
     std::vector<int> widths(ANatural.begin() + AFirst, ANatural.begin() + ALast + 1);
     std::sort(widths.begin(), widths.end());

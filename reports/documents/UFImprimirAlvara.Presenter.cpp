@@ -22,7 +22,8 @@ std::string TImprimirAlvaraPresenter::Normalizar(std::string_view ATexto) {
 void TImprimirAlvaraPresenter::Enter(RImprimirAlvaraCampos& ACampos) const {
     switch (ACampos.Foco) {
     case TCampoImprimirAlvara::ed_alvara:
-        ACampos.Foco = ACampos.DamHabilitado ? TCampoImprimirAlvara::ed_dam : TCampoImprimirAlvara::btn_emitir;
+        ACampos.Foco =
+            ACampos.DamHabilitado ? TCampoImprimirAlvara::ed_dam : TCampoImprimirAlvara::btn_emitir;
         break;
     case TCampoImprimirAlvara::ed_dam:
         ACampos.Foco = TCampoImprimirAlvara::ck_vias_dam;
@@ -41,4 +42,4 @@ void TImprimirAlvaraPresenter::Emitir(RImprimirAlvaraCampos& ACampos) {
     DamFolhaSeparada = ACampos.ViasSeparadas;
 }
 
-}
+} // namespace Zuv::Reports

@@ -6,15 +6,19 @@
 namespace Zuv::Reports {
 
 void TFuncoesImovel::ImprimirBCI(int id_imovel) {
-    TReportLaunch("frxBCI").Permissao("LAN_IMO_BCI").Argumento("id_imovel", Platform::Rtl::TValue(id_imovel))
+    TReportLaunch("frxBCI")
+        .Permissao("LAN_IMO_BCI")
+        .Argumento("id_imovel", Platform::Rtl::TValue(id_imovel))
         .Logomarcas(2)
         .Executar();
 }
 
 void TFuncoesImovel::ImprimirRequerimentoIsencao(int id_imovel) {
-    TReportLaunch("frxIsencao").Permissao("LAN_IMO_ISE").Argumento("id_imovel", Platform::Rtl::TValue(id_imovel))
+    TReportLaunch("frxIsencao")
+        .Permissao("LAN_IMO_ISE")
+        .Argumento("id_imovel", Platform::Rtl::TValue(id_imovel))
         .Logomarcas(2)
         .Executar();
 }
 
-}
+} // namespace Zuv::Reports

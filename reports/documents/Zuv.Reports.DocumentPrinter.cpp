@@ -54,16 +54,17 @@ TReportLaunch& ComDAM(TReportLaunch& ALaunch, const char* AImprimir, bool ADocum
     return ALaunch;
 }
 
-}
+} // namespace
 
-void TDocumentPrinter::ImprimirNotaFiscal(int AIdNotaFiscal, bool AImprimirNota, bool AImprimirOP, bool AImprimirDAM,
-                                          bool AViasDAMSeparadas, const std::string& ATipoRecibo,
-                                          const TDocumentOutput& AOutput) {
+void TDocumentPrinter::ImprimirNotaFiscal(int AIdNotaFiscal, bool AImprimirNota, bool AImprimirOP,
+                                          bool AImprimirDAM, bool AViasDAMSeparadas,
+                                          const std::string& ATipoRecibo, const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxNotaFiscal", "id_nota_fiscal", AIdNotaFiscal, AOutput);
-    launch.Titulo(TituloDocumento("Nota Fiscal",
-                                  "select n.codigo_automatico, c.nome from tb_nota_fiscal n left join tb_contribuinte c "
-                                  "on c.id_contribuinte = n.id_prestador where n.id_nota_fiscal = :id",
-                                  AIdNotaFiscal));
+    launch.Titulo(TituloDocumento(
+        "Nota Fiscal",
+        "select n.codigo_automatico, c.nome from tb_nota_fiscal n left join tb_contribuinte c "
+        "on c.id_contribuinte = n.id_prestador where n.id_nota_fiscal = :id",
+        AIdNotaFiscal));
     ComDAM(launch, "imprimir_nota", AImprimirNota, AImprimirDAM, AViasDAMSeparadas)
         .Argumento("imprimir_op", TValue(AImprimirOP))
         .Argumento("tipo_recibo", TValue(ATipoRecibo))
@@ -86,37 +87,39 @@ void TDocumentPrinter::ImprimirDAM(int AIdDam, bool AViasDAMSeparadas, const TDo
         .Executar();
 }
 
-void TDocumentPrinter::ImprimirAlvara(int AIdAlvara, bool AImprimirAlvara, bool AImprimirDAM, bool AViasDAMSeparadas,
-                                      const TDocumentOutput& AOutput) {
+void TDocumentPrinter::ImprimirAlvara(int AIdAlvara, bool AImprimirAlvara, bool AImprimirDAM,
+                                      bool AViasDAMSeparadas, const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxAlvara", "id_alvara", AIdAlvara, AOutput);
-    launch.Titulo(TituloDocumento("Alvará",
-                                  "select a.id_alvara, c.nome from tb_alvara a left join tb_contribuinte c on "
-                                  "c.id_contribuinte = a.id_contribuinte where a.id_alvara = :id",
-                                  AIdAlvara));
+    launch.Titulo(
+        TituloDocumento("Alvará",
+                        "select a.id_alvara, c.nome from tb_alvara a left join tb_contribuinte c on "
+                        "c.id_contribuinte = a.id_contribuinte where a.id_alvara = :id",
+                        AIdAlvara));
     ComDAM(launch, "imprimir_alvara", AImprimirAlvara, AImprimirDAM, AViasDAMSeparadas).Executar();
 }
 
-void TDocumentPrinter::ImprimirITBI(int AIdItbi, bool AImprimirITBI, bool AImprimirDAM, bool AViasDAMSeparadas,
-                                    const TDocumentOutput& AOutput) {
+void TDocumentPrinter::ImprimirITBI(int AIdItbi, bool AImprimirITBI, bool AImprimirDAM,
+                                    bool AViasDAMSeparadas, const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxITBI", "id_itbi", AIdItbi, AOutput);
-    launch.Titulo(TituloDocumento("ITBI", "select i.id_itbi, cast(null as varchar(1)) from tb_itbi i where i.id_itbi = :id",
-                                  AIdItbi));
+    launch.Titulo(TituloDocumento(
+        "ITBI", "select i.id_itbi, cast(null as varchar(1)) from tb_itbi i where i.id_itbi = :id", AIdItbi));
     ComDAM(launch, "imprimir_itbi", AImprimirITBI, AImprimirDAM, AViasDAMSeparadas).Executar();
 }
 
-void TDocumentPrinter::ImprimirHabite(int AIdHabite, bool AImprimirHabite, bool AImprimirDAM, bool AViasDAMSeparadas,
-                                      const TDocumentOutput& AOutput) {
+void TDocumentPrinter::ImprimirHabite(int AIdHabite, bool AImprimirHabite, bool AImprimirDAM,
+                                      bool AViasDAMSeparadas, const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxHabite", "id_habite", AIdHabite, AOutput);
-    launch.Titulo(TituloDocumento("Habite-se",
-                                  "select h.id_habite, c.nome from tb_habite h left join tb_contribuinte c on "
-                                  "c.id_contribuinte = h.id_contribuinte where h.id_habite = :id",
-                                  AIdHabite));
+    launch.Titulo(
+        TituloDocumento("Habite-se",
+                        "select h.id_habite, c.nome from tb_habite h left join tb_contribuinte c on "
+                        "c.id_contribuinte = h.id_contribuinte where h.id_habite = :id",
+                        AIdHabite));
     ComDAM(launch, "imprimir_habite", AImprimirHabite, AImprimirDAM, AViasDAMSeparadas).Executar();
 }
 
 void TDocumentPrinter::ImprimirCertidaoNegativa(int AIdCertidao, const TDocumentOutput& AOutput) {
-    // The print's own key comes first; then a positive certificate is never printed: the result is read on the
-    // caller's connection.
+    // The print's own key comes first; then a positive certificate is never printed: the result is read on
+    // the caller's connection.
     Zuv::App::GlobalAccessControl()->VerificarPermissao("LAN_CERT_EMI");
     auto query = Zuv::App::GlobalDBConnection()->CreateQuery();
     query->SetSQLText("select resultado from tb_certidao_negativa where id_certidao = :id");
@@ -130,10 +133,11 @@ void TDocumentPrinter::ImprimirCertidaoNegativa(int AIdCertidao, const TDocument
         return;
     }
     Documento("frxCertidaoNegativa", "id_certidao", AIdCertidao, AOutput)
-        .Titulo(TituloDocumento("Certidão Negativa",
-                                "select n.numero_certidao, c.nome from tb_certidao_negativa n left join tb_contribuinte c "
-                                "on c.id_contribuinte = n.id_contribuinte where n.id_certidao = :id",
-                                AIdCertidao))
+        .Titulo(TituloDocumento(
+            "Certidão Negativa",
+            "select n.numero_certidao, c.nome from tb_certidao_negativa n left join tb_contribuinte c "
+            "on c.id_contribuinte = n.id_contribuinte where n.id_certidao = :id",
+            AIdCertidao))
         .Executar();
 }
 
@@ -149,4 +153,4 @@ void TDocumentPrinter::ImprimirInscricaoMunicipal(int AIdContribuinte, const TDo
     Documento("frxInscricaoMunicipal", "id_contribuinte", AIdContribuinte, AOutput).Executar();
 }
 
-}
+} // namespace Zuv::Reports

@@ -4,12 +4,12 @@
 
 namespace Zuv::Reports {
 
-// Each operation launches its template with the document's key and flags on the calling thread's connection, so
-// it reads what the caller's open transaction wrote; the caller checks permissions and changes the data. Slip
-// barcodes that are not 44 digits and Pix payloads beyond 500 characters raise before anything is shown. The
-// certificate is the one print that checks its own key, "LAN_CERT_EMI" (EPermissionDenied before anything is
-// read); one whose result is "P" (debts found) is refused with the warning "Não é possível imprimir certidão
-// positiva de débitos." and nothing is printed.
+// Each operation launches its template with the document's key and flags on the calling thread's connection,
+// so it reads what the caller's open transaction wrote; the caller checks permissions and changes the data.
+// Slip barcodes that are not 44 digits and Pix payloads beyond 500 characters raise before anything is shown.
+// The certificate is the one print that checks its own key, "LAN_CERT_EMI" (EPermissionDenied before anything
+// is read); one whose result is "P" (debts found) is refused with the warning "Não é possível imprimir
+// certidão positiva de débitos." and nothing is printed.
 class TDocumentPrinter : public Zuv::Model::IDocumentPrinter {
 public:
     void ImprimirNotaFiscal(int AIdNotaFiscal, bool AImprimirNota, bool AImprimirOP, bool AImprimirDAM,
@@ -28,6 +28,6 @@ public:
     void ImprimirInscricaoMunicipal(int AIdContribuinte, const Zuv::Model::TDocumentOutput& AOutput) override;
 };
 
-}
+} // namespace Zuv::Reports
 
 ZUV_DI_CLASS(Zuv::Reports::TDocumentPrinter, "Zuv.Reports.DocumentPrinter.TDocumentPrinter")

@@ -16,8 +16,10 @@ const char* const SQL_qAlvara =
     "   where ac.alvara_id = a.id_alvara and ac.principal = 'S' order by ac.id) as alvara_cnae_principal,\n"
     "  c.tipo as c_tipo, c.cpf_cnpj as c_cpf_cnpj, c.nome as c_nome, c.nome_fantasia as c_fantasia,\n"
     "  c.inscricao_municipal as c_inscricao_municipal, c.inscricao_estadual as c_inscricao_estadual,\n"
-    "  trim(trim(lt.descricao) || ' ' || l.descricao) as c_endereco, c.endereco_numero as c_endereco_numero,\n"
-    "  c.endereco_complemento as c_endereco_complemento, b.descricao as c_bairro, cid.descricao as c_cidade,\n"
+    "  trim(trim(lt.descricao) || ' ' || l.descricao) as c_endereco, c.endereco_numero as "
+    "c_endereco_numero,\n"
+    "  c.endereco_complemento as c_endereco_complemento, b.descricao as c_bairro, cid.descricao as "
+    "c_cidade,\n"
     "  cid.uf as c_uf, c.cep as c_cep\n"
     "from tb_alvara a\n"
     "left join tb_alvara_tipo ta on ta.id_tipo_alvara = a.id_tipo_alvara\n"
@@ -28,14 +30,16 @@ const char* const SQL_qAlvara =
     "left join tc_cidade cid on cid.id_cidade = l.id_cidade\n"
     "where a.id_alvara = :id";
 
-const char* const SQL_qAlvaraCnaeSecundario =
-    "select ac.id, ac.cnae, ac.descricao from tb_alvara_cnae ac where ac.alvara_id = :id and ac.principal <> 'S'\n"
-    "order by ac.id";
+const char* const SQL_qAlvaraCnaeSecundario = "select ac.id, ac.cnae, ac.descricao from tb_alvara_cnae ac "
+                                              "where ac.alvara_id = :id and ac.principal <> 'S'\n"
+                                              "order by ac.id";
 
-std::string A(std::string_view AField) { return "frAlvara." + std::string(AField); }
+std::string A(std::string_view AField) {
+    return "frAlvara." + std::string(AField);
+}
 
-TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText,
-                   double ASize = 8) {
+TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                   std::string AText, double ASize = 8) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 4.5, std::move(AText));
     item.SetFont(ASize);
     item.WordWrap = false;
@@ -50,20 +54,30 @@ void PaginaAlvara(TReport& AReport) {
     TBand& title = page.AddBand(TBandKind::ReportTitle, "ReportTitleAlvara", 104);
     title.AddPicture("logomarca1", 0, 0, 22, 22);
     title.AddPicture("logomarca2", width - 22, 0, 22, 22);
-    title.AddText("mAlvEstado", 24, 0, 142, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(9, true).Align(THAlign::Center);
-    title.AddText("mAlvMunicipio", 24, 5, 142, 5, "[frParametros.NOME]").SetFont(10, true).Align(THAlign::Center);
+    title.AddText("mAlvEstado", 24, 0, 142, 5, "ESTADO [frParametros.UF_DESCRICAO]")
+        .SetFont(9, true)
+        .Align(THAlign::Center);
+    title.AddText("mAlvMunicipio", 24, 5, 142, 5, "[frParametros.NOME]")
+        .SetFont(10, true)
+        .Align(THAlign::Center);
     title.AddText("mAlvCNPJ", 24, 10, 142, 4.5, "CNPJ: [frParametros.CNPJ|99.999.999/9999-99;0]")
         .SetFont(8)
         .Align(THAlign::Center);
     title.AddText("mAlvTitulo", 0, 25, width, 9, "ALVARÁ").SetFont(20, true).Align(THAlign::Center);
-    title.AddText("mAlvFixado", 0, 34, width, 5, "MANTER FIXADO EM LOCAL VISÍVEL").SetFont(9, true).Align(THAlign::Center);
-    Linha(title, "mAlvNumero", 0, 41, 95, {}, 10).SetText([](const TPrintContext& c) {
-        const TValue& inicio = c.Field(A("DATA_INICIO"));
-        return "Nº " + Numero(c, A("ID_ALVARA"), "000000") + "/" +
-               (inicio.IsNull() ? std::string() : std::to_string(Platform::Rtl::YearOf(inicio.AsDateTime())));
-    }).Font.Bold = true;
+    title.AddText("mAlvFixado", 0, 34, width, 5, "MANTER FIXADO EM LOCAL VISÍVEL")
+        .SetFont(9, true)
+        .Align(THAlign::Center);
+    Linha(title, "mAlvNumero", 0, 41, 95, {}, 10)
+        .SetText([](const TPrintContext& c) {
+            const TValue& inicio = c.Field(A("DATA_INICIO"));
+            return "Nº " + Numero(c, A("ID_ALVARA"), "000000") + "/" +
+                   (inicio.IsNull() ? std::string()
+                                    : std::to_string(Platform::Rtl::YearOf(inicio.AsDateTime())));
+        })
+        .Font.Bold = true;
     Linha(title, "mAlvTipo", 95, 41, 95, {}).SetText([](const TPrintContext& c) {
-        return "Tipo: " + Juntar({{"", Texto(c, A("ID_TIPO_ALVARA"))}, {" - ", Texto(c, A("TIPO_DESCRICAO"))}});
+        return "Tipo: " +
+               Juntar({{"", Texto(c, A("ID_TIPO_ALVARA"))}, {" - ", Texto(c, A("TIPO_DESCRICAO"))}});
     });
     Linha(title, "mAlvNome", 0, 48, width, "Nome / Razão Social: [frAlvara.C_NOME]");
     Linha(title, "mAlvFantasia", 0, 53, width, "Nome Fantasia: [frAlvara.C_FANTASIA]");
@@ -77,7 +91,8 @@ void PaginaAlvara(TReport& AReport) {
         return (Texto(c, A("C_TIPO")) == "F" ? "CPF: " : "CNPJ: ") +
                Documento(Texto(c, A("C_TIPO")), Texto(c, A("C_CPF_CNPJ")));
     });
-    Linha(title, "mAlvInscricaoMunicipal", 0, 68, 95, "Inscrição Municipal: [frAlvara.C_INSCRICAO_MUNICIPAL]");
+    Linha(title, "mAlvInscricaoMunicipal", 0, 68, 95,
+          "Inscrição Municipal: [frAlvara.C_INSCRICAO_MUNICIPAL]");
     Linha(title, "mAlvInscricaoEstadual", 95, 68, 95, "Inscrição Estadual: [frAlvara.C_INSCRICAO_ESTADUAL]");
     Linha(title, "mAlvValidade", 0, 74, 120, {}).SetText([](const TPrintContext& c) {
         return "Validade: " + Data(c, A("DATA_INICIO"), "dd/mm/yyyy", "##/##/####") + " a " +
@@ -115,8 +130,8 @@ void PaginaAlvara(TReport& AReport) {
         const double top = 33 + d * 5;
         Linha(summary, std::string("mAlvDia") + dias[d].Name, 0, top, 30, dias[d].Caption);
         for (int bloco = 1; bloco <= 3; ++bloco)
-            Linha(summary, std::string("mAlvHorario") + dias[d].Name + std::to_string(bloco), 30 + (bloco - 1) * 50,
-                  top, 50, {})
+            Linha(summary, std::string("mAlvHorario") + dias[d].Name + std::to_string(bloco),
+                  30 + (bloco - 1) * 50, top, 50, {})
                 .Align(THAlign::Center)
                 .SetText([field = A(dias[d].Field), bloco](const TPrintContext& c) {
                     return Horario(Texto(c, field), bloco);
@@ -133,7 +148,7 @@ void PaginaAlvara(TReport& AReport) {
     AdicionarMarcaDagua(page, "IMP_ALV_APOS_PAGAMENTO", "IMP_ALV_APOS_PAGAMENTO_TE", "frAlvaraDAM", true);
 }
 
-}
+} // namespace
 
 std::string Horario(std::string_view ATexto, int ABloco) {
     const std::size_t start = static_cast<std::size_t>(ABloco - 1) * 10;
@@ -148,13 +163,12 @@ std::string Horario(std::string_view ATexto, int ABloco) {
 }
 
 void RegistrarAlvara() {
-    RegistrarDocumentoComDAM({"frxAlvara", "id_alvara", "Alvara", "imprimir_alvara", "frAlvaraDAM", 2,
-                              TOrigemDAM::Alvara},
-                             PaginaAlvara, [](TReportData& AData, const TValue& AId) {
-                                 AData.AbrirConsulta("frAlvara", SQL_qAlvara, {{"id", AId}});
-                                 AData.AbrirConsulta("frAlvaraCnaeSecundario", SQL_qAlvaraCnaeSecundario,
-                                                     {{"id", AId}});
-                             });
+    RegistrarDocumentoComDAM(
+        {"frxAlvara", "id_alvara", "Alvara", "imprimir_alvara", "frAlvaraDAM", 2, TOrigemDAM::Alvara},
+        PaginaAlvara, [](TReportData& AData, const TValue& AId) {
+            AData.AbrirConsulta("frAlvara", SQL_qAlvara, {{"id", AId}});
+            AData.AbrirConsulta("frAlvaraCnaeSecundario", SQL_qAlvaraCnaeSecundario, {{"id", AId}});
+        });
 }
 
-}
+} // namespace Zuv::Reports::Documentos

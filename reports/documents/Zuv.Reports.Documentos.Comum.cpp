@@ -1,4 +1,5 @@
-// The three-copy slip page, the watermark before payment, the slip query and the text helpers of the documents.
+// The three-copy slip page, the watermark before payment, the slip query and the text helpers of the
+// documents.
 #include "Zuv.Reports.Documentos.Comum.h"
 
 #include <array>
@@ -20,7 +21,9 @@ namespace {
 // The longest Pix payload a slip keeps (its column holds 500 characters).
 constexpr std::size_t MaxPix = 500;
 
-bool Sim(const TPrintContext& AContext, std::string_view AField) { return Texto(AContext, AField) == "S"; }
+bool Sim(const TPrintContext& AContext, std::string_view AField) {
+    return Texto(AContext, AField) == "S";
+}
 
 bool Positivo(const TPrintContext& AContext, std::string_view AField) {
     const TValue& value = AContext.Field(AField);
@@ -32,8 +35,8 @@ bool VariavelVerdadeira(const TPrintContext& AContext, std::string_view AName) {
     return !value.IsNull() && value.AsBoolean();
 }
 
-// The revenues printed at the four lines: packed (the revenues that are set, in order) or each at its own line
-// (the invoice's slip, a line blank when its revenue has no description).
+// The revenues printed at the four lines: packed (the revenues that are set, in order) or each at its own
+// line (the invoice's slip, a line blank when its revenue has no description).
 std::array<int, 4> LinhasReceita(const TPrintContext& AContext, bool AEmOrdem) {
     std::array<int, 4> lines{0, 0, 0, 0};
     std::size_t next = 0;
@@ -73,7 +76,8 @@ std::string Observacao(const TPrintContext& AContext, TOrigemDAM AOrigem) {
     const std::string id = Numero(AContext, "ID_DAM", "000000");
     switch (AOrigem) {
     case TOrigemDAM::NotaFiscal:
-        lines.push_back("- DAM gerado pela Nota Fiscal de número " + Texto(AContext, "frNotaFiscal.NOTA_CODIGO"));
+        lines.push_back("- DAM gerado pela Nota Fiscal de número " +
+                        Texto(AContext, "frNotaFiscal.NOTA_CODIGO"));
         break;
     case TOrigemDAM::ITBI:
         lines.push_back("- DAM gerado pelo ITBI de número " + Texto(AContext, "frITBI.ID_ITBI"));
@@ -83,8 +87,9 @@ std::string Observacao(const TPrintContext& AContext, TOrigemDAM AOrigem) {
         break;
     case TOrigemDAM::Alvara: {
         const TValue& inicio = AContext.Field("frAlvara.DATA_INICIO");
-        lines.push_back("- DAM gerado pelo Alvará de número " + Numero(AContext, "frAlvara.ID_ALVARA", "000000") +
-                        "/" + (inicio.IsNull() ? std::string() : std::to_string(Platform::Rtl::YearOf(inicio.AsDateTime()))));
+        lines.push_back(
+            "- DAM gerado pelo Alvará de número " + Numero(AContext, "frAlvara.ID_ALVARA", "000000") + "/" +
+            (inicio.IsNull() ? std::string() : std::to_string(Platform::Rtl::YearOf(inicio.AsDateTime()))));
         break;
     }
     case TOrigemDAM::DAM:
@@ -95,8 +100,9 @@ std::string Observacao(const TPrintContext& AContext, TOrigemDAM AOrigem) {
         lines.push_back("- Código de acesso do documento: " + id);
     if (AOrigem == TOrigemDAM::NotaFiscal) {
         const TValue& liquido = AContext.Variable("dam_valor_total_liquido");
-        lines.push_back("- Valor Total Líquido: R$ " +
-                        (liquido.IsNull() ? std::string() : Platform::Rtl::FormatFloat("#,0.00", liquido.AsDecimal())));
+        lines.push_back(
+            "- Valor Total Líquido: R$ " +
+            (liquido.IsNull() ? std::string() : Platform::Rtl::FormatFloat("#,0.00", liquido.AsDecimal())));
         if (!AContext.Field("DAM_LINK_ID").IsNull())
             lines.push_back("- " + Texto(AContext, "DAM_LINK_RECEITAS") + " lançado no DAM " +
                             Texto(AContext, "DAM_LINK_ID"));
@@ -125,14 +131,16 @@ std::string Observacao(const TPrintContext& AContext, TOrigemDAM AOrigem) {
     return out;
 }
 
-TReportItem& Rotulo(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText) {
+TReportItem& Rotulo(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                    std::string AText) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 3.5, std::move(AText));
     item.SetFont(5.5);
     item.Frame.Left = item.Frame.Top = item.Frame.Right = true;
     return item;
 }
 
-TReportItem& Valor(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText) {
+TReportItem& Valor(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                   std::string AText) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 4.5, std::move(AText));
     item.SetFont(7.5, true);
     item.WordWrap = false;
@@ -140,7 +148,7 @@ TReportItem& Valor(TBand& ABand, std::string AName, double ALeft, double ATop, d
     return item;
 }
 
-}
+} // namespace
 
 std::string Texto(const TPrintContext& AContext, std::string_view AField) {
     const TValue& value = AContext.Field(AField);
@@ -194,8 +202,10 @@ std::string SqlDAM(std::string_view APrimeiros, std::string_view ACondicao) {
         "  c.simples_nacional as c_simples_nacional, c.autonomo_com_tll as c_autonomo,\n"
         "  c.inscricao_municipal as c_inscricao_municipal, cast(null as varchar(11)) as c_nit_pis,\n"
         "  c.inscricao_estadual as c_inscricao_estadual,\n"
-        "  trim(trim(lt.descricao) || ' ' || l.descricao) as c_endereco, c.endereco_numero as c_endereco_numero,\n"
-        "  c.endereco_complemento as c_endereco_complemento, b.descricao as c_bairro, cid.descricao as c_cidade,\n"
+        "  trim(trim(lt.descricao) || ' ' || l.descricao) as c_endereco, c.endereco_numero as "
+        "c_endereco_numero,\n"
+        "  c.endereco_complemento as c_endereco_complemento, b.descricao as c_bairro, cid.descricao as "
+        "c_cidade,\n"
         "  cid.uf as c_uf, c.cep as c_cep,\n"
         "  r1.descricao as rec1_descricao, r2.descricao as rec2_descricao, r3.descricao as rec3_descricao,\n"
         "  r4.descricao as rec4_descricao, r5.descricao as rec5_descricao\n"
@@ -219,7 +229,8 @@ void VerificarDAM(const TRowSet& ARows) {
     const int barcode = ARows.FindField("CODIGO_BARRAS"), pix = ARows.FindField("PIX_QRCODE"),
               id = ARows.FindField("ID_DAM");
     for (std::size_t row = 0; row < ARows.RowCount(); ++row) {
-        const std::string dam = id < 0 ? std::string() : ARows.Value(row, static_cast<std::size_t>(id)).AsString();
+        const std::string dam =
+            id < 0 ? std::string() : ARows.Value(row, static_cast<std::size_t>(id)).AsString();
         if (barcode >= 0) {
             const TValue& value = ARows.Value(row, static_cast<std::size_t>(barcode));
             const std::string digits = value.IsNull() ? std::string() : Platform::Rtl::Trim(value.AsString());
@@ -369,7 +380,8 @@ TReportPage& AdicionarPaginaDAM(TReport& AReport, std::string ADataSet, TOrigemD
         const bool separadas = VariavelVerdadeira(c, "vias_dam_separadas");
         if (n > 1 && (separadas || via == 1))
             c.NewPage();
-        static const char* const labels[] = {"1ª Via \n(Contribuinte)", "2ª Via \n(Banco)", "3ª Via \n(Prefeitura)"};
+        static const char* const labels[] = {"1ª Via \n(Contribuinte)", "2ª Via \n(Banco)",
+                                             "3ª Via \n(Prefeitura)"};
         TReport& report = c.Report();
         report.Item("mVia").Text = labels[via - 1];
         const bool barcode = !Texto(c, "CODIGO_BARRAS").empty();
@@ -390,7 +402,8 @@ void AdicionarMarcaDagua(TReportPage& APage, std::string AFlag, std::string ATex
                          bool ASempreVisivel) {
     const double height = APage.PaperHeight - APage.MarginTop - APage.MarginBottom;
     TBand& overlay = APage.AddBand(TBandKind::Overlay, "Overlay" + APage.Name(), height);
-    TReportItem& text = overlay.AddText("memo_marca_dagua_" + APage.Name(), 0, 0, APage.PrintableWidth(), height);
+    TReportItem& text =
+        overlay.AddText("memo_marca_dagua_" + APage.Name(), 0, 0, APage.PrintableWidth(), height);
     text.SetFont(50, true).Align(THAlign::Center, TVAlign::Center);
     text.Font.Color = 0xC8C8C8;
     const auto condicao = [AFlag = "frParametros." + AFlag, ADataSetDAM](const TPrintContext& c) {
@@ -406,7 +419,8 @@ void AdicionarMarcaDagua(TReportPage& APage, std::string AFlag, std::string ATex
         };
 }
 
-TReportItem& Secao(TBand& ABand, std::string AName, double ATop, std::string AText, double AWidth, double ASize) {
+TReportItem& Secao(TBand& ABand, std::string AName, double ATop, std::string AText, double AWidth,
+                   double ASize) {
     TReportItem& item = ABand.AddText(std::move(AName), 0, ATop, AWidth, 4.5, std::move(AText));
     item.SetFont(ASize, true);
     item.FillColor = 0xE6E6E6;
@@ -422,10 +436,12 @@ void AdicionarAssinaturas(TBand& ABand, double ATop, std::string_view APrefixo, 
         const double left = i == 0 ? 0 : width + gap;
         const std::string field(i == 0 ? ACampo1 : ACampo2);
         ABand.AddLine(prefix + "Linha" + std::to_string(i + 1), left, ATop, width, 0);
-        ABand.AddText(prefix + std::to_string(i + 1), left, ATop + 0.5, width, 8, "[frParametros." + field + "]")
+        ABand
+            .AddText(prefix + std::to_string(i + 1), left, ATop + 0.5, width, 8,
+                     "[frParametros." + field + "]")
             .SetFont(7)
             .Align(THAlign::Center);
     }
 }
 
-}
+} // namespace Zuv::Reports::Documentos

@@ -17,13 +17,14 @@ enum class TOrigemDAM { NotaFiscal, DAM, ITBI, Habite, Alvara };
 
 // The slip query of every document: the slip row (every column), its agreement ("CONVENIO_TIPO",
 // "CONVENIO_BANCO_AGENCIA", "CONVENIO_NUMERO"), its taxpayer ("C_TIPO", "C_CPF_CNPJ", "C_NOME", "C_FANTASIA",
-// "C_SIMPLES_NACIONAL", "C_AUTONOMO", "C_INSCRICAO_MUNICIPAL", "C_NIT_PIS", "C_INSCRICAO_ESTADUAL", "C_ENDERECO",
-// "C_ENDERECO_NUMERO", "C_ENDERECO_COMPLEMENTO", "C_BAIRRO", "C_CIDADE", "C_UF", "C_CEP") and the descriptions of
-// its five revenues ("REC1_DESCRICAO" .. "REC5_DESCRICAO"), followed by the caller's condition and order.
+// "C_SIMPLES_NACIONAL", "C_AUTONOMO", "C_INSCRICAO_MUNICIPAL", "C_NIT_PIS", "C_INSCRICAO_ESTADUAL",
+// "C_ENDERECO", "C_ENDERECO_NUMERO", "C_ENDERECO_COMPLEMENTO", "C_BAIRRO", "C_CIDADE", "C_UF", "C_CEP") and
+// the descriptions of its five revenues ("REC1_DESCRICAO" .. "REC5_DESCRICAO"), followed by the caller's
+// condition and order.
 std::string SqlDAM(std::string_view APrimeiros, std::string_view ACondicao);
 
-// Opens a slip row set and refuses, before anything is shown, a barcode that is not 44 digits and a Pix payload
-// beyond 500 characters (EReportError naming the slip).
+// Opens a slip row set and refuses, before anything is shown, a barcode that is not 44 digits and a Pix
+// payload beyond 500 characters (EReportError naming the slip).
 void AbrirDAM(TReportData& AData, std::string ANome, std::string_view ASql, int AIdDocumento);
 // The same check on rows read some other way.
 void VerificarDAM(const Platform::Report::TRowSet& ARows);
@@ -31,15 +32,16 @@ void VerificarDAM(const Platform::Report::TRowSet& ARows);
 // The slip page "DAM": per row of ADataSet the slip block three times ("1ª Via" (Contribuinte), "2ª Via"
 // (Banco), "3ª Via" (Prefeitura)), with a cut line between copies, or each copy on a page of its own when the
 // variable "vias_dam_separadas" is true. The copy counter runs on across the rows: the label of copy n is
-// ((n - 1) mod 3) + 1, and every slip after the first starts a page. Objects: "logomarca_dam1", "logomarca_dam2",
-// "mVia", "imposto1".."imposto4", "referencia1".."referencia4", "valor1".."valor4", "valor_total_impostos",
-// "Memo140" (typed line) and "BarCode1" (interleaved 2 of 5) shown only with a barcode, "PixLabel" and "PixQRCode"
-// only with a Pix payload, "memo_observacao" ("Sr. Contribuinte" lines), "memo_historico" (the single slip).
+// ((n - 1) mod 3) + 1, and every slip after the first starts a page. Objects: "logomarca_dam1",
+// "logomarca_dam2", "mVia", "imposto1".."imposto4", "referencia1".."referencia4", "valor1".."valor4",
+// "valor_total_impostos", "Memo140" (typed line) and "BarCode1" (interleaved 2 of 5) shown only with a
+// barcode, "PixLabel" and "PixQRCode" only with a Pix payload, "memo_observacao" ("Sr. Contribuinte" lines),
+// "memo_historico" (the single slip).
 TReportPage& AdicionarPaginaDAM(TReport& AReport, std::string ADataSet, TOrigemDAM AOrigem);
 
 // The overlay over a document page that prints the kind's text in 50-point type when the parameters' flag
-// AFlag is "S" and the first slip row of ADataSetDAM is not paid ("P"); an always visible overlay (the business
-// permit's) prints an empty text otherwise.
+// AFlag is "S" and the first slip row of ADataSetDAM is not paid ("P"); an always visible overlay (the
+// business permit's) prints an empty text otherwise.
 void AdicionarMarcaDagua(TReportPage& APage, std::string AFlag, std::string ATexto, std::string ADataSetDAM,
                          bool ASempreVisivel = false);
 
@@ -65,13 +67,13 @@ Platform::Report::TReportItem& Secao(Platform::Report::TBand& ABand, std::string
 void AdicionarAssinaturas(Platform::Report::TBand& ABand, double ATop, std::string_view APrefixo,
                           std::string_view ACampo1, std::string_view ACampo2);
 
-// A document with a slip page: its page and the slip page shown by the arguments AImprimir and "imprimir_dam",
-// the variable "vias_dam_separadas" from the argument of that name.
+// A document with a slip page: its page and the slip page shown by the arguments AImprimir and
+// "imprimir_dam", the variable "vias_dam_separadas" from the argument of that name.
 void DadosDocumentoComDAM(TReportData& AData, const char* APagina, const char* AImprimir);
 
 // The catalogue entry of a document with a slip page: the template is the document's page (APagina) and the
-// slip page over ADataSetDAM; the data step reads the document's rows (ADados, given the key argument AChave),
-// then the document's first non-cancelled slip of type ATipoDam, then shows the pages by the flags.
+// slip page over ADataSetDAM; the data step reads the document's rows (ADados, given the key argument
+// AChave), then the document's first non-cancelled slip of type ATipoDam, then shows the pages by the flags.
 struct RDocumentoComDAM {
     const char* Relatorio;
     const char* Chave;
@@ -94,7 +96,7 @@ void RegistrarITBI();
 void RegistrarHabite();
 void RegistrarAlvara();
 void RegistrarCertidaoNegativa();
-void RegistrarImovel();   // frxBCI and frxIsencao
+void RegistrarImovel(); // frxBCI and frxIsencao
 void RegistrarInscricaoMunicipal();
 
-}
+} // namespace Zuv::Reports::Documentos

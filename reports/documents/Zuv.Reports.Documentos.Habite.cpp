@@ -13,10 +13,13 @@ namespace {
 const char* const SQL_qHabite =
     "select h.*,\n"
     "  c.tipo as c_tipo, c.cpf_cnpj as c_cpf_cnpj, c.nome as c_nome,\n"
-    "  trim(trim(clt.descricao) || ' ' || cl.descricao) as c_endereco, c.endereco_numero as c_endereco_numero,\n"
+    "  trim(trim(clt.descricao) || ' ' || cl.descricao) as c_endereco, c.endereco_numero as "
+    "c_endereco_numero,\n"
     "  cb.descricao as c_bairro, cc.descricao as c_cidade, cc.uf as c_uf,\n"
-    "  trim(trim(olt.descricao) || ' ' || ol.descricao) as o_endereco, h.endereco_numero as o_endereco_numero,\n"
-    "  h.endereco_complemento as o_endereco_complemento, ob.descricao as o_bairro, oc.descricao as o_cidade,\n"
+    "  trim(trim(olt.descricao) || ' ' || ol.descricao) as o_endereco, h.endereco_numero as "
+    "o_endereco_numero,\n"
+    "  h.endereco_complemento as o_endereco_complemento, ob.descricao as o_bairro, oc.descricao as "
+    "o_cidade,\n"
     "  oc.uf as o_uf, h.cep as o_cep\n"
     "from tb_habite h\n"
     "left join tb_contribuinte c on c.id_contribuinte = h.id_contribuinte\n"
@@ -30,7 +33,9 @@ const char* const SQL_qHabite =
     "left join tc_cidade oc on oc.id_cidade = ol.id_cidade\n"
     "where h.id_habite = :id";
 
-std::string H(std::string_view AField) { return "frHabite." + std::string(AField); }
+std::string H(std::string_view AField) {
+    return "frHabite." + std::string(AField);
+}
 
 TReportItem& LinhaHabite(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
                          std::string AText) {
@@ -46,8 +51,12 @@ void PaginaHabite(TReport& AReport) {
     TBand& title = page.AddBand(TBandKind::ReportTitle, "ReportTitleHabite", 92);
     title.AddPicture("logomarca1", 0, 0, 20, 20);
     title.AddPicture("logomarca2", width - 20, 0, 20, 20);
-    title.AddText("mHabEstado", 22, 0, 146, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(8, true).Align(THAlign::Center);
-    title.AddText("mHabMunicipio", 22, 5, 146, 5, "[frParametros.NOME]").SetFont(9, true).Align(THAlign::Center);
+    title.AddText("mHabEstado", 22, 0, 146, 5, "ESTADO [frParametros.UF_DESCRICAO]")
+        .SetFont(8, true)
+        .Align(THAlign::Center);
+    title.AddText("mHabMunicipio", 22, 5, 146, 5, "[frParametros.NOME]")
+        .SetFont(9, true)
+        .Align(THAlign::Center);
     title.AddText("mHabTitulo", 22, 12, 146, 6, "HABITE-SE").SetFont(12, true).Align(THAlign::Center);
     LinhaHabite(title, "mHabNumero", 0, 22, 95, {})
         .SetText([](const TPrintContext& c) {
@@ -105,14 +114,14 @@ void PaginaHabite(TReport& AReport) {
     AdicionarMarcaDagua(page, "IMP_HAB_APOS_PAGAMENTO", "IMP_HAB_APOS_PAGAMENTO_TE", "frHabiteDAM");
 }
 
-}
+} // namespace
 
 void RegistrarHabite() {
-    RegistrarDocumentoComDAM({"frxHabite", "id_habite", "HABITE", "imprimir_habite", "frHabiteDAM", 6,
-                              TOrigemDAM::Habite},
-                             PaginaHabite, [](TReportData& AData, const TValue& AId) {
-                                 AData.AbrirConsulta("frHabite", SQL_qHabite, {{"id", AId}});
-                             });
+    RegistrarDocumentoComDAM(
+        {"frxHabite", "id_habite", "HABITE", "imprimir_habite", "frHabiteDAM", 6, TOrigemDAM::Habite},
+        PaginaHabite, [](TReportData& AData, const TValue& AId) {
+            AData.AbrirConsulta("frHabite", SQL_qHabite, {{"id", AId}});
+        });
 }
 
-}
+} // namespace Zuv::Reports::Documentos

@@ -11,10 +11,11 @@ namespace {
 // The buyer (prefix a_) or seller (t_) of the declaration with their address.
 std::string Pessoa(const char* APrefixo, const char* AAlias) {
     const std::string p(APrefixo), a(AAlias);
-    return "  " + a + ".tipo as " + p + "_tipo, " + a + ".cpf_cnpj as " + p + "_cpf_cnpj, " + a + ".nome as " + p +
-           "_nome,\n  trim(trim(" + a + "lt.descricao) || ' ' || " + a + "l.descricao) as " + p + "_endereco, " + a +
-           ".endereco_numero as " + p + "_endereco_numero, " + a + "b.descricao as " + p + "_bairro, " + a +
-           "c.descricao as " + p + "_cidade, " + a + "c.uf as " + p + "_uf, " + a + ".cep as " + p + "_cep";
+    return "  " + a + ".tipo as " + p + "_tipo, " + a + ".cpf_cnpj as " + p + "_cpf_cnpj, " + a +
+           ".nome as " + p + "_nome,\n  trim(trim(" + a + "lt.descricao) || ' ' || " + a +
+           "l.descricao) as " + p + "_endereco, " + a + ".endereco_numero as " + p + "_endereco_numero, " +
+           a + "b.descricao as " + p + "_bairro, " + a + "c.descricao as " + p + "_cidade, " + a +
+           "c.uf as " + p + "_uf, " + a + ".cep as " + p + "_cep";
 }
 
 std::string JuncaoPessoa(const char* AAlias, const char* AColuna) {
@@ -35,8 +36,10 @@ std::string SqlITBI() {
            "       else im.area_unidade / im.area_total_edificacao end as fracao_ideal,\n"
            "  fu.descricao as utilizacao_descricao, fc.descricao as caracterizacao_descricao,\n"
            "  fo.descricao as ocupacao_descricao,\n"
-           "  trim(trim(ilt.descricao) || ' ' || il.descricao) as i_endereco, im.logradouro_numero as i_numero,\n"
-           "  im.logradouro_complemento as i_complemento, ib.descricao as i_bairro, im.logradouro_cep as i_cep,\n" +
+           "  trim(trim(ilt.descricao) || ' ' || il.descricao) as i_endereco, im.logradouro_numero as "
+           "i_numero,\n"
+           "  im.logradouro_complemento as i_complemento, ib.descricao as i_bairro, im.logradouro_cep as "
+           "i_cep,\n" +
            Pessoa("a", "a") + ",\n" + Pessoa("t", "t") +
            "\nfrom tb_itbi i\n"
            "left join tb_natureza_itbi n on n.codigo = i.natureza_transacao\n"
@@ -48,10 +51,13 @@ std::string SqlITBI() {
            "left join tb_logradouro il on il.id_logradouro = im.logradouro_id\n"
            "left join tb_logradouro_tipo ilt on ilt.id_tipo_logradouro = il.id_logradouro_tipo\n"
            "left join tb_bairro ib on ib.id_bairro = im.logradouro_id_bairro\n" +
-           JuncaoPessoa("a", "id_adquirente") + JuncaoPessoa("t", "id_transmitente") + "where i.id_itbi = :id";
+           JuncaoPessoa("a", "id_adquirente") + JuncaoPessoa("t", "id_transmitente") +
+           "where i.id_itbi = :id";
 }
 
-std::string I(std::string_view AField) { return "frITBI." + std::string(AField); }
+std::string I(std::string_view AField) {
+    return "frITBI." + std::string(AField);
+}
 
 TReportItem& LinhaItbi(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
                        std::string AText) {
@@ -86,21 +92,26 @@ double BlocoPessoa(TBand& ABand, double ATop, double AWidth, const char* APrefix
 }
 
 // The other people named in the transfer (tb_itbi_contribuintes), under the buyer and the seller: their role
-// ("A" another buyer, "T" another seller, "C" a broker), name, document and, for a broker, the brokerage paid. The
-// caption prints only above rows.
+// ("A" another buyer, "T" another seller, "C" a broker), name, document and, for a broker, the brokerage
+// paid. The caption prints only above rows.
 void AdicionarEnvolvidos(TReportPage& APage, double AWidth) {
     TBand& envolvidos = APage.AddMasterData("MasterDataItbiEnvolvidos", 4.5, "frITBIContribuintes");
     // One group over all the rows: its header is the caption.
-    TBand& cabecalho = envolvidos.AddGroup("GroupItbiEnvolvidos", 6, [](const TPrintContext&) { return std::string(); });
+    TBand& cabecalho =
+        envolvidos.AddGroup("GroupItbiEnvolvidos", 6, [](const TPrintContext&) { return std::string(); });
     Secao(cabecalho, "mItbiEnvolvidosRot", 0.5, "OUTROS ENVOLVIDOS NA TRANSAÇÃO", AWidth, 8);
     LinhaItbi(envolvidos, "mItbiEnvolvidoTipo", 0, 0, 28, {}).SetText([](const TPrintContext& c) {
         const std::string tipo = Texto(c, "frITBIContribuintes.TIPO");
-        return std::string(tipo == "A" ? "ADQUIRENTE" : tipo == "T" ? "TRANSMITENTE" : tipo == "C" ? "CORRETOR" : "");
+        return std::string(tipo == "A"   ? "ADQUIRENTE"
+                           : tipo == "T" ? "TRANSMITENTE"
+                           : tipo == "C" ? "CORRETOR"
+                                         : "");
     });
     LinhaItbi(envolvidos, "mItbiEnvolvidoNome", 28, 0, 92, "[frITBIContribuintes.NOME]");
     LinhaItbi(envolvidos, "mItbiEnvolvidoDocumento", 120, 0, 40, {}).SetText([](const TPrintContext& c) {
         const std::string numero = Texto(c, "frITBIContribuintes.CPF_CNPJ");
-        return (numero.size() == 11 ? "CPF: " : "CNPJ: ") + Documento(numero.size() == 11 ? "F" : "J", numero);
+        return (numero.size() == 11 ? "CPF: " : "CNPJ: ") +
+               Documento(numero.size() == 11 ? "F" : "J", numero);
     });
     LinhaItbi(envolvidos, "mItbiEnvolvidoCorretagem", 160, 0, AWidth - 160, {})
         .Align(THAlign::Right)
@@ -117,10 +128,18 @@ void PaginaITBI(TReport& AReport) {
     TBand& title = page.AddBand(TBandKind::ReportTitle, "ReportTitleITBI", 66);
     title.AddPicture("logomarca1", 0, 0, 20, 20);
     title.AddPicture("logomarca2", width - 20, 0, 20, 20);
-    title.AddText("mItbiEstado", 22, 0, 146, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(8, true).Align(THAlign::Center);
-    title.AddText("mItbiMunicipio", 22, 5, 146, 5, "[frParametros.NOME]").SetFont(9, true).Align(THAlign::Center);
-    title.AddText("mItbiTitulo", 22, 12, 146, 6, "FORMULÁRIO DE DECLARAÇÃO DE ITBI").SetFont(11, true).Align(THAlign::Center);
-    title.AddText("mItbiNumero", 150, 20, 40, 5, "Nº [frITBI.ID_ITBI|000000]").SetFont(9, true).Align(THAlign::Right);
+    title.AddText("mItbiEstado", 22, 0, 146, 5, "ESTADO [frParametros.UF_DESCRICAO]")
+        .SetFont(8, true)
+        .Align(THAlign::Center);
+    title.AddText("mItbiMunicipio", 22, 5, 146, 5, "[frParametros.NOME]")
+        .SetFont(9, true)
+        .Align(THAlign::Center);
+    title.AddText("mItbiTitulo", 22, 12, 146, 6, "FORMULÁRIO DE DECLARAÇÃO DE ITBI")
+        .SetFont(11, true)
+        .Align(THAlign::Center);
+    title.AddText("mItbiNumero", 150, 20, 40, 5, "Nº [frITBI.ID_ITBI|000000]")
+        .SetFont(9, true)
+        .Align(THAlign::Right);
 
     double top = BlocoPessoa(title, 26, width, "a", "ADQUIRENTE");
     BlocoPessoa(title, top + 1, width, "t", "TRANSMITENTE");
@@ -155,13 +174,16 @@ void PaginaITBI(TReport& AReport) {
     top += 5;
     LinhaItbi(resumo, "mItbiValor", 0, top, 95, "Valor da transação: R$ [frITBI.VALOR_TRANSACAO|#,0.00]");
     LinhaItbi(resumo, "mItbiNatureza", 95, top, 95, {}).SetText([](const TPrintContext& c) {
-        return "Natureza: " + Juntar({{"", Texto(c, I("NATUREZA_TRANSACAO"))}, {" - ", Texto(c, I("NATUREZA_DESCRICAO"))}});
+        return "Natureza: " +
+               Juntar({{"", Texto(c, I("NATUREZA_TRANSACAO"))}, {" - ", Texto(c, I("NATUREZA_DESCRICAO"))}});
     });
-    // A value the transaction has not (no financing, no notary of a private instrument) prints empty: a row of
+    // A value the transaction has not (no financing, no notary of a private instrument) prints empty: a row
+    // of
     // "#" reads as a value too long for its field.
     LinhaItbi(resumo, "mItbiFinanciado", 0, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
         const bool financiado = Texto(c, I("FINANCIADO")) == "S" && !c.Field(I("VALOR_FINANCIADO")).IsNull();
-        return "Valor financiado: " + (financiado ? "R$ " + Numero(c, I("VALOR_FINANCIADO"), "#,0.00") : std::string());
+        return "Valor financiado: " +
+               (financiado ? "R$ " + Numero(c, I("VALOR_FINANCIADO"), "#,0.00") : std::string());
     });
     LinhaItbi(resumo, "mItbiData", 95, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
         return "Data da transação: " + Data(c, I("DATA_TRANSACAO"), "dd/mm/yyyy", "##/##/####");
@@ -190,8 +212,10 @@ void PaginaITBI(TReport& AReport) {
     Secao(resumo, "mItbiLegislacaoRot", top, "INFORMAÇÕES SOBRE A LEGISLAÇÃO DE ITBI", width, 8);
     resumo.AddText("mItbiObservacao", 0, top + 5, width, 14, "[frITBI.OBSERVACAO]").SetFont(7);
     top += 21;
-    resumo.AddText("mItbiDeclaracao", 0, top, width, 5,
-                   "Declaro, sob as penas da lei, serem verdadeiras as informações e os documentos apresentados.")
+    resumo
+        .AddText(
+            "mItbiDeclaracao", 0, top, width, 5,
+            "Declaro, sob as penas da lei, serem verdadeiras as informações e os documentos apresentados.")
         .SetFont(7.5);
     resumo.AddText("mItbiCidadeData", 0, top + 6, width, 5)
         .SetFont(7.5)
@@ -200,7 +224,9 @@ void PaginaITBI(TReport& AReport) {
             return Texto(c, "frParametros.CIDADE") + ", " + DataExtenso(c, I("DATA_TRANSACAO"));
         });
     resumo.AddLine("lnItbiAdquirente", 50, top + 18, 90, 0);
-    resumo.AddText("mItbiAssinaturaAdquirente", 50, top + 18.5, 90, 4, "Assinatura do Adquirente ou Representante Legal")
+    resumo
+        .AddText("mItbiAssinaturaAdquirente", 50, top + 18.5, 90, 4,
+                 "Assinatura do Adquirente ou Representante Legal")
         .SetFont(7)
         .Align(THAlign::Center);
     AdicionarAssinaturas(resumo, top + 32, "mAssinaturaItbi", "ASSINATURA_ITBI1", "ASSINATURA_ITBI2");
@@ -208,17 +234,18 @@ void PaginaITBI(TReport& AReport) {
     AdicionarMarcaDagua(page, "IMP_ITBI_APOS_PAGAMENTO", "IMP_ITBI_APOS_PAGAMENTO_TE", "frITBIDAM");
 }
 
-}
+} // namespace
 
 void RegistrarITBI() {
-    RegistrarDocumentoComDAM({"frxITBI", "id_itbi", "ITBI", "imprimir_itbi", "frITBIDAM", 4, TOrigemDAM::ITBI},
-                             PaginaITBI, [](TReportData& AData, const TValue& AId) {
-                                 AData.AbrirConsulta("frITBI", SqlITBI(), {{"id", AId}});
-                                 AData.AbrirConsulta("frITBIContribuintes",
-                                                     "select * from tb_itbi_contribuintes where id_itbi = :id "
-                                                     "order by id",
-                                                     {{"id", AId}});
-                             });
+    RegistrarDocumentoComDAM(
+        {"frxITBI", "id_itbi", "ITBI", "imprimir_itbi", "frITBIDAM", 4, TOrigemDAM::ITBI}, PaginaITBI,
+        [](TReportData& AData, const TValue& AId) {
+            AData.AbrirConsulta("frITBI", SqlITBI(), {{"id", AId}});
+            AData.AbrirConsulta("frITBIContribuintes",
+                                "select * from tb_itbi_contribuintes where id_itbi = :id "
+                                "order by id",
+                                {{"id", AId}});
+        });
 }
 
-}
+} // namespace Zuv::Reports::Documentos

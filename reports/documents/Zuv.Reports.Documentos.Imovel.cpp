@@ -9,50 +9,58 @@ using Platform::Rtl::TValue;
 namespace {
 
 struct RFator {
-    const char* Alias;     // the row set's column and the join's alias
-    const char* Coluna;    // the property's column holding the item id
+    const char* Alias;  // the row set's column and the join's alias
+    const char* Coluna; // the property's column holding the item id
     const char* Titulo;
 };
 
 // The ten land factors (always present) and the twelve building factors (missing without a building).
-constexpr RFator FatoresTerreno[] = {
-    {"ft_ocu", "fator_ocupacao", "Ocupação"},         {"ft_top", "fator_topografia", "Topografia"},
-    {"ft_sit", "fator_situacao_terreno", "Situação"}, {"ft_ped", "fator_pedologia", "Pedologia"},
-    {"ft_uti", "fator_utilizacao", "Utilização"},     {"ft_pat", "fator_patrimonio", "Patrimônio"},
-    {"ft_ise_iptu", "fator_isento_iptu", "Isento IPTU"}, {"ft_ise_tsu", "fator_isento_tsu", "Isento TSU"},
-    {"ft_uso", "fator_uso_imovel", "Uso do Imóvel"},  {"ft_lim", "fator_limitacao", "Limitação"}};
-constexpr RFator FatoresEdificacao[] = {
-    {"fe_car", "fator_caracterizacao", "Caracterização"},
-    {"fe_rev", "fator_revestimento_externo", "Revestimento Externo"},
-    {"fe_pis", "fator_piso", "Piso"},
-    {"fe_for", "fator_forro", "Forro"},
-    {"fe_cob", "fator_cobertura", "Cobertura"},
-    {"fe_san", "fator_instalacao_sanitaria", "Instalação Sanitária"},
-    {"fe_pos", "fator_posicao", "Posição"},
-    {"fe_tip", "fator_tipo_construcao", "Tipo Construção"},
-    {"fe_est", "fator_estrutura", "Estrutura"},
-    {"fe_con", "fator_estado_conservacao", "Estado de Conservação"},
-    {"fe_ele", "fator_instalacao_eletrica", "Instalação Elétrica"},
-    {"fe_fac", "fator_fachada", "Fachada"}};
+constexpr RFator FatoresTerreno[] = {{"ft_ocu", "fator_ocupacao", "Ocupação"},
+                                     {"ft_top", "fator_topografia", "Topografia"},
+                                     {"ft_sit", "fator_situacao_terreno", "Situação"},
+                                     {"ft_ped", "fator_pedologia", "Pedologia"},
+                                     {"ft_uti", "fator_utilizacao", "Utilização"},
+                                     {"ft_pat", "fator_patrimonio", "Patrimônio"},
+                                     {"ft_ise_iptu", "fator_isento_iptu", "Isento IPTU"},
+                                     {"ft_ise_tsu", "fator_isento_tsu", "Isento TSU"},
+                                     {"ft_uso", "fator_uso_imovel", "Uso do Imóvel"},
+                                     {"ft_lim", "fator_limitacao", "Limitação"}};
+constexpr RFator FatoresEdificacao[] = {{"fe_car", "fator_caracterizacao", "Caracterização"},
+                                        {"fe_rev", "fator_revestimento_externo", "Revestimento Externo"},
+                                        {"fe_pis", "fator_piso", "Piso"},
+                                        {"fe_for", "fator_forro", "Forro"},
+                                        {"fe_cob", "fator_cobertura", "Cobertura"},
+                                        {"fe_san", "fator_instalacao_sanitaria", "Instalação Sanitária"},
+                                        {"fe_pos", "fator_posicao", "Posição"},
+                                        {"fe_tip", "fator_tipo_construcao", "Tipo Construção"},
+                                        {"fe_est", "fator_estrutura", "Estrutura"},
+                                        {"fe_con", "fator_estado_conservacao", "Estado de Conservação"},
+                                        {"fe_ele", "fator_instalacao_eletrica", "Instalação Elétrica"},
+                                        {"fe_fac", "fator_fachada", "Fachada"}};
 
 std::string SqlBCI() {
     std::string columns, joins;
     for (const RFator& f : FatoresTerreno) {
-        columns += std::string("  ") + f.Alias + ".cod_item || ' - ' || " + f.Alias + ".descricao as " + f.Alias + ",\n";
-        joins += std::string("left join ti_fator_itens ") + f.Alias + " on " + f.Alias + ".id_item = im." + f.Coluna + "\n";
+        columns += std::string("  ") + f.Alias + ".cod_item || ' - ' || " + f.Alias + ".descricao as " +
+                   f.Alias + ",\n";
+        joins += std::string("left join ti_fator_itens ") + f.Alias + " on " + f.Alias + ".id_item = im." +
+                 f.Coluna + "\n";
     }
     for (const RFator& f : FatoresEdificacao) {
         columns += std::string("  coalesce(") + f.Alias + ".cod_item || ' - ' || " + f.Alias +
                    ".descricao, '#######') as " + f.Alias + ",\n";
-        joins += std::string("left join ti_fator_itens ") + f.Alias + " on " + f.Alias + ".id_item = im." + f.Coluna + "\n";
+        joins += std::string("left join ti_fator_itens ") + f.Alias + " on " + f.Alias + ".id_item = im." +
+                 f.Coluna + "\n";
     }
     return "select im.*,\n"
-           "  (select first 1 p.data from tb_imovel p where p.codigo = im.codigo and p.sequencial = 1) as data_cadastro,\n"
+           "  (select first 1 p.data from tb_imovel p where p.codigo = im.codigo and p.sequencial = 1) as "
+           "data_cadastro,\n"
            "  (select first 1 p.usuario from tb_imovel p where p.codigo = im.codigo and p.sequencial = 1)\n"
            "    as usuario_cadastro,\n"
            "  im.data as data_modificacao, im.usuario as usuario_modificacao,\n"
            "  fl.descricao as fator_localizacao,\n"
-           "  l.descricao as i_endereco, upper(trim(lt.descricao)) as logradouro_tipo, b.descricao as i_bairro,\n"
+           "  l.descricao as i_endereco, upper(trim(lt.descricao)) as logradouro_tipo, b.descricao as "
+           "i_bairro,\n"
            "  trim(trim(clt.descricao) || ' ' || cl.descricao) as c_endereco, cb.descricao as c_bairro,\n"
            "  cc.descricao as c_cidade, cc.uf as c_uf,\n" +
            columns +
@@ -73,7 +81,8 @@ std::string SqlBCI() {
 }
 
 const char* const SQL_qIsencao =
-    "select im.*, l.descricao as i_endereco, upper(trim(lt.descricao)) as logradouro_tipo, b.descricao as i_bairro,\n"
+    "select im.*, l.descricao as i_endereco, upper(trim(lt.descricao)) as logradouro_tipo, b.descricao as "
+    "i_bairro,\n"
     "  c.descricao as i_cidade, c.uf as i_uf, ise.descricao as isencao_descricao\n"
     "from tb_imovel im\n"
     "left join tb_logradouro l on l.id_logradouro = im.logradouro_id\n"
@@ -83,7 +92,9 @@ const char* const SQL_qIsencao =
     "left join tb_isencao ise on ise.id_isencao = im.id_isencao\n"
     "where im.id = :id";
 
-std::string B(std::string_view AField) { return "frBCI." + std::string(AField); }
+std::string B(std::string_view AField) {
+    return "frBCI." + std::string(AField);
+}
 
 TReportItem& LinhaImovel(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
                          std::string AText) {
@@ -99,8 +110,12 @@ void Cabecalho(TBand& ABand, double AWidth, std::string APrefixo, std::string AT
     ABand.AddText(APrefixo + "Estado", 22, 0, AWidth - 44, 5, "ESTADO [frParametros.UF_DESCRICAO]")
         .SetFont(8, true)
         .Align(THAlign::Center);
-    ABand.AddText(APrefixo + "Municipio", 22, 5, AWidth - 44, 5, "[frParametros.NOME]").SetFont(9, true).Align(THAlign::Center);
-    ABand.AddText(APrefixo + "Titulo", 22, 12, AWidth - 44, 6, std::move(ATitulo)).SetFont(11, true).Align(THAlign::Center);
+    ABand.AddText(APrefixo + "Municipio", 22, 5, AWidth - 44, 5, "[frParametros.NOME]")
+        .SetFont(9, true)
+        .Align(THAlign::Center);
+    ABand.AddText(APrefixo + "Titulo", 22, 12, AWidth - 44, 6, std::move(ATitulo))
+        .SetFont(11, true)
+        .Align(THAlign::Center);
 }
 
 void PaginaBCI(TReport& AReport) {
@@ -131,7 +146,8 @@ void PaginaBCI(TReport& AReport) {
     LinhaImovel(t, "mBciProprietario", 0, 56.5, 110, "Nome: [frBCI.PROPRIETARIO_NOME]");
     LinhaImovel(t, "mBciProprietarioTipo", 110, 56.5, 25, "Tipo: [frBCI.PROPRIETARIO_TIPO]");
     LinhaImovel(t, "mBciProprietarioDoc", 135, 56.5, 55, {}).SetText([](const TPrintContext& c) {
-        return "Documento: " + Documento(Texto(c, B("PROPRIETARIO_TIPO")), Texto(c, B("PROPRIETARIO_CPF_CNPJ")));
+        return "Documento: " +
+               Documento(Texto(c, B("PROPRIETARIO_TIPO")), Texto(c, B("PROPRIETARIO_CPF_CNPJ")));
     });
     Secao(t, "mBciCorrespondenciaRot", 61.5, "ENDEREÇO DE CORRESPONDÊNCIA");
     LinhaImovel(t, "mBciCorrespondencia", 0, 66.5, width, {}).SetText([](const TPrintContext& c) {
@@ -180,11 +196,16 @@ void PaginaBCI(TReport& AReport) {
     const struct {
         const char* Field;
         const char* Caption;
-    } servicos[] = {{"SU_CALCAMENTO", "Calçamento"},         {"SU_ILUMINACAO", "Iluminação Pública"},
-                    {"SU_LIMPEZA", "Limpeza Pública"},       {"SU_AGUA", "Água"},
-                    {"SU_COLETA_LIXO", "Coleta de Lixo"},    {"SU_ESGOTO", "Esgoto"},
-                    {"SU_SARJETA", "Sarjeta"},               {"SU_GALERIA_PLUVIAL", "Galeria Pluvial"},
-                    {"SU_TELEFONE", "Telefone"},             {"SU_FOSSA", "Fossa"},
+    } servicos[] = {{"SU_CALCAMENTO", "Calçamento"},
+                    {"SU_ILUMINACAO", "Iluminação Pública"},
+                    {"SU_LIMPEZA", "Limpeza Pública"},
+                    {"SU_AGUA", "Água"},
+                    {"SU_COLETA_LIXO", "Coleta de Lixo"},
+                    {"SU_ESGOTO", "Esgoto"},
+                    {"SU_SARJETA", "Sarjeta"},
+                    {"SU_GALERIA_PLUVIAL", "Galeria Pluvial"},
+                    {"SU_TELEFONE", "Telefone"},
+                    {"SU_FOSSA", "Fossa"},
                     {"SU_POCO", "Poço"}};
     i = 0;
     for (const auto& s : servicos) {
@@ -211,14 +232,16 @@ void PaginaBCI(TReport& AReport) {
                Texto(c, B("USUARIO_CADASTRO"));
     });
     LinhaImovel(t, "mBciModificacao", 95, top, 95, {}).SetText([](const TPrintContext& c) {
-        return "Modificado em: " + Data(c, B("DATA_MODIFICACAO"), "dd/mm/yyyy HH:nn", "##/##/####") + " por " +
-               Texto(c, B("USUARIO_MODIFICACAO"));
+        return "Modificado em: " + Data(c, B("DATA_MODIFICACAO"), "dd/mm/yyyy HH:nn", "##/##/####") +
+               " por " + Texto(c, B("USUARIO_MODIFICACAO"));
     });
     LinhaImovel(t, "mBciUsuario", 0, top + 5, 95, "Usuário: [usuario]");
     LinhaImovel(t, "mBciImpressoEm", 95, top + 5, 95, "Impresso em: [data_hora_atual|dd/mm/yyyy HH:nn]");
 }
 
-std::string S(std::string_view AField) { return "frIsencao." + std::string(AField); }
+std::string S(std::string_view AField) {
+    return "frIsencao." + std::string(AField);
+}
 
 void PaginaIsencao(TReport& AReport) {
     TReportPage& page = AReport.AddPage("Isencao");
@@ -263,28 +286,29 @@ void PaginaIsencao(TReport& AReport) {
     LinhaImovel(t, "mIseRequerente", 100, 140.5, 90, "assinatura do requerente").Align(THAlign::Center);
 }
 
-}
+} // namespace
 
 void RegistrarImovel() {
-    TReportCatalog::Register("frxBCI", {[] {
-                                            auto report = std::make_unique<TReport>("frxBCI");
-                                            PaginaBCI(*report);
-                                            return report;
-                                        },
-                                        [](TReportData& AData) {
-                                            AData.AbrirConsulta("frBCI", SqlBCI(),
-                                                                {{"id", AData.Argumento("id_imovel")}});
-                                        }});
-    TReportCatalog::Register("frxIsencao", {[] {
-                                                auto report = std::make_unique<TReport>("frxIsencao");
-                                                report->DeclareVariable("vias_dam_separadas", TValue(false));
-                                                PaginaIsencao(*report);
-                                                return report;
-                                            },
-                                            [](TReportData& AData) {
-                                                AData.AbrirConsulta("frIsencao", SQL_qIsencao,
-                                                                    {{"id", AData.Argumento("id_imovel")}});
-                                            }});
+    TReportCatalog::Register(
+        "frxBCI", {[] {
+                       auto report = std::make_unique<TReport>("frxBCI");
+                       PaginaBCI(*report);
+                       return report;
+                   },
+                   [](TReportData& AData) {
+                       AData.AbrirConsulta("frBCI", SqlBCI(), {{"id", AData.Argumento("id_imovel")}});
+                   }});
+    TReportCatalog::Register(
+        "frxIsencao",
+        {[] {
+             auto report = std::make_unique<TReport>("frxIsencao");
+             report->DeclareVariable("vias_dam_separadas", TValue(false));
+             PaginaIsencao(*report);
+             return report;
+         },
+         [](TReportData& AData) {
+             AData.AbrirConsulta("frIsencao", SQL_qIsencao, {{"id", AData.Argumento("id_imovel")}});
+         }});
 }
 
-}
+} // namespace Zuv::Reports::Documentos

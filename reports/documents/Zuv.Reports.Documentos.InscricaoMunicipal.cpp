@@ -17,7 +17,8 @@ const char* const SQL_qInscricaoMunicipal =
     "       else trim(lt.descricao) || ' ' || l.descricao end as endereco,\n"
     "  b.descricao as bairro, cid.descricao as cidade, cid.uf as uf,\n"
     "  (select first 1 cc.cnae || ' - ' || cc.denominacao from tb_contribuinte_cnae cc\n"
-    "   where cc.contribuinte_id = c.id_contribuinte and cc.principal = 'S' order by cc.id) as atividade_principal\n"
+    "   where cc.contribuinte_id = c.id_contribuinte and cc.principal = 'S' order by cc.id) as "
+    "atividade_principal\n"
     "from tb_contribuinte c\n"
     "left join ti_situacao_cadastral sc on sc.codigo = c.status\n"
     "left join tb_servico s on s.id_servico = c.id_servico\n"
@@ -31,7 +32,9 @@ const char* const SQL_qCnaes =
     "select contribuinte_id, principal, cnae, denominacao from tb_contribuinte_cnae\n"
     "where contribuinte_id = :id and principal = 'N' order by id";
 
-std::string F(std::string_view AField) { return "frContribuinte." + std::string(AField); }
+std::string F(std::string_view AField) {
+    return "frContribuinte." + std::string(AField);
+}
 
 TReportItem& LinhaInscricao(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
                             std::string AText) {
@@ -47,7 +50,9 @@ void PaginaInscricao(TReport& AReport) {
     TBand& t = page.AddBand(TBandKind::ReportTitle, "ReportTitleInscricao", 104);
     t.AddPicture("logomarca1", 0, 0, 22, 22);
     t.AddPicture("logomarca2", width - 22, 0, 22, 22);
-    t.AddText("mInsEstado", 24, 0, 142, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(9, true).Align(THAlign::Center);
+    t.AddText("mInsEstado", 24, 0, 142, 5, "ESTADO [frParametros.UF_DESCRICAO]")
+        .SetFont(9, true)
+        .Align(THAlign::Center);
     t.AddText("mInsMunicipio", 24, 5, 142, 5, "[frParametros.NOME]").SetFont(10, true).Align(THAlign::Center);
     t.AddText("mInsTitulo", 0, 28, width, 8, "INSCRIÇÃO MUNICIPAL").SetFont(14, true).Align(THAlign::Center);
     LinhaInscricao(t, "mInsNumero", 0, 40, width, "Número: [frContribuinte.INSCRICAO_MUNICIPAL]").Font.Bold =
@@ -86,11 +91,13 @@ void PaginaInscricao(TReport& AReport) {
         .SetText([](const TPrintContext& c) {
             const TValue& hoje = c.Variable("data_hora_atual");
             return Texto(c, "frParametros.CIDADE") + ", " +
-                   (hoje.IsNull() ? std::string()
-                                  : Platform::Rtl::FormatDateTime("dd \"de\" mmmm \"de\" yyyy", hoje.AsDateTime()));
+                   (hoje.IsNull()
+                        ? std::string()
+                        : Platform::Rtl::FormatDateTime("dd \"de\" mmmm \"de\" yyyy", hoje.AsDateTime()));
         });
     s.AddLine("lnInsSecretario", 50, 28, 90, 0);
-    s.AddText("mInsSecretario", 50, 28.5, 90, 9, "[frParametros.SECRETARIO_NOME]\n[frParametros.SECRETARIO_CARGO]")
+    s.AddText("mInsSecretario", 50, 28.5, 90, 9,
+              "[frParametros.SECRETARIO_NOME]\n[frParametros.SECRETARIO_CARGO]")
         .SetFont(8)
         .Align(THAlign::Center);
     LinhaInscricao(s, "mInsDataHora", 0, 42, width, "Data e Hora: [data_hora_atual|dd/mm/yyyy HH:nn:ss]");
@@ -100,27 +107,29 @@ void PaginaInscricao(TReport& AReport) {
     exposto.SetText([](const TPrintContext& c) {
         return Texto(c, F("TIPO")) == "F"
                    ? std::string()
-                   : std::string("Este documento deverá permanecer exposto em local visível no estabelecimento "
-                                 "empresarial");
+                   : std::string(
+                         "Este documento deverá permanecer exposto em local visível no estabelecimento "
+                         "empresarial");
     });
 }
 
-}
+} // namespace
 
 void RegistrarInscricaoMunicipal() {
-    TReportCatalog::Register("frxInscricaoMunicipal",
-                             {[] {
-                                  auto report = std::make_unique<TReport>("frxInscricaoMunicipal");
-                                  report->DeclareVariable("usuario", TValue(""));
-                                  report->DeclareVariable("data_hora_atual");
-                                  PaginaInscricao(*report);
-                                  return report;
-                              },
-                              [](TReportData& AData) {
-                                  const TValue id = AData.Argumento("id_contribuinte");
-                                  AData.AbrirConsulta("frContribuinte", SQL_qInscricaoMunicipal, {{"id", id}});
-                                  AData.AbrirConsulta("qCnae", SQL_qCnaes, {{"id", id}});
-                              }});
+    TReportCatalog::Register(
+        "frxInscricaoMunicipal",
+        {[] {
+             auto report = std::make_unique<TReport>("frxInscricaoMunicipal");
+             report->DeclareVariable("usuario", TValue(""));
+             report->DeclareVariable("data_hora_atual");
+             PaginaInscricao(*report);
+             return report;
+         },
+         [](TReportData& AData) {
+             const TValue id = AData.Argumento("id_contribuinte");
+             AData.AbrirConsulta("frContribuinte", SQL_qInscricaoMunicipal, {{"id", id}});
+             AData.AbrirConsulta("qCnae", SQL_qCnaes, {{"id", id}});
+         }});
 }
 
-}
+} // namespace Zuv::Reports::Documentos

@@ -1,4 +1,5 @@
-// The service invoice (frxNotaFiscal): the invoice page, the payment order of a public-body taker and the slips.
+// The service invoice (frxNotaFiscal): the invoice page, the payment order of a public-body taker and the
+// slips.
 #include <map>
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
@@ -21,21 +22,25 @@ const char* const SQL_qNotaFiscal =
     "  n.historico as nota_historico, n.qtd_emitida as nota_qtd_emitida, n.tipo_recibo as nota_tipo_recibo,\n"
     "  n.valor_total as nota_valor_total, n.aliquota_base_calculo as nota_aliquota_base_calculo,\n"
     "  n.valor_base_calculo as nota_valor_base_calculo, n.status as nota_status,\n"
-    "  n.inss_complemento as nota_inss_complemento, n.inss_complemento_descricao as nota_inss_complemento_descricao,\n"
+    "  n.inss_complemento as nota_inss_complemento, n.inss_complemento_descricao as "
+    "nota_inss_complemento_descricao,\n"
     "  n.inss_id as nota_inss_id, n.inss_valor as nota_inss_valor,\n"
     "  n.nfse_api_adn_status as nota_adn_status, n.nfse_api_chave_acesso as nota_chave_acesso,\n"
-    "  p.tipo as p_tipo, p.cpf_cnpj as p_cpf_cnpj, p.nome as p_nome, cast(null as varchar(11)) as p_nit_pis,\n"
+    "  p.tipo as p_tipo, p.cpf_cnpj as p_cpf_cnpj, p.nome as p_nome, cast(null as varchar(11)) as "
+    "p_nit_pis,\n"
     "  p.inscricao_estadual as p_inscricao_estadual, p.simples_nacional as p_simples_nacional,\n"
     "  p.autonomo_com_tll as p_autonomo, p.pagamento_banco as p_banco, p.pagamento_agencia as p_agencia,\n"
     "  p.pagamento_conta as p_conta,\n"
-    "  trim(trim(plt.descricao) || ' ' || pl.descricao) as p_endereco, p.endereco_numero as p_endereco_numero,\n"
+    "  trim(trim(plt.descricao) || ' ' || pl.descricao) as p_endereco, p.endereco_numero as "
+    "p_endereco_numero,\n"
     "  pb.descricao as p_bairro, pc.descricao as p_cidade, pc.uf as p_uf,\n"
     "  s.descricao as s_descricao, s.iss_aliquota as p_iss_aliquota, s.inss_cobranca as p_inss_cobranca,\n"
     "  s.inss_deducao as p_inss_deducao, s.ir_deducao as p_ir_deducao,\n"
     "  lc.codigo as s_lcp116_codigo, lc.descricao as s_lcp116_descricao,\n"
     "  t.tipo as t_tipo, t.cpf_cnpj as t_cpf_cnpj, t.nome as t_nome, t.orgao_publico as t_orgao_publico,\n"
     "  t.endereco_estrangeiro as t_endereco_estrangeiro,\n"
-    "  trim(trim(tlt.descricao) || ' ' || tl.descricao) as t_endereco, t.endereco_numero as t_endereco_numero,\n"
+    "  trim(trim(tlt.descricao) || ' ' || tl.descricao) as t_endereco, t.endereco_numero as "
+    "t_endereco_numero,\n"
     "  tb.descricao as t_bairro, tc.descricao as t_cidade, tc.uf as t_uf, t.cep as t_cep\n"
     "from tb_nota_fiscal n\n"
     "join tb_contribuinte p on p.id_contribuinte = n.id_prestador\n"
@@ -66,14 +71,17 @@ std::string SqlImpostos() {
         sql += "select " + std::to_string(n) + " as ordem, '" + Platform::Rtl::AsciiUpperCase(t) +
                "' as imposto, r.codigo as receita_codigo, r.descricao as receita_descricao, n." + t +
                "_tipo_valor as tipo_valor, n." + t + "_base_calculo as base_calculo, n." + t +
-               "_referencia as referencia, n." + t + "_valor as valor\n"
-               "from tb_nota_fiscal n join tb_receita r on r.id_receita = n." + t +
-               "_id where n.id_nota_fiscal = " + param + "\n";
+               "_referencia as referencia, n." + t +
+               "_valor as valor\n"
+               "from tb_nota_fiscal n join tb_receita r on r.id_receita = n." +
+               t + "_id where n.id_nota_fiscal = " + param + "\n";
     }
     return sql + "order by 1";
 }
 
-std::string N(std::string_view AField) { return "frNotaFiscal." + std::string(AField); }
+std::string N(std::string_view AField) {
+    return "frNotaFiscal." + std::string(AField);
+}
 
 std::string CampoImposto(const TPrintContext& c, bool ABase) {
     const std::string kind = Texto(c, "TIPO_VALOR");
@@ -86,8 +94,8 @@ std::string CampoImposto(const TPrintContext& c, bool ABase) {
     return "------";
 }
 
-TReportItem& Campo(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText,
-                   double ASize = 7) {
+TReportItem& Campo(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                   std::string AText, double ASize = 7) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 4, std::move(AText));
     item.SetFont(ASize);
     item.WordWrap = false;
@@ -105,8 +113,12 @@ void PaginaNotaFiscal(TReport& AReport) {
     title.AddText("mNfCNPJ", 22, 9.5, 124, 4, "CNPJ: [frParametros.CNPJ|99.999.999/9999-99;0]").SetFont(7);
     title.AddText("mNfTitulo", 22, 14, 124, 6, "NOTA FISCAL DE SERVIÇOS AVULSA").SetFont(11, true);
     title.AddText("mNfSerie", 170, 0, 20, 5, "Série").SetFont(7).Align(THAlign::Center);
-    title.AddText("mNfSerieValor", 170, 4, 20, 5, "[frNotaFiscal.NOTA_SERIE]").SetFont(8, true).Align(THAlign::Center);
-    title.AddText("mNfNumero", 168, 10, 22, 5, "N° [frNotaFiscal.NOTA_CODIGO]").SetFont(8, true).Align(THAlign::Center);
+    title.AddText("mNfSerieValor", 170, 4, 20, 5, "[frNotaFiscal.NOTA_SERIE]")
+        .SetFont(8, true)
+        .Align(THAlign::Center);
+    title.AddText("mNfNumero", 168, 10, 22, 5, "N° [frNotaFiscal.NOTA_CODIGO]")
+        .SetFont(8, true)
+        .Align(THAlign::Center);
     title.AddText("mNfData", 168, 15, 22, 5, "Data: [frNotaFiscal.NOTA_DATA_LANCAMENTO|dd/mm/yyyy]")
         .SetFont(6.5)
         .Align(THAlign::Center);
@@ -120,32 +132,34 @@ void PaginaNotaFiscal(TReport& AReport) {
     Campo(title, "mNfPrestadorNit", 0, 31, 60, "PIS / NIT: [frNotaFiscal.P_NIT_PIS|99.999999.99-9;0]");
     Campo(title, "mNfPrestadorIE", 60, 31, 70, "Inscrição Estadual: [frNotaFiscal.P_INSCRICAO_ESTADUAL]");
     Campo(title, "mNfPrestadorEndereco", 0, 35, 130, {}).SetText([](const TPrintContext& c) {
-        return "Endereço: " + Juntar({{"", Texto(c, N("P_ENDERECO"))}, {", ", Texto(c, N("P_ENDERECO_NUMERO"))}});
+        return "Endereço: " +
+               Juntar({{"", Texto(c, N("P_ENDERECO"))}, {", ", Texto(c, N("P_ENDERECO_NUMERO"))}});
     });
     Campo(title, "mNfPrestadorBairro", 130, 35, 60, "Bairro: [frNotaFiscal.P_BAIRRO]");
     Campo(title, "mNfPrestadorCidade", 0, 39, 90, "Cidade: [frNotaFiscal.P_CIDADE]");
     Campo(title, "mNfPrestadorUF", 90, 39, 40, "UF: [frNotaFiscal.P_UF]");
     Campo(title, "mNfAliquotaIss", 0, 43, 45, "Alíquota ISS: [frNotaFiscal.P_ISS_ALIQUOTA|##0.00 %]");
     Campo(title, "mNfDeducaoInss", 45, 43, 45, {}).SetText([](const TPrintContext& c) {
-        return "Dedução INSS: " +
-               (Texto(c, N("P_INSS_COBRANCA")) == "N" ? std::string() : Numero(c, N("P_INSS_DEDUCAO"), "##0.00 %"));
+        return "Dedução INSS: " + (Texto(c, N("P_INSS_COBRANCA")) == "N"
+                                       ? std::string()
+                                       : Numero(c, N("P_INSS_DEDUCAO"), "##0.00 %"));
     });
     Campo(title, "mNfDeducaoIr", 90, 43, 45, {}).SetText([](const TPrintContext& c) {
         const TValue& ir = c.Field(N("P_IR_DEDUCAO"));
-        return "Dedução IR: " +
-               (ir.IsNull() || ir.AsDecimal().IsZero() ? std::string() : Numero(c, N("P_IR_DEDUCAO"), "##0.00 %"));
+        return "Dedução IR: " + (ir.IsNull() || ir.AsDecimal().IsZero()
+                                     ? std::string()
+                                     : Numero(c, N("P_IR_DEDUCAO"), "##0.00 %"));
     });
     Campo(title, "mNfRegime", 135, 43, 55, {}).SetText([](const TPrintContext& c) {
         if (Texto(c, N("P_TIPO")) == "F")
             return std::string("Autônomo com TLL: ") + (Texto(c, N("P_AUTONOMO")) == "S" ? "Sim" : "Não");
-        return std::string("Optante do Simples Nacional: ") + (Texto(c, N("P_SIMPLES_NACIONAL")) == "S" ? "Sim" : "Não");
+        return std::string("Optante do Simples Nacional: ") +
+               (Texto(c, N("P_SIMPLES_NACIONAL")) == "S" ? "Sim" : "Não");
     });
-    title.AddText("mNfServico", 0, 47, width, 8)
-        .SetFont(6.5)
-        .SetText([](const TPrintContext& c) {
-            return "Lei Complementar 116/2003 - Identificação do Serviço: " +
-                   Juntar({{"", Texto(c, N("S_LCP116_CODIGO"))}, {" - ", Texto(c, N("S_LCP116_DESCRICAO"))}});
-        });
+    title.AddText("mNfServico", 0, 47, width, 8).SetFont(6.5).SetText([](const TPrintContext& c) {
+        return "Lei Complementar 116/2003 - Identificação do Serviço: " +
+               Juntar({{"", Texto(c, N("S_LCP116_CODIGO"))}, {" - ", Texto(c, N("S_LCP116_DESCRICAO"))}});
+    });
     Campo(title, "memo_dados_pagamento_nf", 0, 55, width, {}).SetText([](const TPrintContext& c) {
         const std::string banco = Texto(c, N("P_BANCO")), agencia = Texto(c, N("P_AGENCIA")),
                           conta = Texto(c, N("P_CONTA"));
@@ -160,29 +174,29 @@ void PaginaNotaFiscal(TReport& AReport) {
         return (Texto(c, N("T_TIPO")) == "F" ? "CPF: " : "CNPJ: ") +
                Documento(Texto(c, N("T_TIPO")), Texto(c, N("T_CPF_CNPJ")));
     });
-    title.AddText("mNfTomadorEndereco", 0, 69, width, 8)
-        .SetFont(7)
-        .SetText([](const TPrintContext& c) {
-            const std::string estrangeiro = Texto(c, N("T_ENDERECO_ESTRANGEIRO"));
-            if (!estrangeiro.empty())
-                return "Endereço: " + estrangeiro;
-            return "Endereço: " + Juntar({{"", Texto(c, N("T_ENDERECO"))},
-                                          {", ", Texto(c, N("T_ENDERECO_NUMERO"))},
-                                          {" - ", Texto(c, N("T_BAIRRO"))},
-                                          {" - ", Texto(c, N("T_CIDADE"))},
-                                          {"/", Texto(c, N("T_UF"))}});
-        });
+    title.AddText("mNfTomadorEndereco", 0, 69, width, 8).SetFont(7).SetText([](const TPrintContext& c) {
+        const std::string estrangeiro = Texto(c, N("T_ENDERECO_ESTRANGEIRO"));
+        if (!estrangeiro.empty())
+            return "Endereço: " + estrangeiro;
+        return "Endereço: " + Juntar({{"", Texto(c, N("T_ENDERECO"))},
+                                      {", ", Texto(c, N("T_ENDERECO_NUMERO"))},
+                                      {" - ", Texto(c, N("T_BAIRRO"))},
+                                      {" - ", Texto(c, N("T_CIDADE"))},
+                                      {"/", Texto(c, N("T_UF"))}});
+    });
     Secao(title, "mNfHistoricoRot", 78, "DISCRIMINAÇÃO DOS SERVIÇOS");
     title.AddText("mNfHistorico", 0, 83, width, 30, "[frNotaFiscal.NOTA_HISTORICO]").SetFont(7);
 
     TBand& nacional = title.AddChild("childNfseNacional", 26);
     nacional.AddQRCode("qrNfseNacional", 0, 1, 24, {}).SetText([](const TPrintContext& c) {
-        return TConfiguracaoDocumentos::PortalNfse() + "/consultapublica?tpc=1&chave=" +
-               Texto(c, N("NOTA_CHAVE_ACESSO"));
+        return TConfiguracaoDocumentos::PortalNfse() +
+               "/consultapublica?tpc=1&chave=" + Texto(c, N("NOTA_CHAVE_ACESSO"));
     });
-    nacional.AddText("mNfseNacional", 27, 6, 120, 14,
-                     "A autenticidade desta NFS-e pode ser verificada\npela leitura deste código QR ou pela consulta "
-                     "da\nchave de acesso no portal nacional da NFS-e")
+    nacional
+        .AddText(
+            "mNfseNacional", 27, 6, 120, 14,
+            "A autenticidade desta NFS-e pode ser verificada\npela leitura deste código QR ou pela consulta "
+            "da\nchave de acesso no portal nacional da NFS-e")
         .SetFont(7);
     nacional.AddText("mNfseChave", 27, 20, 160, 4, "[frNotaFiscal.NOTA_CHAVE_ACESSO]").SetFont(6.5);
 
@@ -202,11 +216,12 @@ void PaginaNotaFiscal(TReport& AReport) {
                    {"ValorTotal", 166, 24, "Total", "[VALOR_TOTAL|###,###,##0.00]"}};
     TBand& vazio = page.AddBand(TBandKind::Child, "BandItemVazio", 5);
     for (const auto& column : columns) {
-        itensHeader.AddText(std::string("mCab") + column.Name, column.Left, 0, column.Width, 5, column.Caption)
+        itensHeader
+            .AddText(std::string("mCab") + column.Name, column.Left, 0, column.Width, 5, column.Caption)
             .SetFont(7, true)
             .SetFrame();
-        TReportItem& cell = itens.AddText(std::string("mItem") + column.Name, column.Left, 0, column.Width, 5,
-                                          column.Text);
+        TReportItem& cell =
+            itens.AddText(std::string("mItem") + column.Name, column.Left, 0, column.Width, 5, column.Text);
         cell.SetFont(7).SetFrame();
         cell.WordWrap = false;
         if (column.Left >= 124)
@@ -214,7 +229,9 @@ void PaginaNotaFiscal(TReport& AReport) {
         vazio.AddText(std::string("mVazio") + column.Name, column.Left, 0, column.Width, 5).SetFrame();
     }
     TBand& total = itens.AddFooter("FooterItens", 10);
-    total.AddText("mNfValorTotal", 0, 0, width, 5, "VALOR TOTAL DA NOTA: R$ [frNotaFiscal.NOTA_VALOR_TOTAL|#,0.00]")
+    total
+        .AddText("mNfValorTotal", 0, 0, width, 5,
+                 "VALOR TOTAL DA NOTA: R$ [frNotaFiscal.NOTA_VALOR_TOTAL|#,0.00]")
         .SetFont(8, true)
         .Align(THAlign::Right)
         .SetFrame();
@@ -229,17 +246,22 @@ void PaginaNotaFiscal(TReport& AReport) {
         const char* Name;
         double Left, Width;
         const char* Caption;
-    } taxColumns[] = {{"Codigo", 0, 22, "Código"},  {"Descricao", 22, 90, "Descrição"},
-                      {"Base", 112, 26, "Base"},    {"Referencia", 138, 26, "Referência"},
+    } taxColumns[] = {{"Codigo", 0, 22, "Código"},
+                      {"Descricao", 22, 90, "Descrição"},
+                      {"Base", 112, 26, "Base"},
+                      {"Referencia", 138, 26, "Referência"},
                       {"Valor", 164, 26, "Valor"}};
     for (const auto& column : taxColumns)
-        impostosHeader.AddText(std::string("mCabImposto") + column.Name, column.Left, 4.5, column.Width, 4.5,
-                               column.Caption)
+        impostosHeader
+            .AddText(std::string("mCabImposto") + column.Name, column.Left, 4.5, column.Width, 4.5,
+                     column.Caption)
             .SetFont(7, true)
             .SetFrame();
     impostos.AddText("mImpostoCodigo", 0, 0, 22, 4.5, "[RECEITA_CODIGO|9999.99.99;0]").SetFont(7).SetFrame();
-    impostos.AddText("mImpostoDescricao", 22, 0, 90, 4.5, "[RECEITA_DESCRICAO]").SetFont(7).SetFrame().WordWrap =
-        false;
+    impostos.AddText("mImpostoDescricao", 22, 0, 90, 4.5, "[RECEITA_DESCRICAO]")
+        .SetFont(7)
+        .SetFrame()
+        .WordWrap = false;
     impostos.AddText("mImpostoBase", 112, 0, 26, 4.5)
         .SetFont(7)
         .SetFrame()
@@ -257,45 +279,52 @@ void PaginaNotaFiscal(TReport& AReport) {
     TBand& impostosFooter = impostos.AddFooter("FooterImpostos", 2);
     impostosFooter.AddLine("lnImpostos", 0, 1, width, 0);
 
-    // The first page's table is filled with empty item lines down to where the totals and the taxes still fit.
+    // The first page's table is filled with empty item lines down to where the totals and the taxes still
+    // fit.
     const double impostosAltura = impostosHeader.Height + impostosFooter.Height;
     total.OnBeforePrint = [&vazio, &total, impostosAltura, &impostos](TBandContext& c) {
         if (c.PageNumber() != 1)
             return;
         const auto taxes = c.Report().FindDataSet("frNotaFiscalImpostos");
-        const double needed = total.Height + (taxes && !taxes->IsEmpty()
-                                                  ? impostosAltura + impostos.Height * static_cast<double>(taxes->RowCount())
-                                                  : 0);
+        const double needed =
+            total.Height + (taxes && !taxes->IsEmpty()
+                                ? impostosAltura + impostos.Height * static_cast<double>(taxes->RowCount())
+                                : 0);
         for (int guard = 0; guard < 200 && c.FreeSpace() - needed > vazio.Height; ++guard)
             c.ShowBand(vazio);
     };
 
     TBand& footer = page.AddBand(TBandKind::PageFooter, "PageFooterNota", 58);
-    footer.AddText("mNfEmissao", 0, 0, 90, 4, "Data de emissão: [frNotaFiscal.NOTA_DATA_LANCAMENTO|dd/mm/yyyy]")
+    footer
+        .AddText("mNfEmissao", 0, 0, 90, 4, "Data de emissão: [frNotaFiscal.NOTA_DATA_LANCAMENTO|dd/mm/yyyy]")
         .SetFont(7);
-    footer.AddText("mNfObservacoes", 0, 4, 120, 20)
-        .SetFont(6.5)
-        .SetText([](const TPrintContext& c) {
-            std::string out = "- Base de cálculo: R$ " + Numero(c, N("NOTA_VALOR_BASE_CALCULO"), "#,0.00") +
-                              " / Alíquota: " + Numero(c, N("NOTA_ALIQUOTA_BASE_CALCULO"), "#,0.00") + " %";
-            if (Texto(c, N("P_TIPO")) != "F" && Texto(c, N("P_SIMPLES_NACIONAL")) == "S")
-                out += "\n- Documento emitido por ME ou EPP optante pelo Simples Nacional";
-            if (Texto(c, N("P_TIPO")) == "F" && Texto(c, N("P_AUTONOMO")) == "S")
-                out += "\n- Documento emitido por prestador de serviço autônomo com isenção de impostos";
-            if (Texto(c, N("NOTA_INSS_COMPLEMENTO")) == "S" && !Texto(c, N("NOTA_INSS_COMPLEMENTO_DESCRICAO")).empty())
-                out += "\n- " + Texto(c, N("NOTA_INSS_COMPLEMENTO_DESCRICAO"));
-            return out;
-        });
+    footer.AddText("mNfObservacoes", 0, 4, 120, 20).SetFont(6.5).SetText([](const TPrintContext& c) {
+        std::string out = "- Base de cálculo: R$ " + Numero(c, N("NOTA_VALOR_BASE_CALCULO"), "#,0.00") +
+                          " / Alíquota: " + Numero(c, N("NOTA_ALIQUOTA_BASE_CALCULO"), "#,0.00") + " %";
+        if (Texto(c, N("P_TIPO")) != "F" && Texto(c, N("P_SIMPLES_NACIONAL")) == "S")
+            out += "\n- Documento emitido por ME ou EPP optante pelo Simples Nacional";
+        if (Texto(c, N("P_TIPO")) == "F" && Texto(c, N("P_AUTONOMO")) == "S")
+            out += "\n- Documento emitido por prestador de serviço autônomo com isenção de impostos";
+        if (Texto(c, N("NOTA_INSS_COMPLEMENTO")) == "S" &&
+            !Texto(c, N("NOTA_INSS_COMPLEMENTO_DESCRICAO")).empty())
+            out += "\n- " + Texto(c, N("NOTA_INSS_COMPLEMENTO_DESCRICAO"));
+        return out;
+    });
     footer.AddPicture("imgAssinaturaNota", 125, 4, 60, 18);
     AdicionarAssinaturas(footer, 30, "mAssinaturaNota", "ASSINATURA_NOTA1", "ASSINATURA_NOTA2");
-    footer.AddText("mNfRegistro", 0, 41, width, 4,
-                   "Registro: [frNotaFiscal.ID_NOTA_FISCAL] / [frNotaFiscal.NOTA_CODIGO] / [frNotaFiscal.NOTA_QTD_EMITIDA]")
+    footer
+        .AddText("mNfRegistro", 0, 41, width, 4,
+                 "Registro: [frNotaFiscal.ID_NOTA_FISCAL] / [frNotaFiscal.NOTA_CODIGO] / "
+                 "[frNotaFiscal.NOTA_QTD_EMITIDA]")
         .SetFont(6.5);
-    footer.AddText("mNfVias", 0, 45, width, 4,
-                   "(1ª via - Prestador do serviço)  (2ª via - Usuário do serviço)  (3ª via - Prefeitura)")
+    footer
+        .AddText("mNfVias", 0, 45, width, 4,
+                 "(1ª via - Prestador do serviço)  (2ª via - Usuário do serviço)  (3ª via - Prefeitura)")
         .SetFont(6.5)
         .Align(THAlign::Center);
-    footer.AddText("mNfPagina", 0, 50, width, 4, "Página [Page#] de [TotalPages#]").SetFont(6).Align(THAlign::Right);
+    footer.AddText("mNfPagina", 0, 50, width, 4, "Página [Page#] de [TotalPages#]")
+        .SetFont(6)
+        .Align(THAlign::Right);
 
     AdicionarMarcaDagua(page, "IMP_NOTA_APOS_PAGAMENTO", "IMP_NOTA_APOS_PAGAMENTO_TE", "frNotaFiscalDAM");
 }
@@ -332,7 +361,8 @@ void PaginaOrdemDePagamento(TReport& AReport) {
                Documento(Texto(c, N("P_TIPO")), Texto(c, N("P_CPF_CNPJ")));
     });
     Campo(op, "mOpCredorNit", 0, 46.5, 80, "PIS / NIT: [frNotaFiscal.P_NIT_PIS|99.999999.99-9;0]", 8);
-    Campo(op, "mOpValorServico", 80, 46.5, 110, "Valor do Serviço: R$ [frNotaFiscal.NOTA_VALOR_TOTAL|#,0.00]", 8);
+    Campo(op, "mOpValorServico", 80, 46.5, 110, "Valor do Serviço: R$ [frNotaFiscal.NOTA_VALOR_TOTAL|#,0.00]",
+          8);
     Campo(op, "memo_dados_pagamento_op", 0, 51, width, {}, 8).SetText([](const TPrintContext& c) {
         return Juntar({{"", Texto(c, N("P_BANCO")).empty() ? "" : "Banco: " + Texto(c, N("P_BANCO"))},
                        {", ", Texto(c, N("P_AGENCIA")).empty() ? "" : "Agência: " + Texto(c, N("P_AGENCIA"))},
@@ -354,14 +384,12 @@ void PaginaOrdemDePagamento(TReport& AReport) {
     AdicionarAssinaturas(op, 88, "mAssinaturaOP", "ASSINATURA_OP1", "ASSINATURA_OP2");
 
     Secao(op, "mOpReciboRot", 100, "RECIBO");
-    op.AddText("mOpCidadeData", 0, 105.5, width, 5)
-        .SetFont(8)
-        .SetText([](const TPrintContext& c) {
-            const std::string data = Texto(c, "frParametros.PREENCHER_DATA_NA_OP") == "S"
-                                         ? DataExtenso(c, N("NOTA_DATA_LANCAMENTO"))
-                                         : std::string("____ de ______________ de ______");
-            return Texto(c, "frParametros.CIDADE") + ", " + data;
-        });
+    op.AddText("mOpCidadeData", 0, 105.5, width, 5).SetFont(8).SetText([](const TPrintContext& c) {
+        const std::string data = Texto(c, "frParametros.PREENCHER_DATA_NA_OP") == "S"
+                                     ? DataExtenso(c, N("NOTA_DATA_LANCAMENTO"))
+                                     : std::string("____ de ______________ de ______");
+        return Texto(c, "frParametros.CIDADE") + ", " + data;
+    });
     Campo(op, "mOpValorServicoRecibo", 0, 111, 120, "Valor do Serviço", 8);
     Campo(op, "mOpValorServicoReciboValor", 150, 111, 40, "[frNotaFiscal.NOTA_VALOR_TOTAL|###,###,##0.00]", 8)
         .Align(THAlign::Right);
@@ -386,8 +414,8 @@ void PaginaOrdemDePagamento(TReport& AReport) {
     op.OnBeforePrint = [](TBandContext& c) {
         const TValue& carimbo = c.Variable("exibir_carimbo");
         const bool visible = !carimbo.IsNull() && carimbo.AsBoolean();
-        for (const char* name : {"mCarimbo1", "mCarimbo2", "mCarimbo3", "mCarimbo4", "mCarimbo5", "mCarimboData",
-                                 "lnCarimboAssinatura", "mCarimboAssinatura"})
+        for (const char* name : {"mCarimbo1", "mCarimbo2", "mCarimbo3", "mCarimbo4", "mCarimbo5",
+                                 "mCarimboData", "lnCarimboAssinatura", "mCarimboAssinatura"})
             c.Report().Item(name).Visible = visible;
     };
 }
@@ -403,8 +431,8 @@ std::string Receitas(const TRowSet& ARows, std::size_t ARow) {
     return out;
 }
 
-// The print half of the invoice's issue: pages by the flags, the payment order's deduction lines, net value and
-// receipt text, the variables.
+// The print half of the invoice's issue: pages by the flags, the payment order's deduction lines, net value
+// and receipt text, the variables.
 void Dados(TReportData& AData) {
     const TValue id = AData.Argumento("id_nota_fiscal");
     TReport& report = AData.Relatorio();
@@ -419,9 +447,11 @@ void Dados(TReportData& AData) {
         });
     });
     AData.AbrirConsulta("frNotaFiscalServicos", SQL_qNotaFiscalServicos, {{"id", id}});
-    AData.AbrirConsulta("frNotaFiscalImpostos", SqlImpostos(), {{"id1", id}, {"id2", id}, {"id3", id}, {"id4", id}});
-    const std::string sqlDam = SqlDAM("", "where d.id_documento = :id and d.id_tipo_dam = 1 and "
-                                          "coalesce(d.status, '') <> 'C'\norder by d.id_dam, d.data_lancamento");
+    AData.AbrirConsulta("frNotaFiscalImpostos", SqlImpostos(),
+                        {{"id1", id}, {"id2", id}, {"id3", id}, {"id4", id}});
+    const std::string sqlDam =
+        SqlDAM("", "where d.id_documento = :id and d.id_tipo_dam = 1 and "
+                   "coalesce(d.status, '') <> 'C'\norder by d.id_dam, d.data_lancamento");
     // The link of each slip to the invoice's other slip, read first and added as calculated fields.
     const auto slips = AData.AbrirConsulta("frNotaFiscalDAM", sqlDam, {{"id", id}});
     VerificarDAM(*slips);
@@ -446,8 +476,9 @@ void Dados(TReportData& AData) {
 
     const auto parametros = report.FindDataSet("frParametros");
     const auto param = [&parametros](const char* AField) {
-        return parametros && !parametros->IsEmpty() ? Platform::Rtl::Trim(parametros->Value(0, AField).AsString())
-                                                    : std::string();
+        return parametros && !parametros->IsEmpty()
+                   ? Platform::Rtl::Trim(parametros->Value(0, AField).AsString())
+                   : std::string();
     };
     const auto campo = [&nota](const char* AField) {
         return nota->IsEmpty() ? TValue() : nota->Value(0, AField);
@@ -471,7 +502,8 @@ void Dados(TReportData& AData) {
     if (const auto image = config.AssinaturaNotaImg())
         assinatura.LoadPicture(image->Data);
 
-    // Deduction lines: the revenues of the slips (not for a gross receipt), then INSS once after the first slip.
+    // Deduction lines: the revenues of the slips (not for a gross receipt), then INSS once after the first
+    // slip.
     const std::string tipoRecibo = AData.Argumento("tipo_recibo").AsString();
     TDecimal deducoes;
     int slot = 1;
@@ -480,7 +512,8 @@ void Dados(TReportData& AData) {
             return;
         report.Item("nome_op" + std::to_string(slot)).Text = ANome;
         report.Item("valor_op" + std::to_string(slot)).Text =
-            AValor.IsNull() ? std::string() : Platform::Rtl::FormatFloat("###,###,##0.00", AValor.AsDecimal());
+            AValor.IsNull() ? std::string()
+                            : Platform::Rtl::FormatFloat("###,###,##0.00", AValor.AsDecimal());
         if (!AValor.IsNull())
             deducoes += AValor.AsDecimal();
         ++slot;
@@ -489,30 +522,35 @@ void Dados(TReportData& AData) {
         for (int j = 1; j <= 5 && tipoRecibo != "B"; ++j) {
             const std::string prefix = "REC" + std::to_string(j);
             if (!dams->Value(row, prefix + "_ID").IsNull())
-                linha(dams->Value(row, prefix + "_DESCRICAO").AsString(), dams->Value(row, prefix + "_VALOR"));
+                linha(dams->Value(row, prefix + "_DESCRICAO").AsString(),
+                      dams->Value(row, prefix + "_VALOR"));
         }
         if (row == 0 && !campo("NOTA_INSS_ID").IsNull())
             linha("INSS", campo("NOTA_INSS_VALOR"));
     }
-    const TDecimal bruto = campo("NOTA_VALOR_TOTAL").IsNull() ? TDecimal() : campo("NOTA_VALOR_TOTAL").AsDecimal();
+    const TDecimal bruto =
+        campo("NOTA_VALOR_TOTAL").IsNull() ? TDecimal() : campo("NOTA_VALOR_TOTAL").AsDecimal();
     const TDecimal liquido = bruto - deducoes;
     report.Item("memo184").Text = "Valor";
     report.Item("valor_liquido_ou_bruto").Text = Platform::Rtl::FormatFloat("###,###,##0.00", liquido);
     const std::string abertura = "  Recebi da " + campo("T_NOME").AsString() + ", ESTADO " +
                                  DescricaoEstado(campo("T_UF").AsString()) + ", ";
-    const auto extenso = [](const TDecimal& AValor) { return Zuv::App::TFuncoes::ValorPorExtenso(AValor.ToDouble()); };
+    const auto extenso = [](const TDecimal& AValor) {
+        return Zuv::App::TFuncoes::ValorPorExtenso(AValor.ToDouble());
+    };
     report.Item("memo_texto_recibo").Text =
-        tipoRecibo != "B"
-            ? abertura + "a importância líquida de R$ " + Platform::Rtl::FormatFloat("#,0.00 ", liquido) + "(" +
-                  extenso(liquido) + "), correspondente à conta acima especificada, com descontos no valor bruto."
-            : abertura + "a importância bruta de R$ " + Platform::Rtl::FormatFloat("#,0.00 ", bruto) + "(" +
-                  extenso(bruto) + "), correspondente à conta acima especificada, sem descontos no valor bruto.";
+        tipoRecibo != "B" ? abertura + "a importância líquida de R$ " +
+                                Platform::Rtl::FormatFloat("#,0.00 ", liquido) + "(" + extenso(liquido) +
+                                "), correspondente à conta acima especificada, com descontos no valor bruto."
+                          : abertura + "a importância bruta de R$ " +
+                                Platform::Rtl::FormatFloat("#,0.00 ", bruto) + "(" + extenso(bruto) +
+                                "), correspondente à conta acima especificada, sem descontos no valor bruto.";
     report.SetVariable("exibir_carimbo", TValue(param("EXIBIR_CARIMBO_OP_NOTA") == "S"));
     report.SetVariable("dam_valor_total_liquido", TValue(liquido));
     report.SetVariable("vias_dam_separadas", AData.Argumento("vias_dam_separadas"));
 }
 
-}
+} // namespace
 
 void RegistrarNotaFiscal() {
     TReportCatalog::Register("frxNotaFiscal", {[] {
@@ -528,4 +566,4 @@ void RegistrarNotaFiscal() {
                                                Dados});
 }
 
-}
+} // namespace Zuv::Reports::Documentos

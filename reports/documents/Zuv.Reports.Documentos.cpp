@@ -18,7 +18,7 @@ std::string& Portal() {
     return portal;
 }
 
-}
+} // namespace
 
 std::string TConfiguracaoDocumentos::PortalNfse() {
     std::lock_guard lock(PortalLock());
@@ -45,39 +45,41 @@ void RegisterDocumentTemplates() {
 namespace Documentos {
 
 void RegistrarDAM() {
-    TReportCatalog::Register(
-        "frxDAM", {[] {
-                       auto report = std::make_unique<TReport>("frxDAM");
-                       AdicionarPaginaDAM(*report, "frDAM", TOrigemDAM::DAM);
-                       return report;
-                   },
-                   [](TReportData& AData) {
-                       AbrirDAM(AData, "frDAM", SqlDAM("first 1", "where d.id_dam = :id"),
-                                AData.Argumento("id_dam").AsInteger());
-                       AData.Relatorio().SetVariable("vias_dam_separadas", AData.Argumento("vias_dam_separadas"));
-                   }});
+    TReportCatalog::Register("frxDAM",
+                             {[] {
+                                  auto report = std::make_unique<TReport>("frxDAM");
+                                  AdicionarPaginaDAM(*report, "frDAM", TOrigemDAM::DAM);
+                                  return report;
+                              },
+                              [](TReportData& AData) {
+                                  AbrirDAM(AData, "frDAM", SqlDAM("first 1", "where d.id_dam = :id"),
+                                           AData.Argumento("id_dam").AsInteger());
+                                  AData.Relatorio().SetVariable("vias_dam_separadas",
+                                                                AData.Argumento("vias_dam_separadas"));
+                              }});
 }
 
 void RegistrarDocumentoComDAM(const RDocumentoComDAM& ADocumento, void (*APagina)(TReport&),
                               void (*ADados)(TReportData&, const Platform::Rtl::TValue&)) {
-    TReportCatalog::Register(
-        ADocumento.Relatorio, {[ADocumento, APagina] {
-                                   auto report = std::make_unique<TReport>(ADocumento.Relatorio);
-                                   APagina(*report);
-                                   AdicionarPaginaDAM(*report, ADocumento.DataSetDAM, ADocumento.Origem);
-                                   return report;
-                               },
-                               [ADocumento, ADados](TReportData& AData) {
-                                   const Platform::Rtl::TValue id = AData.Argumento(ADocumento.Chave);
-                                   ADados(AData, id);
-                                   AbrirDAM(AData, ADocumento.DataSetDAM,
-                                            SqlDAM("first 1", "where d.id_documento = :id and d.id_tipo_dam = " +
-                                                                  std::to_string(ADocumento.TipoDam) +
-                                                                  " and coalesce(d.status, '') <> 'C' "
-                                                                  "order by d.id_dam"),
-                                            id.AsInteger());
-                                   DadosDocumentoComDAM(AData, ADocumento.Pagina, ADocumento.Imprimir);
-                               }});
+    TReportCatalog::Register(ADocumento.Relatorio,
+                             {[ADocumento, APagina] {
+                                  auto report = std::make_unique<TReport>(ADocumento.Relatorio);
+                                  APagina(*report);
+                                  AdicionarPaginaDAM(*report, ADocumento.DataSetDAM, ADocumento.Origem);
+                                  return report;
+                              },
+                              [ADocumento, ADados](TReportData& AData) {
+                                  const Platform::Rtl::TValue id = AData.Argumento(ADocumento.Chave);
+                                  ADados(AData, id);
+                                  AbrirDAM(
+                                      AData, ADocumento.DataSetDAM,
+                                      SqlDAM("first 1", "where d.id_documento = :id and d.id_tipo_dam = " +
+                                                            std::to_string(ADocumento.TipoDam) +
+                                                            " and coalesce(d.status, '') <> 'C' "
+                                                            "order by d.id_dam"),
+                                      id.AsInteger());
+                                  DadosDocumentoComDAM(AData, ADocumento.Pagina, ADocumento.Imprimir);
+                              }});
 }
 
 void DadosDocumentoComDAM(TReportData& AData, const char* APagina, const char* AImprimir) {
@@ -87,6 +89,6 @@ void DadosDocumentoComDAM(TReportData& AData, const char* APagina, const char* A
     report.SetVariable("vias_dam_separadas", AData.Argumento("vias_dam_separadas"));
 }
 
-}
+} // namespace Documentos
 
-}
+} // namespace Zuv::Reports

@@ -1,4 +1,5 @@
-// The IPTU booklet and payment slips: the slip rows of issued assessments, the four templates and their launchers.
+// The IPTU booklet and payment slips: the slip rows of issued assessments, the four templates and their
+// launchers.
 #include "UDMIPTU.h"
 #include <mutex>
 #include <set>
@@ -40,16 +41,23 @@ const std::string& SqlCarneIptu() {
             "SELECT * FROM (SELECT "
             "(SELECT LC.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, "
             "I.INSCRICAO_QUADRA, I.INSCRICAO_LOTE, I.INSCRICAO_UNIDADE) LC) AS LOCALIZACAO_CARTOGRAFICA, "
-            "I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, I.INSCRICAO_QUADRA, I.INSCRICAO_LOTE, I.INSCRICAO_UNIDADE, "
+            "I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, I.INSCRICAO_QUADRA, I.INSCRICAO_LOTE, "
+            "I.INSCRICAO_UNIDADE, "
             "P.DESCONTO_COTA_UNICA, LO.DATA_EXERCICIO, LO.DAM_LINHA1, LO.DAM_LINHA2, "
-            "L.ID_LANCAMENTO, L.ID_LOTE, L.ID_IMOVEL, L.SEQUENCIAL_PROCESSAMENTO, L.STATUS AS LANCAMENTO_STATUS, "
+            "L.ID_LANCAMENTO, L.ID_LOTE, L.ID_IMOVEL, L.SEQUENCIAL_PROCESSAMENTO, L.STATUS AS "
+            "LANCAMENTO_STATUS, "
             "CASE L.STATUS WHEN 'N' THEN 'NOVO' WHEN 'C' THEN 'CANCELADO' WHEN 'P' THEN 'PROCESSADO' "
-            "WHEN 'Z' THEN 'ISENTO' WHEN 'I' THEN 'INCONSISTENTE' WHEN 'E' THEN 'EMITIDO' END AS STATUS_DESCRICAO, "
-            "L.STATUS_DATAHORA, L.STATUS_USUARIO, L.VVT_VALOR, L.VVE_VALOR, L.VVI_VALOR, L.TCL_VALOR, L.TCC_VALOR, "
-            "L.TIP_VALOR, L.TLP_VALOR, COALESCE(L.TCL_VALOR, 0) + COALESCE(L.TCC_VALOR, 0) + COALESCE(L.TIP_VALOR, 0) "
-            "+ COALESCE(L.TLP_VALOR, 0) AS TSU_VALOR, L.IPTU_VALOR, L.IPTU_VALOR_TOTAL, L.ISENTO_IPTU, L.ISENTO_TSU, "
+            "WHEN 'Z' THEN 'ISENTO' WHEN 'I' THEN 'INCONSISTENTE' WHEN 'E' THEN 'EMITIDO' END AS "
+            "STATUS_DESCRICAO, "
+            "L.STATUS_DATAHORA, L.STATUS_USUARIO, L.VVT_VALOR, L.VVE_VALOR, L.VVI_VALOR, L.TCL_VALOR, "
+            "L.TCC_VALOR, "
+            "L.TIP_VALOR, L.TLP_VALOR, COALESCE(L.TCL_VALOR, 0) + COALESCE(L.TCC_VALOR, 0) + "
+            "COALESCE(L.TIP_VALOR, 0) "
+            "+ COALESCE(L.TLP_VALOR, 0) AS TSU_VALOR, L.IPTU_VALOR, L.IPTU_VALOR_TOTAL, L.ISENTO_IPTU, "
+            "L.ISENTO_TSU, "
             "D.*, CO.TIPO AS CONVENIO_TIPO, CO.FEBRABAN_PRODUTO AS CONVENIO_FEBRABAN_PRODUTO, "
-            "CO.FEBRABAN_SEGMENTO AS CONVENIO_FEBRABAN_SEGMENTO, CO.FEBRABAN_VALOR AS CONVENIO_FEBRABAN_VALOR, "
+            "CO.FEBRABAN_SEGMENTO AS CONVENIO_FEBRABAN_SEGMENTO, CO.FEBRABAN_VALOR AS "
+            "CONVENIO_FEBRABAN_VALOR, "
             "CO.FEBRABAN_EMPRESA AS CONVENIO_FEBRABAN_EMPRESA, CO.BACEN_AGENCIA AS CONVENIO_BACEN_AGENCIA, "
             "CO.BACEN_AGENCIA_DV AS CONVENIO_BACEN_AGENCIA_DV, CO.BACEN_CONTA AS CONVENIO_BACEN_CONTA, "
             "CO.BACEN_CONTA_DV AS CONVENIO_BACEN_CONTA_DV, CO.BACEN_CEDENTE AS CONVENIO_BACEN_CEDENTE, "
@@ -61,12 +69,14 @@ const std::string& SqlCarneIptu() {
         for (std::size_t k = 0; k < std::size(fatores); ++k)
             s += k < Iptu::QtdFatoresTerreno
                      ? std::string(fatores[k].Alias) + ".DESCRICAO AS " + fatores[k].Alias + ", "
-                     : std::string("COALESCE(") + fatores[k].Alias + ".DESCRICAO, '#######') AS " + fatores[k].Alias +
-                           ", ";
+                     : std::string("COALESCE(") + fatores[k].Alias + ".DESCRICAO, '#######') AS " +
+                           fatores[k].Alias + ", ";
         s += "I.PROPRIETARIO_TIPO, I.PROPRIETARIO_CPF_CNPJ, I.PROPRIETARIO_NOME, I.LOGRADOURO_ID, "
              "UPPER(I_LT.DESCRICAO) AS LOGRADOURO_TIPO, I_L.DESCRICAO AS I_ENDERECO, "
-             "I.LOGRADOURO_NUMERO AS I_LOGRADOURO_NUMERO, I.LOGRADOURO_CEP AS I_CEP, I_B.DESCRICAO AS I_BAIRRO, "
-             "I_C.DESCRICAO AS I_CIDADE, I_C.UF AS I_UF, TL_C.DESCRICAO || ' ' || L_C.DESCRICAO AS C_ENDERECO, "
+             "I.LOGRADOURO_NUMERO AS I_LOGRADOURO_NUMERO, I.LOGRADOURO_CEP AS I_CEP, I_B.DESCRICAO AS "
+             "I_BAIRRO, "
+             "I_C.DESCRICAO AS I_CIDADE, I_C.UF AS I_UF, TL_C.DESCRICAO || ' ' || L_C.DESCRICAO AS "
+             "C_ENDERECO, "
              "I.CORRESPONDENCIA_NUMERO AS C_LOGRADOURO_NUMERO, I.CORRESPONDENCIA_CEP AS C_CEP, "
              "BAI_C.DESCRICAO AS C_BAIRRO, CID_C.DESCRICAO AS C_CIDADE, CID_C.UF AS C_UF "
              "FROM TB_DAM D "
@@ -114,7 +124,8 @@ const std::set<std::string>& ColunasCarne(Platform::Db::IDBConnection& AConexao)
 void FiltroEOrdem(TReportData& AData, std::string& ASql, std::vector<std::pair<std::string, TValue>>& AParams,
                   const std::string& AOrdemPadrao) {
     if (AData.TemArgumento("filtro_sql") && !AData.Argumento("filtro_sql").AsString().empty()) {
-        ASql += " AND ID_LANCAMENTO IN (SELECT F.ID_LANCAMENTO FROM (" + AData.Argumento("filtro_sql").AsString() + ") F)";
+        ASql += " AND ID_LANCAMENTO IN (SELECT F.ID_LANCAMENTO FROM (" +
+                AData.Argumento("filtro_sql").AsString() + ") F)";
         for (const auto& nome : AData.Lista("filtro_params"))
             AParams.emplace_back(nome, AData.Argumento("fp_" + nome));
     }
@@ -134,7 +145,8 @@ std::string TextoCampo(const TPrintContext& AContext, std::string_view ACampo) {
     const TValue& v = AContext.Field(ACampo);
     return v.IsNull() ? std::string() : v.AsString();
 }
-std::string NumeroCampo(const TPrintContext& AContext, std::string_view ACampo, const char* APadrao = "#,0.00") {
+std::string NumeroCampo(const TPrintContext& AContext, std::string_view ACampo,
+                        const char* APadrao = "#,0.00") {
     const TValue& v = AContext.Field(ACampo);
     return Platform::Rtl::FormatFloat(APadrao, v.IsNull() ? Platform::Rtl::TDecimal() : v.AsDecimal());
 }
@@ -170,12 +182,13 @@ std::string DocumentoProprietario(const TPrintContext& AContext) {
     return "CNPJ: " + Mascara(doc, "99.999.999/9999-99");
 }
 std::string CotaTitulo(const TPrintContext& AContext) {
-    const int parcela = AContext.Field("PARCELA_NUM").IsNull() ? 0 : AContext.Field("PARCELA_NUM").AsInteger();
+    const int parcela =
+        AContext.Field("PARCELA_NUM").IsNull() ? 0 : AContext.Field("PARCELA_NUM").AsInteger();
     return parcela == 0 ? "COTA ÚNICA" : std::to_string(parcela) + "ª COTA";
 }
 
-// The observation of a slip: the charges when there are any, else the single quota's discount notice, else the
-// notice of payment up to the due date.
+// The observation of a slip: the charges when there are any, else the single quota's discount notice, else
+// the notice of payment up to the due date.
 std::string ObservacaoSlip(const TPrintContext& AContext, bool AModelo2, const char* ASeparador) {
     const auto dec = [&](const char* campo) {
         const TValue& v = AContext.Field(campo);
@@ -183,15 +196,17 @@ std::string ObservacaoSlip(const TPrintContext& AContext, bool AModelo2, const c
     };
     if (dec("MULTA") > Platform::Rtl::TDecimal() || dec("JUROS") > Platform::Rtl::TDecimal()) {
         if (AModelo2)
-            return "Multa: R$ " + Platform::Rtl::FormatFloat("0.00", dec("MULTA")) + ASeparador + "Juros: R$ " +
-                   Platform::Rtl::FormatFloat("0.00", dec("JUROS"));
-        return "Juros de Mora: R$ " + Platform::Rtl::FormatFloat("0.00", dec("MULTA")) + ASeparador + "Juros: R$ " +
-               Platform::Rtl::FormatFloat("0.00", dec("JUROS")) + ASeparador + "Multa Aplicada: R$ " +
-               Platform::Rtl::FormatFloat("0.00", dec("MULTA_APLICADA"));
+            return "Multa: R$ " + Platform::Rtl::FormatFloat("0.00", dec("MULTA")) + ASeparador +
+                   "Juros: R$ " + Platform::Rtl::FormatFloat("0.00", dec("JUROS"));
+        return "Juros de Mora: R$ " + Platform::Rtl::FormatFloat("0.00", dec("MULTA")) + ASeparador +
+               "Juros: R$ " + Platform::Rtl::FormatFloat("0.00", dec("JUROS")) + ASeparador +
+               "Multa Aplicada: R$ " + Platform::Rtl::FormatFloat("0.00", dec("MULTA_APLICADA"));
     }
-    const int parcela = AContext.Field("PARCELA_NUM").IsNull() ? 0 : AContext.Field("PARCELA_NUM").AsInteger();
+    const int parcela =
+        AContext.Field("PARCELA_NUM").IsNull() ? 0 : AContext.Field("PARCELA_NUM").AsInteger();
     if (parcela == 0 && dec("VALOR_TOTAL") == dec("VALOR_PARCELA"))
-        return "COTA ÚNICA JÁ DEDUZIDA DE " + Platform::Rtl::FormatFloat("#0.00", dec("DESCONTO_COTA_UNICA")) +
+        return "COTA ÚNICA JÁ DEDUZIDA DE " +
+               Platform::Rtl::FormatFloat("#0.00", dec("DESCONTO_COTA_UNICA")) +
                "%. Não receber esta cota após o vencimento.";
     return "PAGÁVEL ATÉ O VENCIMENTO NA REDE CREDENCIADA PARA RECEBIMENTO.";
 }
@@ -200,20 +215,27 @@ std::string ObservacaoSlip(const TPrintContext& AContext, bool AModelo2, const c
 void CabecalhoMunicipio(TBand& AHeader) {
     AHeader.AddPicture("logomarca1", 0, 0, 20, 20);
     AHeader.AddPicture("logomarca2", 170, 0, 20, 20);
-    AHeader.AddText("mMunicipioNome", 22, 1, 146, 6, "[frParametros.NOME]").SetFont(11, true).Align(THAlign::Center);
-    AHeader.AddText("mMunicipioCnpj", 22, 7, 146, 5)
-        .Align(THAlign::Center)
-        .SetText(&CnpjMunicipio);
-    AHeader.AddText("mMunicipioSlogan", 22, 12, 146, 4, "[frParametros.SLOGAN_PREFEITO]").SetFont(7).Align(THAlign::Center);
-    AHeader.AddText("mMunicipioEstado", 22, 16, 146, 4, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(7).Align(THAlign::Center);
+    AHeader.AddText("mMunicipioNome", 22, 1, 146, 6, "[frParametros.NOME]")
+        .SetFont(11, true)
+        .Align(THAlign::Center);
+    AHeader.AddText("mMunicipioCnpj", 22, 7, 146, 5).Align(THAlign::Center).SetText(&CnpjMunicipio);
+    AHeader.AddText("mMunicipioSlogan", 22, 12, 146, 4, "[frParametros.SLOGAN_PREFEITO]")
+        .SetFont(7)
+        .Align(THAlign::Center);
+    AHeader.AddText("mMunicipioEstado", 22, 16, 146, 4, "ESTADO [frParametros.UF_DESCRICAO]")
+        .SetFont(7)
+        .Align(THAlign::Center);
 }
 
 // The notification of an assessment (booklet and mailer); the mailer's observation shows the web password
 // instead of the fee detail.
 void Notificacao(TBand& ABand, bool AMailer, const std::string& ASufixo = {}) {
     const auto n = [&ASufixo](const char* ANome) { return ANome + ASufixo; };
-    ABand.AddText(n("mNotificacaoTitulo"), 0, 0, 190, 6).SetFont(10, true).Align(THAlign::Center).SetText(
-        [](const TPrintContext& c) { return "Notificação de Lançamento - IPTU " + AnoExercicio(c); });
+    ABand.AddText(n("mNotificacaoTitulo"), 0, 0, 190, 6)
+        .SetFont(10, true)
+        .Align(THAlign::Center)
+        .SetText(
+            [](const TPrintContext& c) { return "Notificação de Lançamento - IPTU " + AnoExercicio(c); });
     ABand.AddText(n("mProprietarioDocumento"), 0, 7, 90, 5).SetText(&DocumentoProprietario);
     ABand.AddText(n("mProprietarioNome"), 90, 7, 100, 5).SetText([](const TPrintContext& c) {
         const std::string nome = TextoCampo(c, "PROPRIETARIO_NOME");
@@ -230,28 +252,39 @@ void Notificacao(TBand& ABand, bool AMailer, const std::string& ASufixo = {}) {
     ABand.AddText(n("mLote"), 120, 22, 70, 5, "LOTE: [ID_LOTE|#,0]");
     ABand.AddText(n("mOcupacao"), 0, 27, 95, 5, "OCUPAÇÃO: [FT_OCU]");
     ABand.AddText(n("mUtilizacao"), 95, 27, 95, 5, "UTILIZAÇÃO: [FT_UTI]");
-    ABand.AddText(n("mAreas"), 0, 32, 95, 5, "ÁREA TERRENO: [AREA_TERRENO|#,0.00] m²   ÁREA UNIDADE: [AREA_UNIDADE|#,0.00] m²");
-    ABand.AddText(n("mValoresVenais"), 95, 32, 95, 5, "VVT: [VVT_VALOR|#,0.00]   VVE: [VVE_VALOR|#,0.00]   VVI: [VVI_VALOR|#,0.00]");
-    ABand.AddText(n("mFatores"), 0, 37, 190, 5, "PEDOLOGIA: [FT_PED]   TOPOGRAFIA: [FT_TOP]   CARACTERIZAÇÃO: [FE_CAR]   SITUAÇÃO: [FT_SIT]");
+    ABand.AddText(n("mAreas"), 0, 32, 95, 5,
+                  "ÁREA TERRENO: [AREA_TERRENO|#,0.00] m²   ÁREA UNIDADE: [AREA_UNIDADE|#,0.00] m²");
+    ABand.AddText(n("mValoresVenais"), 95, 32, 95, 5,
+                  "VVT: [VVT_VALOR|#,0.00]   VVE: [VVE_VALOR|#,0.00]   VVI: [VVI_VALOR|#,0.00]");
+    ABand.AddText(
+        n("mFatores"), 0, 37, 190, 5,
+        "PEDOLOGIA: [FT_PED]   TOPOGRAFIA: [FT_TOP]   CARACTERIZAÇÃO: [FE_CAR]   SITUAÇÃO: [FT_SIT]");
     ABand.AddText(n("mValorIptu"), 0, 42, 63, 5).SetText([](const TPrintContext& c) {
-        return std::string(TextoCampo(c, "ISENTO_IPTU") == "S" ? "**" : "") + "VALOR IPTU (R$) " + NumeroCampo(c, "IPTU_VALOR");
+        return std::string(TextoCampo(c, "ISENTO_IPTU") == "S" ? "**" : "") + "VALOR IPTU (R$) " +
+               NumeroCampo(c, "IPTU_VALOR");
     });
     ABand.AddText(n("mValorTsu"), 63, 42, 63, 5).SetText([](const TPrintContext& c) {
-        return std::string(TextoCampo(c, "ISENTO_TSU") == "S" ? "**" : "") + "VALOR TSU (R$) " + NumeroCampo(c, "TSU_VALOR");
+        return std::string(TextoCampo(c, "ISENTO_TSU") == "S" ? "**" : "") + "VALOR TSU (R$) " +
+               NumeroCampo(c, "TSU_VALOR");
     });
-    ABand.AddText(n("mValorTotal"), 126, 42, 64, 5, "VALOR TOTAL IPTU (R$) [IPTU_VALOR_TOTAL|#,0.00]").SetFont(8, true);
+    ABand.AddText(n("mValorTotal"), 126, 42, 64, 5, "VALOR TOTAL IPTU (R$) [IPTU_VALOR_TOTAL|#,0.00]")
+        .SetFont(8, true);
     if (AMailer) {
-        ABand.AddText(n("mObservacoesMailer"), 0, 48, 190, 10, "OBSERVAÇÕES: SENHA WEB: [SENHA_WEB] (emissão de 2ª via, extrato e demais consultas on-line diretamente no site da Prefeitura)");
+        ABand.AddText(n("mObservacoesMailer"), 0, 48, 190, 10,
+                      "OBSERVAÇÕES: SENHA WEB: [SENHA_WEB] (emissão de 2ª via, extrato e demais consultas "
+                      "on-line diretamente no site da Prefeitura)");
     } else {
         ABand.AddText(n("mTaxaLixo"), 0, 48, 95, 5, "Taxa Coleta de Lixo  R$ [TCL_VALOR|#,0.00]");
         ABand.AddText(n("mTaxaLimpeza"), 95, 48, 95, 5, "Taxa Limpeza Pública R$ [TLP_VALOR|#,0.00]");
-        ABand.AddText(n("mTaxaCalcamento"), 0, 53, 95, 5, "Taxa Conservação de Calçamento R$ [TCC_VALOR|#,0.00]");
-        ABand.AddText(n("mTaxaIluminacao"), 95, 53, 95, 5, "Taxa Iluminação Pública        R$ [TIP_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaCalcamento"), 0, 53, 95, 5,
+                      "Taxa Conservação de Calçamento R$ [TCC_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaIluminacao"), 95, 53, 95, 5,
+                      "Taxa Iluminação Pública        R$ [TIP_VALOR|#,0.00]");
     }
 }
 
-// One slip: the taxpayer's stub at the left and the bank's at the right; AExtra adds the owner and values of the
-// four- and three-slip models in place of the observation box.
+// One slip: the taxpayer's stub at the left and the bank's at the right; AExtra adds the owner and values of
+// the four- and three-slip models in place of the observation box.
 void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
     const double h = ABand.Height;
     ABand.AddRectangle("mCanhoto", 0, 0, 58, h - 6);
@@ -266,17 +299,22 @@ void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
     });
     ABand.AddText("mCanhotoVencimento", 1, 16, 56, 4, "VENCIMENTO: [DATA_VENCIMENTO|dd/mm/yyyy]").SetFont(6);
     ABand.AddText("mCanhotoValor", 1, 20, 56, 4, "VALOR DA COTA (R$): [VALOR_TOTAL|#,0.00]").SetFont(6, true);
-    ABand.AddText("mCanhotoCota", 1, 24, 56, 4).SetFont(6).SetText(
-        [](const TPrintContext& c) { return "IPTU " + AnoExercicio(c) + " - " + CotaTitulo(c); });
+    ABand.AddText("mCanhotoCota", 1, 24, 56, 4).SetFont(6).SetText([](const TPrintContext& c) {
+        return "IPTU " + AnoExercicio(c) + " - " + CotaTitulo(c);
+    });
     ABand.AddText("mCanhotoContribuinte", 1, 28, 56, 8).SetFont(6).SetText([](const TPrintContext& c) {
         const std::string nome = TextoCampo(c, "PROPRIETARIO_NOME");
         return "CONTRIBUINTE: " + (nome.empty() ? std::string("Não Informado") : nome);
     });
     if (ADoisModelos) {
-        ABand.AddText("mCanhotoEndereco", 1, 36, 56, 8, "ENDEREÇO: [C_ENDERECO], [C_LOGRADOURO_NUMERO] - [C_BAIRRO]").SetFont(6);
+        ABand
+            .AddText("mCanhotoEndereco", 1, 36, 56, 8,
+                     "ENDEREÇO: [C_ENDERECO], [C_LOGRADOURO_NUMERO] - [C_BAIRRO]")
+            .SetFont(6);
     } else {
-        ABand.AddText("mCanhotoObservacao", 1, 36, 56, 14).SetFont(5).SetText(
-            [](const TPrintContext& c) { return "OBSERVAÇÕES: " + ObservacaoSlip(c, false, " "); });
+        ABand.AddText("mCanhotoObservacao", 1, 36, 56, 14).SetFont(5).SetText([](const TPrintContext& c) {
+            return "OBSERVAÇÕES: " + ObservacaoSlip(c, false, " ");
+        });
     }
     ABand.AddPicture("logomarca_dam", 61, 1, 10, 10);
     ABand.AddText("mViaBanco", 150, 1, 39, 4, "VIA DO BANCO").SetFont(6, true).Align(THAlign::Right);
@@ -287,22 +325,27 @@ void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
     ABand.AddText("mDamDoc", 101, 13, 30, 4, "CÓD. DOC.: [ID_DAM]").SetFont(6);
     ABand.AddText("mDamVencimento", 131, 13, 58, 4, "VENCIMENTO: [DATA_VENCIMENTO|dd/mm/yyyy]").SetFont(6);
     ABand.AddText("mDamValor", 131, 17, 58, 4, "VALOR DA COTA (R$): [VALOR_TOTAL|#,0.00]").SetFont(6, true);
-    ABand.AddText("mDamCota", 61, 17, 70, 4).SetFont(6).SetText(
-        [](const TPrintContext& c) { return "IPTU " + AnoExercicio(c) + " - " + CotaTitulo(c); });
-    ABand.AddText("mDamObservacao", 61, 21, 128, 8).SetFont(6).SetText(
-        [AModelo2](const TPrintContext& c) { return ObservacaoSlip(c, AModelo2, "    "); });
+    ABand.AddText("mDamCota", 61, 17, 70, 4).SetFont(6).SetText([](const TPrintContext& c) {
+        return "IPTU " + AnoExercicio(c) + " - " + CotaTitulo(c);
+    });
+    ABand.AddText("mDamObservacao", 61, 21, 128, 8).SetFont(6).SetText([AModelo2](const TPrintContext& c) {
+        return ObservacaoSlip(c, AModelo2, "    ");
+    });
     ABand.AddText("mDamLinha2", 61, 29, 128, 4, "[DAM_LINHA2]").SetFont(6);
     if (ADoisModelos) {
         ABand.AddText("mDamProprietario", 61, 33, 128, 4, "PROPRIETÁRIO: [PROPRIETARIO_NOME]").SetFont(6);
-        ABand.AddText("mDamValores", 61, 37, 128, 4,
-                      "VVI: [VVI_VALOR|#,0.00]  VVT: [VVT_VALOR|#,0.00]  VVE: [VVE_VALOR|#,0.00]  ÁREA TERRENO: "
-                      "[AREA_TERRENO|#,0.00]  ÁREA UNIDADE: [AREA_UNIDADE|#,0.00]")
+        ABand
+            .AddText(
+                "mDamValores", 61, 37, 128, 4,
+                "VVI: [VVI_VALOR|#,0.00]  VVT: [VVT_VALOR|#,0.00]  VVE: [VVE_VALOR|#,0.00]  ÁREA TERRENO: "
+                "[AREA_TERRENO|#,0.00]  ÁREA UNIDADE: [AREA_UNIDADE|#,0.00]")
             .SetFont(6);
         // Four slips a page leave no room between the values and the typed line: the total goes to the stub.
         auto& total = AModelo2 ? ABand.AddText("mDamTotalIptu", 61, 41, 128, 4)
                                : ABand.AddText("mDamTotalIptu", 1, 44, 56, 8);
         total.SetFont(6).SetText([](const TPrintContext& c) {
-            return "IPTU " + AnoExercicio(c) + " - VALOR TOTAL IPTU (R$) " + NumeroCampo(c, "IPTU_VALOR_TOTAL");
+            return "IPTU " + AnoExercicio(c) + " - VALOR TOTAL IPTU (R$) " +
+                   NumeroCampo(c, "IPTU_VALOR_TOTAL");
         });
     }
     ABand.AddText("mLinhaDigitavel", 61, h - 23, 128, 5).SetFont(8, true).SetText([](const TPrintContext& c) {
@@ -327,18 +370,28 @@ std::unique_ptr<TReport> TemplateCarneIPTU(bool AMailer) {
     auto& header = page.AddBand(TBandKind::PageHeader, "PageHeader1", AMailer ? 40 : 22);
     CabecalhoMunicipio(header);
     if (AMailer) {
-        header.AddText("mMailerCnpjAno", 22, 20, 146, 4).SetFont(7).Align(THAlign::Center).SetText([](const TPrintContext& c) {
-            const TValue& v = c.Field("frParametros.CNPJ");
-            const TValue& ano = c.Field("frIPTUDobravel.DATA_EXERCICIO");
-            return "CNPJ: " + (v.IsNull() ? std::string() : v.AsString()) + " - IPTU " +
-                   (ano.IsNull() ? std::string() : Platform::Rtl::FormatDateTime("yyyy", ano.AsDateTime()));
-        });
-        header.AddText("mMailerEndereco", 0, 26, 190, 4,
-                       "[frParametros.ENDERECO], [frParametros.ENDERECO_NUMERO] - FONE: [frParametros.FONE]").SetFont(7);
-        header.AddText("mMailerCep", 0, 30, 190, 4,
-                       "CEP: [frParametros.CEP] - [frParametros.CIDADE] - [frParametros.UF]").SetFont(7);
-        header.AddText("mMailerSite", 0, 34, 190, 4,
-                       "Site: [frParametros.SITE]     E-Mail: [frParametros.EMAIL]").SetFont(7);
+        header.AddText("mMailerCnpjAno", 22, 20, 146, 4)
+            .SetFont(7)
+            .Align(THAlign::Center)
+            .SetText([](const TPrintContext& c) {
+                const TValue& v = c.Field("frParametros.CNPJ");
+                const TValue& ano = c.Field("frIPTUDobravel.DATA_EXERCICIO");
+                return "CNPJ: " + (v.IsNull() ? std::string() : v.AsString()) + " - IPTU " +
+                       (ano.IsNull() ? std::string()
+                                     : Platform::Rtl::FormatDateTime("yyyy", ano.AsDateTime()));
+            });
+        header
+            .AddText("mMailerEndereco", 0, 26, 190, 4,
+                     "[frParametros.ENDERECO], [frParametros.ENDERECO_NUMERO] - FONE: [frParametros.FONE]")
+            .SetFont(7);
+        header
+            .AddText("mMailerCep", 0, 30, 190, 4,
+                     "CEP: [frParametros.CEP] - [frParametros.CIDADE] - [frParametros.UF]")
+            .SetFont(7);
+        header
+            .AddText("mMailerSite", 0, 34, 190, 4,
+                     "Site: [frParametros.SITE]     E-Mail: [frParametros.EMAIL]")
+            .SetFont(7);
     }
     auto& slips = page.AddMasterData("MasterData1", 63, dados);
     // Every assessment starts a page whose header carries its notification.
@@ -346,8 +399,8 @@ std::unique_ptr<TReport> TemplateCarneIPTU(bool AMailer) {
     grupo.StartNewPage = true;
     Notificacao(grupo, AMailer);
     Slip(*report, slips, false, false);
-    // A page that the slips of one assessment overflow onto repeats its notification under the page header: the
-    // assessment whose notification printed last is the one of the slip that moved on.
+    // A page that the slips of one assessment overflow onto repeats its notification under the page header:
+    // the assessment whose notification printed last is the one of the slip that moved on.
     auto& repetida = page.AddBand(TBandKind::Child, "ChildNotificacaoContinuacao", 60);
     Notificacao(repetida, AMailer, "Continuacao");
     auto atual = std::make_shared<TValue>();
@@ -370,11 +423,17 @@ std::unique_ptr<TReport> TemplateDAMsIPTU(bool ATresPorPagina) {
     auto& header = page.AddBand(TBandKind::PageHeader, "PageHeader1", 24);
     header.AddPicture("logomarca1", 0, 0, 18, 18);
     header.AddPicture("logomarca2", 172, 0, 18, 18);
-    header.AddText("mMunicipioEstado", 20, 0, 150, 4, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(7).Align(THAlign::Center);
-    header.AddText("mMunicipioNome", 20, 4, 150, 5, "[frParametros.NOME]").SetFont(10, true).Align(THAlign::Center);
+    header.AddText("mMunicipioEstado", 20, 0, 150, 4, "ESTADO [frParametros.UF_DESCRICAO]")
+        .SetFont(7)
+        .Align(THAlign::Center);
+    header.AddText("mMunicipioNome", 20, 4, 150, 5, "[frParametros.NOME]")
+        .SetFont(10, true)
+        .Align(THAlign::Center);
     header.AddText("mMunicipioCnpj", 20, 9, 150, 4).SetFont(7).Align(THAlign::Center).SetText(&CnpjMunicipio);
-    header.AddText("mMunicipioEndereco", 20, 13, 150, 4,
-                   "[frParametros.ENDERECO], [frParametros.ENDERECO_NUMERO] - [frParametros.BAIRRO] - [frParametros.CIDADE]/[frParametros.UF]")
+    header
+        .AddText("mMunicipioEndereco", 20, 13, 150, 4,
+                 "[frParametros.ENDERECO], [frParametros.ENDERECO_NUMERO] - [frParametros.BAIRRO] - "
+                 "[frParametros.CIDADE]/[frParametros.UF]")
         .SetFont(6)
         .Align(THAlign::Center);
     header.AddText("mUsuario", 0, 19, 60, 4, "Usuário: [usuario]").SetFont(6);
@@ -385,7 +444,9 @@ std::unique_ptr<TReport> TemplateDAMsIPTU(bool ATresPorPagina) {
         return "Impresso em: " + Platform::Rtl::FormatDateTime("dd/mm/yyyy", v.AsDateTime()) + " às " +
                Platform::Rtl::FormatDateTime("HH:nn", v.AsDateTime()) + "h";
     });
-    header.AddText("mPagina", 140, 19, 50, 4, "Página: [Page#] de [TotalPages#]").SetFont(6).Align(THAlign::Right);
+    header.AddText("mPagina", 140, 19, 50, 4, "Página: [Page#] de [TotalPages#]")
+        .SetFont(6)
+        .Align(THAlign::Right);
     auto& slips = page.AddMasterData("MasterData1", ATresPorPagina ? 79 : 63, "frDAMsIPTU");
     Slip(*report, slips, true, ATresPorPagina);
     // One property per page group: a new page whenever the cartographic location changes, while asked.
@@ -422,7 +483,8 @@ void DadosCarneIPTU(TReportData& AData) {
         params.emplace_back("ID_LANCAMENTO", AData.Argumento("id_lancamento"));
     }
     FiltroEOrdem(AData, sql, params, "ID_LANCAMENTO ASC, PARCELA_NUM DESC");
-    AData.AbrirConsulta(AData.Relatorio().Name() == "frxIPTUDobravel" ? "frIPTUDobravel" : "frCarneIPTU", sql, params);
+    AData.AbrirConsulta(AData.Relatorio().Name() == "frxIPTUDobravel" ? "frIPTUDobravel" : "frCarneIPTU", sql,
+                        params);
 }
 
 void DadosSlipsLoteIPTU(TReportData& AData) {
@@ -437,7 +499,8 @@ void DadosSlipsLoteIPTU(TReportData& AData) {
     sql += ")";
     if (AData.TemArgumento("somente_cota_unica") && AData.Argumento("somente_cota_unica").AsBoolean())
         sql += " AND (PARCELA_NUM = 0)";
-    FiltroEOrdem(AData, sql, params, "LOCALIZACAO_CARTOGRAFICA ASC, DATA_EXERCICIO DESC, ID_LANCAMENTO ASC, PARCELA_NUM DESC");
+    FiltroEOrdem(AData, sql, params,
+                 "LOCALIZACAO_CARTOGRAFICA ASC, DATA_EXERCICIO DESC, ID_LANCAMENTO ASC, PARCELA_NUM DESC");
     const std::string nome = AData.Relatorio().Name();
     AData.AbrirConsulta(nome == "frxIPTUDobravel" ? "frIPTUDobravel" : "frDAMsIPTU", sql, params);
 }
@@ -455,8 +518,9 @@ void ArgumentosFiltro(TReportLaunch& ALaunch, const RFiltroIptu& AFiltro) {
     ALaunch.Lista("ordem", ordem);
 }
 
-// The four-a-page slips are a report "frxDAMsIPTU" as the listing of a fiscal year's IPTU slips is: the catalogue,
-// one name per definition, keeps the slips under a name of their own, so that neither replaces the other.
+// The four-a-page slips are a report "frxDAMsIPTU" as the listing of a fiscal year's IPTU slips is: the
+// catalogue, one name per definition, keeps the slips under a name of their own, so that neither replaces the
+// other.
 constexpr const char* CatalogoDAMsIPTU = "dmIPTU.frxDAMsIPTU";
 
 TReportLaunch& LogosSlip(TReportLaunch& ALaunch) {
@@ -470,7 +534,8 @@ std::string TextoDe(const char* ASql, int AId) {
         query->SetSQLText(ASql);
         query->Params().ParamByName("id").SetValue(TValue(AId));
         query->Open();
-        std::string texto = query->Eof() || query->Fields()[0].IsNull() ? std::string() : query->Fields()[0].AsString();
+        std::string texto =
+            query->Eof() || query->Fields()[0].IsNull() ? std::string() : query->Fields()[0].AsString();
         query->Close();
         return Platform::Rtl::Trim(texto);
     } catch (const std::exception&) {
@@ -479,12 +544,14 @@ std::string TextoDe(const char* ASql, int AId) {
     }
 }
 
-// The preview's title and the PDF's name: the booklet of a batch or of one assessment, the slips of the batches.
+// The preview's title and the PDF's name: the booklet of a batch or of one assessment, the slips of the
+// batches.
 std::string TituloCarne(int AIdLote, int AIdLancamento) {
     if (AIdLancamento > 0) {
-        const std::string dono = TextoDe("select i.proprietario_nome from tb_iptu_lancamentos l join tb_imovel i on "
-                                         "i.id = l.id_imovel where l.id_lancamento = :id",
-                                         AIdLancamento);
+        const std::string dono =
+            TextoDe("select i.proprietario_nome from tb_iptu_lancamentos l join tb_imovel i on "
+                    "i.id = l.id_imovel where l.id_lancamento = :id",
+                    AIdLancamento);
         const std::string titulo = "Carnê de IPTU - Lançamento nº " + std::to_string(AIdLancamento);
         return dono.empty() ? titulo : titulo + " - " + dono;
     }
@@ -495,7 +562,8 @@ std::string TituloCarne(int AIdLote, int AIdLancamento) {
 
 std::string TituloDAMs(const std::vector<int>& ALotes) {
     if (ALotes.size() == 1) {
-        const std::string lote = TextoDe("select descricao from tb_iptu_lotes where id_lote = :id", ALotes.front());
+        const std::string lote =
+            TextoDe("select descricao from tb_iptu_lotes where id_lote = :id", ALotes.front());
         const std::string titulo = "DAMs de IPTU - Lote nº " + std::to_string(ALotes.front());
         return lote.empty() ? titulo : titulo + " - " + lote;
     }
@@ -511,7 +579,8 @@ void TdmIPTU::SetDialogoLinhas(std::function<bool(int ALoteId)> ADialogo) {
     DialogoLinhasIptu() = std::move(ADialogo);
 }
 
-Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirCarne(int id_lote, int id_lancamento, const RFiltroIptu& AFiltro) {
+Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirCarne(int id_lote, int id_lancamento,
+                                                            const RFiltroIptu& AFiltro) {
     TReportLaunch launch("frxCarneIPTU");
     launch.Permissao("LAN_IPTU_LANC_IMP_CARN");
     // The permission comes before the dialog: a refused user is not asked for the lines.
@@ -526,7 +595,8 @@ Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirCarne(int id_lote, int id_
     return LogosSlip(launch).Executar();
 }
 
-Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirDAMsIPTU(const std::vector<int>& Lotes, bool ImprimirSomenteCotaUnica,
+Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirDAMsIPTU(const std::vector<int>& Lotes,
+                                                               bool ImprimirSomenteCotaUnica,
                                                                bool QuebrarPagina, int QtdDamFolha,
                                                                const RFiltroIptu& AFiltro) {
     const char* nomes[] = {CatalogoDAMsIPTU, "frxDAMsIPTU_2", "frxIPTUDobravel"};
@@ -551,11 +621,12 @@ Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirDAMsIPTU(const std::vector
 
 void RegisterIptuTemplates() {
     TReportCatalog::Register("frxCarneIPTU", {[] { return TemplateCarneIPTU(false); }, &DadosCarneIPTU});
-    TReportCatalog::Register("frxIPTUDobravel", {[] { return TemplateCarneIPTU(true); }, &DadosSlipsLoteIPTU});
+    TReportCatalog::Register("frxIPTUDobravel",
+                             {[] { return TemplateCarneIPTU(true); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register(CatalogoDAMsIPTU, {[] { return TemplateDAMsIPTU(false); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register("frxDAMsIPTU_2", {[] { return TemplateDAMsIPTU(true); }, &DadosSlipsLoteIPTU});
     Iptu::RegistrarListagensLote();
     Iptu::RegistrarRelatoriosExercicio();
 }
 
-}
+} // namespace Zuv::Reports

@@ -1,4 +1,5 @@
-// The launchers of the IPTU batch listings, the calculation record, the exercise's parameters and the preview.
+// The launchers of the IPTU batch listings, the calculation record, the exercise's parameters and the
+// preview.
 #include "reports/documents/UFuncoesImovel.h"
 
 #include "Platform.Db.Connection.h"
@@ -32,7 +33,7 @@ int QtdLancamentosPorStatus(int id_lote, const char* AStatus) {
     return n;
 }
 
-}
+} // namespace
 
 void TFuncoesImovel::ImprimirProtocoloEntrega(int id_lote) {
     ListagemLote("frxProtocoloEntrega", "LAN_IPTU_LOTE_IMP_PROT", id_lote);
@@ -50,7 +51,8 @@ void TFuncoesImovel::ImprimirImoveisIsentos(int id_lote) {
     // The key comes before the count: a refused user learns nothing of the batch.
     Zuv::App::GlobalAccessControl()->VerificarPermissao("LAN_IPTU_LOTE_IMP_IMOB");
     if (QtdLancamentosPorStatus(id_lote, "Z") == 0) {
-        Zuv::App::TDialogUtils::ShowMessage("O Lote " + std::to_string(id_lote) + " não possui lançamentos isentos!",
+        Zuv::App::TDialogUtils::ShowMessage("O Lote " + std::to_string(id_lote) +
+                                                " não possui lançamentos isentos!",
                                             Vantrel::Core::TMsgDlgType::mtWarning);
         return;
     }
@@ -87,4 +89,4 @@ void TFuncoesImovel::ImprimirRelatorioPrevio(Platform::Rtl::TDateTime data) {
         .Executar();
 }
 
-}
+} // namespace Zuv::Reports

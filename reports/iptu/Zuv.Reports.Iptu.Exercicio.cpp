@@ -1,5 +1,5 @@
-// The calculation record of one assessment, the parameters of a fiscal year and the preview report of a fiscal
-// year, with their statements (every value bound).
+// The calculation record of one assessment, the parameters of a fiscal year and the preview report of a
+// fiscal year, with their statements (every value bound).
 #include <memory>
 #include <vector>
 #include "Platform.Report.Data.h"
@@ -24,11 +24,14 @@ struct RRotulado {
     const char* Campo;
     const char* Rotulo;
 };
-constexpr RRotulado ServicosUrbanos[] = {
-    {"SU_CALCAMENTO", "Calçamento"},      {"SU_ILUMINACAO", "Iluminação Pública"},
-    {"SU_LIMPEZA", "Limpeza Pública"},    {"SU_AGUA", "Água"},
-    {"SU_COLETA_LIXO", "Coleta de Lixo"}, {"SU_ESGOTO", "Esgoto"},
-    {"SU_SARJETA", "Sarjeta"},            {"SU_GALERIA_PLUVIAL", "Galeria Pluvial"}};
+constexpr RRotulado ServicosUrbanos[] = {{"SU_CALCAMENTO", "Calçamento"},
+                                         {"SU_ILUMINACAO", "Iluminação Pública"},
+                                         {"SU_LIMPEZA", "Limpeza Pública"},
+                                         {"SU_AGUA", "Água"},
+                                         {"SU_COLETA_LIXO", "Coleta de Lixo"},
+                                         {"SU_ESGOTO", "Esgoto"},
+                                         {"SU_SARJETA", "Sarjeta"},
+                                         {"SU_GALERIA_PLUVIAL", "Galeria Pluvial"}};
 
 std::string SqlMemoriaCalculo() {
     std::string colunas, juncoes;
@@ -37,30 +40,37 @@ std::string SqlMemoriaCalculo() {
         const bool edificacao = i >= QtdFatoresTerreno;
         colunas += edificacao ? ",\n  coalesce(" + alias + ".descricao, '#######') as " + alias
                               : ",\n  " + alias + ".descricao as " + alias;
-        juncoes += std::string(edificacao ? "left" : "inner") + " join ti_fator_itens " + alias + " on " + alias +
-                   ".id_item = i." + FatoresImovel[i].Coluna + "\n";
+        juncoes += std::string(edificacao ? "left" : "inner") + " join ti_fator_itens " + alias + " on " +
+                   alias + ".id_item = i." + FatoresImovel[i].Coluna + "\n";
     }
     return "select lo.id_lote, lo.data_exercicio, lan.id_lancamento, lan.status,\n"
            "  case lan.status when 'N' then 'NOVO' when 'C' then 'CANCELADO' when 'P' then 'PROCESSADO'\n"
-           "    when 'Z' then 'ISENTO' when 'I' then 'INCONSISTENTE' when 'E' then 'EMITIDO' end as status_descricao,\n"
-           "  lan.status_datahora, lan.sequencial_processamento, lan.isento_iptu, lan.isento_tsu, lan.vvt_valor,\n"
-           "  lan.vve_valor, lan.vvi_valor, lan.iptu_valor_original, lan.iptu_valor, lan.tcl_valor, lan.tcc_valor,\n"
+           "    when 'Z' then 'ISENTO' when 'I' then 'INCONSISTENTE' when 'E' then 'EMITIDO' end as "
+           "status_descricao,\n"
+           "  lan.status_datahora, lan.sequencial_processamento, lan.isento_iptu, lan.isento_tsu, "
+           "lan.vvt_valor,\n"
+           "  lan.vve_valor, lan.vvi_valor, lan.iptu_valor_original, lan.iptu_valor, lan.tcl_valor, "
+           "lan.tcc_valor,\n"
            "  lan.tip_valor, lan.tlp_valor, coalesce(lan.tcl_valor, 0) + coalesce(lan.tcc_valor, 0) +\n"
            "  coalesce(lan.tip_valor, 0) + coalesce(lan.tlp_valor, 0) as tsu_valor, lan.iptu_valor_total,\n"
            "  lan.iptu_formula, lan.iptu_variaveis, lan.vvt_formula, lan.vvt_variaveis, lan.vve_formula,\n"
            "  lan.vve_variaveis, lan.vvi_formula, lan.vvi_variaveis,\n"
            "  i.id, i.codigo, i.sequencial, i.comando,\n"
-           "  case i.comando when 'I' then 'Inclusão' when 'A' then 'Alteração' when 'C' then 'Cancelamento' end\n"
+           "  case i.comando when 'I' then 'Inclusão' when 'A' then 'Alteração' when 'C' then 'Cancelamento' "
+           "end\n"
            "    as comando_descricao,\n"
            "  i.inscricao_distrito || '.' || i.inscricao_setor || '.' || i.inscricao_quadra || '.' ||\n"
            "    i.inscricao_lote || '.' || i.inscricao_unidade as localizacao_cartografica,\n"
-           "  i.proprietario_tipo, i.proprietario_cpf_cnpj, i.proprietario_nome, fl.descricao as fator_localizacao,\n"
+           "  i.proprietario_tipo, i.proprietario_cpf_cnpj, i.proprietario_nome, fl.descricao as "
+           "fator_localizacao,\n"
            "  i.logradouro_id, upper(trim(i_lt.descricao)) || ' ' || i_l.descricao as i_endereco,\n"
-           "  i.logradouro_numero as i_logradouro_numero, i.logradouro_id_bairro, i_b.descricao as i_bairro,\n"
+           "  i.logradouro_numero as i_logradouro_numero, i.logradouro_id_bairro, i_b.descricao as "
+           "i_bairro,\n"
            "  i.logradouro_cep as i_cep, i_c.descricao as i_cidade, i_c.uf as i_uf,\n"
            "  i.correspondencia_id, upper(trim(c_lt.descricao)) || ' ' || c_l.descricao as c_endereco,\n"
            "  i.correspondencia_numero as c_logradouro_numero, i.correspondencia_id_bairro,\n"
-           "  c_b.descricao as c_bairro, i.correspondencia_cep as c_cep, c_c.descricao as c_cidade, c_c.uf as c_uf,\n"
+           "  c_b.descricao as c_bairro, i.correspondencia_cep as c_cep, c_c.descricao as c_cidade, c_c.uf "
+           "as c_uf,\n"
            "  i.id_isencao, ise.descricao as isencao_descricao,\n"
            "  i.su_calcamento, i.su_calcamento_tipo, i.su_calcamento_testada, i.su_iluminacao,\n"
            "  i.su_iluminacao_testada, i.su_limpeza, i.su_limpeza_testada, i.su_agua, i.su_coleta_lixo,\n"
@@ -93,13 +103,15 @@ double Pares(TBand& ABand, double ATop, const std::vector<std::pair<std::string,
     for (std::size_t i = 0; i < APares.size(); ++i) {
         const double left = (i % 2) ? 95 : 0;
         const double top = ATop + static_cast<double>(i / 2) * 4.5;
-        Celula(ABand, APrefixo + std::to_string(i + 1), left, top, 95, APares[i].first + ": " + APares[i].second);
+        Celula(ABand, APrefixo + std::to_string(i + 1), left, top, 95,
+               APares[i].first + ": " + APares[i].second);
     }
     return ATop + static_cast<double>((APares.size() + 1) / 2) * 4.5 + 1;
 }
 
 std::unique_ptr<TReport> MemoriaCalculo() {
-    RListagem l = NovaListagem("frxMemoriaCalculo", {"MEMÓRIA DE CÁLCULO DO IPTU", false, false, false, false});
+    RListagem l =
+        NovaListagem("frxMemoriaCalculo", {"MEMÓRIA DE CÁLCULO DO IPTU", false, false, false, false});
     TReport& report = *l.Relatorio;
     // The calculation record has no footer line.
     report.Band("PageFooterMoldura").Visible = false;
@@ -162,8 +174,8 @@ std::unique_ptr<TReport> MemoriaCalculo() {
     secao("mSecaoServicos", "SERVIÇOS URBANOS");
     for (std::size_t i = 0; i < std::size(ServicosUrbanos); ++i) {
         const std::string campo = ServicosUrbanos[i].Campo, rotulo = ServicosUrbanos[i].Rotulo;
-        Celula(master, "mServico" + std::to_string(i + 1), (i % 4) * 47.5, top + static_cast<double>(i / 4) * 4.5,
-               47.5, {})
+        Celula(master, "mServico" + std::to_string(i + 1), (i % 4) * 47.5,
+               top + static_cast<double>(i / 4) * 4.5, 47.5, {})
             .SetText([campo, rotulo](const TPrintContext& c) {
                 return rotulo + ": " + (Documentos::Texto(c, campo) == "S" ? "SIM" : "NÃO");
             });
@@ -208,8 +220,8 @@ std::unique_ptr<TReport> MemoriaCalculo() {
 // ---- The exercise's parameters ----
 
 // A section over its own rows: a constant group whose header prints the caption (and the column captions).
-TBand& SecaoDados(RListagem& AListagem, const std::string& ABanda, const std::string& ADataSet, double AAltura,
-                  const std::string& ATitulo, double AAlturaCabecalho = 6.5) {
+TBand& SecaoDados(RListagem& AListagem, const std::string& ABanda, const std::string& ADataSet,
+                  double AAltura, const std::string& ATitulo, double AAlturaCabecalho = 6.5) {
     TBand& master = AListagem.Pagina->AddMasterData(ABanda, AAltura, ADataSet);
     TBand& header = master.AddGroup("GroupHeader" + ABanda, AAlturaCabecalho,
                                     [](const TPrintContext&) { return std::string("S"); });
@@ -275,7 +287,8 @@ std::unique_ptr<TReport> ParametrosIPTU() {
                  {"mLocalizacaoValor", 150, 40, "[VALOR_FATOR|#,0.0000]", true}});
     }
     {
-        TBand& m = SecaoDados(l, "MasterParcelamento", "frParcelamento", 4.5, "REGRAS DE PARCELAMENTO DO IPTU", 11);
+        TBand& m =
+            SecaoDados(l, "MasterParcelamento", "frParcelamento", 4.5, "REGRAS DE PARCELAMENTO DO IPTU", 11);
         Colunas(report.Band("GroupHeaderMasterParcelamento"), 6,
                 {{"mParcelaMinimoRot", 5, 50, "Valor Mínimo", true},
                  {"mParcelaMaximoRot", 55, 50, "Valor Máximo", true},
@@ -340,7 +353,9 @@ std::unique_ptr<TReport> ParametrosIPTU() {
         for (const char* f : {"IPTU", "VVI", "VVE", "VVT", "TCL", "TCC", "TIP", "TLP"}) {
             const std::string nome = f;
             Celula(m, "mFormulaRot" + nome, 0, top, 190, "Fórmula " + nome + ":").SetFont(7, true);
-            m.AddText("mFormula" + nome, 5, top + 4.5, 185, 4.5, "[FORMULA_" + nome + "]").SetFont(7).SetStretch();
+            m.AddText("mFormula" + nome, 5, top + 4.5, 185, 4.5, "[FORMULA_" + nome + "]")
+                .SetFont(7)
+                .SetStretch();
             top += 10;
         }
     }
@@ -359,10 +374,10 @@ const char* Somas =
     "coalesce(x.tlp_valor, 0)), 0) as tsu,\n  coalesce(sum(x.iptu_valor_total), 0) as total";
 
 std::string SqlPrevioResumo() {
-    return std::string(
-               "select s.status, s.ordem, s.descricao as chave, ") + Somas +
+    return std::string("select s.status, s.ordem, s.descricao as chave, ") + Somas +
            ",\n  coalesce(sum(x.vvt_valor), 0) as vvt, coalesce(sum(x.vve_valor), 0) as vve\n"
-           "from (select cast('E' as varchar(1)) as status, 1 as ordem, cast('EMITIDO' as varchar(20)) as descricao "
+           "from (select cast('E' as varchar(1)) as status, 1 as ordem, cast('EMITIDO' as varchar(20)) as "
+           "descricao "
            "from rdb$database\n"
            "  union all select 'P', 2, 'PROCESSADO' from rdb$database\n"
            "  union all select 'Z', 3, 'ISENTO' from rdb$database\n"
@@ -370,10 +385,12 @@ std::string SqlPrevioResumo() {
            "  union all select 'C', 5, 'CANCELADO' from rdb$database\n"
            "  union all select 'N', 6, 'SEM PROCESSAMENTO' from rdb$database) s\n"
            // Only the latest assessment of each property in the exercise counts.
-           "left join (select l.* from tb_iptu_lancamentos l inner join tb_iptu_lotes lo on lo.id_lote = l.id_lote\n"
+           "left join (select l.* from tb_iptu_lancamentos l inner join tb_iptu_lotes lo on lo.id_lote = "
+           "l.id_lote\n"
            "  where lo.data_exercicio = :data and l.id_lancamento = (select max(l2.id_lancamento) from "
            "tb_iptu_lancamentos l2\n"
-           "    inner join tb_iptu_lotes lo2 on lo2.id_lote = l2.id_lote where lo2.data_exercicio = :data and "
+           "    inner join tb_iptu_lotes lo2 on lo2.id_lote = l2.id_lote where lo2.data_exercicio = :data "
+           "and "
            "l2.id_imovel = l.id_imovel)) x\n"
            "  on x.status = s.status\n"
            "group by s.status, s.ordem, s.descricao\norder by s.ordem";
@@ -386,17 +403,20 @@ std::string SqlPrevioFaixa() {
            "where r.data = :data\ngroup by r.valor_iptu1, r.valor_iptu2\norder by r.valor_iptu1";
 }
 
-std::string SqlPrevioAgrupado(const char* AChave, const char* AJuncoes, const char* AGrupo, const char* AOrdem) {
-    return std::string(Contados) + "select " + AChave + " as chave, " + Somas + "\nfrom contados x\n" + AJuncoes +
-           "group by " + AGrupo + "\norder by " + AOrdem;
+std::string SqlPrevioAgrupado(const char* AChave, const char* AJuncoes, const char* AGrupo,
+                              const char* AOrdem) {
+    return std::string(Contados) + "select " + AChave + " as chave, " + Somas + "\nfrom contados x\n" +
+           AJuncoes + "group by " + AGrupo + "\norder by " + AOrdem;
 }
 
 const char* JuncaoImovel = "inner join tb_imovel i on i.id = x.id_imovel\n";
 
 std::string SqlPrevioOcupacao() {
     return std::string(Contados) +
-           "select it.cod_item, substring(it.descricao from 1 for 35) as chave, count(x.id_lancamento) as qtd,\n"
-           "  coalesce(sum(x.iptu_valor), 0) as iptu\nfrom contados x\n" + JuncaoImovel +
+           "select it.cod_item, substring(it.descricao from 1 for 35) as chave, count(x.id_lancamento) as "
+           "qtd,\n"
+           "  coalesce(sum(x.iptu_valor), 0) as iptu\nfrom contados x\n" +
+           JuncaoImovel +
            "inner join ti_fator_itens it on it.id_item = i.fator_ocupacao\n"
            "group by it.cod_item, substring(it.descricao from 1 for 35)\norder by it.cod_item";
 }
@@ -407,8 +427,9 @@ std::string SqlPrevioTsu() {
     for (const char* taxa : {"TCL", "TCC", "TIP", "TLP"}) {
         const std::string t = taxa, campo = "x." + t + "_VALOR";
         sql += ordem ? "union all\n" : "";
-        sql += "select cast('" + t + "' as varchar(3)) as chave, " + std::to_string(++ordem) + " as ordem, count(case when " + campo + " > 0 then 1 end) as qtd, coalesce(sum(" +
-               campo + "), 0) as total from contados x\n";
+        sql += "select cast('" + t + "' as varchar(3)) as chave, " + std::to_string(++ordem) +
+               " as ordem, count(case when " + campo + " > 0 then 1 end) as qtd, coalesce(sum(" + campo +
+               "), 0) as total from contados x\n";
     }
     return sql + "order by 2";
 }
@@ -459,7 +480,9 @@ void SecaoPrevio(RListagem& AListagem, const std::string& ANome, const std::stri
             true);
 }
 
-TDecimal DecimalDe(const TValue& AValue) { return AValue.IsNull() ? TDecimal() : AValue.AsDecimal(); }
+TDecimal DecimalDe(const TValue& AValue) {
+    return AValue.IsNull() ? TDecimal() : AValue.AsDecimal();
+}
 
 // A sum over a count, 0 when the count is 0.
 std::string Media(const TValue& ASoma, const TValue& AQtd) {
@@ -469,8 +492,8 @@ std::string Media(const TValue& ASoma, const TValue& AQtd) {
 }
 
 // The average sections: a line per row (the label, count, total and average) and the totals.
-TBand& SecaoMedia(RListagem& AListagem, const std::string& ANome, const std::string& ATitulo, const char* APrefixo,
-                  const char* ACampoTotal) {
+TBand& SecaoMedia(RListagem& AListagem, const std::string& ANome, const std::string& ATitulo,
+                  const char* APrefixo, const char* ACampoTotal) {
     TReport& report = *AListagem.Relatorio;
     TBand& m = SecaoDados(AListagem, "Master" + ANome, "fr" + ANome, 4.5, ATitulo, 11);
     Colunas(report.Band("GroupHeaderMaster" + ANome), 6,
@@ -495,14 +518,17 @@ TBand& SecaoMedia(RListagem& AListagem, const std::string& ANome, const std::str
              {"mSomaQtd" + ANome, 80, 30, "[sumQTD" + ANome + "|%2.0n]", true},
              {"mSomaValor" + ANome, 110, 40, "[sumVALOR" + ANome + "|%2.2n]", true}},
             true);
-    Celula(footer, "mSomaMedia" + ANome, 150, 0.5, 40, {}, true).SetFont(7, true).SetText(
-        [ANome](const TPrintContext& c) { return Media(c.Aggregate("sumVALOR" + ANome), c.Aggregate("sumQTD" + ANome)); });
+    Celula(footer, "mSomaMedia" + ANome, 150, 0.5, 40, {}, true)
+        .SetFont(7, true)
+        .SetText([ANome](const TPrintContext& c) {
+            return Media(c.Aggregate("sumVALOR" + ANome), c.Aggregate("sumQTD" + ANome));
+        });
     return footer;
 }
 
 std::unique_ptr<TReport> Previo() {
-    RListagem l =
-        NovaListagem("frxPrevio", {"RELATÓRIO PRÉVIO DE IPTU - EXERCÍCIO: [data|yyyy]", false, false, false, false});
+    RListagem l = NovaListagem(
+        "frxPrevio", {"RELATÓRIO PRÉVIO DE IPTU - EXERCÍCIO: [data|yyyy]", false, false, false, false});
     TReport& report = *l.Relatorio;
     report.DeclareVariable("data");
     SecaoPrevio(l, "PrevioResumo", "RESUMO GERAL DO EXERCÍCIO", "Status", {}, false, "Total Lançado");
@@ -514,26 +540,35 @@ std::unique_ptr<TReport> Previo() {
     TBand& tsu = SecaoMedia(l, "PrevioTSU", "CÁLCULO DE TRIBUTOS MÉDIOS DE TSU", "TSU  - ", "TOTAL");
     // IPTU and the fees together over the occupation count, and the assessments raised to the minimum.
     tsu.Height = 16;
-    Colunas(tsu, 5.5, {{"mTotalIptuTsu", 0, 80, "TOTAL (IPTU + TSU)  ==>"},
-                       {"mQtdIptuTsu", 80, 30, "[sumQTDPrevioOcupacao|%2.0n]", true}}, true);
+    Colunas(tsu, 5.5,
+            {{"mTotalIptuTsu", 0, 80, "TOTAL (IPTU + TSU)  ==>"},
+             {"mQtdIptuTsu", 80, 30, "[sumQTDPrevioOcupacao|%2.0n]", true}},
+            true);
     Celula(tsu, "mValorIptuTsu", 110, 5.5, 40, {}, true).SetFont(7, true).SetText([](const TPrintContext& c) {
-        const TDecimal soma = DecimalDe(c.Aggregate("sumVALORPrevioOcupacao")) + DecimalDe(c.Aggregate("sumVALORPrevioTSU"));
+        const TDecimal soma =
+            DecimalDe(c.Aggregate("sumVALORPrevioOcupacao")) + DecimalDe(c.Aggregate("sumVALORPrevioTSU"));
         return FormatValue(TValue(soma), TDisplayFormat::Number("%2.2n"));
     });
     Celula(tsu, "mMediaIptuTsu", 150, 5.5, 40, {}, true).SetFont(7, true).SetText([](const TPrintContext& c) {
-        const TDecimal soma = DecimalDe(c.Aggregate("sumVALORPrevioOcupacao")) + DecimalDe(c.Aggregate("sumVALORPrevioTSU"));
+        const TDecimal soma =
+            DecimalDe(c.Aggregate("sumVALORPrevioOcupacao")) + DecimalDe(c.Aggregate("sumVALORPrevioTSU"));
         return Media(TValue(soma), c.Aggregate("sumQTDPrevioOcupacao"));
     });
-    Colunas(tsu, 10.5, {{"mIptuMinimo", 0, 80, "IPTU MÍNIMO"},
-                        {"mQtdIptuMinimo", 80, 30, "[frPrevioMinimo.QTD|%2.0n]", true},
-                        {"mValorIptuMinimo", 110, 40, "[frPrevioMinimo.VALOR|%2.2n]", true}}, true);
-    SecaoPrevio(l, "PrevioParcela", "LANÇAMENTOS POR QTD DE PARCELAS", "Parcelas", [](const TPrintContext& c) {
-        const TValue& v = c.Field("CHAVE");
-        const int n = v.IsNull() ? 0 : v.AsInteger();
-        if (n == 0)
-            return std::string("COTA ÚNICA");
-        return std::to_string(n) + (n == 1 ? "  parcela" : " parcelas");
-    }, true);
+    Colunas(tsu, 10.5,
+            {{"mIptuMinimo", 0, 80, "IPTU MÍNIMO"},
+             {"mQtdIptuMinimo", 80, 30, "[frPrevioMinimo.QTD|%2.0n]", true},
+             {"mValorIptuMinimo", 110, 40, "[frPrevioMinimo.VALOR|%2.2n]", true}},
+            true);
+    SecaoPrevio(
+        l, "PrevioParcela", "LANÇAMENTOS POR QTD DE PARCELAS", "Parcelas",
+        [](const TPrintContext& c) {
+            const TValue& v = c.Field("CHAVE");
+            const int n = v.IsNull() ? 0 : v.AsInteger();
+            if (n == 0)
+                return std::string("COTA ÚNICA");
+            return std::to_string(n) + (n == 1 ? "  parcela" : " parcelas");
+        },
+        true);
     SecaoPrevio(l, "PrevioQuadra", "LANÇAMENTOS POR QUADRA", "Quadra");
     SecaoPrevio(l, "PrevioLocalizacao", "LANÇAMENTOS POR LOCALIZAÇÃO", "Localização");
     SecaoPrevio(l, "PrevioBairro", "LANÇAMENTOS POR BAIRRO", "Bairro");
@@ -550,17 +585,19 @@ void DadosPrevio(TReportData& AData) {
     AData.AbrirConsulta("frPrevioOcupacao", SqlPrevioOcupacao(), data);
     AData.AbrirConsulta("frPrevioTSU", SqlPrevioTsu(), data);
     AData.AbrirConsulta("frPrevioMinimo", SqlPrevioMinimo(), data);
-    AData.AbrirConsulta("frPrevioQuadra",
-                        SqlPrevioAgrupado("i.inscricao_distrito || '.' || i.inscricao_setor || '.' || i.inscricao_quadra",
-                                          JuncaoImovel, "i.inscricao_distrito, i.inscricao_setor, i.inscricao_quadra",
-                                          "i.inscricao_distrito, i.inscricao_setor, i.inscricao_quadra"),
-                        data);
+    AData.AbrirConsulta(
+        "frPrevioQuadra",
+        SqlPrevioAgrupado("i.inscricao_distrito || '.' || i.inscricao_setor || '.' || i.inscricao_quadra",
+                          JuncaoImovel, "i.inscricao_distrito, i.inscricao_setor, i.inscricao_quadra",
+                          "i.inscricao_distrito, i.inscricao_setor, i.inscricao_quadra"),
+        data);
     AData.AbrirConsulta(
         "frPrevioLocalizacao",
-        SqlPrevioAgrupado("upper(fl.descricao)",
-                          "inner join tb_imovel i on i.id = x.id_imovel\n"
-                          "inner join tb_fator_localizacao fl on fl.id_fator_localizacao = i.id_fator_localizacao\n",
-                          "upper(fl.descricao)", "1"),
+        SqlPrevioAgrupado(
+            "upper(fl.descricao)",
+            "inner join tb_imovel i on i.id = x.id_imovel\n"
+            "inner join tb_fator_localizacao fl on fl.id_fator_localizacao = i.id_fator_localizacao\n",
+            "upper(fl.descricao)", "1"),
         data);
     AData.AbrirConsulta("frPrevioBairro",
                         SqlPrevioAgrupado("upper(b.descricao)",
@@ -570,20 +607,21 @@ void DadosPrevio(TReportData& AData) {
                         data);
     const char* logradouro = "case when coalesce(trim(lt.descricao), '') = '' then upper(lg.descricao) "
                              "else upper(trim(lt.descricao) || ' ' || lg.descricao) end";
-    AData.AbrirConsulta("frPrevioLogradouro",
-                        SqlPrevioAgrupado(logradouro,
-                                          "inner join tb_imovel i on i.id = x.id_imovel\n"
-                                          "inner join tb_logradouro lg on lg.id_logradouro = i.logradouro_id\n"
-                                          "left join tb_logradouro_tipo lt on lt.id_tipo_logradouro = "
-                                          "lg.id_logradouro_tipo\n",
-                                          logradouro, "1"),
-                        data);
+    AData.AbrirConsulta(
+        "frPrevioLogradouro",
+        SqlPrevioAgrupado(logradouro,
+                          "inner join tb_imovel i on i.id = x.id_imovel\n"
+                          "inner join tb_logradouro lg on lg.id_logradouro = i.logradouro_id\n"
+                          "left join tb_logradouro_tipo lt on lt.id_tipo_logradouro = "
+                          "lg.id_logradouro_tipo\n",
+                          logradouro, "1"),
+        data);
 }
 
 void DadosParametros(TReportData& AData) {
     const std::vector<std::pair<std::string, TValue>> data{{"data", AData.Argumento("data")}};
-    AData.AbrirConsulta("frParametrosIPTU", "select * from tb_parametros_imovel_iptu where data_exercicio = :data",
-                        data);
+    AData.AbrirConsulta("frParametrosIPTU",
+                        "select * from tb_parametros_imovel_iptu where data_exercicio = :data", data);
     AData.AbrirConsulta(
         "frFatores",
         "select case when f.fator starting with 'FT' then 'INFORMAÇÕES GERAIS DO TERRENO'\n"
@@ -614,7 +652,8 @@ void DadosParametros(TReportData& AData) {
                         "order by fl.id_fator_localizacao",
                         data);
     AData.AbrirConsulta("frParcelamento",
-                        "select * from tb_iptu_regra_parcelas where data = :data order by valor_iptu_minimo", data);
+                        "select * from tb_iptu_regra_parcelas where data = :data order by valor_iptu_minimo",
+                        data);
     AData.AbrirConsulta("frAliquotas",
                         "select r.*, it.descricao as item_descricao, f.descricao as fator_descricao\n"
                         "from tb_iptu_regra_aliquota r\n"
@@ -627,10 +666,11 @@ void DadosParametros(TReportData& AData) {
 } // namespace
 
 void RegistrarRelatoriosExercicio() {
-    TReportCatalog::Register("frxMemoriaCalculo", {&MemoriaCalculo, [](TReportData& d) {
-                                                       d.AbrirConsulta("frMemoriaCalculo", SqlMemoriaCalculo(),
-                                                                       {{"id_lancamento", d.Argumento("id_lancamento")}});
-                                                   }});
+    TReportCatalog::Register("frxMemoriaCalculo",
+                             {&MemoriaCalculo, [](TReportData& d) {
+                                  d.AbrirConsulta("frMemoriaCalculo", SqlMemoriaCalculo(),
+                                                  {{"id_lancamento", d.Argumento("id_lancamento")}});
+                              }});
     TReportCatalog::Register("frxParametrosIPTU", {&ParametrosIPTU, &DadosParametros});
     TReportCatalog::Register("frxPrevio", {&Previo, &DadosPrevio});
 }

@@ -1,5 +1,5 @@
-// The five listings of one IPTU batch: the delivery receipt list, the property register, the owners, the exempt
-// properties and the settlement roll, each over the batch's assessments (the roll over their slips).
+// The five listings of one IPTU batch: the delivery receipt list, the property register, the owners, the
+// exempt properties and the settlement roll, each over the batch's assessments (the roll over their slips).
 #include <memory>
 #include "Platform.Report.Data.h"
 #include "Platform.Rtl.Format.h"
@@ -25,8 +25,8 @@ std::string ParteLocalizacao(const TValue& AParte) {
 
 std::string LocalizacaoFaixa(const TValue& ADistrito, const TValue& ASetor, const TValue& AQuadra,
                              const TValue& ALote, const TValue& AUnidade) {
-    return ParteLocalizacao(ADistrito) + "." + ParteLocalizacao(ASetor) + "." + ParteLocalizacao(AQuadra) + "." +
-           ParteLocalizacao(ALote) + "." + ParteLocalizacao(AUnidade);
+    return ParteLocalizacao(ADistrito) + "." + ParteLocalizacao(ASetor) + "." + ParteLocalizacao(AQuadra) +
+           "." + ParteLocalizacao(ALote) + "." + ParteLocalizacao(AUnidade);
 }
 
 const RFatorImovel FatoresImovel[22] = {{"FT_OCU", "FATOR_OCUPACAO", "Ocupação"},
@@ -54,22 +54,25 @@ const RFatorImovel FatoresImovel[22] = {{"FT_OCU", "FATOR_OCUPACAO", "Ocupação
 
 namespace {
 
-// The columns every batch listing reads: the location, the group key district.sector.block, the batch's dates,
-// the assessment, the inscription, the owner, the property's address and the four fees' sum.
+// The columns every batch listing reads: the location, the group key district.sector.block, the batch's
+// dates, the assessment, the inscription, the owner, the property's address and the four fees' sum.
 std::string ColunasLote(bool AEnderecoMaiusculo) {
     const std::string endereco =
-        AEnderecoMaiusculo
-            ? "upper(case when coalesce(trim(lt.descricao), '') = '' then lg.descricao "
-              "else trim(lt.descricao) || ' ' || lg.descricao end)"
-            : "trim(lt.descricao) || ' ' || lg.descricao";
+        AEnderecoMaiusculo ? "upper(case when coalesce(trim(lt.descricao), '') = '' then lg.descricao "
+                             "else trim(lt.descricao) || ' ' || lg.descricao end)"
+                           : "trim(lt.descricao) || ' ' || lg.descricao";
     return "(select lc.localizacao from localizacao_cartografica(i.inscricao_distrito, i.inscricao_setor,\n"
            "  i.inscricao_quadra, i.inscricao_lote, i.inscricao_unidade) lc) as localizacao_cartografica,\n"
-           "  cast(i.inscricao_distrito as varchar(5)) || '.' || cast(i.inscricao_setor as varchar(5)) || '.' ||\n"
+           "  cast(i.inscricao_distrito as varchar(5)) || '.' || cast(i.inscricao_setor as varchar(5)) || "
+           "'.' ||\n"
            "  cast(i.inscricao_quadra as varchar(5)) as quebra,\n"
            "  lo.data_exercicio, lo.data_lancamento, l.*, i.inscricao_distrito, i.inscricao_setor,\n"
            "  i.inscricao_quadra, i.inscricao_lote, i.inscricao_unidade, i.proprietario_nome,\n"
-           "  " + endereco + " as i_endereco,\n"
-           "  i.logradouro_numero as i_logradouro_numero, i.logradouro_cep as i_cep, b.descricao as i_bairro,\n"
+           "  " +
+           endereco +
+           " as i_endereco,\n"
+           "  i.logradouro_numero as i_logradouro_numero, i.logradouro_cep as i_cep, b.descricao as "
+           "i_bairro,\n"
            "  c.descricao as i_cidade, c.uf as i_uf,\n"
            "  coalesce(l.tcl_valor, 0) + coalesce(l.tcc_valor, 0) + coalesce(l.tip_valor, 0) +\n"
            "  coalesce(l.tlp_valor, 0) as tsu_valor";
@@ -85,7 +88,8 @@ const char* JuncoesLote =
 
 const char* ColunasAreas =
     ",\n  i.area_unidade, i.area_terreno, i.area_total_edificacao, i.qtd_pavimentos_edificacao, "
-    "i.testada_imovel,\n  i.su_calcamento_testada, i.su_iluminacao_testada, i.su_limpeza_testada, i.logradouro_id";
+    "i.testada_imovel,\n  i.su_calcamento_testada, i.su_iluminacao_testada, i.su_limpeza_testada, "
+    "i.logradouro_id";
 
 enum class TListagemLote { Protocolo, Cadastro, Proprietario, Isentos };
 
@@ -104,9 +108,10 @@ std::string SqlListagemLote(TListagemLote AListagem) {
         for (std::size_t k = 0; k < std::size(FatoresImovel); ++k) {
             const RFatorImovel& f = FatoresImovel[k];
             const std::string codigo = std::string("cast(") + f.Alias + ".cod_item as varchar(10))";
-            colunas += ",\n  " + (k < QtdFatoresTerreno ? codigo : "coalesce(" + codigo + ", '#')") + " as " + f.Alias;
-            juncoes += std::string(k < QtdFatoresTerreno ? "inner" : "left") + " join ti_fator_itens " + f.Alias +
-                       " on " + f.Alias + ".id_item = i." + f.Coluna + "\n";
+            colunas += ",\n  " + (k < QtdFatoresTerreno ? codigo : "coalesce(" + codigo + ", '#')") + " as " +
+                       f.Alias;
+            juncoes += std::string(k < QtdFatoresTerreno ? "inner" : "left") + " join ti_fator_itens " +
+                       f.Alias + " on " + f.Alias + ".id_item = i." + f.Coluna + "\n";
         }
     }
     if (AListagem == TListagemLote::Isentos) {
@@ -123,14 +128,15 @@ std::string SqlListagemLote(TListagemLote AListagem) {
 std::string SqlRolBaixa() {
     return "select d.id_dam, d.parcela_num, d.valor_parcela, d.data_vencimento, " + ColunasLote(true) +
            "\nfrom tb_iptu_lancamentos l\n"
-           "inner join tb_dam d on d.id_documento = l.id_lancamento and d.status <> 'C' and d.id_tipo_dam = 3\n" +
+           "inner join tb_dam d on d.id_documento = l.id_lancamento and d.status <> 'C' and d.id_tipo_dam = "
+           "3\n" +
            JuncoesLote +
            "where l.id_lote = :id_lote and l.status = 'E'\n"
            "order by localizacao_cartografica, d.parcela_num asc";
 }
 
-// The batch (row set "frLote") and its range as the variables "faixa1" and "faixa2", typed texts; an unset part
-// of the range prints empty. An unknown batch is refused before the listing's rows are read.
+// The batch (row set "frLote") and its range as the variables "faixa1" and "faixa2", typed texts; an unset
+// part of the range prints empty. An unknown batch is refused before the listing's rows are read.
 void DadosLote(TReportData& AData) {
     const TValue id = AData.Argumento("id_lote");
     auto lote = AData.AbrirConsulta("frLote", "select * from tb_iptu_lotes where id_lote = :id_lote",
@@ -172,8 +178,8 @@ TBand& CabecalhoLote(RListagem& AListagem, double AAltura, bool AComLancamento) 
     return columns;
 }
 
-// The group per district.sector.block: a new page whose page numbers start again, and its heading with the page
-// within the group and the group's page count.
+// The group per district.sector.block: a new page whose page numbers start again, and its heading with the
+// page within the group and the group's page count.
 TBand& GrupoQuebra(TReport& AReport, TBand& AMaster) {
     AReport.Item("mPagina").Text = "Página: [GroupPage#] de [GroupPages#]";
     TBand& grupo = AMaster.AddGroup("GroupHeaderQuebra", 7, "QUEBRA");
@@ -216,8 +222,9 @@ std::unique_ptr<TReport> ProtocoloEntrega() {
 // The register and the exempt listing share their rows: three lines per assessment, the third with the 22
 // factor codes (register) or the exemption's reason (exempt listing).
 std::unique_ptr<TReport> CadastroOuIsentos(bool AIsentos) {
-    RListagem l = AIsentos ? NovaListagemLote("frxImoveisIsentos", "RELATÓRIO DOS IMÓVEIS ISENTOS", true)
-                           : NovaListagemLote("frxCadastroImobiliario", "LISTAGEM DO CADASTRO IMOBILIÁRIO", true);
+    RListagem l = AIsentos
+                      ? NovaListagemLote("frxImoveisIsentos", "RELATÓRIO DOS IMÓVEIS ISENTOS", true)
+                      : NovaListagemLote("frxCadastroImobiliario", "LISTAGEM DO CADASTRO IMOBILIÁRIO", true);
     TBand& columns = CabecalhoLote(l, AIsentos ? 15 : 24, true);
     double top = 5;
     if (!AIsentos) {
@@ -244,7 +251,8 @@ std::unique_ptr<TReport> CadastroOuIsentos(bool AIsentos) {
              {"mAreaUnidadeRot", 237, 20, "Á. Unidade", true},
              {"mAreaEdificacaoRot", 257, 20, "Á. Edificação", true}},
             true);
-    TBand& master = l.Pagina->AddMasterData("MasterData1", 14, AIsentos ? "frImoveisIsentos" : "frCadastroImobiliario");
+    TBand& master =
+        l.Pagina->AddMasterData("MasterData1", 14, AIsentos ? "frImoveisIsentos" : "frCadastroImobiliario");
     master.KeepTogether = true;
     Colunas(master, 0.5,
             {{"mLocalizacao", 0, 37, "[LOCALIZACAO_CARTOGRAFICA]"},
@@ -347,10 +355,11 @@ std::unique_ptr<TReport> RolBaixa() {
 
 void RegistrarListagemLote(const char* ANome, std::unique_ptr<TReport> (*ATemplate)(), const char* ADataSet,
                            std::string ASql) {
-    TReportCatalog::Register(ANome, {ATemplate, [ADataSet, ASql](TReportData& d) {
-                                         DadosLote(d);
-                                         d.AbrirConsulta(ADataSet, ASql, {{"id_lote", d.Argumento("id_lote")}});
-                                     }});
+    TReportCatalog::Register(ANome,
+                             {ATemplate, [ADataSet, ASql](TReportData& d) {
+                                  DadosLote(d);
+                                  d.AbrirConsulta(ADataSet, ASql, {{"id_lote", d.Argumento("id_lote")}});
+                              }});
 }
 
 } // namespace
@@ -358,12 +367,14 @@ void RegistrarListagemLote(const char* ANome, std::unique_ptr<TReport> (*ATempla
 void RegistrarListagensLote() {
     RegistrarListagemLote("frxProtocoloEntrega", &ProtocoloEntrega, "frProtocoloEntrega",
                           SqlListagemLote(TListagemLote::Protocolo));
-    RegistrarListagemLote("frxCadastroImobiliario", [] { return CadastroOuIsentos(false); },
-                          "frCadastroImobiliario", SqlListagemLote(TListagemLote::Cadastro));
+    RegistrarListagemLote(
+        "frxCadastroImobiliario", [] { return CadastroOuIsentos(false); }, "frCadastroImobiliario",
+        SqlListagemLote(TListagemLote::Cadastro));
     RegistrarListagemLote("frxProprietario", &Proprietarios, "frProprietario",
                           SqlListagemLote(TListagemLote::Proprietario));
-    RegistrarListagemLote("frxImoveisIsentos", [] { return CadastroOuIsentos(true); }, "frImoveisIsentos",
-                          SqlListagemLote(TListagemLote::Isentos));
+    RegistrarListagemLote(
+        "frxImoveisIsentos", [] { return CadastroOuIsentos(true); }, "frImoveisIsentos",
+        SqlListagemLote(TListagemLote::Isentos));
     RegistrarListagemLote("frxRolBaixa", &RolBaixa, "frRolBaixa", SqlRolBaixa());
 }
 

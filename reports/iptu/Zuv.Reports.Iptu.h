@@ -31,4 +31,4 @@ void RegistrarListagensLote();
 // frxPrevio).
 void RegistrarRelatoriosExercicio();
 
-}
+} // namespace Zuv::Reports::Iptu

@@ -161,8 +161,8 @@ TBand& RodapeNotas(RListagem& AListagem, double AAltura) {
     return summary;
 }
 
-// The column header of the issued and cancelled invoice listings and the first line of each invoice: date, code,
-// provider with the document, service and total; the band is kept together on one page.
+// The column header of the issued and cancelled invoice listings and the first line of each invoice: date,
+// code, provider with the document, service and total; the band is kept together on one page.
 TBand& LinhaNota(RListagem& AListagem, double AAltura, const char* ADataSet) {
     TBand& columns = AListagem.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
     Colunas(columns, 0,
@@ -188,8 +188,8 @@ TBand& LinhaNota(RListagem& AListagem, double AAltura, const char* ADataSet) {
 }
 
 std::unique_ptr<TReport> NotasEmitidas() {
-    RListagem l =
-        NovaListagem("frxNotasEmitidas", {std::string("Relatório de Notas Emitidas: ") + SPeriodoDatas, true});
+    RListagem l = NovaListagem("frxNotasEmitidas",
+                               {std::string("Relatório de Notas Emitidas: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     report.DeclareVariable("observacao", TValue(""));
     l.Moldura.Cabecalho->AddText("mObservacao", l.Largura / 2, 31, l.Largura / 2, 4.5, "[observacao]")
@@ -244,8 +244,8 @@ void RodapeAgrupado(RListagem& l) {
 }
 
 std::unique_ptr<TReport> NotasTomadores() {
-    RListagem l = NovaListagem("frxNotasTomadores",
-                               {std::string("Relatório de Notas Emitidas p/ Tomador: ") + SPeriodoDatas, true});
+    RListagem l = NovaListagem(
+        "frxNotasTomadores", {std::string("Relatório de Notas Emitidas p/ Tomador: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxNotasEmitidas");
     master.KeepTogether = true;
@@ -276,8 +276,9 @@ std::unique_ptr<TReport> NotasTomadores() {
 }
 
 std::unique_ptr<TReport> NotasPrestadores() {
-    RListagem l = NovaListagem("frxNotasPrestadores",
-                               {std::string("Relatório de Notas Emitidas p/ Prestador: ") + SPeriodoDatas, true});
+    RListagem l =
+        NovaListagem("frxNotasPrestadores",
+                     {std::string("Relatório de Notas Emitidas p/ Prestador: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxNotasEmitidas");
     master.KeepTogether = true;
@@ -317,8 +318,8 @@ std::unique_ptr<TReport> NotasPrestadores() {
 }
 
 std::unique_ptr<TReport> NotasCanceladas() {
-    RListagem l =
-        NovaListagem("frxNotasCanceladas", {std::string("Relatório de Notas Canceladas: ") + SPeriodoDatas, true});
+    RListagem l = NovaListagem("frxNotasCanceladas",
+                               {std::string("Relatório de Notas Canceladas: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = LinhaNota(l, 13.5, "frxNotasCanceladas");
     Celula(master, "mCancelamentoData", 20, 4.5, 120, "Data de Cancelamento: [CANCELAMENTO_DATA|dd/mm/yyyy]");
@@ -332,8 +333,9 @@ std::unique_ptr<TReport> NotasCanceladas() {
 }
 
 std::unique_ptr<TReport> NotasServicos() {
-    RListagem l = NovaListagem(
-        "frxNotasServicos", {std::string("Relatório de Notas Emitidas p/ Serviço: ") + SPeriodoDatas, false, true});
+    RListagem l =
+        NovaListagem("frxNotasServicos",
+                     {std::string("Relatório de Notas Emitidas p/ Serviço: ") + SPeriodoDatas, false, true});
     TReport& report = *l.Relatorio;
     TBand& columns = l.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
     Colunas(columns, 0,
@@ -375,7 +377,8 @@ void CabecalhoPrestador(TBand& AGroup, bool ANit) {
 }
 
 std::unique_ptr<TReport> INSS() {
-    RListagem l = NovaListagem("frxINSS", {std::string("Relatório de Notas Fiscais com INSS: ") + SPeriodoDatas});
+    RListagem l =
+        NovaListagem("frxINSS", {std::string("Relatório de Notas Fiscais com INSS: ") + SPeriodoDatas});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxINSS");
     TBand& group = master.AddGroup("GroupHeader1", 6, "ID_CONTRIBUINTE");
@@ -409,7 +412,8 @@ std::unique_ptr<TReport> INSS() {
 }
 
 std::unique_ptr<TReport> IRRF() {
-    RListagem l = NovaListagem("frxIRRF", {std::string("Relatório de Notas Fiscais com IRRF: ") + SPeriodoDatas});
+    RListagem l =
+        NovaListagem("frxIRRF", {std::string("Relatório de Notas Fiscais com IRRF: ") + SPeriodoDatas});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxIRRF");
     TBand& group = master.AddGroup("GroupHeader1", 6, "ID_CONTRIBUINTE");
@@ -552,14 +556,17 @@ std::string SlotsDam(const std::string& ACondicao) {
     return sql;
 }
 
-// The single quota and the installments of a property tax assessment are two ways to pay the same amount: what
-// was launched is the installments, the single quota only for an assessment without any (or with every one of
-// them cancelled). What was collected stays what the paid slips say.
+// The single quota and the installments of a property tax assessment are two ways to pay the same amount:
+// what was launched is the installments, the single quota only for an assessment without any (or with every
+// one of them cancelled). What was collected stays what the paid slips say.
 std::string SemCotaUnicaParcelada() {
-    constexpr int IdTipoDamIptu = 3;  // the slips of the assessments, whose document id is the assessment's
+    constexpr int IdTipoDamIptu = 3; // the slips of the assessments, whose document id is the assessment's
     const std::string tipo = std::to_string(IdTipoDamIptu);
-    return "not (d.id_tipo_dam = " + tipo + " and d.parcela_num = 0 and exists (select 1 from tb_dam p "
-           "where p.id_tipo_dam = " + tipo + " and p.id_documento = d.id_documento and p.parcela_num > 0 "
+    return "not (d.id_tipo_dam = " + tipo +
+           " and d.parcela_num = 0 and exists (select 1 from tb_dam p "
+           "where p.id_tipo_dam = " +
+           tipo +
+           " and p.id_documento = d.id_documento and p.parcela_num > 0 "
            "and coalesce(p.status, '') <> 'C'))";
 }
 
@@ -569,7 +576,8 @@ std::string SqlReceitasApuradas() {
            "from tb_receita r\n"
            "left join (select u.id_receita, count(*) as qtd, sum(coalesce(u.valor, 0)) as total from (" +
            SlotsDam("d.data_lancamento >= :data1 and d.data_lancamento <= :data2 and coalesce(d.status, '') "
-                    "<> 'C' and " + SemCotaUnicaParcelada()) +
+                    "<> 'C' and " +
+                    SemCotaUnicaParcelada()) +
            ") u group by u.id_receita) l on l.id_receita = r.id_receita\n"
            "left join (select u.id_receita, count(*) as qtd, sum(coalesce(u.valor, 0)) as total from (" +
            SlotsDam(
@@ -579,8 +587,9 @@ std::string SqlReceitasApuradas() {
 }
 
 std::unique_ptr<TReport> ReceitasApuradas() {
-    RListagem l = NovaListagem("frxReceitasApuradas",
-                               {std::string("Relatório de Receitas Apuradas: ") + SPeriodoDatas, false, true});
+    RListagem l =
+        NovaListagem("frxReceitasApuradas",
+                     {std::string("Relatório de Receitas Apuradas: ") + SPeriodoDatas, false, true});
     TReport& report = *l.Relatorio;
     TBand& columns = l.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
     Colunas(columns, 0,

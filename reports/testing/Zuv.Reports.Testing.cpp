@@ -30,8 +30,8 @@ namespace {
 
 using Platform::Db::Testing::TTempFolder;
 
-// The registers subsystem brings the parameters service; until then the tests read the row with the generic data
-// service of its entity, as that service does.
+// The registers subsystem brings the parameters service; until then the tests read the row with the generic
+// data service of its entity, as that service does.
 class TParametroServiceTeste : public Vantrel::Persistence::TGenericDataService<Zuv::Model::TParametro>,
                                public Zuv::Model::IParametroService {
 public:
@@ -53,7 +53,7 @@ RState& State() {
     return state;
 }
 
-}
+} // namespace
 
 void PrepareDesktop() {
     static std::once_flag once;
@@ -66,21 +66,19 @@ void PrepareDesktop() {
         std::filesystem::permissions(state.Data->Path(), std::filesystem::perms::all);
         const std::filesystem::path database = state.Data->Path() / "zuv.fdb";
         std::filesystem::copy_file(source, database);
-        std::filesystem::permissions(database, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                   std::filesystem::perms::group_read |
-                                                   std::filesystem::perms::group_write |
-                                                   std::filesystem::perms::others_read |
-                                                   std::filesystem::perms::others_write);
+        std::filesystem::permissions(
+            database, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                          std::filesystem::perms::others_read | std::filesystem::perms::others_write);
         const std::string app = state.App->Path().string() + "/";
         Zuv::App::TFuncoesPath::SetPastaAplicacao(app);
         // The digests of the migrated rows were made with the migration harness's key.
-        Platform::Rtl::WriteFileBytes(app + Zuv::App::TInstallationSettings::FileName,
-                                      std::string("[Instalacao]\r\nChavePrivada=") +
-                                          Zuv::Migrations::Testing::TestPrivateKey +
-                                          "\r\nSenhaSuporteBase=" +
-                                          Vantrel::Core::TEncryptionUtils::GerarCodigoHexadecimal(12) +
-                                          "\r\nSenhaPadraoBanco=" + server.Password + "\r\n",
-                                      0600);
+        Platform::Rtl::WriteFileBytes(
+            app + Zuv::App::TInstallationSettings::FileName,
+            std::string("[Instalacao]\r\nChavePrivada=") + Zuv::Migrations::Testing::TestPrivateKey +
+                "\r\nSenhaSuporteBase=" + Vantrel::Core::TEncryptionUtils::GerarCodigoHexadecimal(12) +
+                "\r\nSenhaPadraoBanco=" + server.Password + "\r\n",
+            0600);
         Zuv::App::TInstallationSettings::Reload();
         Zuv::App::TArquivoINI ini;
         ini.HostName = server.Host;
@@ -160,6 +158,8 @@ TShownReports::TShownReports() {
         [this](Platform::Report::TPreparedReportPtr AReport) { Reports.push_back(std::move(AReport)); });
 }
 
-TShownReports::~TShownReports() { Platform::Report::SetShowReportHandler(nullptr); }
-
+TShownReports::~TShownReports() {
+    Platform::Report::SetShowReportHandler(nullptr);
 }
+
+} // namespace Zuv::Reports::Testing

@@ -1,5 +1,6 @@
-// Test support of the reports: the desktop shell over a copy of the schema-58 database on the Firebird server,
-// logins with chosen permission keys through the real access control, and the reports that launches show.
+// Test support of the reports: the desktop shell over a copy of the schema-58 database on the Firebird
+// server, logins with chosen permission keys through the real access control, and the reports that launches
+// show.
 #pragma once
 #include <memory>
 #include <string>
@@ -11,8 +12,8 @@
 namespace Zuv::Reports::Testing {
 
 // Once per process: a program folder with the installation's settings and a "config.ini" naming a copy of the
-// migrated schema-58 template as "zuv.fdb" on the test server; the program's classes and container wiring; the
-// calling thread's connection; the GUI application object (offscreen).
+// migrated schema-58 template as "zuv.fdb" on the test server; the program's classes and container wiring;
+// the calling thread's connection; the GUI application object (offscreen).
 void PrepareDesktop();
 // A new connection to the test database, connected.
 std::shared_ptr<Platform::Db::IDBConnection> ConnectDatabase();
@@ -32,4 +33,4 @@ public:
     std::vector<Platform::Report::TPreparedReportPtr> Reports;
 };
 
-}
+} // namespace Zuv::Reports::Testing

@@ -26,13 +26,14 @@ protected:
         if (!seeded) {
             T::Exec("update or insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (93201, "
                     "'LOCALIZAÇÃO E FUNCIONAMENTO') matching (id_tipo_alvara)");
-            T::Exec("insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, "
-                    "observacao, qtd_impressao, horario_funcionamento_sem, horario_funcionamento_sab, "
-                    "horario_funcionamento_dom, status, id_tipo_alvara, id_contribuinte) values (:id, "
-                    "date '2026-01-05', date '2026-01-31', date '2026-01-05', date '2026-12-31', "
-                    "'Atividade sem atendimento ao público', 3, 'X0800X1200X1400X1800', 'X0800X1200', null, 'A', "
-                    "93201, :contribuinte)",
-                    {TValue(Alvara), TValue(Contribuinte)});
+            T::Exec(
+                "insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, "
+                "observacao, qtd_impressao, horario_funcionamento_sem, horario_funcionamento_sab, "
+                "horario_funcionamento_dom, status, id_tipo_alvara, id_contribuinte) values (:id, "
+                "date '2026-01-05', date '2026-01-31', date '2026-01-05', date '2026-12-31', "
+                "'Atividade sem atendimento ao público', 3, 'X0800X1200X1400X1800', 'X0800X1200', null, 'A', "
+                "93201, :contribuinte)",
+                {TValue(Alvara), TValue(Contribuinte)});
             const struct {
                 int Id;
                 const char *Cnae, *Descricao, *Principal;
@@ -40,10 +41,11 @@ protected:
                          {93202, "9511-8/00", "Reparação de computadores", "N"},
                          {93203, "4751-2/01", "Comércio de suprimentos de informática", "N"}};
             for (const auto& c : cnaes)
-                T::Exec("insert into tb_alvara_cnae (id, alvara_id, cnae, descricao, principal) values (:id, :a, :c, "
+                T::Exec("insert into tb_alvara_cnae (id, alvara_id, cnae, descricao, principal) values (:id, "
+                        ":a, :c, "
                         ":d, :p)",
-                        {TValue(c.Id), TValue(Alvara), TValue(std::string(c.Cnae)), TValue(std::string(c.Descricao)),
-                         TValue(std::string(c.Principal))});
+                        {TValue(c.Id), TValue(Alvara), TValue(std::string(c.Cnae)),
+                         TValue(std::string(c.Descricao)), TValue(std::string(c.Principal))});
             RDam dam;
             dam.Id = DamAlvara;
             dam.Tipo = 2;
@@ -66,7 +68,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST(AlvaraHorario, EachBlockOfTenCharactersPrintsAsARange) {
     struct Case {
@@ -78,15 +80,16 @@ TEST(AlvaraHorario, EachBlockOfTenCharactersPrintsAsARange) {
         {"X0800X1200", 1, "08:00 - 12:00"},
         {"X0800X1200X1330X1800X1900X2200", 2, "13:30 - 18:00"},
         {"X0800X1200X1330X1800X1900X2200", 3, "19:00 - 22:00"},
-        {"X0800X1200", 2, ""},          // no second block
-        {"X0800X12", 1, ""},            // a block cut short
+        {"X0800X1200", 2, ""},           // no second block
+        {"X0800X12", 1, ""},             // a block cut short
         {"X    X    X1400X1800", 1, ""}, // a blank block
         {"X    X    X1400X1800", 2, "14:00 - 18:00"},
         {"", 1, ""},
         {"X0800X1200", 0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Zuv::Reports::Documentos::Horario(c.Texto, c.Bloco), c.Esperado) << c.Texto << " " << c.Bloco;
+        EXPECT_EQ(Zuv::Reports::Documentos::Horario(c.Texto, c.Bloco), c.Esperado)
+            << c.Texto << " " << c.Bloco;
 }
 
 TEST_F(AlvaraDocument, ThePagesPrintByTheFlags) {
@@ -146,11 +149,12 @@ TEST_F(AlvaraDocument, ThePdfOfThePermitWithItsSlipReadsBackWithSoundCodesOnEver
     FPrinter.ImprimirAlvara(Alvara, true, true, true, TDocumentOutput::PdfFile(pdf));
     EXPECT_TRUE(FShown.Reports.empty());
     const std::string text = PdfText(pdf);
-    for (const char* wanted : {"ALVARÁ", "MANTER FIXADO EM LOCAL VISÍVEL", "Horários de Funcionamento", "Manhã",
-                               "Dias Úteis:", "Sábado:", "08:00 - 12:00", "14:00 - 18:00", "Reparação de computadores",
-                               "* Comunique a Prefeitura Municipal toda vez que ocorrer alteração neste "
-                               "estabelecimento *",
-                               "DAM gerado pelo Alvará de número 093201/2026"})
+    for (const char* wanted :
+         {"ALVARÁ", "MANTER FIXADO EM LOCAL VISÍVEL", "Horários de Funcionamento", "Manhã",
+          "Dias Úteis:", "Sábado:", "08:00 - 12:00", "14:00 - 18:00", "Reparação de computadores",
+          "* Comunique a Prefeitura Municipal toda vez que ocorrer alteração neste "
+          "estabelecimento *",
+          "DAM gerado pelo Alvará de número 093201/2026"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
     // The permit's page carries no code; each copy of the slip on its page carries the slip's.
     const auto pages = PdfCodes(pdf);

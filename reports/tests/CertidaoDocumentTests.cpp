@@ -24,12 +24,15 @@ protected:
         Vantrel::Core::TDialogUtils::SetDialogForm(FDialogs);
     }
     void TearDown() override { Vantrel::Core::TDialogUtils::SetDialogForm(nullptr); }
-    // A certificate issued at AEmissao ("yyyy-mm-dd hh:nn:ss"), valid until AValidade ("yyyy-mm-dd" or empty).
-    void Insert(int AId, const std::string& AEmissao, const std::string& AValidade, const std::string& AResultado,
-                int AVersao, const std::string& ATitulo = {}) {
+    // A certificate issued at AEmissao ("yyyy-mm-dd hh:nn:ss"), valid until AValidade ("yyyy-mm-dd" or
+    // empty).
+    void Insert(int AId, const std::string& AEmissao, const std::string& AValidade,
+                const std::string& AResultado, int AVersao, const std::string& ATitulo = {}) {
         T::Exec("delete from tb_certidao_negativa where id_certidao = :id", {TValue(AId)});
-        T::Exec("insert into tb_certidao_negativa (id_certidao, numero_certidao, validade, resultado, legislacao, "
-                "codigo_autenticidade, data_hora_emissao, usuario, id_contribuinte, versao_relatorio, titulo) values "
+        T::Exec("insert into tb_certidao_negativa (id_certidao, numero_certidao, validade, resultado, "
+                "legislacao, "
+                "codigo_autenticidade, data_hora_emissao, usuario, id_contribuinte, versao_relatorio, "
+                "titulo) values "
                 "(:id, :numero, cast(:validade as date), :resultado, 'Lei Complementar nº 10/2001.', "
                 "'1234567890123456', cast(:emissao as timestamp), 'FISCAL', :contribuinte, :versao, :titulo)",
                 {TValue(AId), TValue(AId - 94000), AValidade.empty() ? TValue() : TValue(AValidade),
@@ -44,15 +47,17 @@ protected:
     std::shared_ptr<Vantrel::Core::THeadlessDialogForm> FDialogs;
 };
 
-}
+} // namespace
 
 TEST_F(CertidaoDocument, TheValidityCountsTheDayOfIssueWhateverItsTime) {
     struct Case {
         std::string Emissao, Validade, Esperado;
     };
     const std::vector<Case> cases = {
-        {"2026-03-01 14:30:00", "2026-03-01", "Validade: 01/03/2026 - 1(um) dias, contados da data de sua expedição."},
-        {"2026-03-01 23:59:59", "2026-03-02", "Validade: 02/03/2026 - 2(dois) dias, contados da data de sua expedição."},
+        {"2026-03-01 14:30:00", "2026-03-01",
+         "Validade: 01/03/2026 - 1(um) dias, contados da data de sua expedição."},
+        {"2026-03-01 23:59:59", "2026-03-02",
+         "Validade: 02/03/2026 - 2(dois) dias, contados da data de sua expedição."},
         {"2026-03-01 08:00:00", "2026-03-30",
          "Validade: 30/03/2026 - 30(trinta) dias, contados da data de sua expedição."},
         {"2026-01-01 00:00:01", "2027-01-01",
@@ -88,10 +93,12 @@ TEST_F(CertidaoDocument, TheBodyFollowsTheReportVersionAndTheHeaderItsData) {
     EXPECT_EQ(Text(report, "mCertAutenticidade"), "Código de Autenticidade: 1234-5678-9012-3456");
     std::string body = Text(report, "mCertCorpo");
     std::replace(body.begin(), body.end(), '\n', ' ');
-    EXPECT_EQ(body.rfind("A PREFEITURA MUNICIPAL DE SÃO JOÃO, no uso de suas atribuições legais", 0), 0u) << body;
-    EXPECT_NE(body.find("contribuinte José Conceição Ação Ltda, inscrito no CNPJ sob o Nº 11.222.333/0001-81, "
-                        "encontra-se em REGULARIDADE para com os tributos municipais."),
-              std::string::npos)
+    EXPECT_EQ(body.rfind("A PREFEITURA MUNICIPAL DE SÃO JOÃO, no uso de suas atribuições legais", 0), 0u)
+        << body;
+    EXPECT_NE(
+        body.find("contribuinte José Conceição Ação Ltda, inscrito no CNPJ sob o Nº 11.222.333/0001-81, "
+                  "encontra-se em REGULARIDADE para com os tributos municipais."),
+        std::string::npos)
         << body;
     EXPECT_NE(body.find("Lei Complementar nº 10/2001."), std::string::npos);
 
@@ -101,7 +108,8 @@ TEST_F(CertidaoDocument, TheBodyFollowsTheReportVersionAndTheHeaderItsData) {
     EXPECT_EQ(Text(report, "mCertTitulo"), "CERTIDÃO DE REGULARIDADE FISCAL");
     EXPECT_EQ(Text(report, "mCertCorpo"), "Lei Complementar nº 10/2001.");
     // A certificate without a validity date prints the placeholder, never a date of 1899.
-    EXPECT_EQ(Text(report, "mCertValidade").rfind("Validade: ##/##/#### - ", 0), 0u) << Text(report, "mCertValidade");
+    EXPECT_EQ(Text(report, "mCertValidade").rfind("Validade: ##/##/#### - ", 0), 0u)
+        << Text(report, "mCertValidade");
 }
 
 TEST_F(CertidaoDocument, WithoutItsKeyNothingIsReadOrShown) {

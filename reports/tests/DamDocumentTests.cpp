@@ -41,12 +41,14 @@ RDam Slip(int AId) {
     dam.Id = AId;
     dam.Tipo = 3;
     ComCodigos(dam);
-    dam.Receitas = {{Receita1, "I", "2.5", "100.00"}, {0, "", "", ""}, {Receita3, "U", "3", "30.00"},
+    dam.Receitas = {{Receita1, "I", "2.5", "100.00"},
+                    {0, "", "", ""},
+                    {Receita3, "U", "3", "30.00"},
                     {Receita4, "V", "", "20.00"}};
     return dam;
 }
 
-}
+} // namespace
 
 TEST_F(DamDocument, ThreeCopiesCarryTheirLabelsWithCutLinesOrAPageEach) {
     InsertDam(Slip(91001));
@@ -58,8 +60,9 @@ TEST_F(DamDocument, ThreeCopiesCarryTheirLabelsWithCutLinesOrAPageEach) {
         const auto report = Print(91001, c.Separadas);
         ASSERT_TRUE(report);
         EXPECT_EQ(report->Pages.size(), c.Pages) << c.Separadas;
-        EXPECT_EQ(Texts(report, "mVia"), (std::vector<std::string>{"1ª Via \n(Contribuinte)", "2ª Via \n(Banco)",
-                                                                  "3ª Via \n(Prefeitura)"}))
+        EXPECT_EQ(Texts(report, "mVia"),
+                  (std::vector<std::string>{"1ª Via \n(Contribuinte)", "2ª Via \n(Banco)",
+                                            "3ª Via \n(Prefeitura)"}))
             << c.Separadas;
         EXPECT_EQ(Count(report, "lnCorte"), c.CutLines) << c.Separadas;
         for (const auto& page : report->Pages)
@@ -128,10 +131,16 @@ TEST_F(DamDocument, ObservationLinesShowFineInterestAndAppliedFineOrTheirRules) 
         std::vector<std::string> Lines;
     };
     const std::vector<Case> cases = {
-        {"", "", "", "S",
+        {"",
+         "",
+         "",
+         "S",
          {"- Código: 91021", "- Multa diária de 0,33 %", "- Juros de mora calculado com base na taxa SELIC",
           "- Multa Aplicada com base no Código Tributário Municipal"}},
-        {"12.50", "3.10", "7.00", "S",
+        {"12.50",
+         "3.10",
+         "7.00",
+         "S",
          {"- Código: 91022", "- Juros de Mora: R$ 12,50", "- Juros: R$ 3,10", "- Multa Aplicada:R$ 7,00"}},
         {"0", "", "", "N", {"- Código: 91023"}},
     };
@@ -162,7 +171,8 @@ TEST_F(DamDocument, AnInstallmentPrintsNumberAndCount) {
 }
 
 TEST_F(DamDocument, ABarcodeThatIsNot44DigitsIsRefusedBeforeAnythingIsShown) {
-    for (const std::string& barcode : {std::string(43, '1'), std::string(45, '1'), std::string(43, '1') + "X"}) {
+    for (const std::string& barcode :
+         {std::string(43, '1'), std::string(45, '1'), std::string(43, '1') + "X"}) {
         RDam dam = Slip(91041);
         dam.CodigoBarras = barcode;
         InsertDam(dam);
@@ -204,9 +214,10 @@ TEST_F(DamDocument, ThePdfKeepsTheAccentsAndItsCodesReadBackSoundOnEveryCopy) {
         EXPECT_TRUE(FShown.Reports.empty());
         if (separadas) {
             const std::string text = PdfText(pdf);
-            for (const char* wanted : {"Documento de Arrecadação", "1ª Via", "(Contribuinte)", "3ª Via",
-                                       "ESTADO DO SERGIPE", "José Conceição Ação Ltda", "BASE DE CÁLCULO",
-                                       "PREFEITURA MUNICIPAL DE SÃO JOÃO", "Taxa de Licença", "Pague com Pix"})
+            for (const char* wanted :
+                 {"Documento de Arrecadação", "1ª Via", "(Contribuinte)", "3ª Via", "ESTADO DO SERGIPE",
+                  "José Conceição Ação Ltda", "BASE DE CÁLCULO", "PREFEITURA MUNICIPAL DE SÃO JOÃO",
+                  "Taxa de Licença", "Pague com Pix"})
                 EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
         }
         const auto pages = PdfCodes(pdf);
@@ -216,7 +227,8 @@ TEST_F(DamDocument, ThePdfKeepsTheAccentsAndItsCodesReadBackSoundOnEveryCopy) {
             EXPECT_EQ(Distinct(page.Barras), std::vector<std::string>{dam.CodigoBarras}) << page.Numero;
             EXPECT_EQ(Distinct(page.Pix()), std::vector<std::string>{dam.Pix}) << page.Numero;
             EXPECT_EQ(page.LinhasDigitaveis(),
-                      std::vector<std::string>(separadas ? 1 : 3, Zuv::Dam::Testing::LinhaNormalizada(dam.LinhaDigitavel)))
+                      std::vector<std::string>(separadas ? 1 : 3,
+                                               Zuv::Dam::Testing::LinhaNormalizada(dam.LinhaDigitavel)))
                 << page.Numero;
         }
     }
@@ -230,7 +242,8 @@ TEST_F(DamDocument, ARolledBackIssueLeavesThePrintCounterAsItWas) {
     {
         auto transaction = connection->BeginTransaction();
         auto update = connection->CreateQuery();
-        update->SetSQLText("update tb_dam set qtd_impressao = coalesce(qtd_impressao, 0) + 1 where id_dam = :id");
+        update->SetSQLText(
+            "update tb_dam set qtd_impressao = coalesce(qtd_impressao, 0) + 1 where id_dam = :id");
         update->Params().ParamByName("id").SetValue(TValue(91061));
         update->ExecSQL();
         // The print reads the issuing transaction's own change ...
@@ -271,15 +284,17 @@ TEST_F(DamDocument, ThePreviewIsTitledByTheSlipAndItsTaxpayer) {
     EXPECT_EQ(report->Options.Title, "DAM nº 91081 - José Conceição Ação Ltda");
 }
 
-// A revenue whose name is longer than its row ("TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO" above "TAXA DE
-// EXPEDIENTE"): read back from the PDF, no word of the three copies prints over another, and the whole name is
-// there in each copy.
+// A revenue whose name is longer than its row ("TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO" above
+// "TAXA DE EXPEDIENTE"): read back from the PDF, no word of the three copies prints over another, and the
+// whole name is there in each copy.
 TEST_F(DamDocument, ALongRevenueNamePrintsOverNoOtherRowInAnyCopy) {
     RequireTools();
     constexpr int ReceitaLonga = 90011, ReceitaExpediente = 90012;
-    for (const auto& [id, nome] : {std::pair{ReceitaLonga, "TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO"},
-                                   std::pair{ReceitaExpediente, "TAXA DE EXPEDIENTE"}})
-        T::Exec("update or insert into tb_receita (id_receita, descricao, valor, possui_teto) values (:id, :descricao, "
+    for (const auto& [id, nome] :
+         {std::pair{ReceitaLonga, "TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO"},
+          std::pair{ReceitaExpediente, "TAXA DE EXPEDIENTE"}})
+        T::Exec("update or insert into tb_receita (id_receita, descricao, valor, possui_teto) values (:id, "
+                ":descricao, "
                 "0, 'N') matching (id_receita)",
                 {TValue(id), TValue(std::string(nome))});
     RDam dam = Slip(91081);

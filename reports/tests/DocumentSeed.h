@@ -35,12 +35,12 @@ struct RDam {
     int Tipo = 1;
     int Documento = 0;
     std::string Status = "A";
-    std::string CodigoBarras;      // empty: null
+    std::string CodigoBarras; // empty: null
     std::string LinhaDigitavel;
-    std::string Pix;               // empty: null
+    std::string Pix; // empty: null
     int Parcela = 0, Parcelas = 1;
     std::string Valor = "150.00";
-    std::string Multa, Juros, MultaAplicada;   // empty: null
+    std::string Multa, Juros, MultaAplicada; // empty: null
     std::string Observacao;
     // (revenue id, value kind, reference, value) per slot 1..5; revenue 0 leaves the slot empty.
     struct RRec {
@@ -60,19 +60,22 @@ void ComCodigos(RDam& ADam, const Zuv::Dam::Testing::RConvenioArrecadacao& AConv
 // The text of the first printed item of that name, "<none>" when none printed.
 std::string Text(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
 // The texts of every printed item of that name, in page order.
-std::vector<std::string> Texts(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
+std::vector<std::string> Texts(const Platform::Report::TPreparedReportPtr& AReport,
+                               const std::string& AObject);
 std::size_t Count(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
 // The pages (from 0) on which the items of that name printed, once per item.
-std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
+std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport,
+                                 const std::string& AObject);
 
 // The printed texts whose lines cross the place of an item of that name on its page (the lines of a text, the
 // whole of a barcode or QR code), as "name@page" from page 1.
-std::vector<std::string> Crossing(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
+std::vector<std::string> Crossing(const Platform::Report::TPreparedReportPtr& AReport,
+                                  const std::string& AObject);
 
 // The text pdftotext reads from a PDF.
 std::string PdfText(const std::string& APdf);
-// The pages of a printed PDF with the codes read back from them; a test failure names every page whose barcodes,
-// typed lines and Pix texts are not sound or do not agree with each other.
+// The pages of a printed PDF with the codes read back from them; a test failure names every page whose
+// barcodes, typed lines and Pix texts are not sound or do not agree with each other.
 std::vector<Zuv::Dam::Testing::RPaginaPdf> PdfCodes(const std::string& APdf);
 // The values sorted, and sorted without repeats, for comparing what a page carries with what a test stored.
 std::vector<std::string> Sorted(std::vector<std::string> AValues);
@@ -80,4 +83,4 @@ std::vector<std::string> Distinct(std::vector<std::string> AValues);
 // Fails the test when poppler-utils or zbar-tools are missing.
 void RequireTools();
 
-}
+} // namespace DocumentSeed

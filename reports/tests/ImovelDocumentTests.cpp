@@ -19,22 +19,36 @@ constexpr int Primeira = 93501, Atual = 93502, Edificado = 93503;
 
 // The building factor columns with their captions, in the card's order.
 const std::vector<std::pair<std::string, std::string>> FatoresEdificacao = {
-    {"fe_car", "Caracterização"}, {"fe_rev", "Revestimento Externo"}, {"fe_pis", "Piso"}, {"fe_for", "Forro"},
-    {"fe_cob", "Cobertura"}, {"fe_san", "Instalação Sanitária"}, {"fe_pos", "Posição"},
-    {"fe_tip", "Tipo Construção"}, {"fe_est", "Estrutura"}, {"fe_con", "Estado de Conservação"},
-    {"fe_ele", "Instalação Elétrica"}, {"fe_fac", "Fachada"}};
+    {"fe_car", "Caracterização"},
+    {"fe_rev", "Revestimento Externo"},
+    {"fe_pis", "Piso"},
+    {"fe_for", "Forro"},
+    {"fe_cob", "Cobertura"},
+    {"fe_san", "Instalação Sanitária"},
+    {"fe_pos", "Posição"},
+    {"fe_tip", "Tipo Construção"},
+    {"fe_est", "Estrutura"},
+    {"fe_con", "Estado de Conservação"},
+    {"fe_ele", "Instalação Elétrica"},
+    {"fe_fac", "Fachada"}};
 
-void InsertImovel(int AId, int ACodigo, int ASequencial, const std::string& AData, const std::string& AUsuario) {
-    T::Exec("insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
-            "inscricao_quadra, inscricao_lote, inscricao_unidade, id_proprietario, proprietario_tipo, "
-            "proprietario_cpf_cnpj, proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, "
-            "logradouro_id_bairro, correspondencia_id, correspondencia_id_bairro, correspondencia_cep, area_terreno, "
-            "area_unidade, su_calcamento, su_iluminacao, su_limpeza, su_agua, su_coleta_lixo, su_esgoto, su_sarjeta, "
-            "su_galeria_pluvial, su_telefone, su_fossa, su_poco, fator_ocupacao, data, usuario) values (:id, "
-            ":codigo, :sequencial, 'I', 'N', 1, 2, 3, 4, 5, :dono, 'F', '52998224725', 'Maria José Simões', 93501, 1, "
-            "'45', 1, 1, 1, '49010020', 360, 120, 'S', 'S', 'N', 'S', 'S', 'N', 'N', 'N', 'N', 'S', 'N', 93501, "
-            "cast(:data as timestamp), :usuario)",
-            {TValue(AId), TValue(ACodigo), TValue(ASequencial), TValue(Contribuinte), TValue(AData), TValue(AUsuario)});
+void InsertImovel(int AId, int ACodigo, int ASequencial, const std::string& AData,
+                  const std::string& AUsuario) {
+    T::Exec(
+        "insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
+        "inscricao_quadra, inscricao_lote, inscricao_unidade, id_proprietario, proprietario_tipo, "
+        "proprietario_cpf_cnpj, proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, "
+        "logradouro_id_bairro, correspondencia_id, correspondencia_id_bairro, correspondencia_cep, "
+        "area_terreno, "
+        "area_unidade, su_calcamento, su_iluminacao, su_limpeza, su_agua, su_coleta_lixo, su_esgoto, "
+        "su_sarjeta, "
+        "su_galeria_pluvial, su_telefone, su_fossa, su_poco, fator_ocupacao, data, usuario) values (:id, "
+        ":codigo, :sequencial, 'I', 'N', 1, 2, 3, 4, 5, :dono, 'F', '52998224725', 'Maria José Simões', "
+        "93501, 1, "
+        "'45', 1, 1, 1, '49010020', 360, 120, 'S', 'S', 'N', 'S', 'S', 'N', 'N', 'N', 'N', 'S', 'N', 93501, "
+        "cast(:data as timestamp), :usuario)",
+        {TValue(AId), TValue(ACodigo), TValue(ASequencial), TValue(Contribuinte), TValue(AData),
+         TValue(AUsuario)});
 }
 
 class ImovelDocuments : public TDocumentTest {
@@ -43,11 +57,13 @@ protected:
         TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
-            T::Exec("update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (93501, "
-                    "'ZONA CENTRAL') matching (id_fator_localizacao)");
+            T::Exec(
+                "update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (93501, "
+                "'ZONA CENTRAL') matching (id_fator_localizacao)");
             T::Exec("delete from ti_fator_itens where id_item = 93501");
-            T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 93501, min(fator), "
-                    "93507, 'Alvenaria' from ti_fator");
+            T::Exec(
+                "insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 93501, min(fator), "
+                "93507, 'Alvenaria' from ti_fator");
             T::Exec("update or insert into tb_isencao (id_isencao, descricao) values (935, 'Aposentado') "
                     "matching (id_isencao)");
             InsertImovel(Primeira, 93501, 1, "2020-01-10 08:00:00", "CADASTRO");
@@ -55,17 +71,19 @@ protected:
             InsertImovel(Edificado, 93503, 1, "2021-02-02 09:00:00", "CADASTRO");
             std::string sets;
             for (const char* column :
-                 {"fator_caracterizacao", "fator_revestimento_externo", "fator_piso", "fator_forro", "fator_cobertura",
-                  "fator_instalacao_sanitaria", "fator_posicao", "fator_tipo_construcao", "fator_estrutura",
-                  "fator_estado_conservacao", "fator_instalacao_eletrica", "fator_fachada"})
+                 {"fator_caracterizacao", "fator_revestimento_externo", "fator_piso", "fator_forro",
+                  "fator_cobertura", "fator_instalacao_sanitaria", "fator_posicao", "fator_tipo_construcao",
+                  "fator_estrutura", "fator_estado_conservacao", "fator_instalacao_eletrica",
+                  "fator_fachada"})
                 sets += std::string(sets.empty() ? "" : ", ") + column + " = 93501";
-            T::Exec("update tb_imovel set " + sets + ", id_isencao = 935 where id = :id", {TValue(Edificado)});
+            T::Exec("update tb_imovel set " + sets + ", id_isencao = 935 where id = :id",
+                    {TValue(Edificado)});
             seeded = true;
         }
     }
 };
 
-}
+} // namespace
 
 TEST_F(ImovelDocuments, TheCardPrintsPlaceholdersForMissingBuildingFactorsAndTheItemsWhenSet) {
     FPrinter.ImprimirBCI(Atual, TDocumentOutput::Preview());
@@ -117,9 +135,9 @@ TEST_F(ImovelDocuments, TheLaunchersCheckTheirKeysBeforeReadingAnything) {
         void (*Launch)(int);
         std::string Key, Object;
     };
-    const std::vector<Case> cases = {{&Zuv::Reports::TFuncoesImovel::ImprimirBCI, "LAN_IMO_BCI", "mBciTitulo"},
-                                     {&Zuv::Reports::TFuncoesImovel::ImprimirRequerimentoIsencao, "LAN_IMO_ISE",
-                                      "mIseTitulo"}};
+    const std::vector<Case> cases = {
+        {&Zuv::Reports::TFuncoesImovel::ImprimirBCI, "LAN_IMO_BCI", "mBciTitulo"},
+        {&Zuv::Reports::TFuncoesImovel::ImprimirRequerimentoIsencao, "LAN_IMO_ISE", "mIseTitulo"}};
     for (const Case& c : cases) {
         T::LoginAs("FISCAL7", {"REL_IMO_BAIR"});
         EXPECT_THROW(c.Launch(Edificado), Zuv::App::EPermissionDenied) << c.Key;

@@ -9,7 +9,8 @@ TEST(ImprimirAlvaraPresenter, OnShowTheCallersPermitChoiceStaysAndTheSlipBecomes
     struct Case {
         std::string Alvara, Dam, EsperadoAlvara;
     };
-    for (const Case& c : {Case{"", "N", "S"}, Case{"N", "N", "N"}, Case{"S", "", "S"}, Case{"n - Não", "N", "N"}}) {
+    for (const Case& c :
+         {Case{"", "N", "S"}, Case{"N", "N", "N"}, Case{"S", "", "S"}, Case{"n - Não", "N", "N"}}) {
         TImprimirAlvaraPresenter presenter;
         RImprimirAlvaraCampos campos;
         campos.Alvara = c.Alvara, campos.Dam = c.Dam, campos.Foco = C::ck_vias_dam;
@@ -37,7 +38,8 @@ TEST(ImprimirAlvaraPresenter, EnterWalksTheControlsAndSkipsADisabledSlipChoice) 
 
 TEST(ImprimirAlvaraPresenter, TheCombosKeepOnlyTheLetterSOrN) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"S", "S"}, {"s", "S"}, {"S - Sim", "S"}, {"N - Não", "N"}, {"n", "N"}, {"X", ""}, {"", ""}, {" S", ""}};
+        {"S", "S"}, {"s", "S"}, {"S - Sim", "S"}, {"N - Não", "N"},
+        {"n", "N"}, {"X", ""},  {"", ""},         {" S", ""}};
     for (const auto& [texto, esperado] : cases)
         EXPECT_EQ(TImprimirAlvaraPresenter::Normalizar(texto), esperado) << texto;
 }
@@ -47,7 +49,8 @@ TEST(ImprimirAlvaraPresenter, EmitirDisablesTheButtonAndReturnsTheThreeChoices) 
         std::string Alvara, Dam;
         bool Vias;
     };
-    for (const Case& c : {Case{"S", "S", true}, Case{"N", "S", false}, Case{"S", "N", false}, Case{"N", "N", true}}) {
+    for (const Case& c :
+         {Case{"S", "S", true}, Case{"N", "S", false}, Case{"S", "N", false}, Case{"N", "N", true}}) {
         TImprimirAlvaraPresenter presenter;
         RImprimirAlvaraCampos campos;
         campos.Alvara = c.Alvara, campos.Dam = c.Dam, campos.ViasSeparadas = c.Vias;

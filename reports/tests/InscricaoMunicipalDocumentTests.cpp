@@ -22,13 +22,15 @@ protected:
         TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
-            T::Exec("update tb_contribuinte set inscricao_municipal = '4711', nome_fantasia = 'Ação Informática' "
-                    "where id_contribuinte = :id",
-                    {TValue(Contribuinte)});
-            T::Exec("insert into tb_contribuinte (id_contribuinte, tipo, cpf_cnpj, nome, cep, endereco_numero, "
-                    "id_logradouro, id_bairro, regime_tributacao, id_servico, status) values (:id, 'F', "
-                    "'52998224725', 'João Simões', '49000000', '7', 1, 1, 7, 90001, '02')",
-                    {TValue(Pessoa)});
+            T::Exec(
+                "update tb_contribuinte set inscricao_municipal = '4711', nome_fantasia = 'Ação Informática' "
+                "where id_contribuinte = :id",
+                {TValue(Contribuinte)});
+            T::Exec(
+                "insert into tb_contribuinte (id_contribuinte, tipo, cpf_cnpj, nome, cep, endereco_numero, "
+                "id_logradouro, id_bairro, regime_tributacao, id_servico, status) values (:id, 'F', "
+                "'52998224725', 'João Simões', '49000000', '7', 1, 1, 7, 90001, '02')",
+                {TValue(Pessoa)});
             const struct {
                 int Id;
                 const char *Cnae, *Denominacao, *Principal;
@@ -36,7 +38,8 @@ protected:
                          {93602, "9511-8/00", "Reparação e manutenção de computadores", "N"},
                          {93603, "4751-2/01", "Comércio varejista de informática", "N"}};
             for (const auto& c : cnaes)
-                T::Exec("insert into tb_contribuinte_cnae (id, contribuinte_id, cnae, denominacao, principal) values "
+                T::Exec("insert into tb_contribuinte_cnae (id, contribuinte_id, cnae, denominacao, "
+                        "principal) values "
                         "(:id, :c, :cnae, :d, :p)",
                         {TValue(c.Id), TValue(Contribuinte), TValue(std::string(c.Cnae)),
                          TValue(std::string(c.Denominacao)), TValue(std::string(c.Principal))});
@@ -45,7 +48,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(InscricaoMunicipalDocument, ACompanyPrintsItsActivitiesAndTheNoticeAPersonDoesNot) {
     FPrinter.ImprimirInscricaoMunicipal(Contribuinte, TDocumentOutput::Preview());

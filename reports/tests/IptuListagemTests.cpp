@@ -17,35 +17,44 @@ using Zuv::Reports::TFuncoesImovel;
 namespace T = Zuv::Reports::Testing;
 
 constexpr int Lote = 95001, LoteSemIsentos = 95002;
-constexpr int FatorBase = 95100;   // one item per factor, FatorBase + its position; item codes from 10
+constexpr int FatorBase = 95100; // one item per factor, FatorBase + its position; item codes from 10
 
 struct RImovelSeed {
     int Id;
     int Quadra, LoteInscricao;
     const char* Proprietario;
-    const char* Status;   // of its assessment in the batch
+    const char* Status; // of its assessment in the batch
     bool Edificacao;
 };
-const RImovelSeed Imoveis[] = {{95001, 1, 1, "Carlos Dias", "E", true},
-                               {95002, 1, 2, "Ana Lima", "E", false},
-                               {95003, 2, 1, "Bruno O'Neil", "Z", true},
-                               {95004, 2, 2, "Davi Cancelado", "C", true},
-                               {95005, 2, 3, "Elisa Rocha", "E", true},
-                               {95006, 2, 4, "Fábio Processado", "P", true}};
+const RImovelSeed Imoveis[] = {
+    {95001, 1, 1, "Carlos Dias", "E", true},  {95002, 1, 2, "Ana Lima", "E", false},
+    {95003, 2, 1, "Bruno O'Neil", "Z", true}, {95004, 2, 2, "Davi Cancelado", "C", true},
+    {95005, 2, 3, "Elisa Rocha", "E", true},  {95006, 2, 4, "Fábio Processado", "P", true}};
 
-// The 22 factors with the property's column of each: the ten of the land first, then the twelve of the building.
-const char* const Fatores[][2] = {
-    {"FT_OCU", "fator_ocupacao"},       {"FT_TOP", "fator_topografia"},
-    {"FT_SIT", "fator_situacao_terreno"}, {"FT_PED", "fator_pedologia"},
-    {"FT_UTI", "fator_utilizacao"},     {"FT_PAT", "fator_patrimonio"},
-    {"FT_ISE_IPTU", "fator_isento_iptu"}, {"FT_ISE_TSU", "fator_isento_tsu"},
-    {"FT_USO", "fator_uso_imovel"},     {"FT_LIM", "fator_limitacao"},
-    {"FE_CAR", "fator_caracterizacao"}, {"FE_REV", "fator_revestimento_externo"},
-    {"FE_PIS", "fator_piso"},           {"FE_FOR", "fator_forro"},
-    {"FE_COB", "fator_cobertura"},      {"FE_SAN", "fator_instalacao_sanitaria"},
-    {"FE_POS", "fator_posicao"},        {"FE_TIP", "fator_tipo_construcao"},
-    {"FE_EST", "fator_estrutura"},      {"FE_CON", "fator_estado_conservacao"},
-    {"FE_ELE", "fator_instalacao_eletrica"}, {"FE_FAC", "fator_fachada"}};
+// The 22 factors with the property's column of each: the ten of the land first, then the twelve of the
+// building.
+const char* const Fatores[][2] = {{"FT_OCU", "fator_ocupacao"},
+                                  {"FT_TOP", "fator_topografia"},
+                                  {"FT_SIT", "fator_situacao_terreno"},
+                                  {"FT_PED", "fator_pedologia"},
+                                  {"FT_UTI", "fator_utilizacao"},
+                                  {"FT_PAT", "fator_patrimonio"},
+                                  {"FT_ISE_IPTU", "fator_isento_iptu"},
+                                  {"FT_ISE_TSU", "fator_isento_tsu"},
+                                  {"FT_USO", "fator_uso_imovel"},
+                                  {"FT_LIM", "fator_limitacao"},
+                                  {"FE_CAR", "fator_caracterizacao"},
+                                  {"FE_REV", "fator_revestimento_externo"},
+                                  {"FE_PIS", "fator_piso"},
+                                  {"FE_FOR", "fator_forro"},
+                                  {"FE_COB", "fator_cobertura"},
+                                  {"FE_SAN", "fator_instalacao_sanitaria"},
+                                  {"FE_POS", "fator_posicao"},
+                                  {"FE_TIP", "fator_tipo_construcao"},
+                                  {"FE_EST", "fator_estrutura"},
+                                  {"FE_CON", "fator_estado_conservacao"},
+                                  {"FE_ELE", "fator_instalacao_eletrica"},
+                                  {"FE_FAC", "fator_fachada"}};
 
 void SeedIptu() {
     T::Exec("update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (95001, "
@@ -56,21 +65,24 @@ void SeedIptu() {
                 ":descricao)",
                 {TValue(FatorBase + static_cast<int>(i)), TValue(std::string(Fatores[i][0])),
                  TValue(10 + static_cast<int>(i)), TValue("Item " + std::string(Fatores[i][0]))});
-    T::Exec("update or insert into tb_parametros_imovel_iptu (data_exercicio, data_vencimento_cota_unica, "
-            "data_vencimento_1a_parcela, exercicio_encerrado, desconto_cota_unica, valor_m2_terreno, "
-            "valor_minimo_iptu, valor_tcc, valor_tip, valor_tlp, tipo_aliquota_iptu, formula_vvt, formula_vve, "
-            "formula_vvi, formula_iptu, formula_tcl, formula_tcc, formula_tip, formula_tlp) values (date "
-            "'2022-01-01', date '2022-03-10', date '2022-04-10', 'N', 10, 25.5, 30, 0.01, 0.02, 0.03, 'U', "
-            "'VVT := 1;', 'VVE := 2;', 'VVI := VVT + VVE;', 'IPTU := VVI * 0.01;', 'TCL := 5;', 'TCC := 6;', "
-            "'TIP := 7;', 'TLP := 8;') matching (data_exercicio)");
+    T::Exec(
+        "update or insert into tb_parametros_imovel_iptu (data_exercicio, data_vencimento_cota_unica, "
+        "data_vencimento_1a_parcela, exercicio_encerrado, desconto_cota_unica, valor_m2_terreno, "
+        "valor_minimo_iptu, valor_tcc, valor_tip, valor_tlp, tipo_aliquota_iptu, formula_vvt, formula_vve, "
+        "formula_vvi, formula_iptu, formula_tcl, formula_tcc, formula_tip, formula_tlp) values (date "
+        "'2022-01-01', date '2022-03-10', date '2022-04-10', 'N', 10, 25.5, 30, 0.01, 0.02, 0.03, 'U', "
+        "'VVT := 1;', 'VVE := 2;', 'VVI := VVT + VVE;', 'IPTU := VVI * 0.01;', 'TCL := 5;', 'TCC := 6;', "
+        "'TIP := 7;', 'TLP := 8;') matching (data_exercicio)");
     T::Exec("delete from tb_dam where id_dam between 95100 and 95199");
     T::Exec("delete from tb_iptu_lancamentos where id_lote in (95001, 95002)");
     T::Exec("delete from tb_iptu_lotes where id_lote in (95001, 95002)");
     // The batch's range leaves its setor, quadra, lote and unidade parts unset at one end.
-    T::Exec("insert into tb_iptu_lotes (id_lote, descricao, data_lancamento, data_vencimento_cota_unica, "
-            "faixa_inicial_distrito, faixa_final_distrito, faixa_final_setor, faixa_final_quadra, status, "
-            "status_datahora, status_usuario, data_exercicio) values (95001, 'LOTE LISTAGENS', date '2022-02-01', "
-            "date '2022-03-10', 1, 1, 2, 9, 'N', timestamp '2022-02-01 09:00:00', 'teste', date '2022-01-01')");
+    T::Exec(
+        "insert into tb_iptu_lotes (id_lote, descricao, data_lancamento, data_vencimento_cota_unica, "
+        "faixa_inicial_distrito, faixa_final_distrito, faixa_final_setor, faixa_final_quadra, status, "
+        "status_datahora, status_usuario, data_exercicio) values (95001, 'LOTE LISTAGENS', date "
+        "'2022-02-01', "
+        "date '2022-03-10', 1, 1, 2, 9, 'N', timestamp '2022-02-01 09:00:00', 'teste', date '2022-01-01')");
     T::Exec("insert into tb_iptu_lotes (id_lote, descricao, data_lancamento, data_vencimento_cota_unica, "
             "faixa_inicial_distrito, faixa_final_distrito, status, status_datahora, status_usuario, "
             "data_exercicio) values (95002, 'SEM ISENTOS', date '2022-02-01', date '2022-03-10', 1, 1, 'N', "
@@ -81,35 +93,52 @@ void SeedIptu() {
         std::string colunas, valores;
         for (std::size_t i = 0; i < std::size(Fatores); ++i) {
             colunas += std::string(", ") + Fatores[i][1];
-            valores += (i >= 10 && !im.Edificacao) ? std::string(", null") : ", " + std::to_string(FatorBase + i);
+            valores +=
+                (i >= 10 && !im.Edificacao) ? std::string(", null") : ", " + std::to_string(FatorBase + i);
         }
         T::Exec(
-            "insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
+            "insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, "
+            "inscricao_setor, "
             "inscricao_quadra, inscricao_lote, inscricao_unidade, proprietario_tipo, proprietario_cpf_cnpj, "
-            "proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, logradouro_id_bairro, "
-            "correspondencia_id, correspondencia_id_bairro, area_terreno, area_unidade, area_total_edificacao, "
-            "qtd_pavimentos_edificacao, testada_imovel, id_isencao, su_calcamento, su_iluminacao, su_limpeza, "
-            "su_agua, su_coleta_lixo, su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, su_poco, "
-            "data, usuario" + colunas + ") values (:id, :id, 1, 'I', 'N', 1, 1, :quadra, :lote, 1, 'F', "
-            "'52998224725', :nome, 95001, 1, '10', 1, 1, 1, 300, 80, 95.5, 2, 12, :isencao, 'S', 'N', 'S', 'S', "
-            "'S', 'N', 'S', 'N', 'N', 'N', 'N', timestamp '2022-01-05 10:00:00', 'cadastro'" + valores + ")",
+            "proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, "
+            "logradouro_id_bairro, "
+            "correspondencia_id, correspondencia_id_bairro, area_terreno, area_unidade, "
+            "area_total_edificacao, "
+            "qtd_pavimentos_edificacao, testada_imovel, id_isencao, su_calcamento, su_iluminacao, "
+            "su_limpeza, "
+            "su_agua, su_coleta_lixo, su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, "
+            "su_poco, "
+            "data, usuario" +
+                colunas +
+                ") values (:id, :id, 1, 'I', 'N', 1, 1, :quadra, :lote, 1, 'F', "
+                "'52998224725', :nome, 95001, 1, '10', 1, 1, 1, 300, 80, 95.5, 2, 12, :isencao, 'S', 'N', "
+                "'S', 'S', "
+                "'S', 'N', 'S', 'N', 'N', 'N', 'N', timestamp '2022-01-05 10:00:00', 'cadastro'" +
+                valores + ")",
             {TValue(im.Id), TValue(im.Quadra), TValue(im.LoteInscricao), TValue(std::string(im.Proprietario)),
              std::string(im.Status) == "Z" ? TValue(2) : TValue()});
         const int lanc = im.Id;
-        T::Exec("insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
-                "id_imovel, sequencial_processamento, qtd_parcelas, isento_iptu, isento_tsu, vvt_valor, vve_valor, "
-                "vvi_valor, iptu_valor, iptu_valor_original, tcl_valor, tcc_valor, tip_valor, tlp_valor, "
-                "iptu_valor_total, iptu_formula, iptu_variaveis, vvi_formula, vvi_variaveis) values (:id, :status, "
-                "timestamp '2022-02-02 14:30:15', 'teste', 95001, :imovel, :seq, :parcelas, 'N', 'N', 1000, 500, "
-                "1500, :iptu, :original, 5, 6, 7, 8, :total, 'IPTU := VVI * 0.01;', 'VVI=1500', 'VVI := VVT + VVE;', "
-                "'VVT=1000 VVE=500')",
-                {TValue(lanc), TValue(std::string(im.Status)), TValue(im.Id), TValue(++k), TValue(k % 2 ? 0 : 2),
-                 TValue(std::string(k == 1 ? "30" : "15")), TValue(std::string(k == 1 ? "15" : "15")),
-                 TValue(std::string(k == 1 ? "56" : "41"))});
+        T::Exec(
+            "insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, "
+            "id_lote, "
+            "id_imovel, sequencial_processamento, qtd_parcelas, isento_iptu, isento_tsu, vvt_valor, "
+            "vve_valor, "
+            "vvi_valor, iptu_valor, iptu_valor_original, tcl_valor, tcc_valor, tip_valor, tlp_valor, "
+            "iptu_valor_total, iptu_formula, iptu_variaveis, vvi_formula, vvi_variaveis) values (:id, "
+            ":status, "
+            "timestamp '2022-02-02 14:30:15', 'teste', 95001, :imovel, :seq, :parcelas, 'N', 'N', 1000, 500, "
+            "1500, :iptu, :original, 5, 6, 7, 8, :total, 'IPTU := VVI * 0.01;', 'VVI=1500', 'VVI := VVT + "
+            "VVE;', "
+            "'VVT=1000 VVE=500')",
+            {TValue(lanc), TValue(std::string(im.Status)), TValue(im.Id), TValue(++k), TValue(k % 2 ? 0 : 2),
+             TValue(std::string(k == 1 ? "30" : "15")), TValue(std::string(k == 1 ? "15" : "15")),
+             TValue(std::string(k == 1 ? "56" : "41"))});
     }
-    // A newer assessment of the processed property in the other batch: only it counts in the preview's summary.
-    T::Exec("insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
-            "id_imovel) values (95007, 'N', timestamp '2022-02-03 08:00:00', 'teste', 95002, 95006)");
+    // A newer assessment of the processed property in the other batch: only it counts in the preview's
+    // summary.
+    T::Exec(
+        "insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
+        "id_imovel) values (95007, 'N', timestamp '2022-02-03 08:00:00', 'teste', 95002, 95006)");
     // The exercise's rule tables and factor values.
     T::Exec("delete from tb_iptu_regra_previo where data = date '2022-01-01'");
     T::Exec("insert into tb_iptu_regra_previo (id, data, valor_iptu1, valor_iptu2) values (95001, date "
@@ -122,10 +151,12 @@ void SeedIptu() {
     T::Exec("insert into tb_iptu_regra_aliquota (id, data, id_item, aliquota, valor_venal_minimo, "
             "valor_venal_maximo) values (95002, date '2022-01-01', 95100, 2.5, 0, 50000)");
     T::Exec("delete from tb_iptu_regra_parcelas where data = date '2022-01-01'");
-    T::Exec("insert into tb_iptu_regra_parcelas (id, data, qtd_parcelas, valor_iptu_minimo, valor_iptu_maximo) "
-            "values (95001, date '2022-01-01', 2, 100.01, 9999999)");
-    T::Exec("insert into tb_iptu_regra_parcelas (id, data, qtd_parcelas, valor_iptu_minimo, valor_iptu_maximo) "
-            "values (95002, date '2022-01-01', 1, 0, 100)");
+    T::Exec(
+        "insert into tb_iptu_regra_parcelas (id, data, qtd_parcelas, valor_iptu_minimo, valor_iptu_maximo) "
+        "values (95001, date '2022-01-01', 2, 100.01, 9999999)");
+    T::Exec(
+        "insert into tb_iptu_regra_parcelas (id, data, qtd_parcelas, valor_iptu_minimo, valor_iptu_maximo) "
+        "values (95002, date '2022-01-01', 1, 0, 100)");
     T::Exec("delete from tb_fator_valores where data = date '2022-01-01'");
     T::Exec("insert into tb_fator_valores (id, id_item, data, valor_fator) values (95001, 95100, date "
             "'2022-01-01', 1.2345)");
@@ -161,9 +192,9 @@ protected:
             SeedIptu();
             seeded = true;
         }
-        T::LoginAs("iptu_listagens", {"LAN_IPTU_LOTE_IMP_PROT", "LAN_IPTU_LOTE_IMP_IMOB", "LAN_IPTU_LOTE_IMP_PROP",
-                                      "LAN_IPTU_LOTE_IMP_BAIX", "LAN_IPTU_LANC_IMP_MEMO", "PAR_IPTU_IMP",
-                                      "LAN_IPTU_IMP_PREV"});
+        T::LoginAs("iptu_listagens",
+                   {"LAN_IPTU_LOTE_IMP_PROT", "LAN_IPTU_LOTE_IMP_IMOB", "LAN_IPTU_LOTE_IMP_PROP",
+                    "LAN_IPTU_LOTE_IMP_BAIX", "LAN_IPTU_LANC_IMP_MEMO", "PAR_IPTU_IMP", "LAN_IPTU_IMP_PREV"});
     }
 };
 
@@ -174,7 +205,9 @@ TEST_F(IptuListagens, EachBatchListingReadsItsStatusesAndPrintsTheRangeWithUnset
         std::vector<std::string> Linhas;
     };
     const std::vector<Caso> casos = {
-        {&TFuncoesImovel::ImprimirProtocoloEntrega, "mProprietario", {"Carlos Dias", "Ana Lima", "Elisa Rocha"}},
+        {&TFuncoesImovel::ImprimirProtocoloEntrega,
+         "mProprietario",
+         {"Carlos Dias", "Ana Lima", "Elisa Rocha"}},
         {&TFuncoesImovel::ImprimirCadastroImobiliario,
          "mProprietario",
          {"Carlos Dias", "Ana Lima", "Bruno O'Neil", "Elisa Rocha", "Fábio Processado"}},
@@ -182,7 +215,9 @@ TEST_F(IptuListagens, EachBatchListingReadsItsStatusesAndPrintsTheRangeWithUnset
          "mProprietario",
          {"Ana Lima", "Bruno O'Neil", "Carlos Dias", "Elisa Rocha", "Fábio Processado"}},
         {&TFuncoesImovel::ImprimirImoveisIsentos, "mProprietario", {"Bruno O'Neil"}},
-        {&TFuncoesImovel::ImprimirRelatorioBaixas, "mCota", {"COTA ÚNICA", "1a COTA", "COTA ÚNICA", "COTA ÚNICA", "1a COTA"}},
+        {&TFuncoesImovel::ImprimirRelatorioBaixas,
+         "mCota",
+         {"COTA ÚNICA", "1a COTA", "COTA ÚNICA", "COTA ÚNICA", "1a COTA"}},
     };
     for (const auto& c : casos) {
         c.Launcher(Lote);
@@ -198,9 +233,11 @@ TEST_F(IptuListagens, EachBatchListingReadsItsStatusesAndPrintsTheRangeWithUnset
 }
 
 TEST_F(IptuListagens, AUserNameWithAQuotePrintsAsTyped) {
-    T::LoginAs("iptu_d'avila", {"LAN_IPTU_LOTE_IMP_PROT", "LAN_IPTU_LOTE_IMP_IMOB", "LAN_IPTU_LOTE_IMP_BAIX"});
-    for (auto launcher : {&TFuncoesImovel::ImprimirProtocoloEntrega, &TFuncoesImovel::ImprimirCadastroImobiliario,
-                          &TFuncoesImovel::ImprimirRelatorioBaixas}) {
+    T::LoginAs("iptu_d'avila",
+               {"LAN_IPTU_LOTE_IMP_PROT", "LAN_IPTU_LOTE_IMP_IMOB", "LAN_IPTU_LOTE_IMP_BAIX"});
+    for (auto launcher :
+         {&TFuncoesImovel::ImprimirProtocoloEntrega, &TFuncoesImovel::ImprimirCadastroImobiliario,
+          &TFuncoesImovel::ImprimirRelatorioBaixas}) {
         FShown.Reports.clear();
         launcher(Lote);
         auto report = Last();
@@ -232,7 +269,8 @@ TEST_F(IptuListagens, TheRegisterPrintsTwoDigitFactorCodesAndAHashForAMissingBui
 }
 
 TEST_F(IptuListagens, TheReceiptAndTheRollRestartPageNumbersPerBlockAndCountTheirAssessments) {
-    for (auto launcher : {&TFuncoesImovel::ImprimirProtocoloEntrega, &TFuncoesImovel::ImprimirRelatorioBaixas}) {
+    for (auto launcher :
+         {&TFuncoesImovel::ImprimirProtocoloEntrega, &TFuncoesImovel::ImprimirRelatorioBaixas}) {
         launcher(Lote);
         auto report = Last();
         ASSERT_TRUE(report);
@@ -242,7 +280,8 @@ TEST_F(IptuListagens, TheReceiptAndTheRollRestartPageNumbersPerBlockAndCountThei
         ASSERT_EQ(quebras.size(), 2u);
         EXPECT_EQ(quebras[0], "Distrito: 1    Setor: 1    Quadra: 1    1 (1)");
         EXPECT_EQ(quebras[1], "Distrito: 1    Setor: 1    Quadra: 2    1 (1)");
-        EXPECT_EQ(Texts(report, "mQuantidade"), (std::vector<std::string>{"* Quantidade: 2", "* Quantidade: 1"}));
+        EXPECT_EQ(Texts(report, "mQuantidade"),
+                  (std::vector<std::string>{"* Quantidade: 2", "* Quantidade: 1"}));
         EXPECT_EQ(Paginas(report, "mQuantidade"), (std::vector<std::size_t>{0, 1}));
     }
     // The roll's slip lines: six-digit ids, without the cancelled slip.
@@ -267,8 +306,9 @@ TEST_F(IptuListagens, RefusalsWarningsAndUnknownBatchesPrintNothing) {
     EXPECT_THROW(TFuncoesImovel::ImprimirRelatorioProprietario(95999), Vantrel::Core::EBusinessException);
 
     T::LoginAs("iptu_sem_listagens", {"LAN_IPTU_LOTE_IMP_PROP"});
-    for (auto launcher : {&TFuncoesImovel::ImprimirProtocoloEntrega, &TFuncoesImovel::ImprimirCadastroImobiliario,
-                          &TFuncoesImovel::ImprimirImoveisIsentos, &TFuncoesImovel::ImprimirRelatorioBaixas})
+    for (auto launcher :
+         {&TFuncoesImovel::ImprimirProtocoloEntrega, &TFuncoesImovel::ImprimirCadastroImobiliario,
+          &TFuncoesImovel::ImprimirImoveisIsentos, &TFuncoesImovel::ImprimirRelatorioBaixas})
         EXPECT_ANY_THROW(launcher(Lote));
     EXPECT_TRUE(FShown.Reports.empty());
 }
@@ -329,7 +369,8 @@ TEST_F(IptuListagens, TheParametersPrintTheGeneralRatesAndUnsetDueDatesAsHashes)
     EXPECT_EQ(Count(report, "mFatorAliquotaRot"), 0u);
     EXPECT_EQ(Texts(report, "mParcelas"), (std::vector<std::string>{"1", "2"}));
     const auto tipos = Texts(report, "mSecaoTipoFator");
-    EXPECT_EQ(tipos, (std::vector<std::string>{"INFORMAÇÕES GERAIS DO TERRENO", "INFORMAÇÕES SOBRE A EDIFICAÇÃO"}));
+    EXPECT_EQ(tipos,
+              (std::vector<std::string>{"INFORMAÇÕES GERAIS DO TERRENO", "INFORMAÇÕES SOBRE A EDIFICAÇÃO"}));
     EXPECT_NE(std::find(Texts(report, "mValorFator").begin(), Texts(report, "mValorFator").end(), "1,2345"),
               Texts(report, "mValorFator").end());
     EXPECT_EQ(Text(report, "mFormulaTLP"), "TLP := 8;");
@@ -338,10 +379,12 @@ TEST_F(IptuListagens, TheParametersPrintTheGeneralRatesAndUnsetDueDatesAsHashes)
               Texts(report, "mLocalizacaoValor").end());
 
     // Rate kind "F": the rates per factor item, with the factor.
-    T::Exec("update tb_parametros_imovel_iptu set tipo_aliquota_iptu = 'F' where data_exercicio = date '2022-01-01'");
+    T::Exec("update tb_parametros_imovel_iptu set tipo_aliquota_iptu = 'F' where data_exercicio = date "
+            "'2022-01-01'");
     TFuncoesImovel::ImprimirParametrosIPTU(Platform::Rtl::EncodeDate(2022, 1, 1));
     auto porFator = Last();
-    T::Exec("update tb_parametros_imovel_iptu set tipo_aliquota_iptu = 'U' where data_exercicio = date '2022-01-01'");
+    T::Exec("update tb_parametros_imovel_iptu set tipo_aliquota_iptu = 'U' where data_exercicio = date "
+            "'2022-01-01'");
     ASSERT_TRUE(porFator);
     EXPECT_EQ(Texts(porFator, "mAliquota"), std::vector<std::string>{"2,50 %"});
     EXPECT_EQ(Text(porFator, "mFatorAliquota").find(": Item FT_OCU") != std::string::npos, true)
@@ -358,9 +401,11 @@ TEST_F(IptuListagens, ThePreviewAlwaysHasSixStatusAndFourFeeRowsAndCountsTheLate
                                         "SEM PROCESSAMENTO"}));
     // The processed property's newer assessment (new) replaces it in the summary. Counts are "%2.0n": two
     // places wide.
-    EXPECT_EQ(Texts(report, "mQtdPrevioResumo"), (std::vector<std::string>{" 3", " 0", " 1", " 0", " 1", " 1"}));
+    EXPECT_EQ(Texts(report, "mQtdPrevioResumo"),
+              (std::vector<std::string>{" 3", " 0", " 1", " 0", " 1", " 1"}));
     EXPECT_EQ(Text(report, "mTotalPrevioResumo"), "138,00");
-    EXPECT_EQ(Texts(report, "mChavePrevioFaixa"), (std::vector<std::string>{"0,00 - 45,00", "45,01 - 100,00"}));
+    EXPECT_EQ(Texts(report, "mChavePrevioFaixa"),
+              (std::vector<std::string>{"0,00 - 45,00", "45,01 - 100,00"}));
     EXPECT_EQ(Texts(report, "mQtdPrevioFaixa"), (std::vector<std::string>{" 3", " 1"}));
     EXPECT_EQ(Text(report, "mSomaTotalPrevioFaixa"), "179,00");
     EXPECT_EQ(Texts(report, "mChavePrevioTSU"),

@@ -1,6 +1,6 @@
-// The IPTU booklet and payment slips on the test desktop's database: two issued assessments of one batch, at two
-// cartographic locations, with their slips; asserted on the prepared report, and the PDFs of the booklet and of the
-// slips of every model read back with their codes.
+// The IPTU booklet and payment slips on the test desktop's database: two issued assessments of one batch, at
+// two cartographic locations, with their slips; asserted on the prepared report, and the PDFs of the booklet
+// and of the slips of every model read back with their codes.
 #include <filesystem>
 #include <map>
 #include "DocumentSeed.h"
@@ -22,33 +22,41 @@ namespace {
 
 constexpr int Lote = 97001, LancA = 97001, LancB = 97002, ImovelA = 97001, ImovelB = 97002;
 // The IPTU slips' agreement: segment 1, value kind 6, company 0456; no Pix.
-const Zuv::Dam::Testing::RConvenioArrecadacao ConvenioIptu{.Segmento = "1", .TipoValor = "6", .Empresa = "0456"};
+const Zuv::Dam::Testing::RConvenioArrecadacao ConvenioIptu{
+    .Segmento = "1", .TipoValor = "6", .Empresa = "0456"};
 
 void InsertImovelIptu(int AId, int AQuadra) {
     T::Exec("delete from tb_imovel where id = :id", {TValue(AId)});
-    T::Exec("insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
-            "inscricao_quadra, inscricao_lote, inscricao_unidade, proprietario_tipo, proprietario_cpf_cnpj, "
-            "proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, logradouro_id_bairro, "
-            "correspondencia_id, correspondencia_id_bairro, correspondencia_numero, correspondencia_cep, area_terreno, "
-            "area_unidade, testada_imovel, senha_web, su_calcamento, su_iluminacao, su_limpeza, su_agua, su_coleta_lixo, "
-            "su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, su_poco, fator_ocupacao, "
-            "fator_topografia, fator_situacao_terreno, fator_pedologia, fator_utilizacao, fator_patrimonio, "
-            "fator_isento_iptu, fator_isento_tsu, fator_uso_imovel, fator_limitacao, data, usuario) values (:id, :id, "
-            "1, 'I', 'N', 1, 1, :quadra, 1, 1, 'F', '52998224725', 'Maria José Simões', 97001, 1, '45', 1, 1, 1, "
-            "'12', '49010020', 300, 80, 12, 'AB12CD34EF', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', "
-            "97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, timestamp '2023-06-01 10:00:00', "
-            "'teste')",
-            {TValue(AId), TValue(AQuadra)});
+    T::Exec(
+        "insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
+        "inscricao_quadra, inscricao_lote, inscricao_unidade, proprietario_tipo, proprietario_cpf_cnpj, "
+        "proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, logradouro_id_bairro, "
+        "correspondencia_id, correspondencia_id_bairro, correspondencia_numero, correspondencia_cep, "
+        "area_terreno, "
+        "area_unidade, testada_imovel, senha_web, su_calcamento, su_iluminacao, su_limpeza, su_agua, "
+        "su_coleta_lixo, "
+        "su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, su_poco, fator_ocupacao, "
+        "fator_topografia, fator_situacao_terreno, fator_pedologia, fator_utilizacao, fator_patrimonio, "
+        "fator_isento_iptu, fator_isento_tsu, fator_uso_imovel, fator_limitacao, data, usuario) values (:id, "
+        ":id, "
+        "1, 'I', 'N', 1, 1, :quadra, 1, 1, 'F', '52998224725', 'Maria José Simões', 97001, 1, '45', 1, 1, 1, "
+        "'12', '49010020', 300, 80, 12, 'AB12CD34EF', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', "
+        "97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, timestamp '2023-06-01 "
+        "10:00:00', "
+        "'teste')",
+        {TValue(AId), TValue(AQuadra)});
 }
 
 void InsertLancamento(int AId, int AImovel) {
     T::Exec("delete from tb_iptu_lancamentos where id_lancamento = :id", {TValue(AId)});
-    T::Exec("insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
-            "id_imovel, sequencial_processamento, qtd_parcelas, isento_iptu, isento_tsu, vvt_valor, vve_valor, "
-            "vvi_valor, iptu_valor, iptu_valor_original, tcl_valor, tcc_valor, tip_valor, tlp_valor, iptu_valor_total) "
-            "values (:id, 'E', timestamp '2024-02-01 09:00:00', 'teste', 97001, :imovel, 7, 3, 'N', 'S', 18000, "
-            "2399.44, 20399.44, 203.99, 203.99, 5, 12, 18, 9, 247.99)",
-            {TValue(AId), TValue(AImovel)});
+    T::Exec(
+        "insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
+        "id_imovel, sequencial_processamento, qtd_parcelas, isento_iptu, isento_tsu, vvt_valor, vve_valor, "
+        "vvi_valor, iptu_valor, iptu_valor_original, tcl_valor, tcc_valor, tip_valor, tlp_valor, "
+        "iptu_valor_total) "
+        "values (:id, 'E', timestamp '2024-02-01 09:00:00', 'teste', 97001, :imovel, 7, 3, 'N', 'S', 18000, "
+        "2399.44, 20399.44, 203.99, 203.99, 5, 12, 18, 9, 247.99)",
+        {TValue(AId), TValue(AImovel)});
 }
 
 // The slip's codes are left out without ABarras; the slips are kept for the checks of the printed codes.
@@ -68,7 +76,8 @@ void InsertSlip(int AId, int ALancamento, int AParcela, bool ABarras, const std:
         ComCodigos(dam, ConvenioIptu, false);
     InsertDam(dam);
     Slips[AId] = dam;
-    T::Exec("update tb_dam set valor_parcela = valor_total, codigo_imovel = (select i.codigo from tb_imovel i join "
+    T::Exec("update tb_dam set valor_parcela = valor_total, codigo_imovel = (select i.codigo from tb_imovel "
+            "i join "
             "tb_iptu_lancamentos l on l.id_imovel = i.id where l.id_lancamento = :lanc) where id_dam = :id",
             {TValue(ALancamento), TValue(AId)});
 }
@@ -79,21 +88,28 @@ protected:
         TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
-            T::Exec("update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (97001, "
-                    "'ZONA IPTU') matching (id_fator_localizacao)");
+            T::Exec(
+                "update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (97001, "
+                "'ZONA IPTU') matching (id_fator_localizacao)");
             T::Exec("delete from ti_fator_itens where id_item = 97001");
-            T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 97001, min(fator), 97001, "
+            T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 97001, "
+                    "min(fator), 97001, "
                     "'Residencial' from ti_fator");
-            T::Exec("update or insert into tb_parametros_imovel_iptu (data_exercicio, data_vencimento_cota_unica, "
-                    "exercicio_encerrado, desconto_cota_unica, tipo_aliquota_iptu, formula_vvt, formula_vve, formula_vvi, "
-                    "formula_iptu, formula_tcl, formula_tcc, formula_tip, formula_tlp) values (date '2024-01-01', "
-                    "date '2024-03-10', 'N', 10, 'U', '', '', '', '', '', '', '', '') matching (data_exercicio)");
+            T::Exec(
+                "update or insert into tb_parametros_imovel_iptu (data_exercicio, "
+                "data_vencimento_cota_unica, "
+                "exercicio_encerrado, desconto_cota_unica, tipo_aliquota_iptu, formula_vvt, formula_vve, "
+                "formula_vvi, "
+                "formula_iptu, formula_tcl, formula_tcc, formula_tip, formula_tlp) values (date "
+                "'2024-01-01', "
+                "date '2024-03-10', 'N', 10, 'U', '', '', '', '', '', '', '', '') matching (data_exercicio)");
             T::Exec("delete from tb_iptu_lotes where id_lote = 97001");
-            T::Exec("insert into tb_iptu_lotes (id_lote, descricao, data_lancamento, data_vencimento_cota_unica, "
-                    "faixa_inicial_distrito, faixa_final_distrito, status, status_datahora, status_usuario, "
-                    "data_exercicio, dam_linha1, dam_linha2) values (97001, 'LOTE IPTU', date '2024-02-01', "
-                    "date '2024-03-10', 1, 1, 'N', timestamp '2024-02-01 09:00:00', 'teste', date '2024-01-01', "
-                    "'PREFEITURA DE SÃO JOÃO', 'Após o vencimento, procure a Prefeitura.')");
+            T::Exec(
+                "insert into tb_iptu_lotes (id_lote, descricao, data_lancamento, data_vencimento_cota_unica, "
+                "faixa_inicial_distrito, faixa_final_distrito, status, status_datahora, status_usuario, "
+                "data_exercicio, dam_linha1, dam_linha2) values (97001, 'LOTE IPTU', date '2024-02-01', "
+                "date '2024-03-10', 1, 1, 'N', timestamp '2024-02-01 09:00:00', 'teste', date '2024-01-01', "
+                "'PREFEITURA DE SÃO JOÃO', 'Após o vencimento, procure a Prefeitura.')");
             InsertImovelIptu(ImovelA, 1);
             InsertImovelIptu(ImovelB, 2);
             InsertLancamento(LancA, ImovelA);
@@ -123,16 +139,16 @@ TEST_F(IptuReports, TheBookletGivesEachAssessmentAPageAndItsSlipsFromTheHighestI
     ASSERT_TRUE(report);
     EXPECT_EQ(Dialogos, std::vector<int>{Lote});
     EXPECT_EQ(Texts(report, "mCanhotoParcela"),
-              (std::vector<std::string>{"PARCELA: 03", "PARCELA: 02", "PARCELA: 01", "PARCELA: ÚNICA", "PARCELA: 01",
-                                        "PARCELA: ÚNICA"}));
+              (std::vector<std::string>{"PARCELA: 03", "PARCELA: 02", "PARCELA: 01", "PARCELA: ÚNICA",
+                                        "PARCELA: 01", "PARCELA: ÚNICA"}));
     const auto notificacoes = Paginas(report, "mNotificacaoTitulo");
     ASSERT_EQ(notificacoes.size(), 2u);
     EXPECT_LT(notificacoes[0], notificacoes[1]);
     EXPECT_EQ(Text(report, "mNotificacaoTitulo"), "Notificação de Lançamento - IPTU 2024");
     EXPECT_EQ(Text(report, "mProprietarioDocumento"), "CPF: 529.982.247-25");
     EXPECT_EQ(Text(report, "mValorTsu"), "**VALOR TSU (R$) 44,00");
-    // The slip without barcode hides it and reserves the typed line; a fine prints the charges; the single quota
-    // whose total is its installment prints the discount notice.
+    // The slip without barcode hides it and reserves the typed line; a fine prints the charges; the single
+    // quota whose total is its installment prints the discount notice.
     EXPECT_EQ(Texts(report, "mLinhaDigitavel")[0], "RESERVADO PARA O FISCO MUNICIPAL");
     EXPECT_EQ(Count(report, "BarCode1"), 5u);
     const auto observacoes = Texts(report, "mDamObservacao");
@@ -140,9 +156,10 @@ TEST_F(IptuReports, TheBookletGivesEachAssessmentAPageAndItsSlipsFromTheHighestI
     EXPECT_EQ(observacoes[3], "COTA ÚNICA JÁ DEDUZIDA DE 10,00%. Não receber esta cota após o vencimento.");
     EXPECT_EQ(observacoes[1], "PAGÁVEL ATÉ O VENCIMENTO NA REDE CREDENCIADA PARA RECEBIMENTO.");
     EXPECT_EQ(Text(report, "mDamLinha1"), "PREFEITURA DE SÃO JOÃO");
-    // The four slips of the first assessment overflow its page: the next page repeats its notification, and the
-    // second assessment's page carries only its own.
-    EXPECT_EQ(Paginas(report, "mNotificacaoTituloContinuacao"), std::vector<std::size_t>{notificacoes[0] + 1});
+    // The four slips of the first assessment overflow its page: the next page repeats its notification, and
+    // the second assessment's page carries only its own.
+    EXPECT_EQ(Paginas(report, "mNotificacaoTituloContinuacao"),
+              std::vector<std::size_t>{notificacoes[0] + 1});
     EXPECT_EQ(Text(report, "mLancamentoContinuacao"), "LANÇAMENTO Nº: 97.001");
     EXPECT_EQ(Paginas(report, "mCanhotoParcela")[3], notificacoes[0] + 1);
     EXPECT_EQ(notificacoes[1], notificacoes[0] + 2);
@@ -157,9 +174,11 @@ TEST_F(IptuReports, TheBookletGivesEachAssessmentAPageAndItsSlipsFromTheHighestI
 
 TEST_F(IptuReports, TheBookletTakesTheScreensFilterBoundAndOnlyKnownColumnsForItsOrder) {
     RFiltroIptu filtro;
-    filtro.Sql = "select id_lancamento from tb_iptu_lancamentos where id_imovel = :IMOVEL or status_usuario = :NOME";
+    filtro.Sql =
+        "select id_lancamento from tb_iptu_lancamentos where id_imovel = :IMOVEL or status_usuario = :NOME";
     filtro.Params = {{"IMOVEL", TValue(ImovelB)}, {"NOME", TValue("x' or '1' = '1")}};
-    filtro.Ordem = {{"PROPRIETARIO_NOME", true}, {"ID_LANCAMENTO; DELETE FROM TB_DAM", false}, {"NAO_EXISTE", false}};
+    filtro.Ordem = {
+        {"PROPRIETARIO_NOME", true}, {"ID_LANCAMENTO; DELETE FROM TB_DAM", false}, {"NAO_EXISTE", false}};
     TdmIPTU::ImprimirCarne(Lote, 0, filtro);
     auto report = Last();
     ASSERT_TRUE(report);
@@ -183,7 +202,8 @@ TEST_F(IptuReports, TheSlipModelsFillPagesOrBreakPerLocationAndModelTwoIgnoresIt
         EXPECT_EQ(Paginas(report, "mDamDoc"), c.Paginas) << c.Modelo << " " << c.Quebrar;
     }
     TdmIPTU::ImprimirDAMsIPTU({Lote}, true, false, 0);
-    EXPECT_EQ(Texts(Last(), "mCanhotoParcela"), (std::vector<std::string>{"PARCELA: ÚNICA", "PARCELA: ÚNICA"}));
+    EXPECT_EQ(Texts(Last(), "mCanhotoParcela"),
+              (std::vector<std::string>{"PARCELA: ÚNICA", "PARCELA: ÚNICA"}));
 
     TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, 2);
     auto dobravel = Last();
@@ -196,8 +216,8 @@ TEST_F(IptuReports, TheSlipModelsFillPagesOrBreakPerLocationAndModelTwoIgnoresIt
     EXPECT_TRUE(FShown.Reports.empty());
 }
 
-// The preview's title (and so the PDF's proposed name) is the document's: its kind, the batch or the assessment
-// and what names it, never the template's name.
+// The preview's title (and so the PDF's proposed name) is the document's: its kind, the batch or the
+// assessment and what names it, never the template's name.
 TEST_F(IptuReports, TheBookletAndTheSlipsAreTitledByTheirBatchOrAssessment) {
     const auto titulo = [this] {
         auto report = Last();
@@ -215,12 +235,12 @@ TEST_F(IptuReports, TheBookletAndTheSlipsAreTitledByTheirBatchOrAssessment) {
     EXPECT_EQ(titulo(), "DAMs de IPTU - Lotes nº 97001, 97002");
 }
 
-// The batch's four-a-page slips and the listing of a fiscal year's IPTU slips carry the same report name: each
-// launcher prints its own, whichever module registered its templates last.
+// The batch's four-a-page slips and the listing of a fiscal year's IPTU slips carry the same report name:
+// each launcher prints its own, whichever module registered its templates last.
 TEST_F(IptuReports, TheBatchSlipsAndTheFiscalYearListingOfTheSameNameEachPrintTheirOwn) {
     for (int volta = 0; volta < 2; ++volta) {
         if (volta == 1)
-            Zuv::Reports::RegisterListingTemplates();  // the listings registered after the IPTU templates
+            Zuv::Reports::RegisterListingTemplates(); // the listings registered after the IPTU templates
         TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, 0);
         auto slips = Last();
         ASSERT_TRUE(slips) << volta;
@@ -308,12 +328,14 @@ TEST_F(IptuReports, TheSlipsPdfOfEveryModelCarriesEachSlipsOwnSoundCodes) {
 } // namespace
 
 // A situation whose name makes the factors' line longer than the notice's width ("SITUAÇÃO: ESQUINA OU DUAS
-// FRENTES" above "VALOR IPTU (R$)"): read back from the PDF, no word prints over another and both lines are whole.
+// FRENTES" above "VALOR IPTU (R$)"): read back from the PDF, no word prints over another and both lines are
+// whole.
 TEST_F(IptuReports, ALongFactorsLinePrintsOverNoOtherLineOfTheNotice) {
     RequireTools();
     T::Exec("delete from ti_fator_itens where id_item = 97002");
-    T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 97002, min(fator), 97002, "
-            "'ESQUINA OU DUAS FRENTES' from ti_fator");
+    T::Exec(
+        "insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 97002, min(fator), 97002, "
+        "'ESQUINA OU DUAS FRENTES' from ti_fator");
     struct TSituacaoDeVolta {
         ~TSituacaoDeVolta() {
             T::Exec("update tb_imovel set fator_situacao_terreno = 97001 where id = :id", {TValue(ImovelB)});
@@ -337,5 +359,6 @@ TEST_F(IptuReports, ALongFactorsLinePrintsOverNoOtherLineOfTheNotice) {
     std::string all;
     for (const auto& w : words)
         all += " " + w.Text;
-    EXPECT_NE(all.find(" SITUAÇÃO: ESQUINA OU DUAS FRENTES VALOR IPTU (R$) 203,99"), std::string::npos) << all;
+    EXPECT_NE(all.find(" SITUAÇÃO: ESQUINA OU DUAS FRENTES VALOR IPTU (R$) 203,99"), std::string::npos)
+        << all;
 }

@@ -1,6 +1,6 @@
-// The transfer-tax declaration and the occupancy permit through the document printer: their pages by the flags,
-// the watermark before payment, the placeholders of missing values, the slip's origin line and the PDFs read back with
-// the slip's codes.
+// The transfer-tax declaration and the occupancy permit through the document printer: their pages by the
+// flags, the watermark before payment, the placeholders of missing values, the slip's origin line and the
+// PDFs read back with the slip's codes.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -39,41 +39,50 @@ protected:
         if (!seeded) {
             T::Exec("update or insert into tb_natureza_itbi (codigo, descricao, permitir_transmitente, "
                     "fracao_sobre_valor_venal) values ('99', 'COMPRA E VENDA', 'S', 0) matching (codigo)");
-            T::Exec("update or insert into tb_cartorio (id_cartorio, nome) values (93301, '2º Ofício de Notas') "
-                    "matching (id_cartorio)");
+            T::Exec(
+                "update or insert into tb_cartorio (id_cartorio, nome) values (93301, '2º Ofício de Notas') "
+                "matching (id_cartorio)");
             for (int id : {Itbi, ItbiPublico})
-                T::Exec("insert into tb_itbi (id_itbi, data_transacao, data_vencimento, id_adquirente, "
-                        "natureza_transacao, financiado, tipo_instrumento, transmitida_totalidade, houve_corretagem, "
-                        "id_cartorio, valor_transacao, cartorio_notas_municipio, cartorio_notas_uf, observacao) "
-                        "values (:id, date '2026-02-14', date '2026-03-01', :adquirente, '99', :financiado, :tipo, "
-                        "'S', 'N', 93301, 250000, 'Aracaju', 'SE', 'Lei nº 1.234, artigo 5º')",
-                        {TValue(id), TValue(Contribuinte), TValue(std::string(id == Itbi ? "N" : "S")),
-                         TValue(id == Itbi ? 0 : 1)});
-            T::Exec("update tb_itbi set valor_financiado = 100000 where id_itbi = :id", {TValue(ItbiPublico)});
+                T::Exec(
+                    "insert into tb_itbi (id_itbi, data_transacao, data_vencimento, id_adquirente, "
+                    "natureza_transacao, financiado, tipo_instrumento, transmitida_totalidade, "
+                    "houve_corretagem, "
+                    "id_cartorio, valor_transacao, cartorio_notas_municipio, cartorio_notas_uf, observacao) "
+                    "values (:id, date '2026-02-14', date '2026-03-01', :adquirente, '99', :financiado, "
+                    ":tipo, "
+                    "'S', 'N', 93301, 250000, 'Aracaju', 'SE', 'Lei nº 1.234, artigo 5º')",
+                    {TValue(id), TValue(Contribuinte), TValue(std::string(id == Itbi ? "N" : "S")),
+                     TValue(id == Itbi ? 0 : 1)});
+            T::Exec("update tb_itbi set valor_financiado = 100000 where id_itbi = :id",
+                    {TValue(ItbiPublico)});
             // The other people named in the public deed: a second buyer, a second seller and the broker.
             int parte = 93301;
             for (const auto& [tipo, documento, nome, corretagem] :
                  {std::tuple{"A", "52998224725", "Maria Antônia Gonçalves", ""},
                   std::tuple{"T", "11444777000161", "Construtora São Tomé Ltda", ""},
                   std::tuple{"C", "39053344705", "João Corretor de Imóveis", "7500.50"}})
-                T::Exec("insert into tb_itbi_contribuintes (id, id_itbi, tipo, cpf_cnpj, nome, valor_pago_corretagem) "
+                T::Exec("insert into tb_itbi_contribuintes (id, id_itbi, tipo, cpf_cnpj, nome, "
+                        "valor_pago_corretagem) "
                         "values (:id, :itbi, :tipo, :documento, :nome, :corretagem)",
                         {TValue(parte++), TValue(ItbiPublico), TValue(std::string(tipo)),
                          TValue(std::string(documento)), TValue(std::string(nome)),
                          *corretagem ? TValue(std::string(corretagem)) : TValue()});
             for (int id : {Habite, HabiteAberto})
-                T::Exec("insert into tb_habite (id_habite, tipo, data_emissao, data_vencimento, obra_nome, "
-                        "obra_area_total, obra_qtd_unidades, obra_data_inicial, obra_data_final, numero_alvara, "
-                        "id_logradouro, endereco_numero, id_bairro, cep, id_contribuinte, responsavel_tecnico, "
-                        "crea_num, crea_uf, especificacao) values (:id, :tipo, date '2026-04-20', "
-                        "date '2026-05-20', 'Edifício Conceição', 1234.5, 12, date '2024-01-10', :fim, '77/2024', 1, "
-                        "'300', 1, '49000000', :contribuinte, 'Engª Júlia Araújo', '12345', 'SE', 'Residencial')",
-                        {TValue(id), TValue(std::string(id == Habite ? "T" : "P")),
-                         id == Habite ? TValue(Platform::Rtl::EncodeDate(2026, 3, 31)) : TValue(),
-                         TValue(Contribuinte)});
-            // The declaration's slip of an agreement of segment 9 and value kind 9, the permit's of segment 1 and
-            // value kind 6, both with Pix.
-            for (const auto& [dam, tipo, documento] : {std::tuple{DamItbi, 4, Itbi}, std::tuple{DamHabite, 6, Habite}}) {
+                T::Exec(
+                    "insert into tb_habite (id_habite, tipo, data_emissao, data_vencimento, obra_nome, "
+                    "obra_area_total, obra_qtd_unidades, obra_data_inicial, obra_data_final, numero_alvara, "
+                    "id_logradouro, endereco_numero, id_bairro, cep, id_contribuinte, responsavel_tecnico, "
+                    "crea_num, crea_uf, especificacao) values (:id, :tipo, date '2026-04-20', "
+                    "date '2026-05-20', 'Edifício Conceição', 1234.5, 12, date '2024-01-10', :fim, "
+                    "'77/2024', 1, "
+                    "'300', 1, '49000000', :contribuinte, 'Engª Júlia Araújo', '12345', 'SE', 'Residencial')",
+                    {TValue(id), TValue(std::string(id == Habite ? "T" : "P")),
+                     id == Habite ? TValue(Platform::Rtl::EncodeDate(2026, 3, 31)) : TValue(),
+                     TValue(Contribuinte)});
+            // The declaration's slip of an agreement of segment 9 and value kind 9, the permit's of segment 1
+            // and value kind 6, both with Pix.
+            for (const auto& [dam, tipo, documento] :
+                 {std::tuple{DamItbi, 4, Itbi}, std::tuple{DamHabite, 6, Habite}}) {
                 RDam slip;
                 slip.Id = dam;
                 slip.Tipo = tipo;
@@ -105,7 +114,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(TransferAndOccupancyDocuments, ThePagesPrintByTheFlags) {
     struct Case {
@@ -190,11 +199,14 @@ TEST_F(TransferAndOccupancyDocuments, TheOtherPartiesPrintUnderTheSellerWithTheB
     auto report = PrintItbi(ItbiPublico, true, false);
     ASSERT_TRUE(report);
     EXPECT_EQ(Count(report, "mItbiEnvolvidosRot"), 1u);
-    EXPECT_EQ(Texts(report, "mItbiEnvolvidoTipo"), (std::vector<std::string>{"ADQUIRENTE", "TRANSMITENTE", "CORRETOR"}));
+    EXPECT_EQ(Texts(report, "mItbiEnvolvidoTipo"),
+              (std::vector<std::string>{"ADQUIRENTE", "TRANSMITENTE", "CORRETOR"}));
     EXPECT_EQ(Texts(report, "mItbiEnvolvidoNome"),
-              (std::vector<std::string>{"Maria Antônia Gonçalves", "Construtora São Tomé Ltda", "João Corretor de Imóveis"}));
-    EXPECT_EQ(Texts(report, "mItbiEnvolvidoDocumento"),
-              (std::vector<std::string>{"CPF: 529.982.247-25", "CNPJ: 11.444.777/0001-61", "CPF: 390.533.447-05"}));
+              (std::vector<std::string>{"Maria Antônia Gonçalves", "Construtora São Tomé Ltda",
+                                        "João Corretor de Imóveis"}));
+    EXPECT_EQ(
+        Texts(report, "mItbiEnvolvidoDocumento"),
+        (std::vector<std::string>{"CPF: 529.982.247-25", "CNPJ: 11.444.777/0001-61", "CPF: 390.533.447-05"}));
     EXPECT_EQ(Texts(report, "mItbiEnvolvidoCorretagem"),
               (std::vector<std::string>{"", "", "Corretagem: R$ 7.500,50"}));
     // Between the seller's block and the property, each row under the one before.
@@ -215,7 +227,8 @@ TEST_F(TransferAndOccupancyDocuments, TheOtherPartiesPrintUnderTheSellerWithTheB
     EXPECT_EQ(Count(report, "mItbiImovelRot"), 1u);
 }
 
-TEST_F(TransferAndOccupancyDocuments, ThePdfsOfTheDeclarationAndThePermitCarryTheirSlipsSoundCodesOnEveryCopy) {
+TEST_F(TransferAndOccupancyDocuments,
+       ThePdfsOfTheDeclarationAndThePermitCarryTheirSlipsSoundCodesOnEveryCopy) {
     RequireTools();
     Platform::Db::Testing::TTempFolder folder("zuv-itbi-habite-pdf");
     struct Case {
@@ -226,7 +239,9 @@ TEST_F(TransferAndOccupancyDocuments, ThePdfsOfTheDeclarationAndThePermitCarryTh
     };
     const std::vector<Case> cases = {
         {"itbi", DamItbi,
-         [this](const std::string& APdf) { FPrinter.ImprimirITBI(Itbi, true, true, true, TDocumentOutput::PdfFile(APdf)); },
+         [this](const std::string& APdf) {
+             FPrinter.ImprimirITBI(Itbi, true, true, true, TDocumentOutput::PdfFile(APdf));
+         },
          "DAM gerado pelo ITBI de número 93301"},
         {"habite", DamHabite,
          [this](const std::string& APdf) {
@@ -246,7 +261,8 @@ TEST_F(TransferAndOccupancyDocuments, ThePdfsOfTheDeclarationAndThePermitCarryTh
             if (page.Barras.empty() && page.QrCodes.empty() && page.LinhasDigitaveis().empty())
                 continue;
             ++copias;
-            EXPECT_EQ(page.Barras, std::vector<std::string>{slip.CodigoBarras}) << c.Nome << " " << page.Numero;
+            EXPECT_EQ(page.Barras, std::vector<std::string>{slip.CodigoBarras})
+                << c.Nome << " " << page.Numero;
             EXPECT_EQ(page.Pix(), std::vector<std::string>{slip.Pix}) << c.Nome << " " << page.Numero;
             EXPECT_EQ(page.LinhasDigitaveis(),
                       std::vector<std::string>{Zuv::Dam::Testing::LinhaNormalizada(slip.LinhaDigitavel)})
@@ -257,11 +273,12 @@ TEST_F(TransferAndOccupancyDocuments, ThePdfsOfTheDeclarationAndThePermitCarryTh
 }
 
 // Read back from the PDF: a transaction without financing (its financed value stored as 0) and of a private
-// instrument prints its financed value and its notary empty, never as a row of "#"; a public deed's notary of a
-// name as long as the register takes prints whole; no word prints over another.
+// instrument prints its financed value and its notary empty, never as a row of "#"; a public deed's notary of
+// a name as long as the register takes prints whole; no word prints over another.
 TEST_F(TransferAndOccupancyDocuments, APrintedValueIsWholeOrEmptyNeverARowOfHashMarks) {
     RequireTools();
-    const std::string cartorio = "1º TABELIONATO DE NOTAS E REGISTRO CIVIL DAS PESSOAS NATURAIS E JURÍDICAS DE SÃO CRISTÓVÃO";
+    const std::string cartorio =
+        "1º TABELIONATO DE NOTAS E REGISTRO CIVIL DAS PESSOAS NATURAIS E JURÍDICAS DE SÃO CRISTÓVÃO";
     ASSERT_LE(cartorio.size(), 100u);
     struct TDeVolta {
         ~TDeVolta() {
@@ -276,8 +293,10 @@ TEST_F(TransferAndOccupancyDocuments, APrintedValueIsWholeOrEmptyNeverARowOfHash
         int Id;
         std::vector<std::string> Wanted;
     };
-    for (const Case& c : {Case{Itbi, {"Valor financiado:", "Instrumento: PARTICULAR", "Cartório:"}},
-                          Case{ItbiPublico, {"Valor financiado: R$ 100.000,00", "Cartório: " + cartorio + " - Aracaju/SE"}}}) {
+    for (const Case& c :
+         {Case{Itbi, {"Valor financiado:", "Instrumento: PARTICULAR", "Cartório:"}},
+          Case{ItbiPublico,
+               {"Valor financiado: R$ 100.000,00", "Cartório: " + cartorio + " - Aracaju/SE"}}}) {
         SCOPED_TRACE(c.Id);
         const std::string pdf = (folder.Path() / ("itbi" + std::to_string(c.Id) + ".pdf")).string();
         FPrinter.ImprimirITBI(c.Id, true, false, false, TDocumentOutput::PdfFile(pdf));

@@ -1,5 +1,5 @@
-// The launch sequence with the real access control, the parameters row of the headers, the state names and the
-// shared listing frame, over a schema-58 database on the test server.
+// The launch sequence with the real access control, the parameters row of the headers, the state names and
+// the shared listing frame, over a schema-58 database on the test server.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include "Platform.Db.Testing.h"
@@ -47,7 +47,8 @@ std::shared_ptr<RCalls> Register(const std::string& AName, const std::string& AT
                 seen.emplace_back(name, AData.Argumento(name));
         calls->Arguments.push_back(seen);
         const TValue city = AData.TemArgumento("id_cidade") ? AData.Argumento("id_cidade") : TValue(-1);
-        AData.AbrirConsulta("frDados", "select descricao from tb_bairro where id_cidade = :id_cidade order by 1",
+        AData.AbrirConsulta("frDados",
+                            "select descricao from tb_bairro where id_cidade = :id_cidade order by 1",
                             {{"id_cidade", city}});
     };
     TReportCatalog::Register(AName, definition);
@@ -63,35 +64,59 @@ class ReportLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
         T::PrepareDesktop();
-        T::Exec("update tb_parametros set nome = 'PREFEITURA MUNICIPAL DE SÃO JOÃO', cnpj = '12345678000195', "
-                "id_logradouro = 1, id_bairro = 1, logomarca1 = null, logomarca2 = null");
+        T::Exec(
+            "update tb_parametros set nome = 'PREFEITURA MUNICIPAL DE SÃO JOÃO', cnpj = '12345678000195', "
+            "id_logradouro = 1, id_bairro = 1, logomarca1 = null, logomarca2 = null");
         T::Exec("update tc_cidade set uf = 'PR' where id_cidade = (select id_cidade from tb_logradouro where "
                 "id_logradouro = 1)");
     }
     void TearDown() override {
-        for (const char* name : {"frxDIRF", "frxDIRFPorTomador", "frxAlvarasEmitidos", "frxBairro", "frxCadastroEconomico",
-                                 "frxDAMsEmitidoContribuinte", "frxNotasEmitidas"})
+        for (const char* name : {"frxDIRF", "frxDIRFPorTomador", "frxAlvarasEmitidos", "frxBairro",
+                                 "frxCadastroEconomico", "frxDAMsEmitidoContribuinte", "frxNotasEmitidas"})
             TReportCatalog::Unregister(name);
     }
     T::TShownReports FShown;
 };
 
-}
+} // namespace
 
 TEST(ReportStates, TheTwentySevenUnitsByCodeInAnyCase) {
     struct Case {
         std::string uf, preposicao, nome;
     };
     const std::vector<Case> cases = {
-        {"AC", "DO", "ACRE"}, {"AL", "DE", "ALAGOAS"}, {"AM", "DO", "AMAZONAS"}, {"AP", "DO", "AMAPÁ"},
-        {"BA", "DA", "BAHIA"}, {"ba", "DA", "BAHIA"}, {"CE", "DO", "CEARÁ"}, {"DF", "DO", "DISTRITO FEDERAL"},
-        {"ES", "DO", "ESPÍRITO SANTO"}, {"GO", "DE", "GOIÁS"}, {"MA", "DO", "MARANHÃO"}, {"MG", "DE", "MINAS GERAIS"},
-        {"MS", "DO", "MATO GROSSO DO SUL"}, {"MT", "DO", "MATO GROSSO"}, {"PA", "DO", "PARÁ"},
-        {"PB", "DA", "PARAÍBA"}, {"PE", "DE", "PERNAMBUCO"}, {"PI", "DO", "PIAUÍ"}, {"pr", "DO", "PARANÁ"},
-        {"RJ", "DO", "RIO DE JANEIRO"}, {"RN", "DO", "RIO GRANDE DO NORTE"}, {"RO", "DE", "RONDÔNIA"},
-        {"RR", "DE", "RORAIMA"}, {"RS", "DO", "RIO GRANDE DO SUL"}, {"SC", "DE", "SANTA CATARINA"},
-        {"SE", "DO", "SERGIPE"}, {"SP", "DE", "SÃO PAULO"}, {"To", "DO", "TOCANTINS"},
-        {"XX", "", ""}, {"", "", ""}, {"BAH", "", ""}, {" B", "", ""},
+        {"AC", "DO", "ACRE"},
+        {"AL", "DE", "ALAGOAS"},
+        {"AM", "DO", "AMAZONAS"},
+        {"AP", "DO", "AMAPÁ"},
+        {"BA", "DA", "BAHIA"},
+        {"ba", "DA", "BAHIA"},
+        {"CE", "DO", "CEARÁ"},
+        {"DF", "DO", "DISTRITO FEDERAL"},
+        {"ES", "DO", "ESPÍRITO SANTO"},
+        {"GO", "DE", "GOIÁS"},
+        {"MA", "DO", "MARANHÃO"},
+        {"MG", "DE", "MINAS GERAIS"},
+        {"MS", "DO", "MATO GROSSO DO SUL"},
+        {"MT", "DO", "MATO GROSSO"},
+        {"PA", "DO", "PARÁ"},
+        {"PB", "DA", "PARAÍBA"},
+        {"PE", "DE", "PERNAMBUCO"},
+        {"PI", "DO", "PIAUÍ"},
+        {"pr", "DO", "PARANÁ"},
+        {"RJ", "DO", "RIO DE JANEIRO"},
+        {"RN", "DO", "RIO GRANDE DO NORTE"},
+        {"RO", "DE", "RONDÔNIA"},
+        {"RR", "DE", "RORAIMA"},
+        {"RS", "DO", "RIO GRANDE DO SUL"},
+        {"SC", "DE", "SANTA CATARINA"},
+        {"SE", "DO", "SERGIPE"},
+        {"SP", "DE", "SÃO PAULO"},
+        {"To", "DO", "TOCANTINS"},
+        {"XX", "", ""},
+        {"", "", ""},
+        {"BAH", "", ""},
+        {" B", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TFuncoesRelatorios::getPreposicaoEstado(c.uf), c.preposicao) << c.uf;
@@ -134,7 +159,11 @@ TEST_F(ReportLaunch, ARefusedKeyRunsNothingAndAGrantedOnePrintsTheFrame) {
     // On a connection of its own, the refused launch leaves no statement behind; the granted one reads.
     auto connection = T::ConnectDatabase();
     const auto launch = [&] {
-        TReportLaunch("frxDIRF").Permissao("REL_DIRF").Variavel("ano", TValue(2025)).Conexao(connection).Executar();
+        TReportLaunch("frxDIRF")
+            .Permissao("REL_DIRF")
+            .Variavel("ano", TValue(2025))
+            .Conexao(connection)
+            .Executar();
     };
     EXPECT_THROW(launch(), Zuv::App::EPermissionDenied);
     EXPECT_EQ(connection->CachedStatementCount(), 0u);
@@ -169,8 +198,9 @@ TEST_F(ReportLaunch, ARefusedKeyRunsNothingAndAGrantedOnePrintsTheFrame) {
     auto porTomador = Register("frxDIRFPorTomador", "Relatório Auxiliar da DIRF - Ano Calendário: [ano]");
     TFuncoesRelatorios::ImprimirDIRFPorTomador(2024, 7, false);
     ASSERT_EQ(FShown.Reports.size(), 2u);
-    EXPECT_EQ(porTomador->Arguments[0],
-              (TReportArguments{{"ano", TValue(2024)}, {"somente_com_ir", TValue(0)}, {"id_tomador", TValue(7)}}));
+    EXPECT_EQ(
+        porTomador->Arguments[0],
+        (TReportArguments{{"ano", TValue(2024)}, {"somente_com_ir", TValue(0)}, {"id_tomador", TValue(7)}}));
     // A code outside the table leaves a single blank after "ESTADO ".
     EXPECT_EQ(TextOf(FShown.Reports[1], "mEstado"), "ESTADO  ");
 }
@@ -207,7 +237,8 @@ TEST_F(ReportLaunch, WithoutStoredLogosTheHeaderPrintsNoPicturesAndStoredOnesGoW
 }
 
 TEST_F(ReportLaunch, EachLaunchBuildsItsOwnStatementAndPeriod) {
-    auto calls = Register("frxAlvarasEmitidos", "Relatório de Alvarás Emitidos: [data1|dd/mm/yyyy] - [data2|dd/mm/yyyy]");
+    auto calls = Register("frxAlvarasEmitidos",
+                          "Relatório de Alvarás Emitidos: [data1|dd/mm/yyyy] - [data2|dd/mm/yyyy]");
     T::LoginAs("FISCAL3", {});
     TFuncoesRelatorios::ImprimirAlvarasEmitidos(EncodeDate(2026, 1, 1), EncodeDate(2026, 1, 31));
     TFuncoesRelatorios::ImprimirAlvarasEmitidos(EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28));
@@ -240,12 +271,13 @@ TEST_F(ReportLaunch, StatusAndOperatorChoicesAreCheckedBeforeAnyData) {
     EXPECT_EQ(status->Arguments[0].back(), (std::pair<std::string, TValue>{"contribuinte", TValue("15")}));
 
     EXPECT_THROW(TFuncoesRelatorios::ImprimirNotasEmitidasValor(d1, d2, "; drop table tb_dam",
-                                                                 Platform::Rtl::TDecimal(1)),
+                                                                Platform::Rtl::TDecimal(1)),
                  Platform::Report::EReportError);
     EXPECT_TRUE(notas->Arguments.empty());
     TFuncoesRelatorios::ImprimirNotasEmitidasValor(d1, d2, ">=", Platform::Rtl::TDecimal::Parse("1234.5"));
     ASSERT_EQ(FShown.Reports.size(), 2u);
-    EXPECT_EQ(TextOf(FShown.Reports[1], "mTitulo"), "Relatório de Notas Emitidas: *Valor da Nota >= 1.234,50 ");
+    EXPECT_EQ(TextOf(FShown.Reports[1], "mTitulo"),
+              "Relatório de Notas Emitidas: *Valor da Nota >= 1.234,50 ");
     EXPECT_EQ(notas->Arguments[0][2], (std::pair<std::string, TValue>{"operador", TValue(">=")}));
 }
 

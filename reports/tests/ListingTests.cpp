@@ -467,20 +467,20 @@ TEST_F(Listings, RevenueCollectedCountsSlotsOfThePeriodAndShowsZerosOutsideIt) {
 }
 
 // One property tax assessment issued as IPTU issues it: a single quota (slip 0) and three installments, one
-// installment paid. What was launched is the assessment's value once (its installments); a single quota counts
-// only where the assessment has no installments left (none issued, or all cancelled); what was collected is
-// what the paid slips say.
+// installment paid. What was launched is the assessment's value once (its installments); a single quota
+// counts only where the assessment has no installments left (none issued, or all cancelled); what was
+// collected is what the paid slips say.
 TEST_F(Listings, RevenueLaunchedCountsAnAssessmentOnceAndCollectedWhatWasPaid) {
     constexpr int Iptu = 94021, Tlp = 94022;
     static std::once_flag once;
     std::call_once(once, [&] {
-        for (const auto& [id, codigo, descricao] : {std::tuple{Iptu, "11125001", "IPTU APURADO"},
-                                                    std::tuple{Tlp, "11225001", "TLP APURADA"}})
+        for (const auto& [id, codigo, descricao] :
+             {std::tuple{Iptu, "11125001", "IPTU APURADO"}, std::tuple{Tlp, "11225001", "TLP APURADA"}})
             T::Exec("insert into tb_receita (id_receita, codigo, descricao, valor, possui_teto) "
                     "values (:id, :c, :d, 0, 'N')",
                     {TValue(id), TValue(std::string(codigo)), TValue(std::string(descricao))});
         const auto slip = [&](int AId, int AAssessment, int AParcela, const char* AStatus, const char* AIptu,
-                             const char* ATlp) {
+                              const char* ATlp) {
             Dam(AId, 3, AAssessment, AStatus, "2033-03-01", Alfa, "0", {{Iptu, AIptu}, {Tlp, ATlp}});
             T::Exec("update tb_dam set parcela_num = :p, parcela_qtd = 3 where id_dam = :id",
                     {TValue(AParcela), TValue(AId)});
@@ -494,8 +494,9 @@ TEST_F(Listings, RevenueLaunchedCountsAnAssessmentOnceAndCollectedWhatWasPaid) {
         slip(94111, 94111, 0, "P", "90.00", "9.00");
         slip(94112, 94111, 1, "C", "50.00", "5.00");
         slip(94113, 94111, 2, "C", "50.00", "5.00");
-        T::Exec("update tb_dam set data_pagamento = date '2033-03-20', valor_pago = valor_total where id_dam in "
-                "(94102, 94111)");
+        T::Exec(
+            "update tb_dam set data_pagamento = date '2033-03-20', valor_pago = valor_total where id_dam in "
+            "(94102, 94111)");
     });
 
     TFuncoesRelatorios::ImprimirReceitasApuradas(EncodeDate(2033, 3, 1), EncodeDate(2033, 3, 31));
@@ -504,7 +505,8 @@ TEST_F(Listings, RevenueLaunchedCountsAnAssessmentOnceAndCollectedWhatWasPaid) {
     const auto linha = [&](const std::string& ADescricao, const char* AColuna) {
         const auto at = std::find(descricoes.begin(), descricoes.end(), ADescricao);
         EXPECT_NE(at, descricoes.end()) << ADescricao;
-        return at == descricoes.end() ? std::string() : Texts(report, AColuna)[std::size_t(at - descricoes.begin())];
+        return at == descricoes.end() ? std::string()
+                                      : Texts(report, AColuna)[std::size_t(at - descricoes.begin())];
     };
     EXPECT_EQ(linha("IPTU APURADO", "mQtdLancado"), "4");
     EXPECT_EQ(linha("IPTU APURADO", "mTotalLancado"), "1.054,96");

@@ -24,19 +24,23 @@ const char* const Chave = "35503082211222333000181000000000000126010000000001";
 void SeedNota(int AId, const std::string& AAdnStatus) {
     T::Exec("delete from tb_nota_fiscal_item where id_nota_fiscal = :id", {TValue(AId)});
     T::Exec("delete from tb_nota_fiscal where id_nota_fiscal = :id", {TValue(AId)});
-    T::Exec("insert into tb_nota_fiscal (id_nota_fiscal, codigo_automatico, data_lancamento, data_vencimento, "
-            "historico, qtd_emitida, tipo_recibo, valor_total, aliquota_base_calculo, valor_base_calculo, status, "
-            "id_prestador, id_tomador, id_servico, nota_serie, iss_id, iss_tipo_valor, iss_base_calculo, "
-            "iss_referencia, iss_valor, taxa_id, taxa_tipo_valor, taxa_valor, nfse_api_adn_status, "
-            "nfse_api_chave_acesso) values (:id, :codigo, date '2026-03-02', date '2026-03-10', "
-            "'Manutenção de computadores da secretaria', 1, 'L', 1000, 5, 1000, 'A', :prestador, :tomador, 90001, "
-            "'A', :iss, 'I', 1000, 5, 50, :taxa, 'V', 25, :adn, :chave)",
-            {TValue(AId), TValue(AId - 93000 + 700), TValue(Contribuinte), TValue(Tomador), TValue(Receita1),
-             TValue(Receita2), TValue(AAdnStatus), TValue(std::string(Chave))});
+    T::Exec(
+        "insert into tb_nota_fiscal (id_nota_fiscal, codigo_automatico, data_lancamento, data_vencimento, "
+        "historico, qtd_emitida, tipo_recibo, valor_total, aliquota_base_calculo, valor_base_calculo, "
+        "status, "
+        "id_prestador, id_tomador, id_servico, nota_serie, iss_id, iss_tipo_valor, iss_base_calculo, "
+        "iss_referencia, iss_valor, taxa_id, taxa_tipo_valor, taxa_valor, nfse_api_adn_status, "
+        "nfse_api_chave_acesso) values (:id, :codigo, date '2026-03-02', date '2026-03-10', "
+        "'Manutenção de computadores da secretaria', 1, 'L', 1000, 5, 1000, 'A', :prestador, :tomador, "
+        "90001, "
+        "'A', :iss, 'I', 1000, 5, 50, :taxa, 'V', 25, :adn, :chave)",
+        {TValue(AId), TValue(AId - 93000 + 700), TValue(Contribuinte), TValue(Tomador), TValue(Receita1),
+         TValue(Receita2), TValue(AAdnStatus), TValue(std::string(Chave))});
     const char* const itens[] = {"Troca de fonte", "Limpeza interna", "Formatação"};
     for (int i = 0; i < 3; ++i)
         T::Exec("insert into tb_nota_fiscal_item (id_nf_lancamento, ordem, unidade, descricao, quantidade, "
-                "valor_unitario, valor_total, id_nota_fiscal) values (:id, :ordem, 'UN', :descricao, 2, 100, 200, "
+                "valor_unitario, valor_total, id_nota_fiscal) values (:id, :ordem, 'UN', :descricao, 2, 100, "
+                "200, "
                 ":nota)",
                 {TValue(AId * 10 + i), TValue(3 - i), TValue(std::string(itens[i])), TValue(AId)});
 }
@@ -86,14 +90,16 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(NotaFiscalDocument, ThePagesPrintByTheFlagsAndThePaymentOrderOnlyForAPublicBody) {
     struct Case {
         bool Nota, OP, DAM, Publico;
     };
-    const std::vector<Case> cases = {{true, true, true, true},   {true, false, false, true},
-                                     {false, true, false, true}, {false, false, true, true},
+    const std::vector<Case> cases = {{true, true, true, true},
+                                     {true, false, false, true},
+                                     {false, true, false, true},
+                                     {false, false, true, true},
                                      {true, true, true, false}};
     for (const Case& c : cases) {
         T::Exec("update tb_tomador set orgao_publico = :p where id_tomador = :id",
@@ -108,7 +114,8 @@ TEST_F(NotaFiscalDocument, ThePagesPrintByTheFlagsAndThePaymentOrderOnlyForAPubl
 }
 
 TEST_F(NotaFiscalDocument, TheCopyLabelRunsAcrossTheInvoicesSlips) {
-    const std::vector<std::string> labels = {"1ª Via \n(Contribuinte)", "2ª Via \n(Banco)", "3ª Via \n(Prefeitura)"};
+    const std::vector<std::string> labels = {"1ª Via \n(Contribuinte)", "2ª Via \n(Banco)",
+                                             "3ª Via \n(Prefeitura)"};
     std::vector<std::string> twice = labels;
     twice.insert(twice.end(), labels.begin(), labels.end());
     struct Case {
@@ -175,7 +182,8 @@ TEST_F(NotaFiscalDocument, TheInvoicePageFillsTheFirstPageWithEmptyItemLinesAndP
     ASSERT_EQ(total.size(), 1u);
     EXPECT_GE(total.front()->Top + 0.01, lastEmpty->Top + lastEmpty->Height);
     EXPECT_EQ(Text(report, "mNfValorExtenso"), "( UM MIL REAIS )");
-    EXPECT_EQ(Texts(report, "mImpostoDescricao"), (std::vector<std::string>{"ISS Próprio", "Taxa de Expediente"}));
+    EXPECT_EQ(Texts(report, "mImpostoDescricao"),
+              (std::vector<std::string>{"ISS Próprio", "Taxa de Expediente"}));
     EXPECT_EQ(Texts(report, "mImpostoReferencia"), (std::vector<std::string>{"5,00 %", "------"}));
     EXPECT_EQ(Texts(report, "mImpostoBase"), (std::vector<std::string>{"1.000,00", "------"}));
     EXPECT_EQ(Text(report, "mNfRegistro"), "Registro: 93001 / 701 / 1");
@@ -200,12 +208,14 @@ TEST_F(NotaFiscalDocument, ThePaymentOrderListsTheWithheldRevenuesAndTheNetOrGro
     EXPECT_EQ(Text(report, "valor_op1"), "50,00");
     EXPECT_EQ(Text(report, "nome_op2"), "Taxa de Expediente");
     EXPECT_EQ(Text(report, "valor_liquido_ou_bruto"), "925,00");
-    EXPECT_NE(Text(report, "memo_texto_recibo").find("a importância líquida de R$ 925,00"), std::string::npos);
+    EXPECT_NE(Text(report, "memo_texto_recibo").find("a importância líquida de R$ 925,00"),
+              std::string::npos);
     EXPECT_EQ(Text(report, "mOpAcesso"), "Acesso: 093101");
     report = Print(Nota, false, true, false, false, "B");
     EXPECT_EQ(Text(report, "nome_op1"), "");
     EXPECT_EQ(Text(report, "valor_liquido_ou_bruto"), "1.000,00");
-    EXPECT_NE(Text(report, "memo_texto_recibo").find("a importância bruta de R$ 1.000,00"), std::string::npos);
+    EXPECT_NE(Text(report, "memo_texto_recibo").find("a importância bruta de R$ 1.000,00"),
+              std::string::npos);
     // The stamp follows its parameter.
     for (const char* flag : {"S", "N"}) {
         T::Exec("update tb_parametros set exibir_carimbo_op_nota = :f", {TValue(std::string(flag))});
@@ -217,7 +227,8 @@ TEST_F(NotaFiscalDocument, ThePaymentOrderListsTheWithheldRevenuesAndTheNetOrGro
 TEST_F(NotaFiscalDocument, ThePaymentOrderDeductsTheWithheldInssOnceForEveryReceiptType) {
     // ISS 50,00 and fee 10,00 on the slips, INSS 11,00 withheld on the invoice of 1.000,00.
     T::Exec("update tb_dam set rec1_valor = 10, valor_total = 10 where id_dam = :id", {TValue(Dam2)});
-    T::Exec("update tb_nota_fiscal set inss_id = :r, inss_tipo_valor = 'I', inss_valor = 11 where id_nota_fiscal = :id",
+    T::Exec("update tb_nota_fiscal set inss_id = :r, inss_tipo_valor = 'I', inss_valor = 11 where "
+            "id_nota_fiscal = :id",
             {TValue(Receita1), TValue(Nota)});
     struct Case {
         const char* Recibo;
@@ -225,7 +236,9 @@ TEST_F(NotaFiscalDocument, ThePaymentOrderDeductsTheWithheldInssOnceForEveryRece
         std::string Liquido, Texto;
     };
     for (const Case& c : std::vector<Case>{
-             {"L", {"ISS Próprio", "50,00", "INSS", "11,00", "Taxa de Expediente", "10,00"}, "929,00",
+             {"L",
+              {"ISS Próprio", "50,00", "INSS", "11,00", "Taxa de Expediente", "10,00"},
+              "929,00",
               "a importância líquida de R$ 929,00 ("},
              {"B", {"INSS", "11,00", "", "", "", ""}, "989,00", "a importância bruta de R$ 1.000,00 ("}}) {
         auto report = Print(Nota, false, true, false, false, c.Recibo);
@@ -252,10 +265,11 @@ TEST_F(NotaFiscalDocument, ThePdfOfTheInvoiceWithItsSlipReadsBackWithSoundCodesO
     const std::string pdf = (folder.Path() / "nota.pdf").string();
     FPrinter.ImprimirNotaFiscal(NotaUnica, true, false, true, true, "L", TDocumentOutput::PdfFile(pdf));
     const std::string text = PdfText(pdf);
-    for (const char* wanted : {"NOTA FISCAL DE SERVIÇOS AVULSA", "Manutenção de computadores da secretaria",
-                               "Formatação", "Secretaria de Saúde", "pela leitura deste código QR ou pela consulta da",
-                               "(1ª via - Prestador do serviço)", "Documento de Arrecadação", "2ª Via",
-                               "DAM gerado pela Nota Fiscal de número 702"})
+    for (const char* wanted :
+         {"NOTA FISCAL DE SERVIÇOS AVULSA", "Manutenção de computadores da secretaria", "Formatação",
+          "Secretaria de Saúde", "pela leitura deste código QR ou pela consulta da",
+          "(1ª via - Prestador do serviço)", "Documento de Arrecadação", "2ª Via",
+          "DAM gerado pela Nota Fiscal de número 702"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
     // The invoice's query code once, and each copy of the slip with the slip's own codes.
     const RDam slip = NotaSlip(DamUnico, NotaUnica, Receita1);

@@ -38,8 +38,7 @@ std::string Lower(std::string s) {
 
 // Runs the work in a transaction of the data service: committed when it ends normally, rolled back before any
 // error goes on.
-template <class TService, class F>
-auto EmTransacao(TService& AService, F&& AWork) {
+template <class TService, class F> auto EmTransacao(TService& AService, F&& AWork) {
     Vantrel::Persistence::TTransactionGuard transacao(AService);
     if constexpr (std::is_void_v<decltype(AWork())>) {
         AWork();
@@ -88,8 +87,7 @@ bool TemControle(const std::string& AText) {
 
 // Counts a wrong secret on the request in a transaction of its own, so the count stays when the caller's
 // operation fails.
-template <class TService, class TEntity>
-void ContarTentativa(TService& AService, TEntity& ASolicitacao) {
+template <class TService, class TEntity> void ContarTentativa(TService& AService, TEntity& ASolicitacao) {
     EmTransacao(AService, [&] {
         ASolicitacao.SetTentativas(ASolicitacao.Tentativas() + 1);
         AService.Flush();
@@ -125,7 +123,8 @@ std::shared_ptr<TUsuario> TUsuarioDataService::FindByEmail(const std::string& Em
     return Find(TValue(ids[0]));
 }
 
-std::shared_ptr<TUsuario> TUsuarioDataService::GetUsuario(const std::string& AUsuario, const std::string& AEmail) {
+std::shared_ptr<TUsuario> TUsuarioDataService::GetUsuario(const std::string& AUsuario,
+                                                          const std::string& AEmail) {
     const auto porEmail = IdsDeUsuarios(*Connection(), SSqlPorEmail, AEmail);
     const auto porUsuario = IdsDeUsuarios(*Connection(), SSqlPorUsuario, AUsuario);
     std::shared_ptr<TUsuario> usuario;
@@ -202,8 +201,8 @@ void TUsuarioDataService::AlterarSenha(const std::string& UsuarioId, const std::
     TrocarSenha(*usuario, NovaSenha);
 }
 
-std::shared_ptr<TUsuarioRecuperacaoSenha> TUsuarioDataService::SolicitarRecuperacaoSenha(const std::string& Email,
-                                                                                        std::string& ASegredo) {
+std::shared_ptr<TUsuarioRecuperacaoSenha>
+TUsuarioDataService::SolicitarRecuperacaoSenha(const std::string& Email, std::string& ASegredo) {
     auto usuario = FindByEmail(Email);
     VerificarPodeAlterarSenha(usuario);
     auto solicitacao = std::make_shared<TUsuarioRecuperacaoSenha>();
@@ -221,8 +220,8 @@ std::shared_ptr<TUsuarioRecuperacaoSenha> TUsuarioDataService::SolicitarRecupera
 }
 
 std::shared_ptr<TUsuarioRecuperacaoSenha> TUsuarioDataService::RecuperarSenha(const std::string& Id,
-                                                                             const std::string& Codigo,
-                                                                             const std::string& NovaSenha) {
+                                                                              const std::string& Codigo,
+                                                                              const std::string& NovaSenha) {
     const RAcessoSettings settings = TAcessoSettings::Current();
     auto solicitacao = Id.empty() || Id.size() > 36 ? nullptr : Find<TUsuarioRecuperacaoSenha>(TValue(Id));
     if (!solicitacao || solicitacao->Tentativas() >= settings.TentativasLink)
@@ -246,8 +245,9 @@ std::shared_ptr<TUsuarioRecuperacaoSenha> TUsuarioDataService::RecuperarSenha(co
     return solicitacao;
 }
 
-std::shared_ptr<TUsuario> TUsuarioDataService::CriarUsuario(
-    const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao, const std::string& NovaSenha) {
+std::shared_ptr<TUsuario>
+TUsuarioDataService::CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao,
+                                  const std::string& NovaSenha) {
     if (!Solicitacao)
         throw EBusinessException("Solicitação inválida.");
     return EmTransacao(*this, [&] {
@@ -305,8 +305,8 @@ bool TUsuarioSolicitacaoCadastroDataService::ExisteSolicitacaoPendenteUsuario(co
     return ExisteSolicitacaoPendente(*this, "Usuario", Usuario);
 }
 
-std::string
-TUsuarioSolicitacaoCadastroDataService::SalvarSolicitacao(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao) {
+std::string TUsuarioSolicitacaoCadastroDataService::SalvarSolicitacao(
+    const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao) {
     using Vantrel::Core::TRegularExpressionsUtils;
     if (!Solicitacao)
         throw EBusinessException("Solicitação inválida.");
@@ -334,8 +334,9 @@ TUsuarioSolicitacaoCadastroDataService::SalvarSolicitacao(const std::shared_ptr<
         throw EBusinessException("Usuário já cadastrado.");
     if (auto credenciamento = s.SolicitacaoCredenciamento()) {
         if (s.Usuario() != credenciamento->Usuario())
-            throw EBusinessException("O usuário da solicitação de cadastro deve ser igual ao da solicitação de "
-                                     "credenciamento associada.");
+            throw EBusinessException(
+                "O usuário da solicitação de cadastro deve ser igual ao da solicitação de "
+                "credenciamento associada.");
         if (s.Nome() != credenciamento->Nome())
             throw EBusinessException("O nome do usuário da solicitação de cadastro deve ser igual ao da "
                                      "solicitação de credenciamento associada.");
@@ -389,8 +390,8 @@ bool ExistePendente(TUsuarioSolicitacaoCredenciamentoDataService& AService, cons
     auto criteria = AService.CreateCriteria();
     AService.AddCriteriaEmpresa(criteria, AEmpresaId);
     criteria.Add(Linq().Eq(AMembro, TValue(AValor)))
-        .Add(Linq().Or(Linq().IsNull("Autorizado"),
-                       Linq().Or(Linq().IsNull("DataHoraConfirmacao"), Linq().IsNull("DataHoraAutorizacao"))));
+        .Add(Linq().Or(Linq().IsNull("Autorizado"), Linq().Or(Linq().IsNull("DataHoraConfirmacao"),
+                                                              Linq().IsNull("DataHoraAutorizacao"))));
     return AService.Count(criteria) > 0;
 }
 
@@ -401,12 +402,15 @@ RCadastroPendente TUsuarioSolicitacaoCredenciamentoDataService::SalvarSolicitaca
     if (!Solicitacao || !Solicitacao->EmpresaLicenciada())
         throw EBusinessException("Solicitação inválida.");
     const std::string empresaId = Solicitacao->EmpresaLicenciada()->Id();
-    if (TemControle(Solicitacao->Email()) || TemControle(Solicitacao->Usuario()) || TemControle(Solicitacao->Nome()))
+    if (TemControle(Solicitacao->Email()) || TemControle(Solicitacao->Usuario()) ||
+        TemControle(Solicitacao->Nome()))
         throw EBusinessException("Solicitação inválida.");
     if (ExistePendente(*this, empresaId, "Email", Solicitacao->Email()))
-        throw EBusinessException("Já existe uma solicitação de credenciamento pendente para o email informado.");
+        throw EBusinessException(
+            "Já existe uma solicitação de credenciamento pendente para o email informado.");
     if (ExistePendente(*this, empresaId, "Usuario", Solicitacao->Usuario()))
-        throw EBusinessException("Já existe uma solicitação de credenciamento pendente para o usuário informado.");
+        throw EBusinessException(
+            "Já existe uma solicitação de credenciamento pendente para o usuário informado.");
     const TDateTime agora = Agora();
     Solicitacao->SetDataHora(agora);
     if (AdministradorSolicitando) {
@@ -417,7 +421,8 @@ RCadastroPendente TUsuarioSolicitacaoCredenciamentoDataService::SalvarSolicitaca
         Solicitacao->SetDataHoraAutorizacao({});
     }
     TUsuarioDataService usuarios;
-    const bool existe = usuarios.ExisteUsuario(Solicitacao->Usuario()) && usuarios.ExisteEmail(Solicitacao->Email());
+    const bool existe =
+        usuarios.ExisteUsuario(Solicitacao->Usuario()) && usuarios.ExisteEmail(Solicitacao->Email());
     if (existe) {
         Solicitacao->SetUsuarioCadastro(usuarios.GetUsuario(Solicitacao->Usuario(), Solicitacao->Email()));
         Solicitacao->SetConfirmado(true);
@@ -549,7 +554,8 @@ THistoricoAcessoDataService::UltimaEmpresaAcessada(const std::shared_ptr<TUsuari
 
 // ---- profiles ----
 
-void TPerfilDataService::AddCriteriaEmpresa(Platform::Orm::TCriteria<>& ACriteria, const std::string& EmpresaId) {
+void TPerfilDataService::AddCriteriaEmpresa(Platform::Orm::TCriteria<>& ACriteria,
+                                            const std::string& EmpresaId) {
     ACriteria.Add(Linq().Eq("EmpresaLicenciada", TValue(EmpresaId)));
 }
 
@@ -561,7 +567,8 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterAcessoDataServices) {
         .Implements<IUsuarioSolicitacaoCadastroDataService, IDataService<TUsuarioSolicitacaoCadastro>,
                     IDAO<TUsuarioSolicitacaoCadastro>>();
     registry.Add<TUsuarioSolicitacaoCredenciamentoDataService>()
-        .Implements<IUsuarioSolicitacaoCredenciamentoDataService, IDataService<TUsuarioSolicitacaoCredenciamento>,
+        .Implements<IUsuarioSolicitacaoCredenciamentoDataService,
+                    IDataService<TUsuarioSolicitacaoCredenciamento>,
                     IDAO<TUsuarioSolicitacaoCredenciamento>>();
     registry.Add<TUsuarioCredenciamentoDataService>()
         .Implements<IUsuarioCredenciamentoDataService, IDataService<TUsuarioCredenciamento>,
@@ -570,7 +577,8 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterAcessoDataServices) {
         .Implements<IHistoricoAcessoDataService, IDataService<THistoricoAcesso>, IDAO<THistoricoAcesso>>();
     registry.Add<TPerfilDataService>().Implements<IPerfilDataService, IDataService<TPerfil>, IDAO<TPerfil>>();
     registry.Add<TEmpresaLicenciadaDataService>()
-        .Implements<IEmpresaLicenciadaDataService, IDataService<TEmpresaLicenciada>, IDAO<TEmpresaLicenciada>>();
+        .Implements<IEmpresaLicenciadaDataService, IDataService<TEmpresaLicenciada>,
+                    IDAO<TEmpresaLicenciada>>();
 }
 
-}
+} // namespace Suite::Acesso

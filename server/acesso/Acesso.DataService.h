@@ -16,8 +16,8 @@ using Vantrel::Persistence::TGenericDataService;
 
 // The limits of the module's links, set from the server's settings.
 struct RAcessoSettings {
-    int ValidadeRecuperacaoMinutos = 120;   // how long a recovery link works
-    int TentativasLink = 5;                 // wrong secrets that void a sign-up or recovery request
+    int ValidadeRecuperacaoMinutos = 120; // how long a recovery link works
+    int TentativasLink = 5;               // wrong secrets that void a sign-up or recovery request
 };
 
 class TAcessoSettings {
@@ -37,10 +37,12 @@ public:
     virtual bool ExisteEmail(const std::string& Email) = 0;
     // The user of a confirmed sign-up request, with the password's salted digest; the request confirmed and,
     // for an invited person, the join request confirmed and the credential made.
-    virtual std::shared_ptr<TUsuario> CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao,
-                                                   const std::string& NovaSenha) = 0;
+    virtual std::shared_ptr<TUsuario>
+    CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao,
+                 const std::string& NovaSenha) = 0;
     // The login check; an older plain digest is replaced by the salted one at the first good login.
-    virtual std::shared_ptr<TUsuario> GetUserFromCredentials(const std::string& Login, const std::string& Senha) = 0;
+    virtual std::shared_ptr<TUsuario> GetUserFromCredentials(const std::string& Login,
+                                                             const std::string& Senha) = 0;
     virtual std::shared_ptr<TUsuario> GetUsuario(const std::string& AUsuario, const std::string& AEmail) = 0;
     virtual std::shared_ptr<TUsuario> FindByEmail(const std::string& Email) = 0;
     // SenhaAtual is always the password itself, never a digest.
@@ -48,11 +50,11 @@ public:
                               const std::string& NovaSenha) = 0;
     // The new recovery request; ASegredo receives the link secret, of which the row keeps only the digest.
     virtual std::shared_ptr<TUsuarioRecuperacaoSenha> SolicitarRecuperacaoSenha(const std::string& Email,
-                                                                               std::string& ASegredo) = 0;
+                                                                                std::string& ASegredo) = 0;
     // ACodigo is the link secret. A wrong one counts against the request; an expired, used or voided request
     // refuses.
-    virtual std::shared_ptr<TUsuarioRecuperacaoSenha> RecuperarSenha(const std::string& Id, const std::string& Codigo,
-                                                                    const std::string& NovaSenha) = 0;
+    virtual std::shared_ptr<TUsuarioRecuperacaoSenha>
+    RecuperarSenha(const std::string& Id, const std::string& Codigo, const std::string& NovaSenha) = 0;
 };
 
 class IUsuarioSolicitacaoCadastroDataService : public virtual IDataService<TUsuarioSolicitacaoCadastro> {
@@ -60,10 +62,11 @@ public:
     virtual bool ExisteSolicitacaoPendenteEmail(const std::string& Email) = 0;
     virtual bool ExisteSolicitacaoPendenteUsuario(const std::string& Usuario) = 0;
     // Validates and saves the request; returns the link secret (the row keeps only its digest).
-    virtual std::string SalvarSolicitacao(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao) = 0;
+    virtual std::string
+    SalvarSolicitacao(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao) = 0;
     // The request of the link: found, open, not voided, and its secret right (a wrong one counts against it).
     virtual std::shared_ptr<TUsuarioSolicitacaoCadastro> ConferirSolicitacao(const std::string& Id,
-                                                                           const std::string& Senha) = 0;
+                                                                             const std::string& Senha) = 0;
 };
 
 // The sign-up request made for an invited person without an account, with its link secret.
@@ -72,12 +75,14 @@ struct RCadastroPendente {
     std::string Segredo;
 };
 
-class IUsuarioSolicitacaoCredenciamentoDataService : public virtual IDataService<TUsuarioSolicitacaoCredenciamento> {
+class IUsuarioSolicitacaoCredenciamentoDataService
+    : public virtual IDataService<TUsuarioSolicitacaoCredenciamento> {
 public:
     virtual void AddCriteriaEmpresa(Platform::Orm::TCriteria<>& ACriteria, const std::string& EmpresaId) = 0;
     // For a person without an account, the sign-up request it made; none otherwise.
-    virtual RCadastroPendente SalvarSolicitacao(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao,
-                                                bool AdministradorSolicitando) = 0;
+    virtual RCadastroPendente
+    SalvarSolicitacao(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao,
+                      bool AdministradorSolicitando) = 0;
     virtual void Autorizar(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) = 0;
     virtual void Negar(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) = 0;
 };
@@ -96,9 +101,10 @@ public:
     virtual void LogarAcesso(const std::shared_ptr<TUsuario>& Usuario,
                              const std::shared_ptr<TEmpresaLicenciada>& Empresa, const std::string& Token,
                              const std::string& Ip, const std::string& Sistema) = 0;
-    virtual std::shared_ptr<TEmpresaLicenciada> UltimaEmpresaAcessada(const std::shared_ptr<TUsuario>& Usuario) = 0;
-    virtual std::shared_ptr<TEmpresaLicenciada> UltimaEmpresaAcessada(const std::shared_ptr<TUsuario>& Usuario,
-                                                                      const std::string& Sistema) = 0;
+    virtual std::shared_ptr<TEmpresaLicenciada>
+    UltimaEmpresaAcessada(const std::shared_ptr<TUsuario>& Usuario) = 0;
+    virtual std::shared_ptr<TEmpresaLicenciada>
+    UltimaEmpresaAcessada(const std::shared_ptr<TUsuario>& Usuario, const std::string& Sistema) = 0;
 };
 
 class IPerfilDataService : public virtual IDataService<TPerfil> {
@@ -115,15 +121,16 @@ public:
     bool ExisteEmail(const std::string& Email) override;
     std::shared_ptr<TUsuario> CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao,
                                            const std::string& NovaSenha) override;
-    std::shared_ptr<TUsuario> GetUserFromCredentials(const std::string& Login, const std::string& Senha) override;
+    std::shared_ptr<TUsuario> GetUserFromCredentials(const std::string& Login,
+                                                     const std::string& Senha) override;
     std::shared_ptr<TUsuario> GetUsuario(const std::string& AUsuario, const std::string& AEmail) override;
     std::shared_ptr<TUsuario> FindByEmail(const std::string& Email) override;
     void AlterarSenha(const std::string& UsuarioId, const std::string& SenhaAtual,
                       const std::string& NovaSenha) override;
     std::shared_ptr<TUsuarioRecuperacaoSenha> SolicitarRecuperacaoSenha(const std::string& Email,
-                                                                       std::string& ASegredo) override;
+                                                                        std::string& ASegredo) override;
     std::shared_ptr<TUsuarioRecuperacaoSenha> RecuperarSenha(const std::string& Id, const std::string& Codigo,
-                                                            const std::string& NovaSenha) override;
+                                                             const std::string& NovaSenha) override;
 
 private:
     std::shared_ptr<TUsuario> LoadUsuario(const std::string& UsuarioId);
@@ -138,7 +145,7 @@ public:
     bool ExisteSolicitacaoPendenteUsuario(const std::string& Usuario) override;
     std::string SalvarSolicitacao(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao) override;
     std::shared_ptr<TUsuarioSolicitacaoCadastro> ConferirSolicitacao(const std::string& Id,
-                                                                   const std::string& Senha) override;
+                                                                     const std::string& Senha) override;
 };
 
 class TUsuarioSolicitacaoCredenciamentoDataService
@@ -162,17 +169,19 @@ public:
     using TGenericDataService::TGenericDataService;
     void AddCriteriaEmpresa(Platform::Orm::TCriteria<>& ACriteria, const std::string& EmpresaId) override;
     void AddCriteriaUsuario(Platform::Orm::TCriteria<>& ACriteria, const std::string& UsuarioId) override;
-    std::shared_ptr<TUsuarioCredenciamento>
-    SalvarBaseadoNaSolicitacao(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) override;
+    std::shared_ptr<TUsuarioCredenciamento> SalvarBaseadoNaSolicitacao(
+        const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) override;
 };
 
 class THistoricoAcessoDataService : public TGenericDataService<THistoricoAcesso>,
                                     public virtual IHistoricoAcessoDataService {
 public:
     using TGenericDataService::TGenericDataService;
-    void LogarAcesso(const std::shared_ptr<TUsuario>& Usuario, const std::shared_ptr<TEmpresaLicenciada>& Empresa,
-                     const std::string& Token, const std::string& Ip, const std::string& Sistema) override;
-    std::shared_ptr<TEmpresaLicenciada> UltimaEmpresaAcessada(const std::shared_ptr<TUsuario>& Usuario) override;
+    void LogarAcesso(const std::shared_ptr<TUsuario>& Usuario,
+                     const std::shared_ptr<TEmpresaLicenciada>& Empresa, const std::string& Token,
+                     const std::string& Ip, const std::string& Sistema) override;
+    std::shared_ptr<TEmpresaLicenciada>
+    UltimaEmpresaAcessada(const std::shared_ptr<TUsuario>& Usuario) override;
     std::shared_ptr<TEmpresaLicenciada> UltimaEmpresaAcessada(const std::shared_ptr<TUsuario>& Usuario,
                                                               const std::string& Sistema) override;
 };
@@ -193,7 +202,7 @@ public:
 // contract. Calling it again does nothing.
 void RegisterAcessoDataServices();
 
-}
+} // namespace Suite::Acesso
 
 ZUV_DI_INTERFACE(Suite::Acesso::IUsuarioDataService, "Acesso.DataService.IUsuarioDataService",
                  "{3ECD7FBE-95F9-40DC-85D0-D4EBDCEC73D6}")
@@ -210,8 +219,8 @@ ZUV_DI_INTERFACE(Suite::Acesso::IHistoricoAcessoDataService, "Acesso.DataService
                  "{5B1D2F7C-EF7D-4F35-B6ED-98E9651884A9}")
 ZUV_DI_INTERFACE(Suite::Acesso::IPerfilDataService, "Acesso.DataService.IPerfilDataService",
                  "{4D11BC11-6792-4EAB-B764-56735176CDA2}")
-ZUV_DI_INTERFACE(Suite::Acesso::IEmpresaLicenciadaDataService, "Acesso.DataService.IEmpresaLicenciadaDataService",
-                 "{5627A8D5-5FFA-4CA7-9FEC-C93EB417DE56}")
+ZUV_DI_INTERFACE(Suite::Acesso::IEmpresaLicenciadaDataService,
+                 "Acesso.DataService.IEmpresaLicenciadaDataService", "{5627A8D5-5FFA-4CA7-9FEC-C93EB417DE56}")
 ZUV_DI_CLASS(Suite::Acesso::TUsuarioDataService, "Acesso.DataService.TUsuarioDataService")
 ZUV_DI_CLASS(Suite::Acesso::TUsuarioSolicitacaoCadastroDataService,
              "Acesso.DataService.TUsuarioSolicitacaoCadastroDataService")

@@ -67,7 +67,8 @@ void TUsuario::SetSolicitacaoCadastro(const std::shared_ptr<TUsuarioSolicitacaoC
 }
 void TUsuario::SoltarSolicitacaoCadastro() {
     auto& state = FSolicitacaoCadastro.State();
-    if (auto solicitacao = state.Current().As<TUsuarioSolicitacaoCadastro>(); solicitacao && !solicitacao->Id().empty())
+    if (auto solicitacao = state.Current().As<TUsuarioSolicitacaoCadastro>();
+        solicitacao && !solicitacao->Id().empty())
         state.HoldWeakly(Platform::Rtl::TValue(solicitacao->Id()));
 }
 std::shared_ptr<TPerfil> TPerfilPermissao::Perfil() const {

@@ -89,9 +89,9 @@ public:
     }
     std::shared_ptr<TUsuarioSolicitacaoCadastro> SolicitacaoCadastro() const;
     void SetSolicitacaoCadastro(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Value);
-    // Holds the stored sign-up request weakly: it is found again by its key while nobody else holds it. A user
-    // made from a request that a join request (an invitation) confirms is held by that join request, so holding
-    // its request strongly too would keep the three alive for ever.
+    // Holds the stored sign-up request weakly: it is found again by its key while nobody else holds it. A
+    // user made from a request that a join request (an invitation) confirms is held by that join request, so
+    // holding its request strongly too would keep the three alive for ever.
     void SoltarSolicitacaoCadastro();
     static void DeclareMapping(Platform::Orm::TEntityMap<TUsuario>& m);
 

@@ -60,7 +60,8 @@ std::string UriDaRequisicao() {
 }
 
 // The user's credentials, first granted first.
-std::vector<std::shared_ptr<TUsuarioCredenciamento>> Credenciamentos(const std::shared_ptr<TUsuario>& AUsuario) {
+std::vector<std::shared_ptr<TUsuarioCredenciamento>>
+Credenciamentos(const std::shared_ptr<TUsuario>& AUsuario) {
     TUsuarioCredenciamentoDataService service;
     auto criteria = service.CreateCriteria();
     service.AddCriteriaUsuario(criteria, AUsuario->Id());
@@ -118,9 +119,11 @@ void TLoginService::ConfirmarSolicitacao(const std::string& Id, const std::strin
     TNotificacao().EnviarEmailConfirmacaoCadastro(solicitacao->Id(), solicitacao->Email());
 }
 
-std::string TLoginService::Login(const std::string& Login, const std::string& Senha, const std::string& Sistema) {
+std::string TLoginService::Login(const std::string& Login, const std::string& Senha,
+                                 const std::string& Sistema) {
     const std::string endereco = Operacao().Http().Request().RemoteIp();
-    const std::string quem = "login \"" + TTentativasLogin::LoginParaLog(Login) + "\" a partir de " + endereco;
+    const std::string quem =
+        "login \"" + TTentativasLogin::LoginParaLog(Login) + "\" a partir de " + endereco;
     // Refused before the password is looked at: a guesser gets no answer about it and costs no digest.
     if (const int espera = TTentativasLogin::Espera(Login, endereco); espera > 0) {
         Aviso("Entrada do " + quem + " recusada por excesso de falhas recentes; nova tentativa possível em " +
@@ -143,9 +146,10 @@ std::string TLoginService::Login(const std::string& Login, const std::string& Se
 std::string TLoginService::EscolherEmpresa(const std::string& EmpresaId, const std::string& Sistema) {
     TUserClaimOperation::RejectAnonymousAccess();
     TUserClaimOperation::RejectExpiredJwt();
-    auto empresa = EmpresaId.empty()
-                       ? nullptr
-                       : GetDataService().Find(typeid(TEmpresaLicenciada), TValue(EmpresaId)).As<TEmpresaLicenciada>();
+    auto empresa =
+        EmpresaId.empty()
+            ? nullptr
+            : GetDataService().Find(typeid(TEmpresaLicenciada), TValue(EmpresaId)).As<TEmpresaLicenciada>();
     if (!empresa)
         throw EBusinessException("Empresa não localizada");
     const std::string usuarioId = TUserClaimOperation::GetUsuarioId();
@@ -169,7 +173,8 @@ void TLoginService::SolicitarRecuperacaoSenha(const std::string& Email) {
         Email, TTokenUtils::TokenBase64RecuperacaoSenha(solicitacao->Id(), segredo));
 }
 
-void TLoginService::RecuperarSenha(const std::string& Id, const std::string& Codigo, const std::string& NovaSenha) {
+void TLoginService::RecuperarSenha(const std::string& Id, const std::string& Codigo,
+                                   const std::string& NovaSenha) {
     auto solicitacao = GetDataService().RecuperarSenha(Id, Codigo, NovaSenha);
     if (auto usuario = solicitacao->Usuario())
         TNotificacao().EnviarEmailConfirmacaoRecuperacaoSenha(EmailPrincipal(*usuario));
@@ -196,7 +201,8 @@ std::string TLoginService::StartJob() {
 }
 
 std::string TLoginService::GerarToken(const std::shared_ptr<TUsuario>& AUsuario,
-                                      std::shared_ptr<TEmpresaLicenciada> AEmpresa, const std::string& ASistema) {
+                                      std::shared_ptr<TEmpresaLicenciada> AEmpresa,
+                                      const std::string& ASistema) {
     using Vantrel::XData::TJsonValue;
     THistoricoAcessoDataService historico;
     const std::string jti = Vantrel::Core::TUtilsHelper::NewStringGuid36();
@@ -246,7 +252,8 @@ std::string TLoginService::GerarToken(const std::shared_ptr<TUsuario>& AUsuario,
     } else {
         AEmpresa = nullptr;
     }
-    const std::string token = Vantrel::XData::TJwt::Sign(payload.ToString(), Vantrel::XData::TJwt::SigningSecret());
+    const std::string token =
+        Vantrel::XData::TJwt::Sign(payload.ToString(), Vantrel::XData::TJwt::SigningSecret());
     historico.LogarAcesso(AUsuario, AEmpresa, jti, Operacao().Http().Request().RemoteIp(), ASistema);
     return token;
 }
@@ -256,17 +263,19 @@ void RegisterLoginService() {
     std::call_once(once, [] {
         using Vantrel::XData::THttpMethod;
         using T = TLoginService;
-        auto text = [](RServiceCall& c, const char* name, std::size_t max) { return TextParam(c, name, max); };
+        auto text = [](RServiceCall& c, const char* name, std::size_t max) {
+            return TextParam(c, name, max);
+        };
         Vantrel::XData::TServiceContractBuilder<T>("ILoginService", ILoginServiceGuid, {"Login", "Acesso"})
             .Operation("ExisteUsuario", THttpMethod::Post, {"Usuario"},
                        [text](T& s, RServiceCall& c) {
-                           return TServiceResult::Json(
-                               Vantrel::XData::TJsonValue::Boolean(s.ExisteUsuario(text(c, "Usuario", SMaxTextoLogin))));
+                           return TServiceResult::Json(Vantrel::XData::TJsonValue::Boolean(
+                               s.ExisteUsuario(text(c, "Usuario", SMaxTextoLogin))));
                        })
             .Operation("ExisteEmail", THttpMethod::Post, {"Email"},
                        [text](T& s, RServiceCall& c) {
-                           return TServiceResult::Json(
-                               Vantrel::XData::TJsonValue::Boolean(s.ExisteEmail(text(c, "Email", SMaxTextoLogin))));
+                           return TServiceResult::Json(Vantrel::XData::TJsonValue::Boolean(
+                               s.ExisteEmail(text(c, "Email", SMaxTextoLogin))));
                        })
             .Operation("SolicitarCadastro", THttpMethod::Post, {"Solicitacao"},
                        [](T& s, RServiceCall& c) {
@@ -275,7 +284,8 @@ void RegisterLoginService() {
                        })
             .Operation("ConfirmarSolicitacao", THttpMethod::Post, {"Id", "Senha", "NovaSenha"},
                        [text](T& s, RServiceCall& c) {
-                           s.ConfirmarSolicitacao(text(c, "Id", SMaxIdLogin), text(c, "Senha", STamanhoMaximoSenha),
+                           s.ConfirmarSolicitacao(text(c, "Id", SMaxIdLogin),
+                                                  text(c, "Senha", STamanhoMaximoSenha),
                                                   text(c, "NovaSenha", STamanhoMaximoSenha));
                            return TServiceResult::None();
                        })
@@ -287,8 +297,8 @@ void RegisterLoginService() {
                        })
             .Operation("EscolherEmpresa", THttpMethod::Post, {"EmpresaId", "Sistema"},
                        [text](T& s, RServiceCall& c) {
-                           return TServiceResult::Text(
-                               s.EscolherEmpresa(text(c, "EmpresaId", SMaxIdLogin), text(c, "Sistema", SMaxTextoLogin)));
+                           return TServiceResult::Text(s.EscolherEmpresa(text(c, "EmpresaId", SMaxIdLogin),
+                                                                         text(c, "Sistema", SMaxTextoLogin)));
                        })
             .Operation("SolicitarRecuperacaoSenha", THttpMethod::Post, {"Email"},
                        [text](T& s, RServiceCall& c) {
@@ -297,7 +307,8 @@ void RegisterLoginService() {
                        })
             .Operation("RecuperarSenha", THttpMethod::Post, {"Id", "Codigo", "NovaSenha"},
                        [text](T& s, RServiceCall& c) {
-                           s.RecuperarSenha(text(c, "Id", SMaxIdLogin), text(c, "Codigo", STamanhoMaximoSenha),
+                           s.RecuperarSenha(text(c, "Id", SMaxIdLogin),
+                                            text(c, "Codigo", STamanhoMaximoSenha),
                                             text(c, "NovaSenha", STamanhoMaximoSenha));
                            return TServiceResult::None();
                        })
@@ -313,4 +324,4 @@ void RegisterLoginService() {
     });
 }
 
-}
+} // namespace Suite::Acesso

@@ -29,11 +29,11 @@ public:
 
 private:
     // The signed token of the user for the tenant (none: the default choice), recorded in the access history.
-    std::string GerarToken(const std::shared_ptr<TUsuario>& AUsuario, std::shared_ptr<TEmpresaLicenciada> AEmpresa,
-                           const std::string& ASistema);
+    std::string GerarToken(const std::shared_ptr<TUsuario>& AUsuario,
+                           std::shared_ptr<TEmpresaLicenciada> AEmpresa, const std::string& ASistema);
 };
 
 // Declares ILoginService (models "Login" and "Acesso", every operation a POST with named parameters).
 void RegisterLoginService();
 
-}
+} // namespace Suite::Acesso

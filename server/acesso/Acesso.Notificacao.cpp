@@ -86,12 +86,23 @@ std::string HtmlEscape(const std::string& AText) {
     std::string out;
     for (char c : AText) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -134,7 +145,8 @@ struct RMensagem {
 };
 
 std::string Preencher(const RMensagem& AMensagem, const char* ALinkPlaceholder) {
-    std::string text = TNotificacao::Substituir(LerModelo(AMensagem.Modelo), "{{USUARIO_EMAIL}}", AMensagem.Email);
+    std::string text =
+        TNotificacao::Substituir(LerModelo(AMensagem.Modelo), "{{USUARIO_EMAIL}}", AMensagem.Email);
     return TNotificacao::Substituir(text, ALinkPlaceholder, AMensagem.Link);
 }
 
@@ -151,12 +163,12 @@ void Enviar(RMensagem AMensagem, const char* ALinkPlaceholder) {
                 throw Vantrel::Core::EVantrelCoreException("servidor SMTP não configurado");
             const auto body = Linhas(Preencher(m, ALinkPlaceholder));
             Vantrel::Core::TVantrelEmailClient::EnviarEmail(
-                settings.SmtpHost, settings.SmtpPort, settings.SmtpUser, settings.SmtpPassword, settings.SmtpUser,
-                m.Email, SAssunto + m.Titulo, &body, settings.SmtpImplicitTls, nullptr, nullptr, SNomeRemetente, true,
-                nullptr, "", true);
+                settings.SmtpHost, settings.SmtpPort, settings.SmtpUser, settings.SmtpPassword,
+                settings.SmtpUser, m.Email, SAssunto + m.Titulo, &body, settings.SmtpImplicitTls, nullptr,
+                nullptr, SNomeRemetente, true, nullptr, "", true);
         } catch (const std::exception& e) {
-            TNotificacao::Logger()->Warn("E-mail \"" + m.Titulo + "\" para " + m.Email + " não enviado: " +
-                                         e.what());
+            TNotificacao::Logger()->Warn("E-mail \"" + m.Titulo + "\" para " + m.Email +
+                                         " não enviado: " + e.what());
         }
     });
 }
@@ -218,17 +230,21 @@ std::string TNotificacao::Substituir(const std::string& ATexto, const std::strin
 
 void TNotificacao::EnviarEmailSolicitacaoCadastro(const std::string& Email, const std::string& ResetToken) {
     Enviar({"usuario_solicitacao_cadastro.html", Email,
-            Link("/login/#/reset?token=" + TTokenUtils::CodificarParaLink(ResetToken)), "Confirmação de Registro"},
+            Link("/login/#/reset?token=" + TTokenUtils::CodificarParaLink(ResetToken)),
+            "Confirmação de Registro"},
            "{{LINK_ATIVACAO}}");
 }
 
 void TNotificacao::EnviarEmailConfirmacaoCadastro(const std::string&, const std::string& Email) {
-    Enviar({"usuario_confirmacao_cadastro.html", Email, Link("/login/"), "Confirmação de Registro"}, "{{LINK}}");
+    Enviar({"usuario_confirmacao_cadastro.html", Email, Link("/login/"), "Confirmação de Registro"},
+           "{{LINK}}");
 }
 
-void TNotificacao::EnviarEmailSolicitacaoRecuperacaoSenha(const std::string& Email, const std::string& ResetToken) {
+void TNotificacao::EnviarEmailSolicitacaoRecuperacaoSenha(const std::string& Email,
+                                                          const std::string& ResetToken) {
     Enviar({"usuario_solicitacao_recuperacao_senha.html", Email,
-            Link("/login/#/reset?token=" + TTokenUtils::CodificarParaLink(ResetToken)), "Recuperação de Senha"},
+            Link("/login/#/reset?token=" + TTokenUtils::CodificarParaLink(ResetToken)),
+            "Recuperação de Senha"},
            "{{LINK_ATIVACAO}}");
 }
 
@@ -243,8 +259,9 @@ std::string TNotificacao::getConteudoEmailConfirmacaoCadastro(const std::string&
 }
 
 std::string TNotificacao::getConteudoEmailErroConfirmacaoCadastro(const std::string& Motivo) {
-    return Substituir(Substituir(LerModelo("usuario_erro_confirmacao_cadastro.html"), "{{MOTIVO}}", HtmlEscape(Motivo)),
-                      "{{LINK}}", Link("/central/"));
+    return Substituir(
+        Substituir(LerModelo("usuario_erro_confirmacao_cadastro.html"), "{{MOTIVO}}", HtmlEscape(Motivo)),
+        "{{LINK}}", Link("/central/"));
 }
 
-}
+} // namespace Suite::Acesso

@@ -10,12 +10,13 @@ namespace Suite::Acesso {
 
 // The outgoing mail account and the web client's address; the server's settings fill it at start.
 struct RNotificacaoSettings {
-    std::string SmtpHost;          // empty: no mail is sent (a warning is logged instead)
+    std::string SmtpHost; // empty: no mail is sent (a warning is logged instead)
     std::string SmtpPort = "465";
-    bool SmtpImplicitTls = true;   // TLS from the first byte ("smtps"); else plain SMTP turned to TLS by STARTTLS
-    std::string SmtpUser;          // logs in and is the sender
-    std::string SmtpPassword;      // never logged
-    std::string FrontEnd;          // the web client's base address, to which the links' paths are appended
+    bool SmtpImplicitTls =
+        true;                 // TLS from the first byte ("smtps"); else plain SMTP turned to TLS by STARTTLS
+    std::string SmtpUser;     // logs in and is the sender
+    std::string SmtpPassword; // never logged
+    std::string FrontEnd;     // the web client's base address, to which the links' paths are appended
 };
 
 class TNotificacao {
@@ -23,9 +24,9 @@ public:
     static void Configure(const RNotificacaoSettings& ASettings);
     static RNotificacaoSettings Settings();
     // Whether the settings let a message go out with a working link: an SMTP server, the account that sends
-    // and the web client's address. Without them a request that exists only to be answered by mail (a sign-up,
-    // an invitation, a recovery) is refused with 503 and AMensagem, which the warning log also receives, before
-    // anything is stored.
+    // and the web client's address. Without them a request that exists only to be answered by mail (a
+    // sign-up, an invitation, a recovery) is refused with 503 and AMensagem, which the warning log also
+    // receives, before anything is stored.
     static bool PodeEnviar();
     static void ExigirEnvio(const std::string& AMensagem);
     // Where failed sends are logged as warnings; the host adds its appenders.
@@ -49,4 +50,4 @@ public:
                                   const std::string& AValor);
 };
 
-}
+} // namespace Suite::Acesso

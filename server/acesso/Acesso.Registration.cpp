@@ -13,4 +13,4 @@ void RegisterAcessoServices() {
     RegisterMinhaContaService();
 }
 
-}
+} // namespace Suite::Acesso

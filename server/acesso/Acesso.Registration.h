@@ -8,4 +8,4 @@ namespace Suite::Acesso {
 // come from the entity-set catalogue). Calling it again does nothing.
 void RegisterAcessoServices();
 
-}
+} // namespace Suite::Acesso

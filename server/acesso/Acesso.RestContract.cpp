@@ -86,4 +86,4 @@ TServiceResult ListResult(RServiceCall& ACall, Platform::Orm::TCriteria<> ACrite
     return TServiceResult::Json(std::move(body));
 }
 
-}
+} // namespace Suite::Acesso

@@ -22,8 +22,7 @@ std::string TextParam(RServiceCall& ACall, const char* AName, std::size_t AMaxLe
 TJsonValue EntityJson(RServiceCall& ACall, const Platform::Orm::TObjectRef& AEntity);
 // An entity answer (204 for none) without secret members.
 TServiceResult EntityResult(RServiceCall& ACall, const Platform::Orm::TObjectRef& AEntity);
-template <class T>
-TServiceResult EntityResult(RServiceCall& ACall, const std::shared_ptr<T>& AEntity) {
+template <class T> TServiceResult EntityResult(RServiceCall& ACall, const std::shared_ptr<T>& AEntity) {
     return EntityResult(ACall, Platform::Orm::EntityRef(AEntity));
 }
 // A list answer {"value": [...]} after the query options ($top, $skip, $orderby); with AMembers only those
@@ -31,12 +30,12 @@ TServiceResult EntityResult(RServiceCall& ACall, const std::shared_ptr<T>& AEnti
 TServiceResult ListResult(RServiceCall& ACall, Platform::Orm::TCriteria<> ACriteria,
                           const std::vector<std::string>& AMembers = {});
 
-// The body's entity as an insert or a replacement stores it whole (400 "Member \"X\" of Set is required" for a
-// required member it lacks), except that the members TImpl::ServerMembers(insert) names may be left out: those
-// the service sets itself (the token's tenant) or keeps from the stored row (a password digest), read as the
-// JSON given beside each. A service whose rules take a partial body (TImpl::PartialBody) reads it as it is.
-template <class TImpl, class T>
-std::shared_ptr<T> CompleteBodyEntity(RServiceCall& ACall, bool AInsert) {
+// The body's entity as an insert or a replacement stores it whole (400 "Member \"X\" of Set is required" for
+// a required member it lacks), except that the members TImpl::ServerMembers(insert) names may be left out:
+// those the service sets itself (the token's tenant) or keeps from the stored row (a password digest), read
+// as the JSON given beside each. A service whose rules take a partial body (TImpl::PartialBody) reads it as
+// it is.
+template <class TImpl, class T> std::shared_ptr<T> CompleteBodyEntity(RServiceCall& ACall, bool AInsert) {
     if constexpr (requires { TImpl::PartialBody; }) {
         return ACall.Args.template Entity<T>("Entity");
     } else if constexpr (requires { TImpl::ServerMembers(AInsert); }) {
@@ -64,8 +63,8 @@ template <class TImpl, class T>
 Vantrel::XData::TServiceContractBuilder<TImpl>
 AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                               std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
-    using Vantrel::XData::THttpMethod;
     using Vantrel::XData::TEntitySetPermission;
+    using Vantrel::XData::THttpMethod;
     Vantrel::XData::TServiceContractBuilder<TImpl> b(std::move(AName), std::move(AGuid), std::move(AModels));
     if (APermissions)
         b.Permissions(*APermissions);
@@ -78,9 +77,8 @@ AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<
             return ListResult(c, s.List());
         }
     });
-    b.Operation("Get", THttpMethod::Get, {"Id"}, [](TImpl& s, RServiceCall& c) {
-        return EntityResult(c, s.Get(c.Args.Id("Id", typeid(T))));
-    });
+    b.Operation("Get", THttpMethod::Get, {"Id"},
+                [](TImpl& s, RServiceCall& c) { return EntityResult(c, s.Get(c.Args.Id("Id", typeid(T)))); });
     b.Operation("Post", THttpMethod::Post, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Insert);
         return Vantrel::XData::InRequestTransaction(
@@ -106,12 +104,11 @@ AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<
     });
     // The entity-set permission and the service's role rule (TImpl::ExigirPapel) refuse before the query or
     // the body is read: a refused caller learns nothing of what the entity holds.
-    for (const auto& [name, permission] : {std::pair{"List", TEntitySetPermission::List},
-                                           std::pair{"Get", TEntitySetPermission::Get},
-                                           std::pair{"Post", TEntitySetPermission::Insert},
-                                           std::pair{"Put", TEntitySetPermission::Modify},
-                                           std::pair{"Patch", TEntitySetPermission::Modify},
-                                           std::pair{"Delete", TEntitySetPermission::Delete}})
+    for (const auto& [name, permission] :
+         {std::pair{"List", TEntitySetPermission::List}, std::pair{"Get", TEntitySetPermission::Get},
+          std::pair{"Post", TEntitySetPermission::Insert}, std::pair{"Put", TEntitySetPermission::Modify},
+          std::pair{"Patch", TEntitySetPermission::Modify},
+          std::pair{"Delete", TEntitySetPermission::Delete}})
         b.Admit(name, [permission](TImpl& s) {
             s.CheckPermission(permission);
             if constexpr (requires { s.ExigirPapel(permission); })
@@ -120,4 +117,4 @@ AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<
     return b;
 }
 
-}
+} // namespace Suite::Acesso

@@ -61,11 +61,11 @@ std::string EmpresaDoToken() {
     return TUserClaimOperation::GetEmpresaLicenciadaId();
 }
 
-template <class TService>
-std::shared_ptr<TEmpresaLicenciada> EmpresaDoTokenCarregada(TService& AService) {
+template <class TService> std::shared_ptr<TEmpresaLicenciada> EmpresaDoTokenCarregada(TService& AService) {
     const std::string id = EmpresaDoToken();
     auto empresa =
-        id.empty() ? nullptr : AService.Find(typeid(TEmpresaLicenciada), TValue(id)).template As<TEmpresaLicenciada>();
+        id.empty() ? nullptr
+                   : AService.Find(typeid(TEmpresaLicenciada), TValue(id)).template As<TEmpresaLicenciada>();
     if (!empresa)
         throw EBusinessException("EmpresaLicenciada não encontrada.");
     return empresa;
@@ -75,10 +75,9 @@ std::string EmpresaDe(const std::shared_ptr<TEmpresaLicenciada>& AEmpresa) {
     return AEmpresa ? AEmpresa->Id() : std::string();
 }
 
-// The key an entity's reference names, also when the entity came from a client and the reference holds the key
-// alone; empty for none.
-template <class T>
-std::string ChaveDaReferencia(const std::shared_ptr<T>& AEntity, const char* AMembro) {
+// The key an entity's reference names, also when the entity came from a client and the reference holds the
+// key alone; empty for none.
+template <class T> std::string ChaveDaReferencia(const std::shared_ptr<T>& AEntity, const char* AMembro) {
     const auto& map = Platform::Orm::TMappingExplorer::Get("Acesso")->GetClassMap(typeid(T));
     for (const auto* level : map.Chain())
         for (const auto& column : level->Columns)
@@ -89,22 +88,19 @@ std::string ChaveDaReferencia(const std::shared_ptr<T>& AEntity, const char* AMe
     return {};
 }
 
-template <class T>
-std::string EmpresaDaEntidade(const std::shared_ptr<T>& AEntity) {
+template <class T> std::string EmpresaDaEntidade(const std::shared_ptr<T>& AEntity) {
     return ChaveDaReferencia(AEntity, "EmpresaLicenciada");
 }
 
 // The token tenant's rows.
-template <class T, class TService>
-Platform::Orm::TCriteria<> DaEmpresa(TService& AService) {
+template <class T, class TService> Platform::Orm::TCriteria<> DaEmpresa(TService& AService) {
     auto criteria = AService.CreateCriteria(typeid(T));
     AService.AddCriteriaEmpresa(criteria, EmpresaDoToken());
     return criteria;
 }
 
 // The row of the key among the token tenant's rows; null when it is not there.
-template <class T, class TService>
-std::shared_ptr<T> DaEmpresa(TService& AService, const TValue& AId) {
+template <class T, class TService> std::shared_ptr<T> DaEmpresa(TService& AService, const TValue& AId) {
     auto criteria = DaEmpresa<T>(AService);
     criteria.Add(Linq().Eq("Id", AId));
     const auto rows = criteria.ListObjects();
@@ -148,10 +144,12 @@ TJsonValue UsuarioDTOJson(const TUsuarioDTO& ADto) {
         TJsonValue item = TJsonValue::Object();
         item.Set("Id", Texto(s.Id));
         item.Set("DataHora", Texto(TXDataSerializer::DateTimeToIso(s.DataHora)));
-        item.Set("Autorizado", s.Autorizado.HasValue() ? TJsonValue::Boolean(s.Autorizado.Value()) : TJsonValue::Null());
-        item.Set("DataHoraAutorizacao", s.DataHoraAutorizacao.HasValue()
-                                            ? Texto(TXDataSerializer::DateTimeToIso(s.DataHoraAutorizacao.Value()))
-                                            : TJsonValue::Null());
+        item.Set("Autorizado",
+                 s.Autorizado.HasValue() ? TJsonValue::Boolean(s.Autorizado.Value()) : TJsonValue::Null());
+        item.Set("DataHoraAutorizacao",
+                 s.DataHoraAutorizacao.HasValue()
+                     ? Texto(TXDataSerializer::DateTimeToIso(s.DataHoraAutorizacao.Value()))
+                     : TJsonValue::Null());
         TJsonValue empresa = TJsonValue::Object();
         empresa.Set("Cnpj", Texto(s.EmpresaLicenciada.Cnpj));
         empresa.Set("RazaoSocial", Texto(s.EmpresaLicenciada.RazaoSocial));
@@ -168,7 +166,8 @@ TJsonValue UsuarioDTOJson(const TUsuarioDTO& ADto) {
 constexpr std::size_t SMaxTexto = 255;
 constexpr const char* SSenhaNaoGravada = "Member \"Senha\" is not written through this set";
 constexpr const char* SSenhaNaoDigesto = "Member \"Senha\" of Usuario must be a password digest";
-const std::vector<std::pair<std::string, std::string>> SEmpresaDoToken = {{"EmpresaLicenciada", R"({"Id":""})"}};
+const std::vector<std::pair<std::string, std::string>> SEmpresaDoToken = {
+    {"EmpresaLicenciada", R"({"Id":""})"}};
 constexpr std::size_t SMaxId = 36;
 
 } // namespace
@@ -242,8 +241,8 @@ void TUsuarioService::ExigirPapel(TEntitySetPermission) {
 
 void TUsuarioService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                        TPermissionMark APermissions) {
-    AcessoRestDataServiceContract<TUsuarioService, TUsuario>(std::move(AName), std::move(AGuid), std::move(AModels),
-                                                              APermissions)
+    AcessoRestDataServiceContract<TUsuarioService, TUsuario>(std::move(AName), std::move(AGuid),
+                                                             std::move(AModels), APermissions)
         .Operation("FindByEmail", THttpMethod::Post, {"Email"},
                    [](TUsuarioService& s, RServiceCall& c) {
                        return EntityResult(c, s.FindByEmail(TextParam(c, "Email", 100)));
@@ -328,10 +327,12 @@ std::unique_ptr<TPermissao> TPerfilService::Permissoes() {
 
 void TPerfilService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                       TPermissionMark APermissions) {
-    AcessoRestDataServiceContract<TPerfilService, TPerfil>(std::move(AName), std::move(AGuid), std::move(AModels),
-                                                            APermissions)
+    AcessoRestDataServiceContract<TPerfilService, TPerfil>(std::move(AName), std::move(AGuid),
+                                                           std::move(AModels), APermissions)
         .Operation("Permissoes", THttpMethod::Get, {},
-                   [](TPerfilService& s, RServiceCall&) { return TServiceResult::Json(PermissaoJson(*s.Permissoes())); })
+                   [](TPerfilService& s, RServiceCall&) {
+                       return TServiceResult::Json(PermissaoJson(*s.Permissoes()));
+                   })
         .Admit("Permissoes", [](TPerfilService&) { ExigirSuporteOuAdministrador(); })
         .Register();
 }
@@ -394,7 +395,8 @@ Platform::Orm::TCriteria<> TUsuarioCredenciamentoService::MeusCredenciamentos() 
 }
 
 void TUsuarioCredenciamentoService::RegisterContract(std::string AName, std::string AGuid,
-                                                     std::vector<std::string> AModels, TPermissionMark APermissions) {
+                                                     std::vector<std::string> AModels,
+                                                     TPermissionMark APermissions) {
     AcessoRestDataServiceContract<TUsuarioCredenciamentoService, TUsuarioCredenciamento>(
         std::move(AName), std::move(AGuid), std::move(AModels), APermissions)
         .Operation("MeusCredenciamentos", THttpMethod::Get, {},
@@ -412,14 +414,15 @@ Platform::Orm::TCriteria<> TUsuarioSolicitacaoCredenciamentoService::List() {
     return DaEmpresa<TUsuarioSolicitacaoCredenciamento>(GetDataService());
 }
 
-std::shared_ptr<TUsuarioSolicitacaoCredenciamento> TUsuarioSolicitacaoCredenciamentoService::Get(const TValue& Id) {
+std::shared_ptr<TUsuarioSolicitacaoCredenciamento>
+TUsuarioSolicitacaoCredenciamentoService::Get(const TValue& Id) {
     CheckPermission(TEntitySetPermission::Get);
     ExigirAdministrador();
     return DaEmpresa<TUsuarioSolicitacaoCredenciamento>(GetDataService(), Id);
 }
 
-std::shared_ptr<TUsuarioSolicitacaoCredenciamento>
-TUsuarioSolicitacaoCredenciamentoService::Post(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Entity) {
+std::shared_ptr<TUsuarioSolicitacaoCredenciamento> TUsuarioSolicitacaoCredenciamentoService::Post(
+    const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Entity) {
     CheckPermission(TEntitySetPermission::Insert);
     if (!Entity)
         throw EXDataBadRequest("Missing entity");
@@ -434,7 +437,8 @@ TUsuarioSolicitacaoCredenciamentoService::Post(const std::shared_ptr<TUsuarioSol
         auto empresa = service.Find(typeid(TEmpresaLicenciada), TValue(pedida)).As<TEmpresaLicenciada>();
         if (!empresa)
             throw EBusinessException("EmpresaLicenciada não encontrada.");
-        auto usuario = service.Find(typeid(TUsuario), TValue(TUserClaimOperation::GetUsuarioId())).As<TUsuario>();
+        auto usuario =
+            service.Find(typeid(TUsuario), TValue(TUserClaimOperation::GetUsuarioId())).As<TUsuario>();
         if (!usuario)
             throw Platform::Http::EXDataHttpUnauthorized("É necessário estar logado");
         Entity->SetEmpresaLicenciada(empresa);
@@ -446,8 +450,9 @@ TUsuarioSolicitacaoCredenciamentoService::Post(const std::shared_ptr<TUsuarioSol
         // An administrator invites someone into the token's tenant, by the user name, name and e-mail posted.
         if (!Administrador())
             throw EBusinessException("EmpresaLicenciada não informada na solicitação.");
-        for (const auto& [member, value] : {std::pair{"Usuario", Entity->Usuario()}, std::pair{"Nome", Entity->Nome()},
-                                            std::pair{"Email", Entity->Email()}})
+        for (const auto& [member, value] :
+             {std::pair{"Usuario", Entity->Usuario()}, std::pair{"Nome", Entity->Nome()},
+              std::pair{"Email", Entity->Email()}})
             if (value.empty())
                 throw EXDataBadRequest("Member \"" + std::string(member) +
                                        "\" of UsuarioSolicitacaoCredenciamento is required");
@@ -568,7 +573,8 @@ void TEmpresaLicenciadaService::ExigirPapel(TEntitySetPermission AOperacao) {
 }
 
 void TEmpresaLicenciadaService::RegisterContract(std::string AName, std::string AGuid,
-                                                 std::vector<std::string> AModels, TPermissionMark APermissions) {
+                                                 std::vector<std::string> AModels,
+                                                 TPermissionMark APermissions) {
     AcessoRestDataServiceContract<TEmpresaLicenciadaService, TEmpresaLicenciada>(
         std::move(AName), std::move(AGuid), std::move(AModels), APermissions)
         .Register();
@@ -597,10 +603,11 @@ void THistoricoAcessoService::ExigirPapel(TEntitySetPermission AOperacao) {
         ExigirSuporteOuAdministrador("Permissão negada");
 }
 
-void THistoricoAcessoService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
+void THistoricoAcessoService::RegisterContract(std::string AName, std::string AGuid,
+                                               std::vector<std::string> AModels,
                                                TPermissionMark APermissions) {
-    AcessoRestDataServiceContract<THistoricoAcessoService, THistoricoAcesso>(std::move(AName), std::move(AGuid),
-                                                                             std::move(AModels), APermissions)
+    AcessoRestDataServiceContract<THistoricoAcessoService, THistoricoAcesso>(
+        std::move(AName), std::move(AGuid), std::move(AModels), APermissions)
         .Operation("MeusAcessos", THttpMethod::Get, {},
                    [](THistoricoAcessoService& s, RServiceCall& c) { return ListResult(c, s.MeusAcessos()); })
         .Register();
@@ -649,4 +656,4 @@ void RegisterMinhaContaService() {
     });
 }
 
-}
+} // namespace Suite::Acesso

@@ -1,7 +1,7 @@
-// The access module's REST services: users, the caller's own account, tenant companies, credentials, profiles,
-// sign-up and tenant-join requests and the access history. Each checks its contract's entity-set permission
-// and the caller's roles in the token (support staff, the token tenant's administrator, the token's tenant and
-// user) before the inherited operation.
+// The access module's REST services: users, the caller's own account, tenant companies, credentials,
+// profiles, sign-up and tenant-join requests and the access history. Each checks its contract's entity-set
+// permission and the caller's roles in the token (support staff, the token tenant's administrator, the
+// token's tenant and user) before the inherited operation.
 #pragma once
 #include <optional>
 #include <string>
@@ -12,10 +12,10 @@
 
 namespace Suite::Acesso {
 
+using Platform::Rtl::TValue;
 using Vantrel::XData::TAbstractRestDataService;
 using Vantrel::XData::TEntitySetPermission;
 using Vantrel::XData::TEntitySetPermissions;
-using Platform::Rtl::TValue;
 using TPermissionMark = std::optional<TEntitySetPermissions>;
 
 class TUsuarioService : public TAbstractRestDataService<TUsuario, IUsuarioDataService> {
@@ -67,9 +67,12 @@ class TUsuarioCredenciamentoService
 public:
     Platform::Orm::TCriteria<> List() override;
     std::shared_ptr<TUsuarioCredenciamento> Get(const TValue& Id) override;
-    std::shared_ptr<TUsuarioCredenciamento> Post(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
-    std::shared_ptr<TUsuarioCredenciamento> Put(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
-    std::shared_ptr<TUsuarioCredenciamento> Patch(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
+    std::shared_ptr<TUsuarioCredenciamento>
+    Post(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
+    std::shared_ptr<TUsuarioCredenciamento>
+    Put(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
+    std::shared_ptr<TUsuarioCredenciamento>
+    Patch(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
     Platform::Orm::TCriteria<> MeusCredenciamentos();
     // Every entity-set operation is the token tenant's administrator's (403 otherwise).
     void ExigirPapel(TEntitySetPermission AOperacao);
@@ -79,7 +82,8 @@ public:
 };
 
 class TUsuarioSolicitacaoCredenciamentoService
-    : public TAbstractRestDataService<TUsuarioSolicitacaoCredenciamento, IUsuarioSolicitacaoCredenciamentoDataService> {
+    : public TAbstractRestDataService<TUsuarioSolicitacaoCredenciamento,
+                                      IUsuarioSolicitacaoCredenciamentoDataService> {
 public:
     Platform::Orm::TCriteria<> List() override;
     std::shared_ptr<TUsuarioSolicitacaoCredenciamento> Get(const TValue& Id) override;
@@ -97,8 +101,8 @@ public:
                                  TPermissionMark APermissions);
 
 private:
-    std::shared_ptr<TUsuarioSolicitacaoCredenciamento> SolicitacaoDaEmpresa(const std::string& Id,
-                                                                           const char* AMensagemOutraEmpresa);
+    std::shared_ptr<TUsuarioSolicitacaoCredenciamento>
+    SolicitacaoDaEmpresa(const std::string& Id, const char* AMensagemOutraEmpresa);
 };
 
 class TUsuarioSolicitacaoCadastroService
@@ -112,7 +116,8 @@ public:
                                  TPermissionMark APermissions);
 };
 
-class TEmpresaLicenciadaService : public TAbstractRestDataService<TEmpresaLicenciada, IEmpresaLicenciadaDataService> {
+class TEmpresaLicenciadaService
+    : public TAbstractRestDataService<TEmpresaLicenciada, IEmpresaLicenciadaDataService> {
 public:
     Platform::Orm::TCriteria<> List() override;
     std::shared_ptr<TEmpresaLicenciada> Get(const TValue& Id) override;
@@ -145,4 +150,4 @@ public:
 // Declares IMinhaContaService (model "Acesso").
 void RegisterMinhaContaService();
 
-}
+} // namespace Suite::Acesso

@@ -28,7 +28,8 @@ constexpr int SIteracoesMinimas = 1000;
 constexpr int SIteracoesMaximas = 10000000;
 std::atomic<int> GIteracoes{600000};
 
-constexpr const char* SServidorOcupado = "O servidor está ocupado com outras entradas. Tente de novo em instantes.";
+constexpr const char* SServidorOcupado =
+    "O servidor está ocupado com outras entradas. Tente de novo em instantes.";
 // A waiting turn comes within a few digests' time; one that does not come in this time is refused.
 constexpr auto SEsperaMaxima = std::chrono::seconds(30);
 
@@ -94,8 +95,9 @@ bool Partes(std::string_view AArmazenada, int& AIteracoes, std::string& ASal, st
     if (ec != std::errc() || end != iter.data() + iter.size() || AIteracoes < SIteracoesMinimas ||
         AIteracoes > SIteracoesMaximas)
         return false;
-    return Vantrel::XData::TJwt::Base64UrlDecode(rest.substr(d1 + 1, d2 - d1 - 1), ASal) && ASal.size() == 16 &&
-           Vantrel::XData::TJwt::Base64UrlDecode(rest.substr(d2 + 1), ADigesto) && ADigesto.size() == 32;
+    return Vantrel::XData::TJwt::Base64UrlDecode(rest.substr(d1 + 1, d2 - d1 - 1), ASal) &&
+           ASal.size() == 16 && Vantrel::XData::TJwt::Base64UrlDecode(rest.substr(d2 + 1), ADigesto) &&
+           ADigesto.size() == 32;
 }
 
 } // namespace
@@ -103,8 +105,9 @@ bool Partes(std::string_view AArmazenada, int& AIteracoes, std::string& ASal, st
 std::string TSenhaUtils::Digerir(std::string_view ASenha) {
     const int iteracoes = Iteracoes();
     const std::string sal = Random(16);
-    return std::string(SPrefixo) + std::to_string(iteracoes) + "$" + Vantrel::XData::TJwt::Base64UrlEncode(sal) +
-           "$" + Vantrel::XData::TJwt::Base64UrlEncode(Pbkdf2(ASenha, sal, iteracoes));
+    return std::string(SPrefixo) + std::to_string(iteracoes) + "$" +
+           Vantrel::XData::TJwt::Base64UrlEncode(sal) + "$" +
+           Vantrel::XData::TJwt::Base64UrlEncode(Pbkdf2(ASenha, sal, iteracoes));
 }
 
 bool TSenhaUtils::Conferir(std::string_view ASenha, std::string_view AArmazenada) {
@@ -194,4 +197,4 @@ bool TSenhaUtils::IguaisTempoConstante(std::string_view A, std::string_view B) {
     return A.empty() || CRYPTO_memcmp(A.data(), B.data(), A.size()) == 0;
 }
 
-}
+} // namespace Suite::Acesso

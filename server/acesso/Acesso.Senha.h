@@ -11,12 +11,12 @@ class TSenhaUtils {
 public:
     TSenhaUtils() = delete;
 
-    // The stored form of a password: "pbkdf2-sha256$<iterations>$<salt>$<digest>", PBKDF2-HMAC-SHA256 over the
-    // UTF-8 bytes with a fresh 16-byte salt, salt and 32-byte digest in unpadded base64url.
+    // The stored form of a password: "pbkdf2-sha256$<iterations>$<salt>$<digest>", PBKDF2-HMAC-SHA256 over
+    // the UTF-8 bytes with a fresh 16-byte salt, salt and 32-byte digest in unpadded base64url.
     static std::string Digerir(std::string_view ASenha);
-    // Whether the password matches the stored form: the salted form with the iterations it names, or the older
-    // 64 lower-case hexadecimal SHA-256 digest. Compared in constant time; any other stored text matches
-    // nothing.
+    // Whether the password matches the stored form: the salted form with the iterations it names, or the
+    // older 64 lower-case hexadecimal SHA-256 digest. Compared in constant time; any other stored text
+    // matches nothing.
     static bool Conferir(std::string_view ASenha, std::string_view AArmazenada);
     // Whether the stored form is the older plain digest, which a good login replaces.
     static bool EhLegado(std::string_view AArmazenada);
@@ -53,4 +53,4 @@ public:
     static bool IguaisTempoConstante(std::string_view A, std::string_view B);
 };
 
-}
+} // namespace Suite::Acesso

@@ -48,8 +48,8 @@ void Esquecer(TFalhas& AFalhas, TRelogio::time_point AAgora, TRelogio::duration 
 }
 
 // What the key still has to wait; zero below its limit.
-TRelogio::duration Espera(std::unordered_map<std::string, TFalhas>& ATabela, const std::string& AChave, int ALimite,
-                          TRelogio::time_point AAgora, TRelogio::duration AJanela) {
+TRelogio::duration Espera(std::unordered_map<std::string, TFalhas>& ATabela, const std::string& AChave,
+                          int ALimite, TRelogio::time_point AAgora, TRelogio::duration AJanela) {
     const auto it = ATabela.find(AChave);
     if (it == ATabela.end())
         return {};
@@ -104,9 +104,10 @@ int TTentativasLogin::Espera(const std::string& ALogin, const std::string& AEnde
     std::lock_guard guard(estado.Lock);
     const auto agora = TRelogio::now();
     const auto janela = std::chrono::seconds(estado.Settings.JanelaSegundos);
-    const auto espera =
-        std::max(Suite::Acesso::Espera(estado.PorLogin, Chave(ALogin), estado.Settings.FalhasPorLogin, agora, janela),
-                 Suite::Acesso::Espera(estado.PorEndereco, AEndereco, estado.Settings.FalhasPorEndereco, agora, janela));
+    const auto espera = std::max(
+        Suite::Acesso::Espera(estado.PorLogin, Chave(ALogin), estado.Settings.FalhasPorLogin, agora, janela),
+        Suite::Acesso::Espera(estado.PorEndereco, AEndereco, estado.Settings.FalhasPorEndereco, agora,
+                              janela));
     if (espera <= TRelogio::duration::zero())
         return 0;
     // Rounded up: a caller that waits the seconds given is taken.
@@ -150,4 +151,4 @@ std::string TTentativasLogin::LoginParaLog(const std::string& ALogin) {
     return out;
 }
 
-}
+} // namespace Suite::Acesso

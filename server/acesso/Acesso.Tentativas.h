@@ -1,5 +1,6 @@
-// The guard against password guessing: failed logins counted per login and per caller's address over a sliding
-// window; while either has reached its limit the next logins are refused before any password digest is computed.
+// The guard against password guessing: failed logins counted per login and per caller's address over a
+// sliding window; while either has reached its limit the next logins are refused before any password digest
+// is computed.
 #pragma once
 #include <string>
 
@@ -7,9 +8,9 @@ namespace Suite::Acesso {
 
 // The limits, set from the server's settings.
 struct RTentativasSettings {
-    int FalhasPorLogin = 5;      // failed logins of one login within the window that refuse its next ones
-    int FalhasPorEndereco = 20;  // failed logins from one address within the window that refuse its next ones
-    int JanelaSegundos = 900;    // how long a failure counts
+    int FalhasPorLogin = 5;     // failed logins of one login within the window that refuse its next ones
+    int FalhasPorEndereco = 20; // failed logins from one address within the window that refuse its next ones
+    int JanelaSegundos = 900;   // how long a failure counts
 };
 
 class TTentativasLogin {
@@ -31,4 +32,4 @@ public:
     static std::string LoginParaLog(const std::string& ALogin);
 };
 
-}
+} // namespace Suite::Acesso

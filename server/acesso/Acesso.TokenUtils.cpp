@@ -14,8 +14,8 @@ using Platform::Rtl::TJsonEscaping;
 
 // The longest token the module writes: every byte of both values escaped to six ("\u0001"), the longer
 // secret's name and kind, in Base64. The reader takes exactly what the writer can make.
-constexpr std::size_t SMaxJson = sizeof(R"({"Id":"","Codigo":"","TipoToken":"SolicitacaoCadastro"})") - 1 +
-                                 2 * 6 * TTokenUtils::SMaxValor;
+constexpr std::size_t SMaxJson =
+    sizeof(R"({"Id":"","Codigo":"","TipoToken":"SolicitacaoCadastro"})") - 1 + 2 * 6 * TTokenUtils::SMaxValor;
 constexpr std::size_t SMaxToken = 4 * ((SMaxJson + 2) / 3);
 
 std::string Token(const std::string& AId, const char* ASegredoNome, const std::string& ASegredo,
@@ -23,8 +23,8 @@ std::string Token(const std::string& AId, const char* ASegredoNome, const std::s
     if (AId.size() > TTokenUtils::SMaxValor || ASegredo.size() > TTokenUtils::SMaxValor)
         throw Vantrel::Core::EVantrelCoreException("O id e o segredo de um link têm no máximo " +
                                                    std::to_string(TTokenUtils::SMaxValor) + " bytes cada.");
-    const std::string json = "{\"Id\":" + JsonQuote(AId, TJsonEscaping::UnicodeControls) + ",\"" + ASegredoNome +
-                             "\":" + JsonQuote(ASegredo, TJsonEscaping::UnicodeControls) +
+    const std::string json = "{\"Id\":" + JsonQuote(AId, TJsonEscaping::UnicodeControls) + ",\"" +
+                             ASegredoNome + "\":" + JsonQuote(ASegredo, TJsonEscaping::UnicodeControls) +
                              ",\"TipoToken\":" + JsonQuote(ATipo, TJsonEscaping::UnicodeControls) + "}";
     return Vantrel::XData::Base64Encode(json);
 }
@@ -66,8 +66,8 @@ RTokenLink TTokenUtils::LerTokenRecuperacaoSenha(std::string_view AToken) {
 std::string TTokenUtils::CodificarParaLink(std::string_view AToken) {
     std::string out;
     for (unsigned char c : AToken) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -78,4 +78,4 @@ std::string TTokenUtils::CodificarParaLink(std::string_view AToken) {
     return out;
 }
 
-}
+} // namespace Suite::Acesso

@@ -14,7 +14,7 @@ inline constexpr const char* SRecuperacaoNaoLocalizada =
 // What a link token carries.
 struct RTokenLink {
     std::string Id;
-    std::string Segredo;   // "Senha" of a sign-up token, "Codigo" of a recovery token
+    std::string Segredo; // "Senha" of a sign-up token, "Codigo" of a recovery token
 };
 
 class TTokenUtils {
@@ -41,4 +41,4 @@ public:
     static std::string CodificarParaLink(std::string_view AToken);
 };
 
-}
+} // namespace Suite::Acesso

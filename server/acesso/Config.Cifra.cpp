@@ -92,8 +92,9 @@ std::string TCifraConfig::Abrir(const std::string& ASelado, const std::string& A
     TChave chave = ChaveAtual();
     const std::string prefixo(SPrefixo);
     std::optional<std::string> bytes;
-    if (std::string lido; ASelado.compare(0, prefixo.size(), prefixo) == 0 &&
-                          Vantrel::XData::Base64Decode(std::string_view(ASelado).substr(prefixo.size()), lido))
+    if (std::string lido;
+        ASelado.compare(0, prefixo.size(), prefixo) == 0 &&
+        Vantrel::XData::Base64Decode(std::string_view(ASelado).substr(prefixo.size()), lido))
         bytes = std::move(lido);
     if (!bytes || bytes->size() < SNonce + STag) {
         OPENSSL_cleanse(chave.data(), chave.size());

@@ -18,4 +18,4 @@ TEmpresaLicenciadaConfigDataService::GetConfigByEmpresaId(const std::string& Emp
     return rows.empty() ? nullptr : rows[0];
 }
 
-}
+} // namespace Suite::Acesso

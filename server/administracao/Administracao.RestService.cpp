@@ -31,7 +31,8 @@ void TNivelService::RegisterContract(std::string AName, std::string AGuid, std::
                                                                    std::move(AModels), APermissions)
         .Operation("ExisteGrau", THttpMethod::Get, {"Grau"},
                    [](TNivelService& s, RServiceCall& c) {
-                       return TServiceResult::Json(Vantrel::XData::TJsonValue::Boolean(s.ExisteGrau(c.Args.Integer("Grau"))));
+                       return TServiceResult::Json(
+                           Vantrel::XData::TJsonValue::Boolean(s.ExisteGrau(c.Args.Integer("Grau"))));
                    })
         .Register();
 }

@@ -25,7 +25,8 @@ std::shared_ptr<TProfissionalTecnico> TProfissionalTecnicoService::Get(const Pla
     return TAbstractRestDataService::Get(Id);
 }
 
-std::shared_ptr<TProfissionalTecnico> TProfissionalTecnicoService::Put(const std::shared_ptr<TProfissionalTecnico>& Entity) {
+std::shared_ptr<TProfissionalTecnico>
+TProfissionalTecnicoService::Put(const std::shared_ptr<TProfissionalTecnico>& Entity) {
     CheckPermission(TEntitySetPermission::Modify);
     return TAbstractRestDataService::Put(Entity);
 }
@@ -42,7 +43,8 @@ Platform::Orm::TCriteria<> TTipoRegularidadeFiscalService::List() {
     return TAbstractRestDataService::List();
 }
 
-std::shared_ptr<TTipoRegularidadeFiscal> TTipoRegularidadeFiscalService::Get(const Platform::Rtl::TValue& Id) {
+std::shared_ptr<TTipoRegularidadeFiscal>
+TTipoRegularidadeFiscalService::Get(const Platform::Rtl::TValue& Id) {
     ExigirSuporteCompras();
     return TAbstractRestDataService::Get(Id);
 }

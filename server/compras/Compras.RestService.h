@@ -21,7 +21,8 @@ public:
                                  TComprasPermissionMark APermissions);
 };
 
-class TTipoRegularidadeFiscalService : public Vantrel::XData::TAbstractRestDataService<TTipoRegularidadeFiscal> {
+class TTipoRegularidadeFiscalService
+    : public Vantrel::XData::TAbstractRestDataService<TTipoRegularidadeFiscal> {
 public:
     Platform::Orm::TCriteria<> List() override;
     // 403 "Permissão negada." for a caller who is not support staff, before anything is read.

@@ -18,7 +18,8 @@ TComumModule::TComumModule(const std::string& ASlug,
          "carga_inicial/empresa/comum.ti_tipo_conta_bancaria.sql"});
     SetAccessControlAllowOrigin("*");
     // The generic entity sets grant what the registers' contracts grant: List and Get of the cities, banks,
-    // activities and fixed tables; persons, addresses and bank accounts, which no contract publishes, nothing.
+    // activities and fixed tables; persons, addresses and bank accounts, which no contract publishes,
+    // nothing.
     AddTenantMiddleware(ASlug);
 }
 

@@ -139,8 +139,9 @@ void TSuiteXDataServerModule::LimitEntitySetsToContracts() {
                                    .Bits();
         if (g.Classes.count(map->Class))
             granted = 0;
-        SetEntitySetPermissions(name, Vantrel::XData::TEntitySetPermissions::FromBits(
-                                          static_cast<std::uint8_t>(GetEntitySetPermissions(name).Bits() & granted)));
+        SetEntitySetPermissions(
+            name, Vantrel::XData::TEntitySetPermissions::FromBits(
+                      static_cast<std::uint8_t>(GetEntitySetPermissions(name).Bits() & granted)));
     }
 }
 

@@ -39,8 +39,8 @@ public:
     // The file a script name resolves to, or EInitialLoadScript when the name is absolute, climbs with "..",
     // or reaches outside the data folder through a link.
     static std::filesystem::path CheckedScriptPath(const std::string& AFileName);
-    // Marks an entity whose contract's service guards its reads (support staff only, say): no module's generic
-    // entity set reads it. Called by registration functions; calling it again does nothing.
+    // Marks an entity whose contract's service guards its reads (support staff only, say): no module's
+    // generic entity set reads it. Called by registration functions; calling it again does nothing.
     static void ReadOnlyThroughContract(std::type_index AClass);
 
 protected:
@@ -49,8 +49,8 @@ protected:
     // Runs the scripts in order; a missing file is a warning, a refused name or a failing script ends the
     // construction with EInitialLoadScript naming the file.
     void ExecuteInitialScripts(std::initializer_list<const char*> AFileNames);
-    // CORS, token, reject anonymous, reject expired token and the check that the token's tenant is ASlug; then
-    // LimitEntitySetsToContracts, since every module that takes this chain is a tenant's.
+    // CORS, token, reject anonymous, reject expired token and the check that the token's tenant is ASlug;
+    // then LimitEntitySetsToContracts, since every module that takes this chain is a tenant's.
     void AddTenantMiddleware(const std::string& ASlug);
     // The generic entity sets grant no more than the entity's REST contract: an entity without a contract is
     // not reachable there, so no rule of a contract's service is bypassed through them.

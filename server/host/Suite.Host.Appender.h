@@ -1,5 +1,5 @@
-// The server program's own log: the host's messages from the configured level up and the request log, one line
-// each, on stderr or appended to a file.
+// The server program's own log: the host's messages from the configured level up and the request log, one
+// line each, on stderr or appended to a file.
 #pragma once
 #include <fstream>
 #include <mutex>
@@ -10,8 +10,9 @@
 
 namespace Suite::Host {
 
-// The request log's records are written as one line a request (method, path, status, time), in full, or not at
-// all; their masked forms are the only ones written. A run of events from the log writer goes out in one write.
+// The request log's records are written as one line a request (method, path, status, time), in full, or not
+// at all; their masked forms are the only ones written. A run of events from the log writer goes out in one
+// write.
 class THostAppender : public Vantrel::Core::TVLogAppenderBase {
 public:
     // A destination that cannot be opened raises std::runtime_error with the operator's message.

@@ -10,7 +10,7 @@
 namespace Suite::Host {
 
 struct RShippedFile {
-    std::string_view Path;   // relative to the data folder, "/"-separated
+    std::string_view Path; // relative to the data folder, "/"-separated
     std::string_view Text;
 };
 

@@ -102,17 +102,16 @@ public:
     }
 
     static const std::set<std::string>& Allowed(const std::string& AKind) {
-        static const std::set<std::string> servidor{"endereco",    "porta_tls",     "porta_http",
-                                                    "certificado", "chave_privada", "pasta_dados",
-                                                    "threads",     "segredo_token", "chave_dados",
-                                                    "conexoes_empresas", "conexao_ociosa", "espera_conexao",
-                                                    "espera_bloqueio", "limite_comando", "threads_empresa"};
+        static const std::set<std::string> servidor{
+            "endereco",       "porta_tls",      "porta_http",      "certificado",    "chave_privada",
+            "pasta_dados",    "threads",        "segredo_token",   "chave_dados",    "conexoes_empresas",
+            "conexao_ociosa", "espera_conexao", "espera_bloqueio", "limite_comando", "threads_empresa"};
         static const std::set<std::string> banco{"servidor", "porta", "banco", "usuario", "senha"};
         static const std::set<std::string> empresa{"servidor", "porta"};
-        static const std::set<std::string> contas{"servidor_smtp", "porta_smtp",   "usuario_smtp",
-                                                  "senha_smtp",    "endereco_web", "validade_recuperacao",
-                                                  "iteracoes_senha", "seguranca_smtp", "certificado_smtp",
-                                                  "falhas_login",  "falhas_endereco", "janela_falhas"};
+        static const std::set<std::string> contas{
+            "servidor_smtp",    "porta_smtp",           "usuario_smtp",    "senha_smtp",
+            "endereco_web",     "validade_recuperacao", "iteracoes_senha", "seguranca_smtp",
+            "certificado_smtp", "falhas_login",         "falhas_endereco", "janela_falhas"};
         static const std::set<std::string> log{"nivel", "requisicoes", "destino"};
         return AKind == "servidor" ? servidor
                : AKind == "banco"  ? banco
@@ -133,7 +132,8 @@ public:
                 return meaning;
             options += (options.empty() ? "" : ", ") + word;
         }
-        Fail(it->second.second, "valor inválido \"" + it->second.first + "\" para " + AKey + " (use " + options + ")");
+        Fail(it->second.second,
+             "valor inválido \"" + it->second.first + "\" para " + AKey + " (use " + options + ")");
     }
 
     std::string Text(const RSection& S, const std::string& AKey, bool ARequired,
@@ -233,14 +233,19 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
             c.SmtpImplicitTls = reader.Choice(s, "seguranca_smtp", c.SmtpPort == "465" ? "ssl" : "starttls",
                                               {{"ssl", "ssl"}, {"starttls", "starttls"}}) == "ssl";
             if (c.SmtpServer.find_first_of("/@?# ") != std::string::npos)
-                reader.Fail(s.Values.at("servidor_smtp").second, "servidor SMTP inválido \"" + c.SmtpServer + "\"");
+                reader.Fail(s.Values.at("servidor_smtp").second,
+                            "servidor SMTP inválido \"" + c.SmtpServer + "\"");
         } else if (s.Kind == "log") {
             auto& l = settings.Logging;
-            l.Level = reader.Choice(s, "nivel", "info",
-                                    {{"depuracao", "debug"}, {"info", "info"}, {"aviso", "warn"}, {"erro", "error"}});
-            const std::string requests = reader.Choice(s, "requisicoes", "linha",
-                                                       {{"linha", "linha"}, {"completo", "completo"}, {"nenhum", "nenhum"}});
-            l.Requests = requests == "linha" ? TRequestLog::Line : requests == "completo" ? TRequestLog::Full : TRequestLog::None;
+            l.Level = reader.Choice(
+                s, "nivel", "info",
+                {{"depuracao", "debug"}, {"info", "info"}, {"aviso", "warn"}, {"erro", "error"}});
+            const std::string requests =
+                reader.Choice(s, "requisicoes", "linha",
+                              {{"linha", "linha"}, {"completo", "completo"}, {"nenhum", "nenhum"}});
+            l.Requests = requests == "linha"      ? TRequestLog::Line
+                         : requests == "completo" ? TRequestLog::Full
+                                                  : TRequestLog::None;
             l.Destination = reader.Path(s, "destino", false, "");
         } else if (s.Kind == "banco") {
             if (s.Name == "acesso")

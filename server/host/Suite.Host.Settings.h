@@ -36,14 +36,14 @@ struct RTenantSettings {
 
 // The access module's outgoing mail, web client and links (section [contas]; all optional).
 struct RContasSettings {
-    std::string SmtpServer;          // empty: no mail is sent
+    std::string SmtpServer; // empty: no mail is sent
     std::string SmtpPort = "465";
-    bool SmtpImplicitTls = true;     // "ssl": TLS from the first byte; "starttls": plain SMTP turned to TLS
-    std::string SmtpCaFile;          // the certificates the SMTP server's is verified against; empty: the system's
-    std::string SmtpUser;            // logs in and is the sender
-    std::string SmtpPassword;        // never logged
-    std::string FrontEnd;            // the web client's base address
-    int RecoveryMinutes = 120;       // how long a password-recovery link works
+    bool SmtpImplicitTls = true; // "ssl": TLS from the first byte; "starttls": plain SMTP turned to TLS
+    std::string SmtpCaFile;    // the certificates the SMTP server's is verified against; empty: the system's
+    std::string SmtpUser;      // logs in and is the sender
+    std::string SmtpPassword;  // never logged
+    std::string FrontEnd;      // the web client's base address
+    int RecoveryMinutes = 120; // how long a password-recovery link works
     int PasswordIterations = 600000; // PBKDF2 iterations of new password digests
     // Password guessing: after LoginFailures failed logins of one login, or AddressFailures from one address,
     // within FailureWindowSeconds, the next logins are refused until the oldest of those failures leaves it.
@@ -55,9 +55,9 @@ struct RContasSettings {
 // What the program writes of its own messages (section [log]; all optional).
 enum class TRequestLog { Line, Full, None };
 struct RLogSettings {
-    std::string Level = "info";           // the least level written: debug, info, warn or error
+    std::string Level = "info";               // the least level written: debug, info, warn or error
     TRequestLog Requests = TRequestLog::Line; // a line a request, the full records, or none
-    std::string Destination;              // a file the messages are appended to; empty: the standard error
+    std::string Destination; // a file the messages are appended to; empty: the standard error
 };
 
 struct RHostSettings {

@@ -95,7 +95,8 @@ std::shared_ptr<Platform::Db::IDBConnection> Connect(const Platform::Db::TConnec
 }
 
 // A model's tables brought up to its mapping on the connection, as its module brings them up at its start.
-void UpdateModelTables(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection, const std::string& AModel) {
+void UpdateModelTables(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection,
+                       const std::string& AModel) {
     Platform::Orm::TDatabaseManager update(AConnection, Platform::Orm::TMappingExplorer::Get(AModel));
     update.SetIgnoreConstraintName(true);
     update.UpdateDatabase();
@@ -107,12 +108,14 @@ std::shared_ptr<IDBConnectionPool> Pool(Platform::Db::TConnectionParams AParams,
                                         std::shared_ptr<Platform::Db::TConnectionLimit> ALimit = nullptr) {
     return std::make_shared<Platform::Db::TDBConnectionPool>(
         [params = std::move(AParams)] { return Connect(params); },
-        std::max(Platform::Db::TDBConnectionPool::DefaultSize, Platform::Http::THttpServerSettings{}.HandlerThreads),
+        std::max(Platform::Db::TDBConnectionPool::DefaultSize,
+                 Platform::Http::THttpServerSettings{}.HandlerThreads),
         std::move(ALimit));
 }
 
 // The time limits of the settings on a pool's sessions: a lock waited for and a statement's run.
-Platform::Db::TConnectionParams Limited(Platform::Db::TConnectionParams AParams, const RHostSettings& ASettings) {
+Platform::Db::TConnectionParams Limited(Platform::Db::TConnectionParams AParams,
+                                        const RHostSettings& ASettings) {
     AParams.SetValue("LockTimeout", std::to_string(ASettings.LockWaitSeconds));
     AParams.SetValue("StatementTimeout", std::to_string(ASettings.StatementSeconds));
     return AParams;
@@ -131,9 +134,8 @@ void InstallSecrets(const RHostSettings& ASettings) {
 
 // The access module's mail account, web client and link limits; the host's appenders log its failed mails.
 void InstallContas(const RContasSettings& AContas, const Vantrel::Core::TLogAppenderList& AAppenders) {
-    Suite::Acesso::TNotificacao::Configure(
-        {AContas.SmtpServer, AContas.SmtpPort, AContas.SmtpImplicitTls, AContas.SmtpUser, AContas.SmtpPassword,
-         AContas.FrontEnd});
+    Suite::Acesso::TNotificacao::Configure({AContas.SmtpServer, AContas.SmtpPort, AContas.SmtpImplicitTls,
+                                            AContas.SmtpUser, AContas.SmtpPassword, AContas.FrontEnd});
     if (!AContas.SmtpCaFile.empty())
         Vantrel::Core::TVantrelEmailClient::SetCaFile(AContas.SmtpCaFile);
     Suite::Acesso::RAcessoSettings acesso;
@@ -195,14 +197,14 @@ struct RTenantToBuild {
     std::shared_ptr<IDBConnectionPool> Pool;
     std::vector<std::shared_ptr<Platform::Http::THttpServerModule>> Modules;
     std::exception_ptr Failure;
-    std::string ConnectionError;   // the tenant's database did not answer: the tenant is left out
+    std::string ConnectionError; // the tenant's database did not answer: the tenant is left out
 };
 
 // Brings each tenant's database up (its first connection and the bootstrap script) and builds its modules, a
 // tenant at a time on each of AThreads threads: a tenant's start waits mostly on its own database (a new
-// connection, its login, the script, the schema updates), so tenants started side by side take a fraction of the
-// time. A tenant whose database does not answer gets its error noted and no modules. The first failure, in the
-// settings' order, is raised once all are done.
+// connection, its login, the script, the schema updates), so tenants started side by side take a fraction of
+// the time. A tenant whose database does not answer gets its error noted and no modules. The first failure,
+// in the settings' order, is raised once all are done.
 void BuildTenants(std::vector<RTenantToBuild>& ATenants, const Vantrel::Core::TLogAppenderList& AAppenders,
                   std::size_t AThreads) {
     std::atomic<std::size_t> next = 0;
@@ -248,7 +250,8 @@ void RegisterSuiteClasses() {
         auto& container = Platform::Di::GlobalContainer();
         if (!container.IsRegistered<Vantrel::Core::IApplicationController>()) {
             container.RegisterFactory<Vantrel::Core::IApplicationController>(
-                [] { return std::make_shared<TSuiteApplicationController>(); }, Platform::Di::TLifetime::Singleton);
+                [] { return std::make_shared<TSuiteApplicationController>(); },
+                Platform::Di::TLifetime::Singleton);
             container.Build();
         }
         Suite::Comum::RegisterComumClasses();
@@ -368,9 +371,10 @@ void TSuiteHost::Start() {
 
         FMountedTenants.clear();
         std::vector<RTenantToBuild> tenants;
-        state->TenantLimit = std::make_shared<Platform::Db::TConnectionLimit>(Platform::Db::RConnectionLimitSettings{
-            FSettings.TenantConnections, std::chrono::seconds(FSettings.IdleConnectionSeconds),
-            std::chrono::seconds(FSettings.ConnectionWaitSeconds)});
+        state->TenantLimit =
+            std::make_shared<Platform::Db::TConnectionLimit>(Platform::Db::RConnectionLimitSettings{
+                FSettings.TenantConnections, std::chrono::seconds(FSettings.IdleConnectionSeconds),
+                std::chrono::seconds(FSettings.ConnectionWaitSeconds)});
         Platform::Orm::TObjectManager config(state->Acesso, Platform::Orm::TMappingExplorer::Get("Config"));
         for (const auto& tenant : FSettings.Tenants) {
             const std::string& slug = tenant.Slug;
@@ -390,8 +394,10 @@ void TSuiteHost::Start() {
                                e.what() + "); a empresa não foi montada.");
                 continue;
             }
-            // The tenant's pool counts every connection of its own against the tenants' limit, the start's too.
-            tenants.push_back({slug, Pool(Limited(database.Params(), FSettings), state->TenantLimit), {}, nullptr, {}});
+            // The tenant's pool counts every connection of its own against the tenants' limit, the start's
+            // too.
+            tenants.push_back(
+                {slug, Pool(Limited(database.Params(), FSettings), state->TenantLimit), {}, nullptr, {}});
         }
         config.Clear();
 
@@ -410,13 +416,14 @@ void TSuiteHost::Start() {
         BuildTenants(tenants, manager->Logger()->Appenders(), threads);
         for (auto& tenant : tenants) {
             if (!tenant.ConnectionError.empty()) {
-                FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + tenant.Slug + " (" +
-                               tenant.ConnectionError + "); a empresa não foi montada.");
+                FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + tenant.Slug +
+                               " (" + tenant.ConnectionError + "); a empresa não foi montada.");
                 continue;
             }
             state->Pools.push_back(tenant.Pool);
             FMountedTenants.push_back(tenant.Slug);
-            // A tenant whose requests wait (on its locked rows) holds at most its share of the handler threads.
+            // A tenant whose requests wait (on its locked rows) holds at most its share of the handler
+            // threads.
             for (auto& module : tenant.Modules) {
                 module->SetHandlerGroup(tenant.Slug);
                 factories.push_back([module](const RGlobalModuleArgs&) { return module; });
@@ -433,7 +440,8 @@ void TSuiteHost::Start() {
         FState = std::move(state);
         FManager = std::move(manager);
         FManager->Start();
-        // What the modules' construction opened goes: a tenant's pool opens its connections at its first request.
+        // What the modules' construction opened goes: a tenant's pool opens its connections at its first
+        // request.
         FState->TenantLimit->CloseIdle();
         LinkTenantSettings(*FState->Acesso);
         FLogger->Info("Servidor iniciado: " + std::to_string(FMountedTenants.size()) +
@@ -448,7 +456,8 @@ void TSuiteHost::Start() {
 namespace {
 
 // The key of the first row of a one-parameter query; empty for none.
-std::string FirstKey(Platform::Db::IDBConnection& AConnection, const std::string& ASql, const std::string& AValue) {
+std::string FirstKey(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
+                     const std::string& AValue) {
     auto query = AConnection.CreateQuery();
     query->SetSQLText(ASql);
     query->Params().ParamByName("V").SetValue(Platform::Rtl::TValue(AValue));
@@ -473,7 +482,8 @@ std::size_t Characters(const std::string& AText) {
 }
 
 // The access database of an operator's registration, connected, with its bootstrap script run and the access
-// model's tables up: the access module would bring them up at its first start, the rows written now need them.
+// model's tables up: the access module would bring them up at its first start, the rows written now need
+// them.
 std::shared_ptr<Platform::Db::IDBConnection> ConnectAcesso(const RHostSettings& ASettings) {
     RegisterSuiteClasses();
     auto connection = Connect(ASettings.Acesso.Params());
@@ -487,20 +497,22 @@ std::shared_ptr<Platform::Db::IDBConnection> ConnectAcesso(const RHostSettings& 
 bool TSuiteHost::RegisterUser(const RHostSettings& ASettings, const RUserRegistration& AUser) {
     if (AUser.Login.empty() || Characters(AUser.Login) > 100 || HasControl(AUser.Login) ||
         AUser.Login.find(' ') != std::string::npos)
-        throw EHostSettings("Usuário inválido \"" + AUser.Login + "\": use de 1 a 100 caracteres, sem espaços.");
+        throw EHostSettings("Usuário inválido \"" + AUser.Login +
+                            "\": use de 1 a 100 caracteres, sem espaços.");
     auto connection = ConnectAcesso(ASettings);
     Platform::Orm::TObjectManager manager(connection, Platform::Orm::TMappingExplorer::Get("Acesso"));
     std::shared_ptr<Suite::Acesso::TEmpresaLicenciada> empresa;
     if (!AUser.AdministratorOf.empty()) {
-        const std::string id = FirstKey(*connection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = :V",
-                                        AUser.AdministratorOf);
+        const std::string id =
+            FirstKey(*connection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = :V",
+                     AUser.AdministratorOf);
         if (id.empty())
             throw EHostSettings("A empresa " + AUser.AdministratorOf +
                                 " não está registrada (registre-a antes com run-server.sh --add-tenant).");
         empresa = manager.Find<Suite::Acesso::TEmpresaLicenciada>(Platform::Rtl::TValue(id));
     }
-    const std::string existing =
-        FirstKey(*connection, "SELECT ID FROM acesso.TB_USUARIO WHERE lower(USUARIO) = lower(:V)", AUser.Login);
+    const std::string existing = FirstKey(
+        *connection, "SELECT ID FROM acesso.TB_USUARIO WHERE lower(USUARIO) = lower(:V)", AUser.Login);
     std::shared_ptr<Suite::Acesso::TUsuario> usuario;
     if (!existing.empty()) {
         if (!empresa)
@@ -526,7 +538,8 @@ bool TSuiteHost::RegisterUser(const RHostSettings& ASettings, const RUserRegistr
         if (AUser.Email.empty() || Characters(AUser.Email) > 100 || HasControl(AUser.Email) ||
             !Vantrel::Core::TRegularExpressionsUtils::IsEmail(AUser.Email))
             throw EHostSettings("E-mail inválido \"" + AUser.Email + "\".");
-        if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_USUARIO_EMAIL WHERE lower(EMAIL) = lower(:V)", AUser.Email)
+        if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_USUARIO_EMAIL WHERE lower(EMAIL) = lower(:V)",
+                      AUser.Email)
                  .empty())
             throw EHostSettings("O e-mail " + AUser.Email + " já é de outro usuário.");
         const std::size_t tamanho = Characters(AUser.Password);
@@ -572,8 +585,9 @@ void TSuiteHost::ShipDataFolder() {
             FLogger->Info("Pasta de dados " + folder.string() + ": " + std::to_string(written.size()) +
                           " arquivo(s) de carga inicial e modelo(s) de e-mail criados.");
     } catch (const std::exception& e) {
-        FLogger->Warn("Os arquivos de carga inicial e os modelos de e-mail não puderam ser criados na pasta de dados " +
-                      folder.string() + ": " + e.what());
+        FLogger->Warn(
+            "Os arquivos de carga inicial e os modelos de e-mail não puderam ser criados na pasta de dados " +
+            folder.string() + ": " + e.what());
     }
     // Named on the start that wrote the files (the first one), not on every start.
     const auto empty = written.empty() ? std::vector<std::string>{} : TablesWithoutInitialRows(folder);
@@ -582,8 +596,10 @@ void TSuiteHost::ShipDataFolder() {
     std::string names;
     for (const auto& table : empty)
         names += (names.empty() ? "" : ", ") + table;
-    FLogger->Info("Tabelas sem carga inicial (o programa não traz linhas para elas; a instalação pode preencher os "
-                  "arquivos de carga_inicial/empresa): " + names + ".");
+    FLogger->Info(
+        "Tabelas sem carga inicial (o programa não traz linhas para elas; a instalação pode preencher os "
+        "arquivos de carga_inicial/empresa): " +
+        names + ".");
 }
 
 void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantRegistration& ATenant) {
@@ -600,7 +616,8 @@ void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantReg
     if (FindTenantSettings(manager, ATenant.Slug))
         throw EHostSettings("A empresa " + ATenant.Slug + " já está registrada.");
     // The company's unique key, checked first so that the operator reads which one, not the database's text.
-    if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE CNPJ = :V", ATenant.Cnpj).empty())
+    if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE CNPJ = :V", ATenant.Cnpj)
+             .empty())
         throw EHostSettings("Já existe uma empresa registrada com o CNPJ " + ATenant.Cnpj + ".");
     auto empresa = std::make_shared<Suite::Acesso::TEmpresaLicenciada>();
     empresa->SetCnpj(ATenant.Cnpj);

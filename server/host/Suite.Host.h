@@ -34,14 +34,15 @@ struct RTenantRegistration {
     std::string DatabasePassword; // sealed before it is stored
 };
 
-// A person the operator registers from the server program: the first support user or a tenant's administrator.
+// A person the operator registers from the server program: the first support user or a tenant's
+// administrator.
 struct RUserRegistration {
     std::string Login;
     std::string Nome;
     std::string Email;
-    std::string Password;         // digested before it is stored; never logged
+    std::string Password; // digested before it is stored; never logged
     bool Suporte = false;
-    std::string AdministratorOf;  // the slug of the tenant the user administers; empty: none
+    std::string AdministratorOf; // the slug of the tenant the user administers; empty: none
 };
 
 class TSuiteHost {

@@ -11,10 +11,10 @@ namespace Suite::Instances {
 // does nothing.
 void RegisterServerInstanceClasses();
 
-// Binds every named data service of a served set to its one implementing class in the process container, a new
-// instance per resolve, so that no request registers one; the plain sets leave the container untouched. The
-// modules' registration functions must have run; EVantrelCoreException when an interface has no implementing
-// class or more than one. Calling it again does nothing.
+// Binds every named data service of a served set to its one implementing class in the process container, a
+// new instance per resolve, so that no request registers one; the plain sets leave the container untouched.
+// The modules' registration functions must have run; EVantrelCoreException when an interface has no
+// implementing class or more than one. Calling it again does nothing.
 void RegisterServerDataServices();
 
 } // namespace Suite::Instances

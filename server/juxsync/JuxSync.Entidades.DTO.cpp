@@ -29,7 +29,7 @@ const std::vector<std::string>& TJuxSyncDTOMembers::FuncionarioFinanceiro() {
 
 const std::vector<std::string>& TJuxSyncDTOMembers::FuncionarioDependente() {
     static const std::vector<std::string> members{"Codigo", "Nome", "NascimentoData", "ParentescoCodigo",
-                                                  "Sexo", "Cpf", "Documento", "DepIr"};
+                                                  "Sexo",   "Cpf",  "Documento",      "DepIr"};
     return members;
 }
 
@@ -40,8 +40,8 @@ const std::vector<std::string>& TJuxSyncDTOMembers::FuncionarioParcelamento() {
 }
 
 const std::vector<std::string>& TJuxSyncDTOMembers::Log() {
-    static const std::vector<std::string> members{"DataHora", "Usuario", "Operacao", "OperacaoTipo",
-                                                  "Codigo", "Dados", "OutrasInformacoes"};
+    static const std::vector<std::string> members{"DataHora", "Usuario", "Operacao",         "OperacaoTipo",
+                                                  "Codigo",   "Dados",   "OutrasInformacoes"};
     return members;
 }
 
@@ -51,7 +51,8 @@ bool SplitMatricula(const std::string& AMatricula, std::string& ANumero, std::st
         return false;
     const auto next = AMatricula.find('|', bar + 1);
     ANumero = Platform::Rtl::Trim(AMatricula.substr(0, bar));
-    ADigito = Platform::Rtl::Trim(AMatricula.substr(bar + 1, next == std::string::npos ? next : next - bar - 1));
+    ADigito =
+        Platform::Rtl::Trim(AMatricula.substr(bar + 1, next == std::string::npos ? next : next - bar - 1));
     return true;
 }
 
@@ -61,7 +62,8 @@ void SplitTabela(const std::string& ATabela, std::string& ANome, std::string& AA
     AAlias.clear();
     if (bar != std::string::npos) {
         const auto next = ATabela.find('|', bar + 1);
-        AAlias = Platform::Rtl::Trim(ATabela.substr(bar + 1, next == std::string::npos ? next : next - bar - 1));
+        AAlias =
+            Platform::Rtl::Trim(ATabela.substr(bar + 1, next == std::string::npos ? next : next - bar - 1));
     }
 }
 

@@ -15,7 +15,8 @@ inline constexpr const char* SFlagAlterado = "SYNC:A";
 class TJuxSyncResponse {
 public:
     TJuxSyncResponse() = default;
-    TJuxSyncResponse(std::string ACodigo, std::string AFlag) : Codigo(std::move(ACodigo)), Flag(std::move(AFlag)) {}
+    TJuxSyncResponse(std::string ACodigo, std::string AFlag)
+        : Codigo(std::move(ACodigo)), Flag(std::move(AFlag)) {}
     std::string Codigo, Flag;
     Vantrel::XData::TJsonValue ToJson() const;
 };
@@ -34,7 +35,8 @@ struct TJuxSyncDTOMembers {
 // A registration number as the payroll product sends it, "number|check digit", both parts trimmed; false
 // when there is no "|".
 bool SplitMatricula(const std::string& AMatricula, std::string& ANumero, std::string& ADigito);
-// A change log's table as sent, "name" or "name | alias": the name and the alias (empty without "|"), trimmed.
+// A change log's table as sent, "name" or "name | alias": the name and the alias (empty without "|"),
+// trimmed.
 void SplitTabela(const std::string& ATabela, std::string& ANome, std::string& AAlias);
 
 } // namespace Suite::JuxSync

@@ -19,12 +19,14 @@ const TCascadeTypes SCascadeReferencia{TCascadeType::SaveUpdate, TCascadeType::M
 
 } // namespace
 
-#define JUXSYNC_COLUMN(Type, Member, ColumnName, Sql) m.Column(#Member, &T::F##Member, ColumnName, Sql).Required();
+#define JUXSYNC_COLUMN(Type, Member, ColumnName, Sql)                                                        \
+    m.Column(#Member, &T::F##Member, ColumnName, Sql).Required();
 
-template <class T>
-void TJuxSyncRegistro::DeclareRegistro(TEntityMap<T>& m, const char* ATable, bool AAtivo) {
-    m.Table(ATable, "juxsync").Model("JuxSync").Id({"Id"}).Sequence(
-        "juxsync." + Platform::Rtl::LowerCase(ATable) + "_id_seq");
+template <class T> void TJuxSyncRegistro::DeclareRegistro(TEntityMap<T>& m, const char* ATable, bool AAtivo) {
+    m.Table(ATable, "juxsync")
+        .Model("JuxSync")
+        .Id({"Id"})
+        .Sequence("juxsync." + Platform::Rtl::LowerCase(ATable) + "_id_seq");
     m.template Column<std::int32_t>("Id", &TJuxSyncRegistro::FId, "ID", "integer").Required();
     if (AAtivo)
         m.template Column<bool>("Ativo", &TJuxSyncRegistro::FAtivo, "ATIVO", "boolean").Required();
@@ -34,15 +36,15 @@ void TJuxSyncRegistro::DeclareRegistro(TEntityMap<T>& m, const char* ATable, boo
         .Cascade(SCascadeReferencia);
 }
 
-template <class T>
-void TJuxSyncRegistroFuncionario::DeclareFuncionario(TEntityMap<T>& m, bool AVerba) {
+template <class T> void TJuxSyncRegistroFuncionario::DeclareFuncionario(TEntityMap<T>& m, bool AVerba) {
     m.template Reference<TJuxSyncFuncionario>("Funcionario", &TJuxSyncRegistroFuncionario::FFuncionario,
                                               "FUNCIONARIO_ID", "integer")
         .Required()
         .Lazy()
         .Cascade(SCascadeReferencia);
     if (AVerba)
-        m.template Reference<TJuxSyncVerba>("Verba", &TJuxSyncRegistroFuncionario::FVerba, "VERBA_ID", "integer")
+        m.template Reference<TJuxSyncVerba>("Verba", &TJuxSyncRegistroFuncionario::FVerba, "VERBA_ID",
+                                            "integer")
             .Required()
             .Lazy()
             .Cascade(SCascadeReferencia);
@@ -78,11 +80,11 @@ void TJuxSyncEmpresa::DeclareMapping(TEntityMap<TJuxSyncEmpresa>& m) {
     JUXSYNC_EMPRESA_COLUMNS(JUXSYNC_COLUMN)
 }
 
-#define JUXSYNC_REGISTER_MAPPING(Class, Table, Columns)                                                        \
-    void Class::DeclareMapping(TEntityMap<Class>& m) {                                                         \
-        using T = Class;                                                                                       \
-        DeclareRegistro(m, Table);                                                                             \
-        Columns(JUXSYNC_COLUMN)                                                                                \
+#define JUXSYNC_REGISTER_MAPPING(Class, Table, Columns)                                                      \
+    void Class::DeclareMapping(TEntityMap<Class>& m) {                                                       \
+        using T = Class;                                                                                     \
+        DeclareRegistro(m, Table);                                                                           \
+        Columns(JUXSYNC_COLUMN)                                                                              \
     }
 JUXSYNC_REGISTER_MAPPING(TJuxSyncFilial, "TB_FILIAL", JUXSYNC_FILIAL_COLUMNS)
 JUXSYNC_REGISTER_MAPPING(TJuxSyncLotacao, "TB_LOTACAO", JUXSYNC_LOTACAO_COLUMNS)
@@ -118,12 +120,12 @@ void TJuxSyncFuncionario::DeclareMapping(TEntityMap<TJuxSyncFuncionario>& m) {
     using T = TJuxSyncFuncionario;
     DeclareRegistro(m, "TB_FUNCIONARIO");
     // Only the registration number, its check digit and the name are required of the personal data.
-#define JUXSYNC_FUNCIONARIO_COLUMN(Type, Member, ColumnName, Sql)                                                \
-    {                                                                                                          \
-        auto column = m.Column(#Member, &T::F##Member, ColumnName, Sql);                                         \
-        if (std::string_view(#Member) == "Matricula" || std::string_view(#Member) == "MatriculaDv" ||          \
-            std::string_view(#Member) == "Nome")                                                               \
-            column.Required();                                                                                 \
+#define JUXSYNC_FUNCIONARIO_COLUMN(Type, Member, ColumnName, Sql)                                            \
+    {                                                                                                        \
+        auto column = m.Column(#Member, &T::F##Member, ColumnName, Sql);                                     \
+        if (std::string_view(#Member) == "Matricula" || std::string_view(#Member) == "MatriculaDv" ||        \
+            std::string_view(#Member) == "Nome")                                                             \
+            column.Required();                                                                               \
     }
     JUXSYNC_FUNCIONARIO_COLUMNS(JUXSYNC_FUNCIONARIO_COLUMN)
 #undef JUXSYNC_FUNCIONARIO_COLUMN

@@ -11,4 +11,4 @@ void RegisterJuxSyncClasses() {
     RegisterJuxSyncService();
 }
 
-}
+} // namespace Suite::JuxSync

@@ -8,4 +8,4 @@ namespace Suite::JuxSync {
 // catalogue). Calling it again does nothing.
 void RegisterJuxSyncClasses();
 
-}
+} // namespace Suite::JuxSync

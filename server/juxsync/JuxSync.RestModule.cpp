@@ -14,22 +14,32 @@ namespace {
 
 // One active row per natural key and company, which the mapping cannot declare: partial unique indexes.
 constexpr const char* SIndicesAtivos[] = {
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_filial_ativo ON juxsync.tb_filial (empresa_id, codigo) WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_lotacao_ativo ON juxsync.tb_lotacao (empresa_id, codigo) WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_cargo_ativo ON juxsync.tb_cargo (empresa_id, codigo) WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_verba_ativo ON juxsync.tb_verba (empresa_id, codigo) WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_local_trabalho_ativo ON juxsync.tb_local_trabalho (empresa_id, codigo) "
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_filial_ativo ON juxsync.tb_filial (empresa_id, codigo) WHERE "
+    "ativo",
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_lotacao_ativo ON juxsync.tb_lotacao (empresa_id, codigo) WHERE "
+    "ativo",
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_cargo_ativo ON juxsync.tb_cargo (empresa_id, codigo) WHERE "
+    "ativo",
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_verba_ativo ON juxsync.tb_verba (empresa_id, codigo) WHERE "
+    "ativo",
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_local_trabalho_ativo ON juxsync.tb_local_trabalho (empresa_id, "
+    "codigo) "
     "WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_convenio_banco_ativo ON juxsync.tb_convenio_banco (empresa_id, codigo) "
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_convenio_banco_ativo ON juxsync.tb_convenio_banco (empresa_id, "
+    "codigo) "
     "WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_sindicato_ativo ON juxsync.tb_sindicato (empresa_id, codigo) WHERE ativo",
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_sindicato_ativo ON juxsync.tb_sindicato (empresa_id, codigo) "
+    "WHERE ativo",
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_funcionario_ativo ON juxsync.tb_funcionario "
     "(empresa_id, matricula, matricula_dv) WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_funcionario_financeiro_ativo ON juxsync.tb_funcionario_financeiro "
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_funcionario_financeiro_ativo ON "
+    "juxsync.tb_funcionario_financeiro "
     "(empresa_id, funcionario_id, verba_id, competencia, periodo, periodo_fim) WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_funcionario_dependente_ativo ON juxsync.tb_funcionario_dependente "
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_funcionario_dependente_ativo ON "
+    "juxsync.tb_funcionario_dependente "
     "(empresa_id, funcionario_id, codigo) WHERE ativo",
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_funcionario_parcelamento_ativo ON juxsync.tb_funcionario_parcelamento "
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_tb_funcionario_parcelamento_ativo ON "
+    "juxsync.tb_funcionario_parcelamento "
     "(empresa_id, funcionario_id, verba_id) WHERE ativo",
 };
 

@@ -29,11 +29,15 @@ public:
     TRespostas EnviarCargos(const std::string& Cnpj, const TJson& Cargos, const TSerializer& ASerializer);
     TRespostas EnviarVerbas(const std::string& Cnpj, const TJson& Verbas, const TSerializer& ASerializer);
     TRespostas EnviarLocais(const std::string& Cnpj, const TJson& Locais, const TSerializer& ASerializer);
-    TRespostas EnviarConvenios(const std::string& Cnpj, const TJson& Convenios, const TSerializer& ASerializer);
-    TRespostas EnviarSindicatos(const std::string& Cnpj, const TJson& Sindicatos, const TSerializer& ASerializer);
-    TRespostas EnviarFuncionarios(const std::string& Cnpj, const std::string& Competencia, std::int32_t Periodo,
-                                  bool PeriodoFim, const TJson& Funcionarios, const TSerializer& ASerializer);
-    TRespostas EnviarDependentes(const std::string& Cnpj, const TJson& Dependentes, const TSerializer& ASerializer);
+    TRespostas EnviarConvenios(const std::string& Cnpj, const TJson& Convenios,
+                               const TSerializer& ASerializer);
+    TRespostas EnviarSindicatos(const std::string& Cnpj, const TJson& Sindicatos,
+                                const TSerializer& ASerializer);
+    TRespostas EnviarFuncionarios(const std::string& Cnpj, const std::string& Competencia,
+                                  std::int32_t Periodo, bool PeriodoFim, const TJson& Funcionarios,
+                                  const TSerializer& ASerializer);
+    TRespostas EnviarDependentes(const std::string& Cnpj, const TJson& Dependentes,
+                                 const TSerializer& ASerializer);
     TRespostas EnviarParcelamentos(const std::string& Cnpj, const TJson& Parcelamentos,
                                    const TSerializer& ASerializer);
 

@@ -3,7 +3,8 @@
 
 namespace Suite::Kuz {
 
-void TMaterialService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
+void TMaterialService::RegisterContract(std::string AName, std::string AGuid,
+                                        std::vector<std::string> AModels,
                                         std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
     Vantrel::XData::RestDataServiceContract<TMaterialService, TMaterial>(std::move(AName), std::move(AGuid),
                                                                          std::move(AModels), APermissions)

@@ -41,7 +41,8 @@ constexpr const char* SResumo =
     "SELECT a.sistema, sum(a.qtd_erro_nao) qtd_erro_nao, sum(a.qtd_erro_sim) qtd_erro_sim, "
     "(sum(a.qtd_erro_nao) + sum(a.qtd_erro_sim)) total FROM (SELECT sistema, Count(*) as qtd_erro_nao, "
     "0 as qtd_erro_sim FROM log.log_geral where erro = :NAO group by sistema UNION ALL SELECT sistema, "
-    "0 as qtd_erro_nao, Count(*) as qtd_erro_sim FROM log.log_geral where erro = :SIM group by sistema ) as a "
+    "0 as qtd_erro_nao, Count(*) as qtd_erro_sim FROM log.log_geral where erro = :SIM group by sistema ) as "
+    "a "
     "group by a.sistema";
 
 // The windows of the summary, each with its filter on the reception time.
@@ -88,7 +89,8 @@ constexpr const char* SGrafico =
     "coalesce(jux, 0) jux, coalesce(zuv, 0) zuv, coalesce(corvento, 0) corvento FROM crosstab("
     "format('SELECT serie.data, dia_count.sistema, coalesce(dia_count.qtd, 0) qtd FROM (SELECT "
     "generate_series(((''now()''::timestamptz at time zone ''BRT'')::date - (%s))::timestamp, "
-    "(''now()''::timestamptz at time zone ''BRT'')::date::timestamp, ''1 day''::interval)::date AS data) serie "
+    "(''now()''::timestamptz at time zone ''BRT'')::date::timestamp, ''1 day''::interval)::date AS data) "
+    "serie "
     "LEFT JOIN (SELECT date (ano::varchar||''-''||mes::varchar||''-''||dia::varchar) AS data, sistema, qtd "
     "FROM (SELECT date_part(''year'', sync_data_hora) ano, date_part(''month'', sync_data_hora) mes, "
     "date_part(''day'', sync_data_hora) dia, sistema, count(*) as qtd FROM log.log_geral "
@@ -132,11 +134,13 @@ std::vector<TLogGraficoLogsLineSyncDTO> TLogGeralSyncDataService::getGraficosLog
     std::vector<TLogGraficoLogsLineSyncDTO> result;
     ReadInSaoPauloTime(
         *Connection(), SGrafico,
-        [dias](Platform::Db::IDBQuery& q) { q.Params().ParamByName("QTD_DIAS").SetValue(Platform::Rtl::TValue(dias)); },
+        [dias](Platform::Db::IDBQuery& q) {
+            q.Params().ParamByName("QTD_DIAS").SetValue(Platform::Rtl::TValue(dias));
+        },
         [&](Platform::Db::IDBQuery& q) {
             result.emplace_back(q.Fields().FieldByName("data").AsDateTime(), Contagem(q, "belmora"),
-                                Contagem(q, "kuz"), Contagem(q, "wox"), Contagem(q, "jux"), Contagem(q, "zuv"),
-                                Contagem(q, "corvento"));
+                                Contagem(q, "kuz"), Contagem(q, "wox"), Contagem(q, "jux"),
+                                Contagem(q, "zuv"), Contagem(q, "corvento"));
         });
     return result;
 }

@@ -29,7 +29,8 @@ public:
 };
 
 class TLogGeralSyncDataService
-    : public Vantrel::Persistence::TGenericDataService<TLogGeralSync, Vantrel::Persistence::IDAO<TLogGeralSync>>,
+    : public Vantrel::Persistence::TGenericDataService<TLogGeralSync,
+                                                       Vantrel::Persistence::IDAO<TLogGeralSync>>,
       public virtual ILogGeralSyncDataService {
 public:
     std::vector<TLogResumoSyncDTO> getDadosResumo() override;

@@ -8,12 +8,32 @@ namespace Suite::Log {
 using Vantrel::XData::TJsonValue;
 
 const std::vector<std::string>& TLogGeralSyncDTO::Members() {
-    static const std::vector<std::string> members{
-        "Id", "DataHora", "Usuario", "Tipo", "Subtipo", "Historico", "Sistema", "VersaoSistema", "VersaoBanco",
-        "EstacaoSerialHd", "EstacaoSistemaOperacional", "EstacaoIp", "EstacaoHostname", "SyncDataHora",
-        "SyncDataHoraCliente", "SyncQtdTentativas", "SyncHistoricoTentativas", "Erro", "Modulo", "PathBanco",
-        "VersaoSistemaBuild", "EstacaoUsername", "EstacaoVariaveisAmbiente", "StackModulo", "StackTrace1",
-        "StackTrace2"};
+    static const std::vector<std::string> members{"Id",
+                                                  "DataHora",
+                                                  "Usuario",
+                                                  "Tipo",
+                                                  "Subtipo",
+                                                  "Historico",
+                                                  "Sistema",
+                                                  "VersaoSistema",
+                                                  "VersaoBanco",
+                                                  "EstacaoSerialHd",
+                                                  "EstacaoSistemaOperacional",
+                                                  "EstacaoIp",
+                                                  "EstacaoHostname",
+                                                  "SyncDataHora",
+                                                  "SyncDataHoraCliente",
+                                                  "SyncQtdTentativas",
+                                                  "SyncHistoricoTentativas",
+                                                  "Erro",
+                                                  "Modulo",
+                                                  "PathBanco",
+                                                  "VersaoSistemaBuild",
+                                                  "EstacaoUsername",
+                                                  "EstacaoVariaveisAmbiente",
+                                                  "StackModulo",
+                                                  "StackTrace1",
+                                                  "StackTrace2"};
     return members;
 }
 
@@ -54,7 +74,8 @@ std::string StripLogControlCharacters(const std::string& AText) {
 
 TLogResumoSyncDTO::TLogResumoSyncDTO(std::string ASistema, std::int32_t AQtdErroNao, std::int32_t AQtdErroSim,
                                      std::int32_t ATotalErros)
-    : Sistema(std::move(ASistema)), QtdErroNao(AQtdErroNao), QtdErroSim(AQtdErroSim), TotalErros(ATotalErros) {}
+    : Sistema(std::move(ASistema)), QtdErroNao(AQtdErroNao), QtdErroSim(AQtdErroSim),
+      TotalErros(ATotalErros) {}
 
 TJsonValue TLogResumoSyncDTO::ToJson() const {
     TJsonValue o = TJsonValue::Object();
@@ -67,12 +88,14 @@ TJsonValue TLogResumoSyncDTO::ToJson() const {
 
 TLogResumoLogDataSyncDTO::TLogResumoLogDataSyncDTO(std::string ASistema, std::int32_t AQtdErroDiaSim,
                                                    std::int32_t AQtdErroDiaNao, std::int32_t AQtdErroOntemSim,
-                                                   std::int32_t AQtdErroOntemNao, std::int32_t AQtdErroSemanaSim,
-                                                   std::int32_t AQtdErroSemanaNao, std::int32_t AQtdErroMesSim,
-                                                   std::int32_t AQtdErroMesNao)
+                                                   std::int32_t AQtdErroOntemNao,
+                                                   std::int32_t AQtdErroSemanaSim,
+                                                   std::int32_t AQtdErroSemanaNao,
+                                                   std::int32_t AQtdErroMesSim, std::int32_t AQtdErroMesNao)
     : Sistema(std::move(ASistema)), QtdErroDiaSim(AQtdErroDiaSim), QtdErroDiaNao(AQtdErroDiaNao),
-      QtdErroOntemSim(AQtdErroOntemSim), QtdErroOntemNao(AQtdErroOntemNao), QtdErroSemanaSim(AQtdErroSemanaSim),
-      QtdErroSemanaNao(AQtdErroSemanaNao), QtdErroMesSim(AQtdErroMesSim), QtdErroMesNao(AQtdErroMesNao) {}
+      QtdErroOntemSim(AQtdErroOntemSim), QtdErroOntemNao(AQtdErroOntemNao),
+      QtdErroSemanaSim(AQtdErroSemanaSim), QtdErroSemanaNao(AQtdErroSemanaNao), QtdErroMesSim(AQtdErroMesSim),
+      QtdErroMesNao(AQtdErroMesNao) {}
 
 TJsonValue TLogResumoLogDataSyncDTO::ToJson() const {
     TJsonValue o = TJsonValue::Object();
@@ -88,10 +111,10 @@ TJsonValue TLogResumoLogDataSyncDTO::ToJson() const {
     return o;
 }
 
-TLogGraficoLogsLineSyncDTO::TLogGraficoLogsLineSyncDTO(Platform::Rtl::TDateTime AData, std::int32_t ASistBelmora,
-                                                       std::int32_t ASistKuz, std::int32_t ASistWox,
-                                                       std::int32_t ASistJux, std::int32_t ASistZuv,
-                                                       std::int32_t ASistCorvento)
+TLogGraficoLogsLineSyncDTO::TLogGraficoLogsLineSyncDTO(Platform::Rtl::TDateTime AData,
+                                                       std::int32_t ASistBelmora, std::int32_t ASistKuz,
+                                                       std::int32_t ASistWox, std::int32_t ASistJux,
+                                                       std::int32_t ASistZuv, std::int32_t ASistCorvento)
     : Data(AData), SistBelmora(ASistBelmora), SistKuz(ASistKuz), SistWox(ASistWox), SistJux(ASistJux),
       SistZuv(ASistZuv), SistCorvento(ASistCorvento) {}
 

@@ -61,9 +61,9 @@ public:
 
 class TLogGraficoLogsLineSyncDTO {
 public:
-    TLogGraficoLogsLineSyncDTO(Platform::Rtl::TDateTime AData, std::int32_t ASistBelmora, std::int32_t ASistKuz,
-                               std::int32_t ASistWox, std::int32_t ASistJux, std::int32_t ASistZuv,
-                               std::int32_t ASistCorvento);
+    TLogGraficoLogsLineSyncDTO(Platform::Rtl::TDateTime AData, std::int32_t ASistBelmora,
+                               std::int32_t ASistKuz, std::int32_t ASistWox, std::int32_t ASistJux,
+                               std::int32_t ASistZuv, std::int32_t ASistCorvento);
     Platform::Rtl::TDateTime Data;
     std::int32_t SistBelmora, SistKuz, SistWox, SistJux, SistZuv, SistCorvento;
     Vantrel::XData::TJsonValue ToJson() const;

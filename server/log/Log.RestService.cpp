@@ -14,8 +14,7 @@ using Vantrel::XData::TUserClaimOperation;
 
 namespace {
 
-template <class T>
-TServiceResult ListaJson(const std::vector<T>& AItems) {
+template <class T> TServiceResult ListaJson(const std::vector<T>& AItems) {
     TJsonValue items = TJsonValue::Array();
     for (const auto& item : AItems)
         items.Add(item.ToJson());
@@ -36,7 +35,8 @@ std::shared_ptr<TLogGeralSync> TLogGeralSyncService::Get(const Platform::Rtl::TV
     return TAbstractRestDataService::Get(Id);
 }
 
-bool TLogGeralSyncService::Log(const TLogGeralSyncDTO& ALog, const Vantrel::XData::TXDataSerializer& ASerializer,
+bool TLogGeralSyncService::Log(const TLogGeralSyncDTO& ALog,
+                               const Vantrel::XData::TXDataSerializer& ASerializer,
                                const std::string& ARemoteIp) {
     auto row = ALog.ToRow(ASerializer);
     row->IpExterno = ARemoteIp;
@@ -64,8 +64,9 @@ std::vector<TLogGraficoLogsLineSyncDTO> TLogGeralSyncService::getGraficosLogLine
     return service.getGraficosLogsLine(qtdDias);
 }
 
-void TLogGeralSyncService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
-                                            std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
+void TLogGeralSyncService::RegisterContract(
+    std::string AName, std::string AGuid, std::vector<std::string> AModels,
+    std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
     using Vantrel::XData::THttpMethod;
     using T = TLogGeralSyncService;
     Vantrel::XData::RestDataServiceContract<T, TLogGeralSync>(std::move(AName), std::move(AGuid),
@@ -80,8 +81,9 @@ void TLogGeralSyncService::RegisterContract(std::string AName, std::string AGuid
                    [](T& s, RServiceCall&) { return ListaJson(s.getResumoLogs()); })
         .Operation("getResumoLogData", THttpMethod::Post, {},
                    [](T& s, RServiceCall&) { return ListaJson(s.getResumoLogData()); })
-        .Operation("getGraficosLogLine", THttpMethod::Post, {"qtdDias"},
-                   [](T& s, RServiceCall& c) { return ListaJson(s.getGraficosLogLine(c.Args.Integer("qtdDias"))); })
+        .Operation(
+            "getGraficosLogLine", THttpMethod::Post, {"qtdDias"},
+            [](T& s, RServiceCall& c) { return ListaJson(s.getGraficosLogLine(c.Args.Integer("qtdDias"))); })
         .Register();
 }
 

@@ -11,10 +11,11 @@ std::shared_ptr<TModalidade> TModalidadeService::Get(const Platform::Rtl::TValue
     return TAbstractRestDataService::Get(Id);
 }
 
-void TModalidadeService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
+void TModalidadeService::RegisterContract(std::string AName, std::string AGuid,
+                                          std::vector<std::string> AModels,
                                           std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
-    Vantrel::XData::RestDataServiceContract<TModalidadeService, TModalidade>(std::move(AName), std::move(AGuid),
-                                                                             std::move(AModels), APermissions)
+    Vantrel::XData::RestDataServiceContract<TModalidadeService, TModalidade>(
+        std::move(AName), std::move(AGuid), std::move(AModels), APermissions)
         .Register();
 }
 

@@ -46,4 +46,4 @@ void RegisterUtilClasses() {
     });
 }
 
-}
+} // namespace Suite::Util

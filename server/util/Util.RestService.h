@@ -19,4 +19,4 @@ public:
 // Calling it again does nothing.
 void RegisterUtilClasses();
 
-}
+} // namespace Suite::Util

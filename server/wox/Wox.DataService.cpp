@@ -20,12 +20,13 @@ namespace {
 constexpr std::int32_t SPrimeiroAno = 1900;
 constexpr std::int32_t SUltimoAno = 2999;
 
-}
+} // namespace
 
 void TExercicioDataService::AbrirNovoExercicio(std::int32_t Ano) {
     if (Ano < SPrimeiroAno || Ano > SUltimoAno)
-        throw EBusinessException(Platform::Rtl::Format("Exercício %d inválido: informe um ano entre %d e %d.",
-                                                       {TValue(Ano), TValue(SPrimeiroAno), TValue(SUltimoAno)}));
+        throw EBusinessException(
+            Platform::Rtl::Format("Exercício %d inválido: informe um ano entre %d e %d.",
+                                  {TValue(Ano), TValue(SPrimeiroAno), TValue(SUltimoAno)}));
     const auto existe = [Ano] {
         return EBusinessException(Platform::Rtl::Format("Exercício %d já existe.", {TValue(Ano)}));
     };
@@ -35,7 +36,8 @@ void TExercicioDataService::AbrirNovoExercicio(std::int32_t Ano) {
     Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         auto lock = Manager().Connection()->CreateQuery();
-        lock->SetSQLText("SELECT 1 AS travado FROM (SELECT pg_advisory_xact_lock(hashtext('wox.exercicio'), :ANO)) t");
+        lock->SetSQLText(
+            "SELECT 1 AS travado FROM (SELECT pg_advisory_xact_lock(hashtext('wox.exercicio'), :ANO)) t");
         lock->Params().ParamByName("ANO").SetValue(TValue(Ano));
         lock->Open();
         lock->Close();
@@ -76,7 +78,8 @@ std::shared_ptr<TExercicio> TExercicioDataService::FindByAno(std::int32_t Ano) {
     return criteria.UniqueResult();
 }
 
-std::shared_ptr<TUsuarioPreferencia> TUsuarioPreferenciaDataService::Preferencias(const std::string& UsuarioId) {
+std::shared_ptr<TUsuarioPreferencia>
+TUsuarioPreferenciaDataService::Preferencias(const std::string& UsuarioId) {
     return Find(TValue(UsuarioId));
 }
 
@@ -98,7 +101,8 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterWoxDataServices) {
     registry.Add<TExercicioDataService>()
         .Implements<IExercicioDataService, IDataService<TExercicio>, IDAO<TExercicio>>();
     registry.Add<TUsuarioPreferenciaDataService>()
-        .Implements<IUsuarioPreferenciaDataService, IDataService<TUsuarioPreferencia>, IDAO<TUsuarioPreferencia>>();
+        .Implements<IUsuarioPreferenciaDataService, IDataService<TUsuarioPreferencia>,
+                    IDAO<TUsuarioPreferencia>>();
 }
 
 } // namespace Suite::Wox

@@ -15,8 +15,8 @@ using Vantrel::Persistence::TGenericDataService;
 class IExercicioDataService : public virtual IDataService<TExercicio> {
 public:
     // The exercise of the year and its twelve open competences, all or nothing. EBusinessException
-    // "Exercício %d já existe." when the year has one, and "Exercício %d inválido: informe um ano entre 1900 e
-    // 2999." for a year outside them; nothing is written then.
+    // "Exercício %d já existe." when the year has one, and "Exercício %d inválido: informe um ano entre 1900
+    // e 2999." for a year outside them; nothing is written then.
     virtual void AbrirNovoExercicio(std::int32_t Ano) = 0;
     virtual bool ExisteExercicio(std::int32_t Ano) = 0;
     // Null when the year has no exercise.

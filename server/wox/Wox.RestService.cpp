@@ -23,8 +23,8 @@ void TExercicioService::AbrirNovoExercicio(std::int32_t Ano) {
     GetDataService().AbrirNovoExercicio(Ano);
 }
 
-void TExercicioService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
-                                         TPermissionMark APermissions) {
+void TExercicioService::RegisterContract(std::string AName, std::string AGuid,
+                                         std::vector<std::string> AModels, TPermissionMark APermissions) {
     Vantrel::XData::RestDataServiceContract<TExercicioService, TExercicio>(std::move(AName), std::move(AGuid),
                                                                            std::move(AModels), APermissions)
         .Operation("AbrirNovoExercicio", THttpMethod::Post, {"Ano"},

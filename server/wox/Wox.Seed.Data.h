@@ -1,5 +1,6 @@
-// The seed tables of the public-accounting modules, embedded at build time from the files of data/ (the arrays
-// are written by tools/gen_seed_data.py, which refuses a file whose shape differs from what is declared here).
+// The seed tables of the public-accounting modules, embedded at build time from the files of data/ (the
+// arrays are written by tools/gen_seed_data.py, which refuses a file whose shape differs from what is
+// declared here).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -20,11 +20,14 @@ void TravarTabela(Platform::Db::IDBConnection& AConnection, const Platform::Orm:
 // when the step ends, also after an error; an empty table receives its rows in list order.
 template <class T, template <class> class TDAO>
 void SemearCodigos(const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool,
-                   const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer, const RTabelaSemente& ATabela) {
+                   const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer,
+                   const RTabelaSemente& ATabela) {
     const auto* map = AExplorer->FindClassMap(typeid(T));
     if (!map || map->ClassName != ATabela.Classe)
-        throw Vantrel::Core::EVantrelCoreException("The seed rows of " + ATabela.Classe + " are not of the mapped class");
-    const std::shared_ptr<Vantrel::Persistence::IDAO<T>> dao = std::make_shared<TDAO<T>>(true, APool, AExplorer);
+        throw Vantrel::Core::EVantrelCoreException("The seed rows of " + ATabela.Classe +
+                                                   " are not of the mapped class");
+    const std::shared_ptr<Vantrel::Persistence::IDAO<T>> dao =
+        std::make_shared<TDAO<T>>(true, APool, AExplorer);
     Vantrel::Persistence::TTransactionGuard transacao(*dao);
     TravarTabela(*dao->Connection(), *AExplorer, typeid(T));
     if (dao->CountAll() > 0)

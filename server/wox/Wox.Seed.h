@@ -17,7 +17,7 @@ namespace Suite::Wox {
 
 // One code table of the budget classification and its rows.
 struct RTabelaSemente {
-    std::string Classe;   // the mapped class, as the explorer names it
+    std::string Classe; // the mapped class, as the explorer names it
     std::vector<RCodigoDescricao> Linhas;
 };
 
@@ -27,8 +27,8 @@ const std::vector<RTabelaSemente>& TabelasClassificacaoOrcamentaria();
 // Fills each of the ten tables of the model "Wox" that holds no row, table after table, each through a
 // data-access object of its own over one connection of the pool (Replicate, Flush and Evict of every row). A
 // table's rows are written in one transaction: either all are stored or none, so a start that fails fills the
-// table again at the next start; a table that holds a row is left as it is. The first failure ends the seeding
-// with its error, and the tables after it are not touched.
+// table again at the next start; a table that holds a row is left as it is. The first failure ends the
+// seeding with its error, and the tables after it are not touched.
 void SemearClassificacaoOrcamentaria(const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool,
                                      const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer);
 

@@ -1,6 +1,6 @@
 // The taxation product's data of a tenant: path "zuv", schema "zuv". The module brings no table up: the
-// taxation product's own installation makes them. Until a set's tables exist its routes and its generic entity
-// set answer as a set that grants nothing (403 "Permissão negada."), never with a database error.
+// taxation product's own installation makes them. Until a set's tables exist its routes and its generic
+// entity set answer as a set that grants nothing (403 "Permissão negada."), never with a database error.
 #pragma once
 #include <mutex>
 #include <set>

@@ -44,8 +44,8 @@ std::shared_ptr<TConvenio> TConvenioService::Get(const Platform::Rtl::TValue& Id
     return TAbstractRestDataService::Get(Id);
 }
 
-void TConvenioService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
-                                        TZuvPermissionMark APermissions) {
+void TConvenioService::RegisterContract(std::string AName, std::string AGuid,
+                                        std::vector<std::string> AModels, TZuvPermissionMark APermissions) {
     Vantrel::XData::RestDataServiceContract<TConvenioService, TConvenio>(std::move(AName), std::move(AGuid),
                                                                          std::move(AModels), APermissions)
         .Register();

@@ -1,5 +1,6 @@
-// The program's entry block: the desktop's start-up on the shell's windows (Zuv::Ui::RunDesktopProgram), with the
-// registrations of every module, each after those it builds on: the shell's classes, the reports, the windows.
+// The program's entry block: the desktop's start-up on the shell's windows (Zuv::Ui::RunDesktopProgram), with
+// the registrations of every module, each after those it builds on: the shell's classes, the reports, the
+// windows.
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Ui.Dam.Registration.h"
 #include "Zuv.Ui.Dirf.Registration.h"

@@ -1,6 +1,6 @@
-// Writes the built-in bank-slip layout as a template file of the report engine into a folder: the starting point
-// of a municipality's own slips. Put the file, edited, in the slips' template folder as ImpBoleto.zrt (every bank)
-// or ImpBoleto<bank>.zrt (ImpBoleto001.zrt: that bank only).
+// Writes the built-in bank-slip layout as a template file of the report engine into a folder: the starting
+// point of a municipality's own slips. Put the file, edited, in the slips' template folder as ImpBoleto.zrt
+// (every bank) or ImpBoleto<bank>.zrt (ImpBoleto001.zrt: that bank only).
 #include <filesystem>
 #include <iostream>
 #include "BoletoLayout.h"
@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path pasta = argc == 2 ? argv[1] : ".";
-    const std::string arquivo = (pasta / (std::string("ImpBoleto") + Platform::Report::TemplateFileExtension)).string();
+    const std::string arquivo =
+        (pasta / (std::string("ImpBoleto") + Platform::Report::TemplateFileExtension)).string();
     try {
         Zuv::Dam::GravarModeloBoleto(arquivo);
     } catch (const std::exception& e) {

@@ -24,7 +24,8 @@ const char* const SUsage =
     "     zuv-server --settings <server.ini> --add-support-user <usuário> --name <nome> --email <e-mail>\n"
     "     zuv-server --settings <server.ini> --add-administrator <usuário> --tenant <slug>\n"
     "                [--name <nome> --email <e-mail>]\n"
-    "     (as senhas, do banco de dados da empresa ou do usuário, são lidas da entrada padrão, nunca da linha\n"
+    "     (as senhas, do banco de dados da empresa ou do usuário, são lidas da entrada padrão, nunca da "
+    "linha\n"
     "     de comando; o administrador que já é usuário recebe só a credencial e mantém a sua senha)\n";
 
 // One line of the standard input; on a terminal asked for without echo, and asked twice.
@@ -57,7 +58,8 @@ std::string ReadSecret(const std::string& APrompt) {
 
 std::string CnpjInvalido(const std::string& ACnpj) {
     return "CNPJ inválido \"" + ACnpj +
-           "\": informe os 14 caracteres do CNPJ (dígitos, ou letras e dígitos na forma alfanumérica), com os dois "
+           "\": informe os 14 caracteres do CNPJ (dígitos, ou letras e dígitos na forma alfanumérica), com "
+           "os dois "
            "dígitos verificadores corretos.";
 }
 
@@ -79,7 +81,8 @@ int Serve(const Suite::Host::RHostSettings& ASettings) {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    Suite::Host::TSuiteHost host(ASettings, {std::make_shared<Suite::Host::THostAppender>(ASettings.Logging)});
+    Suite::Host::TSuiteHost host(ASettings,
+                                 {std::make_shared<Suite::Host::THostAppender>(ASettings.Logging)});
     host.Start();
     // The start's own lines come first.
     Vantrel::Core::TVLogger::Flush();
@@ -106,10 +109,9 @@ int main(int argc, char** argv) {
         }
         options[name.substr(2)] = argv[++i];
     }
-    static const char* const known[] = {"settings", "register-tenant",  "cnpj",
-                                        "name",     "database",         "database-user",
-                                        "email",    "add-support-user", "add-administrator",
-                                        "tenant"};
+    static const char* const known[] = {"settings",          "register-tenant", "cnpj",  "name",
+                                        "database",          "database-user",   "email", "add-support-user",
+                                        "add-administrator", "tenant"};
     for (const auto& [name, value] : options)
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             std::cerr << "Opção desconhecida --" << name << "\n" << SUsage;
@@ -121,8 +123,9 @@ int main(int argc, char** argv) {
     }
     try {
         const auto settings = Suite::Host::ReadHostSettings(options["settings"]);
-        const int commands = static_cast<int>(options.count("register-tenant") + options.count("add-support-user") +
-                                              options.count("add-administrator"));
+        const int commands =
+            static_cast<int>(options.count("register-tenant") + options.count("add-support-user") +
+                             options.count("add-administrator"));
         if (commands > 1) {
             std::cerr << "Informe um só comando.\n" << SUsage;
             return 2;
@@ -172,9 +175,9 @@ int main(int argc, char** argv) {
             std::cerr << "A senha do banco de dados da empresa não foi informada na entrada padrão.\n";
             return 2;
         }
-        Suite::Host::TSuiteHost::RegisterTenant(settings,
-                                                {options["register-tenant"], CnpjArmazenado(cnpj), options["name"],
-                                                 options["database"], options["database-user"], password});
+        Suite::Host::TSuiteHost::RegisterTenant(settings, {options["register-tenant"], CnpjArmazenado(cnpj),
+                                                           options["name"], options["database"],
+                                                           options["database-user"], password});
         std::cerr << "Empresa " << options["register-tenant"] << " registrada." << std::endl;
         return 0;
     } catch (const std::exception& e) {

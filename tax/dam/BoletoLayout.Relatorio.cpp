@@ -1,4 +1,5 @@
-// The slip layout drawn by the report engine: one row set of the queued slips and three design pages, one per model.
+// The slip layout drawn by the report engine: one row set of the queued slips and three design pages, one per
+// model.
 #include <filesystem>
 #include "BoletoLayout.h"
 #include "Platform.Report.Export.h"
@@ -28,41 +29,105 @@ std::shared_ptr<TRowSet> Linhas(const std::vector<RBoletoImpresso>& ABoletos) {
     auto set = std::make_shared<TRowSet>(DataSetName);
     const auto texto = TFieldKind::Text;
     const auto data = TFieldKind::Date;
-    for (const auto& [nome, tipo] : std::vector<std::pair<const char*, TFieldKind>>{
-             {"txtLinhaDigitavel", texto}, {"txtNumeroBanco", texto}, {"txtLocalPagamento", texto},
-             {"txtDataVencimento", data}, {"txtNomeCedente", texto}, {"txtCodigoCedente", texto},
-             {"txtCpfCnpjCedente", texto}, {"txtEnderecoCedente", texto}, {"txtCidCedente", texto},
-             {"txtCepCedente", texto}, {"txtUfCedente", texto}, {"txtDataDocumento", data},
-             {"txtNumeroDocumento", texto}, {"txtEspecieDoc", texto}, {"txtAceite", texto},
-             {"txtDataProcessamento", data}, {"txtNossoNumero", texto}, {"txtUsoBanco", texto},
-             {"txtCarteira", texto}, {"txtEspecie", texto}, {"txtQuantidade", texto}, {"txtValorMoeda", texto},
-             {"txtValorDocumento", texto}, {"txtInstrucoes", texto}, {"txtDesconto", texto},
-             {"txtMoraMulta", texto}, {"txtValorCobrado", texto}, {"txtCpfCnpjSacado", texto},
-             {"txtNomeSacado", texto}, {"txtEnderecoSacado", texto}, {"txtCidadeSacado", texto},
-             {"txtCodigoBaixa", texto}, {"txtSacadorAvalista", texto}, {"txtReferencia", texto},
-             {"txtSenha", texto}, {"txtOutrosAcrescimos", texto}, {"txtOutrasDeducoes", texto},
-             {"CodigoBarra", texto}, {"txtServicos", texto}, {"txtEnderecoSacadorAvalista", texto},
-             {"txtCidadeSacadorAvalista", texto}, {"txtEmailSacadorAvalista", texto},
-             {"txtcpfcnpjsacadoravalista", texto}, {"txtNomeBanco", texto}})
+    for (const auto& [nome, tipo] :
+         std::vector<std::pair<const char*, TFieldKind>>{{"txtLinhaDigitavel", texto},
+                                                         {"txtNumeroBanco", texto},
+                                                         {"txtLocalPagamento", texto},
+                                                         {"txtDataVencimento", data},
+                                                         {"txtNomeCedente", texto},
+                                                         {"txtCodigoCedente", texto},
+                                                         {"txtCpfCnpjCedente", texto},
+                                                         {"txtEnderecoCedente", texto},
+                                                         {"txtCidCedente", texto},
+                                                         {"txtCepCedente", texto},
+                                                         {"txtUfCedente", texto},
+                                                         {"txtDataDocumento", data},
+                                                         {"txtNumeroDocumento", texto},
+                                                         {"txtEspecieDoc", texto},
+                                                         {"txtAceite", texto},
+                                                         {"txtDataProcessamento", data},
+                                                         {"txtNossoNumero", texto},
+                                                         {"txtUsoBanco", texto},
+                                                         {"txtCarteira", texto},
+                                                         {"txtEspecie", texto},
+                                                         {"txtQuantidade", texto},
+                                                         {"txtValorMoeda", texto},
+                                                         {"txtValorDocumento", texto},
+                                                         {"txtInstrucoes", texto},
+                                                         {"txtDesconto", texto},
+                                                         {"txtMoraMulta", texto},
+                                                         {"txtValorCobrado", texto},
+                                                         {"txtCpfCnpjSacado", texto},
+                                                         {"txtNomeSacado", texto},
+                                                         {"txtEnderecoSacado", texto},
+                                                         {"txtCidadeSacado", texto},
+                                                         {"txtCodigoBaixa", texto},
+                                                         {"txtSacadorAvalista", texto},
+                                                         {"txtReferencia", texto},
+                                                         {"txtSenha", texto},
+                                                         {"txtOutrosAcrescimos", texto},
+                                                         {"txtOutrasDeducoes", texto},
+                                                         {"CodigoBarra", texto},
+                                                         {"txtServicos", texto},
+                                                         {"txtEnderecoSacadorAvalista", texto},
+                                                         {"txtCidadeSacadorAvalista", texto},
+                                                         {"txtEmailSacadorAvalista", texto},
+                                                         {"txtcpfcnpjsacadoravalista", texto},
+                                                         {"txtNomeBanco", texto}})
         set->AddField(nome, tipo);
-    auto dia = [](TDateTime d) { return d.Value() == 0 ? Platform::Rtl::TValue() : Platform::Rtl::TValue(d); };
+    auto dia = [](TDateTime d) {
+        return d.Value() == 0 ? Platform::Rtl::TValue() : Platform::Rtl::TValue(d);
+    };
     for (const auto& b : ABoletos)
-        set->AppendRow({b.txtLinhaDigitavel, b.txtNumeroBanco, b.txtLocalPagamento, dia(b.txtDataVencimento),
-                        b.txtNomeCedente, b.txtCodigoCedente, b.txtCpfCnpjCedente, b.txtEnderecoCedente,
-                        b.txtCidCedente, b.txtCepCedente, b.txtUfCedente, dia(b.txtDataDocumento),
-                        b.txtNumeroDocumento, b.txtEspecieDoc, b.txtAceite, dia(b.txtDataProcessamento),
-                        b.txtNossoNumero, b.txtUsoBanco, b.txtCarteira, b.txtEspecie, b.txtQuantidade,
-                        b.txtValorMoeda, b.txtValorDocumento, b.txtInstrucoes, b.txtDesconto, b.txtMoraMulta,
-                        b.txtValorCobrado, b.txtCpfCnpjSacado, b.txtNomeSacado, b.txtEnderecoSacado,
-                        b.txtCidadeSacado, b.txtCodigoBaixa, b.txtSacadorAvalista, b.txtReferencia, b.txtSenha,
-                        b.txtOutrosAcrescimos, b.txtOutrasDeducoes, b.CodigoBarra, b.txtServicos,
-                        b.txtEnderecoSacadorAvalista, b.txtCidadeSacadorAvalista, b.txtEmailSacadorAvalista,
-                        b.txtcpfcnpjsacadoravalista, b.NomeBanco});
+        set->AppendRow({b.txtLinhaDigitavel,
+                        b.txtNumeroBanco,
+                        b.txtLocalPagamento,
+                        dia(b.txtDataVencimento),
+                        b.txtNomeCedente,
+                        b.txtCodigoCedente,
+                        b.txtCpfCnpjCedente,
+                        b.txtEnderecoCedente,
+                        b.txtCidCedente,
+                        b.txtCepCedente,
+                        b.txtUfCedente,
+                        dia(b.txtDataDocumento),
+                        b.txtNumeroDocumento,
+                        b.txtEspecieDoc,
+                        b.txtAceite,
+                        dia(b.txtDataProcessamento),
+                        b.txtNossoNumero,
+                        b.txtUsoBanco,
+                        b.txtCarteira,
+                        b.txtEspecie,
+                        b.txtQuantidade,
+                        b.txtValorMoeda,
+                        b.txtValorDocumento,
+                        b.txtInstrucoes,
+                        b.txtDesconto,
+                        b.txtMoraMulta,
+                        b.txtValorCobrado,
+                        b.txtCpfCnpjSacado,
+                        b.txtNomeSacado,
+                        b.txtEnderecoSacado,
+                        b.txtCidadeSacado,
+                        b.txtCodigoBaixa,
+                        b.txtSacadorAvalista,
+                        b.txtReferencia,
+                        b.txtSenha,
+                        b.txtOutrosAcrescimos,
+                        b.txtOutrasDeducoes,
+                        b.CodigoBarra,
+                        b.txtServicos,
+                        b.txtEnderecoSacadorAvalista,
+                        b.txtCidadeSacadorAvalista,
+                        b.txtEmailSacadorAvalista,
+                        b.txtcpfcnpjsacadoravalista,
+                        b.NomeBanco});
     return set;
 }
 
-// Draws the parts of a slip into one band; names carry the band's prefix and a counter, as every name of a report
-// is unique.
+// Draws the parts of a slip into one band; names carry the band's prefix and a counter, as every name of a
+// report is unique.
 class TDesenho {
 public:
     TDesenho(TBand& ABand, std::string APrefixo) : FBand(ABand), FPrefixo(std::move(APrefixo)) {}
@@ -93,7 +158,8 @@ public:
         FBand.AddLine(Nome(), x + 43, y, 0, 6);
         Texto(x + 43, y, 20, 6, "[txtNumeroBanco]", 13, true).Align(THAlign::Center, TVAlign::Bottom);
         FBand.AddLine(Nome(), x + 63, y, 0, 6);
-        Texto(x + 64, y, w - 64, 6, linhaDigitavel ? "[txtLinhaDigitavel]" : titulo, linhaDigitavel ? 10 : 9, true)
+        Texto(x + 64, y, w - 64, 6, linhaDigitavel ? "[txtLinhaDigitavel]" : titulo, linhaDigitavel ? 10 : 9,
+              true)
             .Align(THAlign::Right, TVAlign::Bottom);
     }
 
@@ -140,7 +206,8 @@ public:
         Sacado(x, t, w, 2 * ALinha);
         t += 2 * ALinha;
         Texto(x, t + 0.3, esquerda, 2.5, "Sacador/Avalista: [txtSacadorAvalista]", 6);
-        Texto(xd, t + 0.3, direita, 2.5, "Autenticação mecânica - Ficha de Compensação", 5).Align(THAlign::Right);
+        Texto(xd, t + 0.3, direita, 2.5, "Autenticação mecânica - Ficha de Compensação", 5)
+            .Align(THAlign::Right);
         auto& barras = FBand.AddBarcode2of5(Nome(), x, t + 3, 103, 13, "[CodigoBarra]");
         barras.WideToNarrow = 2;
         return t + 17 - y;
@@ -190,8 +257,15 @@ public:
         t += h;
         FBand.AddRectangle(Nome(), x, t, 2 * q, 3 * h);
         Texto(x + 0.8, t + 0.3, 2 * q, 2.4, "Motivos de não entrega (para uso do entregador)", 5);
-        const char* motivos[] = {"Mudou-se", "Recusado", "Desconhecido", "Ausente", "Não procurado",
-                                 "Endereço insuficiente", "Não existe o nº indicado", "Falecido", "Outros"};
+        const char* motivos[] = {"Mudou-se",
+                                 "Recusado",
+                                 "Desconhecido",
+                                 "Ausente",
+                                 "Não procurado",
+                                 "Endereço insuficiente",
+                                 "Não existe o nº indicado",
+                                 "Falecido",
+                                 "Outros"};
         for (int i = 0; i < 9; ++i)
             Texto(x + 1 + (i % 3) * (2 * q / 3), t + 4 + (i / 3) * 5.5, 2 * q / 3 - 1, 4,
                   std::string("(   ) ") + motivos[i], 6);
@@ -216,8 +290,8 @@ private:
     int FContador = 0;
 };
 
-// The layout's report without its rows: three design pages, one per model, all visible; the delivery receipt prints
-// while the variable ImpCompEntrega is true.
+// The layout's report without its rows: three design pages, one per model, all visible; the delivery receipt
+// prints while the variable ImpCompEntrega is true.
 std::unique_ptr<TReport> Relatorio() {
     auto report = std::make_unique<TReport>("frxReportBoleto");
     report->DeclareVariable("ImpCompEntrega", true);
@@ -316,15 +390,15 @@ std::string ArquivoModelo(const std::string& APasta, const std::string& ABanco) 
     return {};
 }
 
-// ExecutarRelatorio: the layout's report for the model and flags, or the template file of the slips' folder, which
-// then takes over the layout's options (the logo picture among them), every variable of a value and, page by
-// page, which pages print; then the rows.
+// ExecutarRelatorio: the layout's report for the model and flags, or the template file of the slips' folder,
+// which then takes over the layout's options (the logo picture among them), every variable of a value and,
+// page by page, which pages print; then the rows.
 std::unique_ptr<TReport> RelatorioParaImprimir(const std::vector<RBoletoImpresso>& ABoletos,
                                                const RSaidaBoleto& ASaida) {
     auto report = Relatorio();
-    const char* visivel = ASaida.Modelo == TModeloBoleto::tpCarne    ? "Page2"
+    const char* visivel = ASaida.Modelo == TModeloBoleto::tpCarne     ? "Page2"
                           : ASaida.Modelo == TModeloBoleto::tpServico ? "Page3"
-                                                                       : "Page1";
+                                                                      : "Page1";
     for (const auto& page : report->Pages())
         page->Visible = Platform::Rtl::SameText(page->Name(), visivel);
     const std::string arquivo = ArquivoModelo(ASaida.PathModeloBoleto, ASaida.Banco);

@@ -26,7 +26,8 @@ std::string CpfCnpj(const TrlPessoa& APessoa) {
     case TTipoInscricao::tiPessoaFisica:
         return "CPF: " + Platform::Report::FormatMaskText("!000\\.000\\.000\\-00;0; ", APessoa.NumeroCPFCGC);
     case TTipoInscricao::tiPessoaJuridica:
-        return "CNPJ: " + Platform::Report::FormatMaskText("!00\\.000\\.000\\/0000\\-00;0; ", APessoa.NumeroCPFCGC);
+        return "CNPJ: " +
+               Platform::Report::FormatMaskText("!00\\.000\\.000\\/0000\\-00;0; ", APessoa.NumeroCPFCGC);
     default:
         return APessoa.NumeroCPFCGC;
     }
@@ -55,29 +56,52 @@ void TLayoutBoleto::SetRenderer(std::shared_ptr<IBoletoRenderer> ARenderer) {
 std::string TLayoutBoleto::SiglaEspecie(TEspecieDocumento AEspecie) {
     using E = TEspecieDocumento;
     switch (AEspecie) {
-    case E::edApoliceSeguro: return "AP";
-    case E::edCheque: return "CH";
-    case E::edDuplicataMercantil: return "DM";
-    case E::edDuplicataMercantialIndicacao: return "DMI";
-    case E::edDuplicataRural: return "DR";
-    case E::edDuplicataServico: return "DS";
-    case E::edDuplicataServicoIndicacao: return "DSI";
-    case E::edFatura: return "FAT";
-    case E::edLetraCambio: return "LC";
-    case E::edMensalidadeEscolar: return "ME";
-    case E::edNotaCreditoComercial: return "NCC";
-    case E::edNotaCreditoExportacao: return "NCE";
-    case E::edNotaCreditoIndustrial: return "NCI";
-    case E::edNotaCreditoRural: return "NCR";
-    case E::edNotaDebito: return "ND";
-    case E::edNotaPromissoria: return "NP";
-    case E::edNotaPromissoriaRural: return "NPR";
-    case E::edNotaSeguro: return "NS";
-    case E::edParcelaConsorcio: return "PC";
-    case E::edRecibo: return "RC";
-    case E::edTriplicataMercantil: return "TM";
-    case E::edTriplicataServico: return "TS";
-    default: return {};
+    case E::edApoliceSeguro:
+        return "AP";
+    case E::edCheque:
+        return "CH";
+    case E::edDuplicataMercantil:
+        return "DM";
+    case E::edDuplicataMercantialIndicacao:
+        return "DMI";
+    case E::edDuplicataRural:
+        return "DR";
+    case E::edDuplicataServico:
+        return "DS";
+    case E::edDuplicataServicoIndicacao:
+        return "DSI";
+    case E::edFatura:
+        return "FAT";
+    case E::edLetraCambio:
+        return "LC";
+    case E::edMensalidadeEscolar:
+        return "ME";
+    case E::edNotaCreditoComercial:
+        return "NCC";
+    case E::edNotaCreditoExportacao:
+        return "NCE";
+    case E::edNotaCreditoIndustrial:
+        return "NCI";
+    case E::edNotaCreditoRural:
+        return "NCR";
+    case E::edNotaDebito:
+        return "ND";
+    case E::edNotaPromissoria:
+        return "NP";
+    case E::edNotaPromissoriaRural:
+        return "NPR";
+    case E::edNotaSeguro:
+        return "NS";
+    case E::edParcelaConsorcio:
+        return "PC";
+    case E::edRecibo:
+        return "RC";
+    case E::edTriplicataMercantil:
+        return "TM";
+    case E::edTriplicataServico:
+        return "TS";
+    default:
+        return {};
     }
 }
 
@@ -85,7 +109,8 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
     const TRLBanco& banco = ATitulo.Cedente.ContaBancaria.Banco;
     const RRLBancoClasse* classe = FindBancoClasse("TRLBanco" + banco.Codigo());
     if (!classe || (banco.Codigo() != "001" && banco.Codigo() != "237"))
-        throw Platform::Rtl::Exception("Os boletos para o banco " + banco.Codigo() + " não estão disponíveis");
+        throw Platform::Rtl::Exception("Os boletos para o banco " + banco.Codigo() +
+                                       " não estão disponíveis");
     RBoletoFormatado f{ATitulo.Cedente.ContaBancaria.CodigoAgencia + "/" + ATitulo.Cedente.CodigoCedente, "",
                        ATitulo.Carteira, ATitulo.NossoNumero + "-" + ATitulo.DigitoNossoNumero()};
     if (classe->FormatarBoleto)
@@ -95,7 +120,8 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
     b.ImagemBanco = classe->GetImagem ? classe->GetImagem() : 0;
     b.NomeBanco = classe->GetNomeBanco ? classe->GetNomeBanco() : std::string();
     b.txtNumeroBanco = banco.Codigo() + "-" + banco.Digito();
-    b.txtOutrosAcrescimos = ATitulo.ValorOutrosCreditos.Sign() > 0 ? Valor(ATitulo.ValorOutrosCreditos) : std::string();
+    b.txtOutrosAcrescimos =
+        ATitulo.ValorOutrosCreditos.Sign() > 0 ? Valor(ATitulo.ValorOutrosCreditos) : std::string();
     b.txtSenha = ATitulo.Senha;
     b.txtLocalPagamento = UpperCase(ATitulo.LocalPagamento);
     b.txtDataVencimento = ATitulo.DataVencimento;
@@ -111,7 +137,8 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
     b.txtDataDocumento = ATitulo.DataDocumento;
     b.txtCpfCnpjCedente = CpfCnpj(ATitulo.Cedente);
     const auto& endCedente = ATitulo.Cedente.Endereco;
-    b.txtEnderecoCedente = endCedente.Rua + (endCedente.Numero.empty() ? std::string() : "," + endCedente.Numero);
+    b.txtEnderecoCedente =
+        endCedente.Rua + (endCedente.Numero.empty() ? std::string() : "," + endCedente.Numero);
     b.txtCidCedente = endCedente.Cidade;
     b.txtCepCedente = Cep(endCedente.CEP);
     b.txtUfCedente = endCedente.Estado;
@@ -121,9 +148,12 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
     b.txtInstrucoes = Platform::Rtl::JoinStrings(ATitulo.Instrucoes, "\n");
     b.txtMoraMulta = ATitulo.ValorMoraJuros.Sign() > 0 ? Valor(ATitulo.ValorMoraJuros) : std::string();
     if (ATitulo.ValorMoraJuros.Sign() > 0 || ATitulo.ValorOutrosCreditos.Sign() > 0)
-        b.txtValorCobrado = Valor(ATitulo.ValorDocumento + ATitulo.ValorMoraJuros + ATitulo.ValorOutrosCreditos);
+        b.txtValorCobrado =
+            Valor(ATitulo.ValorDocumento + ATitulo.ValorMoraJuros + ATitulo.ValorOutrosCreditos);
     b.txtCpfCnpjSacado = CpfCnpj(ATitulo.Sacado);
-    auto endereco = [](const TrlEndereco& e) { return UpperCase(e.Rua + ", " + e.Numero + "   " + e.Complemento); };
+    auto endereco = [](const TrlEndereco& e) {
+        return UpperCase(e.Rua + ", " + e.Numero + "   " + e.Complemento);
+    };
     auto cidade = [](const TrlEndereco& e) {
         return UpperCase(Cep(e.CEP) + "    " + e.Bairro + "    " + e.Cidade + "-" + e.Estado);
     };
@@ -159,10 +189,10 @@ void TLayoutBoleto::Executar(const TRLBTitulo& ATitulo, TSaidaBoleto ASaida, con
         renderer = RelatorioBoleto();
     if (ATitulo.OnReport)
         ATitulo.OnReport(ATitulo);
-    renderer->Renderizar(boletos, RSaidaBoleto{ATitulo.ModeloLayoutBoleto, ATitulo.ImpCompEntrega,
-                                               ATitulo.PrintDialog, ASaida, AArquivo,
-                                               ATitulo.Cedente.ContaBancaria.Banco.Codigo(),
-                                               ATitulo.PathModeloBoleto});
+    renderer->Renderizar(boletos,
+                         RSaidaBoleto{ATitulo.ModeloLayoutBoleto, ATitulo.ImpCompEntrega, ATitulo.PrintDialog,
+                                      ASaida, AArquivo, ATitulo.Cedente.ContaBancaria.Banco.Codigo(),
+                                      ATitulo.PathModeloBoleto});
 }
 
 void TRLBTitulo::Preparar() const {

@@ -1,6 +1,6 @@
-// The slip layout of the bank-slip kit: the queue of prepared slips, one row of printed texts per title, and the
-// renderer that draws them in one of the three models (normal, booklet, service) as a preview, on the printer or
-// into a PDF file.
+// The slip layout of the bank-slip kit: the queue of prepared slips, one row of printed texts per title, and
+// the renderer that draws them in one of the three models (normal, booklet, service) as a preview, on the
+// printer or into a PDF file.
 #pragma once
 #include <functional>
 #include <memory>
@@ -14,16 +14,16 @@ namespace Zuv::Dam {
 struct RBoletoImpresso {
     std::string txtLinhaDigitavel, txtNumeroBanco, txtLocalPagamento;
     TDateTime txtDataVencimento;
-    std::string txtNomeCedente, txtCodigoCedente, txtCpfCnpjCedente, txtEnderecoCedente, txtCidCedente, txtCepCedente,
-        txtUfCedente;
+    std::string txtNomeCedente, txtCodigoCedente, txtCpfCnpjCedente, txtEnderecoCedente, txtCidCedente,
+        txtCepCedente, txtUfCedente;
     TDateTime txtDataDocumento;
     std::string txtNumeroDocumento, txtEspecieDoc, txtAceite;
     TDateTime txtDataProcessamento;
-    std::string txtNossoNumero, txtUsoBanco, txtCarteira, txtEspecie, txtQuantidade, txtValorMoeda, txtValorDocumento,
-        txtInstrucoes, txtDesconto, txtMoraMulta, txtValorCobrado, txtCpfCnpjSacado, txtNomeSacado, txtEnderecoSacado,
-        txtCidadeSacado, txtCodigoBaixa, txtSacadorAvalista, txtReferencia, txtSenha, txtOutrosAcrescimos,
-        txtOutrasDeducoes;
-    std::string CodigoBarra;   // the 44 digits
+    std::string txtNossoNumero, txtUsoBanco, txtCarteira, txtEspecie, txtQuantidade, txtValorMoeda,
+        txtValorDocumento, txtInstrucoes, txtDesconto, txtMoraMulta, txtValorCobrado, txtCpfCnpjSacado,
+        txtNomeSacado, txtEnderecoSacado, txtCidadeSacado, txtCodigoBaixa, txtSacadorAvalista, txtReferencia,
+        txtSenha, txtOutrosAcrescimos, txtOutrasDeducoes;
+    std::string CodigoBarra; // the 44 digits
     std::string txtServicos, txtEnderecoSacadorAvalista, txtCidadeSacadorAvalista, txtEmailSacadorAvalista,
         txtcpfcnpjsacadoravalista;
     int ImagemBanco = 0;
@@ -59,11 +59,11 @@ public:
 std::shared_ptr<IBoletoRenderer> RelatorioBoleto();
 
 // The report engine's renderer prints with a template file of the folder PathModeloBoleto when there is one:
-// "ImpBoleto" + the bank code + the engine's extension (ImpBoleto001.zrt), else "ImpBoleto" + the extension. The
-// file found for a bank's slips, or empty.
+// "ImpBoleto" + the bank code + the engine's extension (ImpBoleto001.zrt), else "ImpBoleto" + the extension.
+// The file found for a bank's slips, or empty.
 std::string ArquivoModeloBoleto(const std::string& APasta, const std::string& ABanco);
-// Writes the built-in slip layout (its three models as pages 1 to 3) as such a file: a municipality's starting
-// point for its own. EReportError when the file cannot be written.
+// Writes the built-in slip layout (its three models as pages 1 to 3) as such a file: a municipality's
+// starting point for its own. EReportError when the file cannot be written.
 void GravarModeloBoleto(const std::string& AArquivo);
 
 // The process's slip layout.

@@ -28,8 +28,8 @@ using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 using Vantrel::Persistence::TFireDacQuery;
 using Vantrel::Persistence::TPersistenceUtils;
-using Zuv::Model::TConvenio;
 using Zuv::Model::TContribuinte;
+using Zuv::Model::TConvenio;
 using Zuv::Model::TDam;
 using Zuv::Model::TParametro;
 using Zuv::Model::TReceita;
@@ -72,7 +72,8 @@ std::string Campo(std::string AValor) {
 }
 
 std::string Numero(const Nullable<Platform::Rtl::TDecimal>& AValor) {
-    return Platform::Rtl::FormatFloat("#0.00", AValor.ValueOrDefault(), Platform::Rtl::TFormatSettings::Invariant());
+    return Platform::Rtl::FormatFloat("#0.00", AValor.ValueOrDefault(),
+                                      Platform::Rtl::TFormatSettings::Invariant());
 }
 
 std::string Data(Platform::Rtl::TDateTime AData) {
@@ -100,7 +101,8 @@ std::shared_ptr<IPixService> TDamService::CreatePixClient() {
 std::shared_ptr<TDam> TDamService::Dam(int AIdDam) {
     auto dam = Find(TValue(AIdDam));
     if (!dam)
-        throw Platform::Rtl::EArgumentException("Não existe DAM com o código " + std::to_string(AIdDam) + ".");
+        throw Platform::Rtl::EArgumentException("Não existe DAM com o código " + std::to_string(AIdDam) +
+                                                ".");
     return dam;
 }
 
@@ -127,7 +129,8 @@ void TDamService::MostrarDAMsIPTU() {
 
 void TDamService::MostrarDAMsIPTU(const std::string& tipo, int id) {
     if (CnpjMunicipio().empty()) {
-        TDialogUtils::ShowMessage("É necessário configurar os parâmetros da empresa!", TMsgDlgType::mtInformation);
+        TDialogUtils::ShowMessage("É necessário configurar os parâmetros da empresa!",
+                                  TMsgDlgType::mtInformation);
         return;
     }
     const auto host = DamHost();
@@ -137,7 +140,9 @@ void TDamService::MostrarDAMsIPTU(const std::string& tipo, int id) {
 }
 
 void TDamService::IncrementarQtdEmissoes(int id_documento, int id_tipo_dam) {
-    auto dams = CreateCriteria().Add(DoDocumento(id_documento, id_tipo_dam) && !Linq().Eq("Status", TValue("C"))).List();
+    auto dams = CreateCriteria()
+                    .Add(DoDocumento(id_documento, id_tipo_dam) && !Linq().Eq("Status", TValue("C")))
+                    .List();
     if (dams.empty())
         return;
     Vantrel::Persistence::TTransactionGuard transacao(*this);
@@ -183,8 +188,8 @@ void TDamService::AlterarVencimentoGerandoNovoDAM(int& id_dam, TDateTime vencime
         return;
     if (!Status(*dam, "L"))
         throw Vantrel::Core::EBusinessException(
-            "Só é possível alterar o vencimento de um DAM lançado. Situação do DAM " + std::to_string(id_dam) +
-            ": " + Texto(dam->Status()));
+            "Só é possível alterar o vencimento de um DAM lançado. Situação do DAM " +
+            std::to_string(id_dam) + ": " + Texto(dam->Status()));
 
     // The new values first, so that a refusal changes nothing.
     TDecimal parcela = dam->ValorParcela().ValueOrDefault();
@@ -229,8 +234,8 @@ void TDamService::AlterarVencimentoGerandoNovoDAM(int& id_dam, TDateTime vencime
     auto antigo = Dam(idAntigo);
     antigo->SetStatus(std::string("C"));
     antigo->SetCancelamentoData(DataHoraServidor());
-    antigo->SetCancelamentoMotivo(
-        "DAM cancelado para alteração de vencimento. Novo DAM gerado com código " + std::to_string(dam->IdDam()));
+    antigo->SetCancelamentoMotivo("DAM cancelado para alteração de vencimento. Novo DAM gerado com código " +
+                                  std::to_string(dam->IdDam()));
     Flush();
     transacao.Commit();
     id_dam = dam->IdDam();
@@ -238,9 +243,10 @@ void TDamService::AlterarVencimentoGerandoNovoDAM(int& id_dam, TDateTime vencime
 }
 
 void TDamService::CancelarDAM(int id_documento, int id_tipo_dam, const std::string& motivo) {
-    auto dams = CreateCriteria()
-                    .Add(NaoPago() && DoDocumento(id_documento, id_tipo_dam) && !Linq().Eq("Status", TValue("C")))
-                    .List();
+    auto dams =
+        CreateCriteria()
+            .Add(NaoPago() && DoDocumento(id_documento, id_tipo_dam) && !Linq().Eq("Status", TValue("C")))
+            .List();
     for (const auto& dam : dams)
         CancelarDAM(dam->IdDam(), motivo);
 }
@@ -266,9 +272,10 @@ void TDamService::GravarCancelamento(TDam& ADam, const std::string& AStatus, con
 void TDamService::CancelarDAMsIPTU(int id_lote_iptu, const std::string& motivo) {
     const TDateTime data = DataServidor();
     auto query = TFireDacQuery::New(Connection());
-    query->SetSQL({"update tb_dam set status = 'C', cancelamento_motivo = :motivo, cancelamento_data = :data",
-                   "where (valor_pago is null or valor_pago = 0) and id_tipo_dam = 3 and status = 'L'",
-                   "and id_documento in (select id_lancamento from tb_iptu_lancamentos where id_lote = :id_lote)"});
+    query->SetSQL(
+        {"update tb_dam set status = 'C', cancelamento_motivo = :motivo, cancelamento_data = :data",
+         "where (valor_pago is null or valor_pago = 0) and id_tipo_dam = 3 and status = 'L'",
+         "and id_documento in (select id_lancamento from tb_iptu_lancamentos where id_lote = :id_lote)"});
     query->setParamValue("motivo", TValue(motivo));
     query->setParamValue("data", TValue(data));
     query->setParamValue("id_lote", TValue(id_lote_iptu));
@@ -283,9 +290,10 @@ void TDamService::DesfazerCancelamentoDAM(int id_dam, const std::string& motivo)
 }
 
 void TDamService::DesfazerCancelamentoDAM(int id_documento, int id_tipo_dam, const std::string& motivo) {
-    auto dams = CreateCriteria()
-                    .Add(NaoPago() && DoDocumento(id_documento, id_tipo_dam) && Linq().Eq("Status", TValue("C")))
-                    .List();
+    auto dams =
+        CreateCriteria()
+            .Add(NaoPago() && DoDocumento(id_documento, id_tipo_dam) && Linq().Eq("Status", TValue("C")))
+            .List();
     for (const auto& dam : dams)
         DesfazerCancelamentoDAM(dam->IdDam(), motivo);
 }
@@ -322,7 +330,8 @@ void TDamService::ImprimirDAM(int _id_dam, bool _vias_dam_separadas) {
 int TDamService::ContarNaLista(const std::string& _sql, const char* AStatus) {
     auto query = TFireDacQuery::New(Connection());
     // The caller's statement on a line of its own, so that nothing at its end can reach the closing text.
-    query->SetSQL({"select count(*) as qtd from (", _sql, std::string(") as tabela_dams where status='") + AStatus + "'"});
+    query->SetSQL({"select count(*) as qtd from (", _sql,
+                   std::string(") as tabela_dams where status='") + AStatus + "'"});
     query->Open();
     return query->getDataset().Fields()[0].AsInteger();
 }
@@ -418,10 +427,12 @@ void TDamService::ExportarReceitasTributarias(TDateTime D1, TDateTime D2) {
     const std::string nome = "REC-" + Vantrel::Core::TStringUtils::getOnlyNumbers(CnpjMunicipio()) + "-" +
                              Platform::Rtl::FormatDateTime("yyyy", D1) + "-" +
                              Platform::Rtl::FormatDateTime("mm", D1) + ".csv";
-    const auto arquivo = host.EscolherArquivoSalvar("Salvar arquivo como", "Texto (*.csv)|*.csv", "csv", nome);
+    const auto arquivo =
+        host.EscolherArquivoSalvar("Salvar arquivo como", "Texto (*.csv)|*.csv", "csv", nome);
     if (!arquivo)
         return;
-    Platform::Rtl::WriteFileBytes(*arquivo, Platform::Rtl::Utf8ToWin1252(ConteudoReceitasTributarias(D1, D2)));
+    Platform::Rtl::WriteFileBytes(*arquivo,
+                                  Platform::Rtl::Utf8ToWin1252(ConteudoReceitasTributarias(D1, D2)));
     TDialogUtils::ShowMessage("Exportação concluída!", TMsgDlgType::mtInformation);
 }
 
@@ -495,7 +506,8 @@ void TDamService::PixGerarQRCode(int IdDam) {
         throw EPixPayloadInvalido("O serviço Pix não informou o código de conciliação do QR Code do DAM " +
                                   std::to_string(IdDam) + ".");
     if (qr.QrCode.empty())
-        throw EPixPayloadInvalido("O serviço Pix não informou o QR Code do DAM " + std::to_string(IdDam) + ".");
+        throw EPixPayloadInvalido("O serviço Pix não informou o QR Code do DAM " + std::to_string(IdDam) +
+                                  ".");
     if (const std::string erro = PixPayloadErro(qr.QrCode); !erro.empty())
         throw EPixPayloadInvalido("O QR Code Pix recebido para o DAM " + std::to_string(IdDam) +
                                   " é inválido: " + erro + ".");
@@ -546,7 +558,8 @@ bool TDamService::PixDarBaixaQRCode(int IdDam) {
     if (Status(*dam, "P") || dam->Pix() != "S" || dam->PixReferencia().IsNull() ||
         dam->PixReferencia().Value().empty())
         return false;
-    const TQRCode qr = CreatePixClient()->GetQRCode(CnpjMunicipio(), NumeroConvenio(*dam), dam->PixReferencia().Value());
+    const TQRCode qr =
+        CreatePixClient()->GetQRCode(CnpjMunicipio(), NumeroConvenio(*dam), dam->PixReferencia().Value());
     if (qr.EstadoSolicitacao != PixEstadoConcluida)
         return false;
     const auto dataPagamento = dam->DataPagamento();

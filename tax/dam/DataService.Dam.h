@@ -74,7 +74,8 @@ private:
     int ContarNaLista(const std::string& _sql, const char* AStatus);
     TDateTime DataServidor();
     TDateTime DataHoraServidor();
-    // Gives the slip the status, with the reason and the server's date of the cancellation, in one transaction.
+    // Gives the slip the status, with the reason and the server's date of the cancellation, in one
+    // transaction.
     void GravarCancelamento(Zuv::Model::TDam& ADam, const std::string& AStatus, const std::string& AMotivo);
     std::string CnpjMunicipio();
     std::string ConsultarEstadoQRCode(const std::string& ACnpj, const std::string& ANumeroConvenio,

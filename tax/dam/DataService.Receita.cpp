@@ -13,8 +13,7 @@ using Zuv::Model::TIr;
 using Zuv::Model::TReceita;
 using Zuv::Model::TUfir;
 
-template <class T>
-std::shared_ptr<T> TReceitaService::EmVigor(TDateTime data) {
+template <class T> std::shared_ptr<T> TReceitaService::EmVigor(TDateTime data) {
     return CreateCriteria(typeid(T))
         .Add(Linq().Le("Data", TValue(data)))
         .OrderBy("Data", false)
@@ -23,9 +22,9 @@ std::shared_ptr<T> TReceitaService::EmVigor(TDateTime data) {
         .template As<T>();
 }
 
-template <class T>
-bool TReceitaService::ExisteTabela(TDateTime data, int id, int (T::*AChave)() const) {
-    auto tabela = CreateCriteria(typeid(T)).Add(Linq().Eq("Data", TValue(data))).UniqueObject().template As<T>();
+template <class T> bool TReceitaService::ExisteTabela(TDateTime data, int id, int (T::*AChave)() const) {
+    auto tabela =
+        CreateCriteria(typeid(T)).Add(Linq().Eq("Data", TValue(data))).UniqueObject().template As<T>();
     if (!tabela)
         return false;
     return id < 1 || ((*tabela).*AChave)() != id;
@@ -34,8 +33,8 @@ bool TReceitaService::ExisteTabela(TDateTime data, int id, int (T::*AChave)() co
 std::string TReceitaService::getNome(int _id_receita) {
     auto receita = Find(TValue(_id_receita));
     if (!receita)
-        throw Platform::Rtl::EArgumentException("Não existe receita com o código " + std::to_string(_id_receita) +
-                                                ".");
+        throw Platform::Rtl::EArgumentException("Não existe receita com o código " +
+                                                std::to_string(_id_receita) + ".");
     return receita->Descricao();
 }
 
@@ -135,11 +134,12 @@ TDecimal TReceitaService::getValorUFIR(TDateTime data) {
 bool TReceitaService::ExisteReceita(std::optional<int> id_receita, const std::string& nome_receita) {
     if (id_receita)
         return true;
-    Vantrel::Core::TDialogUtils::ShowMessage("A receita de " + nome_receita +
-                                                 " não foi definida na tabela de parametros!\r"
-                                                 "Retorne à tabela de parâmetros e defina uma receita válida para o " +
-                                                 nome_receita + ".",
-                                             Vantrel::Core::TMsgDlgType::mtWarning);
+    Vantrel::Core::TDialogUtils::ShowMessage(
+        "A receita de " + nome_receita +
+            " não foi definida na tabela de parametros!\r"
+            "Retorne à tabela de parâmetros e defina uma receita válida para o " +
+            nome_receita + ".",
+        Vantrel::Core::TMsgDlgType::mtWarning);
     return false;
 }
 

@@ -38,10 +38,8 @@ public:
     bool ExisteTabelaUFIR(TDateTime data, int id_ufir) override;
 
 private:
-    template <class T>
-    std::shared_ptr<T> EmVigor(TDateTime data);
-    template <class T>
-    bool ExisteTabela(TDateTime data, int id, int (T::*AChave)() const);
+    template <class T> std::shared_ptr<T> EmVigor(TDateTime data);
+    template <class T> bool ExisteTabela(TDateTime data, int id, int (T::*AChave)() const);
     // The first column of the bracket query (lines of the rate or deduction variant); none when no row.
     std::optional<TDecimal> Faixa(const char* AColuna, TDateTime data, const TDecimal* valor);
 };

@@ -30,7 +30,8 @@ std::string Membro(const TJsonValue& AObjeto, std::string_view ANome) {
 std::int64_t Inteiro(const TJsonValue& AObjeto, std::string_view ANome) {
     const TJsonValue* valor = AObjeto.Find(PixSnakeCase(ANome));
     long long numero = 0;
-    if (valor && (valor->IsNumber() || valor->IsString()) && Platform::Rtl::TryStrToInt(valor->Text(), numero))
+    if (valor && (valor->IsNumber() || valor->IsString()) &&
+        Platform::Rtl::TryStrToInt(valor->Text(), numero))
         return numero;
     return 0;
 }
@@ -84,7 +85,8 @@ std::string TEnvioGuiaArrecadacao::ToJson() const {
     json.Set(PixSnakeCase("NumeroTelefoneDevedor"), Texto(NumeroTelefoneDevedor));
     json.Set(PixSnakeCase("CodigoSolicitacaoBancoCentralBrasil"), Texto(CodigoSolicitacaoBancoCentralBrasil));
     json.Set(PixSnakeCase("DescricaoSolicitacaoPagamento"), Texto(DescricaoSolicitacaoPagamento));
-    json.Set(PixSnakeCase("ValorOriginalSolicitacao"), TJsonValue::Number(ValorOriginalSolicitacao.ToString()));
+    json.Set(PixSnakeCase("ValorOriginalSolicitacao"),
+             TJsonValue::Number(ValorOriginalSolicitacao.ToString()));
     json.Set(PixSnakeCase("CpfCnpjDevedor"), Texto(CpfCnpjDevedor));
     json.Set(PixSnakeCase("NomeDevedor"), Texto(NomeDevedor));
     json.Set(PixSnakeCase("QuantidadeSegundoExpiracao"), TJsonValue::Integer(QuantidadeSegundoExpiracao));
@@ -118,7 +120,8 @@ std::uint16_t PixCrc16(std::string_view ABytes) {
     for (unsigned char byte : ABytes) {
         crc ^= static_cast<std::uint16_t>(byte << 8);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
+            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                                 : static_cast<std::uint16_t>(crc << 1);
     }
     return crc;
 }
@@ -133,7 +136,8 @@ std::string PixPayloadErro(std::string_view APayload) {
         if (APayload.size() - pos < 4 || !Digitos(APayload.substr(pos, 4)))
             return "estrutura ID-tamanho-valor inválida na posição " + std::to_string(pos + 1);
         const std::string id(APayload.substr(pos, 2));
-        const std::size_t tamanho = static_cast<std::size_t>(std::stoi(std::string(APayload.substr(pos + 2, 2))));
+        const std::size_t tamanho =
+            static_cast<std::size_t>(std::stoi(std::string(APayload.substr(pos + 2, 2))));
         if (APayload.size() - pos - 4 < tamanho)
             return "o campo " + id + " ultrapassa o fim do código";
         if (pos == 0) {

@@ -58,7 +58,7 @@ public:
     std::string QrCode;
     std::string CodigoIdentificadorPagamento;
     TDecimal ValorPagamento;
-    std::string TimestampPagamento;   // when the payment was made, as the service writes it; empty while unpaid
+    std::string TimestampPagamento; // when the payment was made, as the service writes it; empty while unpaid
     std::int64_t CpfPagador = 0;
     std::int64_t CnpjPagador = 0;
     std::string NomeClientePagador;

@@ -64,8 +64,8 @@ std::string Resumo(const std::string& ACorpo) {
 std::string PixEncodePathPart(const std::string& AParte) {
     std::string saida;
     for (unsigned char c : AParte) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             saida += static_cast<char>(c);
         } else {
             saida += '%';
@@ -76,13 +76,14 @@ std::string PixEncodePathPart(const std::string& AParte) {
     return saida;
 }
 
-TPixServiceClient::TPixServiceClient(RPixConfiguracao AConfiguracao) : FConfiguracao(std::move(AConfiguracao)) {
+TPixServiceClient::TPixServiceClient(RPixConfiguracao AConfiguracao)
+    : FConfiguracao(std::move(AConfiguracao)) {
     const std::string base = Platform::Rtl::AsciiUpperCase(FConfiguracao.BaseUrl);
     const bool https = base.rfind("HTTPS://", 0) == 0;
     const bool http = base.rfind("HTTP://", 0) == 0;
     if (!https && !(http && Loopback(FConfiguracao.BaseUrl)))
-        throw Platform::Rtl::EArgumentException(
-            "O endereço do serviço Pix deve usar https: " + FConfiguracao.BaseUrl);
+        throw Platform::Rtl::EArgumentException("O endereço do serviço Pix deve usar https: " +
+                                                FConfiguracao.BaseUrl);
     if (FConfiguracao.Token.find_first_of("\r\n") != std::string::npos)
         throw Platform::Rtl::EArgumentException("O token do serviço Pix contém quebras de linha.");
 }
@@ -138,8 +139,8 @@ TPixServiceClient::RResposta TPixServiceClient::Enviar(const std::string& AMetod
 TQRCode TPixServiceClient::Registro(const RResposta& AResposta, const char* AOperacao) const {
     if (AResposta.Status != 200 && AResposta.Status != 201)
         throw EPixServiceException(static_cast<int>(AResposta.Status),
-                                   std::string("O serviço Pix respondeu ") + std::to_string(AResposta.Status) +
-                                       " a " + AOperacao +
+                                   std::string("O serviço Pix respondeu ") +
+                                       std::to_string(AResposta.Status) + " a " + AOperacao +
                                        (AResposta.Corpo.empty() ? "" : ": " + Resumo(AResposta.Corpo)));
     try {
         return TQRCode::FromJson(AResposta.Corpo);
@@ -153,8 +154,9 @@ TQRCode TPixServiceClient::Registro(const RResposta& AResposta, const char* AOpe
 TQRCode TPixServiceClient::CreateQRCode(const std::string& Cnpj, const std::string& NumeroConvenio,
                                         const TEnvioGuiaArrecadacao& Guia) {
     const std::string corpo = Guia.ToJson();
-    return Registro(Enviar("POST", Url(PixEncodePathPart(Cnpj) + "/" + PixEncodePathPart(NumeroConvenio)), &corpo),
-                    "CreateQRCode");
+    return Registro(
+        Enviar("POST", Url(PixEncodePathPart(Cnpj) + "/" + PixEncodePathPart(NumeroConvenio)), &corpo),
+        "CreateQRCode");
 }
 
 TQRCode TPixServiceClient::GetQRCode(const std::string& Cnpj, const std::string& NumeroConvenio,
@@ -172,11 +174,10 @@ void TPixServiceClient::BaixarQRCode(const std::string& Cnpj, const std::string&
     Vantrel::XData::TJsonValue json = Vantrel::XData::TJsonValue::Object();
     json.Set("CpfCnpjDevedor", Vantrel::XData::TJsonValue::String(CpfCnpjDevedor));
     const std::string corpo = json.ToString();
-    const RResposta resposta =
-        Enviar("POST",
-               Url(PixEncodePathPart(Cnpj) + "/" + PixEncodePathPart(NumeroConvenio) + "/" +
-                   PixEncodePathPart(CodigoConciliacaoSolicitante) + "/baixar"),
-               &corpo);
+    const RResposta resposta = Enviar("POST",
+                                      Url(PixEncodePathPart(Cnpj) + "/" + PixEncodePathPart(NumeroConvenio) +
+                                          "/" + PixEncodePathPart(CodigoConciliacaoSolicitante) + "/baixar"),
+                                      &corpo);
     if (resposta.Status != 200 && resposta.Status != 201 && resposta.Status != 204)
         throw EPixServiceException(static_cast<int>(resposta.Status),
                                    "O serviço Pix respondeu " + std::to_string(resposta.Status) +

@@ -38,9 +38,9 @@ public:
 };
 
 // A new client per use. The token leaves the process only in the Authorization header of a request to the
-// configured address; plain http is accepted only for the loopback, since the token would travel in the clear.
-// A 204 or 404 answer to a read or a create gives no record and raises, as does any other status outside the
-// contract; nothing in an error names the token.
+// configured address; plain http is accepted only for the loopback, since the token would travel in the
+// clear. A 204 or 404 answer to a read or a create gives no record and raises, as does any other status
+// outside the contract; nothing in an error names the token.
 class TPixServiceClient : public IPixService {
 public:
     explicit TPixServiceClient(RPixConfiguracao AConfiguracao);
@@ -50,7 +50,8 @@ public:
     TQRCode GetQRCode(const std::string& Cnpj, const std::string& NumeroConvenio,
                       const std::string& CodigoConciliacaoSolicitante) override;
     void BaixarQRCode(const std::string& Cnpj, const std::string& NumeroConvenio,
-                      const std::string& CodigoConciliacaoSolicitante, const std::string& CpfCnpjDevedor) override;
+                      const std::string& CodigoConciliacaoSolicitante,
+                      const std::string& CpfCnpjDevedor) override;
 
     // The address of an operation: the base address, "qrcode/" and the path parts, each percent-encoded.
     std::string Url(const std::string& ACaminho) const;

@@ -1,5 +1,5 @@
-// The text report of a remittance or return file: the file's head, then one block per title with the values it
-// holds, its beneficiary and its payer.
+// The text report of a remittance or return file: the file's head, then one block per title with the values
+// it holds, its beneficiary and its payer.
 #include <algorithm>
 #include "Platform.Report.Data.h"
 #include "Platform.Report.Format.h"
@@ -15,9 +15,15 @@ namespace {
 using Platform::Rtl::Trim;
 using Platform::Rtl::TValue;
 
-bool Presente(const std::string& AValor) { return !Trim(AValor).empty(); }
-bool Presente(TDateTime AData) { return AData.Value() != 0; }
-bool Presente(const TDecimal& AValor) { return AValor.Sign() > 0; }
+bool Presente(const std::string& AValor) {
+    return !Trim(AValor).empty();
+}
+bool Presente(TDateTime AData) {
+    return AData.Value() != 0;
+}
+bool Presente(const TDecimal& AValor) {
+    return AValor.Sign() > 0;
+}
 
 std::string ValorTexto(const TDecimal& AValor) {
     return Platform::Rtl::FormatFloat("#,##0.00", AValor);
@@ -46,8 +52,9 @@ private:
 
 // What the bank credits for a title.
 TDecimal ValorCredito(const TRLBTitulo& ATitulo) {
-    return ATitulo.ValorDocumento - ATitulo.ValorDespesaCobranca - ATitulo.ValorAbatimento - ATitulo.ValorDesconto +
-           ATitulo.ValorMoraJuros + ATitulo.ValorOutrosCreditos - ATitulo.ValorOutrasDespesas;
+    return ATitulo.ValorDocumento - ATitulo.ValorDespesaCobranca - ATitulo.ValorAbatimento -
+           ATitulo.ValorDesconto + ATitulo.ValorMoraJuros + ATitulo.ValorOutrosCreditos -
+           ATitulo.ValorOutrasDespesas;
 }
 
 // The person's document under the mask of its kind; any other kind as it stands.
@@ -67,7 +74,8 @@ std::string CepMascarado(const TrlEndereco& AEndereco) {
     return Platform::Report::FormatMaskText("#####\\-###;0; ", Trim(AEndereco.CEP));
 }
 
-// "code-digit - name" of the person's bank ("800" is Banco do Brasil's automatic debit); empty without a code.
+// "code-digit - name" of the person's bank ("800" is Banco do Brasil's automatic debit); empty without a
+// code.
 std::string BancoDaConta(const TRLContaBancaria& AConta, bool AItauPor040) {
     const std::string& codigo = AConta.Banco.Codigo();
     if (codigo == "800")
@@ -138,7 +146,8 @@ public:
         std::vector<std::pair<std::string, TValue>> valores;
         for (const auto& par : F) {
             const std::string& campo = par.first;
-            auto it = std::find_if(valores.begin(), valores.end(), [&](const auto& p) { return p.first == campo; });
+            auto it =
+                std::find_if(valores.begin(), valores.end(), [&](const auto& p) { return p.first == campo; });
             if (it == valores.end())
                 valores.emplace_back(campo, par.second);
             else
@@ -176,64 +185,118 @@ void PessoaDataset(TValoresTitulo& AValores, const std::string& APrefixo, const 
 std::string TextoOcorrencia(TTipoOcorrencia AOcorrencia) {
     using O = TTipoOcorrencia;
     switch (AOcorrencia) {
-    case O::toRemessaRegistrar: return "Registrar o título no banco";
-    case O::toRemessaBaixar: return "Baixar o título no banco";
-    case O::toRemessaDebitarEmConta: return "Debitar em conta";
-    case O::toRemessaConcederAbatimento: return "Conceder abatimento";
-    case O::toRemessaCancelarAbatimento: return "Cancelar abatimento";
-    case O::toRemessaConcederDesconto: return "Conceder desconto";
-    case O::toRemessaCancelarDesconto: return "Cancelar desconto";
-    case O::toRemessaAlterarVencimento: return "Alterar vencimento";
-    case O::toRemessaProtestar: return "Protestar o título";
-    case O::toRemessaCancelarInstrucaoProtesto: return "Cancelar instrução de protesto";
-    case O::toRemessaDispensarJuros: return "Dispensar juros";
-    case O::toRemessaAlterarNomeEnderecoSacado: return "Alterar nome e endereço do sacado";
-    case O::toRemessaOutrasOcorrencias: return "Outra ocorrência de remessa";
-    case O::toRetornoRegistroConfirmado: return "O registro do título foi confirmado";
-    case O::toRetornoRegistroRecusado: return "O registro do título foi recusado";
-    case O::toRetornoComandoRecusado: return "O comando foi recusado";
-    case O::toRetornoLiquidado: return "O título foi liquidado";
-    case O::toRetornoBaixado: return "O título foi baixado";
-    case O::toRetornoRecebimentoInstrucaoBaixar: return "Recebimento de instrução para baixar";
-    case O::toRetornoBaixaOuLiquidacaoEstornada: return "A baixa ou liquidação foi estornada";
-    case O::toRetornoTituloEmSer: return "Título em ser";
-    case O::toRetornoRecebimentoInstrucaoConcederAbatimento: return "Recebimento de instrução para conceder abatimento";
-    case O::toRetornoAbatimentoConcedido: return "O abatimento foi concedido";
-    case O::toRetornoRecebimentoInstrucaoCancelarAbatimento: return "Recebimento de instrução para cancelar abatimento";
-    case O::toRetornoAbatimentoCancelado: return "O abatimento foi cancelado";
-    case O::toRetornoRecebimentoInstrucaoConcederDesconto: return "Recebimento de instrução para conceder desconto";
-    case O::toRetornoDescontoConcedido: return "O desconto foi concedido";
-    case O::toRetornoRecebimentoInstrucaoCancelarDesconto: return "Recebimento de instrução para cancelar desconto";
-    case O::toRetornoDescontoCancelado: return "O desconto foi cancelado";
-    case O::toRetornoRecebimentoInstrucaoAlterarDados: return "Recebimento de instrução para alterar dados";
-    case O::toRetornoDadosAlterados: return "Os dados foram alterados";
-    case O::toRetornoRecebimentoInstrucaoAlterarVencimento: return "Recebimento de instrução para alterar vencimento";
-    case O::toRetornoVencimentoAlterado: return "O vencimento foi alterado";
-    case O::toRetornoRecebimentoInstrucaoProtestar: return "Recebimento de instrução para protestar";
-    case O::toRetornoProtestado: return "O título foi protestado";
-    case O::toRetornoRecebimentoInstrucaoSustarProtesto: return "Recebimento de instrução para sustar protesto";
-    case O::toRetornoProtestoSustado: return "O protesto foi sustado";
-    case O::toRetornoDebitoEmConta: return "Débito em conta";
-    case O::toRetornoRecebimentoInstrucaoAlterarNomeSacado: return "Recebimento de instrução para alterar nome do sacado";
-    case O::toRetornoNomeSacadoAlterado: return "O nome do sacado foi alterado";
+    case O::toRemessaRegistrar:
+        return "Registrar o título no banco";
+    case O::toRemessaBaixar:
+        return "Baixar o título no banco";
+    case O::toRemessaDebitarEmConta:
+        return "Debitar em conta";
+    case O::toRemessaConcederAbatimento:
+        return "Conceder abatimento";
+    case O::toRemessaCancelarAbatimento:
+        return "Cancelar abatimento";
+    case O::toRemessaConcederDesconto:
+        return "Conceder desconto";
+    case O::toRemessaCancelarDesconto:
+        return "Cancelar desconto";
+    case O::toRemessaAlterarVencimento:
+        return "Alterar vencimento";
+    case O::toRemessaProtestar:
+        return "Protestar o título";
+    case O::toRemessaCancelarInstrucaoProtesto:
+        return "Cancelar instrução de protesto";
+    case O::toRemessaDispensarJuros:
+        return "Dispensar juros";
+    case O::toRemessaAlterarNomeEnderecoSacado:
+        return "Alterar nome e endereço do sacado";
+    case O::toRemessaOutrasOcorrencias:
+        return "Outra ocorrência de remessa";
+    case O::toRetornoRegistroConfirmado:
+        return "O registro do título foi confirmado";
+    case O::toRetornoRegistroRecusado:
+        return "O registro do título foi recusado";
+    case O::toRetornoComandoRecusado:
+        return "O comando foi recusado";
+    case O::toRetornoLiquidado:
+        return "O título foi liquidado";
+    case O::toRetornoBaixado:
+        return "O título foi baixado";
+    case O::toRetornoRecebimentoInstrucaoBaixar:
+        return "Recebimento de instrução para baixar";
+    case O::toRetornoBaixaOuLiquidacaoEstornada:
+        return "A baixa ou liquidação foi estornada";
+    case O::toRetornoTituloEmSer:
+        return "Título em ser";
+    case O::toRetornoRecebimentoInstrucaoConcederAbatimento:
+        return "Recebimento de instrução para conceder abatimento";
+    case O::toRetornoAbatimentoConcedido:
+        return "O abatimento foi concedido";
+    case O::toRetornoRecebimentoInstrucaoCancelarAbatimento:
+        return "Recebimento de instrução para cancelar abatimento";
+    case O::toRetornoAbatimentoCancelado:
+        return "O abatimento foi cancelado";
+    case O::toRetornoRecebimentoInstrucaoConcederDesconto:
+        return "Recebimento de instrução para conceder desconto";
+    case O::toRetornoDescontoConcedido:
+        return "O desconto foi concedido";
+    case O::toRetornoRecebimentoInstrucaoCancelarDesconto:
+        return "Recebimento de instrução para cancelar desconto";
+    case O::toRetornoDescontoCancelado:
+        return "O desconto foi cancelado";
+    case O::toRetornoRecebimentoInstrucaoAlterarDados:
+        return "Recebimento de instrução para alterar dados";
+    case O::toRetornoDadosAlterados:
+        return "Os dados foram alterados";
+    case O::toRetornoRecebimentoInstrucaoAlterarVencimento:
+        return "Recebimento de instrução para alterar vencimento";
+    case O::toRetornoVencimentoAlterado:
+        return "O vencimento foi alterado";
+    case O::toRetornoRecebimentoInstrucaoProtestar:
+        return "Recebimento de instrução para protestar";
+    case O::toRetornoProtestado:
+        return "O título foi protestado";
+    case O::toRetornoRecebimentoInstrucaoSustarProtesto:
+        return "Recebimento de instrução para sustar protesto";
+    case O::toRetornoProtestoSustado:
+        return "O protesto foi sustado";
+    case O::toRetornoDebitoEmConta:
+        return "Débito em conta";
+    case O::toRetornoRecebimentoInstrucaoAlterarNomeSacado:
+        return "Recebimento de instrução para alterar nome do sacado";
+    case O::toRetornoNomeSacadoAlterado:
+        return "O nome do sacado foi alterado";
     case O::toRetornoRecebimentoInstrucaoAlterarEnderecoSacado:
         return "Recebimento de instrução para alterar endereço do sacado";
-    case O::toRetornoEnderecoSacadoAlterado: return "O endereço do sacado foi alterado";
-    case O::toRetornoEncaminhadoACartorio: return "O título foi encaminhado a cartório";
-    case O::toRetornoRetiradoDeCartorio: return "O título foi retirado de cartório";
-    case O::toRetornoRecebimentoInstrucaoDispensarJuros: return "Recebimento de instrucão para dispensar juros";
-    case O::toRetornoJurosDispensados: return "Os juros foram dispensados";
-    case O::toRetornoManutencaoTituloVencido: return "Manutenção de título vencido";
+    case O::toRetornoEnderecoSacadoAlterado:
+        return "O endereço do sacado foi alterado";
+    case O::toRetornoEncaminhadoACartorio:
+        return "O título foi encaminhado a cartório";
+    case O::toRetornoRetiradoDeCartorio:
+        return "O título foi retirado de cartório";
+    case O::toRetornoRecebimentoInstrucaoDispensarJuros:
+        return "Recebimento de instrucão para dispensar juros";
+    case O::toRetornoJurosDispensados:
+        return "Os juros foram dispensados";
+    case O::toRetornoManutencaoTituloVencido:
+        return "Manutenção de título vencido";
     case O::toRetornoRecebimentoInstrucaoAlterarTipoCobranca:
         return "Recebimento de instrução para alterar tipo de cobrança";
-    case O::toRetornoTipoCobrancaAlterado: return "O tipo de cobrança foi alterado";
-    case O::toRetornoDespesasProtesto: return "Despesas de protesto";
-    case O::toRetornoDespesasSustacaoProtesto: return "Despesas de sustação de protesto";
-    case O::toRetornoProtestoOuSustacaoEstornado: return "O protesto ou a sustação foi estornado";
-    case O::toRetornoDebitoTarifas: return "Débito de tarifas";
-    case O::toRetornoOutrasOcorrencias: return "Outra ocorrência de retorno";
-    case O::toRetornoDataVencimentoInvalida: return "Data de Vencimento Inválida";
-    default: return "Outra ocorrência não identificada";
+    case O::toRetornoTipoCobrancaAlterado:
+        return "O tipo de cobrança foi alterado";
+    case O::toRetornoDespesasProtesto:
+        return "Despesas de protesto";
+    case O::toRetornoDespesasSustacaoProtesto:
+        return "Despesas de sustação de protesto";
+    case O::toRetornoProtestoOuSustacaoEstornado:
+        return "O protesto ou a sustação foi estornado";
+    case O::toRetornoDebitoTarifas:
+        return "Débito de tarifas";
+    case O::toRetornoOutrasOcorrencias:
+        return "Outra ocorrência de retorno";
+    case O::toRetornoDataVencimentoInvalida:
+        return "Data de Vencimento Inválida";
+    default:
+        return "Outra ocorrência não identificada";
     }
 }
 
@@ -247,17 +310,35 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
     l.Add("Número do arquivo: " + std::to_string(NumeroArquivo));
     l.Add("Data do arquivo  : " + Platform::Rtl::DateTimeToStr(DataArquivo));
     switch (LayoutArquivo) {
-    case TLayoutArquivo::laCNAB240: l.Add("Layout do arquivo: CNAB240"); break;
-    case TLayoutArquivo::laCNAB250: l.Add("Layout do arquivo: CNAB250"); break;
-    case TLayoutArquivo::laCNAB400: l.Add("Layout do arquivo: CNAB400"); break;
-    default: l.Add("Layout do arquivo: Outro"); break;
+    case TLayoutArquivo::laCNAB240:
+        l.Add("Layout do arquivo: CNAB240");
+        break;
+    case TLayoutArquivo::laCNAB250:
+        l.Add("Layout do arquivo: CNAB250");
+        break;
+    case TLayoutArquivo::laCNAB400:
+        l.Add("Layout do arquivo: CNAB400");
+        break;
+    default:
+        l.Add("Layout do arquivo: Outro");
+        break;
     }
     switch (TipoMovimento) {
-    case TTipoMovimento::tmRemessa: l.Add("Tipo de movimento: Remessa"); break;
-    case TTipoMovimento::tmRetorno: l.Add("Tipo de movimento: Retorno"); break;
-    case TTipoMovimento::tmRemessaTeste: l.Add("Tipo de movimento: Remessa - Teste"); break;
-    case TTipoMovimento::tmRetornoTeste: l.Add("Tipo de movimento: Retorno - Teste"); break;
-    default: l.Add("Tipo de movimento: Outro"); break;
+    case TTipoMovimento::tmRemessa:
+        l.Add("Tipo de movimento: Remessa");
+        break;
+    case TTipoMovimento::tmRetorno:
+        l.Add("Tipo de movimento: Retorno");
+        break;
+    case TTipoMovimento::tmRemessaTeste:
+        l.Add("Tipo de movimento: Remessa - Teste");
+        break;
+    case TTipoMovimento::tmRetornoTeste:
+        l.Add("Tipo de movimento: Retorno - Teste");
+        break;
+    default:
+        l.Add("Tipo de movimento: Outro");
+        break;
     }
     l.Add("");
     l.Add(igual);
@@ -270,12 +351,14 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
         else
             l.Add("Tipo ocorrência  : " + TextoOcorrencia(t.TipoOcorrencia));
         if (Presente(t.OcorrenciaOriginal))
-            l.Add("Ocorrênc original: " +
-                  (Presente(t.DescricaoOcorrenciaOriginal) ? t.DescricaoOcorrenciaOriginal : t.OcorrenciaOriginal));
+            l.Add("Ocorrênc original: " + (Presente(t.DescricaoOcorrenciaOriginal)
+                                               ? t.DescricaoOcorrenciaOriginal
+                                               : t.OcorrenciaOriginal));
         l.Texto("Motivo rejeição  : ", t.MotivoRejeicaoComando);
         l.Texto("Seu número       : ", t.SeuNumero);
         if (Presente(t.NossoNumero))
-            l.Add("Nosso número     : " + t.NossoNumero + (t.SemDigitoNossoNumero ? "" : "-" + t.DigitoNossoNumero()));
+            l.Add("Nosso número     : " + t.NossoNumero +
+                  (t.SemDigitoNossoNumero ? "" : "-" + t.DigitoNossoNumero()));
         l.Texto("Carteira         : ", t.Carteira);
         l.Texto("Número documento : ", t.NumeroDocumento);
         l.Data("Data documento   : ", t.DataDocumento);
@@ -322,7 +405,8 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
 bool TRLBRemessa::CarregaDataset() {
     const auto dataset = Dataset.lock();
     if (!dataset)
-        throw Platform::Rtl::EInvalidOperation("Nenhum dataset informado para carregar os títulos do arquivo.");
+        throw Platform::Rtl::EInvalidOperation(
+            "Nenhum dataset informado para carregar os títulos do arquivo.");
     // Every row is made before the dataset is touched: a field the dataset lacks leaves it as it was.
     std::vector<std::vector<std::pair<std::string, TValue>>> linhas;
     for (int i = 0; i < Titulos.Count(); ++i) {
@@ -330,15 +414,18 @@ bool TRLBRemessa::CarregaDataset() {
         TValoresTitulo v;
         v.Sempre("TipoOcorrencia", TValue(TextoOcorrencia(t.TipoOcorrencia)));
         if (Presente(t.OcorrenciaOriginal) || Presente(t.DescricaoOcorrenciaOriginal))
-            v.Texto("OcorrenciaOriginal",
-                    Presente(t.DescricaoOcorrenciaOriginal) ? t.DescricaoOcorrenciaOriginal : t.OcorrenciaOriginal);
+            v.Texto("OcorrenciaOriginal", Presente(t.DescricaoOcorrenciaOriginal)
+                                              ? t.DescricaoOcorrenciaOriginal
+                                              : t.OcorrenciaOriginal);
         v.Texto("MotivoRejeicaoComando", t.MotivoRejeicaoComando);
         v.Texto("DescricaoMotivoRejeicaoComando", t.DescricaoMotivoRejeicaoComando);
         v.Texto("SeuNumero", t.SeuNumero);
         if (Presente(t.NossoNumero)) {
             const std::string& banco = t.Cedente.ContaBancaria.Banco.Codigo();
-            const bool comoGuardado = banco == "800" || banco == "341" || banco == "040" || t.SemDigitoNossoNumero;
-            v.Texto("NossoNumero", comoGuardado ? t.NossoNumero : t.NossoNumero + "-" + t.DigitoNossoNumero());
+            const bool comoGuardado =
+                banco == "800" || banco == "341" || banco == "040" || t.SemDigitoNossoNumero;
+            v.Texto("NossoNumero",
+                    comoGuardado ? t.NossoNumero : t.NossoNumero + "-" + t.DigitoNossoNumero());
         }
         v.Texto("Carteira", t.Carteira);
         v.Texto("NumeroDocumento", t.NumeroDocumento);
@@ -348,7 +435,8 @@ bool TRLBRemessa::CarregaDataset() {
         v.DataTexto("DataCredito", t.DataCredito);
         v.Sempre("ValorDocumento", TValue(t.ValorDocumento));
         v.Numero("ValorDespesaCobranca", t.ValorDespesaCobranca);
-        // The abatement has no columns of its own: it goes where the discount goes, and a discount replaces it.
+        // The abatement has no columns of its own: it goes where the discount goes, and a discount replaces
+        // it.
         v.Data("DataDesconto", t.DataAbatimento);
         v.Numero("ValorDesconto", t.ValorAbatimento);
         v.Numero("ValorDesconto", t.ValorDesconto);
@@ -363,7 +451,8 @@ bool TRLBRemessa::CarregaDataset() {
         v.Data("DataBaixa", t.DataBaixa);
         PessoaDataset(v, "Cedente", t.Cedente);
         if (Presente(t.Cedente.CodigoCedente) || Presente(t.Cedente.DigitoCodigoCedente))
-            v.Texto("CedenteCodigoDig", Trim(t.Cedente.CodigoCedente) + "-" + Trim(t.Cedente.DigitoCodigoCedente));
+            v.Texto("CedenteCodigoDig",
+                    Trim(t.Cedente.CodigoCedente) + "-" + Trim(t.Cedente.DigitoCodigoCedente));
         PessoaDataset(v, "Sacado", t.Sacado);
         v.Texto("Instrucoes", Platform::Rtl::JoinStrings(t.Instrucoes, "\n"));
         linhas.push_back(v.Valores());

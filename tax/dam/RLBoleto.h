@@ -372,9 +372,9 @@ public:
     // The bank class's nosso-número check digit.
     std::string DigitoNossoNumero() const;
 
-    // Printing (BoletoLayout): Preparar queues the title as one slip of the process's slip layout; Visualizar,
-    // Imprimir and SalvarPDF render every queued slip in the model of this title and empty the queue, whatever
-    // happens. SalvarPDF answers false instead of raising.
+    // Printing (BoletoLayout): Preparar queues the title as one slip of the process's slip layout;
+    // Visualizar, Imprimir and SalvarPDF render every queued slip in the model of this title and empty the
+    // queue, whatever happens. SalvarPDF answers false instead of raising.
     void Preparar() const;
     void Visualizar() const;
     void Imprimir() const;
@@ -396,10 +396,9 @@ public:
     TRLBTitulo& GetItem(int Index) { return (*this)[Index]; }
     void Clear() { FItems.clear(); }
     int Count() const { return static_cast<int>(FItems.size()); }
-    // The first index from AStartAt on whose title is exactly of class T (AExact) or of T or a class derived from
-    // it; -1 when there is none or AStartAt is past the end (a negative start counts from the first).
-    template <class T>
-    int FindInstanceOf(bool AExact = true, int AStartAt = 0) const {
+    // The first index from AStartAt on whose title is exactly of class T (AExact) or of T or a class derived
+    // from it; -1 when there is none or AStartAt is past the end (a negative start counts from the first).
+    template <class T> int FindInstanceOf(bool AExact = true, int AStartAt = 0) const {
         for (int i = AStartAt < 0 ? 0 : AStartAt; i < Count(); ++i) {
             const TRLBTitulo& item = *FItems[static_cast<std::size_t>(i)];
             if (AExact ? typeid(item) == typeid(T) : dynamic_cast<const T*>(&item) != nullptr)
@@ -438,13 +437,13 @@ public:
     // A new text report of the file and its titles (RLBoleto.Relatorio.cpp), one line an item.
     std::vector<std::string> Relatorio() const;
 
-    // A memory dataset of the caller's, which CarregaDataset fills; the driver holds it without owning it, so a
-    // dataset the caller has released is never touched.
+    // A memory dataset of the caller's, which CarregaDataset fills; the driver holds it without owning it, so
+    // a dataset the caller has released is never touched.
     std::weak_ptr<Platform::Report::TRowSet> Dataset;
     // Empties Dataset and appends one row per title, by field name, with the values the title holds (as the
     // text report shows them): the occurrence, "OcorrenciaOriginal", the numbers, dates as short-date texts,
-    // the amounts, and per person (prefix "Cedente" or "Sacado") name, document, address and bank account. True
-    // once it has run; without a dataset (none set, or released) it raises and changes nothing.
+    // the amounts, and per person (prefix "Cedente" or "Sacado") name, document, address and bank account.
+    // True once it has run; without a dataset (none set, or released) it raises and changes nothing.
     bool CarregaDataset();
 };
 
@@ -479,8 +478,8 @@ std::string CalcularModulo11(std::string_view digitos, int base = 9, bool resto 
 // Days since 1997-10-07; from 2025-02-22 (day 10000) the count starts again at 1000, as the barcode standard
 // does. A date before 1997-10-07 is refused.
 std::string CalcularFatorVencimento(TDateTime data);
-// The report engine's interleaved 2 of 5 pattern ("0000", the pairs with 1 wide and 0 narrow, "100") of the code,
-// an odd count of digits taking a leading zero; "Erro" for a code with a non-digit.
+// The report engine's interleaved 2 of 5 pattern ("0000", the pairs with 1 wide and 0 narrow, "100") of the
+// code, an odd count of digits taking a leading zero; "Erro" for a code with a non-digit.
 std::string CodificarI25(std::string_view codigo);
 // Whole cents, half away from zero; refused when negative or longer than the digits given.
 std::string ValorEmCentavos(const TDecimal& valor, int digitos);

@@ -212,8 +212,8 @@ TRegistroRemessa Segmento240(int sequencia, std::string_view segmento, std::stri
     return r;
 }
 
-// The company of the file and batch headers, from its inscription type to its name; the batch header gives the
-// inscription number one digit more (deslocamento 1), which moves the rest along.
+// The company of the file and batch headers, from its inscription type to its name; the batch header gives
+// the inscription number one digit more (deslocamento 1), which moves the rest along.
 TRegistroRemessa& Empresa240(TRegistroRemessa& r, const TrlCedente& ced, int deslocamento) {
     const TRLContaBancaria& conta = ced.ContaBancaria;
     const int d = deslocamento;
@@ -243,7 +243,8 @@ void ExigirNaoVazio(const std::vector<std::string>& linhas) {
 }
 
 // The header of a return file: the first line, which must have the layout's length.
-TRegistroRetorno Cabecalho(TRLBRemessa& remessa, const std::vector<std::string>& linhas, std::size_t tamanho) {
+TRegistroRetorno Cabecalho(TRLBRemessa& remessa, const std::vector<std::string>& linhas,
+                           std::size_t tamanho) {
     ExigirNaoVazio(linhas);
     if (linhas.front().size() != tamanho) {
         remessa.LayoutArquivo = TLayoutArquivo::laOutro;
@@ -353,8 +354,9 @@ RRLBancoClasse TRLBanco001::Classe() {
     c.FormatarBoleto = [](const TRLBTitulo& t) {
         RBoletoFormatado f;
         const auto& conta = t.Cedente.ContaBancaria;
-        f.AgenciaCodigoCedente = AjustarTexto(conta.CodigoAgencia, 4, false, '0') + "-" + conta.DigitoAgencia + "/" +
-                                 t.Cedente.CodigoCedente + "-" + t.Cedente.DigitoCodigoCedente;
+        f.AgenciaCodigoCedente = AjustarTexto(conta.CodigoAgencia, 4, false, '0') + "-" +
+                                 conta.DigitoAgencia + "/" + t.Cedente.CodigoCedente + "-" +
+                                 t.Cedente.DigitoCodigoCedente;
         f.Carteira = AjustarTexto(t.Carteira, 2, true, ' ');
         if (Platform::Rtl::Utf8Length(t.NossoNumero) > 15)
             f.NossoNumero = AjustarTexto(t.NossoNumero, 17, false, '0');

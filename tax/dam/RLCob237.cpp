@@ -78,12 +78,12 @@ RRLBancoClasse TRLBanco237::Classe() {
     c.FormatarBoleto = [](const TRLBTitulo& t) {
         RBoletoFormatado f;
         const auto& conta = t.Cedente.ContaBancaria;
-        f.AgenciaCodigoCedente = AjustarTexto(conta.CodigoAgencia, 4, false, '0') + "-" + conta.DigitoAgencia + "/" +
-                                 AjustarTexto(t.Cedente.CodigoCedente, 7, false, '0') + "-" +
-                                 t.Cedente.DigitoCodigoCedente;
+        f.AgenciaCodigoCedente =
+            AjustarTexto(conta.CodigoAgencia, 4, false, '0') + "-" + conta.DigitoAgencia + "/" +
+            AjustarTexto(t.Cedente.CodigoCedente, 7, false, '0') + "-" + t.Cedente.DigitoCodigoCedente;
         f.Carteira = AjustarTexto(t.Carteira, 2, false, '0');
-        f.NossoNumero = AjustarTexto(t.Carteira, 2, false, '0') + "/" + AjustarTexto(t.NossoNumero, 11, false, '0') +
-                        "-" + t.DigitoNossoNumero();
+        f.NossoNumero = AjustarTexto(t.Carteira, 2, false, '0') + "/" +
+                        AjustarTexto(t.NossoNumero, 11, false, '0') + "-" + t.DigitoNossoNumero();
         return f;
     };
     c.GetNomeBanco = &TRLBanco237::GetNomeBanco;

@@ -170,9 +170,9 @@ std::vector<RInfoRegistro> TArquivoRetornoRCB001::getRegistros() {
         r.RegistroTipo = "G";
         const std::string vencimento = segmento9 ? Campo(codigo, 24, 31) : Campo(codigo, 20, 27);
         const std::string id = segmento9 ? Campo(codigo, 32, 37) : Campo(codigo, 28, 33);
-        // The error is the first field's that does not read; the dates and values that do read are kept all the
-        // same, so that the stored row shows what the line holds. The slip's id only on a line without an earlier
-        // error: a row with an id is one the locate step looks at.
+        // The error is the first field's that does not read; the dates and values that do read are kept all
+        // the same, so that the stored row shows what the line holds. The slip's id only on a line without an
+        // earlier error: a row with an id is one the locate step looks at.
         std::string erro;
         const auto falha = [&erro](std::string AErro) {
             if (erro.empty())
@@ -199,8 +199,8 @@ std::vector<RInfoRegistro> TArquivoRetornoRCB001::getRegistros() {
             falha("Campo G6 (" + Utf8(Campo(linha, 82, 93)) + "): Valor Recebido inválido");
         if (!erro.empty())
             r.erro = erro;
-        // Fields that read well but a code whose general digit does not agree: a misread or altered line, whose
-        // id may name another slip.
+        // Fields that read well but a code whose general digit does not agree: a misread or altered line,
+        // whose id may name another slip.
         if (r.erro.empty() && !TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(codigo))
             r.erro = "Campo G5 (" + Utf8(codigo) + "): Código de barras com dígito verificador inválido";
         registros.push_back(std::move(r));

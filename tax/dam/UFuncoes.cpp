@@ -72,10 +72,12 @@ bool SoDigitos(const std::string& texto) {
     return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The code's general digit (fourth position) recomputed from the other 43 digits, by the modulus of its value kind.
+// The code's general digit (fourth position) recomputed from the other 43 digits, by the modulus of its value
+// kind.
 std::string DigitoGeral(const std::string& codigo) {
     const std::string corpo = codigo.substr(0, 3) + codigo.substr(4);
-    return ModuloOnze(codigo.substr(2, 1)) ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo);
+    return ModuloOnze(codigo.substr(2, 1)) ? TFuncoes::DigitoModulo11(corpo)
+                                           : TFuncoes::DigitoModulo10(corpo);
 }
 
 std::string SubstituirBrancos(const std::string& linha, const std::string& separador) {
@@ -282,7 +284,8 @@ std::string TFuncoesCodigoBarra::GerarTituloBACEN(const std::string& AKind, cons
 }
 
 bool TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(const std::string& ACodigoBarra) {
-    return ACodigoBarra.size() == 44 && SoDigitos(ACodigoBarra) && ACodigoBarra.substr(3, 1) == DigitoGeral(ACodigoBarra);
+    return ACodigoBarra.size() == 44 && SoDigitos(ACodigoBarra) &&
+           ACodigoBarra.substr(3, 1) == DigitoGeral(ACodigoBarra);
 }
 
 std::string TFuncoesBanco::CodigoFebraban(int AIdBanco) {
@@ -309,7 +312,8 @@ int TFuncoesBanco::IdBanco(const std::string& ACodigoFebraban, IDAO<>& DAO) {
 
 namespace {
 
-std::shared_ptr<Platform::Db::IDBConnection> ConexaoOuDaThread(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+std::shared_ptr<Platform::Db::IDBConnection>
+ConexaoOuDaThread(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
     return AConexao ? AConexao : Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
 }
 
@@ -319,29 +323,33 @@ Platform::Rtl::TDateTime PrimeiroDoMes(Platform::Rtl::TDateTime AData) {
 
 } // namespace
 
-Platform::Rtl::TDecimal TFuncoesSelic::selic_acumulada(Platform::Rtl::TDateTime data_vencimento,
-                                                       Platform::Rtl::TDateTime data_pagamento,
-                                                       std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+Platform::Rtl::TDecimal
+TFuncoesSelic::selic_acumulada(Platform::Rtl::TDateTime data_vencimento,
+                               Platform::Rtl::TDateTime data_pagamento,
+                               std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
     auto conexao = ConexaoOuDaThread(std::move(AConexao));
     auto query = conexao->CreateQuery();
-    query->SetSQL({"SELECT coalesce(sum(valor),0) + 1 FROM (",
-                   "SELECT CAST((CAST(ano AS VARCHAR(4)) || '-' || CAST(mes AS VARCHAR(2)) || '-1') AS DATE) AS "
-                   "data,valor FROM tc_selic",
-                   ") AS tabela", "WHERE", "data > :vencimento AND data < :pagamento"});
+    query->SetSQL(
+        {"SELECT coalesce(sum(valor),0) + 1 FROM (",
+         "SELECT CAST((CAST(ano AS VARCHAR(4)) || '-' || CAST(mes AS VARCHAR(2)) || '-1') AS DATE) AS "
+         "data,valor FROM tc_selic",
+         ") AS tabela", "WHERE", "data > :vencimento AND data < :pagamento"});
     query->ParamByName("vencimento").SetValue(TValue(PrimeiroDoMes(data_vencimento)));
     query->ParamByName("pagamento").SetValue(TValue(PrimeiroDoMes(data_pagamento)));
     query->Open();
     return query->Fields()[0].AsDecimal();
 }
 
-int TFuncoesSelic::selic_falta_mes(Platform::Rtl::TDateTime data_vencimento, Platform::Rtl::TDateTime data_pagamento,
+int TFuncoesSelic::selic_falta_mes(Platform::Rtl::TDateTime data_vencimento,
+                                   Platform::Rtl::TDateTime data_pagamento,
                                    std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
     auto conexao = ConexaoOuDaThread(std::move(AConexao));
     int falta = 0;
-    for (auto mes = Platform::Rtl::IncMonth(PrimeiroDoMes(data_vencimento), 1); mes < PrimeiroDoMes(data_pagamento);
-         mes = Platform::Rtl::IncMonth(mes, 1)) {
+    for (auto mes = Platform::Rtl::IncMonth(PrimeiroDoMes(data_vencimento), 1);
+         mes < PrimeiroDoMes(data_pagamento); mes = Platform::Rtl::IncMonth(mes, 1)) {
         auto query = conexao->CreateQuery();
-        query->SetSQLText("SELECT COUNT(*) FROM tc_selic WHERE ano = :ano AND mes = :mes AND valor IS NOT NULL");
+        query->SetSQLText(
+            "SELECT COUNT(*) FROM tc_selic WHERE ano = :ano AND mes = :mes AND valor IS NOT NULL");
         query->ParamByName("ano").SetValue(TValue(Platform::Rtl::YearOf(mes)));
         query->ParamByName("mes").SetValue(TValue(Platform::Rtl::MonthOf(mes)));
         query->Open();

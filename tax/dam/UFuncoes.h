@@ -59,8 +59,9 @@ public:
     static std::string LinhaDigitavel(const Zuv::Model::TDam& ADam, const std::string& ASeparador,
                                       Vantrel::Persistence::IDAO<void>& DAO);
 
-    // The 44-digit collection barcode; the municipality's CNPJ is read through the DAO for segment "9". A slip id
-    // beyond six digits, a company code beyond four digits or a CNPJ without eight leading digits is refused.
+    // The 44-digit collection barcode; the municipality's CNPJ is read through the DAO for segment "9". A
+    // slip id beyond six digits, a company code beyond four digits or a CNPJ without eight leading digits is
+    // refused.
     static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam,
                                            const Zuv::Model::TConvenio* AConvenio,
                                            Vantrel::Persistence::IDAO<void>& DAO);
@@ -70,8 +71,8 @@ public:
                                            const std::string& ACnpjMunicipio);
     static std::string LinhaDigitavelFEBRABAN(const Zuv::Model::TDam& ADam);
     // Four blocks of 11 digits, each followed by "-" and its digit (modulo 11 for the value kinds "8" and
-    // "9", else modulo 10), joined by single blanks. A code that is not 44 digits with a right general digit is
-    // refused.
+    // "9", else modulo 10), joined by single blanks. A code that is not 44 digits with a right general digit
+    // is refused.
     static std::string LinhaDigitavelFEBRABAN(const std::string& ACodigoBarra);
     // 44 digits whose fourth is the general digit of the other 43.
     static bool DigitoGeralFEBRABANConfere(const std::string& ACodigoBarra);
@@ -97,17 +98,18 @@ public:
     static int IdBanco(const std::string& ACodigoFebraban, Vantrel::Persistence::IDAO<void>& DAO);
 };
 
-// The accumulated SELIC rate of the late charges. Both routines count the months strictly after the due month and
-// strictly before the payment month; without a connection the calling thread's connection is used.
+// The accumulated SELIC rate of the late charges. Both routines count the months strictly after the due month
+// and strictly before the payment month; without a connection the calling thread's connection is used.
 class TFuncoesSelic {
 public:
     TFuncoesSelic() = delete;
     // 1 plus the sum of the monthly rates of those months, in percent.
-    static Platform::Rtl::TDecimal selic_acumulada(Platform::Rtl::TDateTime data_vencimento,
-                                                   Platform::Rtl::TDateTime data_pagamento,
-                                                   std::shared_ptr<Platform::Db::IDBConnection> AConexao = nullptr);
+    static Platform::Rtl::TDecimal
+    selic_acumulada(Platform::Rtl::TDateTime data_vencimento, Platform::Rtl::TDateTime data_pagamento,
+                    std::shared_ptr<Platform::Db::IDBConnection> AConexao = nullptr);
     // How many of those months have no row in the SELIC table.
-    static int selic_falta_mes(Platform::Rtl::TDateTime data_vencimento, Platform::Rtl::TDateTime data_pagamento,
+    static int selic_falta_mes(Platform::Rtl::TDateTime data_vencimento,
+                               Platform::Rtl::TDateTime data_pagamento,
                                std::shared_ptr<Platform::Db::IDBConnection> AConexao = nullptr);
 };
 

@@ -50,7 +50,8 @@ std::string Impedimento(const TDam& ADam, const TRetornoBancarioRegistro& ARegis
         return "DAM já está pago. Tipo de baixa = " + ADam.TipoBaixa().ValueOrDefault();
     if (status == "C")
         return "DAM cancelado";
-    const std::string codigo = TProcessamentoRetorno::CodigoBarrasDoRegistro(ARegistro.Conteudo().ValueOrDefault());
+    const std::string codigo =
+        TProcessamentoRetorno::CodigoBarrasDoRegistro(ARegistro.Conteudo().ValueOrDefault());
     if (ADam.CodigoBarras().ValueOrDefault() != codigo)
         return Caber("Código de barras do registro (" + codigo + ") não confere com o do DAM " +
                          std::to_string(ADam.IdDam()),
@@ -58,8 +59,9 @@ std::string Impedimento(const TDam& ADam, const TRetornoBancarioRegistro& ARegis
     return {};
 }
 
-// The record against its slip (none when not found): refused ("E", with why) when the slip is missing or cannot
-// be settled by it, else given the slip's kind with no error and the status AStatus; true in the latter case.
+// The record against its slip (none when not found): refused ("E", with why) when the slip is missing or
+// cannot be settled by it, else given the slip's kind with no error and the status AStatus; true in the
+// latter case.
 bool Conferir(TRetornoBancarioRegistro& ARegistro, const TDam* ADam, const char* AStatus) {
     if (!ADam) {
         ARegistro.SetStatus("E");
@@ -194,8 +196,10 @@ void TProcessamentoRetorno::Localizar(int AIdRetorno, const RConsultaRegistros& 
     const std::vector<int> ids = Registros(AIdRetorno, AConsulta);
     Aviso(AProgresso, static_cast<int>(ids.size()));
     for (int id : ids) {
-        auto registro = FDAO->Find(typeid(TRetornoBancarioRegistro), TValue(id)).As<TRetornoBancarioRegistro>();
-        if (registro && (registro->Status() == "I" || registro->Status() == "E") && registro->IdDam().HasValue()) {
+        auto registro =
+            FDAO->Find(typeid(TRetornoBancarioRegistro), TValue(id)).As<TRetornoBancarioRegistro>();
+        if (registro && (registro->Status() == "I" || registro->Status() == "E") &&
+            registro->IdDam().HasValue()) {
             auto dam = FDAO->Find(typeid(TDam), TValue(registro->IdDam().Value())).As<TDam>();
             Conferir(*registro, dam.get(), "L");
             registro->SetDataHora(agora);
@@ -220,7 +224,8 @@ void TProcessamentoRetorno::Baixar(int AIdRetorno, const RConsultaRegistros& ACo
     const std::vector<int> ids = Registros(AIdRetorno, AConsulta);
     Aviso(AProgresso, static_cast<int>(ids.size()));
     for (int id : ids) {
-        auto registro = FDAO->Find(typeid(TRetornoBancarioRegistro), TValue(id)).As<TRetornoBancarioRegistro>();
+        auto registro =
+            FDAO->Find(typeid(TRetornoBancarioRegistro), TValue(id)).As<TRetornoBancarioRegistro>();
         if (registro && registro->Status() == "L") {
             auto dam = registro->IdDam().HasValue()
                            ? FDAO->Find(typeid(TDam), TValue(registro->IdDam().Value())).As<TDam>()
@@ -249,14 +254,15 @@ void TProcessamentoRetorno::Baixar(int AIdRetorno, const RConsultaRegistros& ACo
 void TProcessamentoRetorno::Excluir(int AIdRetorno, Platform::Db::IDBConnection& AConnection) {
     auto transacao = AConnection.BeginTransaction();
     auto pergunta = AConnection.CreateQuery();
-    pergunta->SetSQLText(
-        "select r.status, (select count(*) from tb_retorno_bancario_registros g where g.id_retorno = r.id and "
-        "g.status = 'B') from tb_retorno_bancario r where r.id = :id_retorno");
+    pergunta->SetSQLText("select r.status, (select count(*) from tb_retorno_bancario_registros g where "
+                         "g.id_retorno = r.id and "
+                         "g.status = 'B') from tb_retorno_bancario r where r.id = :id_retorno");
     pergunta->ParamByName("id_retorno").SetValue(TValue(AIdRetorno));
     pergunta->Open();
     if (!pergunta->Eof() &&
         (pergunta->Fields()[0].AsString() == "P" || pergunta->Fields()[1].AsInteger() > 0))
-        throw Vantrel::Core::EBusinessException("Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
+        throw Vantrel::Core::EBusinessException(
+            "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
     pergunta->Close();
     for (const char* sql : {"delete from tb_retorno_bancario_registros where id_retorno=:id_retorno",
                             "delete from tb_retorno_bancario where id=:id_retorno"}) {

@@ -1,6 +1,6 @@
-// The three steps of a bank return file (store it with one row per detail record, locate the slip of each row,
-// settle the located slips) and the deletion of a stored return. Each step runs in one transaction on the
-// data-access object it is given, which the import window makes on the step's own thread and connection.
+// The three steps of a bank return file (store it with one row per detail record, locate the slip of each
+// row, settle the located slips) and the deletion of a stored return. Each step runs in one transaction on
+// the data-access object it is given, which the import window makes on the step's own thread and connection.
 #pragma once
 #include <functional>
 #include <memory>
@@ -24,16 +24,16 @@ ZUV_DECLARE_EXCEPTION(ERetornoJaImportado, Vantrel::Core::EBusinessException)
 // A file that cannot be stored as it is (two details with one sequence number, a header field too long).
 ZUV_DECLARE_EXCEPTION(ERetornoInvalido, Vantrel::Core::EBusinessException)
 
-// How far a step got; called on the step's thread after the rows are known and after each row. An error raised
-// here ends the step like any other: its transaction is rolled back.
+// How far a step got; called on the step's thread after the rows are known and after each row. An error
+// raised here ends the step like any other: its transaction is rolled back.
 struct TProgressoRetorno {
     std::function<void(int ATotal)> Iniciar;
     std::function<void()> Avancar;
 };
 
 // The rows a step works on: the statement of the records grid (the window's SQL under the user's filter, with
-// its values bound) and its values; ":id_retorno", where the text has it, is bound to the return. Only rows of
-// the return count, whatever else the statement lists.
+// its values bound) and its values; ":id_retorno", where the text has it, is bound to the return. Only rows
+// of the return count, whatever else the statement lists.
 struct RConsultaRegistros {
     std::vector<std::string> Sql;
     std::vector<std::pair<std::string, Platform::Rtl::TValue>> Parametros;
@@ -50,12 +50,13 @@ public:
     // detail: "E" with the record's error, else "I". A file of the same bank, agreement and sequence that is
     // already stored raises ERetornoJaImportado ("Esse arquivo já foi importado."); two details with one
     // sequence number raise ERetornoInvalido naming it; nothing is stored then. Answers the new return's key.
-    int Importar(IArquivoRetornoLayout& ALayout, const std::string& ANomeArquivo, const TProgressoRetorno& AProgresso);
+    int Importar(IArquivoRetornoLayout& ALayout, const std::string& ANomeArquivo,
+                 const TProgressoRetorno& AProgresso);
     // Rows "I" or "E" with a slip key get "L" when the slip exists, is not paid or cancelled and has the
     // record's barcode, else "E" with the reason.
     void Localizar(int AIdRetorno, const RConsultaRegistros& AConsulta, const TProgressoRetorno& AProgresso);
-    // Rows "L" settle their slip ("P", kind "R", the record's date, value, return and sequence) after reading it
-    // again: a slip paid, cancelled, missing or of another barcode makes the row "E" instead. The return
+    // Rows "L" settle their slip ("P", kind "R", the record's date, value, return and sequence) after reading
+    // it again: a slip paid, cancelled, missing or of another barcode makes the row "E" instead. The return
     // becomes "P" at its first settled slip.
     void Baixar(int AIdRetorno, const RConsultaRegistros& AConsulta, const TProgressoRetorno& AProgresso);
 

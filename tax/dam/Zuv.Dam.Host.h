@@ -27,7 +27,7 @@ struct TDamHost {
     // A save dialog (title, filter "Texto (*.csv)|*.csv", default extension, proposed name); empty when the
     // user cancels it.
     std::function<std::optional<std::string>(const std::string& ATitulo, const std::string& AFiltro,
-                                              const std::string& AExtensao, const std::string& ANomeProposto)>
+                                             const std::string& AExtensao, const std::string& ANomeProposto)>
         EscolherArquivoSalvar;
     // Opens the IPTU slips list for a batch ("ID_LOTE") or a property ("ID_IMOVEL").
     std::function<void(const std::string& ATipo, int AId)> MostrarDAMsIPTU;

@@ -7,21 +7,21 @@ namespace Zuv::Dam {
 
 using Zuv::Model::TDam;
 
-#define ZUV_DAM_LINHA(N)                                                                                    \
-    case N:                                                                                                 \
-        if (ler) {                                                                                          \
-            linha.Id = ADam.Rec##N##Id();                                                                   \
-            linha.TipoValor = ADam.Rec##N##TipoValor();                                                     \
-            linha.BaseCalculo = ADam.Rec##N##BaseCalculo();                                                 \
-            linha.Referencia = ADam.Rec##N##Referencia();                                                   \
-            linha.Valor = ADam.Rec##N##Valor();                                                             \
-        } else {                                                                                            \
-            destino->SetRec##N##Id(AValor.Id);                                                              \
-            destino->SetRec##N##TipoValor(AValor.TipoValor);                                                \
-            destino->SetRec##N##BaseCalculo(AValor.BaseCalculo);                                            \
-            destino->SetRec##N##Referencia(AValor.Referencia);                                              \
-            destino->SetRec##N##Valor(AValor.Valor);                                                        \
-        }                                                                                                   \
+#define ZUV_DAM_LINHA(N)                                                                                     \
+    case N:                                                                                                  \
+        if (ler) {                                                                                           \
+            linha.Id = ADam.Rec##N##Id();                                                                    \
+            linha.TipoValor = ADam.Rec##N##TipoValor();                                                      \
+            linha.BaseCalculo = ADam.Rec##N##BaseCalculo();                                                  \
+            linha.Referencia = ADam.Rec##N##Referencia();                                                    \
+            linha.Valor = ADam.Rec##N##Valor();                                                              \
+        } else {                                                                                             \
+            destino->SetRec##N##Id(AValor.Id);                                                               \
+            destino->SetRec##N##TipoValor(AValor.TipoValor);                                                 \
+            destino->SetRec##N##BaseCalculo(AValor.BaseCalculo);                                             \
+            destino->SetRec##N##Referencia(AValor.Referencia);                                               \
+            destino->SetRec##N##Valor(AValor.Valor);                                                         \
+        }                                                                                                    \
         break;
 
 namespace {
@@ -59,14 +59,16 @@ TDecimal Centavos(const TDecimal& AValor) {
     return AValor.Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero);
 }
 
-std::optional<RValoracaoLinha> ValorarLinha(const std::string& ATipo, const TDecimal& AReferencia, const TDecimal& ABase,
-                                            const Zuv::Model::TReceita& AReceita, const TDecimal& AValorUfm,
-                                            const char* AFormatoUnidades, const TDecimal& AQuantidade) {
+std::optional<RValoracaoLinha> ValorarLinha(const std::string& ATipo, const TDecimal& AReferencia,
+                                            const TDecimal& ABase, const Zuv::Model::TReceita& AReceita,
+                                            const TDecimal& AValorUfm, const char* AFormatoUnidades,
+                                            const TDecimal& AQuantidade) {
     RValoracaoLinha linha;
     if (ATipo == "I") {
         TDecimal base = ABase;
         // A ceiling flag without a ceiling value lowers nothing.
-        if (AReceita.PossuiTeto() == "S" && AReceita.ValorTeto().HasValue() && AReceita.ValorTeto().Value() < base)
+        if (AReceita.PossuiTeto() == "S" && AReceita.ValorTeto().HasValue() &&
+            AReceita.ValorTeto().Value() < base)
             base = AReceita.ValorTeto().Value();
         linha.BaseCalculo = base;
         linha.Valor = Centavos(base * AReferencia / TDecimal(100));

@@ -1,5 +1,5 @@
-// The five revenue lines of a payment slip as one indexed record, for the code that walks them in order, and the
-// valuation of one revenue line that the slip and the documents share.
+// The five revenue lines of a payment slip as one indexed record, for the code that walks them in order, and
+// the valuation of one revenue line that the slip and the documents share.
 #pragma once
 #include <optional>
 #include <string>
@@ -37,17 +37,19 @@ struct RValoracaoLinha {
     std::string BaseDescricao, ReferenciaDescricao;
 };
 
-// A line written from revenue AReceita with reference AReferencia, by value type ATipo: "I" the rate in percent of
-// ABase, which is lowered to the revenue's ceiling when it has one ("R$ ###,###,##0.00", "###,##0.00 %"); "V" the
-// value itself ("------" both); "U" that many fiscal units of value AValorUfm (the reference in
-// AFormatoUnidades). AQuantidade multiplies "V" and "U" (a charge per square metre). Nothing for another type.
-std::optional<RValoracaoLinha> ValorarLinha(const std::string& ATipo, const Platform::Rtl::TDecimal& AReferencia,
-                                            const Platform::Rtl::TDecimal& ABase, const Zuv::Model::TReceita& AReceita,
-                                            const Platform::Rtl::TDecimal& AValorUfm,
-                                            const char* AFormatoUnidades = "###,##0.00",
-                                            const Platform::Rtl::TDecimal& AQuantidade = Platform::Rtl::TDecimal(1));
+// A line written from revenue AReceita with reference AReferencia, by value type ATipo: "I" the rate in
+// percent of ABase, which is lowered to the revenue's ceiling when it has one ("R$ ###,###,##0.00",
+// "###,##0.00 %"); "V" the value itself ("------" both); "U" that many fiscal units of value AValorUfm (the
+// reference in AFormatoUnidades). AQuantidade multiplies "V" and "U" (a charge per square metre). Nothing for
+// another type.
+std::optional<RValoracaoLinha>
+ValorarLinha(const std::string& ATipo, const Platform::Rtl::TDecimal& AReferencia,
+             const Platform::Rtl::TDecimal& ABase, const Zuv::Model::TReceita& AReceita,
+             const Platform::Rtl::TDecimal& AValorUfm, const char* AFormatoUnidades = "###,##0.00",
+             const Platform::Rtl::TDecimal& AQuantidade = Platform::Rtl::TDecimal(1));
 // A rate line again on a new base, without the ceiling ("#,0.00", "#,0.00 %").
-RValoracaoLinha RecalcularIndice(const Platform::Rtl::TDecimal& AReferencia, const Platform::Rtl::TDecimal& ABase);
+RValoracaoLinha RecalcularIndice(const Platform::Rtl::TDecimal& AReferencia,
+                                 const Platform::Rtl::TDecimal& ABase);
 // The shown texts of a stored line: "I" base "#,0.00" and reference "#,0.00 %", "V" "------" both, "U" base
 // "------" and reference "#,0.00"; none for another type.
 void DescricoesGravadas(const std::string& ATipo, const Platform::Rtl::TDecimal& ABase,

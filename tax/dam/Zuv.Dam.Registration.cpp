@@ -14,7 +14,8 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterDamClasses) {
     registry.Add<TDamService>()
         .Implements<Zuv::Model::IDamService, IDataService<Zuv::Model::TDam>, IDAO<Zuv::Model::TDam>>();
     registry.Add<TReceitaService>()
-        .Implements<Zuv::Model::IReceitaService, IDataService<Zuv::Model::TReceita>, IDAO<Zuv::Model::TReceita>>();
+        .Implements<Zuv::Model::IReceitaService, IDataService<Zuv::Model::TReceita>,
+                    IDAO<Zuv::Model::TReceita>>();
 }
 
 } // namespace Zuv::Dam

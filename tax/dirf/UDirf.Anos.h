@@ -5,18 +5,17 @@
 
 namespace Zuv::Dirf {
 
-template <int Ano>
-class TDirfPjAno : public TDirfPj {
+template <int Ano> class TDirfPjAno : public TDirfPj {
 public:
     explicit TDirfPjAno(TRemoverAcentos ARemoverAcentos) : TDirfPj(Ano, std::move(ARemoverAcentos)) {}
 };
 
-#define ZUV_DIRF_ANO(Ano)                                  \
-    using TDirfPj##Ano = TDirfPjAno<Ano>;                  \
-    using TDirfResponsavel##Ano = TDirfResponsavel;        \
-    using TDirfDeclarantePj##Ano = TDirfDeclarantePj;      \
-    using TDirfCodigoReceita##Ano = TDirfCodigoReceita;    \
-    using TDirfBeneficiarioPf##Ano = TDirfBeneficiarioPf;  \
+#define ZUV_DIRF_ANO(Ano)                                                                                    \
+    using TDirfPj##Ano = TDirfPjAno<Ano>;                                                                    \
+    using TDirfResponsavel##Ano = TDirfResponsavel;                                                          \
+    using TDirfDeclarantePj##Ano = TDirfDeclarantePj;                                                        \
+    using TDirfCodigoReceita##Ano = TDirfCodigoReceita;                                                      \
+    using TDirfBeneficiarioPf##Ano = TDirfBeneficiarioPf;                                                    \
     using TDirfBeneficiarioPj##Ano = TDirfBeneficiarioPj;
 ZUV_DIRF_ANO(2015)
 ZUV_DIRF_ANO(2016)
@@ -31,4 +30,4 @@ ZUV_DIRF_ANO(2024)
 ZUV_DIRF_ANO(2025)
 #undef ZUV_DIRF_ANO
 
-}
+} // namespace Zuv::Dirf

@@ -53,8 +53,8 @@ std::string TextoValor(const TDecimal& AValor, std::string_view ADocumento, int 
     if (texto == "-0")
         texto = "0";
     if (texto.size() > 13)
-        throw EDirfException("Valor excede 13 posições no beneficiário " + std::string(ADocumento) + ", mês " +
-                             std::to_string(AMes));
+        throw EDirfException("Valor excede 13 posições no beneficiário " + std::string(ADocumento) +
+                             ", mês " + std::to_string(AMes));
     return texto;
 }
 
@@ -159,22 +159,27 @@ TDirfPj::TDirfPj(int AAnoReferencia, TRemoverAcentos ARemoverAcentos)
     if (!FLeiaute)
         throw EDirfException("Ano referência sem leiaute da DIRF: " + std::to_string(AAnoReferencia));
     if (FLeiaute->RemoveAcentos && !FRemoverAcentos)
-        throw Platform::Rtl::EArgumentException("TDirfPj: a remoção de acentos é obrigatória a partir de 2017");
+        throw Platform::Rtl::EArgumentException(
+            "TDirfPj: a remoção de acentos é obrigatória a partir de 2017");
 }
 
-std::string TDirfPj::AnoReferencia() const { return std::to_string(FLeiaute->AnoReferencia); }
+std::string TDirfPj::AnoReferencia() const {
+    return std::to_string(FLeiaute->AnoReferencia);
+}
 
-std::string TDirfPj::AnoCalendario() const { return std::to_string(FLeiaute->AnoReferencia - 1); }
+std::string TDirfPj::AnoCalendario() const {
+    return std::to_string(FLeiaute->AnoReferencia - 1);
+}
 
 std::vector<std::string> TDirfPj::getLinhaRegistro() const {
     const TMontadorDirf montador(*FLeiaute, FRemoverAcentos);
     std::vector<std::string> linhas;
-    linhas.push_back(
-        LinhaDirf("Dirf", {AnoReferencia(), AnoCalendario(), IndicadorRetificadora(), "", IdentificadorLeiaute()}));
+    linhas.push_back(LinhaDirf(
+        "Dirf", {AnoReferencia(), AnoCalendario(), IndicadorRetificadora(), "", IdentificadorLeiaute()}));
     if (Responsavel)
         linhas.push_back(LinhaDirf("RESPO", {LimparCampo(Responsavel->Cpf), LimparCampo(Responsavel->Nome),
-                                             LimparCampo(Responsavel->Ddd), LimparCampo(Responsavel->Telefone), "",
-                                             "", ""}));
+                                             LimparCampo(Responsavel->Ddd),
+                                             LimparCampo(Responsavel->Telefone), "", "", ""}));
     if (DeclarantePj)
         montador.Declarante(linhas, *DeclarantePj);
     linhas.emplace_back("FIMDirf|");
@@ -185,4 +190,4 @@ std::vector<std::string> TDirfPj::getLinhaRegistro() const {
     return linhas;
 }
 
-}
+} // namespace Zuv::Dirf

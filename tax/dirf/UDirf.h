@@ -19,19 +19,19 @@ ZUV_DECLARE_EXCEPTION(EDirfException, Vantrel::Core::EBusinessException)
 
 // How the monthly lines RTRT, RTPO and RTIRF are written.
 enum class TRegraLinhaMensal {
-    QualquerMesInformado,   // when the map holds at least one month
-    ValorAcimaDeZero        // when at least one value is above zero
+    QualquerMesInformado, // when the map holds at least one month
+    ValorAcimaDeZero      // when at least one value is above zero
 };
 
 // One reference year's published layout.
 struct RDirfLeiaute {
     int AnoReferencia;
     const char* IdentificadorLeiaute;
-    int IndicadoresDecpj;        // "N" fields after the responsible person's CPF in DECPJ
-    int CamposBpfdec;            // 3 or 5
-    bool RemoveAcentos;          // of the DECPJ, BPFDEC and BPJDEC names
+    int IndicadoresDecpj; // "N" fields after the responsible person's CPF in DECPJ
+    int CamposBpfdec;     // 3 or 5
+    bool RemoveAcentos;   // of the DECPJ, BPFDEC and BPJDEC names
     TRegraLinhaMensal RegraLinhaMensal;
-    bool RemoveSeparadores;      // ".", "/" and "-" removed from the whole file
+    bool RemoveSeparadores; // ".", "/" and "-" removed from the whole file
 };
 
 // The layouts of 2015 to 2025, oldest first.
@@ -57,7 +57,8 @@ public:
 class TDirfResponsavel {
 public:
     TDirfResponsavel(std::string ACpf, std::string ANome, std::string ADdd, std::string ATelefone)
-        : Cpf(std::move(ACpf)), Nome(std::move(ANome)), Ddd(std::move(ADdd)), Telefone(std::move(ATelefone)) {}
+        : Cpf(std::move(ACpf)), Nome(std::move(ANome)), Ddd(std::move(ADdd)), Telefone(std::move(ATelefone)) {
+    }
     std::string Cpf, Nome, Ddd, Telefone;
 };
 
@@ -128,7 +129,8 @@ private:
 std::string TextoValor(const Platform::Rtl::TDecimal& AValor, std::string_view ADocumento, int AMes);
 // A text field as it may stand in a record: "|" and control characters removed.
 std::string LimparCampo(std::string_view ATexto);
-// The file: every line followed by CR LF, in Windows-1252 (a character it lacks becomes "?"), no byte-order mark.
+// The file: every line followed by CR LF, in Windows-1252 (a character it lacks becomes "?"), no byte-order
+// mark.
 std::string TextoArquivo(const std::vector<std::string>& ALinhas);
 
-}
+} // namespace Zuv::Dirf

@@ -1,5 +1,5 @@
-// The business permit's data service: its payment slip (type 2), issue, cancellation, status, print counter and
-// the permit list's counters.
+// The business permit's data service: its payment slip (type 2), issue, cancellation, status, print counter
+// and the permit list's counters.
 #pragma once
 #include "DataService.Documento.h"
 #include "Platform.Di.Types.h"
@@ -11,7 +11,8 @@ public:
     TAlvaraService();
     explicit TAlvaraService(std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO);
 
-    void EmitirAlvara(int _id_alvara, bool _imprimir_alvara, bool _imprimir_dam, bool _vias_dam_separadas) override;
+    void EmitirAlvara(int _id_alvara, bool _imprimir_alvara, bool _imprimir_dam,
+                      bool _vias_dam_separadas) override;
     void SalvarDAM(int _id_alvara) override;
     bool CancelarAlvara(int _id_alvara) override;
     void IncrementarQtdEmissoes(int id_alvara) override;
@@ -22,10 +23,10 @@ public:
 
 protected:
     void PreencherDam(Zuv::Model::TAlvara& ADocumento, Zuv::Model::TDam& ADam) override;
-    void Imprimir(Zuv::Model::IDocumentPrinter& AImpressora, int AId, bool AImprimirDocumento, bool AImprimirDam,
-                  bool AViasDamSeparadas) override;
+    void Imprimir(Zuv::Model::IDocumentPrinter& AImpressora, int AId, bool AImprimirDocumento,
+                  bool AImprimirDam, bool AViasDamSeparadas) override;
 };
 
-}
+} // namespace Zuv::Documents
 
 ZUV_DI_CLASS(Zuv::Documents::TAlvaraService, "DataService.Alvara.TAlvaraService")

@@ -27,25 +27,21 @@ namespace {
 
 const char* const SMotivoCurtoDocumento = "O motivo deve conter, no mínimo, 15 caracteres!";
 
-// The document's revenue line n onto the slip's line n, when the document uses it; the revenue kind of the line
-// stays behind (the slip has no such column).
-#define ZUV_COPIAR_LINHA_DOCUMENTO(n)                                                                             \
-    if (ADocumento.Rec##n##Id().HasValue()) {                                                                     \
-        ADam.SetRec##n##Id(ADocumento.Rec##n##Id());                                                              \
-        ADam.SetRec##n##TipoValor(ADocumento.Rec##n##TipoValor());                                                \
-        ADam.SetRec##n##BaseCalculo(ADocumento.Rec##n##BaseCalculo());                                            \
-        ADam.SetRec##n##Referencia(ADocumento.Rec##n##Referencia());                                              \
-        ADam.SetRec##n##Valor(ADocumento.Rec##n##Valor());                                                        \
+// The document's revenue line n onto the slip's line n, when the document uses it; the revenue kind of the
+// line stays behind (the slip has no such column).
+#define ZUV_COPIAR_LINHA_DOCUMENTO(n)                                                                        \
+    if (ADocumento.Rec##n##Id().HasValue()) {                                                                \
+        ADam.SetRec##n##Id(ADocumento.Rec##n##Id());                                                         \
+        ADam.SetRec##n##TipoValor(ADocumento.Rec##n##TipoValor());                                           \
+        ADam.SetRec##n##BaseCalculo(ADocumento.Rec##n##BaseCalculo());                                       \
+        ADam.SetRec##n##Referencia(ADocumento.Rec##n##Referencia());                                         \
+        ADam.SetRec##n##Valor(ADocumento.Rec##n##Valor());                                                   \
     }
 
 template <class T>
-void CopiarLinhasDocumento(const T& ADocumento, TDam& ADam) {
-    ZUV_COPIAR_LINHA_DOCUMENTO(1)
-    ZUV_COPIAR_LINHA_DOCUMENTO(2)
-    ZUV_COPIAR_LINHA_DOCUMENTO(3)
-    ZUV_COPIAR_LINHA_DOCUMENTO(4)
-    ZUV_COPIAR_LINHA_DOCUMENTO(5)
-}
+void CopiarLinhasDocumento(const T& ADocumento, TDam& ADam){
+    ZUV_COPIAR_LINHA_DOCUMENTO(1) ZUV_COPIAR_LINHA_DOCUMENTO(2) ZUV_COPIAR_LINHA_DOCUMENTO(3)
+        ZUV_COPIAR_LINHA_DOCUMENTO(4) ZUV_COPIAR_LINHA_DOCUMENTO(5)}
 
 #undef ZUV_COPIAR_LINHA_DOCUMENTO
 
@@ -53,15 +49,14 @@ std::shared_ptr<IDamService> ServicoDamDocumentos() {
     return Platform::Di::GlobalContainer().Resolve<IDamService>();
 }
 
-}
+} // namespace
 
 template <class T, class I>
 TDocumentoService<T, I>::TDocumentoService(const RDescricaoDocumento& ADescricao,
                                            std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO)
     : Vantrel::Persistence::TGenericDataService<T>(std::move(ADAO)), FDescricao(ADescricao) {}
 
-template <class T, class I>
-std::shared_ptr<T> TDocumentoService<T, I>::Documento(int AId) {
+template <class T, class I> std::shared_ptr<T> TDocumentoService<T, I>::Documento(int AId) {
     auto documento = this->Find(TValue(AId));
     if (!documento)
         throw Vantrel::Core::EBusinessException(std::string(FDescricao.Palavra) + " " + std::to_string(AId) +
@@ -69,20 +64,17 @@ std::shared_ptr<T> TDocumentoService<T, I>::Documento(int AId) {
     return documento;
 }
 
-template <class T, class I>
-TDateTime TDocumentoService<T, I>::DataServidor() {
+template <class T, class I> TDateTime TDocumentoService<T, I>::DataServidor() {
     auto query = TFireDacQuery::New(this->Connection());
     return TPersistenceUtils::getData(*query);
 }
 
-template <class T, class I>
-TDateTime TDocumentoService<T, I>::DataHoraServidor() {
+template <class T, class I> TDateTime TDocumentoService<T, I>::DataHoraServidor() {
     auto query = TFireDacQuery::New(this->Connection());
     return TPersistenceUtils::getDataHora(*query);
 }
 
-template <class T, class I>
-void TDocumentoService<T, I>::DialogoEmissao(int AId, bool AMostrarDocumento) {
+template <class T, class I> void TDocumentoService<T, I>::DialogoEmissao(int AId, bool AMostrarDocumento) {
     Zuv::Dam::VerificarPermissao(std::string(FDescricao.Prefixo) + "_EMI");
     RPedidoImpressao pedido;
     pedido.Janela = FDescricao.Janela;
@@ -94,8 +86,7 @@ void TDocumentoService<T, I>::DialogoEmissao(int AId, bool AMostrarDocumento) {
     Emitir(AId, opcoes->ImprimirDocumento, opcoes->ImprimirDam, opcoes->DamFolhaSeparada);
 }
 
-template <class T, class I>
-void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
+template <class T, class I> void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
     auto documento = this->Find(TValue(AId));
     if (!documento)
         return;
@@ -104,8 +95,8 @@ void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
     Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         auto bloqueio = TFireDacQuery::New(this->Connection());
-        bloqueio->SetSQL({std::string("select ") + FDescricao.Chave + " from " + FDescricao.Tabela + " where " +
-                          FDescricao.Chave + " = :id with lock"});
+        bloqueio->SetSQL({std::string("select ") + FDescricao.Chave + " from " + FDescricao.Tabela +
+                          " where " + FDescricao.Chave + " = :id with lock"});
         bloqueio->setParamValue("id", TValue(AId));
         bloqueio->Open();
         if (dams->ExisteDAM(AId, FDescricao.TipoDam)) {
@@ -129,7 +120,8 @@ void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
         dam->SetQtdImpressao(0);
         CopiarLinhasDocumento(*documento, *dam);
         const int idConvenio = Zuv::Dam::TFuncoesConvenio::id_convenio(*dam, *this);
-        auto convenio = idConvenio > 0 ? this->template Find<Zuv::Model::TConvenio>(TValue(idConvenio)) : nullptr;
+        auto convenio =
+            idConvenio > 0 ? this->template Find<Zuv::Model::TConvenio>(TValue(idConvenio)) : nullptr;
         dam->SetConvenio(convenio);
         dam->SetStatus(std::string("L"));
         dam->SetPix(convenio ? convenio->Pix() : std::string("N"));
@@ -149,7 +141,8 @@ void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
 }
 
 template <class T, class I>
-void TDocumentoService<T, I>::Emitir(int AId, bool AImprimirDocumento, bool AImprimirDam, bool AViasDamSeparadas) {
+void TDocumentoService<T, I>::Emitir(int AId, bool AImprimirDocumento, bool AImprimirDam,
+                                     bool AViasDamSeparadas) {
     Zuv::Dam::VerificarPermissao(std::string(FDescricao.Prefixo) + "_EMI");
     Documento(AId);
     auto dams = ServicoDamDocumentos();
@@ -165,8 +158,8 @@ void TDocumentoService<T, I>::Emitir(int AId, bool AImprimirDocumento, bool AImp
         dams->IncrementarQtdEmissoes(AId, FDescricao.TipoDam);
         AoEmitir(*documento);
         Alterar("E", AId);
-        // The printer reads this transaction's counters and status; its preview shows once the tab's event loop
-        // runs, after the commit below.
+        // The printer reads this transaction's counters and status; its preview shows once the tab's event
+        // loop runs, after the commit below.
         Imprimir(*impressora, AId, AImprimirDocumento, AImprimirDam, AViasDamSeparadas);
         transacao.Commit();
     } catch (...) {
@@ -212,22 +205,19 @@ bool TDocumentoService<T, I>::Cancelar(int AId, const std::function<void(T&)>& A
     }
 }
 
-template <class T, class I>
-void TDocumentoService<T, I>::Gravar() {
+template <class T, class I> void TDocumentoService<T, I>::Gravar() {
     Vantrel::Persistence::TTransactionGuard transacao(*this);
     this->Flush();
     transacao.Commit();
 }
 
-template <class T, class I>
-void TDocumentoService<T, I>::IncrementarQtd(int AId) {
+template <class T, class I> void TDocumentoService<T, I>::IncrementarQtd(int AId) {
     auto documento = Documento(AId);
     documento->SetQtdImpressao(documento->QtdImpressao().ValueOrDefault() + 1);
     Gravar();
 }
 
-template <class T, class I>
-void TDocumentoService<T, I>::Alterar(const std::string& AStatus, int AId) {
+template <class T, class I> void TDocumentoService<T, I>::Alterar(const std::string& AStatus, int AId) {
     auto documento = Documento(AId);
     documento->SetStatus(AStatus);
     Gravar();
@@ -248,4 +238,4 @@ template class TDocumentoService<Zuv::Model::TAlvara, Zuv::Model::IAlvaraService
 template class TDocumentoService<Zuv::Model::TItbi, Zuv::Model::IItbiService>;
 template class TDocumentoService<Zuv::Model::THabite, Zuv::Model::IHabiteService>;
 
-}
+} // namespace Zuv::Documents

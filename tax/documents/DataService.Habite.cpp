@@ -22,26 +22,36 @@ THabiteService::THabiteService() : THabiteService(nullptr) {}
 THabiteService::THabiteService(std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO)
     : TDocumentoService(SDescricaoHabite, std::move(ADAO)) {}
 
-void THabiteService::EmitirHabite(int _id_habite, bool _imprimir_habite, bool _imprimir_dam, bool _vias_dam_separadas) {
+void THabiteService::EmitirHabite(int _id_habite, bool _imprimir_habite, bool _imprimir_dam,
+                                  bool _vias_dam_separadas) {
     Emitir(_id_habite, _imprimir_habite, _imprimir_dam, _vias_dam_separadas);
 }
 
-void THabiteService::SalvarDAM(int _id_habite) { SalvarDAMDocumento(_id_habite); }
+void THabiteService::SalvarDAM(int _id_habite) {
+    SalvarDAMDocumento(_id_habite);
+}
 
-bool THabiteService::CancelarHabite(int _id_habite) { return Cancelar(_id_habite, nullptr); }
+bool THabiteService::CancelarHabite(int _id_habite) {
+    return Cancelar(_id_habite, nullptr);
+}
 
-void THabiteService::IncrementarQtdEmissoes(int id_habite) { IncrementarQtd(id_habite); }
+void THabiteService::IncrementarQtdEmissoes(int id_habite) {
+    IncrementarQtd(id_habite);
+}
 
-void THabiteService::AlterarStatus(const std::string& status, int id_habite) { Alterar(status, id_habite); }
+void THabiteService::AlterarStatus(const std::string& status, int id_habite) {
+    Alterar(status, id_habite);
+}
 
 void THabiteService::setIdAtual(int prox_numero) {
-    // GEN_ID with the difference to the current value sets the generator on every server version. Alone it runs
-    // in a short transaction of its own; inside a caller's transaction it gets a nested handle whose commit does
-    // nothing, and the value holds all the same: generators stand outside transactions, so a later rollback of
-    // the caller's work keeps it.
+    // GEN_ID with the difference to the current value sets the generator on every server version. Alone it
+    // runs in a short transaction of its own; inside a caller's transaction it gets a nested handle whose
+    // commit does nothing, and the value holds all the same: generators stand outside transactions, so a
+    // later rollback of the caller's work keeps it.
     auto transacao = Connection()->BeginTransaction();
     auto query = TFireDacQuery::New(Connection());
-    query->SetSQL({"select gen_id(tb_habite_pk, cast(:n as bigint) - gen_id(tb_habite_pk, 0)) from rdb$database"});
+    query->SetSQL(
+        {"select gen_id(tb_habite_pk, cast(:n as bigint) - gen_id(tb_habite_pk, 0)) from rdb$database"});
     query->setParamValue("n", TValue(prox_numero));
     query->Open();
     transacao->Commit();
@@ -64,9 +74,15 @@ bool THabiteService::ProxNumeroValido(int prox_numero) {
     return dados.IsEmpty() || dados.Fields()[0].IsNull() || prox_numero > dados.Fields()[0].AsInteger();
 }
 
-int THabiteService::getQtdHabitesEmitidos(const std::string& _sql) { return Contar(_sql, "E"); }
-int THabiteService::getQtdHabitesLancados(const std::string& _sql) { return Contar(_sql, "L"); }
-int THabiteService::getQtdHabitesCancelados(const std::string& _sql) { return Contar(_sql, "C"); }
+int THabiteService::getQtdHabitesEmitidos(const std::string& _sql) {
+    return Contar(_sql, "E");
+}
+int THabiteService::getQtdHabitesLancados(const std::string& _sql) {
+    return Contar(_sql, "L");
+}
+int THabiteService::getQtdHabitesCancelados(const std::string& _sql) {
+    return Contar(_sql, "C");
+}
 
 void THabiteService::PreencherDam(Zuv::Model::THabite& ADocumento, Zuv::Model::TDam& ADam) {
     ADam.SetDataLancamento(ADocumento.DataEmissao());
@@ -79,4 +95,4 @@ void THabiteService::Imprimir(Zuv::Model::IDocumentPrinter& AImpressora, int AId
                                Zuv::Model::TDocumentOutput::Preview());
 }
 
-}
+} // namespace Zuv::Documents

@@ -11,7 +11,8 @@ public:
     THabiteService();
     explicit THabiteService(std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO);
 
-    void EmitirHabite(int _id_habite, bool _imprimir_habite, bool _imprimir_dam, bool _vias_dam_separadas) override;
+    void EmitirHabite(int _id_habite, bool _imprimir_habite, bool _imprimir_dam,
+                      bool _vias_dam_separadas) override;
     void SalvarDAM(int _id_habite) override;
     bool CancelarHabite(int _id_habite) override;
     void IncrementarQtdEmissoes(int id_habite) override;
@@ -29,10 +30,10 @@ public:
 
 protected:
     void PreencherDam(Zuv::Model::THabite& ADocumento, Zuv::Model::TDam& ADam) override;
-    void Imprimir(Zuv::Model::IDocumentPrinter& AImpressora, int AId, bool AImprimirDocumento, bool AImprimirDam,
-                  bool AViasDamSeparadas) override;
+    void Imprimir(Zuv::Model::IDocumentPrinter& AImpressora, int AId, bool AImprimirDocumento,
+                  bool AImprimirDam, bool AViasDamSeparadas) override;
 };
 
-}
+} // namespace Zuv::Documents
 
 ZUV_DI_CLASS(Zuv::Documents::THabiteService, "DataService.Habite.THabiteService")

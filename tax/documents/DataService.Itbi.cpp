@@ -21,18 +21,21 @@ const RDescricaoDocumento SDescricaoItbi{4, "LAN_ITBI", "ITBI", "TB_ITBI", "ID_I
 const char* const SImovelNaoEncontrado = "Imóvel não encontrado";
 const char* const SContribuinteNaoEncontrado = "Contribuinte não encontrado";
 
-}
+} // namespace
 
 TItbiService::TItbiService() : TItbiService(nullptr) {}
 
 TItbiService::TItbiService(std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO)
     : TDocumentoService(SDescricaoItbi, std::move(ADAO)) {}
 
-void TItbiService::EmitirITBI(int _id_itbi, bool _imprimir_itbi, bool _imprimir_dam, bool _vias_dam_separadas) {
+void TItbiService::EmitirITBI(int _id_itbi, bool _imprimir_itbi, bool _imprimir_dam,
+                              bool _vias_dam_separadas) {
     Emitir(_id_itbi, _imprimir_itbi, _imprimir_dam, _vias_dam_separadas);
 }
 
-void TItbiService::SalvarDAM(int _id_itbi) { SalvarDAMDocumento(_id_itbi); }
+void TItbiService::SalvarDAM(int _id_itbi) {
+    SalvarDAMDocumento(_id_itbi);
+}
 
 bool TItbiService::CancelarITBI(int _id_itbi, int _id_imovel, int _id_proprietario) {
     // Both looked up before anything is asked or changed: the slips' Pix codes are withdrawn outside the
@@ -45,13 +48,23 @@ bool TItbiService::CancelarITBI(int _id_itbi, int _id_imovel, int _id_proprietar
     });
 }
 
-void TItbiService::IncrementarQtdEmissoes(int id_itbi) { IncrementarQtd(id_itbi); }
+void TItbiService::IncrementarQtdEmissoes(int id_itbi) {
+    IncrementarQtd(id_itbi);
+}
 
-void TItbiService::AlterarStatus(const std::string& status, int id_itbi) { Alterar(status, id_itbi); }
+void TItbiService::AlterarStatus(const std::string& status, int id_itbi) {
+    Alterar(status, id_itbi);
+}
 
-int TItbiService::getQtdITBIsEmitidos(const std::string& _sql) { return Contar(_sql, "E"); }
-int TItbiService::getQtdITBIsLancados(const std::string& _sql) { return Contar(_sql, "L"); }
-int TItbiService::getQtdITBIsCancelados(const std::string& _sql) { return Contar(_sql, "C"); }
+int TItbiService::getQtdITBIsEmitidos(const std::string& _sql) {
+    return Contar(_sql, "E");
+}
+int TItbiService::getQtdITBIsLancados(const std::string& _sql) {
+    return Contar(_sql, "L");
+}
+int TItbiService::getQtdITBIsCancelados(const std::string& _sql) {
+    return Contar(_sql, "C");
+}
 
 void TItbiService::PreencherDam(TItbi& ADocumento, Zuv::Model::TDam& ADam) {
     ADam.SetDataLancamento(ADocumento.DataTransacao());
@@ -64,8 +77,9 @@ void TItbiService::PreencherDam(TItbi& ADocumento, Zuv::Model::TDam& ADam) {
 
 int TItbiService::VersaoMaisRecente(int AIdImovel) {
     auto query = Vantrel::Persistence::TFireDacQuery::New(Connection());
-    query->SetSQL({"select first 1 i.id from tb_imovel i where i.codigo = (select v.codigo from tb_imovel v where "
-                   "v.id = :id) order by i.sequencial desc"});
+    query->SetSQL(
+        {"select first 1 i.id from tb_imovel i where i.codigo = (select v.codigo from tb_imovel v where "
+         "v.id = :id) order by i.sequencial desc"});
     query->setParamValue("id", TValue(AIdImovel));
     query->Open();
     auto& dados = query->getDataset();
@@ -91,4 +105,4 @@ void TItbiService::Imprimir(Zuv::Model::IDocumentPrinter& AImpressora, int AId, 
                              Zuv::Model::TDocumentOutput::Preview());
 }
 
-}
+} // namespace Zuv::Documents

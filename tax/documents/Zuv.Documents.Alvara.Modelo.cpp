@@ -64,7 +64,8 @@ std::shared_ptr<TAlvaraCnae> TCnaesAlvara::Entrada(const std::string& ACnae) con
 }
 
 void TCnaesAlvara::Adicionar(const std::string& ACnae, const std::string& ADenominacao, bool APrincipal) {
-    auto linha = std::find_if(FLinhas.begin(), FLinhas.end(), [&](const RLinhaCnaeAlvara& l) { return l.cnae == ACnae; });
+    auto linha = std::find_if(FLinhas.begin(), FLinhas.end(),
+                              [&](const RLinhaCnaeAlvara& l) { return l.cnae == ACnae; });
     auto entrada = Entrada(ACnae);
     if (linha == FLinhas.end()) {
         FLinhas.push_back({0, ACnae, ADenominacao, APrincipal});

@@ -1,6 +1,6 @@
 // The rules of the business permit's register form, free of widgets: the dates of a new permit, its copy, the
-// authorised activities (one principal, copied from the taxpayer when empty), the opening hours both ways, the
-// revenue lines on the permit's policy, the checks before saving and the permit written from the form.
+// authorised activities (one principal, copied from the taxpayer when empty), the opening hours both ways,
+// the revenue lines on the permit's policy, the checks before saving and the permit written from the form.
 #pragma once
 #include <array>
 #include <memory>
@@ -24,7 +24,7 @@ struct RRecusaCampo {
 };
 
 struct RLinhaCnaeAlvara {
-    int id = 0;   // 0: not stored yet
+    int id = 0; // 0: not stored yet
     std::string cnae, denominacao;
     bool principal = false;
 };
@@ -38,7 +38,8 @@ public:
     // The taxpayer's activities in its order, with its principal mark ("S").
     void CopiarDoContribuinte(const Zuv::Model::TContribuinte& AContribuinte);
     bool ExistePrincipal() const;
-    // A listed code updates its row and entry; any other is added. APrincipal makes it the principal activity.
+    // A listed code updates its row and entry; any other is added. APrincipal makes it the principal
+    // activity.
     void Adicionar(const std::string& ACnae, const std::string& ADenominacao, bool APrincipal);
     // The principal mark moves to ACnae: at most one activity is principal.
     void DefinirPrincipal(const std::string& ACnae);
@@ -75,7 +76,7 @@ public:
     TDecimal BaseCalculo;
     bool TipoEscolhido = false, ContribuinteEscolhido = false;
     bool Inserindo = false;
-    std::string Status;              // of the permit shown
+    std::string Status; // of the permit shown
     bool EditorImpostoAberto = false, EditorCnaeAberto = false;
 
     TRevenueLines& Impostos() { return FImpostos; }
@@ -85,7 +86,8 @@ public:
     // Entering the due date: it follows the issue date while before it.
     void EntrarVencimento();
     // The automatic lines (after the type, the taxpayer, the base or the issue date changed): nothing for an
-    // issued or cancelled permit; the rate lines always, TLL and fee once type, taxpayer and a base are there.
+    // issued or cancelled permit; the rate lines always, TLL and fee once type, taxpayer and a base are
+    // there.
     std::optional<RRevenueRefusal> AtualizarImpostos();
     void RecalcularPercentuais();
     // Leaving the issue date: the rate lines, and the automatic lines for a date after 01/01/2008.

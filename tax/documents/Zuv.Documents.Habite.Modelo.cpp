@@ -22,8 +22,8 @@ std::optional<RRecusaCampo> TCadHabiteModelo::ValidarHabite() const {
     bool temHabite = false;
     for (const auto& linha : FImpostos.Linhas())
         temHabite |= FIdReceitaHabite && linha.id_receita == *FIdReceitaHabite;
-    // Without the parameter no line can be the occupancy one: the save is refused with the same message instead
-    // of failing on the empty revenue.
+    // Without the parameter no line can be the occupancy one: the save is refused with the same message
+    // instead of failing on the empty revenue.
     if (!temHabite)
         return RRecusaCampo{"Faltou informar a receita de Habite-se!", "ed_imposto"};
     return std::nullopt;

@@ -1,5 +1,5 @@
-// The rules of the occupancy certificate's register form, free of widgets: the automatic occupancy and fee lines
-// on the area, the checks before saving and the postal code kept as its digits.
+// The rules of the occupancy certificate's register form, free of widgets: the automatic occupancy and fee
+// lines on the area, the checks before saving and the postal code kept as its digits.
 #pragma once
 #include <optional>
 #include <string>
@@ -9,7 +9,8 @@ namespace Zuv::Documents {
 
 class TCadHabiteModelo {
 public:
-    TCadHabiteModelo(RRevenuePolicy APolitica, TRevenueLines::RFontes AFontes, std::optional<int> AIdReceitaHabite);
+    TCadHabiteModelo(RRevenuePolicy APolitica, TRevenueLines::RFontes AFontes,
+                     std::optional<int> AIdReceitaHabite);
 
     std::optional<TDateTime> DataEmissao, DataVencimento;
     TDecimal Area;

@@ -9,7 +9,7 @@ namespace {
 std::mutex GDialogoDocumentosLock;
 TDialogoImpressao GDialogoDocumentos;
 
-}
+} // namespace
 
 void SetDialogoImpressao(TDialogoImpressao ADialogo) {
     std::lock_guard lock(GDialogoDocumentosLock);
@@ -23,8 +23,9 @@ std::optional<ROpcoesImpressao> PedirOpcoesImpressao(const RPedidoImpressao& APe
         dialogo = GDialogoDocumentos;
     }
     if (!dialogo)
-        throw Vantrel::Core::EBusinessException("O diálogo de impressão " + APedido.Janela + " não está disponível.");
+        throw Vantrel::Core::EBusinessException("O diálogo de impressão " + APedido.Janela +
+                                                " não está disponível.");
     return dialogo(APedido);
 }
 
-}
+} // namespace Zuv::Documents

@@ -1,5 +1,6 @@
-// The print options of an issued document as the desktop asks for them: which window, the document, its preset, and
-// the three answers. The desktop installs the dialog at start; the services read it at every issue.
+// The print options of an issued document as the desktop asks for them: which window, the document, its
+// preset, and the three answers. The desktop installs the dialog at start; the services read it at every
+// issue.
 #pragma once
 #include <functional>
 #include <optional>
@@ -8,9 +9,9 @@
 namespace Zuv::Documents {
 
 struct RPedidoImpressao {
-    std::string Janela;             // the dialog's class name: "TFImprimirAlvara", "TFImprimirITBI", "TFImprimirHabite"
+    std::string Janela; // the dialog's class name: "TFImprimirAlvara", "TFImprimirITBI", "TFImprimirHabite"
     int IdDocumento = 0;
-    bool MostrarDocumento = true;   // the preset of the document's own choice ("S" or "N")
+    bool MostrarDocumento = true; // the preset of the document's own choice ("S" or "N")
 };
 
 struct ROpcoesImpressao {
@@ -27,4 +28,4 @@ void SetDialogoImpressao(TDialogoImpressao ADialogo);
 // EBusinessException when no dialog is installed.
 std::optional<ROpcoesImpressao> PedirOpcoesImpressao(const RPedidoImpressao& APedido);
 
-}
+} // namespace Zuv::Documents

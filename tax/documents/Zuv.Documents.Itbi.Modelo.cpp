@@ -48,17 +48,18 @@ std::optional<RRevenueRefusal> TCadItbiModelo::AntesDeAdicionar(const std::strin
     if (ATipo != "I")
         return std::nullopt;
     if (!NaturezaPreenchida)
-        return RRevenueRefusal{"Informe a natureza da transação!", TKindItbi::Informacao, "ed_natureza_transacao"};
+        return RRevenueRefusal{"Informe a natureza da transação!", TKindItbi::Informacao,
+                               "ed_natureza_transacao"};
     if (!ValorTransacao)
         return RRevenueRefusal{"Informe o valor da transação!", TKindItbi::Informacao, "ed_valor_transacao"};
     Sincronizar();
     return std::nullopt;
 }
 
-std::optional<RRecusaCampo> TCadItbiModelo::ValidarAntesDeSalvar(const std::string& AAdquirente,
-                                                                 const std::string& ATransmitente,
-                                                                 bool ATransmitenteHabilitado,
-                                                                 std::optional<int> AProprietarioAtual) const {
+std::optional<RRecusaCampo>
+TCadItbiModelo::ValidarAntesDeSalvar(const std::string& AAdquirente, const std::string& ATransmitente,
+                                     bool ATransmitenteHabilitado,
+                                     std::optional<int> AProprietarioAtual) const {
     if (DataTransacao && DataVencimento && *DataVencimento < *DataTransacao)
         return RRecusaCampo{"A data de vencimento de ser maior ou igual a data de transação do ITBI!",
                             "ed_data_vencimento"};
@@ -93,7 +94,7 @@ std::string TCadItbiModelo::Resumo() const {
     std::string adquirentes, transmitentes;
     for (const auto& p : FPartes) {
         const std::string documento = p.CpfCnpj.size() == 14 ? Zof::TDocumentsUtils::FormatCnpj(p.CpfCnpj)
-                                                              : Zof::TDocumentsUtils::FormatCpf(p.CpfCnpj);
+                                                             : Zof::TDocumentsUtils::FormatCpf(p.CpfCnpj);
         const std::string item = documento + " - " + p.Nome + ", ";
         if (p.Tipo == "A")
             adquirentes += item;
@@ -111,8 +112,8 @@ std::string TCadItbiModelo::Resumo() const {
 std::string TCadItbiModelo::ObservacaoComResumo(const std::string& AObservacao, const std::string& AResumo) {
     if (AResumo.empty())
         return AObservacao;
-    // Every save puts the summary in front again, also of an observation that already holds an earlier one: the
-    // declaration has always kept its history of parties so.
+    // Every save puts the summary in front again, also of an observation that already holds an earlier one:
+    // the declaration has always kept its history of parties so.
     return AObservacao.empty() ? AResumo : AResumo + "\r\n" + AObservacao;
 }
 
@@ -140,8 +141,10 @@ std::optional<std::string> TCadItbiContribuintesModelo::ValidarDocumento(const s
     if (ADigitos.empty())
         return std::nullopt;
     if (ATipoPessoa == "F")
-        return Zof::TDocumentsUtils::IsValidCpf(ADigitos) ? std::nullopt : std::optional<std::string>("CPF inválido!");
-    return Zof::TDocumentsUtils::IsValidCnpj(ADigitos) ? std::nullopt : std::optional<std::string>("CNPJ inválido!");
+        return Zof::TDocumentsUtils::IsValidCpf(ADigitos) ? std::nullopt
+                                                          : std::optional<std::string>("CPF inválido!");
+    return Zof::TDocumentsUtils::IsValidCnpj(ADigitos) ? std::nullopt
+                                                       : std::optional<std::string>("CNPJ inválido!");
 }
 
 void TCadItbiContribuintesModelo::Novo() {
@@ -160,7 +163,8 @@ bool TCadItbiContribuintesModelo::Editar() {
 }
 
 std::optional<RRecusaCampo> TCadItbiContribuintesModelo::Salvar(const std::string& ATipoPessoa,
-                                                                const std::string& ADigitos, const std::string& ANome,
+                                                                const std::string& ADigitos,
+                                                                const std::string& ANome,
                                                                 std::optional<TDecimal> AValor) {
     if (ATipoPessoa.empty())
         return RRecusaCampo{"Informe se é pessoa Física ou Jurídica!", "ed_tipo_pessoa"};

@@ -1,7 +1,7 @@
-// The rules of the ITBI declaration's register form and of its parties dialog, free of widgets: the controls that
-// depend on the nature, financing, instrument, totality and brokerage; the base and the revenue lines on the
-// nature's fraction; the checks before saving; the other buyers, sellers and brokers with the summary put in
-// front of the observation; and the party rows of one kind with their checks.
+// The rules of the ITBI declaration's register form and of its parties dialog, free of widgets: the controls
+// that depend on the nature, financing, instrument, totality and brokerage; the base and the revenue lines on
+// the nature's fraction; the checks before saving; the other buyers, sellers and brokers with the summary put
+// in front of the observation; and the party rows of one kind with their checks.
 #pragma once
 #include <optional>
 #include <string>
@@ -13,31 +13,31 @@ namespace Zuv::Documents {
 // What the dependent controls read.
 struct RItbiEscolhas {
     bool PermiteTransmitente = false;
-    int Financiamento = 0;          // item index: 0 none
-    int Instrumento = 0;            // 0 private, 1 public
-    std::string Totalidade;         // "S" / "N"
-    std::string Corretagem;         // "S" / "N"
-    bool AdquirenteEscolhido = false;    // edit and its label both filled
+    int Financiamento = 0;            // item index: 0 none
+    int Instrumento = 0;              // 0 private, 1 public
+    std::string Totalidade;           // "S" / "N"
+    std::string Corretagem;           // "S" / "N"
+    bool AdquirenteEscolhido = false; // edit and its label both filled
     bool TransmitenteEscolhido = false;
 };
 
 // Enabled and required together, unless said otherwise.
 struct RItbiDependentes {
-    bool Transmitente = false;        // enabled and required; else cleared
+    bool Transmitente = false; // enabled and required; else cleared
     bool ValorFinanciado = false;
-    bool CartorioNotas = false;       // name, state and municipality
+    bool CartorioNotas = false; // name, state and municipality
     bool Proporcao = false;
-    bool OutrosAdquirentes = false;   // the party buttons: enabled only
+    bool OutrosAdquirentes = false; // the party buttons: enabled only
     bool OutrosTransmitentes = false;
     bool Corretores = false;
 };
 RItbiDependentes DependentesItbi(const RItbiEscolhas& AEscolhas);
 
 struct RParteItbi {
-    std::string Tipo;      // "A" other buyer, "T" other seller, "C" broker
-    std::string CpfCnpj;   // digits
+    std::string Tipo;    // "A" other buyer, "T" other seller, "C" broker
+    std::string CpfCnpj; // digits
     std::string Nome;
-    std::optional<TDecimal> ValorPago;   // brokers only
+    std::optional<TDecimal> ValorPago; // brokers only
 };
 
 class TCadItbiModelo {
@@ -46,7 +46,7 @@ public:
 
     std::optional<TDateTime> DataTransacao, DataVencimento;
     std::optional<TDecimal> ValorTransacao;
-    TDecimal Fracao = TDecimal(100);        // of the chosen nature, in percent
+    TDecimal Fracao = TDecimal(100); // of the chosen nature, in percent
     bool PermiteTransmitente = false;
     bool NaturezaPreenchida = false;
     bool Inserindo = false;
@@ -64,9 +64,10 @@ public:
     std::optional<RRevenueRefusal> AtualizarImpostos();
     // A rate line typed by hand needs the nature and the transaction value.
     std::optional<RRevenueRefusal> AntesDeAdicionar(const std::string& ATipo);
-    // "Salvar": due date, open editor, buyer equal to the seller while the seller is enabled, buyer owning the
-    // property, in this order.
-    std::optional<RRecusaCampo> ValidarAntesDeSalvar(const std::string& AAdquirente, const std::string& ATransmitente,
+    // "Salvar": due date, open editor, buyer equal to the seller while the seller is enabled, buyer owning
+    // the property, in this order.
+    std::optional<RRecusaCampo> ValidarAntesDeSalvar(const std::string& AAdquirente,
+                                                     const std::string& ATransmitente,
                                                      bool ATransmitenteHabilitado,
                                                      std::optional<int> AProprietarioAtual) const;
     // The parties of kind ATipo replaced by ALinhas, in their order; a buyer's or seller's value is dropped.
@@ -100,8 +101,10 @@ public:
     std::string Titulo() const;
     // "F" for 11 digits, else "J".
     static std::string TipoPessoa(const std::string& ACpfCnpj);
-    // Leaving the number: its check digits by person kind ("CPF inválido!", "CNPJ inválido!"); none for no digits.
-    static std::optional<std::string> ValidarDocumento(const std::string& ATipoPessoa, const std::string& ADigitos);
+    // Leaving the number: its check digits by person kind ("CPF inválido!", "CNPJ inválido!"); none for no
+    // digits.
+    static std::optional<std::string> ValidarDocumento(const std::string& ATipoPessoa,
+                                                       const std::string& ADigitos);
     void Novo();
     bool Editar();
     // "Salvar": the first missing field (kind, number, name, a broker's value) named by its control; then the

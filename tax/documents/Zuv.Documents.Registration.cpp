@@ -13,14 +13,13 @@ using Vantrel::Persistence::IDataService;
 
 ZUV_DI_REGISTRATION_FUNCTION(RegisterDocumentsClasses) {
     registry.Add<TAlvaraService>()
-        .Implements<Zuv::Model::IAlvaraService,
-                    IDataService<Zuv::Model::TAlvara>, IDAO<Zuv::Model::TAlvara>>();
+        .Implements<Zuv::Model::IAlvaraService, IDataService<Zuv::Model::TAlvara>,
+                    IDAO<Zuv::Model::TAlvara>>();
     registry.Add<TItbiService>()
-        .Implements<Zuv::Model::IItbiService, IDataService<Zuv::Model::TItbi>,
-                    IDAO<Zuv::Model::TItbi>>();
+        .Implements<Zuv::Model::IItbiService, IDataService<Zuv::Model::TItbi>, IDAO<Zuv::Model::TItbi>>();
     registry.Add<THabiteService>()
-        .Implements<Zuv::Model::IHabiteService,
-                    IDataService<Zuv::Model::THabite>, IDAO<Zuv::Model::THabite>>();
+        .Implements<Zuv::Model::IHabiteService, IDataService<Zuv::Model::THabite>,
+                    IDAO<Zuv::Model::THabite>>();
 }
 
-}
+} // namespace Zuv::Documents

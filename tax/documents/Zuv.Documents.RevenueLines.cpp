@@ -18,27 +18,28 @@ struct RGrupoDocumento {
     Nullable<TDecimal> BaseCalculo, Referencia, Valor;
 };
 
-#define ZUV_DOCUMENTO_GRUPO(N)                                                                              \
-    case N:                                                                                                 \
-        if (ALer) {                                                                                         \
-            grupo.Id = ADocumento.Rec##N##Id();                                                             \
-            grupo.TipoReceita = ADocumento.Rec##N##TipoReceita();                                           \
-            grupo.TipoValor = ADocumento.Rec##N##TipoValor();                                               \
-            grupo.BaseCalculo = ADocumento.Rec##N##BaseCalculo();                                           \
-            grupo.Referencia = ADocumento.Rec##N##Referencia();                                             \
-            grupo.Valor = ADocumento.Rec##N##Valor();                                                       \
-        } else {                                                                                            \
-            ADestino->SetRec##N##Id(AGrupo.Id);                                                             \
-            ADestino->SetRec##N##TipoReceita(AGrupo.TipoReceita);                                           \
-            ADestino->SetRec##N##TipoValor(AGrupo.TipoValor);                                               \
-            ADestino->SetRec##N##BaseCalculo(AGrupo.BaseCalculo);                                           \
-            ADestino->SetRec##N##Referencia(AGrupo.Referencia);                                             \
-            ADestino->SetRec##N##Valor(AGrupo.Valor);                                                       \
-        }                                                                                                   \
+#define ZUV_DOCUMENTO_GRUPO(N)                                                                               \
+    case N:                                                                                                  \
+        if (ALer) {                                                                                          \
+            grupo.Id = ADocumento.Rec##N##Id();                                                              \
+            grupo.TipoReceita = ADocumento.Rec##N##TipoReceita();                                            \
+            grupo.TipoValor = ADocumento.Rec##N##TipoValor();                                                \
+            grupo.BaseCalculo = ADocumento.Rec##N##BaseCalculo();                                            \
+            grupo.Referencia = ADocumento.Rec##N##Referencia();                                              \
+            grupo.Valor = ADocumento.Rec##N##Valor();                                                        \
+        } else {                                                                                             \
+            ADestino->SetRec##N##Id(AGrupo.Id);                                                              \
+            ADestino->SetRec##N##TipoReceita(AGrupo.TipoReceita);                                            \
+            ADestino->SetRec##N##TipoValor(AGrupo.TipoValor);                                                \
+            ADestino->SetRec##N##BaseCalculo(AGrupo.BaseCalculo);                                            \
+            ADestino->SetRec##N##Referencia(AGrupo.Referencia);                                              \
+            ADestino->SetRec##N##Valor(AGrupo.Valor);                                                        \
+        }                                                                                                    \
         break;
 
 template <class T>
-RGrupoDocumento AcessarGrupo(const T& ADocumento, T* ADestino, int AGrupoN, const RGrupoDocumento& AGrupo, bool ALer) {
+RGrupoDocumento AcessarGrupo(const T& ADocumento, T* ADestino, int AGrupoN, const RGrupoDocumento& AGrupo,
+                             bool ALer) {
     RGrupoDocumento grupo;
     switch (AGrupoN) {
         ZUV_DOCUMENTO_GRUPO(1)
@@ -66,13 +67,15 @@ RRevenuePolicy RRevenuePolicy::Alvara(const Zuv::Model::TParametro& AParametros)
     p.AutomaticaComValorProtegida = true;
     RAutomaticLine tll;
     tll.TipoImposto = "TLL";
-    tll.IdReceita = AParametros.IdReceitaTll().HasValue() ? std::optional<int>(AParametros.IdReceitaTll().Value())
-                                                          : std::nullopt;
+    tll.IdReceita = AParametros.IdReceitaTll().HasValue()
+                        ? std::optional<int>(AParametros.IdReceitaTll().Value())
+                        : std::nullopt;
     tll.ErroSemReceita = "TLL não definida na tabela de parametros!";
     RAutomaticLine taxa;
     taxa.TipoImposto = "TAXA";
-    taxa.IdReceita = AParametros.IdReceitaTaxa().HasValue() ? std::optional<int>(AParametros.IdReceitaTaxa().Value())
-                                                            : std::nullopt;
+    taxa.IdReceita = AParametros.IdReceitaTaxa().HasValue()
+                         ? std::optional<int>(AParametros.IdReceitaTaxa().Value())
+                         : std::nullopt;
     taxa.Cobrar = AParametros.AlvaraCobrarTaxa() == "S";
     taxa.NoFim = true;
     p.Automaticas = {tll, taxa};
@@ -82,13 +85,14 @@ RRevenuePolicy RRevenuePolicy::Alvara(const Zuv::Model::TParametro& AParametros)
 RRevenuePolicy RRevenuePolicy::Itbi(const Zuv::Model::TParametro& AParametros) {
     RRevenuePolicy p;
     p.TiposOferecidos = "VU";
-    // The automatic ITBI line may be changed in the editor, as the declaration always allowed; only its removal
-    // is refused.
+    // The automatic ITBI line may be changed in the editor, as the declaration always allowed; only its
+    // removal is refused.
     p.AutomaticaEditavel = true;
     RAutomaticLine itbi;
     itbi.TipoImposto = "ITBI";
-    itbi.IdReceita = AParametros.IdReceitaItbi().HasValue() ? std::optional<int>(AParametros.IdReceitaItbi().Value())
-                                                            : std::nullopt;
+    itbi.IdReceita = AParametros.IdReceitaItbi().HasValue()
+                         ? std::optional<int>(AParametros.IdReceitaItbi().Value())
+                         : std::nullopt;
     p.Automaticas = {itbi};
     return p;
 }
@@ -109,8 +113,9 @@ RRevenuePolicy RRevenuePolicy::Habite(const Zuv::Model::TParametro& AParametros)
     habite.SemIndice = true;
     RAutomaticLine taxa;
     taxa.TipoImposto = "TAXA";
-    taxa.IdReceita = AParametros.IdReceitaTaxa().HasValue() ? std::optional<int>(AParametros.IdReceitaTaxa().Value())
-                                                            : std::nullopt;
+    taxa.IdReceita = AParametros.IdReceitaTaxa().HasValue()
+                         ? std::optional<int>(AParametros.IdReceitaTaxa().Value())
+                         : std::nullopt;
     taxa.Cobrar = AParametros.HabiteCobrarTxExpediente() == "S";
     taxa.NoFim = true;
     taxa.SemIndice = true;
@@ -162,7 +167,8 @@ std::optional<RRevenueRefusal> TRevenueLines::PodeEditar(int AIndice) const {
 std::string TRevenueLines::PerguntaRemover(int AIndice) const {
     if (AIndice < 0 || static_cast<std::size_t>(AIndice) >= FLinhas.size())
         return {};
-    return "Deseja remover o seguinte imposto/taxa: " + FLinhas[static_cast<std::size_t>(AIndice)].descricao + "?";
+    return "Deseja remover o seguinte imposto/taxa: " + FLinhas[static_cast<std::size_t>(AIndice)].descricao +
+           "?";
 }
 
 std::optional<RRevenueRefusal> TRevenueLines::Remover(int AIndice) {
@@ -198,8 +204,9 @@ void TRevenueLines::Escrever(RRevenueLine& ALinha, const TReceita& AReceita, con
     ALinha.descricao = AReceita.Descricao();
     ALinha.tipo_valor = ATipo;
     ALinha.referencia = AReferencia;
-    const auto valor = Zuv::Dam::ValorarLinha(ATipo, AReferencia, Base, AReceita, ATipo == "U" ? ValorUFIR() : TDecimal(0),
-                                              FPolitica.FormatoUnidades.c_str(), AQuantidade);
+    const auto valor =
+        Zuv::Dam::ValorarLinha(ATipo, AReferencia, Base, AReceita, ATipo == "U" ? ValorUFIR() : TDecimal(0),
+                               FPolitica.FormatoUnidades.c_str(), AQuantidade);
     // Another type writes only the line's identity.
     if (!valor)
         return;
@@ -222,8 +229,9 @@ std::optional<RRevenueRefusal> TRevenueLines::AdicionarImposto(int AIdReceita, c
                 return Informacao("O imposto/taxa " + existente.descricao +
                                   " não pode ser editado, pois foi adicionado automaticamente pelo sistema!");
             if (!FPolitica.AutomaticaEditavel)
-                return Informacao("A receita " + existente.tipo_imposto +
-                                  " não pode ser alterada, pois já foi incluída automaticamente pelo sistema!");
+                return Informacao(
+                    "A receita " + existente.tipo_imposto +
+                    " não pode ser alterada, pois já foi incluída automaticamente pelo sistema!");
         }
     }
     if (FPolitica.IndiceRecusado && ATipo == "I")
@@ -289,8 +297,9 @@ std::optional<RRevenueRefusal> TRevenueLines::AdicionarAutomatica(const RAutomat
     RRevenueLine linha;
     linha.tipo_imposto = AAutomatica.TipoImposto;
     Escrever(linha, *receita, tipo, receita->Valor(), quantidade);
-    const int posicao = AAutomatica.NoFim || FLinhas.empty() ? static_cast<int>(FLinhas.size())
-                                                             : std::clamp(Atual, 0, static_cast<int>(FLinhas.size()));
+    const int posicao = AAutomatica.NoFim || FLinhas.empty()
+                            ? static_cast<int>(FLinhas.size())
+                            : std::clamp(Atual, 0, static_cast<int>(FLinhas.size()));
     FLinhas.insert(FLinhas.begin() + posicao, std::move(linha));
     Atual = posicao;
     return std::nullopt;
@@ -313,12 +322,12 @@ std::optional<RRevenueRefusal> TRevenueLines::AtualizarImpostos(bool APronto) {
     return recusa;
 }
 
-template <class TDocumento>
-void TRevenueLines::Carregar(const TDocumento& ADocumento) {
+template <class TDocumento> void TRevenueLines::Carregar(const TDocumento& ADocumento) {
     FLinhas.clear();
     Atual = 0;
     for (int n = 1; n <= Maximo; ++n) {
-        const RGrupoDocumento grupo = AcessarGrupo(ADocumento, static_cast<TDocumento*>(nullptr), n, {}, true);
+        const RGrupoDocumento grupo =
+            AcessarGrupo(ADocumento, static_cast<TDocumento*>(nullptr), n, {}, true);
         if (grupo.Id.IsNull())
             continue;
         auto receita = FFontes.Receita ? FFontes.Receita(grupo.Id.Value()) : nullptr;
@@ -340,8 +349,7 @@ void TRevenueLines::Carregar(const TDocumento& ADocumento) {
     }
 }
 
-template <class TDocumento>
-void TRevenueLines::Gravar(TDocumento& ADocumento) const {
+template <class TDocumento> void TRevenueLines::Gravar(TDocumento& ADocumento) const {
     // An empty list empties the groups too: a total of 0 beside stored lines would contradict itself.
     for (int n = 1; n <= Maximo; ++n)
         AcessarGrupo(ADocumento, &ADocumento, n, {}, false);

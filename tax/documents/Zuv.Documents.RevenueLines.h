@@ -1,7 +1,7 @@
-// The revenue lines of a document (permit, ITBI declaration, occupancy certificate): up to five lines that the
-// user adds, edits and removes and that the document adds by itself from the parameters, valued as the payment
-// slip values its lines, loaded from and written back into the document's five line groups. What differs between
-// the documents is their policy.
+// The revenue lines of a document (permit, ITBI declaration, occupancy certificate): up to five lines that
+// the user adds, edits and removes and that the document adds by itself from the parameters, valued as the
+// payment slip values its lines, loaded from and written back into the document's five line groups. What
+// differs between the documents is their policy.
 #pragma once
 #include <functional>
 #include <memory>
@@ -26,8 +26,8 @@ struct RRevenueLine {
     int id_receita = 0;
     std::string codigo_receita;
     std::string descricao;
-    std::string tipo_imposto;   // "TLL", "TAXA", "ITBI", "HABITE": added by the document; empty: by the user
-    std::string tipo_valor;     // "I", "V" or "U"
+    std::string tipo_imposto; // "TLL", "TAXA", "ITBI", "HABITE": added by the document; empty: by the user
+    std::string tipo_valor;   // "I", "V" or "U"
     TDecimal referencia;
     TDecimal base_calculo;
     TDecimal valor;
@@ -37,21 +37,21 @@ struct RRevenueLine {
 
 // A line the document adds by itself from a revenue the parameters name.
 struct RAutomaticLine {
-    std::string TipoImposto;            // its mark
-    std::optional<int> IdReceita;       // the parameter's revenue; none: the parameter is empty
-    bool Cobrar = true;                 // the parameter that switches the line on
-    bool NoFim = false;                 // a new line goes at the end, else at the current position
-    bool PorArea = false;               // "V" and "U" count per unit of area, and no area adds no line
-    bool SemIndice = false;             // a revenue of type "I" adds no line
-    std::string ErroSemReceita;         // the error when the parameter is empty (and no later line is added)
+    std::string TipoImposto;      // its mark
+    std::optional<int> IdReceita; // the parameter's revenue; none: the parameter is empty
+    bool Cobrar = true;           // the parameter that switches the line on
+    bool NoFim = false;           // a new line goes at the end, else at the current position
+    bool PorArea = false;         // "V" and "U" count per unit of area, and no area adds no line
+    bool SemIndice = false;       // a revenue of type "I" adds no line
+    std::string ErroSemReceita;   // the error when the parameter is empty (and no later line is added)
 };
 
 struct RRevenuePolicy {
-    std::string TiposOferecidos;                 // the value types the line editor offers
-    bool IndiceRecusado = false;                 // "I" typed by hand is refused with a warning
-    bool AutomaticaEditavel = true;              // an automatic line may be changed in the editor
-    bool AutomaticaComValorProtegida = false;    // ... except while its value is above 0
-    std::string FormatoUnidades = "###,##0.00";  // the reference of a "U" line when written
+    std::string TiposOferecidos;                // the value types the line editor offers
+    bool IndiceRecusado = false;                // "I" typed by hand is refused with a warning
+    bool AutomaticaEditavel = true;             // an automatic line may be changed in the editor
+    bool AutomaticaComValorProtegida = false;   // ... except while its value is above 0
+    std::string FormatoUnidades = "###,##0.00"; // the reference of a "U" line when written
     std::vector<RAutomaticLine> Automaticas;
 
     // The business permit: "TLL" and "TAXA" from ID_RECEITA_TLL and ID_RECEITA_TAXA (the fee when
@@ -64,8 +64,8 @@ struct RRevenuePolicy {
     static RRevenuePolicy Habite(const Zuv::Model::TParametro& AParametros);
 };
 
-// A refusal of the model: the message, whether it is a warning or an error box (else an information box), and the
-// control that takes the focus ("" none).
+// A refusal of the model: the message, whether it is a warning or an error box (else an information box), and
+// the control that takes the focus ("" none).
 struct RRevenueRefusal {
     std::string Mensagem;
     enum class TKind { Informacao, Alerta, Erro } Kind = TKind::Informacao;
@@ -85,11 +85,11 @@ public:
     TRevenueLines(RRevenuePolicy APolitica, RFontes AFontes);
 
     // What the document holds that the lines read.
-    TDecimal Base;                   // the base of the "I" lines
-    TDecimal Area;                   // the quantity of a line counted per area
-    std::optional<TDateTime> Data;   // the date of the fiscal unit's value
-    bool PodeRecalcular = true;      // the document is being inserted or has status "L"
-    int Atual = 0;                   // the current line (where a new automatic line goes)
+    TDecimal Base;                 // the base of the "I" lines
+    TDecimal Area;                 // the quantity of a line counted per area
+    std::optional<TDateTime> Data; // the date of the fiscal unit's value
+    bool PodeRecalcular = true;    // the document is being inserted or has status "L"
+    int Atual = 0;                 // the current line (where a new automatic line goes)
 
     const RRevenuePolicy& Politica() const { return FPolitica; }
     const std::vector<RRevenueLine>& Linhas() const { return FLinhas; }
@@ -102,26 +102,27 @@ public:
     std::optional<RRevenueRefusal> PodeAdicionar() const;
     // "Editar" of line AIndice: no line, or an automatic line the policy keeps from the editor.
     std::optional<RRevenueRefusal> PodeEditar(int AIndice) const;
-    // "Remover": the question for line AIndice (empty when there is no such line), then the removal or its refusal.
+    // "Remover": the question for line AIndice (empty when there is no such line), then the removal or its
+    // refusal.
     std::string PerguntaRemover(int AIndice) const;
     std::optional<RRevenueRefusal> Remover(int AIndice);
     // "OK" of the editor: the first missing field (the revenue's description shown, the type, the value).
-    static std::optional<RRevenueRefusal> ValidarEditor(const std::string& ADescricaoReceita, const std::string& ATipo,
+    static std::optional<RRevenueRefusal> ValidarEditor(const std::string& ADescricaoReceita,
+                                                        const std::string& ATipo,
                                                         const std::optional<TDecimal>& AValor);
     // A line typed by hand: replaces the line of that revenue or adds one.
-    std::optional<RRevenueRefusal> AdicionarImposto(int AIdReceita, const std::string& ATipo, const TDecimal& AReferencia);
+    std::optional<RRevenueRefusal> AdicionarImposto(int AIdReceita, const std::string& ATipo,
+                                                    const TDecimal& AReferencia);
     // The "I" lines on the current base, without the ceiling; nothing unless PodeRecalcular.
     void RecalcularPercentuais();
     // The "I" lines again and, when the document has what they need (APronto), its automatic lines; nothing
     // unless PodeRecalcular. An automatic line that would be a sixth is refused and the user's lines stay.
     std::optional<RRevenueRefusal> AtualizarImpostos(bool APronto);
 
-    // The document's five groups into the lines (a revenue that no longer exists is skipped), and back: the five
-    // groups emptied, line n into group n, and the total of the lines as VALOR_TOTAL_RECEITAS.
-    template <class TDocumento>
-    void Carregar(const TDocumento& ADocumento);
-    template <class TDocumento>
-    void Gravar(TDocumento& ADocumento) const;
+    // The document's five groups into the lines (a revenue that no longer exists is skipped), and back: the
+    // five groups emptied, line n into group n, and the total of the lines as VALOR_TOTAL_RECEITAS.
+    template <class TDocumento> void Carregar(const TDocumento& ADocumento);
+    template <class TDocumento> void Gravar(TDocumento& ADocumento) const;
 
 private:
     std::optional<RRevenueRefusal> AdicionarAutomatica(const RAutomaticLine& ALinha);

@@ -27,9 +27,11 @@ const char* const TImovelService::SqlLocalizacaoImovel =
     "(SELECT LC.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, "
     "I.INSCRICAO_QUADRA, I.INSCRICAO_LOTE, I.INSCRICAO_UNIDADE) LC)";
 const char* const TImovelService::SqlLocalizacaoFaixa1 =
-    "(SELECT F1.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(:DISTRITO1, :SETOR1, :QUADRA1, :LOTE1, :UNIDADE1) F1)";
+    "(SELECT F1.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(:DISTRITO1, :SETOR1, :QUADRA1, :LOTE1, :UNIDADE1) "
+    "F1)";
 const char* const TImovelService::SqlLocalizacaoFaixa2 =
-    "(SELECT F2.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(:DISTRITO2, :SETOR2, :QUADRA2, :LOTE2, :UNIDADE2) F2)";
+    "(SELECT F2.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(:DISTRITO2, :SETOR2, :QUADRA2, :LOTE2, :UNIDADE2) "
+    "F2)";
 
 namespace {
 
@@ -54,7 +56,9 @@ std::shared_ptr<TImovel> TImovelService::FindImovel(int AIdImovel) {
 
 // ---- the register window ----
 
-void TImovelService::EditarImovel(int id_imovel, const TProc& Callback) { EditarImovel(id_imovel, Callback, false); }
+void TImovelService::EditarImovel(int id_imovel, const TProc& Callback) {
+    EditarImovel(id_imovel, Callback, false);
+}
 
 void TImovelService::EditarImovel(int id_imovel, const TProc& Callback, bool ManterSequencial) {
     EditarImovel(FindImovel(id_imovel), Callback, ManterSequencial, false);
@@ -79,7 +83,8 @@ void TImovelService::EditarImovel(const std::shared_ptr<TImovel>& imovel, const 
     auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true);
     const auto lido = dao->Manager().Find<TImovel>(TValue(imovel->Id()));
     if (!lido)
-        throw EBusinessException("O imóvel não foi encontrado: ele pode ter sido excluído por outro usuário.");
+        throw EBusinessException(
+            "O imóvel não foi encontrado: ele pode ter sido excluído por outro usuário.");
     RFormCadastroPedido pedido;
     pedido.Modal = Modal;
     const bool cancelado = lido->Comando() == "C";
@@ -88,10 +93,10 @@ void TImovelService::EditarImovel(const std::shared_ptr<TImovel>& imovel, const 
         pedido.Modo = {"modoVisualizacao", "pnlCadastro"};
     } else {
         pedido.Titulo = "Cadastro de Imóvel";
-        pedido.Modo = {"modoEdicao",          "pnlBotoes",          "pnlCadastro",         "btnNovoVisible",
-                       "btnNovoEnabled",      "btnEditarVisible",   "btnEditarEnabled",    "btnCancelarVisible",
-                       "btnCancelarEnabled",  "btnDeletarVisible",  "btnDeletarEnabled",   "btnSalvarVisible",
-                       "btnSalvarEnabled",    "btnImprimirVisible", "btnImprimirEnabled"};
+        pedido.Modo = {"modoEdicao",         "pnlBotoes",          "pnlCadastro",       "btnNovoVisible",
+                       "btnNovoEnabled",     "btnEditarVisible",   "btnEditarEnabled",  "btnCancelarVisible",
+                       "btnCancelarEnabled", "btnDeletarVisible",  "btnDeletarEnabled", "btnSalvarVisible",
+                       "btnSalvarEnabled",   "btnImprimirVisible", "btnImprimirEnabled"};
     }
     pedido.Campos["Comando"] = TValue(std::string(cancelado ? "C" : "A"));
     pedido.Campos["ManterSequencial"] = TValue(ManterSequencial);
@@ -124,11 +129,13 @@ std::string TImovelService::GetIdItem(const std::string& fator, int cod_item) {
     return "0";
 }
 
-int TImovelService::getProxCodigoImovel() { return getProxCodigoImovel(false); }
+int TImovelService::getProxCodigoImovel() {
+    return getProxCodigoImovel(false);
+}
 
 int TImovelService::getProxCodigoImovel(bool AIncValue) {
-    const int valor = Vantrel::Persistence::TPersistenceUtils::SequenceValue(Connection(), "SEQ_TB_IMOVEL_CODIGO",
-                                                                             AIncValue);
+    const int valor = Vantrel::Persistence::TPersistenceUtils::SequenceValue(
+        Connection(), "SEQ_TB_IMOVEL_CODIGO", AIncValue);
     return AIncValue ? valor : valor + 1;
 }
 
@@ -137,7 +144,9 @@ int TImovelService::getSequencialAtual(int ACodigoImovel) {
                         {{"CODIGO", TValue(ACodigoImovel)}});
 }
 
-int TImovelService::getProxSequencial(int ACodigoImovel) { return getSequencialAtual(ACodigoImovel) + 1; }
+int TImovelService::getProxSequencial(int ACodigoImovel) {
+    return getSequencialAtual(ACodigoImovel) + 1;
+}
 
 // ---- new versions ----
 
@@ -154,7 +163,8 @@ void TImovelService::TrocarProprietario(int AIdItbi, int AIdImovel, int AProprie
     auto imovel = FindImovel(AIdImovel);
     auto proprietario = Find<TContribuinte>(TValue(AProprietarioId));
     if (!proprietario)
-        throw EBusinessException("O contribuinte " + std::to_string(AProprietarioId) + " não está cadastrado.");
+        throw EBusinessException("O contribuinte " + std::to_string(AProprietarioId) +
+                                 " não está cadastrado.");
     // Loaded before the row leaves the manager, so that the new version can still read them.
     auto logradouro = proprietario->Logradouro();
     auto bairro = proprietario->Bairro();
@@ -223,17 +233,23 @@ bool TImovelService::ExisteIPTULancado(int ACodigoImovel) {
 }
 
 bool TImovelService::ExisteDebito(int ACodigoImovel) {
-    return Sql::Inteiro(*Connection(), "SELECT COUNT(*) FROM TB_DAM WHERE CODIGO_IMOVEL = :CODIGO AND STATUS = 'L'",
+    return Sql::Inteiro(*Connection(),
+                        "SELECT COUNT(*) FROM TB_DAM WHERE CODIGO_IMOVEL = :CODIGO AND STATUS = 'L'",
                         {{"CODIGO", TValue(ACodigoImovel)}}) > 0;
 }
 
-bool TImovelService::ExisteImovel(int distrito, int setor, int quadra, int lote, int unidade, int ACodigoImovel) {
-    std::string sql = std::string("SELECT COUNT(*) FROM TB_IMOVEL I WHERE ") + SqlVersaoAtual +
-                      " AND I.COMANDO <> 'C' AND I.INSCRICAO_DISTRITO = :DISTRITO AND I.INSCRICAO_SETOR = :SETOR "
-                      "AND I.INSCRICAO_QUADRA = :QUADRA AND I.INSCRICAO_LOTE = :LOTE "
-                      "AND I.INSCRICAO_UNIDADE = :UNIDADE";
-    Sql::TParametros params = {{"DISTRITO", TValue(distrito)}, {"SETOR", TValue(setor)}, {"QUADRA", TValue(quadra)},
-                               {"LOTE", TValue(lote)},         {"UNIDADE", TValue(unidade)}};
+bool TImovelService::ExisteImovel(int distrito, int setor, int quadra, int lote, int unidade,
+                                  int ACodigoImovel) {
+    std::string sql =
+        std::string("SELECT COUNT(*) FROM TB_IMOVEL I WHERE ") + SqlVersaoAtual +
+        " AND I.COMANDO <> 'C' AND I.INSCRICAO_DISTRITO = :DISTRITO AND I.INSCRICAO_SETOR = :SETOR "
+        "AND I.INSCRICAO_QUADRA = :QUADRA AND I.INSCRICAO_LOTE = :LOTE "
+        "AND I.INSCRICAO_UNIDADE = :UNIDADE";
+    Sql::TParametros params = {{"DISTRITO", TValue(distrito)},
+                               {"SETOR", TValue(setor)},
+                               {"QUADRA", TValue(quadra)},
+                               {"LOTE", TValue(lote)},
+                               {"UNIDADE", TValue(unidade)}};
     if (ACodigoImovel != 0) {
         sql += " AND I.CODIGO <> :CODIGO";
         params.emplace_back("CODIGO", TValue(ACodigoImovel));
@@ -241,9 +257,13 @@ bool TImovelService::ExisteImovel(int distrito, int setor, int quadra, int lote,
     return Sql::Inteiro(*Connection(), sql, params) > 0;
 }
 
-bool TImovelService::podeAlterarProprietario(int id_imovel) { return !ExisteIPTULancado(id_imovel); }
+bool TImovelService::podeAlterarProprietario(int id_imovel) {
+    return !ExisteIPTULancado(id_imovel);
+}
 
-bool TImovelService::podeCancelar(int id_imovel) { return podeCancelar(FindImovel(id_imovel)); }
+bool TImovelService::podeCancelar(int id_imovel) {
+    return podeCancelar(FindImovel(id_imovel));
+}
 
 bool TImovelService::podeCancelar(const std::shared_ptr<TImovel>& imovel) {
     if (!imovel)
@@ -271,7 +291,8 @@ void TImovelService::SalvarSenhaImovel(int ACodigoImovel, const std::string& sen
 
 int TImovelService::ContarImoveis(const std::string& _sql, const TParametrosSql& _params, bool ACancelados) {
     // The list's statement on lines of its own, so that nothing at its end can reach the closing parenthesis.
-    const std::string sql = "SELECT COUNT(*) FROM (\n" + _sql + "\n) LISTA_IMOVEIS WHERE LISTA_IMOVEIS.COMANDO " +
+    const std::string sql = "SELECT COUNT(*) FROM (\n" + _sql +
+                            "\n) LISTA_IMOVEIS WHERE LISTA_IMOVEIS.COMANDO " +
                             (ACancelados ? "= 'C'" : "<> 'C'");
     return Sql::Inteiro(*Connection(), sql, _params);
 }
@@ -288,33 +309,40 @@ int TImovelService::getQtdImoveisCancelados(const std::string& _sql, const TPara
 
 std::string TImovelService::LocalizacaoCartografica(int AIdImovel) {
     auto imovel = FindImovel(AIdImovel);
-    return LocalizacaoCartografica(imovel->InscricaoDistrito(), imovel->InscricaoSetor(), imovel->InscricaoQuadra(),
-                                   imovel->InscricaoLote(), imovel->InscricaoUnidade());
+    return LocalizacaoCartografica(imovel->InscricaoDistrito(), imovel->InscricaoSetor(),
+                                   imovel->InscricaoQuadra(), imovel->InscricaoLote(),
+                                   imovel->InscricaoUnidade());
 }
 
-std::string TImovelService::LocalizacaoCartografica(int distrito, int setor, int quadra, int lote, int unidade) {
-    const TValue v = Sql::Valor(*Connection(),
-                                "SELECT LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(:DISTRITO, :SETOR, :QUADRA, :LOTE, "
-                                ":UNIDADE)",
-                                {{"DISTRITO", TValue(distrito)},
-                                 {"SETOR", TValue(setor)},
-                                 {"QUADRA", TValue(quadra)},
-                                 {"LOTE", TValue(lote)},
-                                 {"UNIDADE", TValue(unidade)}});
+std::string TImovelService::LocalizacaoCartografica(int distrito, int setor, int quadra, int lote,
+                                                    int unidade) {
+    const TValue v =
+        Sql::Valor(*Connection(),
+                   "SELECT LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(:DISTRITO, :SETOR, :QUADRA, :LOTE, "
+                   ":UNIDADE)",
+                   {{"DISTRITO", TValue(distrito)},
+                    {"SETOR", TValue(setor)},
+                    {"QUADRA", TValue(quadra)},
+                    {"LOTE", TValue(lote)},
+                    {"UNIDADE", TValue(unidade)}});
     return v.IsNull() ? std::string() : v.AsString();
 }
 
 std::string TImovelService::ExtremoLocalizacao(const char* AFuncao) {
-    const TValue v = Sql::Valor(*Connection(), std::string("SELECT ") + AFuncao +
-                                                   "(X.LOCALIZACAO) FROM (SELECT " + SqlLocalizacaoImovel +
-                                                   " AS LOCALIZACAO FROM TB_IMOVEL I WHERE " + SqlVersaoAtual +
-                                                   " AND I.COMANDO <> 'C') X");
+    const TValue v =
+        Sql::Valor(*Connection(), std::string("SELECT ") + AFuncao + "(X.LOCALIZACAO) FROM (SELECT " +
+                                      SqlLocalizacaoImovel + " AS LOCALIZACAO FROM TB_IMOVEL I WHERE " +
+                                      SqlVersaoAtual + " AND I.COMANDO <> 'C') X");
     return v.IsNull() ? std::string() : v.AsString();
 }
 
-std::string TImovelService::getMenorLocalizacaoCartografica() { return ExtremoLocalizacao("MIN"); }
+std::string TImovelService::getMenorLocalizacaoCartografica() {
+    return ExtremoLocalizacao("MIN");
+}
 
-std::string TImovelService::getMaiorLocalizacaoCartografica() { return ExtremoLocalizacao("MAX"); }
+std::string TImovelService::getMaiorLocalizacaoCartografica() {
+    return ExtremoLocalizacao("MAX");
+}
 
 int TImovelService::qtdImoveisNaFaixa(int distrito1, int setor1, int quadra1, int lote1, int unidade1,
                                       int distrito2, int setor2, int quadra2, int lote2, int unidade2) {

@@ -27,7 +27,8 @@ public:
     // in force, viewing for a cancelled one. The callback runs after the window closed.
     void EditarImovel(int id_imovel, const Zuv::Model::TProc& Callback) override;
     void EditarImovel(int id_imovel, const Zuv::Model::TProc& Callback, bool ManterSequencial) override;
-    void EditarImovel(const std::shared_ptr<Zuv::Model::TImovel>& imovel, const Zuv::Model::TProc& Callback) override;
+    void EditarImovel(const std::shared_ptr<Zuv::Model::TImovel>& imovel,
+                      const Zuv::Model::TProc& Callback) override;
     void EditarImovel(const std::shared_ptr<Zuv::Model::TImovel>& imovel, const Zuv::Model::TProc& Callback,
                       bool ManterSequencial) override;
     void EditarImovel(const std::shared_ptr<Zuv::Model::TImovel>& imovel, const Zuv::Model::TProc& Callback,
@@ -59,14 +60,15 @@ public:
     bool podeCancelar(int id_imovel) override;
     bool podeCancelar(const std::shared_ptr<Zuv::Model::TImovel>& imovel) override;
     int getQtdImoveisAtivos(const std::string& _sql, const Zuv::Model::TParametrosSql& _params = {}) override;
-    int getQtdImoveisCancelados(const std::string& _sql, const Zuv::Model::TParametrosSql& _params = {}) override;
+    int getQtdImoveisCancelados(const std::string& _sql,
+                                const Zuv::Model::TParametrosSql& _params = {}) override;
     std::string LocalizacaoCartografica(int AIdImovel) override;
     std::string LocalizacaoCartografica(int distrito, int setor, int quadra, int lote, int unidade) override;
     // Over the properties in force; empty when there are none.
     std::string getMenorLocalizacaoCartografica() override;
     std::string getMaiorLocalizacaoCartografica() override;
-    int qtdImoveisNaFaixa(int distrito1, int setor1, int quadra1, int lote1, int unidade1, int distrito2, int setor2,
-                          int quadra2, int lote2, int unidade2) override;
+    int qtdImoveisNaFaixa(int distrito1, int setor1, int quadra1, int lote1, int unidade1, int distrito2,
+                          int setor2, int quadra2, int lote2, int unidade2) override;
     int qtdLancamentos(int id_lote) override;
     int qtdLancamentosPorStatus(int id_lote, const std::string& status) override;
     // The id of the location factor with that description, as text; "0" when there is none.
@@ -94,6 +96,6 @@ private:
     std::unique_ptr<std::vector<TFatorItemLinha>> FListaFatorItem;
 };
 
-}
+} // namespace Zuv::Iptu
 
 ZUV_DI_CLASS(Zuv::Iptu::TImovelService, "DataService.Imovel.TImovelService")

@@ -24,15 +24,23 @@ bool Confirmar(const std::string& APergunta) {
     return TDialogUtils::Confirmation("Confirmação", APergunta, TDialogButton::bNo);
 }
 
-void Aviso(const std::string& AMensagem) { TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtWarning); }
-void Erro(const std::string& AMensagem) { TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtError); }
-void Informacao(const std::string& AMensagem) { TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtInformation); }
+void Aviso(const std::string& AMensagem) {
+    TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtWarning);
+}
+void Erro(const std::string& AMensagem) {
+    TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtError);
+}
+void Informacao(const std::string& AMensagem) {
+    TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtInformation);
+}
 
 // The assessment's payment slips hold a paid one.
 const char* const SqlSemDamPago = "NOT EXISTS (SELECT 1 FROM TB_DAM D WHERE D.ID_DOCUMENTO = L.ID_LANCAMENTO "
                                   "AND D.ID_TIPO_DAM = 3 AND D.STATUS = 'P')";
 
-std::string IdTexto(int AId) { return std::to_string(AId); }
+std::string IdTexto(int AId) {
+    return std::to_string(AId);
+}
 
 } // namespace
 
@@ -104,11 +112,13 @@ bool TIptuLoteService::AtualizarVencimentoLote(int id_lote) {
     if (ExercicioEncerrado(*lote))
         return false;
     bool atualizado = false;
-    if (Confirmar("Deseja atualizar as datas de vencimento de acordo com os parâmetros do exercício?\rCód. Lote: " +
-                  IdTexto(id_lote) + "\rExercício: " + Sql::DataBR(lote->DataExercicio()) + "\r")) {
+    if (Confirmar(
+            "Deseja atualizar as datas de vencimento de acordo com os parâmetros do exercício?\rCód. Lote: " +
+            IdTexto(id_lote) + "\rExercício: " + Sql::DataBR(lote->DataExercicio()) + "\r")) {
         auto exercicio = Find<TParametroIptu>(TValue(lote->DataExercicio()));
         if (!exercicio)
-            throw EBusinessException("O exercício " + Sql::DataBR(lote->DataExercicio()) + " não está cadastrado.");
+            throw EBusinessException("O exercício " + Sql::DataBR(lote->DataExercicio()) +
+                                     " não está cadastrado.");
         lote->SetDataVencimentoCotaUnica(exercicio->DataVencimentoCotaUnica());
         lote->SetDataVencimento1aParcela(exercicio->DataVencimento1aParcela());
         lote->SetDataVencimento2aParcela(exercicio->DataVencimento2aParcela());
@@ -120,7 +130,9 @@ bool TIptuLoteService::AtualizarVencimentoLote(int id_lote) {
     return atualizado;
 }
 
-void TIptuLoteService::ExecuteProcedureIptuLoteProcessa(int AIdLote) { ExecutarIptuLoteProcessa(*Connection(), AIdLote); }
+void TIptuLoteService::ExecuteProcedureIptuLoteProcessa(int AIdLote) {
+    ExecutarIptuLoteProcessa(*Connection(), AIdLote);
+}
 
 bool TIptuLoteService::CancelarLote(int id_lote) {
     TIptuShell::VerificarPermissao("LAN_IPTU_LOTE_CAN");
@@ -159,7 +171,9 @@ bool TIptuLoteService::CancelarLote(int id_lote) {
     return true;
 }
 
-bool TIptuLoteService::CancelarEmissao(int id_lote) { return CancelarEmissao(id_lote, 0); }
+bool TIptuLoteService::CancelarEmissao(int id_lote) {
+    return CancelarEmissao(id_lote, 0);
+}
 
 bool TIptuLoteService::CancelarEmissao(int id_lote, int id_lancamento) {
     TIptuShell::VerificarPermissao("LAN_IPTU_LANC_CAN_EMI");
@@ -178,8 +192,8 @@ bool TIptuLoteService::CancelarEmissao(int id_lote, int id_lancamento) {
     } else {
         auto lancamento = Find<TIptuLancamento>(TValue(id_lancamento));
         if (!lancamento || lancamento->IdLote() != id_lote)
-            throw EBusinessException("O lançamento de IPTU " + IdTexto(id_lancamento) + " não pertence ao lote " +
-                                     IdTexto(id_lote) + ".");
+            throw EBusinessException("O lançamento de IPTU " + IdTexto(id_lancamento) +
+                                     " não pertence ao lote " + IdTexto(id_lote) + ".");
         auto imoveis = Platform::Di::GlobalContainer().Resolve<IImovelService>();
         if (!Confirmar("Cancelar a emissão do lançamento de IPTU do imóvel " +
                        imoveis->LocalizacaoCartografica(lancamento->IdImovel()) + "?"))
@@ -220,12 +234,13 @@ bool TIptuLoteService::CancelarEmissao(int id_lote, int id_lancamento) {
         dams->CancelarDAM(id, IdTipoDamIptu, *motivo);
         Sql::TParametros params = status;
         params.emplace_back("ID", TValue(id));
-        Sql::Executar(connection,
-                      std::string("UPDATE TB_IPTU_LANCAMENTOS L SET L.STATUS = 'P', "
-                                  "L.STATUS_DATAHORA = :DATAHORA, L.STATUS_USUARIO = :USUARIO, "
-                                  "L.STATUS_MOTIVO = :MOTIVO WHERE L.ID_LANCAMENTO = :ID AND L.STATUS = 'E' AND ") +
-                          SqlSemDamPago,
-                      params);
+        Sql::Executar(
+            connection,
+            std::string("UPDATE TB_IPTU_LANCAMENTOS L SET L.STATUS = 'P', "
+                        "L.STATUS_DATAHORA = :DATAHORA, L.STATUS_USUARIO = :USUARIO, "
+                        "L.STATUS_MOTIVO = :MOTIVO WHERE L.ID_LANCAMENTO = :ID AND L.STATUS = 'E' AND ") +
+                SqlSemDamPago,
+            params);
     }
     ExecuteProcedureIptuLoteProcessa(id_lote);
     transacao.Commit();
@@ -233,8 +248,9 @@ bool TIptuLoteService::CancelarEmissao(int id_lote, int id_lancamento) {
         if (mantidos == 0)
             Informacao("Cancelamento realizado com sucesso!");
         else if (mantidos == 1)
-            Aviso("Cancelamento realizado com sucesso. Porém, 1 lançamento não foi cancelado pois o DAM já se "
-                  "encontra pago.");
+            Aviso(
+                "Cancelamento realizado com sucesso. Porém, 1 lançamento não foi cancelado pois o DAM já se "
+                "encontra pago.");
         else
             Aviso("Cancelamento realizado com sucesso. Porém, " + IdTexto(mantidos) +
                   " lançamentos não foram cancelados pois os DAMs já se encontram pagos.");
@@ -287,14 +303,15 @@ void TIptuLancamentoService::CancelarLancamento(int id_lancamento) {
         return;
     Vantrel::Persistence::TTransactionGuard transacao(*this);
     // The status is checked again in the change itself: another station may have issued it meanwhile.
-    const auto alterados = Sql::Executar(
-        *Connection(),
-        "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C', STATUS_DATAHORA = :DATAHORA, STATUS_USUARIO = :USUARIO, "
-        "STATUS_MOTIVO = :MOTIVO WHERE ID_LANCAMENTO = :ID AND STATUS <> 'E'",
-        {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
-         {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
-         {"MOTIVO", TValue("Motivo: " + *motivo)},
-         {"ID", TValue(id_lancamento)}});
+    const auto alterados =
+        Sql::Executar(*Connection(),
+                      "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C', STATUS_DATAHORA = :DATAHORA, "
+                      "STATUS_USUARIO = :USUARIO, "
+                      "STATUS_MOTIVO = :MOTIVO WHERE ID_LANCAMENTO = :ID AND STATUS <> 'E'",
+                      {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
+                       {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
+                       {"MOTIVO", TValue("Motivo: " + *motivo)},
+                       {"ID", TValue(id_lancamento)}});
     if (alterados == 0) {
         transacao.Rollback();
         Aviso(jaEmitido);

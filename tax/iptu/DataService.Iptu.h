@@ -31,8 +31,8 @@ public:
     bool AtualizarVencimentoLote(int id_lote) override;
     // IPTU_LOTE_PROCESSA on this service's connection, inside the caller's transaction when there is one.
     void ExecuteProcedureIptuLoteProcessa(int AIdLote) override;
-    // "LAN_IPTU_LOTE_CAN", refused while an assessment is issued; asks the reason, then the batch and its "N",
-    // "P", "Z" and "I" assessments become "C".
+    // "LAN_IPTU_LOTE_CAN", refused while an assessment is issued; asks the reason, then the batch and its
+    // "N", "P", "Z" and "I" assessments become "C".
     bool CancelarLote(int id_lote) override;
     bool CancelarEmissao(int id_lote) override;
     // "LAN_IPTU_LANC_CAN_EMI". Every issued assessment of the batch (id_lancamento below 1) or the one
@@ -69,7 +69,7 @@ private:
 // The batch refresh procedure on a connection.
 void ExecutarIptuLoteProcessa(Platform::Db::IDBConnection& AConnection, int AIdLote);
 
-}
+} // namespace Zuv::Iptu
 
 ZUV_DI_CLASS(Zuv::Iptu::TIptuLoteService, "DataService.Iptu.TIptuLoteService")
 ZUV_DI_CLASS(Zuv::Iptu::TIptuLancamentoService, "DataService.Iptu.TIptuLancamentoService")

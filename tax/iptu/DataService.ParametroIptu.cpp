@@ -28,15 +28,17 @@ constexpr RTabelaDatada TabelasDatadas[] = {
     {"TB_FATOR_LOCALIZACAO_VALORES", "TB_FATOR_LOCALIZACAO_VALORES_PK", "ID_FATOR_LOCALIZACAO, VALOR_FATOR"},
     {"TB_FATOR_VALORES", "TB_FATOR_VALORES_PK", "ID_ITEM, VALOR_FATOR"},
     {"TB_SUBTIPOS_VALORES", "TB_SUBTIPOS_VALORES_PK", "FATOR, COD_COMBINACAO, VALOR"},
-    {"TB_IPTU_REGRA_ALIQUOTA", "TB_IPTU_REGRA_ALIQUOTA_PK", "ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, VALOR_VENAL_MAXIMO"},
-    {"TB_IPTU_REGRA_PARCELAS", "TB_IPTU_REGRA_PARCELAS_PK", "QTD_PARCELAS, VALOR_IPTU_MINIMO, VALOR_IPTU_MAXIMO"},
+    {"TB_IPTU_REGRA_ALIQUOTA", "TB_IPTU_REGRA_ALIQUOTA_PK",
+     "ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, VALOR_VENAL_MAXIMO"},
+    {"TB_IPTU_REGRA_PARCELAS", "TB_IPTU_REGRA_PARCELAS_PK",
+     "QTD_PARCELAS, VALOR_IPTU_MINIMO, VALOR_IPTU_MAXIMO"},
     {"TB_IPTU_REGRA_PREVIO", "TB_IPTU_REGRA_PREVIO_PK", "VALOR_IPTU1, VALOR_IPTU2"},
 };
 
 // The tables whose rows of the date go with the exercise, in the order of deletion.
-constexpr const char* TabelasExcluidas[] = {"TB_IPTU_REGRA_PREVIO", "TB_IPTU_REGRA_ALIQUOTA", "TB_IPTU_REGRA_PARCELAS",
-                                            "TB_SUBTIPOS_VALORES",  "TB_FATOR_LOCALIZACAO_VALORES",
-                                            "TB_FATOR_VALORES"};
+constexpr const char* TabelasExcluidas[] = {"TB_IPTU_REGRA_PREVIO",         "TB_IPTU_REGRA_ALIQUOTA",
+                                            "TB_IPTU_REGRA_PARCELAS",       "TB_SUBTIPOS_VALORES",
+                                            "TB_FATOR_LOCALIZACAO_VALORES", "TB_FATOR_VALORES"};
 
 // The initial values of the factor items, by item number from 1.
 struct RValoresIniciais {
@@ -72,9 +74,9 @@ const std::vector<RValoresIniciais>& ValoresIniciais() {
 }
 
 constexpr std::pair<const char*, const char*> FaixasPrevio[] = {
-    {"0.01", "10.00"},     {"10.01", "20.00"},   {"20.01", "30.00"},     {"30.01", "40.00"},
-    {"40.01", "50.00"},    {"50.01", "100.00"},  {"100.01", "150.00"},   {"150.01", "200.00"},
-    {"200.01", "300.00"},  {"300.01", "500.00"}, {"500.01", "1000.00"},  {"1000.01", "99999999.00"},
+    {"0.01", "10.00"},    {"10.01", "20.00"},   {"20.01", "30.00"},    {"30.01", "40.00"},
+    {"40.01", "50.00"},   {"50.01", "100.00"},  {"100.01", "150.00"},  {"150.01", "200.00"},
+    {"200.01", "300.00"}, {"300.01", "500.00"}, {"500.01", "1000.00"}, {"1000.01", "99999999.00"},
 };
 
 } // namespace
@@ -105,10 +107,13 @@ bool TParametroIptuService::ExisteDataExercicio(TDateTime data) {
     return Exists(typeid(TParametroIptu), TValue(data));
 }
 
-bool TParametroIptuService::ExisteExercicio() { return CountAll(typeid(TParametroIptu)) > 0; }
+bool TParametroIptuService::ExisteExercicio() {
+    return CountAll(typeid(TParametroIptu)) > 0;
+}
 
 bool TParametroIptuService::ExisteExercicioAberto() {
-    return Count(CreateCountCriteria(typeid(TParametroIptu)).Add(Linq().Eq("ExercicioEncerrado", TValue("N")))) > 0;
+    return Count(CreateCountCriteria(typeid(TParametroIptu))
+                     .Add(Linq().Eq("ExercicioEncerrado", TValue("N")))) > 0;
 }
 
 TDateTime TParametroIptuService::PegarUltimoExercício() {
@@ -143,7 +148,8 @@ void TParametroIptuService::ProcessarNovoExercicio(TDateTime data_exercicio, TDa
     novo->SetFormulaTip(TFuncoesCalculoIPTU::getFormulaPadrao("TIP"));
     novo->SetFormulaTlp(TFuncoesCalculoIPTU::getFormulaPadrao("TLP"));
     if (!CopiarDoExercicio.IsNull()) {
-        auto origem = Find(typeid(TParametroIptu), TValue(CopiarDoExercicio.AsDateTime())).As<TParametroIptu>();
+        auto origem =
+            Find(typeid(TParametroIptu), TValue(CopiarDoExercicio.AsDateTime())).As<TParametroIptu>();
         if (origem) {
             Refresh(TObjectRef::Of(origem));
             novo->SetValorM2Terreno(origem->ValorM2Terreno());
@@ -178,27 +184,29 @@ void TParametroIptuService::CopiarTabelasDatadas(TDateTime origem, TDateTime des
     auto& connection = *Connection();
     for (const RTabelaDatada& t : TabelasDatadas)
         Sql::Executar(connection,
-                      std::string("INSERT INTO ") + t.Tabela + " (ID, DATA, " + t.Colunas + ") SELECT GEN_ID(" +
-                          t.Gerador + ", 1), CAST(:DESTINO AS DATE), " + t.Colunas + " FROM " + t.Tabela +
-                          " WHERE DATA = :ORIGEM",
+                      std::string("INSERT INTO ") + t.Tabela + " (ID, DATA, " + t.Colunas +
+                          ") SELECT GEN_ID(" + t.Gerador + ", 1), CAST(:DESTINO AS DATE), " + t.Colunas +
+                          " FROM " + t.Tabela + " WHERE DATA = :ORIGEM",
                       {{"DESTINO", TValue(destino)}, {"ORIGEM", TValue(origem)}});
 }
 
 void TParametroIptuService::SemearExercicio(TDateTime data) {
     auto& connection = *Connection();
     const Sql::TParametros naData = {{"DATA", TValue(data)}};
-    const bool semFatoresLocalizacao = Sql::Inteiro(connection, "SELECT COUNT(*) FROM TB_FATOR_LOCALIZACAO") == 0;
+    const bool semFatoresLocalizacao =
+        Sql::Inteiro(connection, "SELECT COUNT(*) FROM TB_FATOR_LOCALIZACAO") == 0;
     if (semFatoresLocalizacao)
         for (const char* descricao : {"CENTRO", "ZONA RURAL"})
             Sql::Executar(connection,
                           "INSERT INTO TB_FATOR_LOCALIZACAO (ID_FATOR_LOCALIZACAO, DESCRICAO) "
                           "VALUES (GEN_ID(TB_FATOR_LOCALIZACAO_PK, 1), :DESCRICAO)",
                           {{"DESCRICAO", TValue(descricao)}});
-    Sql::Executar(connection,
-                  "INSERT INTO TB_FATOR_LOCALIZACAO_VALORES (ID, ID_FATOR_LOCALIZACAO, DATA) "
-                  "SELECT GEN_ID(TB_FATOR_LOCALIZACAO_VALORES_PK, 1), ID_FATOR_LOCALIZACAO, CAST(:DATA AS DATE) "
-                  "FROM TB_FATOR_LOCALIZACAO ORDER BY ID_FATOR_LOCALIZACAO",
-                  naData);
+    Sql::Executar(
+        connection,
+        "INSERT INTO TB_FATOR_LOCALIZACAO_VALORES (ID, ID_FATOR_LOCALIZACAO, DATA) "
+        "SELECT GEN_ID(TB_FATOR_LOCALIZACAO_VALORES_PK, 1), ID_FATOR_LOCALIZACAO, CAST(:DATA AS DATE) "
+        "FROM TB_FATOR_LOCALIZACAO ORDER BY ID_FATOR_LOCALIZACAO",
+        naData);
     if (semFatoresLocalizacao)
         for (const auto& [descricao, valor] : {std::pair{"CENTRO", "1.20"}, std::pair{"ZONA RURAL", "1.00"}})
             Sql::Executar(connection,
@@ -207,10 +215,11 @@ void TParametroIptuService::SemearExercicio(TDateTime data) {
                           {{"VALOR", TValue(TDecimal::Parse(valor))},
                            {"ID", TValue(std::stoi(Imoveis().getIdFatorLocalizacao(descricao)))},
                            {"DATA", TValue(data)}});
-    Sql::Executar(connection,
-                  "INSERT INTO TB_FATOR_VALORES (ID, ID_ITEM, DATA) SELECT GEN_ID(TB_FATOR_VALORES_PK, 1), ID_ITEM, "
-                  "CAST(:DATA AS DATE) FROM TI_FATOR_ITENS ORDER BY ID_ITEM",
-                  naData);
+    Sql::Executar(
+        connection,
+        "INSERT INTO TB_FATOR_VALORES (ID, ID_ITEM, DATA) SELECT GEN_ID(TB_FATOR_VALORES_PK, 1), ID_ITEM, "
+        "CAST(:DATA AS DATE) FROM TI_FATOR_ITENS ORDER BY ID_ITEM",
+        naData);
     InserirValoresIniciais(data);
     Sql::Executar(connection,
                   "INSERT INTO TB_SUBTIPOS_VALORES (ID, FATOR, COD_COMBINACAO, DATA) "
@@ -226,12 +235,15 @@ void TParametroIptuService::SemearExercicio(TDateTime data) {
                        {"DATA", TValue(data)}});
 }
 
-void TParametroIptuService::InserirValoresIniciaisFatoresTerrenoEdificacao() { InserirValoresIniciais(std::nullopt); }
+void TParametroIptuService::InserirValoresIniciaisFatoresTerrenoEdificacao() {
+    InserirValoresIniciais(std::nullopt);
+}
 
 void TParametroIptuService::InserirValoresIniciais(std::optional<TDateTime> data) {
     auto& connection = *Connection();
-    const std::string sql = std::string("UPDATE TB_FATOR_VALORES SET VALOR_FATOR = :VALOR WHERE ID_ITEM = :ITEM") +
-                            (data ? " AND DATA = :DATA" : "");
+    const std::string sql =
+        std::string("UPDATE TB_FATOR_VALORES SET VALOR_FATOR = :VALOR WHERE ID_ITEM = :ITEM") +
+        (data ? " AND DATA = :DATA" : "");
     for (const RValoresIniciais& fator : ValoresIniciais()) {
         for (std::size_t i = 0; i < fator.Valores.size(); ++i) {
             Sql::TParametros params = {
@@ -258,13 +270,15 @@ void TParametroIptuService::ExcluirExercicio(TDateTime data_exercicio) {
                                  " possui lotes de IPTU e não pode ser excluído.");
     const Sql::TParametros naData = {{"DATA", TValue(data_exercicio)}};
     if (Sql::Inteiro(*Connection(), "SELECT COUNT(*) FROM TB_FATOR_GLEBA WHERE DATA = :DATA", naData) > 0)
-        throw EBusinessException("O exercício " + exercicio +
-                                 " possui faixas de fator gleba, que não são excluídas com ele. Exclua as faixas "
-                                 "antes de excluir o exercício.");
+        throw EBusinessException(
+            "O exercício " + exercicio +
+            " possui faixas de fator gleba, que não são excluídas com ele. Exclua as faixas "
+            "antes de excluir o exercício.");
     Vantrel::Persistence::TTransactionGuard transacao(*this);
     for (const char* tabela : TabelasExcluidas)
         Sql::Executar(*Connection(), std::string("DELETE FROM ") + tabela + " WHERE DATA = :DATA", naData);
-    Sql::Executar(*Connection(), "DELETE FROM TB_PARAMETROS_IMOVEL_IPTU WHERE DATA_EXERCICIO = :DATA", naData);
+    Sql::Executar(*Connection(), "DELETE FROM TB_PARAMETROS_IMOVEL_IPTU WHERE DATA_EXERCICIO = :DATA",
+                  naData);
     transacao.Commit();
 }
 

@@ -1,5 +1,5 @@
-// The data service of the IPTU fiscal years: the questions about exercises, a new exercise copied from another or
-// seeded with initial values, and the deletion of an exercise with its dated rows.
+// The data service of the IPTU fiscal years: the questions about exercises, a new exercise copied from
+// another or seeded with initial values, and the deletion of an exercise with its dated rows.
 #pragma once
 #include <memory>
 #include <optional>
@@ -26,7 +26,8 @@ public:
     bool ExisteExercicioAberto() override;
     Zuv::Model::TDateTime PegarUltimoExercício() override;
     // Copies from the latest exercise when there is one, else seeds.
-    void ProcessarNovoExercicio(Zuv::Model::TDateTime data_exercicio, Zuv::Model::TDateTime data_referencia) override;
+    void ProcessarNovoExercicio(Zuv::Model::TDateTime data_exercicio,
+                                Zuv::Model::TDateTime data_referencia) override;
     // CopiarDoExercicio Null seeds the initial values; a date copies the settings, formulas and dated rows of
     // that exercise (due dates and the closed flag are never copied). One transaction: a failing statement
     // rolls the whole exercise back and is raised. A date already registered is refused.
@@ -49,6 +50,6 @@ private:
     void InserirValoresIniciais(std::optional<Zuv::Model::TDateTime> data);
 };
 
-}
+} // namespace Zuv::Iptu
 
 ZUV_DI_CLASS(Zuv::Iptu::TParametroIptuService, "DataService.ParametroIptu.TParametroIptuService")

@@ -20,9 +20,13 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-double ValueOr0(const Nullable<Platform::Rtl::TDecimal>& v) { return v.HasValue() ? v.Value().ToDouble() : 0.0; }
+double ValueOr0(const Nullable<Platform::Rtl::TDecimal>& v) {
+    return v.HasValue() ? v.Value().ToDouble() : 0.0;
+}
 
-std::int64_t Day(TDateTime d) { return static_cast<std::int64_t>(std::floor(d.Value())); }
+std::int64_t Day(TDateTime d) {
+    return static_cast<std::int64_t>(std::floor(d.Value()));
+}
 
 struct TFaixaAliquota {
     int IdItem;
@@ -30,9 +34,9 @@ struct TFaixaAliquota {
 };
 
 // The state the formulas of one thread share: the VVT, VVE and VVI results by exercise and property, the rate
-// bands of an exercise, and the nested formulas that compute VVT, VVE and VVI on demand. Keyed by thread, so that
-// a formula test on the main thread and a processing run never see each other's values, and by exercise, so that
-// values of one fiscal year never answer for another.
+// bands of an exercise, and the nested formulas that compute VVT, VVE and VVI on demand. Keyed by thread, so
+// that a formula test on the main thread and a processing run never see each other's values, and by exercise,
+// so that values of one fiscal year never answer for another.
 struct TSharedState {
     std::unique_ptr<std::unordered_map<std::string, std::unordered_map<std::int64_t, double>>> Cache;
     std::unique_ptr<std::vector<TFaixaAliquota>> Aliquotas;
@@ -50,8 +54,10 @@ struct TSharedState {
 thread_local TSharedState GShared;
 
 const char* const SFracaoIdeal =
-    "Quota que se atribui a cada unidade de um empreendimento imobiliário que corresponde ao coeficiente do direito ao "
-    "\rrespectivo condômino sobre o terreno e o conjunto arquitetônico. A fração ideal é expressa sob forma decimal ou "
+    "Quota que se atribui a cada unidade de um empreendimento imobiliário que corresponde ao coeficiente do "
+    "direito ao "
+    "\rrespectivo condômino sobre o terreno e o conjunto arquitetônico. A fração ideal é expressa sob forma "
+    "decimal ou "
     "ordinária. Diz-se também o quinhão ou porção sobre o qual recai a propriedade do condômino.";
 
 std::int64_t CacheKey(std::int64_t day, int id) {
@@ -60,36 +66,49 @@ std::int64_t CacheKey(std::int64_t day, int id) {
 
 void EnsureCache() {
     if (!GShared.Cache) {
-        GShared.Cache = std::make_unique<std::unordered_map<std::string, std::unordered_map<std::int64_t, double>>>();
-        for (const char* k : {"vvt", "vve", "vvi"}) (*GShared.Cache)[k];
+        GShared.Cache =
+            std::make_unique<std::unordered_map<std::string, std::unordered_map<std::int64_t, double>>>();
+        for (const char* k : {"vvt", "vve", "vvi"})
+            (*GShared.Cache)[k];
     }
 }
 
 const std::string& FormulaDoTipo(const TParametroIptu& p, const std::string& tipo) {
-    if (tipo == "vvt") return p.FormulaVvt();
-    if (tipo == "vve") return p.FormulaVve();
+    if (tipo == "vvt")
+        return p.FormulaVvt();
+    if (tipo == "vve")
+        return p.FormulaVve();
     return p.FormulaVvi();
 }
 
-}
+} // namespace
 
 // ---- TFormulaIPTU ----
 
 std::unique_ptr<TFormulaIPTU> TFormulaIPTU::FormulaFactory(const std::string& tipo, IDAOPtr DAO) {
     std::string t = Platform::Rtl::LowerCase(tipo);
-    if (t == "vvt") return std::make_unique<TFormulaIPTU_VVT>(std::move(DAO));
-    if (t == "vve") return std::make_unique<TFormulaIPTU_VVE>(std::move(DAO));
-    if (t == "vvi") return std::make_unique<TFormulaIPTU_VVI>(std::move(DAO));
-    if (t == "iptu") return std::make_unique<TFormulaIPTU_IPTU>(std::move(DAO));
-    if (t == "tcl") return std::make_unique<TFormulaTSU_TCL>(std::move(DAO));
-    if (t == "tcc") return std::make_unique<TFormulaTSU_TCC>(std::move(DAO));
-    if (t == "tip") return std::make_unique<TFormulaTSU_TIP>(std::move(DAO));
-    if (t == "tlp") return std::make_unique<TFormulaTSU_TLP>(std::move(DAO));
+    if (t == "vvt")
+        return std::make_unique<TFormulaIPTU_VVT>(std::move(DAO));
+    if (t == "vve")
+        return std::make_unique<TFormulaIPTU_VVE>(std::move(DAO));
+    if (t == "vvi")
+        return std::make_unique<TFormulaIPTU_VVI>(std::move(DAO));
+    if (t == "iptu")
+        return std::make_unique<TFormulaIPTU_IPTU>(std::move(DAO));
+    if (t == "tcl")
+        return std::make_unique<TFormulaTSU_TCL>(std::move(DAO));
+    if (t == "tcc")
+        return std::make_unique<TFormulaTSU_TCC>(std::move(DAO));
+    if (t == "tip")
+        return std::make_unique<TFormulaTSU_TIP>(std::move(DAO));
+    if (t == "tlp")
+        return std::make_unique<TFormulaTSU_TLP>(std::move(DAO));
     throw Platform::Rtl::Exception(SFormulaTipoNaoReconhecido);
 }
 
 TFormulaIPTU::TFormulaIPTU(IDAOPtr DAO) : FDAO(std::move(DAO)) {
-    if (!FDAO) FDAO = std::make_shared<Vantrel::Persistence::TGenericDAO<>>();
+    if (!FDAO)
+        FDAO = std::make_shared<Vantrel::Persistence::TGenericDAO<>>();
     fsScript.SetParent(&Platform::Script::TScript::GlobalUnit());
     // A formula is a short calculation; a run this long is a loop that does not end.
     fsScript.SetStepLimit(1'000'000);
@@ -99,8 +118,9 @@ TFormulaIPTU::TFormulaIPTU(IDAOPtr DAO) : FDAO(std::move(DAO)) {
     RegistrarFuncao("UFM_Valor", [this] { return ValorUFM(); });
     AdicionarEntrada("AREA_TERRENO", "Área total do terreno em metros quadrados.");
     AdicionarEntrada("AREA_UNIDADE", "Área edificada (construída) da unidade em metros quadrados.");
-    AdicionarEntrada("TESTADA_IMOVEL",
-                     "Testada do imóvel em metros. Testada é a linha que separa o lote do logradouro público.");
+    AdicionarEntrada(
+        "TESTADA_IMOVEL",
+        "Testada do imóvel em metros. Testada é a linha que separa o lote do logradouro público.");
     AdicionarEntrada("UFM_VALOR", "Valor em reais da UFM do município no presente exercício.");
     EnsureCache();
 }
@@ -118,7 +138,9 @@ void TFormulaIPTU::RegistrarVariavel(const std::string& name) {
     FItens.reset();
 }
 
-void TFormulaIPTU::setParametros(std::shared_ptr<TParametroIptu> Value) { FParametrosIPTU = std::move(Value); }
+void TFormulaIPTU::setParametros(std::shared_ptr<TParametroIptu> Value) {
+    FParametrosIPTU = std::move(Value);
+}
 
 void TFormulaIPTU::SetFormula(const std::string& text) {
     FFormula = text;
@@ -138,7 +160,9 @@ void TFormulaIPTU::SetFormula(const std::string& text) {
     fsScript.Compile();
 }
 
-const std::string& TFormulaIPTU::ErrorMsg() const { return fsScript.ErrorMsg(); }
+const std::string& TFormulaIPTU::ErrorMsg() const {
+    return fsScript.ErrorMsg();
+}
 
 bool TFormulaIPTU::Validar() {
     FItens.reset();
@@ -148,7 +172,8 @@ bool TFormulaIPTU::Validar() {
 double TFormulaIPTU::Calcular(int id_imovel) {
     auto imovel = FDAO->Find(typeid(TImovel), TValue(id_imovel)).As<TImovel>();
     FImovel = imovel;
-    if (!imovel) return 0;
+    if (!imovel)
+        return 0;
     return Calcular(imovel);
 }
 
@@ -160,12 +185,13 @@ double TFormulaIPTU::Calcular(const std::shared_ptr<TImovel>& imovel) {
         fsScript.SetVariable(FVariavel, TValue(0.0));
         fsScript.Execute();
         TValue v = fsScript.GetVariable(FVariavel);
-        if (v.IsNull()) return 0;
+        if (v.IsNull())
+            return 0;
         result = v.AsDouble();
     } catch (const Platform::Script::EScriptRuntimeError&) {
         return 0;
     } catch (const Platform::Script::EScriptError&) {
-        return 0;   // a text that did not compile
+        return 0; // a text that did not compile
     }
     std::string key = Platform::Rtl::LowerCase(FVariavel);
     if (imovel && FParametrosIPTU && (key == "vvt" || key == "vve" || key == "vvi")) {
@@ -186,28 +212,34 @@ std::string TFormulaIPTU::VariaveisEValores() {
         try {
             v = fsScript.GetVariable(item.Name);
         } catch (const Platform::Script::EScriptRuntimeError&) {
-            continue;   // a function with nothing to read (no property yet, a factor row without value)
+            continue; // a function with nothing to read (no property yet, a factor row without value)
         }
-        if (v.IsNull()) continue;
+        if (v.IsNull())
+            continue;
         out += item.Name + " = " + Platform::Script::VarToStr(v) + "\r";
     }
     return out;
 }
 
-void TFormulaIPTU::LiberarMemoria() { GShared.Cache.reset(); }
+void TFormulaIPTU::LiberarMemoria() {
+    GShared.Cache.reset();
+}
 
 const TImovel& TFormulaIPTU::Imovel() const {
-    if (!FImovel) throw EFormulaIPTU("Nenhum imóvel em cálculo");
+    if (!FImovel)
+        throw EFormulaIPTU("Nenhum imóvel em cálculo");
     return *FImovel;
 }
 
 const TParametroIptu& TFormulaIPTU::ParametrosIPTU() const {
-    if (!FParametrosIPTU) throw EFormulaIPTU("Os parâmetros do exercício não foram informados");
+    if (!FParametrosIPTU)
+        throw EFormulaIPTU("Os parâmetros do exercício não foram informados");
     return *FParametrosIPTU;
 }
 
 void TFormulaIPTU::LoadFatores() {
-    if (FListaFator) return;
+    if (FListaFator)
+        return;
     auto list = std::make_unique<std::vector<TFatorLinha>>();
     auto rows = FDAO->CreateCriteria(typeid(TFatorValor))
                     .Add(Linq().Eq("Data", TValue(ParametrosIPTU().DataExercicio())))
@@ -215,17 +247,20 @@ void TFormulaIPTU::LoadFatores() {
     for (const auto& r : rows) {
         auto f = r.As<TFatorValor>();
         TFatorLinha l{f->IdItem(), {}};
-        if (f->ValorFator().HasValue()) l.Valor = f->ValorFator().Value().ToDouble();
+        if (f->ValorFator().HasValue())
+            l.Valor = f->ValorFator().Value().ToDouble();
         list->push_back(l);
     }
     FListaFator = std::move(list);
 }
 
 double TFormulaIPTU::ValorFatorItem(const Nullable<int>& id_item) {
-    if (id_item.IsNull()) return 0;
+    if (id_item.IsNull())
+        return 0;
     LoadFatores();
     for (const auto& l : *FListaFator) {
-        if (l.Id != id_item.Value()) continue;
+        if (l.Id != id_item.Value())
+            continue;
         if (l.Valor.IsNull())
             throw EFormulaIPTU("O item de fator " + std::to_string(l.Id) + " não tem valor no exercício");
         return l.Valor.Value();
@@ -234,7 +269,8 @@ double TFormulaIPTU::ValorFatorItem(const Nullable<int>& id_item) {
 }
 
 double TFormulaIPTU::FatorGleba() {
-    if (Imovel().Gleba() != "S") return 1;
+    if (Imovel().Gleba() != "S")
+        return 1;
     if (!FListaFatorGleba) {
         auto list = std::make_unique<std::vector<TFaixaGleba>>();
         auto rows = FDAO->CreateCriteria(typeid(TFatorGleba))
@@ -250,13 +286,18 @@ double TFormulaIPTU::FatorGleba() {
     }
     double area = ValueOr0(Imovel().AreaTerreno());
     for (const auto& b : *FListaFatorGleba)
-        if (b.Minimo <= area && area <= b.Maximo) return b.Valor;
+        if (b.Minimo <= area && area <= b.Maximo)
+            return b.Valor;
     return 1;
 }
 
-void TFormulaIPTU::LiberarListaFatorGleba() { FListaFatorGleba.reset(); }
+void TFormulaIPTU::LiberarListaFatorGleba() {
+    FListaFatorGleba.reset();
+}
 
-double TFormulaIPTU::FracaoIdeal() { return TFuncoesCalculoIPTU::getFracaoIdeal(Imovel()); }
+double TFormulaIPTU::FracaoIdeal() {
+    return TFuncoesCalculoIPTU::getFracaoIdeal(Imovel());
+}
 
 double TFormulaIPTU::ValorUFM() {
     if (!(FValorUFM > 0)) {
@@ -272,12 +313,14 @@ double TFormulaIPTU::ValorEncadeado(const std::string& tipo) {
     EnsureCache();
     auto& cache = (*GShared.Cache)[tipo];
     std::int64_t key = CacheKey(Day(params.DataExercicio()), imovel.Id());
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
 
     auto& nested = tipo == "vvt" ? GShared.NestedVVT : tipo == "vve" ? GShared.NestedVVE : GShared.NestedVVI;
     // A nested formula of another exercise or of an edited text is made again.
-    if (nested && (!nested->Parametros() || Day(nested->Parametros()->DataExercicio()) != Day(params.DataExercicio()) ||
-                   nested->Formula() != FormulaDoTipo(params, tipo)))
+    if (nested &&
+        (!nested->Parametros() || Day(nested->Parametros()->DataExercicio()) != Day(params.DataExercicio()) ||
+         nested->Formula() != FormulaDoTipo(params, tipo)))
         nested.reset();
     if (!nested) {
         auto made = FormulaFactory(tipo, FDAO);
@@ -296,12 +339,16 @@ double TFormulaIPTU::ValorEncadeado(const std::string& tipo) {
 
 TFormulaIPTU_VVT::TFormulaIPTU_VVT(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
     AdicionarEntrada("VVT", "Variável obrigatória para retornar ao sistema o Valor Venal do Terreno.");
-    AdicionarEntrada("VALOR_M2_TERRENO", "Valor do metro quadrado do terreno. Esse valor pode ser expresso em reais "
-                                         "ou UFM, de acordo com legislação municipal.");
-    AdicionarEntrada("FATOR_LOCALIZACAO", "Fator de localização do imóvel, presente no cadastro imobiliário (BCI).");
-    AdicionarEntrada("TOPOGRAFIA",
-                     "Índice corretivo atribuído ao imóvel de acordo com suas características de relevo do solo.");
-    AdicionarEntrada("SITUACAO", "Índice corretivo atribuído ao imóvel correspondente à Situação do Terreno.");
+    AdicionarEntrada("VALOR_M2_TERRENO",
+                     "Valor do metro quadrado do terreno. Esse valor pode ser expresso em reais "
+                     "ou UFM, de acordo com legislação municipal.");
+    AdicionarEntrada("FATOR_LOCALIZACAO",
+                     "Fator de localização do imóvel, presente no cadastro imobiliário (BCI).");
+    AdicionarEntrada(
+        "TOPOGRAFIA",
+        "Índice corretivo atribuído ao imóvel de acordo com suas características de relevo do solo.");
+    AdicionarEntrada("SITUACAO",
+                     "Índice corretivo atribuído ao imóvel correspondente à Situação do Terreno.");
     AdicionarEntrada("PEDOLOGIA", "Índice corretivo atribuído ao imóvel correspondente às características de "
                                   "morfologia e classificação do solo.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
@@ -326,15 +373,18 @@ double TFormulaIPTU_VVT::FatorLocalizacao() {
         for (const auto& r : rows) {
             auto f = r.As<TFatorLocalizacaoValor>();
             TLocalizacao l{f->IdFatorLocalizacao(), {}};
-            if (f->ValorFator().HasValue()) l.Valor = f->ValorFator().Value().ToDouble();
+            if (f->ValorFator().HasValue())
+                l.Valor = f->ValorFator().Value().ToDouble();
             list->push_back(l);
         }
         FListaFatorLocalizacao = std::move(list);
     }
     for (const auto& l : *FListaFatorLocalizacao) {
-        if (l.Id != imovel.IdFatorLocalizacao()) continue;
+        if (l.Id != imovel.IdFatorLocalizacao())
+            continue;
         if (l.Valor.IsNull())
-            throw EFormulaIPTU("O fator de localização " + std::to_string(l.Id) + " não tem valor no exercício");
+            throw EFormulaIPTU("O fator de localização " + std::to_string(l.Id) +
+                               " não tem valor no exercício");
         return l.Valor.Value();
     }
     return 0;
@@ -342,12 +392,15 @@ double TFormulaIPTU_VVT::FatorLocalizacao() {
 
 TFormulaIPTU_VVE::TFormulaIPTU_VVE(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
     AdicionarEntrada("VVE", "Variável obrigatória para retornar ao sistema o Valor Venal da Edificação.");
-    AdicionarEntrada("VALOR_M2_EDIFICADO",
-                     "Valor do metro quadrado da área edificada conforme  a caracterização da edificação. Esse valor "
-                     "pode ser expresso em reais ou UFM, de acordo com legislação municipal.");
-    AdicionarEntrada("CATEGORIA", "Soma de pontos das informações da edificação: Revestimento externo, piso, forro, "
-                                  "cobertura, instalação sanitária, estrutura e instalação elétrica.");
-    AdicionarEntrada("SUBTIPO", "Índice corretivo atribuído ao imóvel de acordo com a sua posição e fachada.");
+    AdicionarEntrada(
+        "VALOR_M2_EDIFICADO",
+        "Valor do metro quadrado da área edificada conforme  a caracterização da edificação. Esse valor "
+        "pode ser expresso em reais ou UFM, de acordo com legislação municipal.");
+    AdicionarEntrada("CATEGORIA",
+                     "Soma de pontos das informações da edificação: Revestimento externo, piso, forro, "
+                     "cobertura, instalação sanitária, estrutura e instalação elétrica.");
+    AdicionarEntrada("SUBTIPO",
+                     "Índice corretivo atribuído ao imóvel de acordo com a sua posição e fachada.");
     AdicionarEntrada("CONSERVACAO",
                      "Índice corretivo atribuído ao imóvel construído, conforme seu estado de conservação.");
     RegistrarVariavel("vve");
@@ -374,8 +427,8 @@ double TFormulaIPTU_VVE::Subtipo() {
                                        item(imovel.FatorFachada()));
     if (auto it = FSubtipos.find(chave); it != FSubtipos.end())
         return it->second;
-    const double valor = TFuncoesCalculoIPTU::getValorSubtipo(imovel, "POS_FAC", ParametrosIPTU().DataExercicio(),
-                                                              FDAO->Connection());
+    const double valor = TFuncoesCalculoIPTU::getValorSubtipo(
+        imovel, "POS_FAC", ParametrosIPTU().DataExercicio(), FDAO->Connection());
     FSubtipos.emplace(chave, valor);
     return valor;
 }
@@ -398,9 +451,10 @@ TFormulaIPTU_IPTU::TFormulaIPTU_IPTU(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO))
     AdicionarEntrada("IPTU_VALOR", "Variável obrigatória para retornar ao sistema o valor do Imposto Predial "
                                    "Territorial Urbano (IPTU).");
     AdicionarEntrada("VVI", "Valor Venal do Imóvel.");
-    AdicionarEntrada("IPTU_ALIQUOTA",
-                     "Valor da Alíquota do IPTU de acordo com as configurações feitas nos parâmetros. Essa alíquota "
-                     "pode ser um valor fixo ou variar de acordo com faixa de VVI e características do imóvel.");
+    AdicionarEntrada(
+        "IPTU_ALIQUOTA",
+        "Valor da Alíquota do IPTU de acordo com as configurações feitas nos parâmetros. Essa alíquota "
+        "pode ser um valor fixo ou variar de acordo com faixa de VVI e características do imóvel.");
     AdicionarEntrada("FATOR_GLEBA", "Fator gleba do imóvel, presente no cadastro imobiliário (BCI).");
     RegistrarVariavel("iptu_valor");
     RegistrarFuncao("vvi", [this] { return ValorEncadeado("vvi"); });
@@ -408,11 +462,17 @@ TFormulaIPTU_IPTU::TFormulaIPTU_IPTU(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO))
     RegistrarFuncao("Fator_Gleba", [this] { return FatorGleba(); });
 }
 
-TFormulaIPTU_IPTU::~TFormulaIPTU_IPTU() { LiberarAliquotas(); }
+TFormulaIPTU_IPTU::~TFormulaIPTU_IPTU() {
+    LiberarAliquotas();
+}
 
-void TFormulaIPTU_IPTU::LiberarMemoria() { GShared.NestedVVI.reset(); }
+void TFormulaIPTU_IPTU::LiberarMemoria() {
+    GShared.NestedVVI.reset();
+}
 
-void TFormulaIPTU_IPTU::LiberarAliquotas() { GShared.Aliquotas.reset(); }
+void TFormulaIPTU_IPTU::LiberarAliquotas() {
+    GShared.Aliquotas.reset();
+}
 
 double TFormulaIPTU_IPTU::Aliquota() {
     const TParametroIptu& params = ParametrosIPTU();
@@ -433,36 +493,44 @@ double TFormulaIPTU_IPTU::Aliquota() {
     }
     const auto& faixas = *GShared.Aliquotas;
     const std::string& tipo = params.TipoAliquotaIptu();
-    if (tipo == "U") return faixas.empty() ? 0 : faixas.front().Aliquota;
-    if (tipo != "V" && tipo != "F") return 0;
+    if (tipo == "U")
+        return faixas.empty() ? 0 : faixas.front().Aliquota;
+    if (tipo != "V" && tipo != "F")
+        return 0;
 
     const Nullable<int>* item = nullptr;
     if (tipo == "F") {
         const TImovel& i = Imovel();
         static const std::pair<const char*, const Nullable<int>& (TImovel::*)() const> fatores[] = {
-            {"FT_OCU", &TImovel::FatorOcupacao},   {"FT_TOP", &TImovel::FatorTopografia},
+            {"FT_OCU", &TImovel::FatorOcupacao},        {"FT_TOP", &TImovel::FatorTopografia},
             {"FT_SIT", &TImovel::FatorSituacaoTerreno}, {"FT_PED", &TImovel::FatorPedologia},
-            {"FT_UTI", &TImovel::FatorUtilizacao}, {"FT_PAT", &TImovel::FatorPatrimonio},
-            {"FT_USO", &TImovel::FatorUsoImovel},  {"FT_LIM", &TImovel::FatorLimitacao},
+            {"FT_UTI", &TImovel::FatorUtilizacao},      {"FT_PAT", &TImovel::FatorPatrimonio},
+            {"FT_USO", &TImovel::FatorUsoImovel},       {"FT_LIM", &TImovel::FatorLimitacao},
         };
         const std::string codigo = params.FatorAliquotaIptu().ValueOrDefault("");
         for (const auto& [code, getter] : fatores)
-            if (codigo == code) item = &(i.*getter)();
-        if (!item) return 0;
-        if (item->IsNull()) throw EFormulaIPTU("O imóvel não tem item do fator " + codigo);
+            if (codigo == code)
+                item = &(i.*getter)();
+        if (!item)
+            return 0;
+        if (item->IsNull())
+            throw EFormulaIPTU("O imóvel não tem item do fator " + codigo);
     }
     double vvi = ValorEncadeado("vvi");
     // The list may have been made again by the nested evaluation.
     for (const auto& b : *GShared.Aliquotas) {
-        if (!(b.Minimo <= vvi && vvi <= b.Maximo)) continue;
-        if (item && b.IdItem != item->Value()) continue;
+        if (!(b.Minimo <= vvi && vvi <= b.Maximo))
+            continue;
+        if (item && b.IdItem != item->Value())
+            continue;
         return b.Aliquota;
     }
     return 0;
 }
 
 TFormulaTSU_TCL::TFormulaTSU_TCL(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada("TCL_VALOR", "Variável obrigatória para retornar ao sistema o valor da Taxa de Coleta de Lixo.");
+    AdicionarEntrada("TCL_VALOR",
+                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Coleta de Lixo.");
     AdicionarEntrada("TCL_ALIQUOTA", "Valor da Alíquota do TCL de acordo com a utilização do terreno.");
     AdicionarEntrada("AREA_TOTAL_EDIFICACAO", "Área total da edificação em metros quadrados.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
@@ -473,8 +541,9 @@ TFormulaTSU_TCL::TFormulaTSU_TCL(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
 }
 
 TFormulaTSU_TCC::TFormulaTSU_TCC(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada("TCC_VALOR",
-                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Conservação de Calçamento.");
+    AdicionarEntrada(
+        "TCC_VALOR",
+        "Variável obrigatória para retornar ao sistema o valor da Taxa de Conservação de Calçamento.");
     AdicionarEntrada("TCC_TESTADA", "Testada servida por conservação de calçamento.");
     AdicionarEntrada("TCC_ALIQUOTA", "Valor da Alíquota do TCC.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
@@ -485,7 +554,8 @@ TFormulaTSU_TCC::TFormulaTSU_TCC(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
 }
 
 TFormulaTSU_TIP::TFormulaTSU_TIP(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada("TIP_VALOR", "Variável obrigatória para retornar ao sistema o valor da Taxa de Iluminação Pública.");
+    AdicionarEntrada("TIP_VALOR",
+                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Iluminação Pública.");
     AdicionarEntrada("TIP_TESTADA", "Testada servida por iluminação pública.");
     AdicionarEntrada("TIP_ALIQUOTA", "Valor da Alíquota do TIP.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
@@ -496,7 +566,8 @@ TFormulaTSU_TIP::TFormulaTSU_TIP(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
 }
 
 TFormulaTSU_TLP::TFormulaTSU_TLP(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada("TLP_VALOR", "Variável obrigatória para retornar ao sistema o valor da Taxa de Limpeza Pública.");
+    AdicionarEntrada("TLP_VALOR",
+                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Limpeza Pública.");
     AdicionarEntrada("TLP_TESTADA", "Testada servida por limpeza pública.");
     AdicionarEntrada("TLP_ALIQUOTA", "Valor da Alíquota do TLP.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
@@ -506,4 +577,4 @@ TFormulaTSU_TLP::TFormulaTSU_TLP(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
     RegistrarFuncao("tlp_aliquota", [this] { return ValueOr0(ParametrosIPTU().ValorTlp()); });
 }
 
-}
+} // namespace Zuv::Iptu

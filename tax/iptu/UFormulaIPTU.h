@@ -1,5 +1,5 @@
-// The IPTU formula engine: one script formula of a fiscal year (VVT, VVE, VVI, IPTU and the four fees), checked,
-// evaluated for one property, with the record of the values it used.
+// The IPTU formula engine: one script formula of a fiscal year (VVT, VVE, VVI, IPTU and the four fees),
+// checked, evaluated for one property, with the record of the values it used.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -14,7 +14,7 @@
 namespace Zuv::Model {
 class TImovel;
 class TParametroIptu;
-}
+} // namespace Zuv::Model
 
 namespace Zuv::Iptu {
 
@@ -104,7 +104,7 @@ private:
     std::map<std::string, std::string> FDicionario;
     std::unique_ptr<std::vector<TFatorLinha>> FListaFator;
     std::unique_ptr<std::vector<TFaixaGleba>> FListaFatorGleba;
-    std::unique_ptr<std::vector<Platform::Script::TScriptItem>> FItens;   // the script's names, listed once
+    std::unique_ptr<std::vector<Platform::Script::TScriptItem>> FItens; // the script's names, listed once
 };
 
 class TFormulaIPTU_VVT : public TFormulaIPTU {
@@ -123,9 +123,9 @@ private:
 class TFormulaIPTU_VVE : public TFormulaIPTU {
 public:
     explicit TFormulaIPTU_VVE(IDAOPtr DAO);
-    // A processing run reads a property just before it computes it, so the subtype value, which depends only on
-    // the property's position and facade items, is asked of the database once per pair of items for the run.
-    // Off by default: a formula evaluated for a property held in memory asks the stored row each time.
+    // A processing run reads a property just before it computes it, so the subtype value, which depends only
+    // on the property's position and facade items, is asked of the database once per pair of items for the
+    // run. Off by default: a formula evaluated for a property held in memory asks the stored row each time.
     void setSubtiposPorItens(bool AValue) { FSubtiposPorItens = AValue; }
 
 private:
@@ -175,4 +175,4 @@ public:
     explicit TFormulaTSU_TLP(IDAOPtr DAO);
 };
 
-}
+} // namespace Zuv::Iptu

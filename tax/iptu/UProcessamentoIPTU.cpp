@@ -34,9 +34,13 @@ using M = TProcessadorTipoMensagem;
 
 namespace {
 
-TDecimal Ou0(const Nullable<TDecimal>& AValor) { return AValor.HasValue() ? AValor.Value() : TDecimal(0); }
+TDecimal Ou0(const Nullable<TDecimal>& AValor) {
+    return AValor.HasValue() ? AValor.Value() : TDecimal(0);
+}
 
-std::string Mensagem(const std::exception& e) { return TIptuShell::MensagemErro(e); }
+std::string Mensagem(const std::exception& e) {
+    return TIptuShell::MensagemErro(e);
+}
 
 // The threads that run, kept until their run-ended signal was delivered on the main thread.
 std::mutex GRodandoLock;
@@ -46,9 +50,13 @@ std::vector<std::shared_ptr<TThreadIPTU>> GRodando;
 
 // ---- amounts ----
 
-TDecimal TValoresIPTU::Arredondar(const TDecimal& AValor) { return AValor.Round(2, TRoundingMode::HalfEven); }
+TDecimal TValoresIPTU::Arredondar(const TDecimal& AValor) {
+    return AValor.Round(2, TRoundingMode::HalfEven);
+}
 
-TDecimal TValoresIPTU::Truncar(const TDecimal& AValor) { return AValor.Trunc(2); }
+TDecimal TValoresIPTU::Truncar(const TDecimal& AValor) {
+    return AValor.Trunc(2);
+}
 
 TDecimal TValoresIPTU::DeReal(double AValor) {
     // Eight digits hold the decimal a formula's arithmetic stands for (203.9944 and not 203.99439999...); the
@@ -60,8 +68,9 @@ TDecimal TValoresIPTU::IptuComMinimo(const TDecimal& AOriginal, const TDecimal& 
     return AMinimo > AOriginal ? Truncar(AMinimo) : AOriginal;
 }
 
-TDecimal TValoresIPTU::Total(const TDecimal& AIptu, const TDecimal& ATcl, const TDecimal& ATcc, const TDecimal& ATip,
-                             const TDecimal& ATlp, const TDecimal& AVvi, bool AIsentoIptu, bool AIsentoTsu) {
+TDecimal TValoresIPTU::Total(const TDecimal& AIptu, const TDecimal& ATcl, const TDecimal& ATcc,
+                             const TDecimal& ATip, const TDecimal& ATlp, const TDecimal& AVvi,
+                             bool AIsentoIptu, bool AIsentoTsu) {
     const TDecimal taxas = ATcl + ATcc + ATip + ATlp;
     if ((AIsentoIptu && AIsentoTsu) || (AIptu.IsZero() && AVvi.Sign() > 0))
         return TDecimal(0);
@@ -74,7 +83,8 @@ TDecimal TValoresIPTU::Total(const TDecimal& AIptu, const TDecimal& ATcl, const 
 
 TValoresIPTU::RCotas TValoresIPTU::Cotas(const TDecimal& AValor, int n, const TDecimal& ADesconto) {
     RCotas cotas;
-    cotas.Unica = Arredondar(AValor * (TDecimal(100) - ADesconto).Divide(TDecimal(100), 10, TRoundingMode::HalfEven));
+    cotas.Unica =
+        Arredondar(AValor * (TDecimal(100) - ADesconto).Divide(TDecimal(100), 10, TRoundingMode::HalfEven));
     if (n > 0) {
         // Cut on the cents as integers, so no binary or intermediate rounding moves the last cent.
         const TDecimal centavos = AValor.Rescale(2, TRoundingMode::HalfEven);
@@ -87,9 +97,9 @@ TValoresIPTU::RCotas TValoresIPTU::Cotas(const TDecimal& AValor, int n, const TD
 // ---- the shared part ----
 
 // Notifications sent in order and run on the main thread while the thread goes on. One call to run them is
-// posted at a time; it runs those pending when it starts, and those sent meanwhile get a call of their own, so
-// that the main loop handles what else it has in between (a click on the cancel button). The thread waits for
-// them only where a run must see a Cancelar made in one.
+// posted at a time; it runs those pending when it starts, and those sent meanwhile get a call of their own,
+// so that the main loop handles what else it has in between (a click on the cancel button). The thread waits
+// for them only where a run must see a Cancelar made in one.
 struct TThreadIPTU::TCanal {
     struct RNotificacao {
         TProcessadorTipoMensagem Tipo;
@@ -123,7 +133,8 @@ struct TThreadIPTU::TCanal {
     // On the main thread, or at once on the thread without a main loop.
     static void Entregar(const std::shared_ptr<TCanal>& ACanal) {
         auto& c = *ACanal;
-        const bool emLaco = !Platform::Rtl::TThread::IsMainThread() || !Platform::Rtl::TMainThreadDispatcher::Installed();
+        const bool emLaco =
+            !Platform::Rtl::TThread::IsMainThread() || !Platform::Rtl::TMainThreadDispatcher::Installed();
         std::vector<RNotificacao> itens;
         for (;;) {
             {
@@ -185,7 +196,7 @@ struct TThreadIPTU::TCanal {
     std::condition_variable Chegaram;
     std::vector<RNotificacao> Pendentes;
     std::uint64_t Enviadas = 0, Entregues = 0;
-    bool Postado = false;   // a call to run them is posted and has not finished
+    bool Postado = false; // a call to run them is posted and has not finished
     std::exception_ptr Erro;
 };
 
@@ -199,8 +210,9 @@ TThreadIPTU::~TThreadIPTU() {
 }
 
 void TThreadIPTU::setNotifyProc(TProcIPTUNotify ProcIPTUNotify, TEntregaNotificacao AEntrega) {
-    FCanal = AEntrega == TEntregaNotificacao::EmOrdem && ProcIPTUNotify ? std::make_shared<TCanal>(ProcIPTUNotify)
-                                                                          : nullptr;
+    FCanal = AEntrega == TEntregaNotificacao::EmOrdem && ProcIPTUNotify
+                 ? std::make_shared<TCanal>(ProcIPTUNotify)
+                 : nullptr;
     FProcIPTUNotify = std::move(ProcIPTUNotify);
 }
 
@@ -214,9 +226,13 @@ void TThreadIPTU::AguardarPosicaoAnterior() {
         TCanal::Aguardar(FCanal, FMarcoNotificacoes);
 }
 
-void TThreadIPTU::setTerminoProc(TProcIPTUTermino ProcTermino) { FProcTermino = std::move(ProcTermino); }
+void TThreadIPTU::setTerminoProc(TProcIPTUTermino ProcTermino) {
+    FProcTermino = std::move(ProcTermino);
+}
 
-void TThreadIPTU::Cancelar() { FProcessando = false; }
+void TThreadIPTU::Cancelar() {
+    FProcessando = false;
+}
 
 void TThreadIPTU::Iniciar() {
     std::vector<std::shared_ptr<TThreadIPTU>> terminados;
@@ -310,11 +326,12 @@ void TThreadIPTU::NotificationInterceptor(TProcessadorTipoMensagem tipo, int lan
     if (FCanal) {
         // The thread goes on changing its assessment, so the receiver gets the values of now.
         // An assessment's outcome (its notices, validation and errors at position 0) goes with what follows.
-        const bool resultado = lancamento && lancamento_atual == 0 &&
-                               (tipo == M::pmValidado || tipo == M::pmErroLancamento);
+        const bool resultado =
+            lancamento && lancamento_atual == 0 && (tipo == M::pmValidado || tipo == M::pmErroLancamento);
         TCanal::Enviar(FCanal,
                        {tipo, lancamento_atual, mensagem,
-                        lancamento ? std::make_shared<TIptuLancamento>(*lancamento) : nullptr, total_lancamentos},
+                        lancamento ? std::make_shared<TIptuLancamento>(*lancamento) : nullptr,
+                        total_lancamentos},
                        !resultado);
         if (tipo == M::pmProcessandoLancamento && lancamento_atual > 0)
             FMarcoNotificacoes = FCanal->EnviadasAteAgora();
@@ -344,8 +361,8 @@ void TThreadIPTU::CarregarComum() {
 }
 
 std::vector<int> TThreadIPTU::SelecionarLancamentos(bool ASomenteProcessados) {
-    // Read in pages of keys, each query closed before the next: a result set keeps every row it has read, which
-    // for a whole batch would be the largest thing the run holds.
+    // Read in pages of keys, each query closed before the next: a result set keeps every row it has read,
+    // which for a whole batch would be the largest thing the run holds.
     constexpr int pagina = 1000;
     const std::string sql = std::string("SELECT FIRST ") + std::to_string(pagina) +
                             " ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE " +
@@ -355,34 +372,37 @@ std::vector<int> TThreadIPTU::SelecionarLancamentos(bool ASomenteProcessados) {
     const int id = FIdLancamento != 0 ? FIdLancamento : FIdLote;
     std::vector<int> ids;
     for (std::size_t lidos = pagina; lidos == pagina;) {
-        const auto valores = Sql::Coluna(*FConnection, sql,
-                                         {{"ID", TValue(id)}, {"ULTIMO", TValue(ids.empty() ? 0 : ids.back())}});
+        const auto valores = Sql::Coluna(
+            *FConnection, sql, {{"ID", TValue(id)}, {"ULTIMO", TValue(ids.empty() ? 0 : ids.back())}});
         lidos = valores.size();
         for (const TValue& v : valores)
             ids.push_back(v.AsInteger());
     }
     if (FIdLancamento != 0 && ids.empty() &&
         !FLancamentoDAO->Exists(typeid(TIptuLancamento), TValue(FIdLancamento)))
-        throw EBusinessException("O lançamento de IPTU " + std::to_string(FIdLancamento) + " não está cadastrado.");
+        throw EBusinessException("O lançamento de IPTU " + std::to_string(FIdLancamento) +
+                                 " não está cadastrado.");
     return ids;
 }
 
 bool TThreadIPTU::ReservarLancamento(int AIdLancamento, const std::string& AStatus) {
     return Sql::Executar(*FConnection,
-                         "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = STATUS WHERE ID_LANCAMENTO = :ID AND STATUS = :STATUS",
+                         "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = STATUS WHERE ID_LANCAMENTO = :ID AND "
+                         "STATUS = :STATUS",
                          {{"ID", TValue(AIdLancamento)}, {"STATUS", TValue(AStatus)}}) == 1;
 }
 
 void TThreadIPTU::ValidarReceitas() {
     const std::pair<const Nullable<int>& (TParametro::*)() const, const char*> receitas[] = {
-        {&TParametro::IdReceitaIptu, "IPTU"}, {&TParametro::IdReceitaTcl, "TCL"}, {&TParametro::IdReceitaTcc, "TCC"},
-        {&TParametro::IdReceitaTip, "TIP"},   {&TParametro::IdReceitaTlp, "TLP"},
+        {&TParametro::IdReceitaIptu, "IPTU"}, {&TParametro::IdReceitaTcl, "TCL"},
+        {&TParametro::IdReceitaTcc, "TCC"},   {&TParametro::IdReceitaTip, "TIP"},
+        {&TParametro::IdReceitaTlp, "TLP"},
     };
     for (const auto& [receita, nome] : receitas)
         if (((*FParametros).*receita)().IsNull())
-            NotificationInterceptor(M::pmErroParametro, 0,
-                                    std::string("Receita de ") + nome + " não definida nos parâmetros da empresa.",
-                                    nullptr, 0);
+            NotificationInterceptor(
+                M::pmErroParametro, 0,
+                std::string("Receita de ") + nome + " não definida nos parâmetros da empresa.", nullptr, 0);
 }
 
 int TThreadIPTU::QtdParcelas(const TDecimal& AValor) {
@@ -403,7 +423,9 @@ int TThreadIPTU::QtdParcelas(const TDecimal& AValor) {
     return 0;
 }
 
-std::string TThreadIPTU::FormatarId(int AId) const { return Platform::Rtl::FormatFloat("#,0", TDecimal(AId)); }
+std::string TThreadIPTU::FormatarId(int AId) const {
+    return Platform::Rtl::FormatFloat("#,0", TDecimal(AId));
+}
 
 void TThreadIPTU::LimparGerenciadores(const std::vector<std::type_index>& AManter) {
     if (AManter.empty())
@@ -449,8 +471,8 @@ void TProcessadorIPTU::CarregarParametros() {
     CarregarComum();
     FImovelService = std::make_shared<TImovelService>(FDAO);
     const std::pair<std::unique_ptr<TFormulaIPTU>*, const char*> formulas[] = {
-        {&Formula_VVT, "vvt"},   {&Formula_VVE, "vve"}, {&Formula_VVI, "vvi"}, {&Formula_IPTU, "iptu"},
-        {&Formula_TCL, "tcl"},   {&Formula_TCC, "tcc"}, {&Formula_TLP, "tlp"}, {&Formula_TIP, "tip"},
+        {&Formula_VVT, "vvt"}, {&Formula_VVE, "vve"}, {&Formula_VVI, "vvi"}, {&Formula_IPTU, "iptu"},
+        {&Formula_TCL, "tcl"}, {&Formula_TCC, "tcc"}, {&Formula_TLP, "tlp"}, {&Formula_TIP, "tip"},
     };
     const std::string* textos[] = {&FParametrosIPTU->FormulaVvt(), &FParametrosIPTU->FormulaVve(),
                                    &FParametrosIPTU->FormulaVvi(), &FParametrosIPTU->FormulaIptu(),
@@ -470,18 +492,18 @@ void TProcessadorIPTU::CarregarParametros() {
 void TProcessadorIPTU::ValidarParametros() {
     ValidarReceitas();
     if (FParametrosIPTU->ValorMinimoIptu().IsNull())
-        NotificationInterceptor(M::pmErroParametro, 0, "Valor mínimo do IPTU não definido nos parâmetros do exercício.",
-                                nullptr, 0);
+        NotificationInterceptor(M::pmErroParametro, 0,
+                                "Valor mínimo do IPTU não definido nos parâmetros do exercício.", nullptr, 0);
     const std::pair<TFormulaIPTU*, const char*> formulas[] = {
-        {Formula_VVT.get(), "VVT"},  {Formula_VVE.get(), "VVE"}, {Formula_VVI.get(), "VVI"},
+        {Formula_VVT.get(), "VVT"},   {Formula_VVE.get(), "VVE"}, {Formula_VVI.get(), "VVI"},
         {Formula_IPTU.get(), "IPTU"}, {Formula_TCL.get(), "TCL"}, {Formula_TCC.get(), "TCC"},
         {Formula_TIP.get(), "TIP"},   {Formula_TLP.get(), "TLP"},
     };
     for (const auto& [formula, nome] : formulas)
         if (!formula->Validar())
             NotificationInterceptor(M::pmErroParametro, 0,
-                                    std::string("Fórmula de ") + nome + " inválida: " + formula->ErrorMsg(), nullptr,
-                                    0);
+                                    std::string("Fórmula de ") + nome + " inválida: " + formula->ErrorMsg(),
+                                    nullptr, 0);
 }
 
 void TProcessadorIPTU::Executar() {
@@ -501,14 +523,14 @@ void TProcessadorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
-            // The notifications up to the last assessment's position have run: a Cancelar in that one stops the
-            // run here, one in those after it at the next assessment.
+            // The notifications up to the last assessment's position have run: a Cancelar in that one stops
+            // the run here, one in those after it at the next assessment.
             AguardarPosicaoAnterior();
             if (!FProcessando)
                 break;
             if (lancamento && lancamento->Status() != "C" && lancamento->Status() != "E") {
-                NotificationInterceptor(M::pmProcessandoLancamento, i, "Processando lançamento " + FormatarId(id),
-                                        lancamento, total);
+                NotificationInterceptor(M::pmProcessandoLancamento, i,
+                                        "Processando lançamento " + FormatarId(id), lancamento, total);
                 FContadorErrosPorLancamento = 0;
                 Vantrel::Persistence::TTransactionGuard transacao(*FLancamentoDAO);
                 try {
@@ -527,8 +549,8 @@ void TProcessadorIPTU::Executar() {
                     transacao.Rollback();
                     FProcessando = false;
                     NotificationInterceptor(M::pmErroLancamento, i,
-                                            "Erro no Processamento do lançamento " + std::to_string(id) + "\r" +
-                                                Mensagem(e),
+                                            "Erro no Processamento do lançamento " + std::to_string(id) +
+                                                "\r" + Mensagem(e),
                                             lancamento, total);
                 }
             }
@@ -562,13 +584,15 @@ void TProcessadorIPTU::ProcessarLancamento(const std::shared_ptr<TIptuLancamento
         l.SetIsentoIptu(std::string(imovel->FatorIsentoIptu().Value() == FIdItemIsentoIptu ? "S" : "N"));
         l.SetIsentoTsu(std::string(imovel->FatorIsentoTsu().Value() == FIdItemIsentoTsu ? "S" : "N"));
         CalcularLancamento(l, imovel);
-        const TDecimal soma =
-            Ou0(l.IptuValor()) + Ou0(l.TclValor()) + Ou0(l.TccValor()) + Ou0(l.TipValor()) + Ou0(l.TlpValor());
+        const TDecimal soma = Ou0(l.IptuValor()) + Ou0(l.TclValor()) + Ou0(l.TccValor()) + Ou0(l.TipValor()) +
+                              Ou0(l.TlpValor());
         l.SetQtdParcelas(QtdParcelas(soma));
         if (Ou0(l.IptuValorTotal()) <= FParametrosIPTU->ValorMinimoIptu().Value())
             l.SetQtdParcelas(0);
 
-        auto aviso = [&](const char* texto) { NotificationInterceptor(M::pmErroLancamento, 0, texto, lancamento, 0); };
+        auto aviso = [&](const char* texto) {
+            NotificationInterceptor(M::pmErroLancamento, 0, texto, lancamento, 0);
+        };
         const bool ocupacaoItem1 =
             imovel->FatorOcupacao().HasValue() && imovel->FatorOcupacao().Value() == FIdItemOcupacao;
         if (Ou0(l.VvtValor()).IsZero())
@@ -658,7 +682,8 @@ void TEmissorIPTU::CarregarParametros() {
 
 void TEmissorIPTU::ValidarParametros() {
     ValidarReceitas();
-    const int maximo = TFuncoesCalculoIPTU::getQtdMaximaParcelas(FParametrosIPTU->DataExercicio(), FConnection);
+    const int maximo =
+        TFuncoesCalculoIPTU::getQtdMaximaParcelas(FParametrosIPTU->DataExercicio(), FConnection);
     const Nullable<TDateTime>* datas[] = {&FParametrosIPTU->DataVencimento1aParcela(),
                                           &FParametrosIPTU->DataVencimento2aParcela(),
                                           &FParametrosIPTU->DataVencimento3aParcela()};
@@ -670,7 +695,8 @@ void TEmissorIPTU::ValidarParametros() {
                                     nullptr, 0);
     if (FParametrosIPTU->DescontoCotaUnica().IsNull())
         NotificationInterceptor(M::pmErroParametro, 0,
-                                "Desconto da cota única não definido nos parâmetros do exercício.", nullptr, 0);
+                                "Desconto da cota única não definido nos parâmetros do exercício.", nullptr,
+                                0);
 }
 
 void TEmissorIPTU::Executar() {
@@ -686,14 +712,14 @@ void TEmissorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
-            // The notifications up to the last assessment's position have run: a Cancelar in that one stops the
-            // run here, one in those after it at the next assessment.
+            // The notifications up to the last assessment's position have run: a Cancelar in that one stops
+            // the run here, one in those after it at the next assessment.
             AguardarPosicaoAnterior();
             if (!FProcessando)
                 break;
             if (lancamento) {
-                NotificationInterceptor(M::pmProcessandoLancamento, i, "Emitindo lançamento " + FormatarId(id),
-                                        lancamento, total);
+                NotificationInterceptor(M::pmProcessandoLancamento, i,
+                                        "Emitindo lançamento " + FormatarId(id), lancamento, total);
                 FContadorErrosPorLancamento = 0;
                 try {
                     EmitirLancamento(lancamento, i, total);
@@ -704,8 +730,7 @@ void TEmissorIPTU::Executar() {
             }
             // The slip type, the revenues and their collection agreements (with their banks) are the same for
             // every assessment: they stay managed for the run instead of being read again for each one.
-            LimparGerenciadores(
-                {typeid(TDamTipo), typeid(TReceita), typeid(TConvenio), typeid(TBanco)});
+            LimparGerenciadores({typeid(TDamTipo), typeid(TReceita), typeid(TConvenio), typeid(TBanco)});
             if (!FProcessando)
                 break;
         }
@@ -718,11 +743,13 @@ void TEmissorIPTU::Executar() {
         NotificationInterceptor(M::pmProcessamentoCancelado, 0, "", nullptr, 0);
 }
 
-bool TEmissorIPTU::EmitirLancamento(const std::shared_ptr<TIptuLancamento>& lancamento, int posicao, int total) {
+bool TEmissorIPTU::EmitirLancamento(const std::shared_ptr<TIptuLancamento>& lancamento, int posicao,
+                                    int total) {
     Vantrel::Persistence::TTransactionGuard transacao(*FLancamentoDAO);
     try {
         auto& l = *lancamento;
-        // Two stations never issue one assessment: the row must still be "P", and stays held until the commit.
+        // Two stations never issue one assessment: the row must still be "P", and stays held until the
+        // commit.
         if (l.Status() != "P" || !ReservarLancamento(l.IdLancamento(), "P")) {
             transacao.Rollback();
             NotificationInterceptor(M::pmErroLancamento, posicao,
@@ -731,8 +758,8 @@ bool TEmissorIPTU::EmitirLancamento(const std::shared_ptr<TIptuLancamento>& lanc
                                     lancamento, total);
             return false;
         }
-        const TDecimal soma =
-            Ou0(l.IptuValor()) + Ou0(l.TclValor()) + Ou0(l.TccValor()) + Ou0(l.TipValor()) + Ou0(l.TlpValor());
+        const TDecimal soma = Ou0(l.IptuValor()) + Ou0(l.TclValor()) + Ou0(l.TccValor()) + Ou0(l.TipValor()) +
+                              Ou0(l.TlpValor());
         if (l.QtdParcelas().ValueOrDefault(0) == 0)
             l.SetQtdParcelas(QtdParcelas(soma));
         if (FParametrosIPTU->ValorMinimoIptu().HasValue() &&
@@ -777,10 +804,11 @@ void TEmissorIPTU::GerarDAMs(TIptuLancamento& l) {
                                  std::to_string(l.IdLancamento()) + " não está cadastrado.");
     std::shared_ptr<TContribuinte> contribuinte;
     if (l.IdContribuinte().HasValue())
-        contribuinte =
-            FLancamentoDAO->Find(typeid(TContribuinte), TValue(l.IdContribuinte().Value())).As<TContribuinte>();
-    const Nullable<TDateTime> vencimentos[4] = {FLote->DataVencimentoCotaUnica(), FLote->DataVencimento1aParcela(),
-                                                FLote->DataVencimento2aParcela(), FLote->DataVencimento3aParcela()};
+        contribuinte = FLancamentoDAO->Find(typeid(TContribuinte), TValue(l.IdContribuinte().Value()))
+                           .As<TContribuinte>();
+    const Nullable<TDateTime> vencimentos[4] = {
+        FLote->DataVencimentoCotaUnica(), FLote->DataVencimento1aParcela(), FLote->DataVencimento2aParcela(),
+        FLote->DataVencimento3aParcela()};
 
     Vantrel::Persistence::TTransactionGuard transacao(*FLancamentoDAO);
     for (int p = 0; p <= n; ++p) {
@@ -804,24 +832,25 @@ void TEmissorIPTU::GerarDAMs(TIptuLancamento& l) {
             ((*dam).*setValor)(valor);
             soma += valor;
         };
-        linha(0, &TDam::SetRec1Id, &TDam::SetRec1TipoValor, &TDam::SetRec1BaseCalculo, &TDam::SetRec1Referencia,
-              &TDam::SetRec1Valor);
-        linha(1, &TDam::SetRec2Id, &TDam::SetRec2TipoValor, &TDam::SetRec2BaseCalculo, &TDam::SetRec2Referencia,
-              &TDam::SetRec2Valor);
-        linha(2, &TDam::SetRec3Id, &TDam::SetRec3TipoValor, &TDam::SetRec3BaseCalculo, &TDam::SetRec3Referencia,
-              &TDam::SetRec3Valor);
-        linha(3, &TDam::SetRec4Id, &TDam::SetRec4TipoValor, &TDam::SetRec4BaseCalculo, &TDam::SetRec4Referencia,
-              &TDam::SetRec4Valor);
-        linha(4, &TDam::SetRec5Id, &TDam::SetRec5TipoValor, &TDam::SetRec5BaseCalculo, &TDam::SetRec5Referencia,
-              &TDam::SetRec5Valor);
+        linha(0, &TDam::SetRec1Id, &TDam::SetRec1TipoValor, &TDam::SetRec1BaseCalculo,
+              &TDam::SetRec1Referencia, &TDam::SetRec1Valor);
+        linha(1, &TDam::SetRec2Id, &TDam::SetRec2TipoValor, &TDam::SetRec2BaseCalculo,
+              &TDam::SetRec2Referencia, &TDam::SetRec2Valor);
+        linha(2, &TDam::SetRec3Id, &TDam::SetRec3TipoValor, &TDam::SetRec3BaseCalculo,
+              &TDam::SetRec3Referencia, &TDam::SetRec3Valor);
+        linha(3, &TDam::SetRec4Id, &TDam::SetRec4TipoValor, &TDam::SetRec4BaseCalculo,
+              &TDam::SetRec4Referencia, &TDam::SetRec4Valor);
+        linha(4, &TDam::SetRec5Id, &TDam::SetRec5TipoValor, &TDam::SetRec5BaseCalculo,
+              &TDam::SetRec5Referencia, &TDam::SetRec5Valor);
         dam->SetBaseCalculoValor(baseCalculo);
         dam->SetBaseCalculoAliquota(TDecimal(0));
         TDecimal valor = soma;
         if (n == 1 && FParametrosIPTU->ValorMinimoIptu().HasValue() &&
             soma < FParametrosIPTU->ValorMinimoIptu().Value()) {
             const TDecimal total = Ou0(l.IptuValorTotal());
-            valor = p == 0 ? total * (TDecimal(100) - desconto).Divide(TDecimal(100), 10, TRoundingMode::HalfEven)
-                           : total;
+            valor =
+                p == 0 ? total * (TDecimal(100) - desconto).Divide(TDecimal(100), 10, TRoundingMode::HalfEven)
+                       : total;
         }
         dam->SetValorParcela(TValoresIPTU::Arredondar(valor));
         dam->SetValorTotal(TValoresIPTU::Arredondar(valor));
@@ -833,7 +862,8 @@ void TEmissorIPTU::GerarDAMs(TIptuLancamento& l) {
         // slip's insert (the typed line is cut from the barcode, so that comes first).
         FLancamentoDAO->Save(TObjectRef::Of(dam), [&] {
             dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *FLancamentoDAO));
-            dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
+            dam->SetLinhaDigitavel(
+                Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
         });
     }
     transacao.Commit();

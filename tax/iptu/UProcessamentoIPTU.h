@@ -18,10 +18,9 @@ namespace Platform::Db {
 class IDBConnection;
 }
 namespace Vantrel::Persistence {
-template <class T>
-class IDAO;
+template <class T> class IDAO;
 class IQuery;
-}
+} // namespace Vantrel::Persistence
 namespace Zuv::Model {
 class IImovelService;
 class TImovel;
@@ -29,7 +28,7 @@ class TIptuLancamento;
 class TIptuLote;
 class TParametro;
 class TParametroIptu;
-}
+} // namespace Zuv::Model
 
 namespace Zuv::Iptu {
 
@@ -49,9 +48,9 @@ enum class TProcessadorTipoMensagem {
 
 // A progress notification, run on the main thread while the worker waits. lancamento_atual is the position in
 // the run from 1 (0 when the message concerns no position); the assessment is valid for the call only.
-using TProcIPTUNotify =
-    std::function<void(TProcessadorTipoMensagem tipo, int lancamento_atual, const std::string& mensagem,
-                       const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento, int total_lancamentos)>;
+using TProcIPTUNotify = std::function<void(
+    TProcessadorTipoMensagem tipo, int lancamento_atual, const std::string& mensagem,
+    const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento, int total_lancamentos)>;
 // How the notifications reach the main thread, in the order they were sent either way.
 enum class TEntregaNotificacao {
     // Each one runs there while the thread waits: a receiver may act in it (cancel the run, change the
@@ -83,10 +82,11 @@ public:
     static TDecimal IptuComMinimo(const TDecimal& AOriginal, const TDecimal& AMinimo);
     // The assessment's total: 0 when both exemptions hold or the tax is 0 for a non-zero VVI; without the tax
     // or the fees when only one exemption holds.
-    static TDecimal Total(const TDecimal& AIptu, const TDecimal& ATcl, const TDecimal& ATcc, const TDecimal& ATip,
-                          const TDecimal& ATlp, const TDecimal& AVvi, bool AIsentoIptu, bool AIsentoTsu);
-    // One revenue's slip amounts: the single quota with the discount (percent), the first installment with the
-    // cents the others leave out, the regular installment; the installments are 0 when n is 0.
+    static TDecimal Total(const TDecimal& AIptu, const TDecimal& ATcl, const TDecimal& ATcc,
+                          const TDecimal& ATip, const TDecimal& ATlp, const TDecimal& AVvi, bool AIsentoIptu,
+                          bool AIsentoTsu);
+    // One revenue's slip amounts: the single quota with the discount (percent), the first installment with
+    // the cents the others leave out, the regular installment; the installments are 0 when n is 0.
     struct RCotas {
         TDecimal Unica, Primeira, Parcela;
     };
@@ -115,7 +115,8 @@ protected:
     // Releases what the run made on its thread (formulas, data-access objects), on that thread.
     virtual void LiberarRecursos();
 
-    void NotificationInterceptor(TProcessadorTipoMensagem tipo, int lancamento_atual, const std::string& mensagem,
+    void NotificationInterceptor(TProcessadorTipoMensagem tipo, int lancamento_atual,
+                                 const std::string& mensagem,
                                  const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento,
                                  int total_lancamentos);
     // Returns once every notification sent so far has run on the main thread (at once when they are waited
@@ -142,7 +143,7 @@ protected:
 
     int FIdLote;
     int FIdLancamento;
-    std::string FUsuario;   // the logged user's login, taken when the thread was made
+    std::string FUsuario; // the logged user's login, taken when the thread was made
     std::shared_ptr<Platform::Db::IDBConnection> FConnection;
     std::shared_ptr<Vantrel::Persistence::IDAO<void>> FDAO;
     std::shared_ptr<Vantrel::Persistence::IDAO<void>> FLancamentoDAO;
@@ -169,9 +170,9 @@ private:
     // The notifications sent in order and not waited for, shared with the main thread's calls that run them.
     struct TCanal;
     std::shared_ptr<TCanal> FCanal;
-    std::uint64_t FMarcoNotificacoes = 0;   // how many were sent up to the last position notification
+    std::uint64_t FMarcoNotificacoes = 0; // how many were sent up to the last position notification
     TProcIPTUTermino FProcTermino;
-    std::exception_ptr FErro;   // the run's error, written before the run-ended signal is queued
+    std::exception_ptr FErro; // the run's error, written before the run-ended signal is queued
 };
 
 // Computes the assessments of a batch (id_lancamento 0) or one assessment of it: exemptions, the eight
@@ -197,8 +198,8 @@ private:
     int FSequencialProcessamento = 0;
     Platform::Rtl::TDateTime FDataHora;
     int FIdItemIsentoIptu = 0, FIdItemIsentoTsu = 0, FIdItemOcupacao = 0;
-    std::unique_ptr<TFormulaIPTU> Formula_VVT, Formula_VVE, Formula_VVI, Formula_IPTU, Formula_TCL, Formula_TCC,
-        Formula_TLP, Formula_TIP;
+    std::unique_ptr<TFormulaIPTU> Formula_VVT, Formula_VVE, Formula_VVI, Formula_IPTU, Formula_TCL,
+        Formula_TCC, Formula_TLP, Formula_TIP;
 };
 
 // Issues the processed ("P") assessments of a batch, or one of it: the single-quota slip and one slip per
@@ -216,8 +217,9 @@ private:
     void CarregarParametros();
     void ValidarParametros();
     // False when the assessment was changed by another station and left alone.
-    bool EmitirLancamento(const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento, int posicao, int total);
+    bool EmitirLancamento(const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento, int posicao,
+                          int total);
     void GerarDAMs(Zuv::Model::TIptuLancamento& lancamento);
 };
 
-}
+} // namespace Zuv::Iptu

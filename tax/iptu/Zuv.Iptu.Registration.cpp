@@ -17,8 +17,7 @@ namespace {
 
 // The container's instance of a service field, when the container knows it; the service resolves it at first
 // use otherwise.
-template <class I>
-std::shared_ptr<I> Injetar() {
+template <class I> std::shared_ptr<I> Injetar() {
     auto& container = Platform::Di::GlobalContainer();
     return container.IsRegistered<I>() ? container.Resolve<I>() : nullptr;
 }

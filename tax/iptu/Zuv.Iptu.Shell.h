@@ -43,8 +43,8 @@ public:
     static void SetUsuarioLogado(std::function<std::string()> AHook);
     // A window under its class name ("TFCadImovel"); an empty opener removes it.
     static void RegistrarFormCadastro(const std::string& AForm, TAbrirFormCadastro AAbrir);
-    // What the clerk reads of an error a run met: the program installs its exception handler's Portuguese text
-    // for the failures from below (database, disk, network); without one, the error's own message.
+    // What the clerk reads of an error a run met: the program installs its exception handler's Portuguese
+    // text for the failures from below (database, disk, network); without one, the error's own message.
     static void SetMensagemErro(std::function<std::string(const std::exception& AErro)> AHook);
     static std::string MensagemErro(const std::exception& AErro);
 
@@ -54,13 +54,13 @@ public:
     // Platform::Rtl::EInvalidOperation for a window nobody registered.
     static void AbrirFormCadastro(const std::string& AForm, const RFormCadastroPedido& APedido);
 
-    // Asks a cancellation's reason in an input box (empty default) and answers it as typed; trimmed of blanks it
-    // must hold at least 15 characters, else the error box "O motivo deve conter, no mínimo, 15 caracteres!" is
-    // shown and there is no answer (cancel gives an empty text, refused the same way).
+    // Asks a cancellation's reason in an input box (empty default) and answers it as typed; trimmed of blanks
+    // it must hold at least 15 characters, else the error box "O motivo deve conter, no mínimo, 15
+    // caracteres!" is shown and there is no answer (cancel gives an empty text, refused the same way).
     static std::optional<std::string> PedirMotivo(const std::string& ATitulo);
 };
 
 inline constexpr const char* SMotivoCurto = "O motivo deve conter, no mínimo, 15 caracteres!";
 inline constexpr const char* SInformeMotivo = "Informe o motivo do cancelamento: ";
 
-}
+} // namespace Zuv::Iptu

@@ -10,8 +10,8 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-std::unique_ptr<Platform::Db::IDBQuery> Preparar(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
-                                                 const TParametros& AParams) {
+std::unique_ptr<Platform::Db::IDBQuery> Preparar(Platform::Db::IDBConnection& AConnection,
+                                                 const std::string& ASql, const TParametros& AParams) {
     auto query = AConnection.CreateQuery();
     query->SetSQLText(ASql);
     for (const auto& [name, value] : AParams)
@@ -44,7 +44,8 @@ std::vector<TValue> Coluna(Platform::Db::IDBConnection& AConnection, const std::
     return values;
 }
 
-std::int64_t Executar(Platform::Db::IDBConnection& AConnection, const std::string& ASql, const TParametros& AParams) {
+std::int64_t Executar(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
+                      const TParametros& AParams) {
     auto query = Preparar(AConnection, ASql, AParams);
     query->ExecSQL();
     return query->RowsAffected();
@@ -60,6 +61,8 @@ Platform::Rtl::TDateTime DataServidor(const std::shared_ptr<Platform::Db::IDBCon
     return Vantrel::Persistence::TPersistenceUtils::getData(*query);
 }
 
-std::string DataBR(Platform::Rtl::TDateTime AData) { return Platform::Rtl::FormatDateTime("dd/mm/yyyy", AData); }
+std::string DataBR(Platform::Rtl::TDateTime AData) {
+    return Platform::Rtl::FormatDateTime("dd/mm/yyyy", AData);
+}
 
 } // namespace Zuv::Iptu::Sql

@@ -17,7 +17,8 @@ using TParametros = std::vector<std::pair<std::string, Platform::Rtl::TValue>>;
 Platform::Rtl::TValue Valor(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
                             const TParametros& AParams = {});
 // The first column as an integer, 0 for no row or null.
-int Inteiro(Platform::Db::IDBConnection& AConnection, const std::string& ASql, const TParametros& AParams = {});
+int Inteiro(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
+            const TParametros& AParams = {});
 // The first column of every row.
 std::vector<Platform::Rtl::TValue> Coluna(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
                                           const TParametros& AParams = {});
@@ -30,4 +31,4 @@ Platform::Rtl::TDateTime DataServidor(const std::shared_ptr<Platform::Db::IDBCon
 // "dd/mm/yyyy", as the messages show dates.
 std::string DataBR(Platform::Rtl::TDateTime AData);
 
-}
+} // namespace Zuv::Iptu::Sql

@@ -1,5 +1,5 @@
-// The invoice service's numbering, code checks, lookups, list counters, the month's INSS of a provider and the
-// emission counter and status.
+// The invoice service's numbering, code checks, lookups, list counters, the month's INSS of a provider and
+// the emission counter and status.
 #include "DataService.NotaFiscal.h"
 
 #include "Entidades.Zuv.h"
@@ -22,15 +22,18 @@ namespace {
 // Issued invoices of the provider's month that withheld INSS.
 TCriterion InssDoMes(int AIdContribuinte, int AAno, int AMes) {
     const TDateTime inicio = Platform::Rtl::EncodeDate(AAno, AMes, 1);
-    const TDateTime fim = AMes == 12 ? Platform::Rtl::EncodeDate(AAno + 1, 1, 1) : Platform::Rtl::EncodeDate(AAno, AMes + 1, 1);
+    const TDateTime fim =
+        AMes == 12 ? Platform::Rtl::EncodeDate(AAno + 1, 1, 1) : Platform::Rtl::EncodeDate(AAno, AMes + 1, 1);
     return Linq().Eq("Status", TValue("E")) && Linq().IsNotNull("InssId") &&
            Linq().Ge("DataLancamento", TValue(inicio)) && Linq().Lt("DataLancamento", TValue(fim)) &&
            Linq().Eq("Prestador", TValue(AIdContribuinte));
 }
 
-std::string TextoId(int AId) { return std::to_string(AId); }
-
+std::string TextoId(int AId) {
+    return std::to_string(AId);
 }
+
+} // namespace
 
 std::shared_ptr<TNotaFiscal> TNotaFiscalService::Nota(int AId) {
     auto nota = Find(TValue(AId));
@@ -54,20 +57,26 @@ TDecimal TNotaFiscalService::GetTotalContribuicaoInss(int AIdContribuinte, int A
     return soma->Values(0).AsDecimal().Round(2, Platform::Rtl::TRoundingMode::HalfEven);
 }
 
-std::vector<std::shared_ptr<TNotaFiscal>> TNotaFiscalService::GetNotasComInss(int AIdContribuinte, int AAno, int AMes) {
+std::vector<std::shared_ptr<TNotaFiscal>> TNotaFiscalService::GetNotasComInss(int AIdContribuinte, int AAno,
+                                                                              int AMes) {
     return CreateCriteria().Add(InssDoMes(AIdContribuinte, AAno, AMes)).OrderBy("CodigoAutomatico").List();
 }
 
 int TNotaFiscalService::getIdNotaFiscal(int _codigo) {
     const auto notas = CreateCriteria().Add(Linq().Eq("CodigoAutomatico", TValue(_codigo))).List();
     if (notas.size() > 1)
-        throw Vantrel::Core::EBusinessException("Existe mais de uma nota fiscal com o código " + TextoId(_codigo) + ".");
+        throw Vantrel::Core::EBusinessException("Existe mais de uma nota fiscal com o código " +
+                                                TextoId(_codigo) + ".");
     return notas.empty() ? 0 : notas.front()->IdNotaFiscal();
 }
 
-int TNotaFiscalService::getCodigoNotaFiscal(int _id) { return Nota(_id)->CodigoAutomatico(); }
+int TNotaFiscalService::getCodigoNotaFiscal(int _id) {
+    return Nota(_id)->CodigoAutomatico();
+}
 
-std::string TNotaFiscalService::getTipoReciboNotaFiscal(int _id) { return Nota(_id)->TipoRecibo(); }
+std::string TNotaFiscalService::getTipoReciboNotaFiscal(int _id) {
+    return Nota(_id)->TipoRecibo();
+}
 
 int TNotaFiscalService::getIdTomador(int _id_nota_fiscal) {
     const auto tomador = Nota(_id_nota_fiscal)->Tomador();
@@ -111,22 +120,26 @@ int TNotaFiscalService::ContarNaLista(const std::string& _sql, const Zuv::Model:
                                       const char* AStatus) {
     auto query = TFireDacQuery::New(Connection());
     // The list's statement on lines of its own, so that nothing at its end can reach the closing parenthesis.
-    query->SetSQL({"select count(*) as qtd from (", _sql, std::string(") as tabela_notas where status='") + AStatus + "'"});
+    query->SetSQL({"select count(*) as qtd from (", _sql,
+                   std::string(") as tabela_notas where status='") + AStatus + "'"});
     for (const auto& [nome, valor] : _params)
         query->setParamValue(nome, valor);
     query->Open();
     return query->getDataset().Fields()[0].AsInteger();
 }
 
-int TNotaFiscalService::getQtdNotasEmitidas(const std::string& _sql, const Zuv::Model::TParametrosSql& _params) {
+int TNotaFiscalService::getQtdNotasEmitidas(const std::string& _sql,
+                                            const Zuv::Model::TParametrosSql& _params) {
     return ContarNaLista(_sql, _params, "E");
 }
 
-int TNotaFiscalService::getQtdNotasLancadas(const std::string& _sql, const Zuv::Model::TParametrosSql& _params) {
+int TNotaFiscalService::getQtdNotasLancadas(const std::string& _sql,
+                                            const Zuv::Model::TParametrosSql& _params) {
     return ContarNaLista(_sql, _params, "L");
 }
 
-int TNotaFiscalService::getQtdNotasCanceladas(const std::string& _sql, const Zuv::Model::TParametrosSql& _params) {
+int TNotaFiscalService::getQtdNotasCanceladas(const std::string& _sql,
+                                              const Zuv::Model::TParametrosSql& _params) {
     return ContarNaLista(_sql, _params, "C");
 }
 

@@ -31,18 +31,25 @@ constexpr int IdTipoDamNota = 1;
 const char* const SMotivoCurto = "O motivo deve conter, no mínimo, 15 caracteres!";
 
 const char* const SPerguntaSemAdn =
-    "Integração com o ADN desabilitada.\r\n\r\nDe acordo com a Lei Complementar nº 214/2025 (art. 62 e §7º), a "
-    "partir de 01/01/2026 todos os municípios devem estar integrados ao padrão nacional da Nota Fiscal de Serviço "
+    "Integração com o ADN desabilitada.\r\n\r\nDe acordo com a Lei Complementar nº 214/2025 (art. 62 e §7º), "
+    "a "
+    "partir de 01/01/2026 todos os municípios devem estar integrados ao padrão nacional da Nota Fiscal de "
+    "Serviço "
     "Eletrônica (NFS-e) e compartilhar eletronicamente com o Ambiente de Dados Nacional (ADN).\r\n\r\nO não "
-    "cumprimento dessa obrigação legal pode acarretar sanções, incluindo a suspensão de transferências voluntárias "
-    "da União e risco de comprometimento da participação na arrecadação do IBS, além de possíveis consequências "
-    "fiscais para o município.\r\n\r\nCertifique-se de habilitar a Integração com o ADN nos parâmetros da empresa "
+    "cumprimento dessa obrigação legal pode acarretar sanções, incluindo a suspensão de transferências "
+    "voluntárias "
+    "da União e risco de comprometimento da participação na arrecadação do IBS, além de possíveis "
+    "consequências "
+    "fiscais para o município.\r\n\r\nCertifique-se de habilitar a Integração com o ADN nos parâmetros da "
+    "empresa "
     "antes de prosseguir.\r\n\r\nTem certeza que deseja prosseguir sem o compartilhamento com o ADN?";
 
 std::mutex GDialogoLock;
 TNotaFiscalService::TDialogoImpressao GDialogo;
 
-std::shared_ptr<IDamService> ServicoDam() { return Platform::Di::GlobalContainer().Resolve<IDamService>(); }
+std::shared_ptr<IDamService> ServicoDam() {
+    return Platform::Di::GlobalContainer().Resolve<IDamService>();
+}
 
 // The reason typed in the input box, as typed; nothing when it has fewer than 15 characters once trimmed.
 std::optional<std::string> PedirMotivoNota(const std::string& ATitulo, const std::string& APergunta) {
@@ -54,8 +61,7 @@ std::optional<std::string> PedirMotivoNota(const std::string& ATitulo, const std
     return motivo;
 }
 
-template <class T>
-const T& Exigir(const Nullable<T>& AValor, const char* ACampo) {
+template <class T> const T& Exigir(const Nullable<T>& AValor, const char* ACampo) {
     if (!AValor.HasValue())
         throw Vantrel::Core::EBusinessException(std::string("A nota fiscal não possui valor em ") + ACampo +
                                                 " para gerar o DAM.");
@@ -79,21 +85,31 @@ void LancarReceita(TDam& ADam, int ALinha, const RGrupoReceita& AGrupo) {
     const TDecimal referencia = Exigir(AGrupo.Referencia, AGrupo.Nome);
     const TDecimal valor = Exigir(AGrupo.Valor, AGrupo.Nome);
     switch (ALinha) {
-    case 1: ADam.SetRec1Id(id), ADam.SetRec1TipoValor(tipo), ADam.SetRec1BaseCalculo(base),
-            ADam.SetRec1Referencia(referencia), ADam.SetRec1Valor(valor); break;
-    case 2: ADam.SetRec2Id(id), ADam.SetRec2TipoValor(tipo), ADam.SetRec2BaseCalculo(base),
-            ADam.SetRec2Referencia(referencia), ADam.SetRec2Valor(valor); break;
-    case 3: ADam.SetRec3Id(id), ADam.SetRec3TipoValor(tipo), ADam.SetRec3BaseCalculo(base),
-            ADam.SetRec3Referencia(referencia), ADam.SetRec3Valor(valor); break;
-    case 4: ADam.SetRec4Id(id), ADam.SetRec4TipoValor(tipo), ADam.SetRec4BaseCalculo(base),
-            ADam.SetRec4Referencia(referencia), ADam.SetRec4Valor(valor); break;
-    default: ADam.SetRec5Id(id), ADam.SetRec5TipoValor(tipo), ADam.SetRec5BaseCalculo(base),
-             ADam.SetRec5Referencia(referencia), ADam.SetRec5Valor(valor); break;
+    case 1:
+        ADam.SetRec1Id(id), ADam.SetRec1TipoValor(tipo), ADam.SetRec1BaseCalculo(base),
+            ADam.SetRec1Referencia(referencia), ADam.SetRec1Valor(valor);
+        break;
+    case 2:
+        ADam.SetRec2Id(id), ADam.SetRec2TipoValor(tipo), ADam.SetRec2BaseCalculo(base),
+            ADam.SetRec2Referencia(referencia), ADam.SetRec2Valor(valor);
+        break;
+    case 3:
+        ADam.SetRec3Id(id), ADam.SetRec3TipoValor(tipo), ADam.SetRec3BaseCalculo(base),
+            ADam.SetRec3Referencia(referencia), ADam.SetRec3Valor(valor);
+        break;
+    case 4:
+        ADam.SetRec4Id(id), ADam.SetRec4TipoValor(tipo), ADam.SetRec4BaseCalculo(base),
+            ADam.SetRec4Referencia(referencia), ADam.SetRec4Valor(valor);
+        break;
+    default:
+        ADam.SetRec5Id(id), ADam.SetRec5TipoValor(tipo), ADam.SetRec5BaseCalculo(base),
+            ADam.SetRec5Referencia(referencia), ADam.SetRec5Valor(valor);
+        break;
     }
     ADam.SetValorTotal(ADam.ValorTotal().ValueOrDefault() + valor);
 }
 
-}
+} // namespace
 
 void TNotaFiscalService::SetDialogoImpressao(TDialogoImpressao ADialogo) {
     std::lock_guard lock(GDialogoLock);
@@ -112,14 +128,24 @@ void TNotaFiscalService::SalvarDAM(int _id_nota_fiscal) {
         if (id > 0)
             convenio = dao->Manager().Find<Zuv::Model::TConvenio>(TValue(id));
     }
-    const RGrupoReceita iss{"ISS", nota->IssId(), nota->IssTipoValor(), nota->IssBaseCalculo(), nota->IssReferencia(),
-                            nota->IssValor()};
-    const RGrupoReceita taxa{"TAXA", nota->TaxaId(), nota->TaxaTipoValor(), nota->TaxaBaseCalculo(),
-                             nota->TaxaReferencia(), nota->TaxaValor()};
-    const RGrupoReceita rec1{"REC1", nota->Rec1Id(), nota->Rec1TipoValor(), nota->Rec1BaseCalculo(),
-                             nota->Rec1Referencia(), nota->Rec1Valor()};
-    const RGrupoReceita ir{"IR", nota->IrId(), nota->IrTipoValor(), nota->IrBaseCalculo(), nota->IrReferencia(),
-                           nota->IrValor()};
+    const RGrupoReceita iss{
+        "ISS",           nota->IssId(), nota->IssTipoValor(), nota->IssBaseCalculo(), nota->IssReferencia(),
+        nota->IssValor()};
+    const RGrupoReceita taxa{"TAXA",
+                             nota->TaxaId(),
+                             nota->TaxaTipoValor(),
+                             nota->TaxaBaseCalculo(),
+                             nota->TaxaReferencia(),
+                             nota->TaxaValor()};
+    const RGrupoReceita rec1{"REC1",
+                             nota->Rec1Id(),
+                             nota->Rec1TipoValor(),
+                             nota->Rec1BaseCalculo(),
+                             nota->Rec1Referencia(),
+                             nota->Rec1Valor()};
+    const RGrupoReceita ir{
+        "IR",           nota->IrId(), nota->IrTipoValor(), nota->IrBaseCalculo(), nota->IrReferencia(),
+        nota->IrValor()};
     const int qtdDams = nota->TipoRecibo() == "S" ? 2 : 1;
     auto dams = ServicoDam();
 
@@ -173,7 +199,8 @@ void TNotaFiscalService::DialogoEmissao(int AId, bool AMostrarDocumento) {
     if (AMostrarDocumento) {
         const auto parametro = Parametros();
         opcoes.ImprimirNota = true;
-        opcoes.ImprimirOp = !parametro || !parametro->ImprimirOp().HasValue() || parametro->ImprimirOp().Value() == "S";
+        opcoes.ImprimirOp =
+            !parametro || !parametro->ImprimirOp().HasValue() || parametro->ImprimirOp().Value() == "S";
     }
     TDialogoImpressao dialogo;
     {
@@ -189,8 +216,9 @@ void TNotaFiscalService::DialogoEmissao(int AId, bool AMostrarDocumento) {
                      escolha->DamFolhaSeparada, escolha->ImprimirTipoRecibo);
 }
 
-void TNotaFiscalService::EmitirNotaFiscal(int _id_nota, bool _imprimir_nota, bool _imprimir_op, bool _imprimir_dam,
-                                          bool _vias_dam_separadas, const std::string& _imprimir_tipo_recibo) {
+void TNotaFiscalService::EmitirNotaFiscal(int _id_nota, bool _imprimir_nota, bool _imprimir_op,
+                                          bool _imprimir_dam, bool _vias_dam_separadas,
+                                          const std::string& _imprimir_tipo_recibo) {
     Zuv::Dam::VerificarPermissao("LAN_NF_EMI");
     Nota(_id_nota);
     auto dams = ServicoDam();
@@ -201,7 +229,8 @@ void TNotaFiscalService::EmitirNotaFiscal(int _id_nota, bool _imprimir_nota, boo
     if (!AdnTransmitirNota(_id_nota, false)) {
         const auto parametro = Parametros();
         const bool desligada = !parametro || parametro->NfseAdnApiAmbiente() < 1;
-        if (!desligada || !TDialogUtils::Confirmation("ATENÇÃO!", SPerguntaSemAdn, Vantrel::Core::TDialogButton::bNo))
+        if (!desligada ||
+            !TDialogUtils::Confirmation("ATENÇÃO!", SPerguntaSemAdn, Vantrel::Core::TDialogButton::bNo))
             return;
     }
 
@@ -216,8 +245,9 @@ void TNotaFiscalService::EmitirNotaFiscal(int _id_nota, bool _imprimir_nota, boo
         AlterarStatus("E", _id_nota);
         // The document reads the counters and the status of this transaction; an error of its preparation
         // leaves nothing issued.
-        impressora->ImprimirNotaFiscal(_id_nota, _imprimir_nota, _imprimir_op, _imprimir_dam, _vias_dam_separadas,
-                                       tipoRecibo, Zuv::Model::TDocumentOutput::Preview());
+        impressora->ImprimirNotaFiscal(_id_nota, _imprimir_nota, _imprimir_op, _imprimir_dam,
+                                       _vias_dam_separadas, tipoRecibo,
+                                       Zuv::Model::TDocumentOutput::Preview());
         transacao.Commit();
     } catch (...) {
         transacao.Rollback();
@@ -263,9 +293,10 @@ bool TNotaFiscalService::DesfazerCancelamentoNota(int _id_nota_fiscal) {
     auto nota = Nota(_id_nota_fiscal);
     // A cancellation the national environment registered cannot be taken back here.
     if (nota->Status() == "C" && nota->NfseApiAdnStatus().ValueOrDefault() == "shared") {
-        TDialogUtils::ShowMessage("Não é possível desfazer o cancelamento desta nota, pois o cancelamento foi "
-                                  "registrado no ADN!",
-                                  TMsgDlgType::mtError);
+        TDialogUtils::ShowMessage(
+            "Não é possível desfazer o cancelamento desta nota, pois o cancelamento foi "
+            "registrado no ADN!",
+            TMsgDlgType::mtError);
         return false;
     }
     const auto motivo = PedirMotivoNota("Desfazer Cancelamento de Nota Fiscal",

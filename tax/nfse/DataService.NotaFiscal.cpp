@@ -29,11 +29,15 @@ namespace {
 // The reason of a refused request (status 400 to 499).
 std::string MotivoRecusa(int AStatus) {
     switch (AStatus) {
-    case 400: return "Dados inválidos na nota.";
+    case 400:
+        return "Dados inválidos na nota.";
     case 401:
-    case 403: return "Credenciais inválidas ou sem permissão.";
-    case 404: return "Recurso não encontrado no ADN.";
-    default: return "Solicitação rejeitada pelo servidor.";
+    case 403:
+        return "Credenciais inválidas ou sem permissão.";
+    case 404:
+        return "Recurso não encontrado no ADN.";
+    default:
+        return "Solicitação rejeitada pelo servidor.";
     }
 }
 
@@ -41,10 +45,14 @@ int StatusDe(const EOpenApiClientException& AError) {
     return AError.Response() ? AError.Response()->StatusCode() : 0;
 }
 
-bool Recusada(int AStatus) { return AStatus >= 400 && AStatus <= 499; }
+bool Recusada(int AStatus) {
+    return AStatus >= 400 && AStatus <= 499;
+}
 
 // The statuses after which the API does nothing more with a submission.
-bool StatusFinal(const std::string& AStatus) { return AStatus == "rejected" || AStatus == "error"; }
+bool StatusFinal(const std::string& AStatus) {
+    return AStatus == "rejected" || AStatus == "error";
+}
 
 std::mutex GEsperaLock;
 TNotaFiscalService::TEsperaServico GEspera;
@@ -67,7 +75,7 @@ std::string NotaMantida(const TNotaFiscal& ANota) {
            " e pode ser transmitida novamente.";
 }
 
-}
+} // namespace
 
 void TNotaFiscalService::SetEsperaServico(TEsperaServico AEspera) {
     std::lock_guard lock(GEsperaLock);
@@ -92,18 +100,22 @@ bool TNotaFiscalService::ConexaoConfigurada(const TParametro* AParametro) {
     // The stored secret is empty exactly when the secret is (an empty secret is stored empty, unprotected).
     if (!AParametro->NfseAdnApiClientId().empty() && !AParametro->NfseAdnApiClientSecret().empty())
         return true;
-    TDialogUtils::ShowMessage("Integração com o ADN não configurada.\r\nInforme o Client ID e o Client Secret nas "
-                              "configurações da empresa.",
-                              TMsgDlgType::mtInformation);
+    TDialogUtils::ShowMessage(
+        "Integração com o ADN não configurada.\r\nInforme o Client ID e o Client Secret nas "
+        "configurações da empresa.",
+        TMsgDlgType::mtInformation);
     return false;
 }
 
-bool TNotaFiscalService::CheckADNConnection() { return ConexaoConfigurada(Parametros().get()); }
+bool TNotaFiscalService::CheckADNConnection() {
+    return ConexaoConfigurada(Parametros().get());
+}
 
 bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
     const std::shared_ptr<TNotaFiscal> nota = Find(Platform::Rtl::TValue(AIdNota));
     if (!nota)
-        throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNota) + " não encontrada.");
+        throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNota) +
+                                                " não encontrada.");
     if (!AModoManual && !(nota->Status() == "L" && Platform::Rtl::YearOf(nota->DataLancamento()) >= 2026))
         return true;
     const std::shared_ptr<TParametro> parametro = Parametros();
@@ -116,10 +128,10 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
         return true;
     }
 
-    // A finished submission that did not reach the ADN is not reused: the next steps make a new one. One still
-    // being processed is consulted by its id instead, so that it is never submitted twice.
-    if (nota->NfseApiExternalId().HasValue() && nota->NfseApiId().HasValue() && nota->NfseApiAdnStatus().HasValue() &&
-        StatusFinal(nota->NfseApiStatus().ValueOrDefault())) {
+    // A finished submission that did not reach the ADN is not reused: the next steps make a new one. One
+    // still being processed is consulted by its id instead, so that it is never submitted twice.
+    if (nota->NfseApiExternalId().HasValue() && nota->NfseApiId().HasValue() &&
+        nota->NfseApiAdnStatus().HasValue() && StatusFinal(nota->NfseApiStatus().ValueOrDefault())) {
         nota->SetNfseApiId(nullptr);
         nota->SetNfseApiExternalId(nullptr);
         nota->SetNfseApiStatus(nullptr);
@@ -128,8 +140,8 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
     if (nota->NfseApiExternalId().ValueOrDefault().empty())
         nota->SetNfseApiExternalId(Zof::NewCompactId());
     // The server's time, as every other time the invoice stores: a workstation's clock may be wrong.
-    nota->SetNfseApiLastAttemptAt(
-        Vantrel::Persistence::TPersistenceUtils::getDataHora(*Vantrel::Persistence::TFireDacQuery::New(Connection())));
+    nota->SetNfseApiLastAttemptAt(Vantrel::Persistence::TPersistenceUtils::getDataHora(
+        *Vantrel::Persistence::TFireDacQuery::New(Connection())));
     nota->SetNfseApiAttempts(nota->NfseApiAttempts() + 1);
     nota->SetNfseApiLastError(nullptr);
     Flush();
@@ -140,8 +152,8 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
     };
     try {
         const std::unique_ptr<TVantrelApi> api = CreateVantrelApi(parametro);
-        // The mapping reads the invoice's provider, taker and service through this thread's connection; only the
-        // requests run while the clerk waits.
+        // The mapping reads the invoice's provider, taker and service through this thread's connection; only
+        // the requests run while the clerk waits.
         const std::string apiId = nota->NfseApiId().ValueOrDefault();
         const std::string externalId = nota->NfseApiExternalId().ValueOrDefault();
         std::unique_ptr<TNfsePostRequest> dps;
@@ -153,7 +165,8 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
         if (!resposta) {
             // An answer that is no submission record: the stored state stays as it was.
             guardarErro("Resposta inválida da API de NFS-e.");
-            TDialogUtils::ShowMessage("Nota transmitida ao ADN e aguardando processamento.", TMsgDlgType::mtWarning);
+            TDialogUtils::ShowMessage("Nota transmitida ao ADN e aguardando processamento.",
+                                      TMsgDlgType::mtWarning);
             return false;
         }
         nota->SetNfseApiId(resposta->Id());
@@ -164,9 +177,10 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
 
         const std::string& status = resposta->Status();
         if (SameText(status, "processing")) {
-            TDialogUtils::ShowMessage("Nota enviada para processamento.\r\nO ADN irá concluir o processamento em "
-                                      "instantes.",
-                                      TMsgDlgType::mtInformation);
+            TDialogUtils::ShowMessage(
+                "Nota enviada para processamento.\r\nO ADN irá concluir o processamento em "
+                "instantes.",
+                TMsgDlgType::mtInformation);
             return false;
         }
         if (StatusFinal(status)) {
@@ -184,24 +198,28 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
                 TDialogUtils::ShowMessage("Nota transmitida ao ADN com sucesso.", TMsgDlgType::mtInformation);
             return true;
         }
-        TDialogUtils::ShowMessage("Nota transmitida ao ADN e aguardando processamento.", TMsgDlgType::mtWarning);
-        return false;
-    } catch (const ENfseValidationException& e) {
-        TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\nDados inválidos na nota.\r\n\r\n"
-                                  "Detalhes: " + e.Message(),
+        TDialogUtils::ShowMessage("Nota transmitida ao ADN e aguardando processamento.",
                                   TMsgDlgType::mtWarning);
         return false;
+    } catch (const ENfseValidationException& e) {
+        TDialogUtils::ShowMessage(
+            "Não foi possível transmitir a nota ao ADN.\r\nDados inválidos na nota.\r\n\r\n"
+            "Detalhes: " +
+                e.Message(),
+            TMsgDlgType::mtWarning);
+        return false;
     } catch (const ENetHttpClientException& e) {
-        // The service did not answer or could not be reached: the technical text stays in the invoice's column.
+        // The service did not answer or could not be reached: the technical text stays in the invoice's
+        // column.
         guardarErro("Falha de comunicação com o ADN. " + e.Message());
-        TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + MotivoFalhaComunicacao(e) +
-                                      "\r\n\r\n" + NotaMantida(*nota),
+        TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" +
+                                      MotivoFalhaComunicacao(e) + "\r\n\r\n" + NotaMantida(*nota),
                                   TMsgDlgType::mtWarning);
         return false;
     } catch (const ENfseApiSettings& e) {
         guardarErro(e.Message());
-        TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + e.Message() + "\r\n\r\n" +
-                                      NotaMantida(*nota),
+        TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + e.Message() +
+                                      "\r\n\r\n" + NotaMantida(*nota),
                                   TMsgDlgType::mtWarning);
         return false;
     } catch (const EOpenApiClientException& e) {
@@ -209,14 +227,16 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
         if (Recusada(status)) {
             const std::string motivo = MotivoRecusa(status);
             guardarErro(motivo + " " + e.Message());
-            TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + motivo + "\r\n\r\nDetalhes: " +
-                                          e.Message(),
+            TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + motivo +
+                                          "\r\n\r\nDetalhes: " + e.Message(),
                                       TMsgDlgType::mtWarning);
         } else {
             guardarErro("Falha de comunicação com o ADN. " + e.Message());
-            TDialogUtils::ShowMessage("Falha ao transmitir a nota ao ADN.\r\nVerifique sua conexão e tente novamente."
-                                      "\r\n\r\nDetalhes: " + e.Message(),
-                                      TMsgDlgType::mtError);
+            TDialogUtils::ShowMessage(
+                "Falha ao transmitir a nota ao ADN.\r\nVerifique sua conexão e tente novamente."
+                "\r\n\r\nDetalhes: " +
+                    e.Message(),
+                TMsgDlgType::mtError);
         }
         return false;
     } catch (const std::exception& e) {
@@ -239,17 +259,19 @@ bool TNotaFiscalService::AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANo
                        "Transmitindo o cancelamento ao ambiente nacional da NFS-e...");
         const std::string status = evento ? evento->Status() : std::string();
         if (SameText(status, "processing")) {
-            TDialogUtils::ShowMessage("Evento de cancelamento enviado para processamento.\r\nO ADN irá concluir o "
-                                      "processamento em instantes.",
-                                      TMsgDlgType::mtInformation);
+            TDialogUtils::ShowMessage(
+                "Evento de cancelamento enviado para processamento.\r\nO ADN irá concluir o "
+                "processamento em instantes.",
+                TMsgDlgType::mtInformation);
             return false;
         }
         if (StatusFinal(status)) {
             const TLastError* erro = evento->LastError();
-            TDialogUtils::ShowMessage("O evento de cancelamento da nota foi rejeitado pelo ADN.\r\nVerifique os "
-                                      "detalhes e tente novamente após corrigir os dados.\r\n\r\nDetalhes: " +
-                                          (erro ? erro->Message() : std::string()),
-                                      TMsgDlgType::mtWarning);
+            TDialogUtils::ShowMessage(
+                "O evento de cancelamento da nota foi rejeitado pelo ADN.\r\nVerifique os "
+                "detalhes e tente novamente após corrigir os dados.\r\n\r\nDetalhes: " +
+                    (erro ? erro->Message() : std::string()),
+                TMsgDlgType::mtWarning);
             return false;
         }
         if (SameText(status, "registered") && SameText(evento->AdnStatus(), "shared")) {
@@ -261,19 +283,22 @@ bool TNotaFiscalService::AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANo
                                   TMsgDlgType::mtWarning);
         return false;
     } catch (const ENfseValidationException& e) {
-        TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos na "
-                                  "nota.\r\n\r\nDetalhes: " + e.Message(),
-                                  TMsgDlgType::mtWarning);
+        TDialogUtils::ShowMessage(
+            "Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos na "
+            "nota.\r\n\r\nDetalhes: " +
+                e.Message(),
+            TMsgDlgType::mtWarning);
         return false;
     } catch (const ENetHttpClientException& e) {
         TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\n" +
-                                      MotivoFalhaComunicacao(e) + "\r\n\r\nA nota não foi cancelada: tente "
+                                      MotivoFalhaComunicacao(e) +
+                                      "\r\n\r\nA nota não foi cancelada: tente "
                                       "novamente mais tarde.",
                                   TMsgDlgType::mtWarning);
         return false;
     } catch (const ENfseApiSettings& e) {
-        TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\n" + e.Message() +
-                                      "\r\n\r\nA nota não foi cancelada.",
+        TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\n" +
+                                      e.Message() + "\r\n\r\nA nota não foi cancelada.",
                                   TMsgDlgType::mtWarning);
         return false;
     } catch (const EOpenApiClientException& e) {
@@ -283,9 +308,11 @@ bool TNotaFiscalService::AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANo
                                           MotivoRecusa(status) + "\r\n\r\nDetalhes: " + e.Message(),
                                       TMsgDlgType::mtWarning);
         else
-            TDialogUtils::ShowMessage("Falha ao transmitir o evento de cancelamento ao ADN.\r\nVerifique sua conexão e "
-                                      "tente novamente.\r\n\r\nDetalhes: " + e.Message(),
-                                      TMsgDlgType::mtError);
+            TDialogUtils::ShowMessage(
+                "Falha ao transmitir o evento de cancelamento ao ADN.\r\nVerifique sua conexão e "
+                "tente novamente.\r\n\r\nDetalhes: " +
+                    e.Message(),
+                TMsgDlgType::mtError);
         return false;
     }
 }

@@ -43,9 +43,11 @@ TValue ValorConsulta(std::shared_ptr<Platform::Db::IDBConnection> AConexao, cons
     return query->getDataset().Fields()[0].Value();
 }
 
-}
+} // namespace
 
-TDateTime DataBaseNumeracao() { return Platform::Rtl::EncodeDate(2008, 1, 1); }
+TDateTime DataBaseNumeracao() {
+    return Platform::Rtl::EncodeDate(2008, 1, 1);
+}
 
 int InicioFaixaDia(const std::string& AKind, TDateTime AData) {
     if (AKind == "A")
@@ -78,13 +80,16 @@ std::string TGravacaoNotaFiscal::KindNumeracao() const {
     return numeracao ? numeracao->CodNumeracao() : std::string();
 }
 
-int TGravacaoNotaFiscal::CodigoProposto(TDateTime ADataEmissao) { return FServico->getProxCodigoNotaFiscal(ADataEmissao); }
+int TGravacaoNotaFiscal::CodigoProposto(TDateTime ADataEmissao) {
+    return FServico->getProxCodigoNotaFiscal(ADataEmissao);
+}
 
 int TGravacaoNotaFiscal::UltimoCodigoFaixa(int AInicioFaixa) {
-    const TValue maior = ValorConsulta(FServico->Connection(),
-                                       "SELECT MAX(CODIGO_AUTOMATICO) FROM TB_NOTA_FISCAL WHERE CODIGO_AUTOMATICO "
-                                       "BETWEEN :INICIO AND :FIM",
-                                       {{"INICIO", TValue(AInicioFaixa)}, {"FIM", TValue(AInicioFaixa + 999)}});
+    const TValue maior =
+        ValorConsulta(FServico->Connection(),
+                      "SELECT MAX(CODIGO_AUTOMATICO) FROM TB_NOTA_FISCAL WHERE CODIGO_AUTOMATICO "
+                      "BETWEEN :INICIO AND :FIM",
+                      {{"INICIO", TValue(AInicioFaixa)}, {"FIM", TValue(AInicioFaixa + 999)}});
     return maior.IsNull() ? 0 : maior.AsInteger();
 }
 
@@ -142,11 +147,13 @@ bool TGravacaoNotaFiscal::ValidarNota(const RNotaEdicao& AEdicao, TCampoNota* AF
         *AFoco = TCampoNota::Nenhum;
     if (!AEdicao.Prestador || !AEdicao.Servico || !AEdicao.Tomador)
         return RecusarNota("Preencha todos os campos obrigatórios!", TCampoNota::Nenhum, AFoco);
-    if (!AEdicao.DataVencimento || (AEdicao.DataEmissao && AEdicao.DataVencimento->DatePart() < AEdicao.DataEmissao->DatePart()))
+    if (!AEdicao.DataVencimento ||
+        (AEdicao.DataEmissao && AEdicao.DataVencimento->DatePart() < AEdicao.DataEmissao->DatePart()))
         return RecusarNota("A data de vencimento de ser maior ou igual a data de emissão da nota fiscal!",
                            TCampoNota::DataVencimento, AFoco);
     if (!AEdicao.DataEmissao || AEdicao.DataEmissao->DatePart() <= DataBaseNumeracao())
-        return RecusarNota("A data de emissão tem que ser maior que 01/01/2008!", TCampoNota::DataEmissao, AFoco);
+        return RecusarNota("A data de emissão tem que ser maior que 01/01/2008!", TCampoNota::DataEmissao,
+                           AFoco);
     if (AEdicao.CodigoHabilitado && AEdicao.Inserindo && !ValidarCodigo(AEdicao)) {
         if (AFoco)
             *AFoco = TCampoNota::Codigo;
@@ -181,7 +188,8 @@ void TGravacaoNotaFiscal::PreencherObjeto(const RNotaEdicao& AEdicao, TNotaFisca
     ANota.SetHistorico(AEdicao.Historico);
     ANota.SetTipoRecibo(AEdicao.TipoRecibo);
     ANota.SetValorTotal(ACalculo.TotalServicos());
-    ANota.SetValorBaseCalculo(ACalculo.BaseCalculoServicos().Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero));
+    ANota.SetValorBaseCalculo(
+        ACalculo.BaseCalculoServicos().Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero));
     ANota.SetAliquotaBaseCalculo(ACalculo.AliquotaBaseCalculo());
     if (AEdicao.Inserindo) {
         ANota.SetQtdEmitida(0);
@@ -215,8 +223,8 @@ std::vector<RItemNota> TGravacaoNotaFiscal::CarregarServicosDaNota(int AIdNotaFi
                                 .Add(Platform::Orm::Linq().Eq("IdNotaFiscal", TValue(AIdNotaFiscal)))
                                 .OrderBy("Ordem")
                                 .List())
-        itens.push_back({item->Ordem(), item->Unidade().ValueOrDefault(), item->Descricao(), item->Quantidade(),
-                         item->ValorUnitario(), item->ValorTotal().ValueOrDefault()});
+        itens.push_back({item->Ordem(), item->Unidade().ValueOrDefault(), item->Descricao(),
+                         item->Quantidade(), item->ValorUnitario(), item->ValorTotal().ValueOrDefault()});
     return itens;
 }
 
@@ -252,11 +260,12 @@ RNotaEdicao TGravacaoNotaFiscal::PreencherCampos(const TNotaFiscal& ANota, TCalc
 }
 
 void TGravacaoNotaFiscal::VerificarOutraEstacao(int AIdNotaFiscal) {
-    const TValue status = ValorConsulta(FServico->Connection(),
-                                        "SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
-                                        {{"ID", TValue(AIdNotaFiscal)}});
+    const TValue status =
+        ValorConsulta(FServico->Connection(), "SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
+                      {{"ID", TValue(AIdNotaFiscal)}});
     if (status.IsNull())
-        throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNotaFiscal) + " não encontrada.");
+        throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNotaFiscal) +
+                                                " não encontrada.");
     if (status.AsString() == "E")
         throw Vantrel::Core::EBusinessException("Essa nota fiscal já foi emitida por outro usuário!");
     if (status.AsString() == "C")
@@ -301,8 +310,10 @@ void TGravacaoNotaFiscal::SalvarServicos(int AIdNotaFiscal, const std::vector<RI
     dao.Flush();
 }
 
-std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::Salvar(const RNotaEdicao& AEdicao, TCalculoImpostosNota& ACalculo,
-                                                         std::shared_ptr<TNotaFiscal> ANota, TCampoNota* AFoco) {
+std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::Salvar(const RNotaEdicao& AEdicao,
+                                                         TCalculoImpostosNota& ACalculo,
+                                                         std::shared_ptr<TNotaFiscal> ANota,
+                                                         TCampoNota* AFoco) {
     if (!AEdicao.Inserindo && !ANota)
         throw Vantrel::Core::EBusinessException("A nota fiscal a alterar não foi informada.");
     if (!ValidarNota(AEdicao, AFoco))

@@ -31,13 +31,21 @@ TDecimal PorCentoDe(const TDecimal& ATaxa, const TDecimal& ABase) {
 }
 
 // An amount left to a two-decimal column, in cents as the database stores it (half away from zero).
-TDecimal Arredondar(const TDecimal& AValor) { return AValor.Round(2, TRoundingMode::HalfAwayFromZero); }
+TDecimal Arredondar(const TDecimal& AValor) {
+    return AValor.Round(2, TRoundingMode::HalfAwayFromZero);
+}
 
 // The system's own rounding helper, where the computation names it: to the nearest, ties to even.
-TDecimal ArredondarValor(const TDecimal& AValor) { return AValor.Round(2, TRoundingMode::HalfEven); }
+TDecimal ArredondarValor(const TDecimal& AValor) {
+    return AValor.Round(2, TRoundingMode::HalfEven);
+}
 
-std::string Valor(const TDecimal& AValor) { return FormatFloat("#,0.00", AValor); }
-std::string Percentual(const TDecimal& AValor) { return FormatFloat("#,0.00 %", AValor); }
+std::string Valor(const TDecimal& AValor) {
+    return FormatFloat("#,0.00", AValor);
+}
+std::string Percentual(const TDecimal& AValor) {
+    return FormatFloat("#,0.00 %", AValor);
+}
 
 const std::vector<RDetalheImposto> DetalheVazio;
 const std::vector<std::string> MotivosVazios;
@@ -48,10 +56,10 @@ public:
     bool Fetch(int ACount, std::vector<std::vector<TValue>>& AOut) override {
         for (int n = 0; n < ACount && FProxima < FLinhas.size(); ++n, ++FProxima) {
             const RImpostoNota& l = FLinhas[FProxima];
-            AOut.push_back({TValue(l.ordem), TValue(l.id_receita), TValue(l.codigo_receita), TValue(l.descricao),
-                            TValue(l.tipo_imposto), TValue(l.tipo_valor), TValue(l.referencia),
-                            TValue(l.base_calculo), TValue(l.valor), TValue(l.base_calculo_descricao),
-                            TValue(l.referencia_descricao)});
+            AOut.push_back({TValue(l.ordem), TValue(l.id_receita), TValue(l.codigo_receita),
+                            TValue(l.descricao), TValue(l.tipo_imposto), TValue(l.tipo_valor),
+                            TValue(l.referencia), TValue(l.base_calculo), TValue(l.valor),
+                            TValue(l.base_calculo_descricao), TValue(l.referencia_descricao)});
         }
         return FProxima < FLinhas.size();
     }
@@ -78,9 +86,17 @@ TCalculoImpostosNota::TCalculoImpostosNota(std::shared_ptr<Zuv::Model::TParametr
 TCalculoImpostosNota::~TCalculoImpostosNota() = default;
 
 const std::vector<std::string>& TCalculoImpostosNota::CamposGrade() {
-    static const std::vector<std::string> campos = {
-        "ordem",      "id_receita",   "codigo_receita", "descricao", "tipo_imposto", "tipo_valor", "referencia",
-        "base_calculo", "valor", "base_calculo_descricao", "referencia_descricao"};
+    static const std::vector<std::string> campos = {"ordem",
+                                                    "id_receita",
+                                                    "codigo_receita",
+                                                    "descricao",
+                                                    "tipo_imposto",
+                                                    "tipo_valor",
+                                                    "referencia",
+                                                    "base_calculo",
+                                                    "valor",
+                                                    "base_calculo_descricao",
+                                                    "referencia_descricao"};
     return campos;
 }
 
@@ -93,7 +109,8 @@ const std::vector<RDetalheImposto>& TCalculoImpostosNota::DetalheImposto(const s
     return found == FDetalheImposto.end() ? DetalheVazio : found->second;
 }
 
-const std::vector<std::string>& TCalculoImpostosNota::DetalheImpostoNaoCobrado(const std::string& AChave) const {
+const std::vector<std::string>&
+TCalculoImpostosNota::DetalheImpostoNaoCobrado(const std::string& AChave) const {
     const auto found = FDetalheImpostoNaoCobrado.find(AChave);
     return found == FDetalheImpostoNaoCobrado.end() ? MotivosVazios : found->second;
 }
@@ -152,7 +169,8 @@ void TCalculoImpostosNota::Postar(RImpostoNota ALinha) {
     FImpostos.push_back(std::move(ALinha));
 }
 
-void TCalculoImpostosNota::LinhasReducao(std::vector<RDetalheImposto>& ADetalhe, const TServico& AServico) const {
+void TCalculoImpostosNota::LinhasReducao(std::vector<RDetalheImposto>& ADetalhe,
+                                         const TServico& AServico) const {
     ADetalhe.push_back({"=", "Total dos serviços", FTotalServicos});
     const TDecimal reducao = AServico.ReducaoBaseCalculo();
     if (reducao > TDecimal())
@@ -172,7 +190,8 @@ void TCalculoImpostosNota::CalcularImpostos(const RNotaCalculo& ANota) {
     FDescricaoInssRetidoNoMes.clear();
     if (!ANota.Prestador || !ANota.Servico || !ANota.Tomador || ANota.QtdItens < 1)
         return;
-    auto receitas = FReceitas ? FReceitas : Platform::Di::GlobalContainer().Resolve<Zuv::Model::IReceitaService>();
+    auto receitas =
+        FReceitas ? FReceitas : Platform::Di::GlobalContainer().Resolve<Zuv::Model::IReceitaService>();
     auto notas = FNotas ? FNotas : Platform::Di::GlobalContainer().Resolve<Zuv::Model::INotaFiscalService>();
 
     FBaseCalculoServicos = PorCentoDe(Cem - ANota.Servico->ReducaoBaseCalculo(), FTotalServicos);
@@ -316,7 +335,8 @@ void TCalculoImpostosNota::CalcularIR(const RNotaCalculo& ANota, Zuv::Model::IRe
     const TDecimal simplificada = fisica ? AReceitas.getValorDeducaoSimplificada(data) : TDecimal();
     base -= simplificada > FValorInssRetido ? simplificada : FValorInssRetido;
     linha.base_calculo = base;
-    const TDecimal aliquota = juridica ? AReceitas.getValorAliquotaIRPJ(data) : AReceitas.getValorAliquotaIRPF(data, base);
+    const TDecimal aliquota =
+        juridica ? AReceitas.getValorAliquotaIRPJ(data) : AReceitas.getValorAliquotaIRPF(data, base);
     linha.referencia = aliquota;
     const TDecimal bruto = PorCentoDe(base, aliquota);
     const TDecimal faixa = fisica ? AReceitas.getValorDeducaoIRPF(data, base) : TDecimal();
@@ -401,7 +421,8 @@ void TCalculoImpostosNota::CalcularTaxa(const RNotaCalculo& ANota, Zuv::Model::I
             detalhe.push_back({"!", "Base de calculo superior ao teto da receita", TDecimal()});
             detalhe.push_back({"=", "Base de calculo", *teto});
         }
-        detalhe.push_back({"*", "Alíquota de " + Valor(linha.referencia) + "% do serviço", Arredondar(linha.valor)});
+        detalhe.push_back(
+            {"*", "Alíquota de " + Valor(linha.referencia) + "% do serviço", Arredondar(linha.valor)});
         detalhe.push_back({"=", "VALOR DO IMPOSTO", Arredondar(linha.valor)});
     } else if (linha.tipo_valor == "V") {
         linha.referencia = linha.valor = receita->Valor();
@@ -414,7 +435,8 @@ void TCalculoImpostosNota::CalcularTaxa(const RNotaCalculo& ANota, Zuv::Model::I
         linha.base_calculo_descricao = "------";
         linha.referencia_descricao = FormatFloat("###,##0.00", linha.referencia);
         detalhe.push_back({"=", "Valor da UFM", ufm});
-        detalhe.push_back({"*", "Alíquota igual a " + Valor(linha.referencia) + " UFM", Arredondar(linha.valor)});
+        detalhe.push_back(
+            {"*", "Alíquota igual a " + Valor(linha.referencia) + " UFM", Arredondar(linha.valor)});
         detalhe.push_back({"=", "VALOR DO IMPOSTO", Arredondar(linha.valor)});
     }
     Postar(std::move(linha));
@@ -473,16 +495,20 @@ void TCalculoImpostosNota::TransferirImpostosParaNota(TNotaFiscal& ANota) const 
     for (const RImpostoNota& l : FImpostos) {
         const TDecimal referencia = Arredondar(l.referencia), base = Arredondar(l.base_calculo);
         if (l.tipo_imposto == "ISS") {
-            ANota.SetIssId(l.id_receita), ANota.SetIssTipoValor(l.tipo_valor), ANota.SetIssReferencia(referencia);
+            ANota.SetIssId(l.id_receita), ANota.SetIssTipoValor(l.tipo_valor),
+                ANota.SetIssReferencia(referencia);
             ANota.SetIssBaseCalculo(base), ANota.SetIssValor(l.valor);
         } else if (l.tipo_imposto == "INSS") {
-            ANota.SetInssId(l.id_receita), ANota.SetInssTipoValor(l.tipo_valor), ANota.SetInssReferencia(referencia);
+            ANota.SetInssId(l.id_receita), ANota.SetInssTipoValor(l.tipo_valor),
+                ANota.SetInssReferencia(referencia);
             ANota.SetInssBaseCalculo(base), ANota.SetInssValor(l.valor);
         } else if (l.tipo_imposto == "IR") {
-            ANota.SetIrId(l.id_receita), ANota.SetIrTipoValor(l.tipo_valor), ANota.SetIrReferencia(referencia);
+            ANota.SetIrId(l.id_receita), ANota.SetIrTipoValor(l.tipo_valor),
+                ANota.SetIrReferencia(referencia);
             ANota.SetIrBaseCalculo(base), ANota.SetIrValor(l.valor);
         } else if (l.tipo_imposto == "TAXA") {
-            ANota.SetTaxaId(l.id_receita), ANota.SetTaxaTipoValor(l.tipo_valor), ANota.SetTaxaReferencia(referencia);
+            ANota.SetTaxaId(l.id_receita), ANota.SetTaxaTipoValor(l.tipo_valor),
+                ANota.SetTaxaReferencia(referencia);
             ANota.SetTaxaBaseCalculo(base), ANota.SetTaxaValor(l.valor);
         }
     }
@@ -521,13 +547,14 @@ void TCalculoImpostosNota::CarregarImpostosDaNota(const TNotaFiscal& ANota) {
         const Platform::Orm::Nullable<TDecimal>& Base;
         const Platform::Orm::Nullable<TDecimal>& Valor;
     };
-    const RGrupo grupos[] = {
-        {"ISS", ANota.IssId(), ANota.IssTipoValor(), ANota.IssReferencia(), ANota.IssBaseCalculo(), ANota.IssValor()},
-        {"INSS", ANota.InssId(), ANota.InssTipoValor(), ANota.InssReferencia(), ANota.InssBaseCalculo(),
-         ANota.InssValor()},
-        {"IR", ANota.IrId(), ANota.IrTipoValor(), ANota.IrReferencia(), ANota.IrBaseCalculo(), ANota.IrValor()},
-        {"TAXA", ANota.TaxaId(), ANota.TaxaTipoValor(), ANota.TaxaReferencia(), ANota.TaxaBaseCalculo(),
-         ANota.TaxaValor()}};
+    const RGrupo grupos[] = {{"ISS", ANota.IssId(), ANota.IssTipoValor(), ANota.IssReferencia(),
+                              ANota.IssBaseCalculo(), ANota.IssValor()},
+                             {"INSS", ANota.InssId(), ANota.InssTipoValor(), ANota.InssReferencia(),
+                              ANota.InssBaseCalculo(), ANota.InssValor()},
+                             {"IR", ANota.IrId(), ANota.IrTipoValor(), ANota.IrReferencia(),
+                              ANota.IrBaseCalculo(), ANota.IrValor()},
+                             {"TAXA", ANota.TaxaId(), ANota.TaxaTipoValor(), ANota.TaxaReferencia(),
+                              ANota.TaxaBaseCalculo(), ANota.TaxaValor()}};
     for (const RGrupo& g : grupos) {
         if (!g.Id.HasValue())
             continue;

@@ -1,7 +1,7 @@
 // The tax engine of the service invoice, free of any window: from the invoice's provider, service, taker,
 // emission date and items it computes the charge rows (ISS, INSS, IR and the fee "Tx. Exp."), the lines that
-// explain each computation, the reasons of the charges it does not add and the totals, and writes them onto the
-// invoice and back.
+// explain each computation, the reasons of the charges it does not add and the totals, and writes them onto
+// the invoice and back.
 #pragma once
 #include <map>
 #include <memory>
@@ -15,8 +15,7 @@ namespace Platform::Widgets {
 class IGridRowSource;
 }
 namespace Vantrel::Persistence {
-template <class T>
-class IDAO;
+template <class T> class IDAO;
 }
 namespace Zuv::Model {
 class INotaFiscalService;
@@ -26,7 +25,7 @@ class TNotaFiscal;
 class TParametro;
 class TServico;
 class TTomador;
-}
+} // namespace Zuv::Model
 
 namespace Zuv::Nfse {
 
@@ -46,8 +45,8 @@ struct RImpostoNota {
     int id_receita = 0;
     std::string codigo_receita;
     std::string descricao;
-    std::string tipo_imposto;   // "ISS", "INSS", "IR" or "TAXA"
-    std::string tipo_valor;     // "I" percentage, "V" fixed value, "U" municipal fiscal units
+    std::string tipo_imposto; // "ISS", "INSS", "IR" or "TAXA"
+    std::string tipo_valor;   // "I" percentage, "V" fixed value, "U" municipal fiscal units
     TDecimal referencia;
     TDecimal base_calculo;
     TDecimal valor;
@@ -60,9 +59,9 @@ struct RNotaCalculo {
     std::shared_ptr<Zuv::Model::TContribuinte> Prestador;
     std::shared_ptr<Zuv::Model::TServico> Servico;
     std::shared_ptr<Zuv::Model::TTomador> Tomador;
-    std::optional<TDateTime> DataEmissao;   // empty: the date field is empty
+    std::optional<TDateTime> DataEmissao; // empty: the date field is empty
     int QtdItens = 0;
-    TDecimal TotalServicos;                  // sum of the items' totals
+    TDecimal TotalServicos; // sum of the items' totals
     // The invoice may be changed: status "L" or a window inserting. Otherwise nothing is computed or cleared.
     bool PodeAlterar = true;
 };
@@ -109,7 +108,8 @@ public:
     // The not-added view: for INSS, IR and the fee, the key, a rule, one line per reason and an empty line.
     std::vector<std::string> ImpostosNaoAdicionados() const;
 
-    // The charge groups from the rows (a charge without a row is cleared whole); an empty grid changes nothing.
+    // The charge groups from the rows (a charge without a row is cleared whole); an empty grid changes
+    // nothing.
     void TransferirImpostosParaNota(Zuv::Model::TNotaFiscal& ANota) const;
     // The detail texts and the INSS complement of this computation.
     void TransferirDetalhamentoParaNota(Zuv::Model::TNotaFiscal& ANota) const;

@@ -8,7 +8,8 @@ namespace Zuv::Nfse {
 
 ZUV_DI_REGISTRATION_FUNCTION(RegisterNfseClasses) {
     registry.Add<TNotaFiscalService>()
-        .Implements<Zuv::Model::INotaFiscalService, Vantrel::Persistence::IDataService<Zuv::Model::TNotaFiscal>,
+        .Implements<Zuv::Model::INotaFiscalService,
+                    Vantrel::Persistence::IDataService<Zuv::Model::TNotaFiscal>,
                     Vantrel::Persistence::IDAO<Zuv::Model::TNotaFiscal>>();
 }
 

@@ -42,8 +42,8 @@ std::unique_ptr<TTabela> ConstruirTabela() {
             throw EIbgeUtils("Tabela de municípios inválida: o código IBGE \"" + info->CodigoIbge() +
                              "\" aparece mais de uma vez.");
         if (!tabela->PorTom.emplace(info->CodigoTom(), info.get()).second)
-            throw EIbgeUtils("Tabela de municípios inválida: o código TOM " + std::to_string(info->CodigoTom()) +
-                             " aparece mais de uma vez.");
+            throw EIbgeUtils("Tabela de municípios inválida: o código TOM " +
+                             std::to_string(info->CodigoTom()) + " aparece mais de uma vez.");
         ++porEstado[static_cast<int>(info->UF())];
     }
     int total = 0;
@@ -77,21 +77,30 @@ const TTabela& Tabela() {
 
 } // namespace
 
-std::string TUFHelper::Sigla() const { return EstadoRow(FUF).Sigla; }
-std::string TUFHelper::Nome() const { return EstadoRow(FUF).Nome; }
-int TUFHelper::CodigoIbge() const { return EstadoRow(FUF).CodigoIbge; }
-std::string TUFHelper::Preposicao() const { return EstadoRow(FUF).Preposicao; }
-int TUFHelper::QuantidadeMunicipios() const { return EstadoRow(FUF).Municipios; }
+std::string TUFHelper::Sigla() const {
+    return EstadoRow(FUF).Sigla;
+}
+std::string TUFHelper::Nome() const {
+    return EstadoRow(FUF).Nome;
+}
+int TUFHelper::CodigoIbge() const {
+    return EstadoRow(FUF).CodigoIbge;
+}
+std::string TUFHelper::Preposicao() const {
+    return EstadoRow(FUF).Preposicao;
+}
+int TUFHelper::QuantidadeMunicipios() const {
+    return EstadoRow(FUF).Municipios;
+}
 
 std::string TUFHelper::EstadoPorExtenso() const {
     const REstadoRow& row = EstadoRow(FUF);
     return std::string("Estado ") + row.Preposicao + " " + row.Nome;
 }
 
-TMunicipioInfo::TMunicipioInfo(std::string ACodigoIbge, int ACodigoTom, std::string AMunicipio, std::string_view AUF)
-    : FCodigoIbge(std::move(ACodigoIbge)),
-      FCodigoTom(ACodigoTom),
-      FMunicipio(std::move(AMunicipio)),
+TMunicipioInfo::TMunicipioInfo(std::string ACodigoIbge, int ACodigoTom, std::string AMunicipio,
+                               std::string_view AUF)
+    : FCodigoIbge(std::move(ACodigoIbge)), FCodigoTom(ACodigoTom), FMunicipio(std::move(AMunicipio)),
       FUF(TIbgeUtils::Estado(AUF)) {}
 
 bool TIbgeUtils::ExisteMunicipio(std::string_view CodigoIbge) {
@@ -99,7 +108,9 @@ bool TIbgeUtils::ExisteMunicipio(std::string_view CodigoIbge) {
     return mapa.find(CodigoIbge) != mapa.end();
 }
 
-bool TIbgeUtils::ExisteMunicipio(int CodigoTom) { return Tabela().PorTom.count(CodigoTom) != 0; }
+bool TIbgeUtils::ExisteMunicipio(int CodigoTom) {
+    return Tabela().PorTom.count(CodigoTom) != 0;
+}
 
 const TMunicipioInfo& TIbgeUtils::Municipio(std::string_view CodigoIbge) {
     const auto& mapa = Tabela().PorIbge;
@@ -117,9 +128,13 @@ const TMunicipioInfo& TIbgeUtils::Municipio(int CodigoTom) {
     return *it->second;
 }
 
-int TIbgeUtils::CodigoTom(std::string_view CodigoIbge) { return Municipio(CodigoIbge).CodigoTom(); }
+int TIbgeUtils::CodigoTom(std::string_view CodigoIbge) {
+    return Municipio(CodigoIbge).CodigoTom();
+}
 
-std::string TIbgeUtils::CodigoIbge(int CodigoTom) { return Municipio(CodigoTom).CodigoIbge(); }
+std::string TIbgeUtils::CodigoIbge(int CodigoTom) {
+    return Municipio(CodigoTom).CodigoIbge();
+}
 
 TUF TIbgeUtils::Estado(std::string_view Sigla) {
     const std::string sigla = Platform::Rtl::AsciiUpperCase(Platform::Rtl::Trim(Sigla));
@@ -129,6 +144,8 @@ TUF TIbgeUtils::Estado(std::string_view Sigla) {
     throw EIbgeUtils("Estado não encontrado para a sigla \"" + std::string(Sigla) + "\".");
 }
 
-int TIbgeUtils::QuantidadeMunicipios() { return static_cast<int>(Tabela().Lista.size()); }
+int TIbgeUtils::QuantidadeMunicipios() {
+    return static_cast<int>(Tabela().Lista.size());
+}
 
 } // namespace Zuv::Registers

@@ -12,7 +12,35 @@ ZUV_DECLARE_EXCEPTION(EIbgeUtils, Platform::Rtl::EConvertError)
 
 // The states in the order of the state table, which is also the order Estado tries them in. Tocantins is TO_
 // ("TO"), since TO is taken.
-enum class TUF { AC, AL, AP, AM, BA, CE, DF, ES, GO, MA, MT, MS, MG, PA, PB, PR, PE, PI, RJ, RN, RS, RO, RR, SC, SP, SE, TO_ };
+enum class TUF {
+    AC,
+    AL,
+    AP,
+    AM,
+    BA,
+    CE,
+    DF,
+    ES,
+    GO,
+    MA,
+    MT,
+    MS,
+    MG,
+    PA,
+    PB,
+    PR,
+    PE,
+    PI,
+    RJ,
+    RN,
+    RS,
+    RO,
+    RR,
+    SC,
+    SP,
+    SE,
+    TO_
+};
 
 inline constexpr int QuantidadeEstados = 27;
 

@@ -14,8 +14,8 @@ class TCidadeService : public Vantrel::Persistence::TGenericDataService<Zuv::Mod
 public:
     using TGenericDataService::TGenericDataService;
 
-    // The city whose CODIGO is exactly the text (no trimming, no zero filling); null when none. Two cities with
-    // the code raise the mapper's results-not-unique error.
+    // The city whose CODIGO is exactly the text (no trimming, no zero filling); null when none. Two cities
+    // with the code raise the mapper's results-not-unique error.
     std::shared_ptr<Zuv::Model::TCidade> GetCidadeByIbge(const std::string& ACodigoIbge) override;
 };
 

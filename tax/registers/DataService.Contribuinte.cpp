@@ -17,12 +17,12 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-// What may still refer to a taxpayer, as the refusal names it. Foreign keys do not guard all of these columns,
-// so each is counted before the delete.
+// What may still refer to a taxpayer, as the refusal names it. Foreign keys do not guard all of these
+// columns, so each is counted before the delete.
 struct RReferencia {
     const char* Tabela;
     const char* Coluna;
-    const char* Contagem;   // what is counted: rows, or the properties whose versions refer
+    const char* Contagem; // what is counted: rows, or the properties whose versions refer
     const char* Descricao;
 };
 
@@ -54,7 +54,8 @@ std::optional<TValue> Digitos(const std::string& ACpfCnpj) {
 
 int TContribuinteService::GetQtdContribuintesAtivos(const std::string& ASql) {
     auto query = Vantrel::Persistence::TFireDacQuery::New(Connection());
-    // The caller's statement on lines of its own, so that nothing at its end can reach the closing parenthesis.
+    // The caller's statement on lines of its own, so that nothing at its end can reach the closing
+    // parenthesis.
     query->SetSQL({"select count(*) as qtd from (", ASql, ") tabela_contribuintes",
                    std::string("where tabela_contribuintes.status = '") + SituacaoAtiva + "'"});
     query->Open();
@@ -88,9 +89,7 @@ int TContribuinteService::GetIdContribuinte(const std::string& ACpfCnpj) {
     if (!digitos)
         return 0;
     auto criteria = CreateCriteria();
-    criteria.Add(Linq().Eq("CpfCnpj", *digitos))
-        .SetProjections(TProjections::Prop("IdContribuinte"))
-        .Take(1);
+    criteria.Add(Linq().Eq("CpfCnpj", *digitos)).SetProjections(TProjections::Prop("IdContribuinte")).Take(1);
     const auto rows = criteria.ListValues();
     return rows.empty() || rows.front().Values(0).IsNull() ? 0 : rows.front().Values(0).AsInteger();
 }
@@ -105,8 +104,8 @@ void TContribuinteService::DeletarContribuinte(int AIdContribuinte) {
     std::string lista;
     for (const RReferencia& ref : Referencias) {
         auto query = Vantrel::Persistence::TFireDacQuery::New(Connection());
-        query->SetSQL({std::string("SELECT ") + ref.Contagem + " FROM " + ref.Tabela + " WHERE " + ref.Coluna +
-                       " = :ID"});
+        query->SetSQL({std::string("SELECT ") + ref.Contagem + " FROM " + ref.Tabela + " WHERE " +
+                       ref.Coluna + " = :ID"});
         query->setParamValue("ID", TValue(AIdContribuinte));
         query->Open();
         const int quantidade = query->getDataset().Fields()[0].AsInteger();

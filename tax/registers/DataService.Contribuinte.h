@@ -1,5 +1,5 @@
-// The data service of the taxpayer register: lookups by CPF/CNPJ, the active count of a list, and the deletion
-// of a taxpayer with its detail rows.
+// The data service of the taxpayer register: lookups by CPF/CNPJ, the active count of a list, and the
+// deletion of a taxpayer with its detail rows.
 #pragma once
 #include <string>
 #include "DataService.Interfaces.h"
@@ -25,9 +25,9 @@ public:
     std::string GetNomeContribuinte(const std::string& ACpfCnpj) override;
     // 0 when no taxpayer holds the number.
     int GetIdContribuinte(const std::string& ACpfCnpj) override;
-    // In one transaction: the taxpayer with its situation history, CNAE lines and representatives. Refused with
-    // ERestrictionInDeleteOperation, nothing deleted, while a payment slip, document, invoice, property or IPTU
-    // assessment still refers to the taxpayer; EBusinessException when no taxpayer has the key.
+    // In one transaction: the taxpayer with its situation history, CNAE lines and representatives. Refused
+    // with ERestrictionInDeleteOperation, nothing deleted, while a payment slip, document, invoice, property
+    // or IPTU assessment still refers to the taxpayer; EBusinessException when no taxpayer has the key.
     void DeletarContribuinte(int AIdContribuinte) override;
 };
 

@@ -16,8 +16,8 @@ class TParametroService : public Vantrel::Persistence::TGenericDataService<Zuv::
 public:
     using TGenericDataService::TGenericDataService;
 
-    // The first row the database returns, re-read into the object this service's manager already holds, so two
-    // calls give the same object with the values of the moment; null when the table is empty.
+    // The first row the database returns, re-read into the object this service's manager already holds, so
+    // two calls give the same object with the values of the moment; null when the table is empty.
     std::shared_ptr<Zuv::Model::TParametro> getParametroFromDB() override;
 
     // The column of the protected secret and its width.

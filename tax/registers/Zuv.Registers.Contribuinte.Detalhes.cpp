@@ -150,8 +150,10 @@ void TRepresentantesContribuinte::Carregar() {
     }
 }
 
-std::optional<RRecusa> TRepresentantesContribuinte::Recusa(const std::string& ATipo, const std::string& ATipoPessoa,
-                                                           const std::string& ANumero, const std::string& ANome) {
+std::optional<RRecusa> TRepresentantesContribuinte::Recusa(const std::string& ATipo,
+                                                           const std::string& ATipoPessoa,
+                                                           const std::string& ANumero,
+                                                           const std::string& ANome) {
     if (ATipo.empty())
         return RRecusa{MensagemRepresentante, "ed_representante_tipo"};
     if (ATipoPessoa.empty())

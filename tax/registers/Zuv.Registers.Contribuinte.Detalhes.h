@@ -68,7 +68,8 @@ public:
     int ProximoIdTemporario() const;
     // Id 0 adds a row with its entry; any other id changes that row's own entry. A main activity demotes the
     // one there was ("N"). No description (nothing found for the code) is refused.
-    std::optional<RRecusa> Salvar(int AId, const std::string& ACnae, bool APrincipal, const std::string& ADenominacao);
+    std::optional<RRecusa> Salvar(int AId, const std::string& ACnae, bool APrincipal,
+                                  const std::string& ADenominacao);
     // The row and its entry out of the taxpayer's list; false when no row has the id.
     bool Excluir(int AId);
     const std::vector<RLinhaCnae>& Linhas() const { return FLinhas; }

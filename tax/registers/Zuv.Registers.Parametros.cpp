@@ -66,8 +66,10 @@ const std::vector<RCampoOpcionalParametro>& CamposOpcionaisParametro() {
         {"ed_assinatura_itbi2", &TParametro::AssinaturaItbi2, &TParametro::SetAssinaturaItbi2, false},
         {"ed_assinatura_habite1", &TParametro::AssinaturaHabite1, &TParametro::SetAssinaturaHabite1, false},
         {"ed_assinatura_habite2", &TParametro::AssinaturaHabite2, &TParametro::SetAssinaturaHabite2, false},
-        {"ed_assinatura_certidao1", &TParametro::AssinaturaCertidao1, &TParametro::SetAssinaturaCertidao1, false},
-        {"ed_assinatura_certidao2", &TParametro::AssinaturaCertidao2, &TParametro::SetAssinaturaCertidao2, false},
+        {"ed_assinatura_certidao1", &TParametro::AssinaturaCertidao1, &TParametro::SetAssinaturaCertidao1,
+         false},
+        {"ed_assinatura_certidao2", &TParametro::AssinaturaCertidao2, &TParametro::SetAssinaturaCertidao2,
+         false},
         {"ed_habite_texto1", &TParametro::HabiteTexto1, &TParametro::SetHabiteTexto1, false},
         {"ed_habite_texto2", &TParametro::HabiteTexto2, &TParametro::SetHabiteTexto2, false},
     };
@@ -82,19 +84,24 @@ const std::vector<RCampoTextoParametro>& CamposTextoParametro() {
         {"ed_preencher_data_na_op", &TParametro::PreencherDataNaOp, &TParametro::SetPreencherDataNaOp},
         {"ed_exibir_info_credito_conta_corrente_op", &TParametro::ExibirInformacaoCreditoContaCorrenteNaOp,
          &TParametro::SetExibirInformacaoCreditoContaCorrenteNaOp},
-        {"ed_imprimir_nota_apos_pagamento", &TParametro::ImpNotaAposPagamento, &TParametro::SetImpNotaAposPagamento},
+        {"ed_imprimir_nota_apos_pagamento", &TParametro::ImpNotaAposPagamento,
+         &TParametro::SetImpNotaAposPagamento},
         {"ed_imprimir_nota_apos_pagamento_texto", &TParametro::ImpNotaAposPagamentoTe,
          &TParametro::SetImpNotaAposPagamentoTe},
-        {"ed_imprimir_alvara_apos_pagamento", &TParametro::ImpAlvAposPagamento, &TParametro::SetImpAlvAposPagamento},
+        {"ed_imprimir_alvara_apos_pagamento", &TParametro::ImpAlvAposPagamento,
+         &TParametro::SetImpAlvAposPagamento},
         {"ed_imprimir_alvara_apos_pagamento_texto", &TParametro::ImpAlvAposPagamentoTe,
          &TParametro::SetImpAlvAposPagamentoTe},
         {"ed_alvara_cobrar_taxa", &TParametro::AlvaraCobrarTaxa, &TParametro::SetAlvaraCobrarTaxa},
-        {"ed_imprimir_itbi_apos_pagamento", &TParametro::ImpItbiAposPagamento, &TParametro::SetImpItbiAposPagamento},
+        {"ed_imprimir_itbi_apos_pagamento", &TParametro::ImpItbiAposPagamento,
+         &TParametro::SetImpItbiAposPagamento},
         {"ed_imprimir_itbi_apos_pagamento_texto", &TParametro::ImpItbiAposPagamentoTe,
          &TParametro::SetImpItbiAposPagamentoTe},
-        {"ed_habite_cobrar_taxa", &TParametro::HabiteCobrarTxExpediente, &TParametro::SetHabiteCobrarTxExpediente},
+        {"ed_habite_cobrar_taxa", &TParametro::HabiteCobrarTxExpediente,
+         &TParametro::SetHabiteCobrarTxExpediente},
         {"ed_habite_calculo", &TParametro::HabiteTipoCalculo, &TParametro::SetHabiteTipoCalculo},
-        {"ed_imprimir_habite_apos_pagamento", &TParametro::ImpHabAposPagamento, &TParametro::SetImpHabAposPagamento},
+        {"ed_imprimir_habite_apos_pagamento", &TParametro::ImpHabAposPagamento,
+         &TParametro::SetImpHabAposPagamento},
         {"ed_imprimir_habite_apos_pagamento_texto", &TParametro::ImpHabAposPagamentoTe,
          &TParametro::SetImpHabAposPagamentoTe},
         {"ed_adn_api_client_id", &TParametro::NfseAdnApiClientId, &TParametro::SetNfseAdnApiClientId},
@@ -178,29 +185,36 @@ std::optional<RRecusaParametro> TRegrasParametros::Validar(RValoresParametros& A
                                 T::Informacao, "ed_multa_diaria"};
     AValores.NotaSerie = SerieNota(AValores.NotaSerie);
     if (AValores.NotaSerie == "000")
-        return RRecusaParametro{"A série da nota fiscal deve ser diferente de \"000\"!", T::Informacao, "edNotaSerie"};
+        return RRecusaParametro{"A série da nota fiscal deve ser diferente de \"000\"!", T::Informacao,
+                                "edNotaSerie"};
     if (AValores.NotaSerie.size() > TamanhoSerie)
-        return RRecusaParametro{"A série da nota fiscal deve ter no máximo 3 dígitos!", T::Informacao, "edNotaSerie"};
+        return RRecusaParametro{"A série da nota fiscal deve ter no máximo 3 dígitos!", T::Informacao,
+                                "edNotaSerie"};
     if (InteiroParametro(AValores.CertidaoValidade) <= 0)
-        return RRecusaParametro{"A validade da certidão deve ser maior que zero!", T::Aviso, "ed_certidao_validade_dias"};
+        return RRecusaParametro{"A validade da certidão deve ser maior que zero!", T::Aviso,
+                                "ed_certidao_validade_dias"};
     if (!(AVerificacoes.CertidaoProxNumeroValido &&
           AVerificacoes.CertidaoProxNumeroValido(InteiroParametro(AValores.CertidaoProxNumero))))
-        return RRecusaParametro{"O valor do próximo número da certidão negativa não pode ser usado!\rJá existem "
-                                "certidões emitidas com uma numeração superior ao informado nos parâmetros.",
-                                T::Aviso, "ed_certidao_prox_numero"};
+        return RRecusaParametro{
+            "O valor do próximo número da certidão negativa não pode ser usado!\rJá existem "
+            "certidões emitidas com uma numeração superior ao informado nos parâmetros.",
+            T::Aviso, "ed_certidao_prox_numero"};
     if (AValores.HabiteProxNumeroAlterado &&
         !(AVerificacoes.HabiteProxNumeroValido &&
           AVerificacoes.HabiteProxNumeroValido(InteiroParametro(AValores.HabiteProxNumero))))
-        return RRecusaParametro{"O valor do próximo número do habite-se não pode ser usado!\rJá existem habite-se "
-                                "emitidos com uma numeração superior ao informado nos parâmetros.",
-                                T::Aviso, "ed_habite_prox_numero"};
-    // The secret is stored protected, which leaves less room than the column's width; refused here rather than
-    // by the save.
+        return RRecusaParametro{
+            "O valor do próximo número do habite-se não pode ser usado!\rJá existem habite-se "
+            "emitidos com uma numeração superior ao informado nos parâmetros.",
+            T::Aviso, "ed_habite_prox_numero"};
+    // The secret is stored protected, which leaves less room than the column's width; refused here rather
+    // than by the save.
     const std::size_t maximo = TProtecaoSegredo::MaxPlainLength(TParametroService::TamanhoClientSecret);
     if (AValores.ClientSecret.size() > maximo)
-        return RRecusaParametro{"O Client Secret deve ter no máximo " + std::to_string(maximo) + " caracteres!",
+        return RRecusaParametro{"O Client Secret deve ter no máximo " + std::to_string(maximo) +
+                                    " caracteres!",
                                 T::Aviso, "ed_adn_api_client_secret"};
-    if (AValores.AdnAmbiente != "0" && !(AVerificacoes.TestarCredenciais && AVerificacoes.TestarCredenciais()))
+    if (AValores.AdnAmbiente != "0" &&
+        !(AVerificacoes.TestarCredenciais && AVerificacoes.TestarCredenciais()))
         return RRecusaParametro{"", T::Nenhum, "ed_adn_api_client_id"};
     return std::nullopt;
 }
@@ -259,10 +273,12 @@ void TRegrasParametros::PreencherObjeto(const TCamposParametros& ACampos, TParam
     AParametro.SetMultaTeto(NumeroParametro(CampoParametro(ACampos, "ed_multa_teto")));
     AParametro.SetNotaSerie(SerieNota(CampoParametro(ACampos, "edNotaSerie")));
     AParametro.SetExibirCarimboOpNota(SimOuNao(CampoParametro(ACampos, "ed_exibir_carimbo_na_op")));
-    AParametro.SetExibirBancoPrestador(
-        ExibirBancoPrestador(CampoParametro(ACampos, "ed_exibir_na_nf"), CampoParametro(ACampos, "ed_exibir_na_op")));
-    AParametro.SetCertidaoValidade(InteiroParametro(NumeroParametro(CampoParametro(ACampos, "ed_certidao_validade_dias"))));
-    AParametro.SetCertidaoProxNumero(InteiroParametro(NumeroParametro(CampoParametro(ACampos, "ed_certidao_prox_numero"))));
+    AParametro.SetExibirBancoPrestador(ExibirBancoPrestador(CampoParametro(ACampos, "ed_exibir_na_nf"),
+                                                            CampoParametro(ACampos, "ed_exibir_na_op")));
+    AParametro.SetCertidaoValidade(
+        InteiroParametro(NumeroParametro(CampoParametro(ACampos, "ed_certidao_validade_dias"))));
+    AParametro.SetCertidaoProxNumero(
+        InteiroParametro(NumeroParametro(CampoParametro(ACampos, "ed_certidao_prox_numero"))));
     AParametro.SetNfseAdnApiAmbiente(AmbienteAdn(CampoParametro(ACampos, "ed_adn_api_ambiente")));
     TParametroService::SetClientSecret(AParametro, CampoParametro(ACampos, "ed_adn_api_client_secret"));
     AParametro.SetUsaCalendario(nullptr);
@@ -279,7 +295,8 @@ TCamposParametros TRegrasParametros::PreencherCampos(const TParametro& AParametr
         c[campo.Nome] = v.HasValue() ? std::to_string(v.Value()) : std::string();
     }
     c["ed_cnpj"] = AParametro.Cnpj();
-    c["ed_multa_diaria"] = AParametro.MultaDiaria().HasValue() ? AParametro.MultaDiaria().Value().ToStringBR() : "";
+    c["ed_multa_diaria"] =
+        AParametro.MultaDiaria().HasValue() ? AParametro.MultaDiaria().Value().ToStringBR() : "";
     c["ed_multa_teto"] = AParametro.MultaTeto().HasValue() ? AParametro.MultaTeto().Value().ToStringBR() : "";
     c["edNotaSerie"] = AParametro.NotaSerie();
     c["ed_exibir_carimbo_na_op"] = SimOuNao(AParametro.ExibirCarimboOpNota());
@@ -294,14 +311,20 @@ TCamposParametros TRegrasParametros::PreencherCampos(const TParametro& AParametr
 }
 
 TCamposParametros TRegrasParametros::Padroes() {
-    return {{"ed_multa_diaria", "0,33"},     {"ed_multa_teto", "20,00"},        {"ed_numeracao_nota", "A"},
-            {"ed_imprimir_op", "S"},         {"ed_exibir_na_nf", "S"},          {"ed_exibir_na_op", "S"},
-            {"ed_certidao_validade_dias", "90"}, {"ed_certidao_prox_numero", "1"}};
+    return {{"ed_multa_diaria", "0,33"},
+            {"ed_multa_teto", "20,00"},
+            {"ed_numeracao_nota", "A"},
+            {"ed_imprimir_op", "S"},
+            {"ed_exibir_na_nf", "S"},
+            {"ed_exibir_na_op", "S"},
+            {"ed_certidao_validade_dias", "90"},
+            {"ed_certidao_prox_numero", "1"}};
 }
 
 TTesteCredenciaisAdn::RResultado TTesteCredenciaisAdn::Testar(const std::string& AClientId,
                                                               const std::string& AClientSecret,
-                                                              const std::string& ACnpj, const TCnpjDoPerfil& APerfil,
+                                                              const std::string& ACnpj,
+                                                              const TCnpjDoPerfil& APerfil,
                                                               const std::function<void(bool)>& AHabilitar) {
     RResultado r;
     if (Platform::Rtl::Trim(AClientId).empty()) {
@@ -329,16 +352,17 @@ TTesteCredenciaisAdn::RResultado TTesteCredenciaisAdn::Testar(const std::string&
         if (cnpjPerfil.empty())
             throw Platform::Rtl::Exception("O perfil da prefeitura não informa o CNPJ.");
         if (cnpjPerfil != DigitosDoTexto(ACnpj)) {
-            r.Aviso = {"Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.",
-                       T::Aviso, "ed_adn_api_client_id"};
+            r.Aviso = {
+                "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.",
+                T::Aviso, "ed_adn_api_client_id"};
             return r;
         }
         r.Valido = true;
     } catch (const std::exception& e) {
         // An error text from outside may echo what was sent; the secret never reaches the screen.
         std::string mensagem = e.what();
-        for (std::size_t p = 0; !AClientSecret.empty() && (p = mensagem.find(AClientSecret, p)) != std::string::npos;
-             p += 3)
+        for (std::size_t p = 0;
+             !AClientSecret.empty() && (p = mensagem.find(AClientSecret, p)) != std::string::npos; p += 3)
             mensagem.replace(p, AClientSecret.size(), "***");
         r.Aviso = {"Erro ao testar as credenciais.\r\n" + mensagem, T::Erro, ""};
     }
@@ -350,10 +374,11 @@ std::string TImagensParametro::Digest(const Platform::Rtl::TBytes& ABytes) {
     return Vantrel::Core::TEncryptionUtils::Md5(fluxo);
 }
 
-RImagensParametro TImagensParametro::Carregar(Vantrel::Persistence::IDAO<void>& ADAO, const std::string& AId) {
+RImagensParametro TImagensParametro::Carregar(Vantrel::Persistence::IDAO<void>& ADAO,
+                                              const std::string& AId) {
     RImagensParametro r;
-    const auto linha =
-        ADAO.Find(typeid(Zuv::Model::TParametroLogomarca), Platform::Rtl::TValue(AId)).As<Zuv::Model::TParametroLogomarca>();
+    const auto linha = ADAO.Find(typeid(Zuv::Model::TParametroLogomarca), Platform::Rtl::TValue(AId))
+                           .As<Zuv::Model::TParametroLogomarca>();
     if (!linha)
         return r;
     auto imagem = [](const Platform::Rtl::TBytes& ADados) {
@@ -381,12 +406,15 @@ void TImagensParametro::Gravar(Vantrel::Persistence::IDAO<void>& ADAO, const std
             ASetDigest(Nullable<std::string>());
         }
     };
-    gravar(AImagens.Logomarca1, [&](const auto& v) { linha->SetLogomarca1(v); },
-           [&](const auto& v) { linha->SetLogomarca1Hash(v); });
-    gravar(AImagens.Logomarca2, [&](const auto& v) { linha->SetLogomarca2(v); },
-           [&](const auto& v) { linha->SetLogomarca2Hash(v); });
-    gravar(AImagens.AssinaturaNota, [&](const auto& v) { linha->SetAssinaturaNotaImg(v); },
-           [&](const auto& v) { linha->SetAssinaturaNotaImgHash(v); });
+    gravar(
+        AImagens.Logomarca1, [&](const auto& v) { linha->SetLogomarca1(v); },
+        [&](const auto& v) { linha->SetLogomarca1Hash(v); });
+    gravar(
+        AImagens.Logomarca2, [&](const auto& v) { linha->SetLogomarca2(v); },
+        [&](const auto& v) { linha->SetLogomarca2Hash(v); });
+    gravar(
+        AImagens.AssinaturaNota, [&](const auto& v) { linha->SetAssinaturaNotaImg(v); },
+        [&](const auto& v) { linha->SetAssinaturaNotaImgHash(v); });
     ADAO.Flush();
     // The mapper writes an empty picture as an empty blob; a box without a picture stores null.
     const std::pair<const char*, const std::optional<Platform::Rtl::TBytes>*> colunas[] = {

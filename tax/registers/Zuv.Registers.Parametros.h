@@ -1,7 +1,7 @@
-// The rules of the municipality parameters form, free of any widget: the checks before the save in their order
-// (first failure with its message, kind and focus), the invoice series, where the provider's bank data is
-// printed, the copy between the controls' texts and the row, the credentials test of the NFS-e integration,
-// the three images with their digests and the municipality registered as a service taker.
+// The rules of the municipality parameters form, free of any widget: the checks before the save in their
+// order (first failure with its message, kind and focus), the invoice series, where the provider's bank data
+// is printed, the copy between the controls' texts and the row, the credentials test of the NFS-e
+// integration, the three images with their digests and the municipality registered as a service taker.
 #pragma once
 #include <functional>
 #include <map>
@@ -15,8 +15,7 @@ namespace Zuv::Model {
 class TParametro;
 }
 namespace Vantrel::Persistence {
-template <class T>
-class IDAO;
+template <class T> class IDAO;
 }
 
 namespace Zuv::Registers {
@@ -32,21 +31,21 @@ struct RRecusaParametro {
 
 // What the checks read from the form.
 struct RValoresParametros {
-    std::string Cnpj;                  // as typed, with or without punctuation
-    std::string Logradouro, Bairro;    // the lookup edits' texts
+    std::string Cnpj;               // as typed, with or without punctuation
+    std::string Logradouro, Bairro; // the lookup edits' texts
     bool LogradouroHabilitado = true, BairroHabilitado = true;
     std::string Cep, Fone;
     // The first save also registers the municipality as a service taker, whose complement column is narrower.
     bool Insercao = false;
     std::string Complemento;
     Platform::Rtl::TDecimal MultaDiaria, MultaTeto;
-    std::string NotaSerie;             // rewritten by the check (padded to three)
+    std::string NotaSerie; // rewritten by the check (padded to three)
     Platform::Rtl::TDecimal CertidaoValidade, CertidaoProxNumero, HabiteProxNumero;
     // The occupancy next number differs from the one shown on load; an unchanged box is not checked, so a
     // certificate issued meanwhile at another station does not make it fail.
     bool HabiteProxNumeroAlterado = true;
-    std::string AdnAmbiente;           // "0", "1" or "2"
-    std::string ClientSecret;          // as typed
+    std::string AdnAmbiente;  // "0", "1" or "2"
+    std::string ClientSecret; // as typed
 };
 
 // The checks that need the database or the web API.
@@ -66,10 +65,12 @@ class TRegrasParametros {
 public:
     TRegrasParametros() = delete;
 
-    static constexpr std::size_t TamanhoCep = 8, TamanhoFone = 20, TamanhoSerie = 3, TamanhoComplementoTomador = 50;
+    static constexpr std::size_t TamanhoCep = 8, TamanhoFone = 20, TamanhoSerie = 3,
+                                 TamanhoComplementoTomador = 50;
 
     // The first failing check, in the form's order; ARecusa empty when every check passed.
-    static std::optional<RRecusaParametro> Validar(RValoresParametros& AValores, const RVerificacoesParametros& AVerificacoes);
+    static std::optional<RRecusaParametro> Validar(RValoresParametros& AValores,
+                                                   const RVerificacoesParametros& AVerificacoes);
 
     // The trimmed text left-padded with "0" to three characters; a longer text stays as it is.
     static std::string SerieNota(const std::string& ATexto);
@@ -83,8 +84,8 @@ public:
     static int AmbienteAdn(const std::string& ATexto);
 
     // The controls into the row by the form's tables: texts as typed (the signature lines and the four names
-    // never null, number and complement null when blank), revenue codes null when blank, the secret protected,
-    // null in UsaCalendario. The four lookups' associations are the binder's, never written here.
+    // never null, number and complement null when blank), revenue codes null when blank, the secret
+    // protected, null in UsaCalendario. The four lookups' associations are the binder's, never written here.
     static void PreencherObjeto(const TCamposParametros& ACampos, Zuv::Model::TParametro& AParametro);
     // The row into the controls' texts; a null shows as an empty box. The address lookups are the form's.
     static TCamposParametros PreencherCampos(const Zuv::Model::TParametro& AParametro);
@@ -96,10 +97,12 @@ public:
 class TTesteCredenciaisAdn {
 public:
     TTesteCredenciaisAdn() = delete;
-    static constexpr const char* MensagemSucesso = "Credenciais válidas.\r\nA autenticação foi realizada com sucesso.";
+    static constexpr const char* MensagemSucesso =
+        "Credenciais válidas.\r\nA autenticação foi realizada com sucesso.";
 
     // Asks the web API for the tenant profile of the credentials and gives its CNPJ; raises on any failure.
-    using TCnpjDoPerfil = std::function<std::string(const std::string& AClientId, const std::string& AClientSecret)>;
+    using TCnpjDoPerfil =
+        std::function<std::string(const std::string& AClientId, const std::string& AClientSecret)>;
 
     struct RResultado {
         bool Valido = false;
@@ -108,11 +111,13 @@ public:
 
     // The blank checks, then the profile's CNPJ compared with the digits of the typed one. AHabilitar(false)
     // before the call, AHabilitar(true) after it in every case. An error's message never carries the secret.
-    static RResultado Testar(const std::string& AClientId, const std::string& AClientSecret, const std::string& ACnpj,
-                             const TCnpjDoPerfil& APerfil, const std::function<void(bool)>& AHabilitar);
+    static RResultado Testar(const std::string& AClientId, const std::string& AClientSecret,
+                             const std::string& ACnpj, const TCnpjDoPerfil& APerfil,
+                             const std::function<void(bool)>& AHabilitar);
 };
 
-// The three images of the row (logo 1, logo 2, invoice signature): the JPEG bytes, none when the box is empty.
+// The three images of the row (logo 1, logo 2, invoice signature): the JPEG bytes, none when the box is
+// empty.
 struct RImagensParametro {
     std::optional<Platform::Rtl::TBytes> Logomarca1, Logomarca2, AssinaturaNota;
 };
@@ -126,7 +131,8 @@ public:
     static RImagensParametro Carregar(Vantrel::Persistence::IDAO<void>& ADAO, const std::string& AId);
     // Writes all three images and digests (null for none) in a transaction of the data-access object, which
     // joins the caller's on the same connection; an error rolls it back and passes on.
-    static void Gravar(Vantrel::Persistence::IDAO<void>& ADAO, const std::string& AId, const RImagensParametro& AImagens);
+    static void Gravar(Vantrel::Persistence::IDAO<void>& ADAO, const std::string& AId,
+                       const RImagensParametro& AImagens);
 };
 
 // The municipality as a public-body service taker, made by the first save of the row.
@@ -134,7 +140,7 @@ struct RTomadorMunicipio {
     std::string Nome, Numero, Complemento, GestorNome, GestorCargo;
 };
 // Saves the taker through the data-access object's manager (inside its open transaction).
-void RegistrarMunicipioComoTomador(Vantrel::Persistence::IDAO<void>& ADAO, const Zuv::Model::TParametro& AParametro,
-                                   const RTomadorMunicipio& ADados);
+void RegistrarMunicipioComoTomador(Vantrel::Persistence::IDAO<void>& ADAO,
+                                   const Zuv::Model::TParametro& AParametro, const RTomadorMunicipio& ADados);
 
 } // namespace Zuv::Registers

@@ -19,7 +19,8 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterRegistersClasses) {
         .Implements<Zuv::Model::IContribuinteService, IDataService<Zuv::Model::TContribuinte>,
                     IDAO<Zuv::Model::TContribuinte>>();
     registry.Add<TCidadeService>()
-        .Implements<Zuv::Model::ICidadeService, IDataService<Zuv::Model::TCidade>, IDAO<Zuv::Model::TCidade>>();
+        .Implements<Zuv::Model::ICidadeService, IDataService<Zuv::Model::TCidade>,
+                    IDAO<Zuv::Model::TCidade>>();
 }
 
 } // namespace Zuv::Registers

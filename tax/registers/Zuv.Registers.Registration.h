@@ -4,8 +4,8 @@
 namespace Zuv::Registers {
 
 // Declares the parameters, taxpayer and city data services to the class registry with the interfaces they
-// implement, so that the container resolves IParametroService, IContribuinteService and ICidadeService and the
-// typed data-access contracts of their entities to them. Calling it again does nothing.
+// implement, so that the container resolves IParametroService, IContribuinteService and ICidadeService and
+// the typed data-access contracts of their entities to them. Calling it again does nothing.
 void RegisterRegistersClasses();
 
 } // namespace Zuv::Registers

@@ -37,12 +37,22 @@ struct TLimpa {
     }
 };
 
-struct TKdfFree { void operator()(EVP_KDF* p) const { EVP_KDF_free(p); } };
-struct TKdfCtxFree { void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); } };
-struct TCipherFree { void operator()(EVP_CIPHER* p) const { EVP_CIPHER_free(p); } };
-struct TCipherCtxFree { void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); } };
+struct TKdfFree {
+    void operator()(EVP_KDF* p) const { EVP_KDF_free(p); }
+};
+struct TKdfCtxFree {
+    void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
+};
+struct TCipherFree {
+    void operator()(EVP_CIPHER* p) const { EVP_CIPHER_free(p); }
+};
+struct TCipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
+};
 
-[[noreturn]] void Falha(const std::string& AMensagem) { throw ESegredoProtegido(AMensagem); }
+[[noreturn]] void Falha(const std::string& AMensagem) {
+    throw ESegredoProtegido(AMensagem);
+}
 
 std::unique_ptr<TChaveSiv> ChaveSiv() {
     TChaveSegredosProvider provider;
@@ -57,7 +67,8 @@ std::unique_ptr<TChaveSiv> ChaveSiv() {
     std::string chave;
     TLimpa limpaChave{chave};
     if (!Vantrel::XData::Base64Decode(texto, chave) || chave.size() != TamanhoChave)
-        Falha("A chave de proteção de segredos (\"ChaveSegredos\") desta instalação é inválida: deve ser o texto "
+        Falha("A chave de proteção de segredos (\"ChaveSegredos\") desta instalação é inválida: deve ser o "
+              "texto "
               "Base64 de 32 bytes.");
 
     std::unique_ptr<EVP_KDF, TKdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
@@ -65,12 +76,12 @@ std::unique_ptr<TChaveSiv> ChaveSiv() {
     if (!ctx)
         Falha("A derivação da chave de proteção de segredos não está disponível.");
     char digest[] = "SHA256";
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, chave.data(), chave.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(InfoDerivacao.data()),
-                                          InfoDerivacao.size()),
-        OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, chave.data(), chave.size()),
+                           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO,
+                                                             const_cast<char*>(InfoDerivacao.data()),
+                                                             InfoDerivacao.size()),
+                           OSSL_PARAM_construct_end()};
     auto resultado = std::make_unique<TChaveSiv>();
     if (EVP_KDF_derive(ctx.get(), resultado->Bytes.data(), resultado->Bytes.size(), params) != 1)
         Falha("A derivação da chave de proteção de segredos falhou.");
@@ -84,7 +95,9 @@ std::unique_ptr<EVP_CIPHER, TCipherFree> Cifra() {
     return cifra;
 }
 
-const unsigned char* Bytes(std::string_view AText) { return reinterpret_cast<const unsigned char*>(AText.data()); }
+const unsigned char* Bytes(std::string_view AText) {
+    return reinterpret_cast<const unsigned char*>(AText.data());
+}
 
 } // namespace
 
@@ -93,7 +106,9 @@ void TProtecaoSegredo::SetChaveProvider(TChaveSegredosProvider AProvider) {
     GProvider = std::move(AProvider);
 }
 
-bool TProtecaoSegredo::IsProtected(std::string_view AStored) { return AStored.substr(0, Prefixo.size()) == Prefixo; }
+bool TProtecaoSegredo::IsProtected(std::string_view AStored) {
+    return AStored.substr(0, Prefixo.size()) == Prefixo;
+}
 
 std::size_t TProtecaoSegredo::MaxPlainLength(std::size_t AColumnLength) {
     if (AColumnLength <= Prefixo.size())
@@ -102,13 +117,15 @@ std::size_t TProtecaoSegredo::MaxPlainLength(std::size_t AColumnLength) {
     return bytes > TamanhoTag ? bytes - TamanhoTag : 0;
 }
 
-std::string TProtecaoSegredo::Protect(std::string_view APlain, std::string_view AColumn, std::size_t AColumnLength) {
+std::string TProtecaoSegredo::Protect(std::string_view APlain, std::string_view AColumn,
+                                      std::size_t AColumnLength) {
     if (APlain.empty())
         return {};
     const std::size_t maximo = MaxPlainLength(AColumnLength);
     if (APlain.size() > maximo)
-        Falha("O segredo informado para " + std::string(AColumn) + " é longo demais para ser guardado protegido: " +
-              std::to_string(APlain.size()) + " bytes, o máximo é " + std::to_string(maximo) + ".");
+        Falha("O segredo informado para " + std::string(AColumn) +
+              " é longo demais para ser guardado protegido: " + std::to_string(APlain.size()) +
+              " bytes, o máximo é " + std::to_string(maximo) + ".");
     const auto chave = ChaveSiv();
     const auto cifra = Cifra();
     std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree> ctx(EVP_CIPHER_CTX_new());
@@ -118,9 +135,10 @@ std::string TProtecaoSegredo::Protect(std::string_view APlain, std::string_view 
     int escrito = 0, final = 0;
     const bool ok =
         ctx && EVP_EncryptInit_ex2(ctx.get(), cifra.get(), chave->Bytes.data(), nullptr, nullptr) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &escrito, Bytes(AColumn), static_cast<int>(AColumn.size())) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), saida + TamanhoTag, &escrito, Bytes(APlain), static_cast<int>(APlain.size())) ==
+        EVP_EncryptUpdate(ctx.get(), nullptr, &escrito, Bytes(AColumn), static_cast<int>(AColumn.size())) ==
             1 &&
+        EVP_EncryptUpdate(ctx.get(), saida + TamanhoTag, &escrito, Bytes(APlain),
+                          static_cast<int>(APlain.size())) == 1 &&
         EVP_EncryptFinal_ex(ctx.get(), saida + TamanhoTag + escrito, &final) == 1 &&
         static_cast<std::size_t>(escrito + final) == APlain.size() &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, static_cast<int>(TamanhoTag), saida) == 1;
@@ -135,7 +153,8 @@ std::string TProtecaoSegredo::Reveal(std::string_view AStored, std::string_view 
     std::string selado;
     TLimpa limpaSelado{selado};
     if (!Vantrel::XData::Base64Decode(AStored.substr(Prefixo.size()), selado) || selado.size() <= TamanhoTag)
-        Falha("O segredo guardado em " + std::string(AColumn) + " está danificado: o texto protegido não é um "
+        Falha("O segredo guardado em " + std::string(AColumn) +
+              " está danificado: o texto protegido não é um "
               "Base64 válido ou está incompleto.");
     const auto chave = ChaveSiv();
     const auto cifra = Cifra();
@@ -149,12 +168,14 @@ std::string TProtecaoSegredo::Reveal(std::string_view AStored, std::string_view 
     const bool ok =
         ctx && EVP_DecryptInit_ex2(ctx.get(), cifra.get(), chave->Bytes.data(), nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, static_cast<int>(TamanhoTag), tag) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &escrito, Bytes(AColumn), static_cast<int>(AColumn.size())) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), nullptr, &escrito, Bytes(AColumn), static_cast<int>(AColumn.size())) ==
+            1 &&
         EVP_DecryptUpdate(ctx.get(), saida, &escrito, tag + TamanhoTag, static_cast<int>(tamanho)) == 1 &&
         EVP_DecryptFinal_ex(ctx.get(), saida + escrito, &final) == 1 &&
         static_cast<std::size_t>(escrito + final) == tamanho;
     if (!ok)
-        Falha("O segredo guardado em " + std::string(AColumn) + " não pôde ser lido: está danificado, pertence a "
+        Falha("O segredo guardado em " + std::string(AColumn) +
+              " não pôde ser lido: está danificado, pertence a "
               "outra coluna ou foi protegido com outra chave de instalação.");
     return std::string(plano);
 }

@@ -1,5 +1,5 @@
-// Secrets that the database keeps for the program (the NFS-e client secret): protected under the installation's
-// key, which lives in "instalacao.ini" and never in the database.
+// Secrets that the database keeps for the program (the NFS-e client secret): protected under the
+// installation's key, which lives in "instalacao.ini" and never in the database.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -16,10 +16,10 @@ ZUV_DECLARE_EXCEPTION(ESegredoProtegido, Vantrel::Core::EBusinessException)
 // Gives the installation's secrets key: the Base64 text of 32 random bytes. Asked at every use.
 using TChaveSegredosProvider = std::function<std::string()>;
 
-// A protected value is "enc:v1:" followed by the Base64 text of the authenticated ciphertext (AES-256-SIV under
-// a key derived from the installation's key, the column name as associated data), so the same key reads it back
-// on every station and a value moved to another column or altered is refused. A value without the prefix was
-// stored before protection existed and reads as it stands.
+// A protected value is "enc:v1:" followed by the Base64 text of the authenticated ciphertext (AES-256-SIV
+// under a key derived from the installation's key, the column name as associated data), so the same key reads
+// it back on every station and a value moved to another column or altered is refused. A value without the
+// prefix was stored before protection existed and reads as it stands.
 class TProtecaoSegredo {
 public:
     TProtecaoSegredo() = delete;

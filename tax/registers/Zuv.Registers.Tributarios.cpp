@@ -8,8 +8,8 @@ namespace Zuv::Registers {
 namespace {
 
 // The taker's national address and document; the foreign address alone stands for all of them.
-const std::vector<std::string> EnderecoNacionalTomador{"ed_cpf_cnpj", "ed_uf",     "ed_cidade", "ed_bairro",
-                                                "ed_logradouro", "ed_numero", "ed_cep"};
+const std::vector<std::string> EnderecoNacionalTomador{"ed_cpf_cnpj",   "ed_uf",     "ed_cidade", "ed_bairro",
+                                                       "ed_logradouro", "ed_numero", "ed_cep"};
 
 const std::set<std::string>& EstadosTomador() {
     static const std::set<std::string> estados{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
@@ -114,7 +114,8 @@ std::string TRegrasTomador::FiltroDaCidade(std::optional<int> AIdCidade) {
     return AIdCidade ? "(id_cidade = " + std::to_string(*AIdCidade) + ")" : std::string();
 }
 
-std::string TRegrasTomador::TituloComCidade(const std::string& ATitulo, const std::optional<std::string>& ACidade) {
+std::string TRegrasTomador::TituloComCidade(const std::string& ATitulo,
+                                            const std::optional<std::string>& ACidade) {
     return ACidade ? ATitulo + "   [Filtro: Cidade = " + *ACidade + "]" : ATitulo;
 }
 

@@ -23,7 +23,8 @@ std::string NoMolde(const std::string& ADigitos, const char* AMolde);
 class TRegrasReceita {
 public:
     TRegrasReceita() = delete;
-    static constexpr const char* MensagemCodigoOrcamento = "O código de orçamento tem no máximo oito dígitos.";
+    static constexpr const char* MensagemCodigoOrcamento =
+        "O código de orçamento tem no máximo oito dígitos.";
 
     // "V" "R$ ,0.00", "I" ",0.00 %", anything else (the units "U" and no choice) ",0.00".
     static std::string FormatoValor(const std::string& ATipo);
@@ -43,11 +44,11 @@ public:
 
 // How the form looks for one taker kind.
 struct RTipoTomador {
-    std::string Rotulo;            // the document's caption; "" keeps the one shown
+    std::string Rotulo; // the document's caption; "" keeps the one shown
     bool DocumentoHabilitado = true;
-    int PaginaEndereco = 0;        // 0 national address, 1 foreign address
+    int PaginaEndereco = 0;                        // 0 national address, 1 foreign address
     std::vector<std::string> Obrigatorios, Livres; // controls that become required / not required
-    bool LimparDocumento = false;  // the kind clears the document whatever the caption
+    bool LimparDocumento = false;                  // the kind clears the document whatever the caption
 };
 
 class TRegrasTomador {

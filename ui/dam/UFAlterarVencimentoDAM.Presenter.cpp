@@ -6,8 +6,8 @@ TAlterarVencimentoPresenter::TAlterarVencimentoPresenter(RDados ADados, TSelicFo
     : FDados(std::move(ADados)), FSelic(std::move(ASelic)) {}
 
 void TAlterarVencimentoPresenter::Iniciar() {
-    // Today only when the change would accept it: a slip not yet due opens without a date, for the clerk to type
-    // the new one, rather than with a date that shows charges and is then refused.
+    // Today only when the change would accept it: a slip not yet due opens without a date, for the clerk to
+    // type the new one, rather than with a date that shows charges and is then refused.
     const TDateTime hoje = FDados.Hoje.DatePart();
     if (Posterior(hoje))
         DataNovoVencimento = hoje;

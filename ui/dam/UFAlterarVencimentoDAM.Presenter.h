@@ -15,7 +15,7 @@ public:
         TDateTime DataVencimento;
         TDecimal ValorParcela;
         TDecimal MultaDiaria;
-        std::optional<TDecimal> MultaTeto;  // none: no ceiling
+        std::optional<TDecimal> MultaTeto; // none: no ceiling
         TDateTime Hoje;
     };
 
@@ -23,9 +23,9 @@ public:
 
     // On show: the new due date today when today is after the slip's due date, else none; the three fields 0.
     void Iniciar();
-    // After changes of the date or the three fields. A date on or before the slip's due date has no late charge
-    // and no interest. Once the user typed into the late charge or the applied fine, the late charge is no
-    // longer computed.
+    // After changes of the date or the three fields. A date on or before the slip's due date has no late
+    // charge and no interest. Once the user typed into the late charge or the applied fine, the late charge
+    // is no longer computed.
     void Recalcular();
     void UsuarioDigitouEncargos() { FDigitouEncargos = true; }
     std::string CalcularSelic();

@@ -22,7 +22,8 @@ TFAlterarVencimentoDAM::TFAlterarVencimentoDAM(TDateTime DataVencimento, const T
     Vantrel::Persistence::TGenericDAO<> dao(true, conexao);
     const auto [diaria, teto] = ParametrosMulta(dao);
     FPresenter = std::make_unique<TAlterarVencimentoPresenter>(
-        TAlterarVencimentoPresenter::RDados{DataVencimento, ValorParcela, diaria, teto, DataServidor(conexao)},
+        TAlterarVencimentoPresenter::RDados{DataVencimento, ValorParcela, diaria, teto,
+                                            DataServidor(conexao)},
         SelicDaConexao(conexao));
 
     ed_novo_vencimento = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, this);
@@ -64,7 +65,9 @@ TFAlterarVencimentoDAM::TFAlterarVencimentoDAM(TDateTime DataVencimento, const T
 }
 
 // The fields report the end of editing when the window closes, after this form's members are gone.
-TFAlterarVencimentoDAM::~TFAlterarVencimentoDAM() { Zuv::Ui::DisconnectFormHandlers(this); }
+TFAlterarVencimentoDAM::~TFAlterarVencimentoDAM() {
+    Zuv::Ui::DisconnectFormHandlers(this);
+}
 
 void TFAlterarVencimentoDAM::LerCampos() {
     FPresenter->DataNovoVencimento = Data(*ed_novo_vencimento);

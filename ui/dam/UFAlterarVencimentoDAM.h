@@ -12,8 +12,8 @@ class TFAlterarVencimentoDAM : public QDialog {
     Q_OBJECT
 public:
     // DataVencimento and ValorParcela are the slip's; the other values come from the database.
-    TFAlterarVencimentoDAM(TDateTime DataVencimento, const TDecimal& ValorParcela, TConexaoProvider AConexao = nullptr,
-                           QWidget* AParent = nullptr);
+    TFAlterarVencimentoDAM(TDateTime DataVencimento, const TDecimal& ValorParcela,
+                           TConexaoProvider AConexao = nullptr, QWidget* AParent = nullptr);
     ~TFAlterarVencimentoDAM() override;
 
     TAlterarVencimentoPresenter& Presenter() { return *FPresenter; }

@@ -1,5 +1,6 @@
 // The rules of the bank return windows, free of widgets: the busy flag the steps share, the buttons of each
-// state, how a stored return is opened again, the slip a row opens, and the list of returns with its deletion.
+// state, how a stored return is opened again, the slip a row opens, and the list of returns with its
+// deletion.
 #pragma once
 #include <atomic>
 #include <optional>
@@ -21,11 +22,13 @@ public:
 
     // The names of the registered layouts, in their order.
     static std::vector<std::string> Leiautes();
-    // A stored return as the window shows it again: the header kept in the database, with the bank name, company
-    // and layout version read from the stored content by the layout of that name (empty when none has it).
+    // A stored return as the window shows it again: the header kept in the database, with the bank name,
+    // company and layout version read from the stored content by the layout of that name (empty when none has
+    // it).
     static Zuv::Dam::RInfoHeader CabecalhoArmazenado(const std::string& ABanco, const std::string& AConvenio,
                                                      int AQtdRegistros, const std::string& ASequencial,
-                                                     Platform::Rtl::TDateTime ADataHora, const std::string& ALeiaute,
+                                                     Platform::Rtl::TDateTime ADataHora,
+                                                     const std::string& ALeiaute,
                                                      const std::string& AConteudo);
     // The records grid's statement: the rows of that return only (none for -1). A field the bank's line was
     // too short for, or held no date in, is stored as the columns require (a zero date, 0) and shown empty.
@@ -39,8 +42,8 @@ public:
         std::string Titulo;
         Zuv::Ui::TModo Modo;
     };
-    static std::optional<RAbertura> AberturaDoDam(const std::string& AStatus, std::optional<int> AQtdImpressao,
-                                                  bool ATemImovel);
+    static std::optional<RAbertura> AberturaDoDam(const std::string& AStatus,
+                                                  std::optional<int> AQtdImpressao, bool ATemImovel);
 };
 
 class TRetornosBancarioPresenter {

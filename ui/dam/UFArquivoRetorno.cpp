@@ -40,7 +40,8 @@ struct TOcupado {
 
 } // namespace
 
-TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::TcxGridManager* AGridManager)
+TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao,
+                                   Zuv::Ui::TcxGridManager* AGridManager)
     : QDialog(AParent), FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
     setObjectName(QStringLiteral("FArquivoRetorno"));
     setWindowTitle(QStringLiteral("Importação de Arquivo Retorno"));
@@ -92,34 +93,38 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao, 
     pgDados->addWidget(dados);
     pgDados->addWidget(erro);
 
-    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask the
-    // provider for their own.
+    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask
+    // the provider for their own.
     FConexaoJanela = FConexao();
     TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
-    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewRegistros"), TArquivoRetornoPresenter::SqlRegistros(-1),
-                                         daJanela, FManager, this);
+    FGrid =
+        new Zuv::Ui::TServerGridView(QStringLiteral("viewRegistros"),
+                                     TArquivoRetornoPresenter::SqlRegistros(-1), daJanela, FManager, this);
     FGrid->SetViewKey("FArquivoRetorno.viewRegistros");
     using K = Zuv::Ui::TGridFieldKind;
-    FGrid->DefineColumns({{"STATUS", "S", K::Texto},
-                          {"TIPO_REGISTRO", "TIPO", K::Texto},
-                          {"SEQUENCIAL_REGISTRO", "SEQUENCIAL", K::Numero},
-                          {"ID_DAM", "CÓDIGO DAM", K::Numero},
-                          {"DATA_VENCIMENTO", "DATA VENCIMENTO", K::Data},
-                          {"DATA_PAGAMENTO", "DATA PAGAMENTO", K::Data},
-                          // Money with its cents, in the cells and in the sums beneath them.
-                          {"VALOR_DAM", "VALOR DO DAM", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-                          {"VALOR_RECEBIDO", "VALOR RECEBIDO", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-                          {"TIPO_DAM", "TIPO DE DAM", K::Texto},
-                          {"USUARIO", "USUÁRIO", K::Texto},
-                          {"DATA_HORA", "DATA / HORA", K::Data},
-                          {"ERRO", "ERRO", K::Texto}});
+    FGrid->DefineColumns(
+        {{"STATUS", "S", K::Texto},
+         {"TIPO_REGISTRO", "TIPO", K::Texto},
+         {"SEQUENCIAL_REGISTRO", "SEQUENCIAL", K::Numero},
+         {"ID_DAM", "CÓDIGO DAM", K::Numero},
+         {"DATA_VENCIMENTO", "DATA VENCIMENTO", K::Data},
+         {"DATA_PAGAMENTO", "DATA PAGAMENTO", K::Data},
+         // Money with its cents, in the cells and in the sums beneath them.
+         {"VALOR_DAM", "VALOR DO DAM", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+         {"VALOR_RECEBIDO", "VALOR RECEBIDO", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+         {"TIPO_DAM", "TIPO DE DAM", K::Texto},
+         {"USUARIO", "USUÁRIO", K::Texto},
+         {"DATA_HORA", "DATA / HORA", K::Data},
+         {"ERRO", "ERRO", K::Texto}});
     auto* legenda = new QHBoxLayout;
     for (auto [texto, cor] : std::initializer_list<std::pair<const char*, const char*>>{
              {"Importado", "yellow"}, {"Localizado", "blue"}, {"Baixado", "lime"}, {"Erro", "red"}}) {
         auto* l = new QLabel(QString::fromUtf8(texto), this);
-        l->setStyleSheet(QStringLiteral("background:%1; color:%2; padding:2px 8px;")
-                             .arg(QString::fromLatin1(cor))
-                             .arg(QString::fromLatin1(std::string(cor) == "blue" || std::string(cor) == "red" ? "white" : "black")));
+        l->setStyleSheet(
+            QStringLiteral("background:%1; color:%2; padding:2px 8px;")
+                .arg(QString::fromLatin1(cor))
+                .arg(QString::fromLatin1(std::string(cor) == "blue" || std::string(cor) == "red" ? "white"
+                                                                                                 : "black")));
         legenda->addWidget(l);
     }
     legenda->addStretch();
@@ -131,7 +136,8 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao, 
     progresso->addWidget(pbProgresso, 1);
 
     btLocalizarRegistros = new QPushButton(QStringLiteral("Localizar DAMs"), this);
-    btBaixaAutomatica = new QPushButton(QStringLiteral("Realizar Baixa Automática dos DAMs Localizados"), this);
+    btBaixaAutomatica =
+        new QPushButton(QStringLiteral("Realizar Baixa Automática dos DAMs Localizados"), this);
     btVisualizarDAM = new QPushButton(QStringLiteral("Visualizar DAM associado"), this);
     btFechar = new QPushButton(QStringLiteral("Fechar [ESC]"), this);
     auto* botoes = new QHBoxLayout;
@@ -157,28 +163,31 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao, 
     FLayout = FLayouts.empty() ? nullptr : FLayouts.front();
     connect(cbLayouts, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int AIndice) {
         LimparDados();
-        FLayout = AIndice >= 0 && AIndice < static_cast<int>(FLayouts.size()) ? FLayouts[static_cast<std::size_t>(AIndice)]
-                                                                              : nullptr;
+        FLayout = AIndice >= 0 && AIndice < static_cast<int>(FLayouts.size())
+                      ? FLayouts[static_cast<std::size_t>(AIndice)]
+                      : nullptr;
     });
     connect(btEscolherArquivo, &QPushButton::clicked, this, [this] {
         if (!FLayout)
             return;
-        const QString arquivo = QFileDialog::getOpenFileName(this, QString(), Zuv::Ui::PastaDosArquivos("retorno"),
-                                                             Q(FLayout->getFileFilter()).replace(QLatin1Char('|'), QStringLiteral(";;")));
+        const QString arquivo = QFileDialog::getOpenFileName(
+            this, QString(), Zuv::Ui::PastaDosArquivos("retorno"),
+            Q(FLayout->getFileFilter()).replace(QLatin1Char('|'), QStringLiteral(";;")));
         Zuv::Ui::LembrarPastaDosArquivos("retorno", arquivo);
         if (!arquivo.isEmpty())
             Protegido([this, arquivo] { EscolherArquivo(arquivo.toStdString()); });
     });
-    connect(btLocalizarRegistros, &QPushButton::clicked, this, [this] { Protegido([this] { LocalizarDAMs(); }); });
+    connect(btLocalizarRegistros, &QPushButton::clicked, this,
+            [this] { Protegido([this] { LocalizarDAMs(); }); });
     connect(btBaixaAutomatica, &QPushButton::clicked, this, [this] { Protegido([this] { BaixarDAMs(); }); });
     connect(btVisualizarDAM, &QPushButton::clicked, this, [this] { Protegido([this] { VisualizarDAM(); }); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
     FGrid->SetAfterScroll([this] {
         if (!RetornoOcupado())
             btVisualizarDAM->setEnabled(
-                TArquivoRetornoPresenter::Carregados(FGrid->RecordCount() > 0,
-                                                     FGrid->RecordCount() > 0 ? FGrid->FieldValue("STATUS").AsString()
-                                                                              : std::string())
+                TArquivoRetornoPresenter::Carregados(
+                    FGrid->RecordCount() > 0,
+                    FGrid->RecordCount() > 0 ? FGrid->FieldValue("STATUS").AsString() : std::string())
                     .VisualizarDam);
     });
     LimparDados();
@@ -200,7 +209,8 @@ void TFArquivoRetorno::showEvent(QShowEvent* AEvent) {
     FRegistrado = true;
     Protegido([this] {
         FManager->RegisterView(*FGrid, [this] { CarregarRegistros(); });
-        FManager->AddSummary(*FGrid, {{"VALOR_DAM", Zuv::Ui::TSummaryKind::skSum}, {"VALOR_RECEBIDO", Zuv::Ui::TSummaryKind::skSum}});
+        FManager->AddSummary(*FGrid, {{"VALOR_DAM", Zuv::Ui::TSummaryKind::skSum},
+                                      {"VALOR_RECEBIDO", Zuv::Ui::TSummaryKind::skSum}});
         if (editando) {
             pnlArquivo->hide();
             MostrarCabecalho(retorno);
@@ -245,8 +255,8 @@ void TFArquivoRetorno::CarregarRegistros() {
     FManager->AddOrder(*FGrid, {{"SEQUENCIAL_REGISTRO", Zuv::Ui::TOrderDirection::odAscending}});
     FGrid->Open(FManager->getSQL(*FGrid));
     const bool linhas = FGrid->RecordCount() > 0;
-    const auto botoes =
-        TArquivoRetornoPresenter::Carregados(linhas, linhas ? FGrid->FieldValue("STATUS").AsString() : std::string());
+    const auto botoes = TArquivoRetornoPresenter::Carregados(
+        linhas, linhas ? FGrid->FieldValue("STATUS").AsString() : std::string());
     HabilitarBotoes(botoes.Localizar, botoes.Baixar, true);
     btVisualizarDAM->setEnabled(botoes.VisualizarDam);
 }
@@ -330,7 +340,8 @@ void TFArquivoRetorno::EscolherArquivo(const std::string& AArquivo) {
         } catch (...) {
             // The controls stay disabled; Esc closes the window.
             TThread::Synchronize([this] {
-                MostrarErro("Erro ao salvar arquivo:", "Não foi possível gravar o arquivo de retorno no banco de dados");
+                MostrarErro("Erro ao salvar arquivo:",
+                            "Não foi possível gravar o arquivo de retorno no banco de dados");
                 btFechar->setEnabled(true);
             });
         }
@@ -371,16 +382,14 @@ void TFArquivoRetorno::Passo(std::function<void(TProcessamentoRetorno&, const Zu
 
 void TFArquivoRetorno::LocalizarDAMs() {
     const int id = id_retorno;
-    Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c, const Zuv::Dam::TProgressoRetorno& g) {
-        p.Localizar(id, c, g);
-    });
+    Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c,
+               const Zuv::Dam::TProgressoRetorno& g) { p.Localizar(id, c, g); });
 }
 
 void TFArquivoRetorno::BaixarDAMs() {
     const int id = id_retorno;
-    Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c, const Zuv::Dam::TProgressoRetorno& g) {
-        p.Baixar(id, c, g);
-    });
+    Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c,
+               const Zuv::Dam::TProgressoRetorno& g) { p.Baixar(id, c, g); });
 }
 
 void TFArquivoRetorno::VisualizarDAM() {

@@ -1,6 +1,6 @@
-// The import window of a bank return file ("Importação de Arquivo Retorno"): the layout and file, the header, the
-// records grid and the three steps (import, locate, settle), each on a background task with its own connection
-// that changes the window only through the main thread's dispatcher.
+// The import window of a bank return file ("Importação de Arquivo Retorno"): the layout and file, the header,
+// the records grid and the three steps (import, locate, settle), each on a background task with its own
+// connection that changes the window only through the main thread's dispatcher.
 #pragma once
 #include <memory>
 #include <QDialog>

@@ -49,7 +49,8 @@ std::string JurosSelic(const TSelicFonte& ASelic, TDateTime AVencimento, TDateTi
 TBaixarDAMPresenter::TBaixarDAMPresenter(RDados ADados, TSelicFonte ASelic)
     : FDados(std::move(ADados)), FSelic(std::move(ASelic)) {}
 
-TBaixarDAMPresenter::RDados TBaixarDAMPresenter::DadosDoDam(const Zuv::Model::TDam& ADam, const TDecimal& AMultaDiaria,
+TBaixarDAMPresenter::RDados TBaixarDAMPresenter::DadosDoDam(const Zuv::Model::TDam& ADam,
+                                                            const TDecimal& AMultaDiaria,
                                                             const std::optional<TDecimal>& AMultaTeto,
                                                             TDateTime AHoje) {
     RDados dados;
@@ -77,8 +78,8 @@ void TBaixarDAMPresenter::Recalcular() {
     if (!DataPagamento)
         Juros = TDecimal(0);
     if (FMultaHabilitada)
-        Multa = MultaPorAtraso(Platform::Rtl::DaysBetween(*DataPagamento, FDados.Vencimento), FDados.ValorParcela,
-                               FDados.MultaDiaria, FDados.MultaTeto);
+        Multa = MultaPorAtraso(Platform::Rtl::DaysBetween(*DataPagamento, FDados.Vencimento),
+                               FDados.ValorParcela, FDados.MultaDiaria, FDados.MultaTeto);
 }
 
 std::string TBaixarDAMPresenter::CalcularSelic() {

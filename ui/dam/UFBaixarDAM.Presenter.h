@@ -1,5 +1,5 @@
-// The rules of the manual settlement dialog, free of widgets: the late fine, the SELIC interest, the discount,
-// the amount to pay, the checks of the payment date and the values the settlement stores.
+// The rules of the manual settlement dialog, free of widgets: the late fine, the SELIC interest, the
+// discount, the amount to pay, the checks of the payment date and the values the settlement stores.
 #pragma once
 #include <functional>
 #include <optional>
@@ -22,8 +22,9 @@ struct TSelicFonte {
     std::function<int(TDateTime AVencimento, TDateTime APagamento)> FaltaMes;
 };
 
-// The late fine of ADias days: ADias x MultaDiaria % of the installment, at most MultaTeto % of it (no ceiling
-// when the parameters hold none), in cents as its two-decimal column stores them (half away from zero).
+// The late fine of ADias days: ADias x MultaDiaria % of the installment, at most MultaTeto % of it (no
+// ceiling when the parameters hold none), in cents as its two-decimal column stores them (half away from
+// zero).
 TDecimal MultaPorAtraso(int ADias, const TDecimal& AValorParcela, const TDecimal& AMultaDiaria,
                         const std::optional<TDecimal>& AMultaTeto);
 // "Tabela SELIC incompleta no período entre mm/yyyy e mm/yyyy!" when months lack their rate, else empty; the
@@ -48,8 +49,8 @@ public:
         TDateTime Vencimento;
         TDateTime Emissao;
         TDecimal MultaDiaria;
-        std::optional<TDecimal> MultaTeto;  // none: no ceiling
-        TDateTime Hoje;   // the database server's date
+        std::optional<TDecimal> MultaTeto; // none: no ceiling
+        TDateTime Hoje;                    // the database server's date
     };
 
     TBaixarDAMPresenter(RDados ADados, TSelicFonte ASelic);

@@ -34,7 +34,10 @@ TDateTime DataServidor(const std::shared_ptr<Platform::Db::IDBConnection>& ACone
 }
 
 std::pair<TDecimal, std::optional<TDecimal>> ParametrosMulta(Vantrel::Persistence::IDAO<void>& ADAO) {
-    auto parametro = ADAO.CreateCriteria(typeid(Zuv::Model::TParametro)).Take(1).UniqueObject().As<Zuv::Model::TParametro>();
+    auto parametro = ADAO.CreateCriteria(typeid(Zuv::Model::TParametro))
+                         .Take(1)
+                         .UniqueObject()
+                         .As<Zuv::Model::TParametro>();
     if (!parametro)
         return {};
     ADAO.Refresh(parametro);
@@ -46,8 +49,12 @@ std::pair<TDecimal, std::optional<TDecimal>> ParametrosMulta(Vantrel::Persistenc
 }
 
 TSelicFonte SelicDaConexao(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
-    return {[AConexao](TDateTime v, TDateTime p) { return Zuv::Dam::TFuncoesSelic::selic_acumulada(v, p, AConexao); },
-            [AConexao](TDateTime v, TDateTime p) { return Zuv::Dam::TFuncoesSelic::selic_falta_mes(v, p, AConexao); }};
+    return {[AConexao](TDateTime v, TDateTime p) {
+                return Zuv::Dam::TFuncoesSelic::selic_acumulada(v, p, AConexao);
+            },
+            [AConexao](TDateTime v, TDateTime p) {
+                return Zuv::Dam::TFuncoesSelic::selic_falta_mes(v, p, AConexao);
+            }};
 }
 
 void Protegido(const std::function<void()>& ATrabalho) {
@@ -100,9 +107,11 @@ void MontarDialogo(QDialog* ADialogo, QFormLayout* AForm, std::initializer_list<
     layout->addLayout(botoes);
 }
 
-void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdits, std::function<void()> ARecalcular) {
+void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdits,
+                      std::function<void()> ARecalcular) {
     for (QLineEdit* edit : AEdits)
-        QObject::connect(edit, &QLineEdit::editingFinished, ADialogo, [ARecalcular] { Protegido(ARecalcular); });
+        QObject::connect(edit, &QLineEdit::editingFinished, ADialogo,
+                         [ARecalcular] { Protegido(ARecalcular); });
 }
 
 bool ConfirmarSemErro(const std::string& AErro, QWidget* ACampo, const std::string& APergunta) {
@@ -114,14 +123,16 @@ bool ConfirmarSemErro(const std::string& AErro, QWidget* ACampo, const std::stri
     return TDialogUtils::Confirmation("Confirmação", APergunta, Vantrel::Core::TDialogButton::bYes);
 }
 
-TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent) : QDialog(AParent), FIdDam(id_dam) {
+TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent)
+    : QDialog(AParent), FIdDam(id_dam) {
     setObjectName(QStringLiteral("FBaixarDAM"));
     setWindowTitle(QStringLiteral("Baixar DAM"));
     auto conexao = AConexao ? AConexao() : ConexaoDaThread();
     FDAO = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao);
     auto dam = FDAO->Find(typeid(Zuv::Model::TDam), TValue(id_dam)).As<Zuv::Model::TDam>();
     if (!dam)
-        throw Platform::Rtl::EArgumentException("Não existe DAM com o código " + std::to_string(id_dam) + ".");
+        throw Platform::Rtl::EArgumentException("Não existe DAM com o código " + std::to_string(id_dam) +
+                                                ".");
     const auto [diaria, teto] = ParametrosMulta(*FDAO);
     FPresenter = std::make_unique<TBaixarDAMPresenter>(
         TBaixarDAMPresenter::DadosDoDam(*dam, diaria, teto, DataServidor(conexao)), SelicDaConexao(conexao));
@@ -164,7 +175,9 @@ TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent
 }
 
 // The fields report the end of editing when the window closes, after this form's members are gone.
-TFBaixarDAM::~TFBaixarDAM() { Zuv::Ui::DisconnectFormHandlers(this); }
+TFBaixarDAM::~TFBaixarDAM() {
+    Zuv::Ui::DisconnectFormHandlers(this);
+}
 
 void TFBaixarDAM::LerCampos() {
     FPresenter->DataPagamento = Data(*ed_data_pagamento);
@@ -181,7 +194,8 @@ void TFBaixarDAM::Mostrar() {
     lb_valor_dam->setText(QString::fromStdString(p.ValorDoDamTexto()));
     lb_vencimento->setText(QString::fromStdString(p.VencimentoTexto()));
     if (p.DataPagamento)
-        ed_data_pagamento->setText(QString::fromStdString(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *p.DataPagamento)));
+        ed_data_pagamento->setText(
+            QString::fromStdString(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *p.DataPagamento)));
     ed_multa->SetValue(p.Multa);
     ed_juros->SetValue(p.Juros);
     ed_desconto->SetValue(p.Desconto);
@@ -238,8 +252,8 @@ void TFBaixarDAM::keyPressEvent(QKeyEvent* AEvent) {
             atual = C::Juros;
         if (foco == ed_desconto || atual != C::DarBaixa) {
             const C proximo = FPresenter->Proximo(atual);
-            QWidget* destino = proximo == C::Multa     ? static_cast<QWidget*>(ed_multa)
-                               : proximo == C::Juros   ? static_cast<QWidget*>(ed_juros)
+            QWidget* destino = proximo == C::Multa      ? static_cast<QWidget*>(ed_multa)
+                               : proximo == C::Juros    ? static_cast<QWidget*>(ed_juros)
                                : proximo == C::Desconto ? static_cast<QWidget*>(ed_desconto)
                                                         : static_cast<QWidget*>(btDarBaixa);
             destino->setFocus();

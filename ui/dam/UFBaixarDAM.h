@@ -31,7 +31,8 @@ using TConexaoProvider = std::function<std::shared_ptr<Platform::Db::IDBConnecti
 std::shared_ptr<Platform::Db::IDBConnection> ConexaoDaThread();
 // The database server's date.
 TDateTime DataServidor(const std::shared_ptr<Platform::Db::IDBConnection>& AConexao);
-// The municipality's late-fine parameters: the daily percentage (0 when unset) and the ceiling (none when unset).
+// The municipality's late-fine parameters: the daily percentage (0 when unset) and the ceiling (none when
+// unset).
 std::pair<TDecimal, std::optional<TDecimal>> ParametrosMulta(Vantrel::Persistence::IDAO<void>& ADAO);
 // The SELIC routines on a connection.
 TSelicFonte SelicDaConexao(std::shared_ptr<Platform::Db::IDBConnection> AConexao);
@@ -49,9 +50,10 @@ TDecimal Valor(const Platform::Widgets::TCurrencyEdit& AEdit);
 Platform::Widgets::TCurrencyEdit* CampoMoeda(QWidget* AParent, const char* ANome);
 QLayout* JurosComSelic(QWidget* AJuros, QPushButton* ASelic);
 void MontarDialogo(QDialog* ADialogo, QFormLayout* AForm, std::initializer_list<QPushButton*> ABotoes);
-void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdits, std::function<void()> ARecalcular);
-// The end of the checks before a dialog's action: AErro, when there is one, is shown with the focus back on ACampo
-// (false); else APergunta is asked (true when confirmed).
+void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdits,
+                      std::function<void()> ARecalcular);
+// The end of the checks before a dialog's action: AErro, when there is one, is shown with the focus back on
+// ACampo (false); else APergunta is asked (true when confirmed).
 bool ConfirmarSemErro(const std::string& AErro, QWidget* ACampo, const std::string& APergunta);
 
 class TFBaixarDAM : public QDialog {

@@ -33,12 +33,23 @@ std::string TextoSumario(Zuv::Ui::TSummaryKind AKind, const TValue& AValor, cons
     using K = Zuv::Ui::TSummaryKind;
     std::string prefixo;
     switch (AKind) {
-    case K::skSum: prefixo = "SOMA = "; break;
-    case K::skMin: prefixo = "MIN = "; break;
-    case K::skMax: prefixo = "MAX = "; break;
-    case K::skCount: prefixo = "QTD = "; break;
-    case K::skAverage: prefixo = "MED = "; break;
-    case K::skNone: return {};
+    case K::skSum:
+        prefixo = "SOMA = ";
+        break;
+    case K::skMin:
+        prefixo = "MIN = ";
+        break;
+    case K::skMax:
+        prefixo = "MAX = ";
+        break;
+    case K::skCount:
+        prefixo = "QTD = ";
+        break;
+    case K::skAverage:
+        prefixo = "MED = ";
+        break;
+    case K::skNone:
+        return {};
     }
     if (AValor.IsNull())
         return prefixo;
@@ -50,11 +61,16 @@ Platform::Widgets::TGridSummaryKind DoGrid(Zuv::Ui::TSummaryKind AKind) {
     using K = Zuv::Ui::TSummaryKind;
     using G = Platform::Widgets::TGridSummaryKind;
     switch (AKind) {
-    case K::skSum: return G::Sum;
-    case K::skMin: return G::Min;
-    case K::skMax: return G::Max;
-    case K::skAverage: return G::Average;
-    default: return G::Count;
+    case K::skSum:
+        return G::Sum;
+    case K::skMin:
+        return G::Min;
+    case K::skMax:
+        return G::Max;
+    case K::skAverage:
+        return G::Average;
+    default:
+        return G::Count;
     }
 }
 
@@ -97,13 +113,14 @@ void TGradeImpostos::Mostrar(const std::vector<RLinhaImposto>& ALinhas) {
     FLinhas.clear();
     for (const auto& l : ALinhas)
         FLinhas.push_back({TValue(Platform::Report::FormatMaskText("LLLL\\.LL\\.LL;0;_", l.codigo_receita)),
-                           TValue(l.descricao), TValue(l.base_calculo_descricao), TValue(l.referencia_descricao),
-                           TValue(l.valor)});
+                           TValue(l.descricao), TValue(l.base_calculo_descricao),
+                           TValue(l.referencia_descricao), TValue(l.valor)});
     SetSource(std::make_unique<TFonteLinhas>(FLinhas));
     if (atual > 0)
         SetCurrentRow(std::min(atual, Linhas() - 1));
     ShowSummaries(FSumarios, {});
-    // Every column but the description (which takes the rest) as wide as its caption, its lines and its total.
+    // Every column but the description (which takes the rest) as wide as its caption, its lines and its
+    // total.
     for (int c = 0; c < Model().columnCount(); ++c)
         if (c != ColumnIndex("descricao"))
             BestFit(c);
@@ -130,7 +147,8 @@ bool TGradeImpostos::Locate(const std::string& AColumn, const TValue& AValue) {
         return false;
     for (int r = 0; r < Linhas(); ++r) {
         const TValue& v = FLinhas[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-        if (!v.IsNull() && Platform::Rtl::UpperCase(v.AsString()) == Platform::Rtl::UpperCase(AValue.AsString())) {
+        if (!v.IsNull() &&
+            Platform::Rtl::UpperCase(v.AsString()) == Platform::Rtl::UpperCase(AValue.AsString())) {
             SetCurrentRow(r);
             return true;
         }
@@ -138,8 +156,12 @@ bool TGradeImpostos::Locate(const std::string& AColumn, const TValue& AValue) {
     return false;
 }
 
-void TGradeImpostos::SetFocus() { Table().setFocus(); }
-bool TGradeImpostos::Focused() const { return Table().hasFocus(); }
+void TGradeImpostos::SetFocus() {
+    Table().setFocus();
+}
+bool TGradeImpostos::Focused() const {
+    return Table().hasFocus();
+}
 
 void TGradeImpostos::SetFocusedColumn(const std::string& AFieldName) {
     TDataGrid::SetFocusedColumn(ColumnIndex(AFieldName));
@@ -165,7 +187,8 @@ void TGradeImpostos::SetColumnCaption(const std::string& AFieldName, const std::
         Model().SetCaption(c, QString::fromStdString(ACaption));
 }
 
-void TGradeImpostos::ShowSummaries(const std::vector<Zuv::Ui::RSummaryInfo>& AItems, const std::vector<TValue>& AValues) {
+void TGradeImpostos::ShowSummaries(const std::vector<Zuv::Ui::RSummaryInfo>& AItems,
+                                   const std::vector<TValue>& AValues) {
     FSumarios = AItems;
     for (int c = 0; c < Model().columnCount(); ++c)
         SetFooterText(c, {});
@@ -185,8 +208,8 @@ void TGradeImpostos::ShowSummaries(const std::vector<Zuv::Ui::RSummaryInfo>& AIt
             if (valor.IsNull() && AItems[i].Kind == Zuv::Ui::TSummaryKind::skSum)
                 valor = TValue(Platform::Rtl::TDecimal(0));
         }
-        const QString texto = QString::fromStdString(
-            TextoSumario(AItems[i].Kind, valor, Model().Columns()[static_cast<std::size_t>(c)].DisplayFormat));
+        const QString texto = QString::fromStdString(TextoSumario(
+            AItems[i].Kind, valor, Model().Columns()[static_cast<std::size_t>(c)].DisplayFormat));
         const QString antes = FooterText(c);
         SetFooterText(c, antes.isEmpty() ? texto : antes + QStringLiteral(" | ") + texto);
     }

@@ -1,7 +1,7 @@
-// The grid of a slip's revenue lines: the platform data grid over the lines the screen holds in memory, behind
-// the grid manager's server view so that the manager keeps its footer summaries. The rows come from the screen
-// (no statement runs); the footer totals are worked out over those rows, written with the column's display
-// format ("R$ ,0.00" for the values).
+// The grid of a slip's revenue lines: the platform data grid over the lines the screen holds in memory,
+// behind the grid manager's server view so that the manager keeps its footer summaries. The rows come from
+// the screen (no statement runs); the footer totals are worked out over those rows, written with the column's
+// display format ("R$ ,0.00" for the values).
 #pragma once
 #include <functional>
 #include <string>
@@ -20,7 +20,8 @@ public:
     TGradeImpostos(const QString& ANome, const std::string& AChave, QWidget* AParent = nullptr);
     ~TGradeImpostos() override;
 
-    // The fields of the columns: codigo_receita, descricao, base_calculo_descricao, referencia_descricao, valor.
+    // The fields of the columns: codigo_receita, descricao, base_calculo_descricao, referencia_descricao,
+    // valor.
     void Mostrar(const std::vector<RLinhaImposto>& ALinhas);
     // The shown text of a cell (the row and the column's field).
     QString Texto(int ALinha, const std::string& ACampo) const;

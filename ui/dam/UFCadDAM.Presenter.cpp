@@ -40,7 +40,8 @@ void TCadDAMPresenter::Renumerar() {
         FImpostos[i].ordem = static_cast<int>(i) + 1;
 }
 
-std::string TCadDAMPresenter::AdicionarImposto(int id_receita, const std::string& tipo, const TDecimal& referencia) {
+std::string TCadDAMPresenter::AdicionarImposto(int id_receita, const std::string& tipo,
+                                               const TDecimal& referencia) {
     auto receita = FFontes.Receita(id_receita);
     if (!receita)
         return "Receita não encontrada!";
@@ -61,10 +62,9 @@ std::string TCadDAMPresenter::AdicionarImposto(int id_receita, const std::string
     linha.descricao = receita->Descricao();
     linha.tipo_valor = tipo;
     // The slip values any type other than "V" and "U" as a rate.
-    const auto valor = *Zuv::Dam::ValorarLinha(tipo == "V" || tipo == "U" ? tipo : std::string("I"), referencia,
-                                               BaseCalculo, *receita,
-                                               tipo == "U" ? FFontes.ValorUFIR(DataEmissao.value_or(TDateTime()))
-                                                           : TDecimal(0));
+    const auto valor = *Zuv::Dam::ValorarLinha(
+        tipo == "V" || tipo == "U" ? tipo : std::string("I"), referencia, BaseCalculo, *receita,
+        tipo == "U" ? FFontes.ValorUFIR(DataEmissao.value_or(TDateTime())) : TDecimal(0));
     linha.referencia = referencia;
     linha.base_calculo = valor.BaseCalculo;
     linha.valor = valor.Valor;
@@ -92,7 +92,8 @@ std::string TCadDAMPresenter::PodeEditar(int AIndice) const {
 std::string TCadDAMPresenter::PerguntaRemover(int AIndice) const {
     if (AIndice < 0 || static_cast<std::size_t>(AIndice) >= FImpostos.size())
         return {};
-    return "Deseja remover o seguinte imposto/taxa: " + FImpostos[static_cast<std::size_t>(AIndice)].descricao + "?";
+    return "Deseja remover o seguinte imposto/taxa: " +
+           FImpostos[static_cast<std::size_t>(AIndice)].descricao + "?";
 }
 
 std::string TCadDAMPresenter::Remover(int AIndice) {
@@ -161,10 +162,9 @@ void TCadDAMPresenter::CarregarImpostos(const TDam& ADam) {
         linha.referencia = receitaLinha.Referencia.ValueOrDefault();
         linha.base_calculo = receitaLinha.BaseCalculo.ValueOrDefault();
         linha.valor = receitaLinha.Valor.ValueOrDefault();
-        Zuv::Dam::DescricoesGravadas(linha.tipo_valor == "I" || linha.tipo_valor == "U" ? linha.tipo_valor
-                                                                                           : std::string("V"),
-                                     linha.base_calculo, linha.referencia, linha.base_calculo_descricao,
-                                     linha.referencia_descricao);
+        Zuv::Dam::DescricoesGravadas(
+            linha.tipo_valor == "I" || linha.tipo_valor == "U" ? linha.tipo_valor : std::string("V"),
+            linha.base_calculo, linha.referencia, linha.base_calculo_descricao, linha.referencia_descricao);
         FImpostos.push_back(std::move(linha));
     }
     Renumerar();
@@ -172,9 +172,10 @@ void TCadDAMPresenter::CarregarImpostos(const TDam& ADam) {
 
 void TCadDAMPresenter::PreencherCampos(const TDam& ADam) {
     DataEmissao = ADam.DataLancamento().HasValue() ? std::optional<TDateTime>(ADam.DataLancamento().Value())
-                                                    : std::nullopt;
-    DataVencimento = ADam.DataVencimento().HasValue() ? std::optional<TDateTime>(ADam.DataVencimento().Value())
-                                                       : std::nullopt;
+                                                   : std::nullopt;
+    DataVencimento = ADam.DataVencimento().HasValue()
+                         ? std::optional<TDateTime>(ADam.DataVencimento().Value())
+                         : std::nullopt;
     BaseCalculo = ADam.BaseCalculoValor();
     EditorAberto = false;
     CarregarImpostos(ADam);
@@ -200,13 +201,16 @@ void TCadDAMPresenter::PreencherObjeto(TDam& ADam, bool AInsercao, Vantrel::Pers
     TDecimal total;
     for (std::size_t k = 0; k < FImpostos.size() && k < MaximoImpostos; ++k) {
         const auto& linha = FImpostos[k];
-        Zuv::Dam::SetLinhaReceita(ADam, static_cast<int>(k) + 1,
-                                  {linha.id_receita, linha.tipo_valor, linha.base_calculo, linha.referencia, linha.valor});
+        Zuv::Dam::SetLinhaReceita(
+            ADam, static_cast<int>(k) + 1,
+            {linha.id_receita, linha.tipo_valor, linha.base_calculo, linha.referencia, linha.valor});
         total += linha.valor;
     }
     const int idConvenio = Zuv::Dam::TFuncoesConvenio::id_convenio(ADam, ADAO);
-    auto convenio = idConvenio == 0 ? nullptr
-                                    : ADAO.Find(typeid(Zuv::Model::TConvenio), TValue(idConvenio)).As<Zuv::Model::TConvenio>();
+    auto convenio =
+        idConvenio == 0
+            ? nullptr
+            : ADAO.Find(typeid(Zuv::Model::TConvenio), TValue(idConvenio)).As<Zuv::Model::TConvenio>();
     ADam.SetConvenio(convenio);
     ADam.SetPix(convenio ? convenio->Pix() : std::string("N"));
     ADam.SetValorTotal(total);
@@ -231,7 +235,8 @@ void TCadDAMPresenter::DepoisDeSalvar(TDam& ADam, bool AInsercao, Vantrel::Persi
     ADAO.Flush();
 }
 
-void TCadDAMPresenter::Duplicar(const TDam& ACopiar, TDateTime AHoje, int& AIdContribuinte, std::string& AObservacao) {
+void TCadDAMPresenter::Duplicar(const TDam& ACopiar, TDateTime AHoje, int& AIdContribuinte,
+                                std::string& AObservacao) {
     DataEmissao = AHoje.DatePart();
     const TDateTime vencimento = ACopiar.DataVencimento().ValueOrDefault();
     DataVencimento = vencimento < *DataEmissao ? *DataEmissao : vencimento;
@@ -243,7 +248,8 @@ void TCadDAMPresenter::Duplicar(const TDam& ACopiar, TDateTime AHoje, int& AIdCo
     for (int n = 1; n <= Zuv::Dam::QtdLinhasReceita; ++n) {
         const RLinhaReceita linha = Zuv::Dam::LinhaReceita(ACopiar, n);
         if (linha.Id.HasValue())
-            AdicionarImposto(linha.Id.Value(), linha.TipoValor.ValueOrDefault(), linha.Referencia.ValueOrDefault());
+            AdicionarImposto(linha.Id.Value(), linha.TipoValor.ValueOrDefault(),
+                             linha.Referencia.ValueOrDefault());
     }
 }
 
@@ -258,7 +264,8 @@ std::string TCadDAMPresenter::TituloVisualizacao(const std::string& AStatus) {
 }
 
 bool TCadDAMPresenter::Editavel(const TDam& ADam) {
-    return ADam.Status().ValueOrDefault() == "L" && ADam.QtdImpressao().HasValue() && ADam.QtdImpressao().Value() == 0;
+    return ADam.Status().ValueOrDefault() == "L" && ADam.QtdImpressao().HasValue() &&
+           ADam.QtdImpressao().Value() == 0;
 }
 
 } // namespace Zuv::Ui::Dam

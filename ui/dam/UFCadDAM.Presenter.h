@@ -28,8 +28,8 @@ struct RLinhaImposto {
     int id_receita = 0;
     std::string codigo_receita;
     std::string descricao;
-    std::string tipo_imposto;   // not empty: added by the system, never changed by the user
-    std::string tipo_valor;     // "I", "V" or "U"
+    std::string tipo_imposto; // not empty: added by the system, never changed by the user
+    std::string tipo_valor;   // "I", "V" or "U"
     TDecimal referencia;
     TDecimal base_calculo;
     TDecimal valor;
@@ -52,7 +52,7 @@ public:
     // The screen's fields.
     std::optional<TDateTime> DataEmissao, DataVencimento;
     TDecimal BaseCalculo;
-    bool EditorAberto = false;   // the line editor page is shown
+    bool EditorAberto = false; // the line editor page is shown
 
     const std::vector<RLinhaImposto>& Impostos() const { return FImpostos; }
     TDecimal TotalImpostos() const;
@@ -64,7 +64,8 @@ public:
     std::string AdicionarImposto(int id_receita, const std::string& tipo, const TDecimal& referencia);
     // "Adicionar Imposto/Taxa": the refusal of a sixth line, else empty.
     std::string PodeAdicionar() const;
-    // "Editar imposto/taxa" and "Remover" of line AIndice: the refusal of a line added by the system, else empty.
+    // "Editar imposto/taxa" and "Remover" of line AIndice: the refusal of a line added by the system, else
+    // empty.
     std::string PodeEditar(int AIndice) const;
     std::string PerguntaRemover(int AIndice) const;
     std::string Remover(int AIndice);
@@ -80,13 +81,16 @@ public:
     // The slip into the screen and back.
     void CarregarImpostos(const Zuv::Model::TDam& ADam);
     void PreencherCampos(const Zuv::Model::TDam& ADam);
-    // The screen into the slip; AInsercao for a new slip. The agreement and the Pix flag follow the revenue lines.
+    // The screen into the slip; AInsercao for a new slip. The agreement and the Pix flag follow the revenue
+    // lines.
     void PreencherObjeto(Zuv::Model::TDam& ADam, bool AInsercao, Vantrel::Persistence::IDAO<void>& ADAO);
     // After the save inside its transaction: the barcode and typed line of a new slip, and of an edited slip
     // that was never printed (its value or due date may have changed).
-    static void DepoisDeSalvar(Zuv::Model::TDam& ADam, bool AInsercao, Vantrel::Persistence::IDAO<void>& ADAO);
+    static void DepoisDeSalvar(Zuv::Model::TDam& ADam, bool AInsercao,
+                               Vantrel::Persistence::IDAO<void>& ADAO);
     // The copy of another slip issued today: due date the copied one's, or today when that has passed.
-    void Duplicar(const Zuv::Model::TDam& ACopiar, TDateTime AHoje, int& AIdContribuinte, std::string& AObservacao);
+    void Duplicar(const Zuv::Model::TDam& ACopiar, TDateTime AHoje, int& AIdContribuinte,
+                  std::string& AObservacao);
 
     // The caption of a slip the screen only shows, by its status; empty for a slip that may be edited.
     static std::string TituloVisualizacao(const std::string& AStatus);

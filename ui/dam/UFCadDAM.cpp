@@ -47,25 +47,28 @@ void SetData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<TDateTime>
 } // namespace
 
 TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
-    : TFVantrelUIBaseCadastro(QStringLiteral("FCadDAM"),
-                              "SELECT ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL, STATUS FROM TB_DAM",
-                              AParent, AConexao),
+    : TFVantrelUIBaseCadastro(
+          QStringLiteral("FCadDAM"),
+          "SELECT ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL, STATUS FROM TB_DAM", AParent,
+          AConexao),
       FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
     Presenter().SetDesignCaption("Cadastro de DAM/Taxas");
     SetClazz(typeid(TDam));
     using K = Zuv::Ui::TGridFieldKind;
-    Grid()->DefineColumns({{"ID_DAM", "CÓDIGO", K::Numero},
-                           {"DATA_LANCAMENTO", "EMISSÃO", K::Data},
-                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
-                           {"VALOR_TOTAL", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-                           {"STATUS", "SITUAÇÃO", K::Texto}});
+    Grid()->DefineColumns(
+        {{"ID_DAM", "CÓDIGO", K::Numero},
+         {"DATA_LANCAMENTO", "EMISSÃO", K::Data},
+         {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+         {"VALOR_TOTAL", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+         {"STATUS", "SITUAÇÃO", K::Texto}});
     TCadDAMFontes fontes;
     fontes.Receita = [this](int AId) {
         auto dao = Presenter().DAO();
         return dao ? dao->Find(typeid(TReceita), TValue(AId)).As<TReceita>() : nullptr;
     };
     fontes.ValorUFIR = [this](TDateTime AData) {
-        Zuv::Dam::TReceitaService receitas(std::make_shared<Vantrel::Persistence::TGenericDAO<TReceita>>(true, FConexao()));
+        Zuv::Dam::TReceitaService receitas(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<TReceita>>(true, FConexao()));
         return receitas.getValorUFIR(AData);
     };
     FImpostos = std::make_unique<TCadDAMPresenter>(std::move(fontes));
@@ -165,7 +168,8 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
         pmImpostos->popup(viewImpostos->Table().viewport()->mapToGlobal(APonto));
     });
     connect(pmImpostos, &QMenu::aboutToShow, this, [this] { PrepararMenuImpostos(); });
-    connect(acAdicionarImposto, &QAction::triggered, this, [this] { Guarded([this] { AdicionarImposto(); }); });
+    connect(acAdicionarImposto, &QAction::triggered, this,
+            [this] { Guarded([this] { AdicionarImposto(); }); });
     connect(acEditarImposto, &QAction::triggered, this, [this] { Guarded([this] { EditarImposto(); }); });
     connect(acRemoverImposto, &QAction::triggered, this, [this] { Guarded([this] { RemoverImposto(); }); });
     FEditor = new TEditorImposto("IVU", {"Receita:", "Tipo:", "Alíquota/Valor:"});
@@ -193,10 +197,12 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
     layout->addWidget(gbObservacao);
 
     connect(btNovo(), &QPushButton::clicked, this, [this] { Guarded([this] { Novo(); }); });
-    connect(btAdicionarImposto, &QPushButton::clicked, this, [this] { Guarded([this] { AdicionarImposto(); }); });
+    connect(btAdicionarImposto, &QPushButton::clicked, this,
+            [this] { Guarded([this] { AdicionarImposto(); }); });
     connect(btRemoverImposto, &QPushButton::clicked, this, [this] { Guarded([this] { RemoverImposto(); }); });
     connect(btOkImposto, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmarImposto(); }); });
-    connect(btCancelarImposto, &QPushButton::clicked, this, [this] { Guarded([this] { CancelarImposto(); }); });
+    connect(btCancelarImposto, &QPushButton::clicked, this,
+            [this] { Guarded([this] { CancelarImposto(); }); });
     viewImpostos->OnDblClick = [this] { Guarded([this] { EditarImposto(); }); };
     connect(ed_contribuinte, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
@@ -233,7 +239,8 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
 void TFCadDAM::RegistrarButtonEdits() {
     auto registrar = [](const char* ATitulo, TModo AModo) {
         return [ATitulo, AModo](std::string& ATituloDialogo, std::string& AMensagem, TModo& AModoDialogo,
-                                std::string& ASql, QLabel*& ALabel, std::string& ARetorno, std::string& ADescricao) {
+                                std::string& ASql, QLabel*& ALabel, std::string& ARetorno,
+                                std::string& ADescricao) {
             ATituloDialogo = ATitulo;
             AMensagem.clear();
             AModoDialogo = AModo;
@@ -245,14 +252,14 @@ void TFCadDAM::RegistrarButtonEdits() {
     };
     auto& gerente = Zuv::Ui::ButtonEditManager();
     gerente.RegistrarButtonEdit<TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
-        ed_contribuinte, true, registrar("Escolha o Contribuinte", Zuv::Ui::ModoPadraoLookup), nullptr, nullptr,
-        [this](const TObjectRef&, bool AEscolheu) {
+        ed_contribuinte, true, registrar("Escolha o Contribuinte", Zuv::Ui::ModoPadraoLookup), nullptr,
+        nullptr, [this](const TObjectRef&, bool AEscolheu) {
             if (AEscolheu)
                 emit ed_contribuinte->editingFinished();
         });
     gerente.RegistrarButtonEdit<TReceita, Zuv::Ui::Registers::TFCadReceitas>(
-        ed_imposto, true, registrar("Escolha a Receita", TModo{E::modoSomenteBusca, E::pnlGrid}), nullptr, nullptr,
-        [this](const TObjectRef&, bool AEscolheu) {
+        ed_imposto, true, registrar("Escolha a Receita", TModo{E::modoSomenteBusca, E::pnlGrid}), nullptr,
+        nullptr, [this](const TObjectRef&, bool AEscolheu) {
             if (AEscolheu)
                 emit ed_imposto->editingFinished();
         });
@@ -272,7 +279,8 @@ void TFCadDAM::showEvent(QShowEvent* AEvent) {
     if (FMostrado)
         return;
     FMostrado = true;
-    // Opened in insert-only mode the base has started the new slip without the button: the screen's part of it.
+    // Opened in insert-only mode the base has started the new slip without the button: the screen's part of
+    // it.
     Guarded([this] {
         // The revenue lines' grid with the sum of their values in its footer.
         auto& grade = Zuv::Ui::cxGridManager();
@@ -307,16 +315,17 @@ void TFCadDAM::MostrarImpostos() {
 }
 
 void TFCadDAM::MostrarContribuinte() {
-    for (QLabel* l : {lb_contribuinte, lb_cpf_cnpj_contribuinte, lb_servico, lb_endereco, lb_inscricao_municipal,
-                      lb_inscricao_estadual, lb_bairro, lb_cidade})
+    for (QLabel* l : {lb_contribuinte, lb_cpf_cnpj_contribuinte, lb_servico, lb_endereco,
+                      lb_inscricao_municipal, lb_inscricao_estadual, lb_bairro, lb_cidade})
         l->clear();
     const std::string codigo = ed_contribuinte->text().trimmed().toStdString();
     if (codigo.empty() || !Presenter().DAO())
         return;
     long long id = 0;
-    auto contribuinte = Platform::Rtl::TryStrToInt(codigo, id)
-                            ? Presenter().DAO()->Find(typeid(TContribuinte), TValue(static_cast<int>(id))).As<TContribuinte>()
-                            : nullptr;
+    auto contribuinte =
+        Platform::Rtl::TryStrToInt(codigo, id)
+            ? Presenter().DAO()->Find(typeid(TContribuinte), TValue(static_cast<int>(id))).As<TContribuinte>()
+            : nullptr;
     if (!contribuinte) {
         TDialogUtils::ShowMessage("Contribuinte não encontrado!", TMsgDlgType::mtInformation);
         return;
@@ -332,8 +341,8 @@ void TFCadDAM::MostrarContribuinte() {
     // A taxpayer without street or district shows what it has.
     if (auto logradouro = contribuinte->Logradouro()) {
         auto tipo = logradouro->LogradouroTipo();
-        lb_endereco->setText(Q((tipo ? tipo->Descricao() + " " : std::string()) + logradouro->Descricao() + ", " +
-                               contribuinte->EnderecoNumero() + ". "));
+        lb_endereco->setText(Q((tipo ? tipo->Descricao() + " " : std::string()) + logradouro->Descricao() +
+                               ", " + contribuinte->EnderecoNumero() + ". "));
         if (auto cidade = logradouro->Cidade())
             lb_cidade->setText(Q(cidade->Descricao() + "-" + cidade->Uf()));
     }
@@ -351,9 +360,10 @@ void TFCadDAM::BuscarReceita() {
     const std::string codigo = ed_imposto->text().trimmed().toStdString();
     if (codigo.empty())
         return;
-    auto receita = Platform::Rtl::TryStrToInt(codigo, id) && Presenter().DAO()
-                       ? Presenter().DAO()->Find(typeid(TReceita), TValue(static_cast<int>(id))).As<TReceita>()
-                       : nullptr;
+    auto receita =
+        Platform::Rtl::TryStrToInt(codigo, id) && Presenter().DAO()
+            ? Presenter().DAO()->Find(typeid(TReceita), TValue(static_cast<int>(id))).As<TReceita>()
+            : nullptr;
     if (!receita) {
         TDialogUtils::ShowMessage("Receita não encontrada!", TMsgDlgType::mtInformation);
         return;
@@ -427,7 +437,8 @@ void TFCadDAM::ConfirmarImposto() {
         return;
     const std::string tipo = FEditor->Tipo();
     const auto valor = ValorOpcional(*ed_aliquota);
-    if (const std::string erro = TCadDAMPresenter::ValidarLinha(lb_imposto->text().toStdString(), tipo, valor);
+    if (const std::string erro =
+            TCadDAMPresenter::ValidarLinha(lb_imposto->text().toStdString(), tipo, valor);
         !erro.empty()) {
         TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
         (lb_imposto->text().isEmpty() ? static_cast<QWidget*>(ed_imposto)
@@ -450,7 +461,8 @@ void TFCadDAM::CancelarImposto() {
 
 void TFCadDAM::MostrarModo() {
     const bool visualizacao = Presenter().Modo().Contains(E::modoVisualizacao);
-    for (QWidget* w : std::initializer_list<QWidget*>{ed_data_emissao, ed_data_vencimento, gbContribuinte, gbObservacao})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ed_data_emissao, ed_data_vencimento, gbContribuinte, gbObservacao})
         w->setEnabled(!visualizacao);
     lb_base_calculo->setVisible(!visualizacao);
     ed_valor_base_calculo->setVisible(!visualizacao);
@@ -463,9 +475,10 @@ void TFCadDAM::PreencherObjeto() {
     auto dam = ObjetoAs<TDam>();
     LerCampos();
     long long id = 0;
-    auto contribuinte = Platform::Rtl::TryStrToInt(ed_contribuinte->text().trimmed().toStdString(), id)
-                            ? Presenter().DAO()->Find(typeid(TContribuinte), TValue(static_cast<int>(id))).As<TContribuinte>()
-                            : nullptr;
+    auto contribuinte =
+        Platform::Rtl::TryStrToInt(ed_contribuinte->text().trimmed().toStdString(), id)
+            ? Presenter().DAO()->Find(typeid(TContribuinte), TValue(static_cast<int>(id))).As<TContribuinte>()
+            : nullptr;
     dam->SetContribuinte(contribuinte);
     const std::string observacao = ed_observacao->toPlainText().toStdString();
     dam->SetObservacao(observacao.empty() ? Platform::Orm::Nullable<std::string>() : observacao);

@@ -20,14 +20,14 @@ public:
 
     // The base statement of the list (one row per IPTU slip).
     static std::vector<std::string> SqlBase();
-    // The list's fixed filter: the batch when id_lote > 0, else the property when id_imovel > 0; the column and
-    // the value, or nothing.
+    // The list's fixed filter: the batch when id_lote > 0, else the property when id_imovel > 0; the column
+    // and the value, or nothing.
     static std::optional<std::pair<std::string, int>> Filtro(int id_lote, int id_imovel);
     static RBotoes Botoes(bool ATemLinha, const std::string& AStatus);
     // "DAMs Pagos = 1.234" and its two siblings.
     static std::string Rodape(const char* ARotulo, int AQuantidade);
-    // The installment value the due-date dialog starts from: the total of an installment, the value before the
-    // discount for the single quota.
+    // The installment value the due-date dialog starts from: the total of an installment, the value before
+    // the discount for the single quota.
     static TDecimal ValorParcela(int AParcelaNum, const TDecimal& AValorTotal, const TDecimal& ABaseCalculo);
     // The checks of the new due date after the dialog; empty when the slip may be replaced.
     static std::string ValidarNovoVencimento(TDateTime ANovo, TDateTime AEmissao, TDateTime AVencimentoAtual,

@@ -83,7 +83,8 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
     btExportar = botao("btExportar", "Exportar");
     btFechar = botao("btFechar", "Fechar [ESC]");
     auto* barra = new QHBoxLayout;
-    for (QPushButton* b : {btVisualizar, btAlterarVencimento, btCarne, btBaixar, btArquivoRetorno, btFiltrar, btExportar})
+    for (QPushButton* b :
+         {btVisualizar, btAlterarVencimento, btCarne, btBaixar, btArquivoRetorno, btFiltrar, btExportar})
         barra->addWidget(b);
     barra->addStretch();
     barra->addWidget(btFechar);
@@ -98,20 +99,28 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
     layout->addLayout(rodape);
 
     connect(btVisualizar, &QPushButton::clicked, this, [this] { Protegido([this] { Visualizar(); }); });
-    connect(btAlterarVencimento, &QPushButton::clicked, this, [this] { Protegido([this] { AlterarVencimento(); }); });
+    connect(btAlterarVencimento, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AlterarVencimento(); }); });
     connect(btBaixar, &QPushButton::clicked, this, [this] { Protegido([this] { Baixar(); }); });
-    connect(btArquivoRetorno, &QPushButton::clicked, this, [this] { Protegido([this] { ArquivoRetorno(); }); });
+    connect(btArquivoRetorno, &QPushButton::clicked, this,
+            [this] { Protegido([this] { ArquivoRetorno(); }); });
     connect(btCarne, &QPushButton::clicked, this, [this] { Protegido([this] { Carne(); }); });
-    connect(btFiltrar, &QPushButton::clicked, this, [this] { FGrid->SetFilterRowVisible(!FGrid->FilterRowVisible()); });
+    connect(btFiltrar, &QPushButton::clicked, this,
+            [this] { FGrid->SetFilterRowVisible(!FGrid->FilterRowVisible()); });
     connect(btExportar, &QPushButton::clicked, this, [this] {
         Protegido([this] {
             const auto host = Zuv::Dam::DamHost();
             if (!host.EscolherArquivoSalvar)
                 return;
             Vantrel::Persistence::TGenericDAO<> dao(true, FConexaoJanela);
-            auto parametro = dao.CreateCriteria(typeid(Zuv::Model::TParametro)).Take(1).UniqueObject().As<Zuv::Model::TParametro>();
-            const std::string nome = "DAMS de IPTU - " + (parametro ? parametro->Nome() : std::string()) + ".xlsx";
-            if (const auto arquivo = host.EscolherArquivoSalvar("Salvar arquivo como", "Planilha (*.xlsx)|*.xlsx", "xlsx", nome))
+            auto parametro = dao.CreateCriteria(typeid(Zuv::Model::TParametro))
+                                 .Take(1)
+                                 .UniqueObject()
+                                 .As<Zuv::Model::TParametro>();
+            const std::string nome =
+                "DAMS de IPTU - " + (parametro ? parametro->Nome() : std::string()) + ".xlsx";
+            if (const auto arquivo = host.EscolherArquivoSalvar("Salvar arquivo como",
+                                                                "Planilha (*.xlsx)|*.xlsx", "xlsx", nome))
                 Exportar(*arquivo);
         });
     });
@@ -128,7 +137,8 @@ TFDAMsIPTU::~TFDAMsIPTU() {
 }
 
 std::shared_ptr<Zuv::Model::IDamService> TFDAMsIPTU::Servico() {
-    return std::make_shared<Zuv::Dam::TDamService>(std::make_shared<Vantrel::Persistence::TGenericDAO<TDam>>(true, FConexaoJanela));
+    return std::make_shared<Zuv::Dam::TDamService>(
+        std::make_shared<Vantrel::Persistence::TGenericDAO<TDam>>(true, FConexaoJanela));
 }
 
 void TFDAMsIPTU::showEvent(QShowEvent* AEvent) {
@@ -139,7 +149,8 @@ void TFDAMsIPTU::showEvent(QShowEvent* AEvent) {
     Protegido([this] {
         FManager->RegisterView(*FGrid, [this] { Recarregar(); });
         if (const auto filtro = TDAMsIPTUPresenter::Filtro(id_lote, id_imovel))
-            FManager->AddFilter(*FGrid, {{filtro->first, TValue(filtro->second), Zuv::Ui::TOperadorCondicional::toIgual}});
+            FManager->AddFilter(
+                *FGrid, {{filtro->first, TValue(filtro->second), Zuv::Ui::TOperadorCondicional::toIgual}});
         Recarregar();
     });
 }
@@ -160,12 +171,12 @@ void TFDAMsIPTU::Recarregar() {
     const Zuv::Ui::RGridSQL sql = FManager->getSQL(*FGrid);
     FGrid->Open(sql);
     auto servico = Servico();
-    lb_pagos->setText(QString::fromStdString(TDAMsIPTUPresenter::Rodape("DAMs Pagos", servico->getQtdDAMsPagos(
-                                                                                            FManager->getSQLText(*FGrid)))));
-    lb_lancados->setText(QString::fromStdString(
-        TDAMsIPTUPresenter::Rodape("DAMs Lançados", servico->getQtdDAMsLancados(FManager->getSQLText(*FGrid)))));
-    lb_cancelados->setText(QString::fromStdString(
-        TDAMsIPTUPresenter::Rodape("DAMs Cancelados", servico->getQtdDAMsCancelados(FManager->getSQLText(*FGrid)))));
+    lb_pagos->setText(QString::fromStdString(
+        TDAMsIPTUPresenter::Rodape("DAMs Pagos", servico->getQtdDAMsPagos(FManager->getSQLText(*FGrid)))));
+    lb_lancados->setText(QString::fromStdString(TDAMsIPTUPresenter::Rodape(
+        "DAMs Lançados", servico->getQtdDAMsLancados(FManager->getSQLText(*FGrid)))));
+    lb_cancelados->setText(QString::fromStdString(TDAMsIPTUPresenter::Rodape(
+        "DAMs Cancelados", servico->getQtdDAMsCancelados(FManager->getSQLText(*FGrid)))));
     if (FReposicionar >= 0)
         FGrid->Locate("ID_DAM", TValue(FReposicionar));
     FReposicionar = -1;
@@ -178,8 +189,9 @@ void TFDAMsIPTU::Visualizar() {
     Zuv::Dam::VerificarPermissao("LAN_DAM_EDI");
     const int id = FGrid->FieldValue("ID_DAM").AsInteger();
     FReposicionar = id;
-    AbrirDAM(id, TCadDAMPresenter::TituloVisualizacao(Status()), {E::modoVisualizacao, E::pnlCadastro},
-             [this] { Protegido([this] { Recarregar(); }); }, FConexao);
+    AbrirDAM(
+        id, TCadDAMPresenter::TituloVisualizacao(Status()), {E::modoVisualizacao, E::pnlCadastro},
+        [this] { Protegido([this] { Recarregar(); }); }, FConexao);
 }
 
 void TFDAMsIPTU::AlterarVencimento() {
@@ -189,22 +201,22 @@ void TFDAMsIPTU::AlterarVencimento() {
     int id = FGrid->FieldValue("ID_DAM").AsInteger();
     const TDateTime vencimento = FGrid->FieldValue("DATA_VENCIMENTO").AsDateTime();
     const TDateTime emissao = FGrid->FieldValue("DATA_LANCAMENTO").AsDateTime();
-    const TDecimal parcela = TDAMsIPTUPresenter::ValorParcela(FGrid->FieldValue("PARCELA_NUM").AsInteger(),
-                                                              FGrid->FieldValue("VALOR_TOTAL").AsDecimal(),
-                                                              FGrid->FieldValue("BASE_CALCULO_VALOR").AsDecimal());
+    const TDecimal parcela = TDAMsIPTUPresenter::ValorParcela(
+        FGrid->FieldValue("PARCELA_NUM").AsInteger(), FGrid->FieldValue("VALOR_TOTAL").AsDecimal(),
+        FGrid->FieldValue("BASE_CALCULO_VALOR").AsDecimal());
     for (;;) {
         TFAlterarVencimentoDAM dialogo(vencimento, parcela, FConexao, this);
         if (dialogo.exec() != QDialog::Accepted || !dialogo.Presenter().Confirmado)
             return;
         const auto& p = dialogo.Presenter();
-        const std::string erro =
-            TDAMsIPTUPresenter::ValidarNovoVencimento(p.NovoVencimento, emissao, vencimento, DataServidor(FConexaoJanela));
+        const std::string erro = TDAMsIPTUPresenter::ValidarNovoVencimento(
+            p.NovoVencimento, emissao, vencimento, DataServidor(FConexaoJanela));
         if (!erro.empty()) {
             TDialogUtils::ShowMessage(erro, TMsgDlgType::mtWarning);
             continue;
         }
-        Servico()->AlterarVencimentoGerandoNovoDAM(id, p.NovoVencimento, p.JurosSaida, p.MultaSaida, p.multaAplicada,
-                                                   p.multaPorcentagem);
+        Servico()->AlterarVencimentoGerandoNovoDAM(id, p.NovoVencimento, p.JurosSaida, p.MultaSaida,
+                                                   p.multaAplicada, p.multaPorcentagem);
         FReposicionar = id;
         Recarregar();
         return;

@@ -21,7 +21,8 @@ class IDamService;
 
 namespace Zuv::Ui::Dam {
 
-// Opens a slip in the register screen as an MDI child with a caption and a mode; AAoFechar runs when it closes.
+// Opens a slip in the register screen as an MDI child with a caption and a mode; AAoFechar runs when it
+// closes.
 void AbrirDAM(int AIdDam, const std::string& ATitulo, Zuv::Ui::TModo AModo, std::function<void()> AAoFechar,
               TConexaoProvider AConexao = nullptr);
 
@@ -50,8 +51,8 @@ public:
 
     Zuv::Ui::TServerGridView* Grid() const { return FGrid; }
     QLabel *lb_pagos, *lb_lancados, *lb_cancelados;
-    QPushButton *btVisualizar, *btAlterarVencimento, *btCarne, *btBaixar, *btArquivoRetorno, *btFiltrar, *btExportar,
-        *btFechar;
+    QPushButton *btVisualizar, *btAlterarVencimento, *btCarne, *btBaixar, *btArquivoRetorno, *btFiltrar,
+        *btExportar, *btFechar;
 
 protected:
     void showEvent(QShowEvent* AEvent) override;

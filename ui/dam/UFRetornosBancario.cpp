@@ -16,13 +16,14 @@ namespace Zuv::Ui::Dam {
 using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 
-TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::TcxGridManager* AGridManager)
+TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConexao,
+                                       Zuv::Ui::TcxGridManager* AGridManager)
     : QDialog(AParent), FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
     setObjectName(QStringLiteral("FRetornosBancario"));
     setWindowTitle(QStringLiteral("Retornos Bancários - Baixa Automática de DAMs"));
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
-    FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewRetornos"), TRetornosBancarioPresenter::Sql(), FConexao,
-                                   FConexaoJanela, FManager, "FRetornosBancario.viewRetornos");
+    FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewRetornos"), TRetornosBancarioPresenter::Sql(),
+                                   FConexao, FConexaoJanela, FManager, "FRetornosBancario.viewRetornos");
     using K = Zuv::Ui::TGridFieldKind;
     FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
                           {"ID", "CÓDIGO", K::Numero},
@@ -48,10 +49,12 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(botoes);
     layout->addWidget(FGrid, 1);
-    connect(btImportar, &QPushButton::clicked, this, [this] { Protegido([this] { ImportarNovoArquivo(); }); });
+    connect(btImportar, &QPushButton::clicked, this,
+            [this] { Protegido([this] { ImportarNovoArquivo(); }); });
     connect(btEditar, &QPushButton::clicked, this, [this] { Protegido([this] { EditarRetorno(); }); });
     connect(btExcluir, &QPushButton::clicked, this, [this] { Protegido([this] { ExcluirRetorno(); }); });
-    connect(btFiltrar, &QPushButton::clicked, this, [this] { FGrid->SetFilterRowVisible(!FGrid->FilterRowVisible()); });
+    connect(btFiltrar, &QPushButton::clicked, this,
+            [this] { FGrid->SetFilterRowVisible(!FGrid->FilterRowVisible()); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
     FGrid->OnDblClick = [this] { Protegido([this] { EditarRetorno(); }); };
 }
@@ -103,9 +106,11 @@ void TFRetornosBancario::EditarRetorno() {
         janela.id_retorno = FGrid->FieldValue("ID").AsInteger();
         janela.retorno = TArquivoRetornoPresenter::CabecalhoArmazenado(
             FGrid->FieldValue("BANCO").AsString(), FGrid->FieldValue("NUMERO_CONVENIO").AsString(),
-            FGrid->FieldValue("QTD_REGISTROS").AsInteger(), FGrid->FieldValue("SEQUENCIAL_ARQUIVO").AsString(),
-            FGrid->FieldValue("DATA_HORA").AsDateTime(), FGrid->FieldValue("LEIAUTE_ARQUIVO").AsString(),
-            FGrid->FieldValue("CONTEUDO").IsNull() ? std::string() : FGrid->FieldValue("CONTEUDO").AsString());
+            FGrid->FieldValue("QTD_REGISTROS").AsInteger(),
+            FGrid->FieldValue("SEQUENCIAL_ARQUIVO").AsString(), FGrid->FieldValue("DATA_HORA").AsDateTime(),
+            FGrid->FieldValue("LEIAUTE_ARQUIVO").AsString(),
+            FGrid->FieldValue("CONTEUDO").IsNull() ? std::string()
+                                                   : FGrid->FieldValue("CONTEUDO").AsString());
         janela.exec();
     }
     Recarregar();
@@ -115,8 +120,8 @@ void TFRetornosBancario::ExcluirRetorno() {
     if (FGrid->RecordCount() == 0)
         return;
     Zuv::Dam::VerificarPermissao("LAN_DAM_RET_DEL");
-    const std::string erro = TRetornosBancarioPresenter::ValidarExclusao(FGrid->FieldValue("QTD_BAIXADOS").AsInteger(),
-                                                                        FGrid->FieldValue("STATUS_DESCRICAO").AsString());
+    const std::string erro = TRetornosBancarioPresenter::ValidarExclusao(
+        FGrid->FieldValue("QTD_BAIXADOS").AsInteger(), FGrid->FieldValue("STATUS_DESCRICAO").AsString());
     if (!erro.empty()) {
         TDialogUtils::ShowMessage(erro, TMsgDlgType::mtError);
         return;

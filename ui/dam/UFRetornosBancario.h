@@ -1,5 +1,5 @@
-// The list of imported bank returns ("Retornos Bancários - Baixa Automática de DAMs"): import a new file, open
-// or delete an imported return.
+// The list of imported bank returns ("Retornos Bancários - Baixa Automática de DAMs"): import a new file,
+// open or delete an imported return.
 #pragma once
 #include <memory>
 #include <QDialog>

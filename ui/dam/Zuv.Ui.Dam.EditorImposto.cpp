@@ -53,8 +53,8 @@ void TEditorImposto::NovaLinha() {
     ed_aliquota->clear();
 }
 
-void TEditorImposto::MostrarLinha(int AIdReceita, const std::string& ADescricao, const std::string& ATipoValor,
-                                  const Platform::Rtl::TDecimal& AReferencia) {
+void TEditorImposto::MostrarLinha(int AIdReceita, const std::string& ADescricao,
+                                  const std::string& ATipoValor, const Platform::Rtl::TDecimal& AReferencia) {
     ed_imposto->setText(QString::number(AIdReceita));
     ed_imposto->setEnabled(false);
     lb_imposto->setText(QString::fromStdString(ADescricao));
@@ -64,7 +64,8 @@ void TEditorImposto::MostrarLinha(int AIdReceita, const std::string& ADescricao,
 
 void TEditorImposto::MostrarReceita(const Zuv::Model::TReceita& AReceita) {
     lb_imposto->setText(QString::fromStdString(AReceita.Descricao()));
-    ed_tipo->setCurrentIndex(ed_tipo->findData(QString::fromStdString(AReceita.ValorTipo().ValueOrDefault())));
+    ed_tipo->setCurrentIndex(
+        ed_tipo->findData(QString::fromStdString(AReceita.ValorTipo().ValueOrDefault())));
     ed_aliquota->SetValue(AReceita.Valor());
 }
 
@@ -81,7 +82,8 @@ std::string TEditorImposto::Tipo() const {
 bool ConfirmarRemocaoImposto(const std::string& APergunta) {
     using Vantrel::Core::TDialogUtils;
     if (APergunta.empty()) {
-        TDialogUtils::ShowMessage("Nenhum imposto/taxa selecionado!", Vantrel::Core::TMsgDlgType::mtInformation);
+        TDialogUtils::ShowMessage("Nenhum imposto/taxa selecionado!",
+                                  Vantrel::Core::TMsgDlgType::mtInformation);
         return false;
     }
     return TDialogUtils::Confirmation("Confirmação", APergunta, Vantrel::Core::TDialogButton::bYes);

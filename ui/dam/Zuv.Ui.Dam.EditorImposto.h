@@ -1,6 +1,6 @@
 // The page that edits one revenue line of a slip or of a printed document: the revenue code with its search
-// button and description, the value type, the rate or value, and OK and Cancel. The screen that shows it keeps
-// the lines and their rules; the page only shows a line and reads it back.
+// button and description, the value type, the rate or value, and OK and Cancel. The screen that shows it
+// keeps the lines and their rules; the page only shows a line and reads it back.
 #pragma once
 #include <string>
 #include <QWidget>
@@ -51,8 +51,8 @@ public:
     QPushButton *btOk, *btCancelar;
 };
 
-// "Remover" of a revenue line: APergunta is the line's question (empty when no line is chosen, which is said);
-// true when the user confirmed.
+// "Remover" of a revenue line: APergunta is the line's question (empty when no line is chosen, which is
+// said); true when the user confirmed.
 bool ConfirmarRemocaoImposto(const std::string& APergunta);
 
 } // namespace Zuv::Ui::Dam

@@ -39,24 +39,28 @@ std::shared_ptr<Zuv::Model::TDam> DamDoPedido(const TFormCadastroEntry& AEntry, 
 
 void RegistrarTelasDam() {
     auto& manager = Zuv::Ui::FormManager();
-    manager.RegistrarTela("TFCadDAM", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-        return AManager.ShowMDIChild<Zuv::Model::TDam, TFCadDAM>(AEntry);
-    });
-    manager.RegistrarTela("TFDAMsIPTU", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-        return AManager.ShowMDIChild<TFDAMsIPTU>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
-    });
+    manager.RegistrarTela("TFCadDAM",
+                          [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                              return AManager.ShowMDIChild<Zuv::Model::TDam, TFCadDAM>(AEntry);
+                          });
+    manager.RegistrarTela(
+        "TFDAMsIPTU", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<TFDAMsIPTU>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+        });
     manager.RegistrarTela("TFBaixarDAM", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
         TFBaixarDAM janela(DamDoPedido(AEntry, "TFBaixarDAM")->IdDam(), nullptr, AManager.MdiHostWindow());
         return ExecutarModal(janela, AEntry);
     });
-    manager.RegistrarTela("TFAlterarVencimentoDAM", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
-        const auto dam = DamDoPedido(AEntry, "TFAlterarVencimentoDAM");
-        const TDateTime vencimento = dam->DataVencimentoOriginal().HasValue() ? dam->DataVencimentoOriginal().Value()
-                                                                              : dam->DataVencimento().ValueOrDefault();
-        TFAlterarVencimentoDAM janela(vencimento, dam->ValorParcela().ValueOrDefault(), nullptr,
-                                      AManager.MdiHostWindow());
-        return ExecutarModal(janela, AEntry);
-    });
+    manager.RegistrarTela("TFAlterarVencimentoDAM",
+                          [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
+                              const auto dam = DamDoPedido(AEntry, "TFAlterarVencimentoDAM");
+                              const TDateTime vencimento = dam->DataVencimentoOriginal().HasValue()
+                                                               ? dam->DataVencimentoOriginal().Value()
+                                                               : dam->DataVencimento().ValueOrDefault();
+                              TFAlterarVencimentoDAM janela(vencimento, dam->ValorParcela().ValueOrDefault(),
+                                                            nullptr, AManager.MdiHostWindow());
+                              return ExecutarModal(janela, AEntry);
+                          });
     manager.RegistrarTela("TFRetornosBancario", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
         TFRetornosBancario janela(AManager.MdiHostWindow());
         return ExecutarModal(janela, AEntry);
@@ -67,16 +71,18 @@ void RegistrarTelasDam() {
     });
 }
 
-}
+} // namespace
 
 void RegisterDamUiClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         Zuv::Dam::TDamHost host = Zuv::Dam::DamHost();
-        host.EscolherArquivoSalvar = [](const std::string& ATitulo, const std::string& AFiltro, const std::string& AExtensao,
+        host.EscolherArquivoSalvar = [](const std::string& ATitulo, const std::string& AFiltro,
+                                        const std::string& AExtensao,
                                         const std::string& ANome) -> std::optional<std::string> {
-            QFileDialog dialogo(nullptr, QString::fromStdString(ATitulo), Zuv::Ui::PastaDosArquivos("exportacao"),
-                                QString::fromStdString(AFiltro).replace(QLatin1Char('|'), QStringLiteral(";;")));
+            QFileDialog dialogo(
+                nullptr, QString::fromStdString(ATitulo), Zuv::Ui::PastaDosArquivos("exportacao"),
+                QString::fromStdString(AFiltro).replace(QLatin1Char('|'), QStringLiteral(";;")));
             dialogo.setAcceptMode(QFileDialog::AcceptSave);
             dialogo.setDefaultSuffix(QString::fromStdString(AExtensao));
             dialogo.selectFile(QString::fromStdString(ANome));
@@ -86,15 +92,16 @@ void RegisterDamUiClasses() {
             return dialogo.selectedFiles().front().toStdString();
         };
         host.MostrarDAMsIPTU = [](const std::string& ATipo, int AId) {
-            Zuv::Ui::FormManager().ShowMDIChild<TFDAMsIPTU>([ATipo, AId](const Zuv::Ui::TBeforeShowArgs& AArgs) {
-                auto* lista = dynamic_cast<TFDAMsIPTU*>(AArgs.Form());
-                if (!lista)
-                    return;
-                if (ATipo == "ID_LOTE")
-                    lista->id_lote = AId;
-                else if (ATipo == "ID_IMOVEL")
-                    lista->id_imovel = AId;
-            });
+            Zuv::Ui::FormManager().ShowMDIChild<TFDAMsIPTU>(
+                [ATipo, AId](const Zuv::Ui::TBeforeShowArgs& AArgs) {
+                    auto* lista = dynamic_cast<TFDAMsIPTU*>(AArgs.Form());
+                    if (!lista)
+                        return;
+                    if (ATipo == "ID_LOTE")
+                        lista->id_lote = AId;
+                    else if (ATipo == "ID_IMOVEL")
+                        lista->id_imovel = AId;
+                });
         };
         Zuv::Dam::SetDamHost(std::move(host));
         RegistrarTelasDam();

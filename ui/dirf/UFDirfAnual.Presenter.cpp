@@ -112,11 +112,16 @@ bool SomenteDigitos(const std::string& ATexto) {
 } // namespace
 
 TDirfAnualPresenter::TDirfAnualPresenter(IDirfAnualView& AView, RDirfAmbiente AAmbiente)
-    : FView(AView), FAmbiente(std::move(AAmbiente)), FUsuarioConf(std::make_unique<Zuv::App::TUsuarioConfJson>()) {
+    : FView(AView), FAmbiente(std::move(AAmbiente)),
+      FUsuarioConf(std::make_unique<Zuv::App::TUsuarioConfJson>()) {
     if (!FAmbiente.VerificarPermissao)
-        FAmbiente.VerificarPermissao = [](const std::string& AId) { Zuv::App::GlobalAccessControl()->VerificarPermissao(AId); };
+        FAmbiente.VerificarPermissao = [](const std::string& AId) {
+            Zuv::App::GlobalAccessControl()->VerificarPermissao(AId);
+        };
     if (!FAmbiente.DataHoraServidor)
-        FAmbiente.DataHoraServidor = [conexao = FAmbiente.Conexao] { return TFuncoes::getDataHoraCliente(conexao); };
+        FAmbiente.DataHoraServidor = [conexao = FAmbiente.Conexao] {
+            return TFuncoes::getDataHoraCliente(conexao);
+        };
     if (FAmbiente.PastaSaida.empty())
         FAmbiente.PastaSaida = Zuv::App::TInstalacaoLocal::PastaDados() + "dirf/";
 }
@@ -135,8 +140,10 @@ std::vector<std::string> TDirfAnualPresenter::Anos() {
     return anos;
 }
 
-std::string TDirfAnualPresenter::NomeArquivo(const std::string& AAnoReferencia, Platform::Rtl::TDateTime ADataHora) {
-    return "dirf" + AAnoReferencia + "_" + Platform::Rtl::FormatDateTime("yyyymmdd_hhnnss", ADataHora) + ".txt";
+std::string TDirfAnualPresenter::NomeArquivo(const std::string& AAnoReferencia,
+                                             Platform::Rtl::TDateTime ADataHora) {
+    return "dirf" + AAnoReferencia + "_" + Platform::Rtl::FormatDateTime("yyyymmdd_hhnnss", ADataHora) +
+           ".txt";
 }
 
 bool TDirfAnualPresenter::Validar(const RDirfEntrada& AEntrada) {
@@ -189,8 +196,10 @@ bool TDirfAnualPresenter::Gerar(const RDirfEntrada& AEntrada) {
     auto query = conexao->CreateQuery();
     query->SetSQLText(SqlDirf);
     query->ParamByName("ANO").SetValue(Platform::Rtl::TValue(anoReferencia - 1));
-    query->ParamByName("ID_TOMADOR").SetValue(Platform::Rtl::TValue(std::stoi(Platform::Rtl::Trim(AEntrada.Tomador))));
-    query->ParamByName("SOMENTE_COM_IR").SetValue(Platform::Rtl::TValue(AEntrada.SomenteComImpostoRetido ? 1 : 0));
+    query->ParamByName("ID_TOMADOR")
+        .SetValue(Platform::Rtl::TValue(std::stoi(Platform::Rtl::Trim(AEntrada.Tomador))));
+    query->ParamByName("SOMENTE_COM_IR")
+        .SetValue(Platform::Rtl::TValue(AEntrada.SomenteComImpostoRetido ? 1 : 0));
     query->Open();
     std::vector<RLinhaDirf> linhas;
     for (query->First(); !query->Eof(); query->Next()) {
@@ -207,7 +216,8 @@ bool TDirfAnualPresenter::Gerar(const RDirfEntrada& AEntrada) {
     }
     query->Close();
     if (linhas.empty()) {
-        TDialogUtils::ShowMessage("Não há lançamentos para o ano referência selecionado!", TMsgDlgType::mtInformation);
+        TDialogUtils::ShowMessage("Não há lançamentos para o ano referência selecionado!",
+                                  TMsgDlgType::mtInformation);
         return false;
     }
     if (!Zuv::Dirf::DirfLeiaute(anoReferencia))
@@ -217,9 +227,9 @@ bool TDirfAnualPresenter::Gerar(const RDirfEntrada& AEntrada) {
     FView.Progresso(true, static_cast<int>(linhas.size()), 0);
     TDirfPj dirf(anoReferencia, &Zuv::App::TStringUtils::RemoveAccentedChars);
     const std::string cpf = TFuncoes::getSomenteNumeros(AEntrada.ResponsavelCpf);
-    dirf.Responsavel = std::make_unique<TDirfResponsavel>(cpf, AEntrada.ResponsavelNome,
-                                                          TFuncoes::getSomenteNumeros(AEntrada.ResponsavelDdd),
-                                                          TFuncoes::getSomenteNumeros(AEntrada.ResponsavelTelefone));
+    dirf.Responsavel = std::make_unique<TDirfResponsavel>(
+        cpf, AEntrada.ResponsavelNome, TFuncoes::getSomenteNumeros(AEntrada.ResponsavelDdd),
+        TFuncoes::getSomenteNumeros(AEntrada.ResponsavelTelefone));
     dirf.DeclarantePj = std::make_unique<TDirfDeclarantePj>(TFuncoes::getSomenteNumeros(AEntrada.TomadorCnpj),
                                                             AEntrada.TomadorNome, cpf);
     std::unique_ptr<TDirfCodigoReceita> pessoas, empresas;
@@ -254,8 +264,8 @@ bool TDirfAnualPresenter::Gerar(const RDirfEntrada& AEntrada) {
     FView.Progresso(false, 0, 0);
 
     Platform::Rtl::ForceDirectories(FAmbiente.PastaSaida);
-    const auto caminho =
-        FView.EscolherArquivo(FAmbiente.PastaSaida, NomeArquivo(AEntrada.AnoReferencia, FAmbiente.DataHoraServidor()));
+    const auto caminho = FView.EscolherArquivo(
+        FAmbiente.PastaSaida, NomeArquivo(AEntrada.AnoReferencia, FAmbiente.DataHoraServidor()));
     if (!caminho)
         return false;
     try {
@@ -264,7 +274,8 @@ bool TDirfAnualPresenter::Gerar(const RDirfEntrada& AEntrada) {
         TDialogUtils::ShowMessage(std::string("Erro ao salvar arquivo!\r") + e.what(), TMsgDlgType::mtError);
         return false;
     }
-    TDialogUtils::ShowMessage("Arquivo gerado com sucesso!\rCaminho: " + *caminho, TMsgDlgType::mtInformation);
+    TDialogUtils::ShowMessage("Arquivo gerado com sucesso!\rCaminho: " + *caminho,
+                              TMsgDlgType::mtInformation);
     return true;
 }
 

@@ -35,7 +35,8 @@ RDirfAmbiente AmbienteDoPrograma() {
 
 } // namespace
 
-TFDirfAnual::TFDirfAnual(QWidget* AParent, std::optional<RDirfAmbiente> AAmbiente) : TFVantrelUIBase(AParent) {
+TFDirfAnual::TFDirfAnual(QWidget* AParent, std::optional<RDirfAmbiente> AAmbiente)
+    : TFVantrelUIBase(AParent) {
     setObjectName("FDirfAnual");
     setWindowTitle("DIRF Anual");
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -139,7 +140,8 @@ TFDirfAnual::TFDirfAnual(QWidget* AParent, std::optional<RDirfAmbiente> AAmbient
     connect(bt_exportar, &QPushButton::clicked, this, [this] { bt_exportarClick(); });
     connect(bt_fechar, &QPushButton::clicked, this, [this] { close(); });
 
-    DialogoSalvar = [this](const std::string& APasta, const std::string& ANome) -> std::optional<std::string> {
+    DialogoSalvar = [this](const std::string& APasta,
+                           const std::string& ANome) -> std::optional<std::string> {
         QFileDialog dialogo(this, QString(), Q(APasta), "Arquivo texto (*.txt)");
         dialogo.setAcceptMode(QFileDialog::AcceptSave);
         dialogo.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -149,7 +151,8 @@ TFDirfAnual::TFDirfAnual(QWidget* AParent, std::optional<RDirfAmbiente> AAmbient
         return dialogo.selectedFiles().front().toStdString();
     };
 
-    FPresenter = std::make_unique<TDirfAnualPresenter>(*this, AAmbiente ? std::move(*AAmbiente) : AmbienteDoPrograma());
+    FPresenter = std::make_unique<TDirfAnualPresenter>(*this, AAmbiente ? std::move(*AAmbiente)
+                                                                        : AmbienteDoPrograma());
     FPresenter->Criar();
 }
 
@@ -218,11 +221,21 @@ void TFDirfAnual::bt_exportarClick() {
 
 void TFDirfAnual::Foco(TCampoDirf ACampo) {
     switch (ACampo) {
-    case TCampoDirf::Tomador: ed_tomador->setFocus(); break;
-    case TCampoDirf::ResponsavelCpf: ed_responsavel_cpf->setFocus(); break;
-    case TCampoDirf::ResponsavelNome: ed_responsavel_nome->setFocus(); break;
-    case TCampoDirf::ResponsavelDdd: ed_responsavel_ddd->setFocus(); break;
-    case TCampoDirf::ResponsavelTelefone: ed_responsavel_telefone->setFocus(); break;
+    case TCampoDirf::Tomador:
+        ed_tomador->setFocus();
+        break;
+    case TCampoDirf::ResponsavelCpf:
+        ed_responsavel_cpf->setFocus();
+        break;
+    case TCampoDirf::ResponsavelNome:
+        ed_responsavel_nome->setFocus();
+        break;
+    case TCampoDirf::ResponsavelDdd:
+        ed_responsavel_ddd->setFocus();
+        break;
+    case TCampoDirf::ResponsavelTelefone:
+        ed_responsavel_telefone->setFocus();
+        break;
     }
 }
 

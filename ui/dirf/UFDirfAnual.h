@@ -1,5 +1,5 @@
-// The DIRF export window ("DIRF Anual"): the reference year, the public-body taker, the person responsible for
-// the return and the filter; its rules are TDirfAnualPresenter's.
+// The DIRF export window ("DIRF Anual"): the reference year, the public-body taker, the person responsible
+// for the return and the filter; its rules are TDirfAnualPresenter's.
 #pragma once
 #include <functional>
 #include <memory>
@@ -32,7 +32,8 @@ public:
 
     TDirfAnualPresenter& Presenter() { return *FPresenter; }
     // The save dialog (a file dialog by default).
-    std::function<std::optional<std::string>(const std::string& APasta, const std::string& ANome)> DialogoSalvar;
+    std::function<std::optional<std::string>(const std::string& APasta, const std::string& ANome)>
+        DialogoSalvar;
 
     void bt_exportarClick();
     RDirfEntrada Entrada() const;
@@ -70,4 +71,3 @@ private:
 };
 
 } // namespace Zuv::Ui::Dirf
-

@@ -9,9 +9,10 @@ namespace Zuv::Ui::Dirf {
 void RegisterDirfUiClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
-        FormManager().RegistrarTela("TFDirfAnual", [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
-            return AManager.ShowMDIChild<TFDirfAnual>();
-        });
+        FormManager().RegistrarTela("TFDirfAnual",
+                                    [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
+                                        return AManager.ShowMDIChild<TFDirfAnual>();
+                                    });
     });
 }
 

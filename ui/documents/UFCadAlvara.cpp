@@ -50,17 +50,18 @@ const char* const DiasHorario[] = {"semana", "sabado", "domingo"};
 
 TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     : TFCadDocumento(QStringLiteral("FCadAlvara"),
-                              "SELECT ID_ALVARA, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL_RECEITAS, STATUS FROM "
-                              "TB_ALVARA",
-                              AParent, AConexao) {
+                     "SELECT ID_ALVARA, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL_RECEITAS, STATUS FROM "
+                     "TB_ALVARA",
+                     AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de Alvará");
     SetClazz(typeid(TAlvara));
     using K = Zuv::Ui::TGridFieldKind;
-    Grid()->DefineColumns({{"ID_ALVARA", "CÓDIGO", K::Numero},
-                           {"DATA_LANCAMENTO", "EMISSÃO", K::Data},
-                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
-                           {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-                           {"STATUS", "SITUAÇÃO", K::Texto}});
+    Grid()->DefineColumns(
+        {{"ID_ALVARA", "CÓDIGO", K::Numero},
+         {"DATA_LANCAMENTO", "EMISSÃO", K::Data},
+         {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+         {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+         {"STATUS", "SITUAÇÃO", K::Texto}});
     FModelo = std::make_unique<TCadAlvaraModelo>(RRevenuePolicy::Alvara(*ParametrosDocumento(FConexao)),
                                                  FontesDocumento(FConexao));
 
@@ -137,7 +138,8 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     layoutGridCnaes->setContentsMargins(0, 0, 0, 0);
     viewCnaes = new QTableWidget(0, 3, gridCnaes);
     viewCnaes->setObjectName(QStringLiteral("viewCnaes"));
-    viewCnaes->setHorizontalHeaderLabels({QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")});
+    viewCnaes->setHorizontalHeaderLabels(
+        {QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")});
     viewCnaes->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     Platform::Widgets::ManterLargurasMinimas(*viewCnaes);
     viewCnaes->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -210,25 +212,30 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     auto* grade = new QGridLayout(horarios);
     const char* const turnos[] = {"Manhã", "Tarde", "Noite"};
     for (int t = 0; t < 3; ++t)
-        grade->addWidget(new QLabel(QString::fromUtf8(turnos[t]), horarios), 0, 1 + t * 3, 1, 3, Qt::AlignCenter);
+        grade->addWidget(new QLabel(QString::fromUtf8(turnos[t]), horarios), 0, 1 + t * 3, 1, 3,
+                         Qt::AlignCenter);
     const char* const dias[] = {"Segunda a Sexta:", "Sábado:", "Domingo:"};
     for (int d = 0; d < 3; ++d) {
         grade->addWidget(new QLabel(QString::fromUtf8(dias[d]), horarios), d + 1, 0);
         for (int k = 0; k < 6; ++k) {
             auto* e = new QLineEdit(horarios);
-            e->setObjectName(QStringLiteral("ed_horario_%1_%2").arg(QString::fromLatin1(DiasHorario[d])).arg(k + 1));
+            e->setObjectName(
+                QStringLiteral("ed_horario_%1_%2").arg(QString::fromLatin1(DiasHorario[d])).arg(k + 1));
             e->setInputMask(QStringLiteral("99:99;_"));
             ed_horario[static_cast<std::size_t>(d)][static_cast<std::size_t>(k)] = e;
             const int coluna = 1 + (k / 2) * 3 + (k % 2) * 2;
             grade->addWidget(e, d + 1, coluna);
             if (k % 2 == 0)
-                grade->addWidget(new QLabel(QStringLiteral("a"), horarios), d + 1, coluna + 1, Qt::AlignCenter);
+                grade->addWidget(new QLabel(QStringLiteral("a"), horarios), d + 1, coluna + 1,
+                                 Qt::AlignCenter);
         }
     }
     grade->setRowStretch(4, 1);
 
-    connect(ed_tipo_alvara, &QLineEdit::editingFinished, this, [this] { Guarded([this] { TipoAlterado(); }); });
-    connect(ed_contribuinte, &QLineEdit::editingFinished, this, [this] { Guarded([this] { ContribuinteAlterado(); }); });
+    connect(ed_tipo_alvara, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { TipoAlterado(); }); });
+    connect(ed_contribuinte, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { ContribuinteAlterado(); }); });
     connect(ed_data_emissao, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
             if (!LerCampos(false))
@@ -244,12 +251,14 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     });
     connect(spdAdicionarCNAE, &QPushButton::clicked, this, [this] { Guarded([this] { AdicionarCnae(); }); });
     connect(spdRemoverCNAE, &QPushButton::clicked, this, [this] { Guarded([this] { RemoverCnae(); }); });
-    connect(spdPrincipalCNAE, &QPushButton::clicked, this, [this] { Guarded([this] { DefinirCnaePrincipal(); }); });
+    connect(spdPrincipalCNAE, &QPushButton::clicked, this,
+            [this] { Guarded([this] { DefinirCnaePrincipal(); }); });
     connect(btAdicionarCnaeOK, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmarCnae(); }); });
     connect(btCancelarCnae, &QPushButton::clicked, this, [this] { Guarded([this] { CancelarCnae(); }); });
     connect(ed_cnae, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
-            lb_cnae->setText(Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
+            lb_cnae->setText(
+                Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
         });
     });
     RegistrarBuscas();
@@ -261,23 +270,20 @@ void TFCadAlvara::RegistrarBuscas() {
     namespace R = Zuv::Ui::Registers;
     using E = EAlvara;
     // New types may be added from the search window; the ones there are neither edited nor deleted.
-    const TModo tipos{E::modoBusca,         E::pnlGrid,        E::pnlBotoes,          E::btnNovoVisible,
+    const TModo tipos{E::modoBusca,         E::pnlGrid,          E::pnlBotoes,        E::btnNovoVisible,
                       E::btnNovoEnabled,    E::btnSalvarVisible, E::btnSalvarEnabled, E::btnCancelarVisible,
                       E::btnCancelarEnabled};
-    VincularBusca<M::TAlvaraTipo, R::TFCadTipoAlvara>(ed_tipo_alvara, {"Escolha o Tipo do Alvará", "", tipos, nullptr},
-                                                      [this] { TipoAlterado(); });
+    VincularBusca<M::TAlvaraTipo, R::TFCadTipoAlvara>(
+        ed_tipo_alvara, {"Escolha o Tipo do Alvará", "", tipos, nullptr}, [this] { TipoAlterado(); });
     VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_contribuinte, {"Escolha o Contribuinte"},
                                                            [this] { ContribuinteAlterado(); });
-    VincularBusca<M::TCnae, R::TFCadTICNAE>(ed_cnae, {"Escolha o CNAE", "Subclasse", {E::modoSomenteBusca, E::pnlGrid}, nullptr},
-                                            [this] {
-                                                lb_cnae->setText(Q(Zuv::App::TFuncoesCnae::getDenominacao(
-                                                    ed_cnae->text().toStdString(), FConexao())));
-                                            });
+    VincularBusca<M::TCnae, R::TFCadTICNAE>(
+        ed_cnae, {"Escolha o CNAE", "Subclasse", {E::modoSomenteBusca, E::pnlGrid}, nullptr}, [this] {
+            lb_cnae->setText(
+                Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
+        });
     Impostos->RegistrarBusca();
 }
-
-
-
 
 QWidget* TFCadAlvara::Controle(const std::string& ANome) {
     return findChild<QWidget*>(Q(ANome));
@@ -288,8 +294,9 @@ bool TFCadAlvara::LerCampos(bool AAvisar) {
         Platform::Widgets::TMaskEdit* Edit;
         std::optional<Platform::Rtl::TDateTime>* Destino;
     };
-    for (const RData& d : {RData{ed_data_emissao, &FModelo->DataEmissao}, RData{ed_data_vencimento, &FModelo->DataVencimento},
-                           RData{ed_data_inicio, &FModelo->DataInicio}, RData{ed_data_fim, &FModelo->DataFim}}) {
+    for (const RData& d :
+         {RData{ed_data_emissao, &FModelo->DataEmissao}, RData{ed_data_vencimento, &FModelo->DataVencimento},
+          RData{ed_data_inicio, &FModelo->DataInicio}, RData{ed_data_fim, &FModelo->DataFim}}) {
         bool valida = true;
         *d.Destino = DataDoCampo(*d.Edit, &valida);
         if (!valida && AAvisar) {
@@ -301,7 +308,8 @@ bool TFCadAlvara::LerCampos(bool AAvisar) {
     bool valido = true;
     FModelo->BaseCalculo = ValorDoCampo(*ed_valor_base_calculo, &valido).value_or(Platform::Rtl::TDecimal(0));
     if (!valido && AAvisar) {
-        TDialogUtils::ShowMessage("Informe um valor válido para a base de cálculo!", TMsgDlgType::mtInformation);
+        TDialogUtils::ShowMessage("Informe um valor válido para a base de cálculo!",
+                                  TMsgDlgType::mtInformation);
         setarFoco(ed_valor_base_calculo);
         return false;
     }
@@ -407,13 +415,15 @@ void TFCadAlvara::Novo() {
             ed_observacao->setPlainText(Q(origem->Observacao().ValueOrDefault()));
             MostrarDatas();
             TipoAlterado();
-            ed_contribuinte->setText(contribuinte ? QString::number(contribuinte->IdContribuinte()) : QString());
+            ed_contribuinte->setText(contribuinte ? QString::number(contribuinte->IdContribuinte())
+                                                  : QString());
             ContribuinteAlterado();
             const std::string colunas[] = {origem->HorarioFuncionamentoSem().ValueOrDefault(),
                                            origem->HorarioFuncionamentoSab().ValueOrDefault(),
                                            origem->HorarioFuncionamentoDom().ValueOrDefault()};
             for (std::size_t d = 0; d < 3; ++d) {
-                const auto horario = Zuv::Documents::HorarioDeTexto(colunas[d]).value_or(Zuv::Documents::THorarioDia{});
+                const auto horario =
+                    Zuv::Documents::HorarioDeTexto(colunas[d]).value_or(Zuv::Documents::THorarioDia{});
                 for (std::size_t k = 0; k < 6; ++k)
                     ed_horario[d][k]->setText(horario[k].empty() ? QString() : Q(horario[k]));
             }
@@ -463,7 +473,8 @@ void TFCadAlvara::ConfirmarCnae() {
         ed_cnae->setFocus();
         return;
     }
-    FCnaes->Adicionar(ed_cnae->text().toStdString(), lb_cnae->text().toStdString(), ed_cnae_principal->isChecked());
+    FCnaes->Adicionar(ed_cnae->text().toStdString(), lb_cnae->text().toStdString(),
+                      ed_cnae_principal->isChecked());
     CancelarCnae();
     MostrarCnaes();
 }
@@ -495,8 +506,9 @@ void TFCadAlvara::RemoverCnae() {
 
 void TFCadAlvara::MostrarModo() {
     const bool visualizacao = Presenter().Modo().Contains(EAlvara::modoVisualizacao);
-    for (QWidget* w : std::initializer_list<QWidget*>{ed_data_emissao, ed_data_vencimento, ed_data_inicio, ed_data_fim,
-                                                      ed_tipo_alvara, gbContribuinte, gbDetalhamento, Impostos})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ed_data_emissao, ed_data_vencimento, ed_data_inicio, ed_data_fim,
+                                         ed_tipo_alvara, gbContribuinte, gbDetalhamento, Impostos})
         w->setEnabled(!visualizacao);
     for (const auto& dia : ed_horario)
         for (QLineEdit* e : dia)
@@ -564,7 +576,8 @@ void TFCadAlvara::PreencherCampos() {
     for (std::size_t d = 0; d < 3; ++d) {
         auto horario = Zuv::Documents::HorarioDeTexto(colunas[d]);
         if (!horario && !colunas[d].empty())
-            LoggerDocumentos()->Warn("Horário de funcionamento do alvará " + std::to_string(alvara->IdAlvara()) +
+            LoggerDocumentos()->Warn("Horário de funcionamento do alvará " +
+                                     std::to_string(alvara->IdAlvara()) +
                                      " fora do formato de 31 caracteres; carregado vazio.");
         for (std::size_t k = 0; k < 6; ++k)
             ed_horario[d][k]->setText(horario && !(*horario)[k].empty() ? Q((*horario)[k]) : QString());

@@ -1,6 +1,7 @@
-// The register form of one business permit ("Cadastro de Alvará"): dates and validity, permit type and taxpayer,
-// the authorised activities, the observation, the calculation base with up to five revenue lines, and the opening
-// hours on a second tab. Its rules are TCadAlvaraModelo's; the base register form runs the edit cycle and the save.
+// The register form of one business permit ("Cadastro de Alvará"): dates and validity, permit type and
+// taxpayer, the authorised activities, the observation, the calculation base with up to five revenue lines,
+// and the opening hours on a second tab. Its rules are TCadAlvaraModelo's; the base register form runs the
+// edit cycle and the save.
 #pragma once
 #include <array>
 #include <memory>
@@ -47,8 +48,8 @@ public:
 
     Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_data_inicio, *ed_data_fim;
     Platform::Widgets::TButtonEdit *ed_tipo_alvara, *ed_contribuinte;
-    QLabel *lb_tipo_alvara, *lb_contribuinte, *lb_cpf_cnpj_contribuinte, *lb_endereco, *lb_inscricao_municipal,
-        *lb_inscricao_estadual, *lb_bairro, *lb_cidade, *lb_cnae;
+    QLabel *lb_tipo_alvara, *lb_contribuinte, *lb_cpf_cnpj_contribuinte, *lb_endereco,
+        *lb_inscricao_municipal, *lb_inscricao_estadual, *lb_bairro, *lb_cidade, *lb_cnae;
     QGroupBox *gbContribuinte, *gbDetalhamento;
     QTabWidget* pcDetalhamento;
     QTableWidget* viewCnaes;

@@ -58,27 +58,29 @@ std::vector<TValue> LinhaCertidao(IDBConnection& AConexao, const std::string& AS
     return linhas.empty() ? std::vector<TValue>() : std::move(linhas.front());
 }
 
-}
+} // namespace
 
 TCertidaoNegativaPresenter::TCertidaoNegativaPresenter(std::shared_ptr<IDBConnection> AConexao)
     : FState(std::make_unique<TState>()) {
-    FState->Conexao = AConexao ? std::move(AConexao) : Platform::Di::GlobalContainer().Resolve<IDBConnection>();
+    FState->Conexao =
+        AConexao ? std::move(AConexao) : Platform::Di::GlobalContainer().Resolve<IDBConnection>();
     Hoje = [this] { return TFuncoes::getDataCliente(FState->Conexao); };
 }
 
 TCertidaoNegativaPresenter::~TCertidaoNegativaPresenter() = default;
 
 std::optional<RContribuinteCertidao> TCertidaoNegativaPresenter::Contribuinte(int AId) {
-    const auto linha = LinhaCertidao(*FState->Conexao,
-                                     "select nome, tipo, cpf_cnpj from tb_contribuinte where id_contribuinte = :id", AId);
+    const auto linha =
+        LinhaCertidao(*FState->Conexao,
+                      "select nome, tipo, cpf_cnpj from tb_contribuinte where id_contribuinte = :id", AId);
     if (linha.empty())
         return std::nullopt;
     return RContribuinteCertidao{linha[0].AsString(), linha[1].AsString(), linha[2].AsString()};
 }
 
 std::optional<std::string> TCertidaoNegativaPresenter::TituloModelo(int AId) {
-    const auto linha = LinhaCertidao(*FState->Conexao, "select titulo from tb_modelo_certidao_negativa where id = :id",
-                                     AId);
+    const auto linha =
+        LinhaCertidao(*FState->Conexao, "select titulo from tb_modelo_certidao_negativa where id = :id", AId);
     if (linha.empty())
         return std::nullopt;
     return linha[0].AsString();
@@ -111,9 +113,9 @@ RCertidaoEmitida TCertidaoNegativaPresenter::Emitir(int AIdContribuinte, int AId
     const auto contribuinte = Contribuinte(AIdContribuinte);
     if (!contribuinte)
         throw Vantrel::Core::EBusinessException(SContribuinteNaoEncontrado);
-    const auto modelo = LinhaCertidao(*FState->Conexao,
-                                      "select titulo, legislacao from tb_modelo_certidao_negativa where id = :id",
-                                      AIdModelo);
+    const auto modelo =
+        LinhaCertidao(*FState->Conexao,
+                      "select titulo, legislacao from tb_modelo_certidao_negativa where id = :id", AIdModelo);
     if (modelo.empty())
         throw Vantrel::Core::EBusinessException(SModeloNaoEncontrado);
 
@@ -122,11 +124,11 @@ RCertidaoEmitida TCertidaoNegativaPresenter::Emitir(int AIdContribuinte, int AId
     auto parametros = FState->Conexao->CreateQuery();
     parametros->SetSQL({"select certidao_validade, nome from tb_parametros"});
     parametros->Open();
-    const int validade = parametros->IsEmpty() || parametros->Fields()[0].IsNull()
-                             ? 0
-                             : parametros->Fields()[0].AsInteger();
-    const std::string empresa =
-        parametros->IsEmpty() || parametros->Fields()[1].IsNull() ? std::string() : parametros->Fields()[1].AsString();
+    const int validade =
+        parametros->IsEmpty() || parametros->Fields()[0].IsNull() ? 0 : parametros->Fields()[0].AsInteger();
+    const std::string empresa = parametros->IsEmpty() || parametros->Fields()[1].IsNull()
+                                    ? std::string()
+                                    : parametros->Fields()[1].AsString();
 
     auto certidao = std::make_shared<Zuv::Model::TCertidaoNegativa>();
     certidao->SetVersaoRelatorio(2);
@@ -156,12 +158,13 @@ std::optional<RCertidaoEmitida> TCertidaoNegativaPresenter::EmitirCertidao(const
                                                                            const std::string& AModelo,
                                                                            const std::string& ANomeMostrado) {
     if (Platform::Rtl::Trim(AContribuinte).empty()) {
-        Vantrel::Core::TDialogUtils::ShowMessage("Informe o contribuinte!", Vantrel::Core::TMsgDlgType::mtWarning);
+        Vantrel::Core::TDialogUtils::ShowMessage("Informe o contribuinte!",
+                                                 Vantrel::Core::TMsgDlgType::mtWarning);
         return std::nullopt;
     }
-    if (!Vantrel::Core::TDialogUtils::Confirmation("Confirmação",
-                                                   "Emitir Certidão para o contribuinte abaixo?\r" + ANomeMostrado,
-                                                   Vantrel::Core::TDialogButton::bYes))
+    if (!Vantrel::Core::TDialogUtils::Confirmation(
+            "Confirmação", "Emitir Certidão para o contribuinte abaixo?\r" + ANomeMostrado,
+            Vantrel::Core::TDialogButton::bYes))
         return std::nullopt;
     const int contribuinte = IdDigitado(AContribuinte);
     const int modelo = IdDigitado(AModelo);
@@ -176,9 +179,8 @@ void TCertidaoNegativaPresenter::Imprimir(const RCertidaoEmitida& ACertidao) {
                                                  Vantrel::Core::TMsgDlgType::mtWarning);
         return;
     }
-    Platform::Di::GlobalContainer()
-        .Resolve<Zuv::Model::IDocumentPrinter>()
-        ->ImprimirCertidaoNegativa(ACertidao.IdCertidao, Zuv::Model::TDocumentOutput::Preview());
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IDocumentPrinter>()->ImprimirCertidaoNegativa(
+        ACertidao.IdCertidao, Zuv::Model::TDocumentOutput::Preview());
 }
 
-}
+} // namespace Zuv::Ui::Documents

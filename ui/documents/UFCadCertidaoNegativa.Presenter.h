@@ -1,6 +1,7 @@
-// The issue of a clearance certificate ("Emitir Nova Certidão Negativa de Débitos"), free of widgets: the lookups of
-// the taxpayer and the template, the result from the taxpayer's overdue slips, the number and validity from the
-// municipality's parameters, the text from the template, the authenticity code, the stored row and its print.
+// The issue of a clearance certificate ("Emitir Nova Certidão Negativa de Débitos"), free of widgets: the
+// lookups of the taxpayer and the template, the result from the taxpayer's overdue slips, the number and
+// validity from the municipality's parameters, the text from the template, the authenticity code, the stored
+// row and its print.
 #pragma once
 #include <functional>
 #include <memory>
@@ -16,14 +17,14 @@ namespace Zuv::Ui::Documents {
 
 struct RContribuinteCertidao {
     std::string Nome;
-    std::string Tipo;       // "F" person, otherwise company
-    std::string CpfCnpj;    // digits
+    std::string Tipo;    // "F" person, otherwise company
+    std::string CpfCnpj; // digits
 };
 
 struct RCertidaoEmitida {
     int IdCertidao = 0;
     int Numero = 0;
-    std::string Resultado;  // "N" negative, "P" positive
+    std::string Resultado; // "N" negative, "P" positive
 };
 
 class TCertidaoNegativaPresenter {
@@ -48,18 +49,20 @@ public:
     static std::string TextoCertidao(const std::string& AModelo, const std::string& AEmpresa,
                                      const RContribuinteCertidao& AContribuinte);
 
-    // "LAN_CERT_INS"; the taxpayer and the template must name rows (EBusinessException with the lookups' message
-    // before a number is taken); then in one transaction the number, result, validity, title, text, date, user and
-    // code stored. Errors roll everything back: no row and no number consumed.
+    // "LAN_CERT_INS"; the taxpayer and the template must name rows (EBusinessException with the lookups'
+    // message before a number is taken); then in one transaction the number, result, validity, title, text,
+    // date, user and code stored. Errors roll everything back: no row and no number consumed.
     RCertidaoEmitida Emitir(int AIdContribuinte, int AIdModelo);
-    // A negative certificate goes to the document printer (which checks "LAN_CERT_EMI"); a positive one shows the
-    // warning "Não é possível imprimir certidão positiva de débitos." and is not printed.
+    // A negative certificate goes to the document printer (which checks "LAN_CERT_EMI"); a positive one shows
+    // the warning "Não é possível imprimir certidão positiva de débitos." and is not printed.
     void Imprimir(const RCertidaoEmitida& ACertidao);
 
-    // "Emitir Certidão" with the edits' texts and the name the dialog shows: an empty taxpayer gives the warning
-    // "Informe o contribuinte!"; the question "Emitir Certidão para o contribuinte abaixo?" answered No gives
-    // nothing; else the issue and its print. Nothing while the dialog must stay open; errors are raised.
-    std::optional<RCertidaoEmitida> EmitirCertidao(const std::string& AContribuinte, const std::string& AModelo,
+    // "Emitir Certidão" with the edits' texts and the name the dialog shows: an empty taxpayer gives the
+    // warning "Informe o contribuinte!"; the question "Emitir Certidão para o contribuinte abaixo?" answered
+    // No gives nothing; else the issue and its print. Nothing while the dialog must stay open; errors are
+    // raised.
+    std::optional<RCertidaoEmitida> EmitirCertidao(const std::string& AContribuinte,
+                                                   const std::string& AModelo,
                                                    const std::string& ANomeMostrado);
 
     // The day the validity counts from; by default the database server's date.
@@ -70,4 +73,4 @@ private:
     std::unique_ptr<TState> FState;
 };
 
-}
+} // namespace Zuv::Ui::Documents

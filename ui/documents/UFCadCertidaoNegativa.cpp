@@ -24,15 +24,18 @@ Platform::Widgets::TButtonEdit* CodigoCertidao(QWidget* AParent, const char* ANo
     auto* edit = new Platform::Widgets::TButtonEdit(AParent);
     edit->setObjectName(QString::fromLatin1(ANome));
     edit->setMaxLength(7);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), edit));
     return edit;
 }
 
 TVinculoModeloCertidao& VinculoModeloCertidao() {
-    static TVinculoModeloCertidao vinculo = [](Platform::Widgets::TButtonEdit* AEdit, TProcButtonEditRegister ARegistro,
+    static TVinculoModeloCertidao vinculo = [](Platform::Widgets::TButtonEdit* AEdit,
+                                               TProcButtonEditRegister ARegistro,
                                                TProcButtonEditOnChange AOnChange) {
-        ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(
-            AEdit, true, std::move(ARegistro), std::move(AOnChange));
+        ButtonEditManager()
+            .RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(
+                AEdit, true, std::move(ARegistro), std::move(AOnChange));
     };
     return vinculo;
 }
@@ -43,11 +46,14 @@ int CodigoDe(const QLineEdit* AEdit) {
     return ok ? valor : 0;
 }
 
+} // namespace
+
+void SetVinculoModeloCertidao(TVinculoModeloCertidao AVinculo) {
+    VinculoModeloCertidao() = std::move(AVinculo);
 }
 
-void SetVinculoModeloCertidao(TVinculoModeloCertidao AVinculo) { VinculoModeloCertidao() = std::move(AVinculo); }
-
-TFCadCertidaoNegativa::TFCadCertidaoNegativa(QWidget* AParent, std::shared_ptr<Platform::Db::IDBConnection> AConexao)
+TFCadCertidaoNegativa::TFCadCertidaoNegativa(QWidget* AParent,
+                                             std::shared_ptr<Platform::Db::IDBConnection> AConexao)
     : QDialog(AParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       FPresenter(std::move(AConexao)) {
@@ -101,9 +107,10 @@ TFCadCertidaoNegativa::~TFCadCertidaoNegativa() {
 }
 
 void TFCadCertidaoNegativa::RegistrarButtonEdits() {
-    // The binder shows the name of the code typed (the change procedures show the presenter's own reading) and,
-    // when the field is left with a code that names nothing, its message.
-    const auto textos = [](QLabel* ALabel, const char* ATitulo, const char* AMensagem, const char* ADescricao) {
+    // The binder shows the name of the code typed (the change procedures show the presenter's own reading)
+    // and, when the field is left with a code that names nothing, its message.
+    const auto textos = [](QLabel* ALabel, const char* ATitulo, const char* AMensagem,
+                           const char* ADescricao) {
         return [=](std::string& ATit, std::string& AMsg, TModo&, std::string&, QLabel*& ALab, std::string&,
                    std::string& ADesc) {
             ATit = ATitulo;
@@ -116,11 +123,12 @@ void TFCadCertidaoNegativa::RegistrarButtonEdits() {
                             textos(lb_modelo_certidao, "Escolha o Modelo de Certidão Negativa",
                                    TCertidaoNegativaPresenter::SModeloNaoEncontrado, "Titulo"),
                             [this](const TObjectRef&, bool) { ModeloAlterado(); });
-    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
-        ed_contribuinte, true,
-        textos(lb_contribuinte, "Escolha o Contribuinte", TCertidaoNegativaPresenter::SContribuinteNaoEncontrado,
-               "Nome"),
-        [this](const TObjectRef&, bool) { ContribuinteAlterado(); });
+    ButtonEditManager()
+        .RegistrarButtonEdit<Zuv::Model::TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
+            ed_contribuinte, true,
+            textos(lb_contribuinte, "Escolha o Contribuinte",
+                   TCertidaoNegativaPresenter::SContribuinteNaoEncontrado, "Nome"),
+            [this](const TObjectRef&, bool) { ContribuinteAlterado(); });
 }
 
 void TFCadCertidaoNegativa::showEvent(QShowEvent* AEvent) {
@@ -159,7 +167,8 @@ void TFCadCertidaoNegativa::ContribuinteAlterado() {
     const auto contribuinte = FPresenter.Contribuinte(CodigoDe(ed_contribuinte));
     lb_contribuinte->setText(contribuinte ? QString::fromStdString(contribuinte->Nome) : QString());
     lb_cpf_cnpj_contribuinte->setText(
-        contribuinte ? QString::fromStdString(TCertidaoNegativaPresenter::DocumentoFormatado(*contribuinte)) : QString());
+        contribuinte ? QString::fromStdString(TCertidaoNegativaPresenter::DocumentoFormatado(*contribuinte))
+                     : QString());
 }
 
 void TFCadCertidaoNegativa::bt_emitirClick() {
@@ -178,6 +187,6 @@ void TFCadCertidaoNegativa::bt_emitirClick() {
         ed_contribuinte->setFocus(Qt::OtherFocusReason);
 }
 
-}
+} // namespace Zuv::Ui::Documents
 
 #include "moc_UFCadCertidaoNegativa.cpp"

@@ -18,9 +18,10 @@ class TButtonEdit;
 
 namespace Zuv::Ui::Documents {
 
-// The lookup binding of the template edit: TModeloCertidaoNegativa with a register screen as its search window.
-using TVinculoModeloCertidao = std::function<void(Platform::Widgets::TButtonEdit*, TProcButtonEditRegister,
-                                                  TProcButtonEditOnChange)>;
+// The lookup binding of the template edit: TModeloCertidaoNegativa with a register screen as its search
+// window.
+using TVinculoModeloCertidao =
+    std::function<void(Platform::Widgets::TButtonEdit*, TProcButtonEditRegister, TProcButtonEditOnChange)>;
 // The binding every new dialog uses; by default the templates' register TFCadModelosCertidaoNegativa
 // (ButtonEditManager().RegistrarButtonEdit<TModeloCertidaoNegativa, F>(edit, true, registro, onChange)).
 void SetVinculoModeloCertidao(TVinculoModeloCertidao AVinculo);
@@ -38,8 +39,8 @@ public:
 
     void bt_emitirClick();
 
-    // The lookups: a code typed, or chosen in the register's search window (the button; F8 in either edit opens
-    // the taxpayers').
+    // The lookups: a code typed, or chosen in the register's search window (the button; F8 in either edit
+    // opens the taxpayers').
     Platform::Widgets::TButtonEdit *ed_modelo_certidao, *ed_contribuinte;
     QLabel *lb_modelo_certidao, *lb_contribuinte, *lb_cpf_cnpj_contribuinte;
     QPushButton *bt_emitir, *bt_cancelar;
@@ -57,4 +58,4 @@ private:
     bool FButtonEditsRegistrados = false;
 };
 
-}
+} // namespace Zuv::Ui::Documents

@@ -30,13 +30,15 @@ using EHabite = Zuv::Ui::TStateOfVisualComponents;
 
 namespace {
 
-const char* const UfsHabite[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                                 "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+const char* const UfsHabite[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                 "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                 "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
 
 // The city of the municipality's own street, which the street and district lookups keep to.
 std::optional<int> CidadeDoMunicipio(Platform::Db::IDBConnection& AConexao) {
     auto query = AConexao.CreateQuery();
-    query->SetSQL({"SELECT L.ID_CIDADE FROM TB_PARAMETROS P JOIN TB_LOGRADOURO L ON L.ID_LOGRADOURO = P.ID_LOGRADOURO"});
+    query->SetSQL({"SELECT L.ID_CIDADE FROM TB_PARAMETROS P JOIN TB_LOGRADOURO L ON L.ID_LOGRADOURO = "
+                   "P.ID_LOGRADOURO"});
     query->Open();
     if (query->IsEmpty())
         return std::nullopt;
@@ -50,17 +52,18 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
     Presenter().SetDesignCaption("Cadastro de Habite-se");
     SetClazz(typeid(THabite));
     using K = Zuv::Ui::TGridFieldKind;
-    Grid()->DefineColumns({{"ID_HABITE", "CÓDIGO", K::Numero},
-                           {"DATA_EMISSAO", "EMISSÃO", K::Data},
-                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
-                           {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-                           {"STATUS", "SITUAÇÃO", K::Texto}});
+    Grid()->DefineColumns(
+        {{"ID_HABITE", "CÓDIGO", K::Numero},
+         {"DATA_EMISSAO", "EMISSÃO", K::Data},
+         {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+         {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+         {"STATUS", "SITUAÇÃO", K::Texto}});
     const auto parametros = ParametrosDocumento(FConexao);
     const auto idHabite = parametros->IdReceitaHabite().HasValue()
                               ? std::optional<int>(parametros->IdReceitaHabite().Value())
                               : std::nullopt;
-    FModelo = std::make_unique<Zuv::Documents::TCadHabiteModelo>(Zuv::Documents::RRevenuePolicy::Habite(*parametros),
-                                                                 FontesDocumento(FConexao), idHabite);
+    FModelo = std::make_unique<Zuv::Documents::TCadHabiteModelo>(
+        Zuv::Documents::RRevenuePolicy::Habite(*parametros), FontesDocumento(FConexao), idHabite);
     FCidade = CidadeDoMunicipio(*FConexao());
 
     QWidget* pagina = TabSheet1();
@@ -94,7 +97,8 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
     Platform::Widgets::SetTag(ed_codigo, -1);
     ed_data_emissao = data("ed_data_emissao", 1);
     ed_data_vencimento = data("ed_data_vencimento", 1);
-    ed_tipo_habite = Zuv::Ui::NovaEscolha(pagina, QStringLiteral("ed_tipo_habite"), {"T - Total", "P - Parcial"});
+    ed_tipo_habite =
+        Zuv::Ui::NovaEscolha(pagina, QStringLiteral("ed_tipo_habite"), {"T - Total", "P - Parcial"});
     Platform::Widgets::SetTag(ed_tipo_habite, 1);
     ed_contribuinte = codigo("ed_contribuinte", 1);
     lb_contribuinte = rotulo("lb_contribuinte");
@@ -164,11 +168,18 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
 
     gbObra = new QGroupBox(QStringLiteral("Dados da Obra"), pagina);
     auto* obra = new QGridLayout(gbObra);
-    const std::pair<const char*, QWidget*> campos[] = {
-        {"Nome da Obra:", ed_nome_obra}, {"Área Total..:", ed_area_total}, {"Alvará......:", ed_alvara},
-        {"Número......:", ed_numero},    {"Logradouro..:", ed_logradouro}, {"Complem.:", ed_complemento},
-        {"Bairro......:", ed_bairro},    {"CEP.........:", ed_cep},        {"Data Início da Obra:", ed_data_inicial},
-        {"Data Final da Obra.:", ed_data_final}, {"ART da Obra:", ed_art}, {"Qtd. Unidades:", ed_qtd_unidades}};
+    const std::pair<const char*, QWidget*> campos[] = {{"Nome da Obra:", ed_nome_obra},
+                                                       {"Área Total..:", ed_area_total},
+                                                       {"Alvará......:", ed_alvara},
+                                                       {"Número......:", ed_numero},
+                                                       {"Logradouro..:", ed_logradouro},
+                                                       {"Complem.:", ed_complemento},
+                                                       {"Bairro......:", ed_bairro},
+                                                       {"CEP.........:", ed_cep},
+                                                       {"Data Início da Obra:", ed_data_inicial},
+                                                       {"Data Final da Obra.:", ed_data_final},
+                                                       {"ART da Obra:", ed_art},
+                                                       {"Qtd. Unidades:", ed_qtd_unidades}};
     int linha = 0;
     for (const auto& [legenda, campo] : campos) {
         obra->addWidget(new QLabel(QString::fromUtf8(legenda), gbObra), linha / 2, (linha % 2) * 3);
@@ -202,11 +213,14 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
     layout->addLayout(textos);
     layout->addWidget(Impostos, 1);
 
-    connect(ed_contribuinte, &QLineEdit::editingFinished, this, [this] { Guarded([this] { ContribuinteAlterado(); }); });
-    connect(ed_logradouro, &QLineEdit::editingFinished, this, [this] { Guarded([this] { LogradouroAlterado(); }); });
+    connect(ed_contribuinte, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { ContribuinteAlterado(); }); });
+    connect(ed_logradouro, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { LogradouroAlterado(); }); });
     connect(ed_numero, &QLineEdit::editingFinished, this, [this] { EnderecoDaObraAlterado(); });
     connect(ed_bairro, &QLineEdit::editingFinished, this, [this] { Guarded([this] { BairroAlterado(); }); });
-    connect(ed_area_total, &QLineEdit::editingFinished, this, [this] { Guarded([this] { AreaAlterada(); }); });
+    connect(ed_area_total, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { AreaAlterada(); }); });
     RegistrarBuscas();
     FormCreate();
 }
@@ -234,19 +248,17 @@ void TFCadHabite::RegistrarBuscas() {
                                                            [this] { ContribuinteAlterado(); });
     VincularBusca<M::TLogradouro, R::TFCadLogradouros>(ed_logradouro, busca("Selecione o Logradouro"),
                                                        [this] { LogradouroAlterado(); });
-    VincularBusca<M::TBairro, R::TFCadBairros>(ed_bairro, busca("Selecione o Bairro"), [this] { BairroAlterado(); });
+    VincularBusca<M::TBairro, R::TFCadBairros>(ed_bairro, busca("Selecione o Bairro"),
+                                               [this] { BairroAlterado(); });
     Impostos->RegistrarBusca();
 }
-
-
-
 
 bool TFCadHabite::LerCampos(bool AAvisar) {
     // The works' dates are only checked here; the object reads them when it is filled.
     std::optional<Platform::Rtl::TDateTime> obra;
     if (!LerData(ed_data_emissao, AAvisar, FModelo->DataEmissao) ||
-        !LerData(ed_data_vencimento, AAvisar, FModelo->DataVencimento) || !LerData(ed_data_inicial, AAvisar, obra) ||
-        !LerData(ed_data_final, AAvisar, obra))
+        !LerData(ed_data_vencimento, AAvisar, FModelo->DataVencimento) ||
+        !LerData(ed_data_inicial, AAvisar, obra) || !LerData(ed_data_final, AAvisar, obra))
         return false;
     bool valida = true;
     FModelo->Area = ValorDoCampo(*ed_area_total, &valida).value_or(Platform::Rtl::TDecimal(0));
@@ -257,7 +269,8 @@ bool TFCadHabite::LerCampos(bool AAvisar) {
     }
     long long unidades = 0;
     const std::string quantidade = ed_qtd_unidades->text().trimmed().toStdString();
-    if (AAvisar && !quantidade.empty() && (!Platform::Rtl::TryStrToInt(quantidade, unidades) || unidades < 0)) {
+    if (AAvisar && !quantidade.empty() &&
+        (!Platform::Rtl::TryStrToInt(quantidade, unidades) || unidades < 0)) {
         TDialogUtils::ShowMessage("Informe uma quantidade de unidades válida!", TMsgDlgType::mtInformation);
         setarFoco(ed_qtd_unidades);
         return false;
@@ -312,7 +325,8 @@ void TFCadHabite::ContribuinteAlterado() {
 void TFCadHabite::EnderecoDaObraAlterado() {
     if (!FEnderecoDoContribuinte)
         return;
-    const bool outraRua = ed_logradouro->text().trimmed() != QString::number(FEnderecoDoContribuinte->Logradouro);
+    const bool outraRua =
+        ed_logradouro->text().trimmed() != QString::number(FEnderecoDoContribuinte->Logradouro);
     const bool outroNumero = ed_numero->text().trimmed() != FEnderecoDoContribuinte->Numero.trimmed();
     if (!outraRua && !outroNumero)
         return;
@@ -377,9 +391,10 @@ void TFCadHabite::Novo() {
             ed_art->setText(Q(origem->ObraArt().ValueOrDefault()));
             ed_alvara->setText(Q(origem->NumeroAlvara()));
             MostrarData(*ed_data_inicial, origem->ObraDataInicial());
-            MostrarData(*ed_data_final, origem->ObraDataFinal().HasValue()
-                                            ? std::optional<Platform::Rtl::TDateTime>(origem->ObraDataFinal().Value())
-                                            : std::nullopt);
+            MostrarData(*ed_data_final,
+                        origem->ObraDataFinal().HasValue()
+                            ? std::optional<Platform::Rtl::TDateTime>(origem->ObraDataFinal().Value())
+                            : std::nullopt);
             ed_responsavel_tecnico->setText(Q(origem->ResponsavelTecnico()));
             ed_crea_numero->setText(Q(origem->CreaNum()));
             ed_crea_uf->setCurrentIndex(ed_crea_uf->findText(Q(origem->CreaUf())));
@@ -395,8 +410,9 @@ void TFCadHabite::Novo() {
 
 void TFCadHabite::MostrarModo() {
     const bool visualizacao = Presenter().Modo().Contains(EHabite::modoVisualizacao);
-    for (QWidget* w : std::initializer_list<QWidget*>{ed_data_emissao, ed_data_vencimento, ed_tipo_habite, gbContribuinte,
-                                                      gbObra, gbResponsavel, gbEspecificacao, gbObservacao})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ed_data_emissao, ed_data_vencimento, ed_tipo_habite, gbContribuinte,
+                                         gbObra, gbResponsavel, gbEspecificacao, gbObservacao})
         w->setEnabled(!visualizacao);
     Impostos->SomenteLeitura(visualizacao);
     Impostos->Cancelar();
@@ -422,7 +438,8 @@ void TFCadHabite::PreencherObjeto() {
     auto habite = ObjetoAs<THabite>();
     LerCampos(false);
     if (!Inserindo() && habite->IdHabite() != 0) {
-        // As the permit does: a certificate issued or cancelled meanwhile by another station is not overwritten.
+        // As the permit does: a certificate issued or cancelled meanwhile by another station is not
+        // overwritten.
         VerificarStatus("TB_HABITE", "ID_HABITE", habite->IdHabite(), "Esse habite-se");
     }
     if (FModelo->DataEmissao)

@@ -38,10 +38,11 @@ public:
 
     Platform::Widgets::TEdit* ed_codigo;
     Platform::Widgets::TButtonEdit *ed_contribuinte, *ed_logradouro, *ed_bairro;
-    Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_data_inicial, *ed_data_final, *ed_cep;
+    Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_data_inicial, *ed_data_final,
+        *ed_cep;
     QComboBox *ed_tipo_habite, *ed_crea_uf;
-    QLineEdit *ed_responsavel_tecnico, *ed_crea_numero, *ed_nome_obra, *ed_alvara, *ed_numero, *ed_complemento,
-        *ed_art, *ed_qtd_unidades;
+    QLineEdit *ed_responsavel_tecnico, *ed_crea_numero, *ed_nome_obra, *ed_alvara, *ed_numero,
+        *ed_complemento, *ed_art, *ed_qtd_unidades;
     Platform::Widgets::TCurrencyEdit* ed_area_total;
     Platform::Widgets::TMemo *ed_especificacao, *ed_observacao;
     QLabel *lb_contribuinte, *lb_cpf_cnpj_contribuinte, *lb_endereco_contribuinte, *lb_logradouro, *lb_bairro;
@@ -53,8 +54,8 @@ private:
     void MostrarModo() override;
     void Recalcular();
 
-    // The works' address that ContribuinteAlterado took from the taxpayer's: its number and complement are the
-    // taxpayer's own, and go when the clerk puts the works on another street or number.
+    // The works' address that ContribuinteAlterado took from the taxpayer's: its number and complement are
+    // the taxpayer's own, and go when the clerk puts the works on another street or number.
     struct REnderecoDoContribuinte {
         int Logradouro = 0;
         QString Numero, Complemento;
@@ -62,7 +63,7 @@ private:
     void EnderecoDaObraAlterado();
 
     std::unique_ptr<Zuv::Documents::TCadHabiteModelo> FModelo;
-    std::optional<int> FCidade;   // of the municipality's street: streets and districts are of this city
+    std::optional<int> FCidade; // of the municipality's street: streets and districts are of this city
     std::optional<REnderecoDoContribuinte> FEnderecoDoContribuinte;
 };
 

@@ -36,8 +36,9 @@ using EItbi = Zuv::Ui::TStateOfVisualComponents;
 
 namespace {
 
-const char* const UfsItbi[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                               "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+const char* const UfsItbi[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                               "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                               "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
 
 // The item's index as the declaration stores it (the list's first character is its number).
 int IndiceEscolhido(const QComboBox* ACombo) {
@@ -51,18 +52,21 @@ std::string TextoDe(const QLineEdit* AEdit) {
 } // namespace
 
 TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
-    : TFCadDocumento(QStringLiteral("FCadITBI"),
-                              "SELECT ID_ITBI, DATA_TRANSACAO, DATA_VENCIMENTO, VALOR_TOTAL_RECEITAS, STATUS FROM TB_ITBI",
-                              AParent, AConexao) {
+    : TFCadDocumento(
+          QStringLiteral("FCadITBI"),
+          "SELECT ID_ITBI, DATA_TRANSACAO, DATA_VENCIMENTO, VALOR_TOTAL_RECEITAS, STATUS FROM TB_ITBI",
+          AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de ITBI");
     SetClazz(typeid(TItbi));
     using K = Zuv::Ui::TGridFieldKind;
-    Grid()->DefineColumns({{"ID_ITBI", "CÓDIGO", K::Numero},
-                           {"DATA_TRANSACAO", "TRANSAÇÃO", K::Data},
-                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
-                           {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-                           {"STATUS", "SITUAÇÃO", K::Texto}});
-    FModelo = std::make_unique<TCadItbiModelo>(RRevenuePolicy::Itbi(*ParametrosDocumento(FConexao)), FontesDocumento(FConexao));
+    Grid()->DefineColumns(
+        {{"ID_ITBI", "CÓDIGO", K::Numero},
+         {"DATA_TRANSACAO", "TRANSAÇÃO", K::Data},
+         {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+         {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+         {"STATUS", "SITUAÇÃO", K::Texto}});
+    FModelo = std::make_unique<TCadItbiModelo>(RRevenuePolicy::Itbi(*ParametrosDocumento(FConexao)),
+                                               FontesDocumento(FConexao));
 
     QWidget* pagina = TabSheet1();
     auto edit = [pagina](const char* nome, int tag, int tamanho) {
@@ -136,7 +140,8 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     ed_houve_corretagem = escolha("ed_houve_corretagem", {"S - Sim", "N - Não"});
     ed_financiamento = new QComboBox(pagina);
     ed_financiamento->setObjectName(QStringLiteral("ed_financiamento"));
-    for (const char* item : {"<Nenhum>", "1 - SFH", "2 - Minha Casa Minha Vida", "3 - SFI, Carteira Hipotecária, Consórcio"})
+    for (const char* item :
+         {"<Nenhum>", "1 - SFH", "2 - Minha Casa Minha Vida", "3 - SFI, Carteira Hipotecária, Consórcio"})
         ed_financiamento->addItem(QString::fromUtf8(item));
     Platform::Widgets::SetTag(ed_financiamento, 1);
     ed_valor_transacao = moeda("ed_valor_transacao", 1);
@@ -170,8 +175,9 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
 
     gbAdquirente = new QGroupBox(QStringLiteral("Adquirente (Comprador ou Cessionário)"), pagina);
     auto* adquirente = new QGridLayout(gbAdquirente);
-    adquirente->addWidget(new QLabel(QStringLiteral("(Contribuinte do imposto e responsável pela declaração)"), gbAdquirente),
-                          0, 0, 1, 3);
+    adquirente->addWidget(
+        new QLabel(QStringLiteral("(Contribuinte do imposto e responsável pela declaração)"), gbAdquirente),
+        0, 0, 1, 3);
     adquirente->addWidget(ed_adquirente, 1, 0);
     adquirente->addWidget(lb_adquirente, 1, 1);
     adquirente->addWidget(bt_outros_adquirentes, 1, 2);
@@ -218,7 +224,9 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
 
     Impostos = new TPainelImpostos(FModelo->Impostos(), pagina);
     Impostos->LerDocumento = [this] { LerCampos(false); };
-    Impostos->AntesDeAdicionar = [this](const std::string& ATipo) { return FModelo->AntesDeAdicionar(ATipo); };
+    Impostos->AntesDeAdicionar = [this](const std::string& ATipo) {
+        return FModelo->AntesDeAdicionar(ATipo);
+    };
     Impostos->Focar = [this](const std::string& ANome) { FocarControle(ANome); };
 
     auto* layout = new QVBoxLayout(pagina);
@@ -234,11 +242,16 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     layout->addWidget(new QLabel(QStringLiteral("Observação"), pagina));
     layout->addWidget(ed_observacao);
 
-    connect(ed_natureza_transacao, &QLineEdit::editingFinished, this, [this] { Guarded([this] { NaturezaAlterada(); }); });
-    connect(ed_adquirente, &QLineEdit::editingFinished, this, [this] { Guarded([this] { AdquirenteAlterado(); }); });
-    connect(ed_transmitente, &QLineEdit::editingFinished, this, [this] { Guarded([this] { TransmitenteAlterado(); }); });
-    connect(ed_inscricao, &QLineEdit::editingFinished, this, [this] { Guarded([this] { ImovelAlterado(); }); });
-    connect(ed_cartorio, &QLineEdit::editingFinished, this, [this] { Guarded([this] { CartorioAlterado(); }); });
+    connect(ed_natureza_transacao, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { NaturezaAlterada(); }); });
+    connect(ed_adquirente, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { AdquirenteAlterado(); }); });
+    connect(ed_transmitente, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { TransmitenteAlterado(); }); });
+    connect(ed_inscricao, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { ImovelAlterado(); }); });
+    connect(ed_cartorio, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { CartorioAlterado(); }); });
     connect(ed_valor_transacao, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
             if (LerCampos(false))
@@ -253,10 +266,13 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
             AtualizarImpostos();
         });
     });
-    for (QComboBox* c : {ed_financiamento, ed_tipo_instrumento, ed_transmitindo_totalidade_imovel, ed_houve_corretagem})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { AtualizarDependentes(); }); });
+    for (QComboBox* c :
+         {ed_financiamento, ed_tipo_instrumento, ed_transmitindo_totalidade_imovel, ed_houve_corretagem})
+        connect(c, &QComboBox::currentIndexChanged, this,
+                [this] { Guarded([this] { AtualizarDependentes(); }); });
     connect(bt_outros_adquirentes, &QPushButton::clicked, this, [this] { Guarded([this] { Partes("A"); }); });
-    connect(bt_outros_transmitentes, &QPushButton::clicked, this, [this] { Guarded([this] { Partes("T"); }); });
+    connect(bt_outros_transmitentes, &QPushButton::clicked, this,
+            [this] { Guarded([this] { Partes("T"); }); });
     connect(bt_corretores, &QPushButton::clicked, this, [this] { Guarded([this] { Partes("C"); }); });
     RegistrarBuscas();
     FormCreate();
@@ -265,10 +281,11 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
 void TFCadITBI::RegistrarBuscas() {
     namespace M = Zuv::Model;
     namespace R = Zuv::Ui::Registers;
-    const auto lido = [this](void (TFCadITBI::*ALeitura)()) { return [this, ALeitura] { (this->*ALeitura)(); }; };
+    const auto lido = [this](void (TFCadITBI::*ALeitura)()) {
+        return [this, ALeitura] { (this->*ALeitura)(); };
+    };
     VincularBusca<M::TNaturezaItbi, R::TFCadNaturezaITBI>(
-        ed_natureza_transacao, {"Escolha a Natureza da Transação"},
-        lido(&TFCadITBI::NaturezaAlterada));
+        ed_natureza_transacao, {"Escolha a Natureza da Transação"}, lido(&TFCadITBI::NaturezaAlterada));
     VincularBusca<M::TImovel, Zuv::Ui::Iptu::TFBuscaImovel>(
         ed_inscricao, {"Escolha o Imóvel", "Codigo", {EItbi::modoSomenteBusca, EItbi::pnlGrid}, nullptr},
         lido(&TFCadITBI::ImovelAlterado));
@@ -280,9 +297,6 @@ void TFCadITBI::RegistrarBuscas() {
                                                    lido(&TFCadITBI::CartorioAlterado));
     Impostos->RegistrarBusca();
 }
-
-
-
 
 bool TFCadITBI::LerCampos(bool AAvisar) {
     if (!LerData(ed_data_transacao, AAvisar, FModelo->DataTransacao) ||
@@ -319,7 +333,8 @@ void TFCadITBI::AtualizarDependentes() {
     e.Totalidade = Zuv::Ui::CodigoEscolhido(ed_transmitindo_totalidade_imovel);
     e.Corretagem = Zuv::Ui::CodigoEscolhido(ed_houve_corretagem);
     e.AdquirenteEscolhido = !ed_adquirente->text().trimmed().isEmpty() && !lb_adquirente->text().isEmpty();
-    e.TransmitenteEscolhido = !ed_transmitente->text().trimmed().isEmpty() && !lb_transmitente->text().isEmpty();
+    e.TransmitenteEscolhido =
+        !ed_transmitente->text().trimmed().isEmpty() && !lb_transmitente->text().isEmpty();
     const auto d = Zuv::Documents::DependentesItbi(e);
     if (!d.Transmitente) {
         ed_transmitente->clear();
@@ -334,7 +349,8 @@ void TFCadITBI::AtualizarDependentes() {
     marcar(ed_transmitente, d.Transmitente);
     marcar(ed_valor_financiado, d.ValorFinanciado);
     lb_valor_financiado->setEnabled(d.ValorFinanciado);
-    for (QWidget* w : std::initializer_list<QWidget*>{ed_cartorio_notas, ed_cartorio_notas_uf, ed_cartorio_notas_municipio})
+    for (QWidget* w : std::initializer_list<QWidget*>{ed_cartorio_notas, ed_cartorio_notas_uf,
+                                                      ed_cartorio_notas_municipio})
         marcar(w, d.CartorioNotas);
     marcar(ed_proporcao_transmitida, d.Proporcao);
     lb_proporcao->setEnabled(d.Proporcao);
@@ -348,7 +364,10 @@ void TFCadITBI::NaturezaAlterada() {
     lb_natureza_transacao->clear();
     const std::string codigo = TextoDe(ed_natureza_transacao);
     auto natureza = !codigo.empty() && Presenter().DAO()
-                        ? Presenter().DAO()->Find(typeid(Zuv::Model::TNaturezaItbi), TValue(codigo)).As<Zuv::Model::TNaturezaItbi>()
+                        ? Presenter()
+                              .DAO()
+                              ->Find(typeid(Zuv::Model::TNaturezaItbi), TValue(codigo))
+                              .As<Zuv::Model::TNaturezaItbi>()
                         : nullptr;
     if (natureza) {
         lb_natureza_transacao->setText(Q(natureza->Descricao()));
@@ -384,8 +403,8 @@ void TFCadITBI::TransmitenteAlterado() {
     if (contribuinte) {
         lb_transmitente->setText(Q(contribuinte->Nome()));
         lb_cpf_cnpj_transmitente->setText(Q(DocumentoContribuinte(*contribuinte)));
-        // The seller's lookup enables its parties' button only: the dependent controls follow the nature, so a
-        // stored seller shown before its nature is not cleared.
+        // The seller's lookup enables its parties' button only: the dependent controls follow the nature, so
+        // a stored seller shown before its nature is not cleared.
         bt_outros_transmitentes->setEnabled(!Presenter().Modo().Contains(EItbi::modoVisualizacao));
     } else {
         AvisarNaoEncontrado(ed_transmitente, "Transmitente não encontrado!");
@@ -405,7 +424,9 @@ void TFCadITBI::ImovelAlterado() {
         query->ParamByName("codigo").SetValue(TValue(*codigo));
         query->Open();
         if (!query->IsEmpty())
-            imovel = Presenter().DAO()->Find(typeid(Zuv::Model::TImovel), TValue(query->FieldByName("ID").AsInteger()))
+            imovel = Presenter()
+                         .DAO()
+                         ->Find(typeid(Zuv::Model::TImovel), TValue(query->FieldByName("ID").AsInteger()))
                          .As<Zuv::Model::TImovel>();
     }
     if (auto itbi = ObjetoAs<TItbi>())
@@ -414,13 +435,12 @@ void TFCadITBI::ImovelAlterado() {
         AvisarNaoEncontrado(ed_inscricao, "Imóvel não encontrado!");
         return;
     }
-    lb_localizacao_cartografica->setText(
-        QStringLiteral("%1.%2.%3.%4.%5")
-            .arg(imovel->InscricaoDistrito())
-            .arg(imovel->InscricaoSetor())
-            .arg(imovel->InscricaoQuadra())
-            .arg(imovel->InscricaoLote())
-            .arg(imovel->InscricaoUnidade()));
+    lb_localizacao_cartografica->setText(QStringLiteral("%1.%2.%3.%4.%5")
+                                             .arg(imovel->InscricaoDistrito())
+                                             .arg(imovel->InscricaoSetor())
+                                             .arg(imovel->InscricaoQuadra())
+                                             .arg(imovel->InscricaoLote())
+                                             .arg(imovel->InscricaoUnidade()));
     lb_proprietario->setText(Q(imovel->ProprietarioNome()));
     if (imovel->IdProprietario().HasValue())
         FProprietario = imovel->IdProprietario().Value();
@@ -458,8 +478,12 @@ void TFCadITBI::Partes(const std::string& ATipo, bool AMostrar) {
             dialogo.exec();
         FModelo->SubstituirPartes(ATipo, dialogo.Modelo().Linhas);
     }
-    QPushButton* botao = ATipo == "A" ? bt_outros_adquirentes : ATipo == "T" ? bt_outros_transmitentes : bt_corretores;
-    const char* propria = ATipo == "A" ? "Outros adquirentes" : ATipo == "T" ? "Outros transmitentes" : "Corretores / Corretoras";
+    QPushButton* botao = ATipo == "A"   ? bt_outros_adquirentes
+                         : ATipo == "T" ? bt_outros_transmitentes
+                                        : bt_corretores;
+    const char* propria = ATipo == "A"   ? "Outros adquirentes"
+                          : ATipo == "T" ? "Outros transmitentes"
+                                         : "Corretores / Corretoras";
     const bool temLinhas = !FModelo->PartesDoTipo(ATipo).empty();
     botao->setText(Q(FModelo->Legenda(ATipo, propria)));
     botao->setStyleSheet(temLinhas ? QStringLiteral("color: blue;") : QStringLiteral("color: black;"));
@@ -468,8 +492,9 @@ void TFCadITBI::Partes(const std::string& ATipo, bool AMostrar) {
 void TFCadITBI::CarregarPartes(int AIdItbi) {
     std::vector<Zuv::Documents::RParteItbi> partes;
     auto query = FConexao()->CreateQuery();
-    query->SetSQL({"SELECT TIPO, CPF_CNPJ, NOME, VALOR_PAGO_CORRETAGEM FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :id "
-                   "ORDER BY ID"});
+    query->SetSQL(
+        {"SELECT TIPO, CPF_CNPJ, NOME, VALOR_PAGO_CORRETAGEM FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :id "
+         "ORDER BY ID"});
     query->ParamByName("id").SetValue(TValue(AIdItbi));
     query->Open();
     while (!query->Eof()) {
@@ -511,8 +536,9 @@ void TFCadITBI::Novo() {
             ImovelAlterado();
             ed_adquirente->setText(QString::number(origem->IdAdquirente()));
             AdquirenteAlterado();
-            ed_transmitente->setText(origem->IdTransmitente().HasValue() ? QString::number(origem->IdTransmitente().Value())
-                                                                         : QString());
+            ed_transmitente->setText(origem->IdTransmitente().HasValue()
+                                         ? QString::number(origem->IdTransmitente().Value())
+                                         : QString());
             TransmitenteAlterado();
             ed_financiamento->setCurrentIndex(origem->TipoFinanciamento().ValueOrDefault(0));
             if (origem->ValorFinanciado().HasValue())
@@ -521,7 +547,8 @@ void TFCadITBI::Novo() {
                 ed_valor_transacao->SetValue(origem->ValorTransacao().Value());
             ed_tipo_instrumento->setCurrentIndex(origem->TipoInstrumento());
             ed_cartorio_notas->setText(Q(origem->CartorioNotas().ValueOrDefault()));
-            ed_cartorio_notas_uf->setCurrentIndex(ed_cartorio_notas_uf->findText(Q(origem->CartorioNotasUf().ValueOrDefault())));
+            ed_cartorio_notas_uf->setCurrentIndex(
+                ed_cartorio_notas_uf->findText(Q(origem->CartorioNotasUf().ValueOrDefault())));
             ed_cartorio_notas_municipio->setText(Q(origem->CartorioNotasMunicipio().ValueOrDefault()));
             Zuv::Ui::EscolherCodigo(ed_transmitindo_totalidade_imovel, origem->TransmitidaTotalidade());
             if (origem->PorcaoTransmitida().HasValue())
@@ -543,8 +570,8 @@ void TFCadITBI::Novo() {
 void TFCadITBI::MostrarModo() {
     const bool visualizacao = Presenter().Modo().Contains(EItbi::modoVisualizacao);
     for (QWidget* w : std::initializer_list<QWidget*>{ed_codigo, ed_data_transacao, ed_data_vencimento,
-                                                      ed_natureza_transacao, gbImovel, gbAdquirente, gbTransmitente,
-                                                      gbValores, gbOutras, ed_observacao})
+                                                      ed_natureza_transacao, gbImovel, gbAdquirente,
+                                                      gbTransmitente, gbValores, gbOutras, ed_observacao})
         w->setEnabled(!visualizacao && w != ed_codigo);
     Impostos->SomenteLeitura(visualizacao);
     Impostos->Cancelar();
@@ -554,11 +581,12 @@ void TFCadITBI::MostrarModo() {
 bool TFCadITBI::ValidarAntesDeSalvar() {
     if (!LerCampos(true))
         return false;
-    if (!CodigosEncontrados({{ed_natureza_transacao, lb_natureza_transacao, "Natureza da transação não encontrada!"},
-                             {ed_inscricao, lb_localizacao_cartografica, "Imóvel não encontrado!"},
-                             {ed_adquirente, lb_adquirente, "Adquirente não encontrado!"},
-                             {ed_transmitente, lb_transmitente, "Transmitente não encontrado!"},
-                             {ed_cartorio, lb_cartorio, "Cartório não encontrado!"}}))
+    if (!CodigosEncontrados(
+            {{ed_natureza_transacao, lb_natureza_transacao, "Natureza da transação não encontrada!"},
+             {ed_inscricao, lb_localizacao_cartografica, "Imóvel não encontrado!"},
+             {ed_adquirente, lb_adquirente, "Adquirente não encontrado!"},
+             {ed_transmitente, lb_transmitente, "Transmitente não encontrado!"},
+             {ed_cartorio, lb_cartorio, "Cartório não encontrado!"}}))
         return false;
     if (auto recusa = FModelo->ValidarAntesDeSalvar(TextoDe(ed_adquirente), TextoDe(ed_transmitente),
                                                     ed_transmitente->isEnabled(), FProprietario)) {
@@ -573,7 +601,8 @@ void TFCadITBI::PreencherObjeto() {
     auto itbi = ObjetoAs<TItbi>();
     LerCampos(false);
     if (!Inserindo() && itbi->IdItbi() != 0) {
-        // As the permit does: a declaration issued or cancelled meanwhile by another station is not overwritten.
+        // As the permit does: a declaration issued or cancelled meanwhile by another station is not
+        // overwritten.
         VerificarStatus("TB_ITBI", "ID_ITBI", itbi->IdItbi(), "Esse ITBI");
     }
     if (FModelo->DataTransacao)
@@ -583,7 +612,8 @@ void TFCadITBI::PreencherObjeto() {
     itbi->SetNaturezaTransacao(TextoDe(ed_natureza_transacao));
     itbi->SetIdAdquirente(CodigoDoCampo(ed_adquirente->text()).value_or(0));
     const auto transmitente = CodigoDoCampo(ed_transmitente->text());
-    itbi->SetIdTransmitente(transmitente ? Platform::Orm::Nullable<int>(*transmitente) : Platform::Orm::Nullable<int>());
+    itbi->SetIdTransmitente(transmitente ? Platform::Orm::Nullable<int>(*transmitente)
+                                         : Platform::Orm::Nullable<int>());
     itbi->SetTipoInstrumento(IndiceEscolhido(ed_tipo_instrumento));
     const bool publico = IndiceEscolhido(ed_tipo_instrumento) == 1;
     const auto texto = [publico](const QString& AValor) {
@@ -603,12 +633,14 @@ void TFCadITBI::PreencherObjeto() {
     itbi->SetHouveCorretagem(Zuv::Ui::CodigoEscolhido(ed_houve_corretagem));
     const int financiamento = IndiceEscolhido(ed_financiamento);
     itbi->SetFinanciado(financiamento > 0 ? "S" : "N");
-    itbi->SetTipoFinanciamento(financiamento > 0 ? Platform::Orm::Nullable<int>(financiamento) : Platform::Orm::Nullable<int>());
+    itbi->SetTipoFinanciamento(financiamento > 0 ? Platform::Orm::Nullable<int>(financiamento)
+                                                 : Platform::Orm::Nullable<int>());
     const auto financiado = ValorDoCampo(*ed_valor_financiado);
     itbi->SetValorFinanciado(financiamento > 0 && financiado ? Platform::Orm::Nullable<TDecimal>(*financiado)
                                                              : Platform::Orm::Nullable<TDecimal>());
-    itbi->SetValorTransacao(FModelo->ValorTransacao ? Platform::Orm::Nullable<TDecimal>(*FModelo->ValorTransacao)
-                                                    : Platform::Orm::Nullable<TDecimal>());
+    itbi->SetValorTransacao(FModelo->ValorTransacao
+                                ? Platform::Orm::Nullable<TDecimal>(*FModelo->ValorTransacao)
+                                : Platform::Orm::Nullable<TDecimal>());
     itbi->SetBaseCalculo(FModelo->BaseCalculo());
     itbi->SetObservacao(ed_observacao->toPlainText().toStdString());
     FModelo->Impostos().Gravar(*itbi);
@@ -658,14 +690,17 @@ void TFCadITBI::PreencherCampos() {
         itbi->SetImovel(imovel);
     ed_adquirente->setText(itbi->IdAdquirente() ? QString::number(itbi->IdAdquirente()) : QString());
     AdquirenteAlterado();
-    ed_transmitente->setText(itbi->IdTransmitente().HasValue() ? QString::number(itbi->IdTransmitente().Value()) : QString());
+    ed_transmitente->setText(
+        itbi->IdTransmitente().HasValue() ? QString::number(itbi->IdTransmitente().Value()) : QString());
     TransmitenteAlterado();
     ed_natureza_transacao->setText(Q(itbi->NaturezaTransacao()));
     NaturezaAlterada();
-    ed_financiamento->setCurrentIndex(itbi->Financiado() == "S" ? itbi->TipoFinanciamento().ValueOrDefault(0) : 0);
+    ed_financiamento->setCurrentIndex(itbi->Financiado() == "S" ? itbi->TipoFinanciamento().ValueOrDefault(0)
+                                                                : 0);
     ed_tipo_instrumento->setCurrentIndex(itbi->TipoInstrumento());
     ed_cartorio_notas->setText(Q(itbi->CartorioNotas().ValueOrDefault()));
-    ed_cartorio_notas_uf->setCurrentIndex(ed_cartorio_notas_uf->findText(Q(itbi->CartorioNotasUf().ValueOrDefault())));
+    ed_cartorio_notas_uf->setCurrentIndex(
+        ed_cartorio_notas_uf->findText(Q(itbi->CartorioNotasUf().ValueOrDefault())));
     ed_cartorio_notas_municipio->setText(Q(itbi->CartorioNotasMunicipio().ValueOrDefault()));
     Zuv::Ui::EscolherCodigo(ed_transmitindo_totalidade_imovel, itbi->TransmitidaTotalidade());
     if (itbi->TransmitidaTotalidade() != "S" && itbi->PorcaoTransmitida().HasValue())

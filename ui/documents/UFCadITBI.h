@@ -1,7 +1,7 @@
 // The register form of one ITBI declaration ("Cadastro de ITBI"): dates, nature, buyer and seller with their
-// other parties, the property, the instrument and notary data, totality, brokerage, financing, the values and up
-// to five revenue lines. Its rules are TCadItbiModelo's; the base register form runs the edit cycle and the save,
-// and the parties are stored after it inside the same transaction.
+// other parties, the property, the instrument and notary data, totality, brokerage, financing, the values and
+// up to five revenue lines. Its rules are TCadItbiModelo's; the base register form runs the edit cycle and
+// the save, and the parties are stored after it inside the same transaction.
 #pragma once
 #include <memory>
 #include "Zuv.Documents.Itbi.Modelo.h"
@@ -45,11 +45,11 @@ public:
     Platform::Widgets::TButtonEdit *ed_natureza_transacao, *ed_adquirente, *ed_transmitente, *ed_inscricao,
         *ed_cartorio;
     Platform::Widgets::TMaskEdit *ed_data_transacao, *ed_data_vencimento;
-    QLabel *lb_natureza_transacao, *lb_adquirente, *lb_cpf_cnpj_adquirente, *lb_endereco_adquirente, *lb_transmitente,
-        *lb_cpf_cnpj_transmitente, *lb_localizacao_cartografica, *lb_proprietario, *lb_cartorio, *lb_valor_financiado,
-        *lb_proporcao;
-    QComboBox *ed_tipo_instrumento, *ed_cartorio_notas_uf, *ed_transmitindo_totalidade_imovel, *ed_houve_corretagem,
-        *ed_financiamento;
+    QLabel *lb_natureza_transacao, *lb_adquirente, *lb_cpf_cnpj_adquirente, *lb_endereco_adquirente,
+        *lb_transmitente, *lb_cpf_cnpj_transmitente, *lb_localizacao_cartografica, *lb_proprietario,
+        *lb_cartorio, *lb_valor_financiado, *lb_proporcao;
+    QComboBox *ed_tipo_instrumento, *ed_cartorio_notas_uf, *ed_transmitindo_totalidade_imovel,
+        *ed_houve_corretagem, *ed_financiamento;
     QLineEdit *ed_cartorio_notas, *ed_cartorio_notas_municipio, *ed_cartorio_matricula;
     Platform::Widgets::TCurrencyEdit *ed_proporcao_transmitida, *ed_valor_transacao, *ed_valor_financiado;
     Platform::Widgets::TMemo* ed_observacao;

@@ -29,7 +29,8 @@ TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget
     : QDialog(AParent), FModelo(std::make_unique<Zuv::Documents::TCadItbiContribuintesModelo>(ATipo)) {
     setObjectName(QStringLiteral("FCadITBIContribuintes"));
     setWindowTitle(Q(FModelo->Titulo()));
-    ed_tipo_pessoa = Zuv::Ui::NovaEscolha(this, QStringLiteral("ed_tipo_pessoa"), {"F - Física", "J - Jurídica"});
+    ed_tipo_pessoa =
+        Zuv::Ui::NovaEscolha(this, QStringLiteral("ed_tipo_pessoa"), {"F - Física", "J - Jurídica"});
     lb_cpf_cnpj = new QLabel(QStringLiteral("CPF/CNPJ:"), this);
     ed_cpf_cnpj = new QLineEdit(this);
     ed_cpf_cnpj->setObjectName(QStringLiteral("ed_cpf_cnpj"));
@@ -97,7 +98,9 @@ TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget
 }
 
 // The fields report the end of editing when the window closes, after this form's members are gone.
-TFCadITBIContribuintes::~TFCadITBIContribuintes() { Zuv::Ui::DisconnectFormHandlers(this); }
+TFCadITBIContribuintes::~TFCadITBIContribuintes() {
+    Zuv::Ui::DisconnectFormHandlers(this);
+}
 
 std::string TFCadITBIContribuintes::Digitos() const {
     std::string digitos;
@@ -132,7 +135,9 @@ void TFCadITBIContribuintes::Mostrar() {
         viewContribuintes->setItem(r, 0, new QTableWidgetItem(Q(documento)));
         viewContribuintes->setItem(r, 1, new QTableWidgetItem(Q(l.Nome)));
         viewContribuintes->setItem(
-            r, 2, new QTableWidgetItem(l.ValorPago ? Q(Platform::Rtl::FormatFloat("#,0.00", *l.ValorPago)) : QString()));
+            r, 2,
+            new QTableWidgetItem(l.ValorPago ? Q(Platform::Rtl::FormatFloat("#,0.00", *l.ValorPago))
+                                             : QString()));
     }
     if (FModelo->Atual < 0 && !linhas.empty())
         FModelo->Atual = 0;
@@ -154,7 +159,8 @@ void TFCadITBIContribuintes::MostrarAtual() {
     const auto& l = FModelo->Linhas[static_cast<std::size_t>(atual)];
     if (l.CpfCnpj.empty())
         return;
-    Zuv::Ui::EscolherCodigo(ed_tipo_pessoa, Zuv::Documents::TCadItbiContribuintesModelo::TipoPessoa(l.CpfCnpj));
+    Zuv::Ui::EscolherCodigo(ed_tipo_pessoa,
+                            Zuv::Documents::TCadItbiContribuintesModelo::TipoPessoa(l.CpfCnpj));
     ed_cpf_cnpj->setText(Q(l.CpfCnpj));
     ed_nome->setText(Q(l.Nome));
     if (FModelo->Tipo() == "C" && l.ValorPago)
@@ -167,7 +173,8 @@ void TFCadITBIContribuintes::MostrarEstado() {
         b->setEnabled(!editando);
     for (QPushButton* b : {btCancelar, btSalvar})
         b->setEnabled(editando);
-    for (QWidget* w : std::initializer_list<QWidget*>{ed_tipo_pessoa, ed_cpf_cnpj, ed_nome, ed_valor_corretagem})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ed_tipo_pessoa, ed_cpf_cnpj, ed_nome, ed_valor_corretagem})
         w->setEnabled(editando);
 }
 
@@ -187,7 +194,8 @@ void TFCadITBIContribuintes::Editar() {
 
 void TFCadITBIContribuintes::Salvar() {
     std::optional<Platform::Rtl::TDecimal> valor;
-    if (!ed_valor_corretagem->text().trimmed().isEmpty() && ed_valor_corretagem->ValidationError().isEmpty() &&
+    if (!ed_valor_corretagem->text().trimmed().isEmpty() &&
+        ed_valor_corretagem->ValidationError().isEmpty() &&
         !(ed_valor_corretagem->Value() < Platform::Rtl::TDecimal(0)))
         valor = ed_valor_corretagem->Value();
     const std::string tipo = Zuv::Ui::CodigoEscolhido(ed_tipo_pessoa);
@@ -211,7 +219,8 @@ void TFCadITBIContribuintes::Salvar() {
 }
 
 void TFCadITBIContribuintes::Cancelar() {
-    const char* pergunta = FModelo->Inserindo ? "Cancelar a inserção de dados?" : "Cancelar a edição de dados?";
+    const char* pergunta =
+        FModelo->Inserindo ? "Cancelar a inserção de dados?" : "Cancelar a edição de dados?";
     if (!TDialogUtils::Confirmation("Confirmação", pergunta, Vantrel::Core::TDialogButton::bYes))
         return;
     FModelo->Cancelar();

@@ -1,6 +1,7 @@
-// The modal dialog of one kind of the ITBI declaration's other parties (other buyers, other sellers, brokers):
-// person kind, CPF or CNPJ and name, and for a broker the value paid. Its rules are TCadItbiContribuintesModelo's;
-// the declaration's form fills the rows before showing it and takes them back after it closes.
+// The modal dialog of one kind of the ITBI declaration's other parties (other buyers, other sellers,
+// brokers): person kind, CPF or CNPJ and name, and for a broker the value paid. Its rules are
+// TCadItbiContribuintesModelo's; the declaration's form fills the rows before showing it and takes them back
+// after it closes.
 #pragma once
 #include <memory>
 #include <QDialog>

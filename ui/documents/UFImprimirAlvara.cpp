@@ -4,8 +4,9 @@
 namespace Zuv::Ui::Documents {
 
 TFImprimirAlvara::TFImprimirAlvara(QWidget* AParent)
-    : TFImprimirDocumento({"FImprimirAlvara", "ed_alvara", "Alvará............:", "Emitir Alvará"}, AParent) {}
-
+    : TFImprimirDocumento({"FImprimirAlvara", "ed_alvara", "Alvará............:", "Emitir Alvará"}, AParent) {
 }
+
+} // namespace Zuv::Ui::Documents
 
 #include "moc_UFImprimirAlvara.cpp"

@@ -13,4 +13,4 @@ public:
     bool& ImprimirAlvara = ImprimirDocumento;
 };
 
-}
+} // namespace Zuv::Ui::Documents

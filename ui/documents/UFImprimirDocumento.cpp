@@ -32,7 +32,8 @@ QComboBox* ComboSimNao(QWidget* AParent, const char* ANome) {
     // No completion: the letter typed is the whole value.
     combo->setCompleter(nullptr);
     const auto normalizar = [combo](const QString& ATexto) {
-        const QString letra = QString::fromStdString(TImprimirAlvaraPresenter::Normalizar(ATexto.toStdString()));
+        const QString letra =
+            QString::fromStdString(TImprimirAlvaraPresenter::Normalizar(ATexto.toStdString()));
         if (combo->currentText() != letra)
             combo->setEditText(letra);
     };
@@ -42,7 +43,7 @@ QComboBox* ComboSimNao(QWidget* AParent, const char* ANome) {
     return combo;
 }
 
-}
+} // namespace
 
 TFImprimirDocumento::TFImprimirDocumento(const RDescritorImprimir& ADescritor, QWidget* AParent)
     : QDialog(AParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
@@ -74,9 +75,10 @@ TFImprimirDocumento::TFImprimirDocumento(const RDescritorImprimir& ADescritor, Q
     botoes->addWidget(btEmitir);
     botoes->addWidget(btCancelar);
     layout->addLayout(botoes);
-    for (QWidget* controle : {static_cast<QWidget*>(ed_documento), static_cast<QWidget*>(ed_documento->lineEdit()),
-                              static_cast<QWidget*>(ed_dam), static_cast<QWidget*>(ed_dam->lineEdit()),
-                              static_cast<QWidget*>(ck_vias_dam), static_cast<QWidget*>(btEmitir)})
+    for (QWidget* controle :
+         {static_cast<QWidget*>(ed_documento), static_cast<QWidget*>(ed_documento->lineEdit()),
+          static_cast<QWidget*>(ed_dam), static_cast<QWidget*>(ed_dam->lineEdit()),
+          static_cast<QWidget*>(ck_vias_dam), static_cast<QWidget*>(btEmitir)})
         controle->installEventFilter(this);
     connect(btEmitir, &QPushButton::clicked, this, &TFImprimirDocumento::Emitir);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -101,10 +103,18 @@ RImprimirAlvaraCampos TFImprimirDocumento::Campos() const {
 
 void TFImprimirDocumento::Focar(TCampoImprimirAlvara ACampo) {
     switch (ACampo) {
-    case TCampoImprimirAlvara::ed_alvara: ed_documento->setFocus(Qt::OtherFocusReason); break;
-    case TCampoImprimirAlvara::ed_dam: ed_dam->setFocus(Qt::OtherFocusReason); break;
-    case TCampoImprimirAlvara::ck_vias_dam: ck_vias_dam->setFocus(Qt::OtherFocusReason); break;
-    case TCampoImprimirAlvara::btn_emitir: btEmitir->setFocus(Qt::OtherFocusReason); break;
+    case TCampoImprimirAlvara::ed_alvara:
+        ed_documento->setFocus(Qt::OtherFocusReason);
+        break;
+    case TCampoImprimirAlvara::ed_dam:
+        ed_dam->setFocus(Qt::OtherFocusReason);
+        break;
+    case TCampoImprimirAlvara::ck_vias_dam:
+        ck_vias_dam->setFocus(Qt::OtherFocusReason);
+        break;
+    case TCampoImprimirAlvara::btn_emitir:
+        btEmitir->setFocus(Qt::OtherFocusReason);
+        break;
     }
 }
 

@@ -1,8 +1,8 @@
-// The print options of an issued document ("Opções de Impressão", group "Imprimir"): whether the document and its
-// slip print and whether the slip's copies take a sheet each. A descriptor names what differs between the
+// The print options of an issued document ("Opções de Impressão", group "Imprimir"): whether the document and
+// its slip print and whether the slip's copies take a sheet each. A descriptor names what differs between the
 // documents (the first choice's name and caption, the issue button's text); the rules are
-// TImprimirAlvaraPresenter's. The caller presets the first choice and, after the issue button (Accepted), reads
-// the three answers.
+// TImprimirAlvaraPresenter's. The caller presets the first choice and, after the issue button (Accepted),
+// reads the three answers.
 #pragma once
 #include <QDialog>
 #include "UFImprimirAlvara.Presenter.h"
@@ -14,10 +14,10 @@ class QPushButton;
 namespace Zuv::Ui::Documents {
 
 struct RDescritorImprimir {
-    const char* Janela;     // the dialog's object name
-    const char* Campo;      // the first choice's object name ("ed_alvara")
-    const char* Legenda;    // its caption ("Alvará............:")
-    const char* Botao;      // the issue button's text ("Emitir Alvará")
+    const char* Janela;  // the dialog's object name
+    const char* Campo;   // the first choice's object name ("ed_alvara")
+    const char* Legenda; // its caption ("Alvará............:")
+    const char* Botao;   // the issue button's text ("Emitir Alvará")
 };
 
 class TFImprimirDocumento : public QDialog {
@@ -48,4 +48,4 @@ private:
     Zuv::Reports::TImprimirAlvaraPresenter FPresenter;
 };
 
-}
+} // namespace Zuv::Ui::Documents

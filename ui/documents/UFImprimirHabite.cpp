@@ -4,8 +4,9 @@
 namespace Zuv::Ui::Documents {
 
 TFImprimirHabite::TFImprimirHabite(QWidget* AParent)
-    : TFImprimirDocumento({"FImprimirHabite", "ed_habite", "Habite-se.........:", "Emitir Habite-se"}, AParent) {}
+    : TFImprimirDocumento({"FImprimirHabite", "ed_habite", "Habite-se.........:", "Emitir Habite-se"},
+                          AParent) {}
 
-}
+} // namespace Zuv::Ui::Documents
 
 #include "moc_UFImprimirHabite.cpp"

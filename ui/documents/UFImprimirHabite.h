@@ -14,4 +14,4 @@ public:
     bool& ImprimirHabite = ImprimirDocumento;
 };
 
-}
+} // namespace Zuv::Ui::Documents

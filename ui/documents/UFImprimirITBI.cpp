@@ -6,6 +6,6 @@ namespace Zuv::Ui::Documents {
 TFImprimirITBI::TFImprimirITBI(QWidget* AParent)
     : TFImprimirDocumento({"FImprimirITBI", "ed_itbi", "Declaração de ITBI:", "Emitir ITBI"}, AParent) {}
 
-}
+} // namespace Zuv::Ui::Documents
 
 #include "moc_UFImprimirITBI.cpp"

@@ -1,5 +1,5 @@
-// The ITBI declaration's print options: the choices "Declaração de ITBI" and "DAM", the separate sheets, "Emitir
-// ITBI".
+// The ITBI declaration's print options: the choices "Declaração de ITBI" and "DAM", the separate sheets,
+// "Emitir ITBI".
 #pragma once
 #include "UFImprimirDocumento.h"
 
@@ -14,4 +14,4 @@ public:
     bool& ImprimirItbi = ImprimirDocumento;
 };
 
-}
+} // namespace Zuv::Ui::Documents

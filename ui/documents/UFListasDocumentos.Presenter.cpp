@@ -22,8 +22,7 @@ using K = Zuv::Ui::TGridFieldKind;
 
 namespace {
 
-template <class I>
-std::shared_ptr<I> ServicoLista() {
+template <class I> std::shared_ptr<I> ServicoLista() {
     return Platform::Di::GlobalContainer().Resolve<I>();
 }
 
@@ -31,7 +30,9 @@ std::shared_ptr<Platform::Db::IDBConnection> ConexaoListaDoc() {
     return Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
 }
 
-void Informar(const std::string& AMensagem) { TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtInformation); }
+void Informar(const std::string& AMensagem) {
+    TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtInformation);
+}
 
 std::vector<REstiloStatus> EstilosDocumento(const char* AEmitido, const char* ALetraEmitido = "E") {
     return {{ALetraEmitido, AEmitido, "stDocumentoEmitido"},
@@ -45,7 +46,8 @@ RDescritorLista EstilosDe(std::vector<REstiloStatus> AEstilos) {
     return d;
 }
 
-// A row of the table read now, on the shared connection (the action works on what is stored, not on the grid).
+// A row of the table read now, on the shared connection (the action works on what is stored, not on the
+// grid).
 std::vector<TValue> LerLinha(const std::string& ASql, int AId) {
     auto query = ConexaoListaDoc()->CreateQuery();
     query->SetSQLText(ASql);
@@ -56,7 +58,8 @@ std::vector<TValue> LerLinha(const std::string& ASql, int AId) {
 }
 
 template <class T>
-Platform::Orm::TObjectRef CarregarEntidade(const std::shared_ptr<Vantrel::Persistence::IDAO<>>& ADao, int AId) {
+Platform::Orm::TObjectRef CarregarEntidade(const std::shared_ptr<Vantrel::Persistence::IDAO<>>& ADao,
+                                           int AId) {
     return ADao->Find(typeid(T), TValue(AId));
 }
 
@@ -72,19 +75,54 @@ int IdDaEntidade(TTipoDocumentoLista ATipo, const Platform::Orm::TObjectRef& AEn
     return 0;
 }
 
-}
+} // namespace
 
 const RTipoDocumentoLista& TipoDocumentoLista(TTipoDocumentoLista ATipo) {
-    static const RTipoDocumentoLista alvara{TTipoDocumentoLista::Alvara, "FAlvaras", "Alvarás", "Alvará", "ALVARÁ",
-                                            "Alvarás", "alvaras", "TB_ALVARA", "ID_ALVARA", "DATA_LANCAMENTO",
-                                            "LAN_ALV", "TFCadAlvara", "id_alvara_para_duplicar", "ALVARÁS", "TLL"};
-    static const RTipoDocumentoLista itbi{TTipoDocumentoLista::Itbi, "FITBIs", "ITBIs - Transmissões de Bens Imóveis",
-                                          "ITBI", "ITBI", "ITBIs", "itbis", "TB_ITBI", "ID_ITBI", "DATA_TRANSACAO",
-                                          "LAN_ITBI", "TFCadITBI", "id_itbi_para_duplicar", "ITBI", "ITBI"};
-    static const RTipoDocumentoLista habite{TTipoDocumentoLista::Habite, "FHabites", "Certidões de Habite-se",
-                                            "Habite-se", "HABITE-SE", "Habite-se", "habite", "TB_HABITE", "ID_HABITE",
-                                            "DATA_EMISSAO", "LAN_HABITE", "TFCadHabite", "id_habite_para_duplicar",
-                                            "HABITE", "Habite-se"};
+    static const RTipoDocumentoLista alvara{TTipoDocumentoLista::Alvara,
+                                            "FAlvaras",
+                                            "Alvarás",
+                                            "Alvará",
+                                            "ALVARÁ",
+                                            "Alvarás",
+                                            "alvaras",
+                                            "TB_ALVARA",
+                                            "ID_ALVARA",
+                                            "DATA_LANCAMENTO",
+                                            "LAN_ALV",
+                                            "TFCadAlvara",
+                                            "id_alvara_para_duplicar",
+                                            "ALVARÁS",
+                                            "TLL"};
+    static const RTipoDocumentoLista itbi{TTipoDocumentoLista::Itbi,
+                                          "FITBIs",
+                                          "ITBIs - Transmissões de Bens Imóveis",
+                                          "ITBI",
+                                          "ITBI",
+                                          "ITBIs",
+                                          "itbis",
+                                          "TB_ITBI",
+                                          "ID_ITBI",
+                                          "DATA_TRANSACAO",
+                                          "LAN_ITBI",
+                                          "TFCadITBI",
+                                          "id_itbi_para_duplicar",
+                                          "ITBI",
+                                          "ITBI"};
+    static const RTipoDocumentoLista habite{TTipoDocumentoLista::Habite,
+                                            "FHabites",
+                                            "Certidões de Habite-se",
+                                            "Habite-se",
+                                            "HABITE-SE",
+                                            "Habite-se",
+                                            "habite",
+                                            "TB_HABITE",
+                                            "ID_HABITE",
+                                            "DATA_EMISSAO",
+                                            "LAN_HABITE",
+                                            "TFCadHabite",
+                                            "id_habite_para_duplicar",
+                                            "HABITE",
+                                            "Habite-se"};
     switch (ATipo) {
     case TTipoDocumentoLista::Itbi:
         return itbi;
@@ -132,8 +170,8 @@ TEmissaoDam EmissaoPorTipo(int AIdTipoDam) {
     }
 }
 
-std::optional<std::string> RecusaVencimento(TDateTime ALancamento, TDateTime AVencimentoAtual, TDateTime ANovo,
-                                            TDateTime AHoje) {
+std::optional<std::string> RecusaVencimento(TDateTime ALancamento, TDateTime AVencimentoAtual,
+                                            TDateTime ANovo, TDateTime AHoje) {
     // Compared by the day only.
     const auto DateOf = [](TDateTime AData) { return static_cast<long long>(std::floor(AData.Value())); };
     if (!(DateOf(ALancamento) < DateOf(ANovo)))
@@ -148,7 +186,8 @@ std::optional<std::string> RecusaVencimento(TDateTime ALancamento, TDateTime AVe
 std::optional<std::string> RecusaCancelamentoItbi(const TLinhaLista& ALinha) {
     if (ALinha.Valor("ID_ADQUIRENTE").IsNull() || ALinha.Valor("ID_PROPRIETARIO_ATUAL").IsNull() ||
         ALinha.Inteiro("ID_ADQUIRENTE") != ALinha.Inteiro("ID_PROPRIETARIO_ATUAL"))
-        return "Não é possível cancelar esse ITBI, pois o adquirente é diferente do proprietário atual do imóvel.";
+        return "Não é possível cancelar esse ITBI, pois o adquirente é diferente do proprietário atual do "
+               "imóvel.";
     if (ALinha.Nulo("ID_TRANSMITENTE"))
         return "Não é possível cancelar esse ITBI, pois o mesmo não possui transmitente associado.";
     return std::nullopt;
@@ -166,9 +205,13 @@ bool DamPodeAlterarVencimento(const TLinhaLista& ALinha) {
     return ALinha.Existe() && ALinha.Texto("STATUS") == "L" && ALinha.Nulo("VALOR_PAGO");
 }
 
-bool DamPodeBaixar(const TLinhaLista& ALinha) { return ALinha.Existe() && ALinha.Texto("STATUS") == "L"; }
+bool DamPodeBaixar(const TLinhaLista& ALinha) {
+    return ALinha.Existe() && ALinha.Texto("STATUS") == "L";
+}
 
-bool DamPodeEmitir(const TLinhaLista& ALinha) { return ALinha.Existe() && ALinha.Texto("STATUS") != "C"; }
+bool DamPodeEmitir(const TLinhaLista& ALinha) {
+    return ALinha.Existe() && ALinha.Texto("STATUS") != "C";
+}
 
 bool CertidaoPodeReimprimir(const TLinhaLista& ALinha) {
     return ALinha.Existe() && ALinha.Texto("RESULTADO") == "N";
@@ -178,12 +221,14 @@ std::string SqlListaDocumento(TTipoDocumentoLista ATipo) {
     switch (ATipo) {
     case TTipoDocumentoLista::Alvara:
         return "SELECT " + SqlDescricaoStatus(EstilosDe(EstilosDocumento("EMITIDO")), "A.STATUS") +
-               " AS STATUS_DESCRICAO, A.ID_ALVARA, A.DATA_LANCAMENTO, A.DATA_VENCIMENTO, A.DATA_INICIO, A.DATA_FIM, "
-               "A.ID_TIPO_ALVARA, A.ID_CONTRIBUINTE, A.BASE_CALCULO, A.QTD_IMPRESSAO, A.HORARIO_FUNCIONAMENTO_SEM, "
+               " AS STATUS_DESCRICAO, A.ID_ALVARA, A.DATA_LANCAMENTO, A.DATA_VENCIMENTO, A.DATA_INICIO, "
+               "A.DATA_FIM, "
+               "A.ID_TIPO_ALVARA, A.ID_CONTRIBUINTE, A.BASE_CALCULO, A.QTD_IMPRESSAO, "
+               "A.HORARIO_FUNCIONAMENTO_SEM, "
                "A.HORARIO_FUNCIONAMENTO_SAB, A.HORARIO_FUNCIONAMENTO_DOM, A.STATUS, A.CANCELAMENTO_DATA, "
                "A.CANCELAMENTO_MOTIVO, " +
-               SqlReceitas("A") +
-               "A.VALOR_TOTAL_RECEITAS, C.TIPO AS CONTRIBUINTE_TIPO, " + SqlCpfCnpjFormatado("C.TIPO", "C.CPF_CNPJ") +
+               SqlReceitas("A") + "A.VALOR_TOTAL_RECEITAS, C.TIPO AS CONTRIBUINTE_TIPO, " +
+               SqlCpfCnpjFormatado("C.TIPO", "C.CPF_CNPJ") +
                " AS CONTRIBUINTE_CPF_CNPJ, C.NOME AS CONTRIBUINTE_NOME, T.DESCRICAO AS TIPO_ALVARA, "
                "CN.CNAE AS CNAE_PRINCIPAL_CODIGO, CN.DESCRICAO AS CNAE_PRINCIPAL_DESCRICAO "
                "FROM TB_ALVARA A "
@@ -192,15 +237,20 @@ std::string SqlListaDocumento(TTipoDocumentoLista ATipo) {
                "INNER JOIN TB_CONTRIBUINTE C ON C.ID_CONTRIBUINTE = A.ID_CONTRIBUINTE";
     case TTipoDocumentoLista::Itbi:
         return "SELECT " + SqlDescricaoStatus(EstilosDe(EstilosDocumento("EMITIDO")), "I.STATUS") +
-               " AS STATUS_DESCRICAO, I.ID_ITBI, I.DATA_TRANSACAO, I.DATA_VENCIMENTO, I.ID_IMOVEL, I.ID_ADQUIRENTE, "
-               "I.ID_TRANSMITENTE, I.NATUREZA_TRANSACAO, I.FINANCIADO, I.TIPO_FINANCIAMENTO, I.TIPO_INSTRUMENTO, "
+               " AS STATUS_DESCRICAO, I.ID_ITBI, I.DATA_TRANSACAO, I.DATA_VENCIMENTO, I.ID_IMOVEL, "
+               "I.ID_ADQUIRENTE, "
+               "I.ID_TRANSMITENTE, I.NATUREZA_TRANSACAO, I.FINANCIADO, I.TIPO_FINANCIAMENTO, "
+               "I.TIPO_INSTRUMENTO, "
                "I.CARTORIO_NOTAS, I.CARTORIO_NOTAS_UF, I.CARTORIO_NOTAS_MUNICIPIO, I.TRANSMITIDA_TOTALIDADE, "
-               "I.PORCAO_TRANSMITIDA, I.HOUVE_CORRETAGEM, I.ID_CARTORIO, I.MATRICULA_CARTORIO, I.VALOR_TRANSACAO, "
+               "I.PORCAO_TRANSMITIDA, I.HOUVE_CORRETAGEM, I.ID_CARTORIO, I.MATRICULA_CARTORIO, "
+               "I.VALOR_TRANSACAO, "
                "I.VALOR_FINANCIADO, I.BASE_CALCULO, " +
                SqlReceitas("I") +
-               "I.VALOR_TOTAL_RECEITAS, I.QTD_IMPRESSAO, I.STATUS, I.CANCELAMENTO_DATA, I.CANCELAMENTO_MOTIVO, "
+               "I.VALOR_TOTAL_RECEITAS, I.QTD_IMPRESSAO, I.STATUS, I.CANCELAMENTO_DATA, "
+               "I.CANCELAMENTO_MOTIVO, "
                "A.TIPO AS A_TIPO, " +
-               SqlCpfCnpjFormatado("A.TIPO", "A.CPF_CNPJ") + " AS A_CPF_CNPJ, A.NOME AS A_NOME, T.TIPO AS T_TIPO, " +
+               SqlCpfCnpjFormatado("A.TIPO", "A.CPF_CNPJ") +
+               " AS A_CPF_CNPJ, A.NOME AS A_NOME, T.TIPO AS T_TIPO, " +
                SqlCpfCnpjFormatado("T.TIPO", "T.CPF_CNPJ") +
                " AS T_CPF_CNPJ, T.NOME AS T_NOME, N.DESCRICAO AS N_DESCRICAO, IM.CODIGO AS CODIGO_IMOVEL, "
                "IM.SEQUENCIAL, ATUAL.ID_PROPRIETARIO AS ID_PROPRIETARIO_ATUAL, CA.NOME AS CARTORIO "
@@ -211,21 +261,25 @@ std::string SqlListaDocumento(TTipoDocumentoLista ATipo) {
                "INNER JOIN TB_IMOVEL IM ON IM.ID = I.ID_IMOVEL "
                "INNER JOIN (SELECT CODIGO, MAX(SEQUENCIAL) AS SEQUENCIAL FROM TB_IMOVEL GROUP BY CODIGO) ULT "
                "ON ULT.CODIGO = IM.CODIGO "
-               "INNER JOIN TB_IMOVEL ATUAL ON ATUAL.CODIGO = ULT.CODIGO AND ATUAL.SEQUENCIAL = ULT.SEQUENCIAL "
+               "INNER JOIN TB_IMOVEL ATUAL ON ATUAL.CODIGO = ULT.CODIGO AND ATUAL.SEQUENCIAL = "
+               "ULT.SEQUENCIAL "
                "LEFT JOIN TB_CARTORIO CA ON CA.ID_CARTORIO = I.ID_CARTORIO";
     case TTipoDocumentoLista::Habite:
         break;
     }
     return "SELECT " + SqlDescricaoStatus(EstilosDe(EstilosDocumento("EMITIDO")), "H.STATUS") +
-           " AS STATUS_DESCRICAO, H.ID_HABITE, H.TIPO, H.DATA_EMISSAO, H.DATA_VENCIMENTO, H.OBRA_NOME, H.OBRA_ART, "
+           " AS STATUS_DESCRICAO, H.ID_HABITE, H.TIPO, H.DATA_EMISSAO, H.DATA_VENCIMENTO, H.OBRA_NOME, "
+           "H.OBRA_ART, "
            "H.OBRA_AREA_TOTAL, H.OBRA_QTD_UNIDADES, H.OBRA_DATA_INICIAL, H.OBRA_DATA_FINAL, H.NUMERO_ALVARA, "
-           "H.ID_LOGRADOURO, H.ENDERECO_NUMERO, H.ENDERECO_COMPLEMENTO, H.ID_BAIRRO, H.CEP, H.ID_CONTRIBUINTE, "
+           "H.ID_LOGRADOURO, H.ENDERECO_NUMERO, H.ENDERECO_COMPLEMENTO, H.ID_BAIRRO, H.CEP, "
+           "H.ID_CONTRIBUINTE, "
            "H.RESPONSAVEL_TECNICO, H.CREA_NUM, H.CREA_UF, H.BASE_CALCULO, " +
            SqlReceitas("H") +
            "H.VALOR_TOTAL_RECEITAS, H.QTD_IMPRESSAO, H.STATUS, H.CANCELAMENTO_DATA, H.CANCELAMENTO_MOTIVO, "
            "C.TIPO AS C_TIPO, " +
            SqlCpfCnpjFormatado("C.TIPO", "C.CPF_CNPJ") +
-           " AS C_CPF_CNPJ, C.NOME AS C_NOME, LT.DESCRICAO || ' ' || L.DESCRICAO AS LOGRADOURO, B.DESCRICAO AS BAIRRO, "
+           " AS C_CPF_CNPJ, C.NOME AS C_NOME, LT.DESCRICAO || ' ' || L.DESCRICAO AS LOGRADOURO, B.DESCRICAO "
+           "AS BAIRRO, "
            "CI.DESCRICAO AS CIDADE, CI.UF "
            "FROM TB_HABITE H "
            "INNER JOIN TB_CONTRIBUINTE C ON C.ID_CONTRIBUINTE = H.ID_CONTRIBUINTE "
@@ -239,24 +293,29 @@ std::string SqlListaDams() {
     std::string receitas;
     for (int n = 1; n <= 5; ++n) {
         const std::string r = "REC" + std::to_string(n) + "_";
-        receitas += "D." + r + "ID, R" + std::to_string(n) + ".DESCRICAO AS " + r + "NOME, D." + r + "TIPO_VALOR, D." +
-                    r + "BASE_CALCULO, D." + r + "REFERENCIA, D." + r + "VALOR, ";
+        receitas += "D." + r + "ID, R" + std::to_string(n) + ".DESCRICAO AS " + r + "NOME, D." + r +
+                    "TIPO_VALOR, D." + r + "BASE_CALCULO, D." + r + "REFERENCIA, D." + r + "VALOR, ";
     }
     std::string juncoes;
     for (int n = 1; n <= 5; ++n)
-        juncoes += " LEFT JOIN TB_RECEITA R" + std::to_string(n) + " ON R" + std::to_string(n) + ".ID_RECEITA = D.REC" +
-                   std::to_string(n) + "_ID";
+        juncoes += " LEFT JOIN TB_RECEITA R" + std::to_string(n) + " ON R" + std::to_string(n) +
+                   ".ID_RECEITA = D.REC" + std::to_string(n) + "_ID";
     return "SELECT " + SqlDescricaoStatus(EstilosDe(EstilosDocumento("PAGO", "P")), "D.STATUS") +
            " AS STATUS_DESCRICAO, TD.DESCRICAO AS DAM_TIPO, CASE D.ID_TIPO_DAM WHEN 1 THEN (SELECT FIRST 1 "
-           "NF.CODIGO_AUTOMATICO FROM TB_NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = D.ID_DOCUMENTO) WHEN 5 THEN "
-           "D.ID_DAM ELSE D.ID_DOCUMENTO END AS DAM_NUMERO_DOCUMENTO, D.ID_DAM, D.DATA_LANCAMENTO, D.DATA_PAGAMENTO, "
+           "NF.CODIGO_AUTOMATICO FROM TB_NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = D.ID_DOCUMENTO) WHEN 5 "
+           "THEN "
+           "D.ID_DAM ELSE D.ID_DOCUMENTO END AS DAM_NUMERO_DOCUMENTO, D.ID_DAM, D.DATA_LANCAMENTO, "
+           "D.DATA_PAGAMENTO, "
            "D.DATA_VENCIMENTO, D.DATA_VENCIMENTO_ORIGINAL, D.ID_TIPO_DAM, D.ID_DOCUMENTO, D.ID_CONTRIBUINTE, "
            "D.CODIGO_IMOVEL, D.PARCELA_NUM, D.PARCELA_QTD, D.BASE_CALCULO_VALOR, D.BASE_CALCULO_ALIQUOTA, "
            "D.VALOR_TOTAL, D.VALOR_PARCELA, D.JUROS, D.MULTA, D.MULTA_APLICADA, D.DESCONTO, D.VALOR_PAGO, "
-           "D.CODIGO_BARRAS, D.QTD_IMPRESSAO, D.ID_CONVENIO, D.STATUS, D.CANCELAMENTO_DATA, D.CANCELAMENTO_MOTIVO, "
-           "D.TIPO_BAIXA, D.RETORNO_ID, D.RETORNO_SEQUENCIAL_REGISTRO, D.PIX, D.PIX_REFERENCIA, D.PIX_QRCODE, "
+           "D.CODIGO_BARRAS, D.QTD_IMPRESSAO, D.ID_CONVENIO, D.STATUS, D.CANCELAMENTO_DATA, "
+           "D.CANCELAMENTO_MOTIVO, "
+           "D.TIPO_BAIXA, D.RETORNO_ID, D.RETORNO_SEQUENCIAL_REGISTRO, D.PIX, D.PIX_REFERENCIA, "
+           "D.PIX_QRCODE, "
            "C.TIPO AS CONTRIBUINTE_TIPO, " +
-           SqlCpfCnpjFormatado("C.TIPO", "C.CPF_CNPJ") + " AS CONTRIBUINTE_CPF_CNPJ, C.NOME AS CONTRIBUINTE_NOME, " +
+           SqlCpfCnpjFormatado("C.TIPO", "C.CPF_CNPJ") +
+           " AS CONTRIBUINTE_CPF_CNPJ, C.NOME AS CONTRIBUINTE_NOME, " +
            receitas.substr(0, receitas.size() - 2) +
            " FROM TB_DAM D INNER JOIN TI_DAM_TIPO TD ON TD.COD_DAM_TIPO = D.ID_TIPO_DAM "
            "LEFT JOIN TB_CONTRIBUINTE C ON C.ID_CONTRIBUINTE = D.ID_CONTRIBUINTE" +
@@ -267,11 +326,11 @@ std::string SqlListaCertidoes() {
     const auto grupo = [](int AInicio) {
         return "SUBSTRING(CERT.CODIGO_AUTENTICIDADE FROM " + std::to_string(AInicio) + " FOR 4)";
     };
-    return "SELECT CERT.*, " + grupo(1) + " || '-' || " + grupo(5) + " || '-' || " + grupo(9) + " || '-' || " +
-           grupo(13) +
-           " AS CODIGO_AUTENTICIDADE_DESCRICAO, C.TIPO AS CONTRIBUINTE_TIPO, " +
+    return "SELECT CERT.*, " + grupo(1) + " || '-' || " + grupo(5) + " || '-' || " + grupo(9) +
+           " || '-' || " + grupo(13) + " AS CODIGO_AUTENTICIDADE_DESCRICAO, C.TIPO AS CONTRIBUINTE_TIPO, " +
            SqlCpfCnpjFormatado("C.TIPO", "C.CPF_CNPJ") +
-           " AS CONTRIBUINTE_CPF_CNPJ, C.NOME AS CONTRIBUINTE_NOME, CASE CERT.RESULTADO WHEN 'N' THEN 'NEGATIVA' "
+           " AS CONTRIBUINTE_CPF_CNPJ, C.NOME AS CONTRIBUINTE_NOME, CASE CERT.RESULTADO WHEN 'N' THEN "
+           "'NEGATIVA' "
            "WHEN 'P' THEN 'POSITIVA' END AS RESULTADO_DESCRICAO "
            "FROM TB_CERTIDAO_NEGATIVA CERT "
            "INNER JOIN TB_CONTRIBUINTE C ON C.ID_CONTRIBUINTE = CERT.ID_CONTRIBUINTE";
@@ -302,29 +361,34 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
             switch (tipo) {
             case TTipoDocumentoLista::Alvara: {
                 auto s = ServicoLista<Zuv::Model::IAlvaraService>();
-                return status == "E" ? s->getQtdAlvarasEmitidos(ASql)
-                                     : status == "L" ? s->getQtdAlvarasLancados(ASql) : s->getQtdAlvarasCancelados(ASql);
+                return status == "E"   ? s->getQtdAlvarasEmitidos(ASql)
+                       : status == "L" ? s->getQtdAlvarasLancados(ASql)
+                                       : s->getQtdAlvarasCancelados(ASql);
             }
             case TTipoDocumentoLista::Itbi: {
                 auto s = ServicoLista<Zuv::Model::IItbiService>();
-                return status == "E" ? s->getQtdITBIsEmitidos(ASql)
-                                     : status == "L" ? s->getQtdITBIsLancados(ASql) : s->getQtdITBIsCancelados(ASql);
+                return status == "E"   ? s->getQtdITBIsEmitidos(ASql)
+                       : status == "L" ? s->getQtdITBIsLancados(ASql)
+                                       : s->getQtdITBIsCancelados(ASql);
             }
             case TTipoDocumentoLista::Habite:
                 break;
             }
             auto s = ServicoLista<Zuv::Model::IHabiteService>();
-            return status == "E" ? s->getQtdHabitesEmitidos(ASql)
-                                 : status == "L" ? s->getQtdHabitesLancados(ASql) : s->getQtdHabitesCancelados(ASql);
+            return status == "E"   ? s->getQtdHabitesEmitidos(ASql)
+                   : status == "L" ? s->getQtdHabitesLancados(ASql)
+                                   : s->getQtdHabitesCancelados(ASql);
         };
     };
-    d.Contadores = {
-        {"lb_qtd_" + t.Rotulo + "_emitidos", t.Plural + " Emitidos = %s", "stDocumentoEmitido", contador("E")},
-        {"lb_qtd_" + t.Rotulo + "_lancados", t.Plural + " Lançados = %s", "stDocumentoLancado", contador("L")},
-        {"lb_qtd_" + t.Rotulo + "_cancelados", t.Plural + " Cancelados = %s", "stDocumentoCancelado",
-         contador("C")}};
+    d.Contadores = {{"lb_qtd_" + t.Rotulo + "_emitidos", t.Plural + " Emitidos = %s", "stDocumentoEmitido",
+                     contador("E")},
+                    {"lb_qtd_" + t.Rotulo + "_lancados", t.Plural + " Lançados = %s", "stDocumentoLancado",
+                     contador("L")},
+                    {"lb_qtd_" + t.Rotulo + "_cancelados", t.Plural + " Cancelados = %s",
+                     "stDocumentoCancelado", contador("C")}};
     const TPredicadoLinha ativo = StatusNao("C");
-    const std::string filtrar = tipo == TTipoDocumentoLista::Alvara ? "Filtrar Alvarás" : "&Filtrar " + t.Plural;
+    const std::string filtrar =
+        tipo == TTipoDocumentoLista::Alvara ? "Filtrar Alvarás" : "&Filtrar " + t.Plural;
     d.Acoes = {{"Novo", "&Novo " + t.Palavra, t.Prefixo + "_INS", [this] { Novo(); }},
                {"Duplicar", "&Duplicar " + t.Palavra, t.Prefixo + "_DUP", [this] { Duplicar(); }, ComLinha},
                {"Editar", "&Editar " + t.Palavra, t.Prefixo + "_EDI", [this] { Editar(); }, ComLinha},
@@ -343,12 +407,15 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
                         Emitir(id);
                 },
                 ativo},
-               {"Filtrar", filtrar, "",
+               {"Filtrar",
+                filtrar,
+                "",
                 [this] {
                     if (FLista->AbrirFiltro)
                         FLista->AbrirFiltro();
                 },
-                {}, true}};
+                {},
+                true}};
     const bool alvara = tipo == TTipoDocumentoLista::Alvara;
     d.Menu = {{(alvara ? "Incluir " : "Novo ") + t.Palavra, "Novo"},
               {"Duplicar " + t.Palavra, "Duplicar"},
@@ -362,29 +429,30 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
     const std::vector<std::string> situacoes{"EMITIDO", "LANÇADO", "CANCELADO"};
     switch (tipo) {
     case TTipoDocumentoLista::Alvara:
-        d.Colunas = {ColunaLista("ALVARÁ", "STATUS_DESCRICAO", "SITUAÇÃO"),
-                     ColunaLista("ALVARÁ", "ID_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorRed"),
-                     ColunaLista("ALVARÁ", "DATA_LANCAMENTO", "LANÇAMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-                     ColunaLista("ALVARÁ", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-                     ColunaLista("ALVARÁ", "DATA_INICIO", "DATA INÍCIO", K::Data, true, {}, "dd/mm/yyyy"),
-                     ColunaLista("ALVARÁ", "DATA_FIM", "DATA FIM", K::Data, true, {}, "dd/mm/yyyy"),
-                     ColunaLista("ALVARÁ", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
-                     ColunaLista("ALVARÁ", "STATUS", "STATUS", K::Texto, true),
-                     ColunaLista("ALVARÁ", "CANCELAMENTO_DATA", "DATA DE CANCELAMENTO", K::Data, true),
-                     ColunaLista("ALVARÁ", "CANCELAMENTO_MOTIVO", "MOTIVO DO CANCELAMENTO", K::Texto, true),
-                     ColunaLista("ALVARÁ", "VALOR_TOTAL_RECEITAS", "TOTAL RECEITAS", K::Numero, false, {}, "#,0.00"),
-                     ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                     ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-                     ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
-                     ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME DO CONTRIBUINTE", K::Texto, false,
-                                 "stTextColorBlue"),
-                     ColunaLista("TIPO DE ALVARÁ", "ID_TIPO_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                     ColunaLista("TIPO DE ALVARÁ", "TIPO_ALVARA", "TIPO DE ALVARÁ", K::Texto, false,
-                                 "stTextColorTeal"),
-                     ColunaLista("CNAE PRINCIPAL", "CNAE_PRINCIPAL_CODIGO", "CÓDIGO", K::Texto, false,
-                                 "stTextColorMaroon"),
-                     ColunaLista("CNAE PRINCIPAL", "CNAE_PRINCIPAL_DESCRICAO", "DESCRIÇÃO", K::Texto, false,
-                                 "stTextColorBlue")};
+        d.Colunas = {
+            ColunaLista("ALVARÁ", "STATUS_DESCRICAO", "SITUAÇÃO"),
+            ColunaLista("ALVARÁ", "ID_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorRed"),
+            ColunaLista("ALVARÁ", "DATA_LANCAMENTO", "LANÇAMENTO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("ALVARÁ", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("ALVARÁ", "DATA_INICIO", "DATA INÍCIO", K::Data, true, {}, "dd/mm/yyyy"),
+            ColunaLista("ALVARÁ", "DATA_FIM", "DATA FIM", K::Data, true, {}, "dd/mm/yyyy"),
+            ColunaLista("ALVARÁ", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
+            ColunaLista("ALVARÁ", "STATUS", "STATUS", K::Texto, true),
+            ColunaLista("ALVARÁ", "CANCELAMENTO_DATA", "DATA DE CANCELAMENTO", K::Data, true),
+            ColunaLista("ALVARÁ", "CANCELAMENTO_MOTIVO", "MOTIVO DO CANCELAMENTO", K::Texto, true),
+            ColunaLista("ALVARÁ", "VALOR_TOTAL_RECEITAS", "TOTAL RECEITAS", K::Numero, false, {}, "#,0.00"),
+            ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+            ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
+            ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
+            ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME DO CONTRIBUINTE", K::Texto, false,
+                        "stTextColorBlue"),
+            ColunaLista("TIPO DE ALVARÁ", "ID_TIPO_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+            ColunaLista("TIPO DE ALVARÁ", "TIPO_ALVARA", "TIPO DE ALVARÁ", K::Texto, false,
+                        "stTextColorTeal"),
+            ColunaLista("CNAE PRINCIPAL", "CNAE_PRINCIPAL_CODIGO", "CÓDIGO", K::Texto, false,
+                        "stTextColorMaroon"),
+            ColunaLista("CNAE PRINCIPAL", "CNAE_PRINCIPAL_DESCRICAO", "DESCRIÇÃO", K::Texto, false,
+                        "stTextColorBlue")};
         d.ItensFiltro = {{"Situação", "STATUS_DESCRICAO", "lista", situacoes},
                          {"Código", "ID_ALVARA", "inteiro"},
                          {"Data de Emissão", "DATA_LANCAMENTO", "data"},
@@ -392,44 +460,45 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
                          {"Nome do Contribuinte", "CONTRIBUINTE_NOME", "contem"}};
         break;
     case TTipoDocumentoLista::Itbi:
-        d.Colunas = {ColunaLista("ITBI", "STATUS", "STATUS", K::Texto, true),
-                     ColunaLista("ITBI", "STATUS_DESCRICAO", "SITUAÇÃO"),
-                     ColunaLista("ITBI", "ID_ITBI", "CÓDIGO", K::Numero, false, "stTextColorRed"),
-                     ColunaLista("ITBI", "DATA_TRANSACAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
-                     ColunaLista("ITBI", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-                     ColunaLista("ITBI", "FINANCIADO", "FINANCIADO", K::Texto, true),
-                     ColunaLista("ITBI", "TIPO_FINANCIAMENTO", "TIPO FINANCIAMENTO", K::Texto, true),
-                     ColunaLista("ITBI", "TIPO_INSTRUMENTO", "TIPO INSTRUMENTO", K::Texto, true),
-                     ColunaLista("ITBI", "TRANSMITIDA_TOTALIDADE", "TRANSMITIDA TOTALIDADE", K::Texto, true),
-                     ColunaLista("ITBI", "PORCAO_TRANSMITIDA", "PORÇÃO TRANSMITIDA", K::Numero, true),
-                     ColunaLista("ITBI", "HOUVE_CORRETAGEM", "HOUVE CORRETAGEM", K::Texto, true),
-                     ColunaLista("ITBI", "VALOR_TRANSACAO", "VALOR TRANSAÇÃO", K::Numero, true, {}, "#,0.00"),
-                     ColunaLista("ITBI", "VALOR_FINANCIADO", "VALOR FINANCIADO", K::Numero, true, {}, "#,0.00"),
-                     ColunaLista("ITBI", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
-                     ColunaLista("ITBI", "VALOR_TOTAL_RECEITAS", "VALOR TOTAL RECEITAS", K::Numero, false, {},
-                                 "#,0.00"),
-                     ColunaLista("ITBI", "CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data, true),
-                     ColunaLista("ITBI", "CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto, true),
-                     ColunaLista("ADQUIRENTE", "ID_ADQUIRENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                     ColunaLista("ADQUIRENTE", "A_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-                     ColunaLista("ADQUIRENTE", "A_CPF_CNPJ", "CPF/CNPJ"),
-                     ColunaLista("ADQUIRENTE", "A_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
-                     ColunaLista("NATUREZA DA TRANSAÇÃO", "NATUREZA_TRANSACAO", "CÓDIGO", K::Texto, false,
-                                 "stTextColorMaroon"),
-                     ColunaLista("NATUREZA DA TRANSAÇÃO", "N_DESCRICAO", "DESCRIÇÃO", K::Texto, false,
-                                 "stTextColorTeal"),
-                     ColunaLista("IMÓVEL", "CODIGO_IMOVEL", "CÓDIGO", K::Numero),
-                     ColunaLista("IMÓVEL", "SEQUENCIAL", "SEQUÊNCIAL", K::Numero),
-                     ColunaLista("TRANSMITENTE", "ID_TRANSMITENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                     ColunaLista("TRANSMITENTE", "T_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-                     ColunaLista("TRANSMITENTE", "T_CPF_CNPJ", "CPF/CNPJ"),
-                     ColunaLista("TRANSMITENTE", "T_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
-                     ColunaLista("CARTÓRIO", "ID_CARTORIO", "CÓDIGO", K::Numero),
-                     ColunaLista("CARTÓRIO", "CARTORIO", "NOME"),
-                     ColunaLista("CARTÓRIO", "MATRICULA_CARTORIO", "MATRÍCULA"),
-                     ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS", "NOME"),
-                     ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_UF", "UF"),
-                     ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_MUNICIPIO", "MUNICÍPIO")};
+        d.Colunas = {
+            ColunaLista("ITBI", "STATUS", "STATUS", K::Texto, true),
+            ColunaLista("ITBI", "STATUS_DESCRICAO", "SITUAÇÃO"),
+            ColunaLista("ITBI", "ID_ITBI", "CÓDIGO", K::Numero, false, "stTextColorRed"),
+            ColunaLista("ITBI", "DATA_TRANSACAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("ITBI", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("ITBI", "FINANCIADO", "FINANCIADO", K::Texto, true),
+            ColunaLista("ITBI", "TIPO_FINANCIAMENTO", "TIPO FINANCIAMENTO", K::Texto, true),
+            ColunaLista("ITBI", "TIPO_INSTRUMENTO", "TIPO INSTRUMENTO", K::Texto, true),
+            ColunaLista("ITBI", "TRANSMITIDA_TOTALIDADE", "TRANSMITIDA TOTALIDADE", K::Texto, true),
+            ColunaLista("ITBI", "PORCAO_TRANSMITIDA", "PORÇÃO TRANSMITIDA", K::Numero, true),
+            ColunaLista("ITBI", "HOUVE_CORRETAGEM", "HOUVE CORRETAGEM", K::Texto, true),
+            ColunaLista("ITBI", "VALOR_TRANSACAO", "VALOR TRANSAÇÃO", K::Numero, true, {}, "#,0.00"),
+            ColunaLista("ITBI", "VALOR_FINANCIADO", "VALOR FINANCIADO", K::Numero, true, {}, "#,0.00"),
+            ColunaLista("ITBI", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
+            ColunaLista("ITBI", "VALOR_TOTAL_RECEITAS", "VALOR TOTAL RECEITAS", K::Numero, false, {},
+                        "#,0.00"),
+            ColunaLista("ITBI", "CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data, true),
+            ColunaLista("ITBI", "CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto, true),
+            ColunaLista("ADQUIRENTE", "ID_ADQUIRENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+            ColunaLista("ADQUIRENTE", "A_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
+            ColunaLista("ADQUIRENTE", "A_CPF_CNPJ", "CPF/CNPJ"),
+            ColunaLista("ADQUIRENTE", "A_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
+            ColunaLista("NATUREZA DA TRANSAÇÃO", "NATUREZA_TRANSACAO", "CÓDIGO", K::Texto, false,
+                        "stTextColorMaroon"),
+            ColunaLista("NATUREZA DA TRANSAÇÃO", "N_DESCRICAO", "DESCRIÇÃO", K::Texto, false,
+                        "stTextColorTeal"),
+            ColunaLista("IMÓVEL", "CODIGO_IMOVEL", "CÓDIGO", K::Numero),
+            ColunaLista("IMÓVEL", "SEQUENCIAL", "SEQUÊNCIAL", K::Numero),
+            ColunaLista("TRANSMITENTE", "ID_TRANSMITENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+            ColunaLista("TRANSMITENTE", "T_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
+            ColunaLista("TRANSMITENTE", "T_CPF_CNPJ", "CPF/CNPJ"),
+            ColunaLista("TRANSMITENTE", "T_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
+            ColunaLista("CARTÓRIO", "ID_CARTORIO", "CÓDIGO", K::Numero),
+            ColunaLista("CARTÓRIO", "CARTORIO", "NOME"),
+            ColunaLista("CARTÓRIO", "MATRICULA_CARTORIO", "MATRÍCULA"),
+            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS", "NOME"),
+            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_UF", "UF"),
+            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_MUNICIPIO", "MUNICÍPIO")};
         d.ItensFiltro = {{"Situação", "STATUS_DESCRICAO", "lista", situacoes},
                          {"Código", "ID_ITBI", "inteiro"},
                          {"Inscrição do Imóvel", "CODIGO_IMOVEL", "inteiro"},
@@ -439,40 +508,41 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
                          {"Nome do Transmitente", "T_NOME", "contem"}};
         break;
     case TTipoDocumentoLista::Habite:
-        d.Colunas = {ColunaLista("HABITE-SE", "STATUS_DESCRICAO", "SITUAÇÃO"),
-                     ColunaLista("HABITE-SE", "ID_HABITE", "CÓDIGO", K::Numero, false, "stTextColorRed"),
-                     ColunaLista("HABITE-SE", "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia"),
-                     ColunaLista("HABITE-SE", "DATA_EMISSAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
-                     ColunaLista("HABITE-SE", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-                     ColunaLista("HABITE-SE", "NUMERO_ALVARA", "ALVARÁ"),
-                     ColunaLista("HABITE-SE", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
-                     ColunaLista("HABITE-SE", "VALOR_TOTAL_RECEITAS", "TOTAL RECEITAS", K::Numero, false, {},
-                                 "#,0.00"),
-                     ColunaLista("HABITE-SE", "STATUS", "STATUS", K::Texto, true),
-                     ColunaLista("HABITE-SE", "CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data, true),
-                     ColunaLista("HABITE-SE", "CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto, true),
-                     ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                     ColunaLista("CONTRIBUINTE", "C_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-                     ColunaLista("CONTRIBUINTE", "C_CPF_CNPJ", "CPF/CNPJ"),
-                     ColunaLista("CONTRIBUINTE", "C_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
-                     ColunaLista("OBRA", "OBRA_NOME", "NOME DA OBRA"),
-                     ColunaLista("OBRA", "OBRA_ART", "ART", K::Texto, true),
-                     ColunaLista("OBRA", "OBRA_AREA_TOTAL", "ÁREA TOTAL", K::Numero, true, {}, "#,0.00"),
-                     ColunaLista("OBRA", "OBRA_QTD_UNIDADES", "QTD UNIDADES", K::Numero, true, {}, "#,0"),
-                     ColunaLista("OBRA", "OBRA_DATA_INICIAL", "DATA INICIAL", K::Data, true, {}, "dd/mm/yyyy"),
-                     ColunaLista("OBRA", "OBRA_DATA_FINAL", "DATA FINAL", K::Data, true, {}, "dd/mm/yyyy"),
-                     ColunaLista("ENDEREÇO DA OBRA", "ID_LOGRADOURO", "CÓDIGO LOGRADOURO", K::Numero, true),
-                     ColunaLista("ENDEREÇO DA OBRA", "LOGRADOURO", "LOGRADOURO"),
-                     ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_NUMERO", "NÚMERO"),
-                     ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_COMPLEMENTO", "COMPLEMENTO", K::Texto, true),
-                     ColunaLista("ENDEREÇO DA OBRA", "ID_BAIRRO", "CÓDIGO BAIRRO", K::Numero, true),
-                     ColunaLista("ENDEREÇO DA OBRA", "CEP", "CEP", K::Texto, true),
-                     ColunaLista("ENDEREÇO DA OBRA", "BAIRRO", "BAIRRO"),
-                     ColunaLista("ENDEREÇO DA OBRA", "CIDADE", "CIDADE", K::Texto, true),
-                     ColunaLista("ENDEREÇO DA OBRA", "UF", "UF", K::Texto, true),
-                     ColunaLista("RESPONSÁVEL TÉCNICO", "RESPONSAVEL_TECNICO", "RESPONSÁVEL TÉCNICO"),
-                     ColunaLista("RESPONSÁVEL TÉCNICO", "CREA_NUM", "NÚMERO CREA"),
-                     ColunaLista("RESPONSÁVEL TÉCNICO", "CREA_UF", "UF CREA")};
+        d.Colunas = {
+            ColunaLista("HABITE-SE", "STATUS_DESCRICAO", "SITUAÇÃO"),
+            ColunaLista("HABITE-SE", "ID_HABITE", "CÓDIGO", K::Numero, false, "stTextColorRed"),
+            ColunaLista("HABITE-SE", "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia"),
+            ColunaLista("HABITE-SE", "DATA_EMISSAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("HABITE-SE", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("HABITE-SE", "NUMERO_ALVARA", "ALVARÁ"),
+            ColunaLista("HABITE-SE", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
+            ColunaLista("HABITE-SE", "VALOR_TOTAL_RECEITAS", "TOTAL RECEITAS", K::Numero, false, {},
+                        "#,0.00"),
+            ColunaLista("HABITE-SE", "STATUS", "STATUS", K::Texto, true),
+            ColunaLista("HABITE-SE", "CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data, true),
+            ColunaLista("HABITE-SE", "CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto, true),
+            ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+            ColunaLista("CONTRIBUINTE", "C_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
+            ColunaLista("CONTRIBUINTE", "C_CPF_CNPJ", "CPF/CNPJ"),
+            ColunaLista("CONTRIBUINTE", "C_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
+            ColunaLista("OBRA", "OBRA_NOME", "NOME DA OBRA"),
+            ColunaLista("OBRA", "OBRA_ART", "ART", K::Texto, true),
+            ColunaLista("OBRA", "OBRA_AREA_TOTAL", "ÁREA TOTAL", K::Numero, true, {}, "#,0.00"),
+            ColunaLista("OBRA", "OBRA_QTD_UNIDADES", "QTD UNIDADES", K::Numero, true, {}, "#,0"),
+            ColunaLista("OBRA", "OBRA_DATA_INICIAL", "DATA INICIAL", K::Data, true, {}, "dd/mm/yyyy"),
+            ColunaLista("OBRA", "OBRA_DATA_FINAL", "DATA FINAL", K::Data, true, {}, "dd/mm/yyyy"),
+            ColunaLista("ENDEREÇO DA OBRA", "ID_LOGRADOURO", "CÓDIGO LOGRADOURO", K::Numero, true),
+            ColunaLista("ENDEREÇO DA OBRA", "LOGRADOURO", "LOGRADOURO"),
+            ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_NUMERO", "NÚMERO"),
+            ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_COMPLEMENTO", "COMPLEMENTO", K::Texto, true),
+            ColunaLista("ENDEREÇO DA OBRA", "ID_BAIRRO", "CÓDIGO BAIRRO", K::Numero, true),
+            ColunaLista("ENDEREÇO DA OBRA", "CEP", "CEP", K::Texto, true),
+            ColunaLista("ENDEREÇO DA OBRA", "BAIRRO", "BAIRRO"),
+            ColunaLista("ENDEREÇO DA OBRA", "CIDADE", "CIDADE", K::Texto, true),
+            ColunaLista("ENDEREÇO DA OBRA", "UF", "UF", K::Texto, true),
+            ColunaLista("RESPONSÁVEL TÉCNICO", "RESPONSAVEL_TECNICO", "RESPONSÁVEL TÉCNICO"),
+            ColunaLista("RESPONSÁVEL TÉCNICO", "CREA_NUM", "NÚMERO CREA"),
+            ColunaLista("RESPONSÁVEL TÉCNICO", "CREA_UF", "UF CREA")};
         d.ItensFiltro = {{"Situação", "STATUS_DESCRICAO", "lista", situacoes},
                          {"Tipo", "TIPO", "lista", {"P", "T"}, {"P - Parcial", "T - Total"}},
                          {"Número do Habite-se", "ID_HABITE", "inteiro"},
@@ -551,7 +621,8 @@ void TListaDocumentosPresenter::Editar() {
     const int id = FLista->IdExistente(FTipo.Tabela, FTipo.CampoId);
     if (!id)
         return;
-    const auto status = LerLinha("SELECT STATUS FROM " + FTipo.Tabela + " WHERE " + FTipo.CampoId + " = :ID", id);
+    const auto status =
+        LerLinha("SELECT STATUS FROM " + FTipo.Tabela + " WHERE " + FTipo.CampoId + " = :ID", id);
     RPedidoTela pedido;
     pedido.Classe = FTipo.Tela;
     pedido.DAO = std::make_shared<Vantrel::Persistence::TGenericDAO<>>();
@@ -566,7 +637,8 @@ void TListaDocumentosPresenter::Editar() {
         pedido.Entidade = CarregarEntidade<Zuv::Model::THabite>(pedido.DAO, id);
         break;
     }
-    const auto modo = ModoEdicaoDocumento(FTipo, status.empty() || status[0].IsNull() ? "" : status[0].AsString());
+    const auto modo =
+        ModoEdicaoDocumento(FTipo, status.empty() || status[0].IsNull() ? "" : status[0].AsString());
     pedido.Titulo = modo.Titulo;
     pedido.Modo = modo.Edicao ? ModoEdicaoLista() : ModoVisualizacaoLista();
     pedido.AoFechar = [this] { FLista->Recarregar(); };
@@ -592,7 +664,7 @@ void TListaDocumentosPresenter::Cancelar() {
         break;
     case TTipoDocumentoLista::Itbi:
         cancelado = ServicoLista<Zuv::Model::IItbiService>()->CancelarITBI(id, linha.Inteiro("ID_IMOVEL"),
-                                                                          linha.Inteiro("ID_TRANSMITENTE"));
+                                                                           linha.Inteiro("ID_TRANSMITENTE"));
         break;
     case TTipoDocumentoLista::Habite:
         cancelado = ServicoLista<Zuv::Model::IHabiteService>()->CancelarHabite(id);
@@ -641,43 +713,47 @@ RDescritorLista TDAMsPresenter::Descritor() {
             return {RFiltroInfo("DATA_LANCAMENTO", std::vector<TValue>{TValue(inicio), TValue(fim)},
                                 TOperadorCondicional::toEntre)};
         }
-        return {RFiltroInfo("ID_CONTRIBUINTE", TValue(id_contribuinte), TOperadorCondicional::toIgual),
-                RFiltroInfo("STATUS", TValue(std::string("L")), TOperadorCondicional::toIgual),
-                // The opener hands the date as short date text; it is read as a date here, not passed on as text.
-                RFiltroInfo("DATA_VENCIMENTO", TValue(Platform::Rtl::StrToDate(data_vencimento)),
-                            TOperadorCondicional::toMenor)};
+        return {
+            RFiltroInfo("ID_CONTRIBUINTE", TValue(id_contribuinte), TOperadorCondicional::toIgual),
+            RFiltroInfo("STATUS", TValue(std::string("L")), TOperadorCondicional::toIgual),
+            // The opener hands the date as short date text; it is read as a date here, not passed on as text.
+            RFiltroInfo("DATA_VENCIMENTO", TValue(Platform::Rtl::StrToDate(data_vencimento)),
+                        TOperadorCondicional::toMenor)};
     };
     d.CampoFoco = "ID_DAM";
     d.PalavraExportacao = "DAMS";
     const auto contador = [](const char* AStatus) {
         return [status = std::string(AStatus)](const std::string& ASql) {
             auto s = ServicoLista<Zuv::Model::IDamService>();
-            return status == "P" ? s->getQtdDAMsPagos(ASql)
-                                 : status == "L" ? s->getQtdDAMsLancados(ASql) : s->getQtdDAMsCancelados(ASql);
+            return status == "P"   ? s->getQtdDAMsPagos(ASql)
+                   : status == "L" ? s->getQtdDAMsLancados(ASql)
+                                   : s->getQtdDAMsCancelados(ASql);
         };
     };
-    d.Contadores = {{"lb_qtd_dams_pagos", "DAMs Pagos = %s", "stDocumentoEmitido", contador("P")},
-                    {"lb_qtd_dams_lancados", "DAMs Lançados = %s", "stDocumentoLancado", contador("L")},
-                    {"lb_qtd_dams_cancelados", "DAMs Cancelados = %s", "stDocumentoCancelado", contador("C")}};
+    d.Contadores = {
+        {"lb_qtd_dams_pagos", "DAMs Pagos = %s", "stDocumentoEmitido", contador("P")},
+        {"lb_qtd_dams_lancados", "DAMs Lançados = %s", "stDocumentoLancado", contador("L")},
+        {"lb_qtd_dams_cancelados", "DAMs Cancelados = %s", "stDocumentoCancelado", contador("C")}};
     const auto filtrar = [this] {
         if (FLista->AbrirFiltro)
             FLista->AbrirFiltro();
     };
-    d.Acoes = {{"Novo", "&Novo DAM", "LAN_DAM_INS", [this] { Novo(); }},
-               {"Duplicar", "&Duplicar DAM", "LAN_DAM_DUP", [this] { Duplicar(); }, ComLinha},
-               {"Editar", "&Editar DAM", "LAN_DAM_EDI", [this] { Editar(); }, ComLinha},
-               {"Cancelar", "&Cancelar DAM", "LAN_DAM_CAN", [this] { Cancelar(); }, DamPodeCancelar},
-               {"Vencimento", "Alterar &Vencimento", "", [this] { AlterarVencimento(); }, DamPodeAlterarVencimento},
-               {"Baixar", "&Baixar DAM", "LAN_DAM_BAI", [this] { Baixar(); }, DamPodeBaixar},
-               {"Retorno", "&Arquivo Retorno", "LAN_DAM_RET", [this] { ArquivoRetorno(); }},
-               {"DamsIptu", "DAMs de IPTU", "", [this] { DamsIptu(); }},
-               {"Emitir", "Em&itir DAM", "",
-                [this] {
-                    if (const int id = FLista->IdExistente("TB_DAM", "ID_DAM"))
-                        Emitir(id);
-                },
-                DamPodeEmitir, true},
-               {"Filtrar", "Filtrar DAMs", "", filtrar, {}, true}};
+    d.Acoes = {
+        {"Novo", "&Novo DAM", "LAN_DAM_INS", [this] { Novo(); }},
+        {"Duplicar", "&Duplicar DAM", "LAN_DAM_DUP", [this] { Duplicar(); }, ComLinha},
+        {"Editar", "&Editar DAM", "LAN_DAM_EDI", [this] { Editar(); }, ComLinha},
+        {"Cancelar", "&Cancelar DAM", "LAN_DAM_CAN", [this] { Cancelar(); }, DamPodeCancelar},
+        {"Vencimento", "Alterar &Vencimento", "", [this] { AlterarVencimento(); }, DamPodeAlterarVencimento},
+        {"Baixar", "&Baixar DAM", "LAN_DAM_BAI", [this] { Baixar(); }, DamPodeBaixar},
+        {"Retorno", "&Arquivo Retorno", "LAN_DAM_RET", [this] { ArquivoRetorno(); }},
+        {"DamsIptu", "DAMs de IPTU", "", [this] { DamsIptu(); }},
+        {"Emitir", "Em&itir DAM", "",
+         [this] {
+             if (const int id = FLista->IdExistente("TB_DAM", "ID_DAM"))
+                 Emitir(id);
+         },
+         DamPodeEmitir, true},
+        {"Filtrar", "Filtrar DAMs", "", filtrar, {}, true}};
     d.Menu = {{"Incluir DAM", "Novo"},
               {"Duplicar DAM", "Duplicar"},
               {"", ""},
@@ -688,43 +764,44 @@ RDescritorLista TDAMsPresenter::Descritor() {
               {"", ""},
               {"Imprimir DAM", "Emitir"},
               {"Filtrar DAM", "Filtrar"}};
-    d.Colunas = {ColunaLista("DOCUMENTO", "STATUS", "STATUS", K::Texto, true),
-                 ColunaLista("DOCUMENTO", "STATUS_DESCRICAO", "SITUAÇÃO"),
-                 ColunaLista("DOCUMENTO", "ID_DAM", "CÓDIGO", K::Numero, false, "stTextColorRed"),
-                 ColunaLista("DOCUMENTO", "CODIGO_IMOVEL", "INSCRIÇÃO DO IMÓVEL", K::Numero, true,
-                             "stTextColorFuchsia"),
-                 ColunaLista("DOCUMENTO ASSOCIADO", "ID_DOCUMENTO", "CÓDIGO", K::Numero, true),
-                 ColunaLista("DOCUMENTO ASSOCIADO", "ID_TIPO_DAM", "CÓDIGO DO TIPO", K::Numero, true),
-                 ColunaLista("DOCUMENTO ASSOCIADO", "DAM_TIPO", "TIPO"),
-                 ColunaLista("DOCUMENTO ASSOCIADO", "DAM_NUMERO_DOCUMENTO", "NÚMERO", K::Numero),
-                 ColunaLista("DAM", "DATA_LANCAMENTO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
-                 ColunaLista("DAM", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-                 ColunaLista("DAM", "PARCELA_NUM", "PARCELA NUM", K::Numero, true),
-                 ColunaLista("DAM", "PARCELA_QTD", "PARCELA QTD", K::Numero, true),
-                 ColunaLista("DAM", "BASE_CALCULO_VALOR", "BASE DE CÁLCULO", K::Numero, false, {}, "#,0.00"),
-                 ColunaLista("DAM", "VALOR_TOTAL", "VALOR TOTAL", K::Numero, false, {}, "#,0.00"),
-                 ColunaLista("DAM", "VALOR_PARCELA", "VALOR PARCELA", K::Numero, true, {}, "#,0.00"),
-                 ColunaLista("DAM", "JUROS", "JUROS", K::Numero, true, {}, "#,0.00"),
-                 ColunaLista("DAM", "MULTA", "MULTA", K::Numero, true, {}, "#,0.00"),
-                 ColunaLista("DAM", "DESCONTO", "DESCONTO", K::Numero, true, {}, "#,0.00"),
-                 ColunaLista("DAM", "CODIGO_BARRAS", "CÓDIGO DE BARRA", K::Texto, true),
-                 ColunaLista("DAM", "QTD_IMPRESSAO", "QTD_IMPRESSAO", K::Numero, true),
-                 ColunaLista("DAM", "ID_CONVENIO", "CÓDIGO DO CONVÊNIO", K::Numero, true),
-                 ColunaLista("DAM", "CANCELAMENTO_DATA", "DATA DE CANCELAMENTO", K::Data, true),
-                 ColunaLista("DAM", "CANCELAMENTO_MOTIVO", "MOTIVO DO CANCELAMENTO", K::Texto, true),
-                 ColunaLista("DAM", "VALOR_PAGO", "VALOR PAGO", K::Numero, false, {}, "#,0.00"),
-                 ColunaLista("DAM", "MULTA_APLICADA", "MULTA APLICADA", K::Numero, true, {}, "#,0.00"),
-                 ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                 ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-                 ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
-                 ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME DO CONTRIBUINTE", K::Texto, false,
-                             "stTextColorBlue"),
-                 ColunaLista("INFORMAÇÕES DE PAGAMENTO", "DATA_PAGAMENTO", "DATA DE PAGAMENTO", K::Data, false, {},
-                             "dd/mm/yyyy"),
-                 ColunaLista("INFORMAÇÕES DE PAGAMENTO", "TIPO_BAIXA", "BAIXA"),
-                 ColunaLista("INFORMAÇÕES DE PAGAMENTO", "RETORNO_ID", "CÓDIGO RETORNO", K::Numero, true),
-                 ColunaLista("INFORMAÇÕES DE PAGAMENTO", "RETORNO_SEQUENCIAL_REGISTRO", "SEQUENCIAL RETORNO",
-                             K::Numero, true)};
+    d.Colunas = {
+        ColunaLista("DOCUMENTO", "STATUS", "STATUS", K::Texto, true),
+        ColunaLista("DOCUMENTO", "STATUS_DESCRICAO", "SITUAÇÃO"),
+        ColunaLista("DOCUMENTO", "ID_DAM", "CÓDIGO", K::Numero, false, "stTextColorRed"),
+        ColunaLista("DOCUMENTO", "CODIGO_IMOVEL", "INSCRIÇÃO DO IMÓVEL", K::Numero, true,
+                    "stTextColorFuchsia"),
+        ColunaLista("DOCUMENTO ASSOCIADO", "ID_DOCUMENTO", "CÓDIGO", K::Numero, true),
+        ColunaLista("DOCUMENTO ASSOCIADO", "ID_TIPO_DAM", "CÓDIGO DO TIPO", K::Numero, true),
+        ColunaLista("DOCUMENTO ASSOCIADO", "DAM_TIPO", "TIPO"),
+        ColunaLista("DOCUMENTO ASSOCIADO", "DAM_NUMERO_DOCUMENTO", "NÚMERO", K::Numero),
+        ColunaLista("DAM", "DATA_LANCAMENTO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
+        ColunaLista("DAM", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
+        ColunaLista("DAM", "PARCELA_NUM", "PARCELA NUM", K::Numero, true),
+        ColunaLista("DAM", "PARCELA_QTD", "PARCELA QTD", K::Numero, true),
+        ColunaLista("DAM", "BASE_CALCULO_VALOR", "BASE DE CÁLCULO", K::Numero, false, {}, "#,0.00"),
+        ColunaLista("DAM", "VALOR_TOTAL", "VALOR TOTAL", K::Numero, false, {}, "#,0.00"),
+        ColunaLista("DAM", "VALOR_PARCELA", "VALOR PARCELA", K::Numero, true, {}, "#,0.00"),
+        ColunaLista("DAM", "JUROS", "JUROS", K::Numero, true, {}, "#,0.00"),
+        ColunaLista("DAM", "MULTA", "MULTA", K::Numero, true, {}, "#,0.00"),
+        ColunaLista("DAM", "DESCONTO", "DESCONTO", K::Numero, true, {}, "#,0.00"),
+        ColunaLista("DAM", "CODIGO_BARRAS", "CÓDIGO DE BARRA", K::Texto, true),
+        ColunaLista("DAM", "QTD_IMPRESSAO", "QTD_IMPRESSAO", K::Numero, true),
+        ColunaLista("DAM", "ID_CONVENIO", "CÓDIGO DO CONVÊNIO", K::Numero, true),
+        ColunaLista("DAM", "CANCELAMENTO_DATA", "DATA DE CANCELAMENTO", K::Data, true),
+        ColunaLista("DAM", "CANCELAMENTO_MOTIVO", "MOTIVO DO CANCELAMENTO", K::Texto, true),
+        ColunaLista("DAM", "VALOR_PAGO", "VALOR PAGO", K::Numero, false, {}, "#,0.00"),
+        ColunaLista("DAM", "MULTA_APLICADA", "MULTA APLICADA", K::Numero, true, {}, "#,0.00"),
+        ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME DO CONTRIBUINTE", K::Texto, false,
+                    "stTextColorBlue"),
+        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "DATA_PAGAMENTO", "DATA DE PAGAMENTO", K::Data, false, {},
+                    "dd/mm/yyyy"),
+        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "TIPO_BAIXA", "BAIXA"),
+        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "RETORNO_ID", "CÓDIGO RETORNO", K::Numero, true),
+        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "RETORNO_SEQUENCIAL_REGISTRO", "SEQUENCIAL RETORNO",
+                    K::Numero, true)};
     for (int n = 1; n <= 5; ++n) {
         const std::string banda = "RECEITA " + std::to_string(n), r = "REC" + std::to_string(n) + "_";
         for (const auto& [campo, caption, kind] : std::vector<std::tuple<std::string, std::string, K>>{
@@ -736,15 +813,16 @@ RDescritorLista TDAMsPresenter::Descritor() {
                  {"VALOR", "VALOR", K::Numero}})
             d.Colunas.push_back(ColunaLista(banda, r + campo, caption, kind));
     }
-    d.ItensFiltro = {{"Situação", "STATUS_DESCRICAO", "lista", {"PAGO", "LANÇADO", "CANCELADO"}},
-                     {"Código do DAM", "ID_DAM", "inteiro"},
-                     {"Data de Emissão", "DATA_LANCAMENTO", "data"},
-                     {"Data de Vencimento", "DATA_VENCIMENTO", "data"},
-                     {"Data de Pagamento", "DATA_PAGAMENTO", "data"},
-                     {"Nome do Contribuinte", "CONTRIBUINTE_NOME", "contem"},
-                     {"Tipo de DAM", "DAM_TIPO", "lista", {"NOTA FISCAL", "ALVARÁ", "ITBI", "DAM/TAXAS", "HABITE-SE"}},
-                     {"Valor do DAM", "VALOR_TOTAL", "moeda"},
-                     {"Tipo de Baixa", "TIPO_BAIXA", "lista", {"R", "M"}, {"R - RETORNO", "M - MANUAL"}}};
+    d.ItensFiltro = {
+        {"Situação", "STATUS_DESCRICAO", "lista", {"PAGO", "LANÇADO", "CANCELADO"}},
+        {"Código do DAM", "ID_DAM", "inteiro"},
+        {"Data de Emissão", "DATA_LANCAMENTO", "data"},
+        {"Data de Vencimento", "DATA_VENCIMENTO", "data"},
+        {"Data de Pagamento", "DATA_PAGAMENTO", "data"},
+        {"Nome do Contribuinte", "CONTRIBUINTE_NOME", "contem"},
+        {"Tipo de DAM", "DAM_TIPO", "lista", {"NOTA FISCAL", "ALVARÁ", "ITBI", "DAM/TAXAS", "HABITE-SE"}},
+        {"Valor do DAM", "VALOR_TOTAL", "moeda"},
+        {"Tipo de Baixa", "TIPO_BAIXA", "lista", {"R", "M"}, {"R - RETORNO", "M - MANUAL"}}};
     return d;
 }
 
@@ -774,7 +852,9 @@ void TDAMsPresenter::AbrirInsercao(int AIdParaDuplicar) {
     FLista->Abrir(pedido);
 }
 
-void TDAMsPresenter::Novo() { AbrirInsercao(0); }
+void TDAMsPresenter::Novo() {
+    AbrirInsercao(0);
+}
 
 void TDAMsPresenter::Duplicar() {
     if (const int id = FLista->IdExistente("TB_DAM", "ID_DAM"))
@@ -833,8 +913,8 @@ void TDAMsPresenter::AlterarVencimento() {
         if (!escolha)
             return;
         const TDateTime lancamento = linha[0].IsNull() ? TDateTime() : linha[0].AsDateTime();
-        if (const auto recusa =
-                RecusaVencimento(lancamento, vencimento, escolha->NovoVencimento, TListaBasePresenter::DataServidor())) {
+        if (const auto recusa = RecusaVencimento(lancamento, vencimento, escolha->NovoVencimento,
+                                                 TListaBasePresenter::DataServidor())) {
             TDialogUtils::ShowMessage(*recusa, TMsgDlgType::mtWarning);
             continue;
         }
@@ -853,15 +933,16 @@ void TDAMsPresenter::Baixar() {
         return;
     FLista->Focar(id);
     const auto linha = LerLinha("SELECT PIX, PIX_REFERENCIA FROM TB_DAM WHERE ID_DAM = :ID", id);
-    const bool pix = linha.size() == 2 && !linha[0].IsNull() && linha[0].AsString() == "S" && !linha[1].IsNull() &&
-                     !Platform::Rtl::Trim(linha[1].AsString()).empty();
+    const bool pix = linha.size() == 2 && !linha[0].IsNull() && linha[0].AsString() == "S" &&
+                     !linha[1].IsNull() && !Platform::Rtl::Trim(linha[1].AsString()).empty();
     if (pix) {
         if (ServicoLista<Zuv::Model::IDamService>()->PixDarBaixaQRCode(id)) {
             Informar("Baixa realizada!");
             FLista->Recarregar();
             return;
         }
-        if (!TDialogUtils::Confirmation("Confirmação", "Pagamento ainda não realizado. Deseja realizar baixa manual?",
+        if (!TDialogUtils::Confirmation("Confirmação",
+                                        "Pagamento ainda não realizado. Deseja realizar baixa manual?",
                                         Vantrel::Core::TDialogButton::bNo))
             return;
     }
@@ -886,7 +967,9 @@ void TDAMsPresenter::ArquivoRetorno() {
     }
 }
 
-void TDAMsPresenter::DamsIptu() { ServicoLista<Zuv::Model::IDamService>()->MostrarDAMsIPTU(); }
+void TDAMsPresenter::DamsIptu() {
+    ServicoLista<Zuv::Model::IDamService>()->MostrarDAMsIPTU();
+}
 
 void TDAMsPresenter::Emitir(int AIdDam) {
     const auto linha = LerLinha("SELECT ID_TIPO_DAM, ID_DOCUMENTO FROM TB_DAM WHERE ID_DAM = :ID", AIdDam);
@@ -932,36 +1015,41 @@ TCertidoesNegativasPresenter::TCertidoesNegativasPresenter(IGridView& AGrid, Tcx
     d.CampoStatus = "RESULTADO";
     d.CampoDescricao = "RESULTADO_DESCRICAO";
     d.Estilos = {{"N", "NEGATIVA", "stDocumentoEmitido"}, {"P", "POSITIVA", "stDocumentoCancelado"}};
-    d.Ordem = {{"DATA_HORA_EMISSAO", TOrderDirection::odDescending}, {"ID_CERTIDAO", TOrderDirection::odDescending}};
+    d.Ordem = {{"DATA_HORA_EMISSAO", TOrderDirection::odDescending},
+               {"ID_CERTIDAO", TOrderDirection::odDescending}};
     d.CampoFoco = "ID_CERTIDAO";
     d.AcaoDuploClique = "Imprimir";
     // Enter prints any row, so a positive certificate gets its warning.
     d.AcaoEnter = "ImprimirQualquer";
     d.Acoes = {{"Nova", "Nova Certidão", "LAN_CERT_INS", [this] { Nova(); }},
-               {"Imprimir", "Imprimir Certidão", "LAN_CERT_EMI", [this] { Reimprimir(); }, CertidaoPodeReimprimir,
-                true},
+               {"Imprimir", "Imprimir Certidão", "LAN_CERT_EMI", [this] { Reimprimir(); },
+                CertidaoPodeReimprimir, true},
                {"ImprimirQualquer", "", "LAN_CERT_EMI", [this] { Reimprimir(); }, ComLinha},
-               {"Filtrar", "Filtrar Certidões", "",
+               {"Filtrar",
+                "Filtrar Certidões",
+                "",
                 [this] {
                     if (FLista->AbrirFiltro)
                         FLista->AbrirFiltro();
                 },
-                {}, true}};
-    d.Colunas = {ColunaLista("CERTIDÃO", "RESULTADO_DESCRICAO", "RESULTADO"),
-                 ColunaLista("CERTIDÃO", "ID_CERTIDAO", "CÓDIGO CERTIDÃO", K::Numero, true),
-                 ColunaLista("CERTIDÃO", "NUMERO_CERTIDAO", "NÚMERO CERTIDÃO", K::Numero, false, "stTextColorRed"),
-                 ColunaLista("CERTIDÃO", "CODIGO_AUTENTICIDADE_DESCRICAO", "CÓDIGO DE AUTENTICIDADE", K::Texto, false,
-                             "stTextColorPurple"),
-                 ColunaLista("CERTIDÃO", "DATA_HORA_EMISSAO", "DATA/HORA EMISSÃO", K::DataHora),
-                 ColunaLista("CERTIDÃO", "VALIDADE", "VALIDADE", K::Data),
-                 ColunaLista("CERTIDÃO", "LEGISLACAO", "LEGISLACAO", K::Texto, true),
-                 ColunaLista("CERTIDÃO", "CODIGO_AUTENTICIDADE", "CODIGO_AUTENTICIDADE", K::Texto, true),
-                 ColunaLista("CERTIDÃO", "USUARIO", "USUÁRIO", K::Texto, false, "stTextColorGray"),
-                 ColunaLista("CERTIDÃO", "RESULTADO", "RESULTADO", K::Texto, true),
-                 ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, true),
-                 ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorTeal"),
-                 ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
-                 ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME", K::Texto, false, "stTextColorBlue")};
+                {},
+                true}};
+    d.Colunas = {
+        ColunaLista("CERTIDÃO", "RESULTADO_DESCRICAO", "RESULTADO"),
+        ColunaLista("CERTIDÃO", "ID_CERTIDAO", "CÓDIGO CERTIDÃO", K::Numero, true),
+        ColunaLista("CERTIDÃO", "NUMERO_CERTIDAO", "NÚMERO CERTIDÃO", K::Numero, false, "stTextColorRed"),
+        ColunaLista("CERTIDÃO", "CODIGO_AUTENTICIDADE_DESCRICAO", "CÓDIGO DE AUTENTICIDADE", K::Texto, false,
+                    "stTextColorPurple"),
+        ColunaLista("CERTIDÃO", "DATA_HORA_EMISSAO", "DATA/HORA EMISSÃO", K::DataHora),
+        ColunaLista("CERTIDÃO", "VALIDADE", "VALIDADE", K::Data),
+        ColunaLista("CERTIDÃO", "LEGISLACAO", "LEGISLACAO", K::Texto, true),
+        ColunaLista("CERTIDÃO", "CODIGO_AUTENTICIDADE", "CODIGO_AUTENTICIDADE", K::Texto, true),
+        ColunaLista("CERTIDÃO", "USUARIO", "USUÁRIO", K::Texto, false, "stTextColorGray"),
+        ColunaLista("CERTIDÃO", "RESULTADO", "RESULTADO", K::Texto, true),
+        ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, true),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorTeal"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME", K::Texto, false, "stTextColorBlue")};
     FLista = std::make_unique<TListaBasePresenter>(AGrid, AManager, std::move(d));
 }
 
@@ -978,10 +1066,12 @@ void TCertidoesNegativasPresenter::Reimprimir() {
         return;
     const auto linha = LerLinha("SELECT RESULTADO FROM TB_CERTIDAO_NEGATIVA WHERE ID_CERTIDAO = :ID", id);
     if (linha.empty() || linha[0].IsNull() || linha[0].AsString() != "N") {
-        TDialogUtils::ShowMessage("Não é possível imprimir certidão positiva de débitos.", TMsgDlgType::mtWarning);
+        TDialogUtils::ShowMessage("Não é possível imprimir certidão positiva de débitos.",
+                                  TMsgDlgType::mtWarning);
         return;
     }
-    ServicoLista<Zuv::Model::IDocumentPrinter>()->ImprimirCertidaoNegativa(id, Zuv::Model::TDocumentOutput::Preview());
+    ServicoLista<Zuv::Model::IDocumentPrinter>()->ImprimirCertidaoNegativa(
+        id, Zuv::Model::TDocumentOutput::Preview());
 }
 
 } // namespace Zuv::Ui::Documents

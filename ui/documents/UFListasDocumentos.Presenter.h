@@ -1,7 +1,8 @@
-// The rules of the document and slip lists, free of widgets: the business permits, ITBI declarations and occupancy
-// certificates on one design (their values in a table), the payment slips with their own actions, and the
-// clearance certificates. The pure rules (edit modes by status, the slip's issue by type, the due-date checks, the
-// ITBI cancellation checks, the enabling predicates) are functions the tests read as tables.
+// The rules of the document and slip lists, free of widgets: the business permits, ITBI declarations and
+// occupancy certificates on one design (their values in a table), the payment slips with their own actions,
+// and the clearance certificates. The pure rules (edit modes by status, the slip's issue by type, the
+// due-date checks, the ITBI cancellation checks, the enabling predicates) are functions the tests read as
+// tables.
 #pragma once
 #include <functional>
 #include <memory>
@@ -28,23 +29,23 @@ enum class TTipoDocumentoLista { Alvara, Itbi, Habite };
 // The values that tell the three document lists apart.
 struct RTipoDocumentoLista {
     TTipoDocumentoLista Tipo;
-    std::string Nome, Titulo;          // "FAlvaras", "Alvarás"
-    std::string Palavra, Maiuscula;    // "Alvará", "ALVARÁ"
-    std::string Plural;                // counters: "Alvarás", "ITBIs", "Habite-se"
-    std::string Rotulo;                // counter labels: "alvaras" → lb_qtd_alvaras_emitidos
+    std::string Nome, Titulo;       // "FAlvaras", "Alvarás"
+    std::string Palavra, Maiuscula; // "Alvará", "ALVARÁ"
+    std::string Plural;             // counters: "Alvarás", "ITBIs", "Habite-se"
+    std::string Rotulo;             // counter labels: "alvaras" → lb_qtd_alvaras_emitidos
     std::string Tabela, CampoId, CampoData;
-    std::string Prefixo;               // "LAN_ALV"
-    std::string Tela;                  // "TFCadAlvara"
-    std::string CampoDuplicar;         // "id_alvara_para_duplicar"
-    std::string Exportacao;            // "ALVARÁS"
-    std::string ReceitaNome;           // "TLL"
+    std::string Prefixo;       // "LAN_ALV"
+    std::string Tela;          // "TFCadAlvara"
+    std::string CampoDuplicar; // "id_alvara_para_duplicar"
+    std::string Exportacao;    // "ALVARÁS"
+    std::string ReceitaNome;   // "TLL"
 };
 const RTipoDocumentoLista& TipoDocumentoLista(TTipoDocumentoLista ATipo);
 
 // An entered document edits ("Edição de ..."); an issued or cancelled one opens read-only with its state.
 RModoCadastro ModoEdicaoDocumento(const RTipoDocumentoLista& ATipo, const std::string& AStatus);
-// The slip's edit mode: the first row of the table that matches (not cancelled and never printed: edit; cancelled;
-// paid; printed). A print count that is null counts as 0.
+// The slip's edit mode: the first row of the table that matches (not cancelled and never printed: edit;
+// cancelled; paid; printed). A print count that is null counts as 0.
 RModoCadastro ModoEdicaoDam(const std::string& AStatus, const Platform::Rtl::TValue& AQtdImpressao);
 
 // What issuing a slip runs, by its type.
@@ -52,8 +53,8 @@ enum class TEmissaoDam { Nenhuma, NotaFiscal, Alvara, Itbi, Habite, ImprimirDam 
 TEmissaoDam EmissaoPorTipo(int AIdTipoDam);
 
 // The new due date's checks in order; the first failing one's warning.
-std::optional<std::string> RecusaVencimento(TDateTime ALancamento, TDateTime AVencimentoAtual, TDateTime ANovo,
-                                            TDateTime AHoje);
+std::optional<std::string> RecusaVencimento(TDateTime ALancamento, TDateTime AVencimentoAtual,
+                                            TDateTime ANovo, TDateTime AHoje);
 // The ITBI list's checks before a cancellation: the buyer still owns the property, and a seller exists.
 std::optional<std::string> RecusaCancelamentoItbi(const TLinhaLista& ALinha);
 // A cancellation reason of at least 15 characters once trimmed.

@@ -6,7 +6,8 @@
 
 namespace Zuv::Ui::Documents {
 
-TFListaDocumentos::TFListaDocumentos(TTipoDocumentoLista ATipo, QWidget* AParent, Zuv::Ui::TcxGridManager* AManager)
+TFListaDocumentos::TFListaDocumentos(TTipoDocumentoLista ATipo, QWidget* AParent,
+                                     Zuv::Ui::TcxGridManager* AManager)
     : TFListaBase(AParent, AManager) {
     FPresenter = std::make_unique<TListaDocumentosPresenter>(ATipo, *Grid(), Manager());
     Montar(FPresenter->Lista());
@@ -20,7 +21,8 @@ TFDAMs::TFDAMs(QWidget* AParent, Zuv::Ui::TcxGridManager* AManager) : TFListaBas
         if (dialogo.exec() != QDialog::Accepted || !dialogo.Presenter().Confirmado)
             return std::nullopt;
         const auto& p = dialogo.Presenter();
-        return RNovoVencimento{p.NovoVencimento, p.JurosSaida, p.MultaSaida, p.multaAplicada, p.multaPorcentagem};
+        return RNovoVencimento{p.NovoVencimento, p.JurosSaida, p.MultaSaida, p.multaAplicada,
+                               p.multaPorcentagem};
     };
     Montar(FPresenter->Lista());
 }

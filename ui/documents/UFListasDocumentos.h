@@ -1,6 +1,6 @@
-// The document and slip lists on the list frame: "Alvarás", "ITBIs - Transmissões de Bens Imóveis", "Certidões de
-// Habite-se", "DAMs - Documentos de Arrecadação Municipal" and "Certidões Negativas de Débitos Tributários". Their
-// rules are the presenters'.
+// The document and slip lists on the list frame: "Alvarás", "ITBIs - Transmissões de Bens Imóveis",
+// "Certidões de Habite-se", "DAMs - Documentos de Arrecadação Municipal" and "Certidões Negativas de Débitos
+// Tributários". Their rules are the presenters'.
 #pragma once
 #include <memory>
 #include "UFListaBase.h"

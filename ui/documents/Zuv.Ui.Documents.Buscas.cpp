@@ -13,7 +13,8 @@ public:
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
         if (AWatched == FEdit && AEvent->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_F8 && FEdit->isEnabled() && !FEdit->isReadOnly()) {
+            static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_F8 && FEdit->isEnabled() &&
+            !FEdit->isReadOnly()) {
             FEdit->ClickButton();
             return true;
         }

@@ -1,7 +1,7 @@
 // The search windows of the document forms' lookup edits. The edit's button and F8 open its register's search
 // window through the lookup binder; the chosen row's code is written back into the edit and the form's own
-// reading of the code runs, as it runs when a typed code is left. That reading keeps the form's messages, so the
-// binding shows no message of its own.
+// reading of the code runs, as it runs when a typed code is left. That reading keeps the form's messages, so
+// the binding shows no message of its own.
 #pragma once
 #include <functional>
 #include <string>
@@ -23,11 +23,12 @@ struct RBuscaDocumento {
 void AbrirBuscaComF8(Platform::Widgets::TButtonEdit* AEdit);
 
 template <class T, class F>
-void VincularBusca(Platform::Widgets::TButtonEdit* AEdit, RBuscaDocumento ABusca, std::function<void()> AoEscolher) {
+void VincularBusca(Platform::Widgets::TButtonEdit* AEdit, RBuscaDocumento ABusca,
+                   std::function<void()> AoEscolher) {
     ButtonEditManager().RegistrarButtonEdit<T, F>(
         AEdit, true,
-        [ABusca](std::string& ATitulo, std::string& AMensagem, TModo& AModo, std::string& ASql, QLabel*& ALabel,
-                 std::string& ARetorno, std::string& ADescricao) {
+        [ABusca](std::string& ATitulo, std::string& AMensagem, TModo& AModo, std::string& ASql,
+                 QLabel*& ALabel, std::string& ARetorno, std::string& ADescricao) {
             ATitulo = ABusca.Titulo;
             AMensagem.clear();
             AModo = ABusca.Modo;
@@ -36,7 +37,8 @@ void VincularBusca(Platform::Widgets::TButtonEdit* AEdit, RBuscaDocumento ABusca
             ARetorno = ABusca.Retorno;
             ADescricao.clear();
         },
-        nullptr, nullptr, [AoEscolher = std::move(AoEscolher)](const TObjectRef&, bool AEscolheu) {
+        nullptr, nullptr,
+        [AoEscolher = std::move(AoEscolher)](const TObjectRef&, bool AEscolheu) {
             if (AEscolheu && AoEscolher)
                 AoEscolher();
         });

@@ -31,7 +31,8 @@ void TFCadDocumento::showEvent(QShowEvent* AEvent) {
     if (FMostrado)
         return;
     FMostrado = true;
-    // Opened for a new document the base has started the entry: the form's part of it, then the mode's controls.
+    // Opened for a new document the base has started the entry: the form's part of it, then the mode's
+    // controls.
     Guarded([this] {
         if (Inserindo())
             Novo();
@@ -47,7 +48,8 @@ bool TFCadDocumento::Visualizacao() {
     return Presenter().Modo().Contains(Zuv::Ui::TStateOfVisualComponents::modoVisualizacao);
 }
 
-void TFCadDocumento::VerificarStatus(const char* ATabela, const char* AChave, int AId, const std::string& ADocumento) {
+void TFCadDocumento::VerificarStatus(const char* ATabela, const char* AChave, int AId,
+                                     const std::string& ADocumento) {
     Zuv::Documents::VerificarStatusDocumento(StatusNoBanco(*FConexao(), ATabela, AChave, AId), ADocumento);
 }
 
@@ -85,7 +87,8 @@ bool TFCadDocumento::LerData(Platform::Widgets::TMaskEdit* AEdit, bool AAvisar,
     bool valida = true;
     const auto data = DataDoCampo(*AEdit, &valida);
     if (!valida && AAvisar) {
-        Vantrel::Core::TDialogUtils::ShowMessage("Informe uma data válida!", Vantrel::Core::TMsgDlgType::mtInformation);
+        Vantrel::Core::TDialogUtils::ShowMessage("Informe uma data válida!",
+                                                 Vantrel::Core::TMsgDlgType::mtInformation);
         setarFoco(AEdit);
         return false;
     }

@@ -1,7 +1,7 @@
 // What the three document register forms share on the base register form: their connection, the screen's part
 // of a new document once the form is first shown, the read-only view, the rows and dates the edits name, the
-// status read again before an edit is saved, a new document's issue state, and handlers silenced while the form
-// is destroyed.
+// status read again before an edit is saved, a new document's issue state, and handlers silenced while the
+// form is destroyed.
 #pragma once
 #include <initializer_list>
 #include <optional>
@@ -31,7 +31,8 @@ class TPainelImpostos;
 class TFCadDocumento : public Zuv::Ui::TFVantrelUIBaseCadastro {
     Q_OBJECT
 public:
-    TFCadDocumento(const QString& AName, std::string ADesignSQL, QWidget* AParent, TConexaoDocumento AConexao);
+    TFCadDocumento(const QString& AName, std::string ADesignSQL, QWidget* AParent,
+                   TConexaoDocumento AConexao);
     ~TFCadDocumento() override;
 
     virtual void Novo() = 0;
@@ -43,7 +44,8 @@ protected:
     bool Visualizacao();
     // Refuses to save over document AId of ATabela that another station issued or cancelled meanwhile.
     void VerificarStatus(const char* ATabela, const char* AChave, int AId, const std::string& ADocumento);
-    // A lookup edit, the label its reading fills when the code names a row, and the message when it names none.
+    // A lookup edit, the label its reading fills when the code names a row, and the message when it names
+    // none.
     struct RCodigoLido {
         QLineEdit* Edit;
         QLabel* Rotulo;
@@ -55,19 +57,19 @@ protected:
     // The control of that name, through its edit page.
     void FocarControle(const std::string& ANome);
     // The row of class E whose key the edit holds; null when it holds no key or one that names no row.
-    template <class E>
-    std::shared_ptr<E> RegistroDoCampo(const QLineEdit* AEdit) {
+    template <class E> std::shared_ptr<E> RegistroDoCampo(const QLineEdit* AEdit) {
         return RegistroDoCampo(AEdit, typeid(E)).template As<E>();
     }
     Platform::Orm::TObjectRef RegistroDoCampo(const QLineEdit* AEdit, std::type_index AClasse);
-    // After a lookup that found nothing: when the edit is enabled and holds a code, the message and the focus.
+    // After a lookup that found nothing: when the edit is enabled and holds a code, the message and the
+    // focus.
     void AvisarNaoEncontrado(QLineEdit* AEdit, const char* AMensagem);
-    // The date the edit holds (none when empty) into AData; false, with the message and the focus on the edit and
-    // AData left as it was, when AAvisar and the edit holds no valid date.
-    bool LerData(Platform::Widgets::TMaskEdit* AEdit, bool AAvisar, std::optional<Platform::Rtl::TDateTime>& AData);
+    // The date the edit holds (none when empty) into AData; false, with the message and the focus on the edit
+    // and AData left as it was, when AAvisar and the edit holds no valid date.
+    bool LerData(Platform::Widgets::TMaskEdit* AEdit, bool AAvisar,
+                 std::optional<Platform::Rtl::TDateTime>& AData);
     // A document saved for the first time: never printed, issued, not cancelled.
-    template <class D>
-    static void IniciarEmissao(D& ADocumento) {
+    template <class D> static void IniciarEmissao(D& ADocumento) {
         ADocumento.SetQtdImpressao(0);
         ADocumento.SetStatus(std::string("L"));
         ADocumento.SetCancelamentoData({});

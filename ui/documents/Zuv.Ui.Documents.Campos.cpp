@@ -40,7 +40,8 @@ std::shared_ptr<Zuv::Model::TParametro> ParametrosDocumento(const TConexaoDocume
     return todos.empty() ? std::make_shared<Zuv::Model::TParametro>() : todos.front();
 }
 
-std::string StatusNoBanco(Platform::Db::IDBConnection& AConexao, const char* ATabela, const char* AChave, int AId) {
+std::string StatusNoBanco(Platform::Db::IDBConnection& AConexao, const char* ATabela, const char* AChave,
+                          int AId) {
     auto query = AConexao.CreateQuery();
     query->SetSQL({std::string("SELECT STATUS FROM ") + ATabela + " WHERE " + AChave + " = :id"});
     query->ParamByName("id").SetValue(Platform::Rtl::TValue(AId));
@@ -48,7 +49,8 @@ std::string StatusNoBanco(Platform::Db::IDBConnection& AConexao, const char* ATa
     return query->IsEmpty() ? std::string() : query->FieldByName("STATUS").AsString();
 }
 
-std::optional<Platform::Rtl::TDateTime> DataDoCampo(const Platform::Widgets::TMaskEdit& AEdit, bool* AValida) {
+std::optional<Platform::Rtl::TDateTime> DataDoCampo(const Platform::Widgets::TMaskEdit& AEdit,
+                                                    bool* AValida) {
     if (AValida)
         *AValida = true;
     if (AEdit.Digits().isEmpty())
@@ -71,7 +73,8 @@ void MostrarData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<Platfo
     AEdit.setText(AData ? Q(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *AData)) : QString());
 }
 
-std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCurrencyEdit& AEdit, bool* AValido) {
+std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCurrencyEdit& AEdit,
+                                                    bool* AValido) {
     if (AValido)
         *AValido = true;
     if (AEdit.text().trimmed().isEmpty())

@@ -42,12 +42,15 @@ std::shared_ptr<Zuv::Model::TParametro> ParametrosDocumento(const TConexaoDocume
 
 // The status the database holds now for document AId of ATabela keyed by AChave (both the forms' constants);
 // empty when the row is gone.
-std::string StatusNoBanco(Platform::Db::IDBConnection& AConexao, const char* ATabela, const char* AChave, int AId);
+std::string StatusNoBanco(Platform::Db::IDBConnection& AConexao, const char* ATabela, const char* AChave,
+                          int AId);
 // The date of a date edit: none while empty; false in AValida when it holds digits that are no date.
-std::optional<Platform::Rtl::TDateTime> DataDoCampo(const Platform::Widgets::TMaskEdit& AEdit, bool* AValida = nullptr);
+std::optional<Platform::Rtl::TDateTime> DataDoCampo(const Platform::Widgets::TMaskEdit& AEdit,
+                                                    bool* AValida = nullptr);
 void MostrarData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<Platform::Rtl::TDateTime>& AData);
 // The amount of a money edit: none while empty; false in AValido for text that is no amount or is negative.
-std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCurrencyEdit& AEdit, bool* AValido = nullptr);
+std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCurrencyEdit& AEdit,
+                                                    bool* AValido = nullptr);
 // An edit of a numeric code: digits only, up to ATamanho.
 void SomenteDigitos(QLineEdit& AEdit, int ATamanho);
 // A code typed in an edit: none for an empty text or one that is no positive 32-bit number.

@@ -110,8 +110,7 @@ void TPainelImpostos::Mostrar() {
     for (int r = 0; r < static_cast<int>(linhas.size()); ++r) {
         const auto& l = linhas[static_cast<std::size_t>(r)];
         const QString textos[] = {Q(Platform::Report::FormatMaskText("LLLL\\.LL\\.LL;0;_", l.codigo_receita)),
-                                  Q(l.descricao), Q(l.base_calculo_descricao),
-                                  Q(l.referencia_descricao),
+                                  Q(l.descricao), Q(l.base_calculo_descricao), Q(l.referencia_descricao),
                                   Q(Platform::Rtl::FormatFloat("#,0.00", l.valor))};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(textos[c]);
@@ -183,7 +182,8 @@ void TPainelImpostos::Confirmar() {
         }
         valor = ed_aliquota->Value();
     }
-    if (auto recusa = Zuv::Documents::TRevenueLines::ValidarEditor(lb_imposto->text().toStdString(), tipo, valor)) {
+    if (auto recusa =
+            Zuv::Documents::TRevenueLines::ValidarEditor(lb_imposto->text().toStdString(), tipo, valor)) {
         Recusar(*recusa);
         return;
     }
@@ -215,7 +215,8 @@ void TPainelImpostos::Cancelar() {
 void TPainelImpostos::RegistrarBusca() {
     using E = Zuv::Ui::TStateOfVisualComponents;
     VincularBusca<Zuv::Model::TReceita, Zuv::Ui::Registers::TFCadReceitas>(
-        ed_imposto, {"Escolha a Receita", "", {E::modoSomenteBusca, E::pnlGrid}, nullptr}, [this] { BuscarReceita(); });
+        ed_imposto, {"Escolha a Receita", "", {E::modoSomenteBusca, E::pnlGrid}, nullptr},
+        [this] { BuscarReceita(); });
 }
 
 void TPainelImpostos::BuscarReceita() {

@@ -30,7 +30,8 @@ public:
     // ALinhas lives as long as the panel. AItens: the editor's value types ("I - Índice", ...).
     TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent);
 
-    // Before a line typed by hand is written: a refusal of the document's own (the ITBI's rate without nature).
+    // Before a line typed by hand is written: a refusal of the document's own (the ITBI's rate without
+    // nature).
     std::function<std::optional<Zuv::Documents::RRevenueRefusal>(const std::string& ATipo)> AntesDeAdicionar;
     // Before any change of the lines: the form copies its values into the model.
     std::function<void()> LerDocumento;

@@ -17,8 +17,7 @@ namespace Zuv::Ui::Documents {
 
 namespace {
 
-template <class F>
-void RegistrarDialogoDocumento(const char* ANome) {
+template <class F> void RegistrarDialogoDocumento(const char* ANome) {
     FormManager().RegistrarTela(ANome, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
         F dialogo(AManager.MdiHostWindow());
         if (AEntry.BeforeShowProc)
@@ -31,21 +30,23 @@ void RegistrarDialogoDocumento(const char* ANome) {
 }
 
 // A list as MDI child with the request's procedures.
-template <class F>
-void RegistrarListaDocumentos(const char* ANome) {
-    FormManager().RegistrarTela(ANome, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-        return AManager.ShowMDIChild<F>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
-    });
+template <class F> void RegistrarListaDocumentos(const char* ANome) {
+    FormManager().RegistrarTela(
+        ANome, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<F>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+        });
 }
 
 // The documents' services ask their print options here: the dialog by its class name, the document's choice
 // preset, the answers when it closes with "Emitir".
-std::optional<Zuv::Documents::ROpcoesImpressao> PedirImpressaoDocumento(const Zuv::Documents::RPedidoImpressao& APedido) {
+std::optional<Zuv::Documents::ROpcoesImpressao>
+PedirImpressaoDocumento(const Zuv::Documents::RPedidoImpressao& APedido) {
     std::optional<Zuv::Documents::ROpcoesImpressao> opcoes;
     TFormCadastroEntry entry;
     entry.BeforeShowProc = [APedido](const TBeforeShowArgs& AArgs) {
         if (auto* dialogo = qobject_cast<TFImprimirDocumento*>(AArgs.Form()))
-            dialogo->ed_documento->setEditText(APedido.MostrarDocumento ? QStringLiteral("S") : QStringLiteral("N"));
+            dialogo->ed_documento->setEditText(APedido.MostrarDocumento ? QStringLiteral("S")
+                                                                        : QStringLiteral("N"));
     };
     entry.AfterCloseProc = [&opcoes](const TAfterCloseArgs& AArgs) {
         auto* dialogo = qobject_cast<TFImprimirDocumento*>(AArgs.Form());
@@ -57,7 +58,7 @@ std::optional<Zuv::Documents::ROpcoesImpressao> PedirImpressaoDocumento(const Zu
     return opcoes;
 }
 
-}
+} // namespace
 
 void RegisterDocumentsUiClasses() {
     static std::once_flag once;
@@ -66,17 +67,20 @@ void RegisterDocumentsUiClasses() {
         RegistrarDialogoDocumento<TFImprimirITBI>("TFImprimirITBI");
         RegistrarDialogoDocumento<TFImprimirHabite>("TFImprimirHabite");
         RegistrarDialogoDocumento<TFCadCertidaoNegativa>("TFCadCertidaoNegativa");
-        FormManager().RegistrarTela("TFCadAlvara", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TAlvara, TFCadAlvara>(AEntry);
-        });
-        FormManager().RegistrarTela("TFCadITBI", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            // The ITBI list runs its form modally.
-            return AManager.ShowModal<Zuv::Model::TItbi, TFCadITBI>(
-                [&AEntry](TFormCadastroEntry& APedido) { APedido = AEntry; });
-        });
-        FormManager().RegistrarTela("TFCadHabite", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::THabite, TFCadHabite>(AEntry);
-        });
+        FormManager().RegistrarTela(
+            "TFCadAlvara", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                return AManager.ShowMDIChild<Zuv::Model::TAlvara, TFCadAlvara>(AEntry);
+            });
+        FormManager().RegistrarTela("TFCadITBI",
+                                    [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                        // The ITBI list runs its form modally.
+                                        return AManager.ShowModal<Zuv::Model::TItbi, TFCadITBI>(
+                                            [&AEntry](TFormCadastroEntry& APedido) { APedido = AEntry; });
+                                    });
+        FormManager().RegistrarTela(
+            "TFCadHabite", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                return AManager.ShowMDIChild<Zuv::Model::THabite, TFCadHabite>(AEntry);
+            });
         RegistrarListaDocumentos<TFAlvaras>("TFAlvaras");
         RegistrarListaDocumentos<TFITBIs>("TFITBIs");
         RegistrarListaDocumentos<TFHabites>("TFHabites");
@@ -87,4 +91,4 @@ void RegisterDocumentsUiClasses() {
     Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
 }
 
-}
+} // namespace Zuv::Ui::Documents

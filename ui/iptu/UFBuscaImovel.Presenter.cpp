@@ -6,8 +6,10 @@ namespace Zuv::Ui::Iptu {
 
 std::string TBuscaImovelPresenter::Sql() {
     using Zuv::Iptu::TImovelService;
-    // The owner's document is shown formatted from its stored digits: 11 for a natural person, 14 for a company.
-    return std::string("SELECT I.ID, CAST(TRIM(CASE WHEN I.COMANDO = 'C' THEN 'CANCELADO' ELSE 'ATIVO' END) AS VARCHAR(9)) "
+    // The owner's document is shown formatted from its stored digits: 11 for a natural person, 14 for a
+    // company.
+    return std::string("SELECT I.ID, CAST(TRIM(CASE WHEN I.COMANDO = 'C' THEN 'CANCELADO' ELSE 'ATIVO' END) "
+                       "AS VARCHAR(9)) "
                        "AS STATUS_DESCRICAO, I.CODIGO, I.SEQUENCIAL, CAST(") +
            TImovelService::SqlLocalizacaoImovel +
            " AS VARCHAR(24)) AS LOCALIZACAO_CARTOGRAFICA, I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, "
@@ -26,7 +28,8 @@ std::string TBuscaImovelPresenter::Sql() {
            "SUBSTRING(TRIM(I.PROPRIETARIO_CPF_CNPJ) FROM 9 FOR 4) || '-' || "
            "SUBSTRING(TRIM(I.PROPRIETARIO_CPF_CNPJ) FROM 13 FOR 2) "
            "ELSE '' END AS VARCHAR(18)) AS PROPRIETARIO_CPF_CNPJ, "
-           "I.PROPRIETARIO_NOME, I.DATA, I.USUARIO, I.ID_ISENCAO, LT.DESCRICAO || ' ' || LG.DESCRICAO AS LOGRADOURO, "
+           "I.PROPRIETARIO_NOME, I.DATA, I.USUARIO, I.ID_ISENCAO, LT.DESCRICAO || ' ' || LG.DESCRICAO AS "
+           "LOGRADOURO, "
            "I.LOGRADOURO_NUMERO, B.DESCRICAO AS BAIRRO, C.DESCRICAO AS CIDADE, C.UF "
            "FROM TB_IMOVEL I "
            "JOIN TB_LOGRADOURO LG ON LG.ID_LOGRADOURO = I.LOGRADOURO_ID "
@@ -66,4 +69,4 @@ std::string TBuscaImovelPresenter::EstiloSituacao(const std::string& AComando) {
     return AComando == "C" ? "stDocumentoCancelado" : "stDocumentoEmitido";
 }
 
-}
+} // namespace Zuv::Ui::Iptu

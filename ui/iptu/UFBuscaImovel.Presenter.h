@@ -1,5 +1,5 @@
-// The rules of the property search grid, free of widgets: its statement (the current version of every property,
-// cancelled ones included, in location order), its columns and the situation cell's style.
+// The rules of the property search grid, free of widgets: its statement (the current version of every
+// property, cancelled ones included, in location order), its columns and the situation cell's style.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,4 +20,4 @@ public:
     static std::string EstiloSituacao(const std::string& AComando);
 };
 
-}
+} // namespace Zuv::Ui::Iptu

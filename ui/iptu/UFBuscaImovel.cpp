@@ -7,7 +7,8 @@
 
 namespace Zuv::Ui::Iptu {
 
-TFBuscaImovel::TFBuscaImovel(QWidget* AParent, std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
+TFBuscaImovel::TFBuscaImovel(QWidget* AParent,
+                             std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
     : TFVantrelUIBaseCadastro(QStringLiteral("FBuscaImovel"), TBuscaImovelPresenter::Sql(), AParent,
                               std::move(AConnection)) {
     Presenter().SetDesignCaption("Busca de Imóveis");
@@ -28,19 +29,20 @@ TFBuscaImovel::TFBuscaImovel(QWidget* AParent, std::function<std::shared_ptr<Pla
         if (c.Oculta)
             Grid()->SetColumnHidden(c.Campo, true);
     // The situation cell: red for a cancelled property, green otherwise, white text on both.
-    PintarSituacao(Grid(), "COMANDO", [](const std::string& AComando, Platform::Widgets::TGridCellStyle& AStyle) {
-        const bool cancelado = TBuscaImovelPresenter::EstiloSituacao(AComando) == "stDocumentoCancelado";
-        AStyle.Fill = cancelado ? QColor(Qt::red) : QColor(0, 128, 0);
-        AStyle.Text = QColor(Qt::white);
-    });
-    for (const char* campo : {"INSCRICAO_DISTRITO", "INSCRICAO_SETOR", "INSCRICAO_QUADRA", "INSCRICAO_LOTE",
-                              "INSCRICAO_UNIDADE"})
+    PintarSituacao(
+        Grid(), "COMANDO", [](const std::string& AComando, Platform::Widgets::TGridCellStyle& AStyle) {
+            const bool cancelado = TBuscaImovelPresenter::EstiloSituacao(AComando) == "stDocumentoCancelado";
+            AStyle.Fill = cancelado ? QColor(Qt::red) : QColor(0, 128, 0);
+            AStyle.Text = QColor(Qt::white);
+        });
+    for (const char* campo :
+         {"INSCRICAO_DISTRITO", "INSCRICAO_SETOR", "INSCRICAO_QUADRA", "INSCRICAO_LOTE", "INSCRICAO_UNIDADE"})
         Presenter().AddOrder(campo, Zuv::Ui::TOrderDirection::odAscending);
     FormCreate();
 }
 
 TFBuscaImovel::~TFBuscaImovel() = default;
 
-}
+} // namespace Zuv::Ui::Iptu
 
 #include "moc_UFBuscaImovel.cpp"

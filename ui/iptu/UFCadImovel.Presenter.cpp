@@ -14,8 +14,7 @@ namespace Zuv::Ui::Iptu {
 using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 using Zuv::Model::TImovel;
-template <class T>
-using TNulo = Platform::Orm::Nullable<T>;
+template <class T> using TNulo = Platform::Orm::Nullable<T>;
 
 namespace {
 
@@ -59,12 +58,12 @@ const std::vector<RFator>& FatoresEdificacaoImovel() {
 }
 
 const char* const SimNao[] = {"S - Sim", "N - Não"};
-const char* const ServicosSimNao[] = {"ed_iluminacao", "ed_limpeza", "ed_agua", "ed_coleta_lixo", "ed_esgoto",
-                                      "ed_sarjeta", "ed_galeria_pluvial", "ed_telefone", "ed_fossa", "ed_poco",
-                                      "ed_gleba"};
+const char* const ServicosSimNao[] = {
+    "ed_iluminacao",      "ed_limpeza",  "ed_agua",  "ed_coleta_lixo", "ed_esgoto", "ed_sarjeta",
+    "ed_galeria_pluvial", "ed_telefone", "ed_fossa", "ed_poco",        "ed_gleba"};
 const char* const CamposEdificacao[] = {"ed_area_unidade", "ed_area_total_edificacao", "ed_qtd_pavimentos"};
-const char* const CamposAforamento[] = {"ed_foro_tipo_proprietario", "ed_foro_numero_livro", "ed_foro_numero_folha",
-                                        "ed_foro_data_expedicao"};
+const char* const CamposAforamento[] = {"ed_foro_tipo_proprietario", "ed_foro_numero_livro",
+                                        "ed_foro_numero_folha", "ed_foro_data_expedicao"};
 
 std::string Digitos(const std::string& ATexto) {
     std::string d;
@@ -118,13 +117,16 @@ void TCadImovelPresenter::CarregarListas() {
         Listas[nome] = {};
     for (const auto& nome : ListasEdificacao())
         Listas[nome] = {};
-    for (const auto& l : Linhas(*ConexaoPrincipal(),
-                                "SELECT ID_ITEM, FATOR, COD_ITEM, DESCRICAO FROM TI_FATOR_ITENS ORDER BY FATOR, COD_ITEM")) {
+    for (const auto& l :
+         Linhas(*ConexaoPrincipal(),
+                "SELECT ID_ITEM, FATOR, COD_ITEM, DESCRICAO FROM TI_FATOR_ITENS ORDER BY FATOR, COD_ITEM")) {
         auto it = Listas.find("cb_" + Platform::Rtl::LowerCase(l.Texto("FATOR")));
         if (it != Listas.end())
-            it->second.Itens.emplace_back(l.Inteiro("ID_ITEM"), l.Texto("COD_ITEM") + " - " + l.Texto("DESCRICAO"));
+            it->second.Itens.emplace_back(l.Inteiro("ID_ITEM"),
+                                          l.Texto("COD_ITEM") + " - " + l.Texto("DESCRICAO"));
     }
-    Listas["ed_calcamento_tipo"] = {{{1, "1 - SEM CALÇAMENTO"}, {2, "2 - CALÇAMENTO POLIÉDRICO"}, {3, "3 - CALÇAMENTO ASFÁLTICO"}}};
+    Listas["ed_calcamento_tipo"] = {
+        {{1, "1 - SEM CALÇAMENTO"}, {2, "2 - CALÇAMENTO POLIÉDRICO"}, {3, "3 - CALÇAMENTO ASFÁLTICO"}}};
     Listas["ed_foro_tipo_proprietario"] = {{{1, "1 - PÚBLICO"}, {2, "2 - PARTICULAR"}, {3, "3 - RELIGIOSO"}}};
     Listas["ed_proprietario_tipo"] = {{{0, "F - Física"}, {1, "J - Jurídica"}}};
     for (const char* nome : ServicosSimNao)
@@ -304,8 +306,8 @@ bool TCadImovelPresenter::Validar(int ACodigoImovel) {
         }
         partes[i] = std::stoi(t);
     }
-    if (Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3], partes[4],
-                                                            Comando == 'I' ? 0 : ACodigoImovel)) {
+    if (Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3],
+                                                            partes[4], Comando == 'I' ? 0 : ACodigoImovel)) {
         AvisarImovel("Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
         if (Focar)
             Focar("ed_distrito");
@@ -313,9 +315,12 @@ bool TCadImovelPresenter::Validar(int ACodigoImovel) {
     }
     const TDecimal testada = LerNumero(Campos["ed_testada_imovel"]).value_or(TDecimal());
     const std::pair<const char*, const char*> servidas[] = {
-        {"ed_calcamento_testada", "A testada servida por calçamento não pode ser maior que a testada do imóvel!"},
-        {"ed_iluminacao_testada", "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!"},
-        {"ed_limpeza_testada", "A testada servida de limpeza pública não pode ser maior que a testada do imóvel!"}};
+        {"ed_calcamento_testada",
+         "A testada servida por calçamento não pode ser maior que a testada do imóvel!"},
+        {"ed_iluminacao_testada",
+         "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!"},
+        {"ed_limpeza_testada",
+         "A testada servida de limpeza pública não pode ser maior que a testada do imóvel!"}};
     for (const auto& [nome, mensagem] : servidas)
         if (Habilitado(nome) && LerNumero(Campos[nome]).value_or(TDecimal()) > testada) {
             AvisarImovel(mensagem);
@@ -419,23 +424,30 @@ void TCadImovelPresenter::PreencherCampos(const TImovel& AImovel) {
     Campos["ed_testada_imovel"] = TextoNumero(AImovel.TestadaImovel().ValueOrDefault(TDecimal()));
     Campos["ed_area_terreno"] = TextoNumero(AImovel.AreaTerreno().ValueOrDefault(TDecimal()));
     Campos["ed_area_unidade"] = TextoNumero(AImovel.AreaUnidade().ValueOrDefault(TDecimal()));
-    Campos["ed_area_total_edificacao"] = TextoNumero(AImovel.AreaTotalEdificacao().ValueOrDefault(TDecimal()));
+    Campos["ed_area_total_edificacao"] =
+        TextoNumero(AImovel.AreaTotalEdificacao().ValueOrDefault(TDecimal()));
     Campos["ed_qtd_pavimentos"] = std::to_string(AImovel.QtdPavimentosEdificacao().ValueOrDefault(0));
     const auto tipo = AImovel.SuCalcamentoTipo().ValueOrDefault(std::string());
     Listas["ed_calcamento_tipo"].Posicao = tipo.empty() ? -1 : std::atoi(tipo.c_str()) - 1;
     if (Posicao("ed_calcamento_tipo") > 0)
-        Campos["ed_calcamento_testada"] = TextoNumero(AImovel.SuCalcamentoTestada().ValueOrDefault(TDecimal()));
+        Campos["ed_calcamento_testada"] =
+            TextoNumero(AImovel.SuCalcamentoTestada().ValueOrDefault(TDecimal()));
     Listas["ed_iluminacao"].Posicao = AImovel.SuIluminacao() == "S" ? 0 : 1;
     if (AImovel.SuIluminacao() == "S")
-        Campos["ed_iluminacao_testada"] = TextoNumero(AImovel.SuIluminacaoTestada().ValueOrDefault(TDecimal()));
+        Campos["ed_iluminacao_testada"] =
+            TextoNumero(AImovel.SuIluminacaoTestada().ValueOrDefault(TDecimal()));
     Listas["ed_limpeza"].Posicao = AImovel.SuLimpeza() == "S" ? 0 : 1;
     if (AImovel.SuLimpeza() == "S")
         Campos["ed_limpeza_testada"] = TextoNumero(AImovel.SuLimpezaTestada().ValueOrDefault(TDecimal()));
     const std::pair<const char*, const std::string& (TImovel::*)() const> servicos[] = {
-        {"ed_agua", &TImovel::SuAgua},       {"ed_coleta_lixo", &TImovel::SuColetaLixo},
-        {"ed_esgoto", &TImovel::SuEsgoto},   {"ed_sarjeta", &TImovel::SuSarjeta},
-        {"ed_galeria_pluvial", &TImovel::SuGaleriaPluvial}, {"ed_telefone", &TImovel::SuTelefone},
-        {"ed_fossa", &TImovel::SuFossa},     {"ed_poco", &TImovel::SuPoco}};
+        {"ed_agua", &TImovel::SuAgua},
+        {"ed_coleta_lixo", &TImovel::SuColetaLixo},
+        {"ed_esgoto", &TImovel::SuEsgoto},
+        {"ed_sarjeta", &TImovel::SuSarjeta},
+        {"ed_galeria_pluvial", &TImovel::SuGaleriaPluvial},
+        {"ed_telefone", &TImovel::SuTelefone},
+        {"ed_fossa", &TImovel::SuFossa},
+        {"ed_poco", &TImovel::SuPoco}};
     for (const auto& [nome, get] : servicos)
         Listas[nome].Posicao = (AImovel.*get)() == "S" ? 0 : 1;
 }
@@ -475,8 +487,9 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
     for (const auto& f : FatoresTerrenoImovel()) {
         const auto& lista = Listas[f.Lista];
         // None chosen stays empty: an item id of 0 names no item and the database refuses it.
-        (AImovel.*f.Set)(lista.Posicao >= 0 ? TNulo<int>(lista.Itens[static_cast<std::size_t>(lista.Posicao)].first)
-                                            : TNulo<int>());
+        (AImovel.*f.Set)(lista.Posicao >= 0
+                             ? TNulo<int>(lista.Itens[static_cast<std::size_t>(lista.Posicao)].first)
+                             : TNulo<int>());
     }
     AImovel.SetGleba(Posicao("ed_gleba") == 0 ? "S" : "N");
     const bool edificado = Posicao("cb_ft_ocu") > 0;
@@ -486,8 +499,9 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
                              ? TNulo<int>(lista.Itens[static_cast<std::size_t>(lista.Posicao)].first)
                              : TNulo<int>());
     }
-    AImovel.SetIdIsencao(PaginaIsencao && Inteiro(Campos["ed_isencao"]) > 0 ? TNulo<int>(Inteiro(Campos["ed_isencao"]))
-                                                                           : TNulo<int>());
+    AImovel.SetIdIsencao(PaginaIsencao && Inteiro(Campos["ed_isencao"]) > 0
+                             ? TNulo<int>(Inteiro(Campos["ed_isencao"]))
+                             : TNulo<int>());
     const auto expedicao = LerData(Campos["ed_foro_data_expedicao"]);
     if (PaginaAforamento && expedicao && Posicao("ed_foro_tipo_proprietario") >= 0) {
         AImovel.SetForoDataExpedicao(*expedicao);
@@ -502,23 +516,37 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
     }
     const int calcamento = Posicao("ed_calcamento_tipo");
     AImovel.SetSuCalcamento(calcamento <= 0 ? "N" : "S");
-    AImovel.SetSuCalcamentoTipo(calcamento < 0 ? TNulo<std::string>() : TNulo<std::string>(std::to_string(calcamento + 1)));
-    AImovel.SetSuCalcamentoTestada(Habilitado("ed_calcamento_testada") ? NuloDecimal(LerNumero(Campos["ed_calcamento_testada"])) : TNulo<TDecimal>());
-    AImovel.SetSuIluminacaoTestada(Habilitado("ed_iluminacao_testada") ? NuloDecimal(LerNumero(Campos["ed_iluminacao_testada"])) : TNulo<TDecimal>());
-    AImovel.SetSuLimpezaTestada(Habilitado("ed_limpeza_testada") ? NuloDecimal(LerNumero(Campos["ed_limpeza_testada"])) : TNulo<TDecimal>());
+    AImovel.SetSuCalcamentoTipo(calcamento < 0 ? TNulo<std::string>()
+                                               : TNulo<std::string>(std::to_string(calcamento + 1)));
+    AImovel.SetSuCalcamentoTestada(Habilitado("ed_calcamento_testada")
+                                       ? NuloDecimal(LerNumero(Campos["ed_calcamento_testada"]))
+                                       : TNulo<TDecimal>());
+    AImovel.SetSuIluminacaoTestada(Habilitado("ed_iluminacao_testada")
+                                       ? NuloDecimal(LerNumero(Campos["ed_iluminacao_testada"]))
+                                       : TNulo<TDecimal>());
+    AImovel.SetSuLimpezaTestada(Habilitado("ed_limpeza_testada")
+                                    ? NuloDecimal(LerNumero(Campos["ed_limpeza_testada"]))
+                                    : TNulo<TDecimal>());
     AImovel.SetSuIluminacao(Posicao("ed_iluminacao") == 0 ? "S" : "N");
     AImovel.SetSuLimpeza(Posicao("ed_limpeza") == 0 ? "S" : "N");
     const std::pair<const char*, void (TImovel::*)(const std::string&)> servicos[] = {
-        {"ed_agua", &TImovel::SetSuAgua},       {"ed_coleta_lixo", &TImovel::SetSuColetaLixo},
-        {"ed_esgoto", &TImovel::SetSuEsgoto},   {"ed_sarjeta", &TImovel::SetSuSarjeta},
-        {"ed_galeria_pluvial", &TImovel::SetSuGaleriaPluvial}, {"ed_telefone", &TImovel::SetSuTelefone},
-        {"ed_fossa", &TImovel::SetSuFossa},     {"ed_poco", &TImovel::SetSuPoco}};
+        {"ed_agua", &TImovel::SetSuAgua},
+        {"ed_coleta_lixo", &TImovel::SetSuColetaLixo},
+        {"ed_esgoto", &TImovel::SetSuEsgoto},
+        {"ed_sarjeta", &TImovel::SetSuSarjeta},
+        {"ed_galeria_pluvial", &TImovel::SetSuGaleriaPluvial},
+        {"ed_telefone", &TImovel::SetSuTelefone},
+        {"ed_fossa", &TImovel::SetSuFossa},
+        {"ed_poco", &TImovel::SetSuPoco}};
     for (const auto& [nome, set] : servicos)
         (AImovel.*set)(Posicao(nome) == 0 ? "S" : "N");
     AImovel.SetAreaTerreno(NuloDecimal(LerNumero(Campos["ed_area_terreno"])));
     AImovel.SetTestadaImovel(NuloDecimal(LerNumero(Campos["ed_testada_imovel"])));
-    AImovel.SetAreaUnidade(Habilitado("ed_area_unidade") ? NuloDecimal(LerNumero(Campos["ed_area_unidade"])) : TNulo<TDecimal>());
-    AImovel.SetAreaTotalEdificacao(Habilitado("ed_area_total_edificacao") ? NuloDecimal(LerNumero(Campos["ed_area_total_edificacao"])) : TNulo<TDecimal>());
+    AImovel.SetAreaUnidade(Habilitado("ed_area_unidade") ? NuloDecimal(LerNumero(Campos["ed_area_unidade"]))
+                                                         : TNulo<TDecimal>());
+    AImovel.SetAreaTotalEdificacao(Habilitado("ed_area_total_edificacao")
+                                       ? NuloDecimal(LerNumero(Campos["ed_area_total_edificacao"]))
+                                       : TNulo<TDecimal>());
     const auto pavimentos = LerNumero(Campos["ed_qtd_pavimentos"]);
     AImovel.SetQtdPavimentosEdificacao(Habilitado("ed_qtd_pavimentos") && pavimentos
                                            ? TNulo<int>(static_cast<int>(pavimentos->ToDouble()))
@@ -529,7 +557,8 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
 
 void TCadImovelPresenter::HistoricoIsencao(const TImovel& AImovel) {
     std::string historico;
-    if (AImovel.IdIsencao().HasValue() && (FIsencaoCarregada == 0 || AImovel.IdIsencao().Value() != FIsencaoCarregada))
+    if (AImovel.IdIsencao().HasValue() &&
+        (FIsencaoCarregada == 0 || AImovel.IdIsencao().Value() != FIsencaoCarregada))
         historico = "Motivo da isenção: " + Campos["lb_isencao"];
     else if (!AImovel.IdIsencao().HasValue() && FIsencaoCarregada > 0)
         historico = "Isenção de IPTU/TSU cancelada.";
@@ -562,8 +591,8 @@ bool TCadImovelPresenter::SairUnidade(int ACodigoImovel, const std::string& AFoc
     for (const char* outro : {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "btCancelar"})
         if (AFocoPara == outro)
             return true;
-    if (!Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3], partes[4],
-                                                             Comando == 'I' ? 0 : ACodigoImovel))
+    if (!Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3],
+                                                             partes[4], Comando == 'I' ? 0 : ACodigoImovel))
         return true;
     AvisarImovel("Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
     if (Focar)
@@ -577,7 +606,8 @@ void TCadImovelPresenter::EntrarNome(TImovel& AImovel) {
         const std::string nome = Servico<Zuv::Model::IContribuinteService>()->GetNomeContribuinte(documento);
         if (!nome.empty()) {
             Campos["ed_proprietario_nome"] = nome;
-            AImovel.SetIdProprietario(Servico<Zuv::Model::IContribuinteService>()->GetIdContribuinte(documento));
+            AImovel.SetIdProprietario(
+                Servico<Zuv::Model::IContribuinteService>()->GetIdContribuinte(documento));
             return;
         }
     }
@@ -585,8 +615,9 @@ void TCadImovelPresenter::EntrarNome(TImovel& AImovel) {
 }
 
 bool TCadImovelPresenter::UsarEnderecoImovel() {
-    if (!TDialogUtils::Confirmation("Confirmação", "Deseja usar o endereço do imóvel como endereço para correspondência?",
-                                   Vantrel::Core::TDialogButton::bNo))
+    if (!TDialogUtils::Confirmation("Confirmação",
+                                    "Deseja usar o endereço do imóvel como endereço para correspondência?",
+                                    Vantrel::Core::TDialogButton::bNo))
         return false;
     for (const char* parte : {"logradouro", "numero", "complemento", "bairro", "cep"})
         Campos[std::string("ed_corresp_") + parte] = Campos[std::string("ed_") + parte];
@@ -594,8 +625,9 @@ bool TCadImovelPresenter::UsarEnderecoImovel() {
 }
 
 bool TCadImovelPresenter::UsarEnderecoProprietario() {
-    if (!TDialogUtils::Confirmation("Confirmação", "Deseja usar o endereço do proprietário como endereço para correspondência?",
-                                   Vantrel::Core::TDialogButton::bNo))
+    if (!TDialogUtils::Confirmation(
+            "Confirmação", "Deseja usar o endereço do proprietário como endereço para correspondência?",
+            Vantrel::Core::TDialogButton::bNo))
         return false;
     const std::string documento = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
     auto contribuintes = Servico<Zuv::Model::IContribuinteService>();
@@ -604,7 +636,8 @@ bool TCadImovelPresenter::UsarEnderecoProprietario() {
                        : contribuintes->GetIdContribuinte(documento);
     auto contribuinte = id > 0 ? contribuintes->Find(TValue(id)) : nullptr;
     if (!contribuinte) {
-        TDialogUtils::ShowMessage("Proprietário informado não está cadastrado no sistema!", TMsgDlgType::mtInformation);
+        TDialogUtils::ShowMessage("Proprietário informado não está cadastrado no sistema!",
+                                  TMsgDlgType::mtInformation);
         return false;
     }
     const auto logradouro = contribuinte->Logradouro();
@@ -653,8 +686,8 @@ bool TCadImovelPresenter::Salvar(const std::shared_ptr<TImovel>& AImovel,
     PreencherObjeto(*AImovel);
     const Platform::Orm::TObjectRef objeto = Platform::Orm::TObjectRef::Of(AImovel);
     auto tr = ADao.Connection()->BeginTransaction();
-    // A new version is a new row: the loaded one leaves the manager as it was before the entity takes its new key.
-    // The loaded row kept is only flushed, with its values as read in the update's condition.
+    // A new version is a new row: the loaded one leaves the manager as it was before the entity takes its new
+    // key. The loaded row kept is only flushed, with its values as read in the update's condition.
     const bool anexado = ADao.Manager().IsAttached(objeto);
     if (anexado && (Comando == 'I' || !ManterSequencial))
         ADao.Evict(objeto);
@@ -667,4 +700,4 @@ bool TCadImovelPresenter::Salvar(const std::shared_ptr<TImovel>& AImovel,
     return true;
 }
 
-}
+} // namespace Zuv::Ui::Iptu

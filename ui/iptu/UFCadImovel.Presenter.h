@@ -13,8 +13,7 @@ namespace Zuv::Model {
 class TImovel;
 }
 namespace Vantrel::Persistence {
-template <class T>
-class TGenericDAO;
+template <class T> class TGenericDAO;
 }
 
 namespace Zuv::Ui::Iptu {
@@ -58,11 +57,12 @@ public:
     // "Novo" / "Editar": owner, detail-tab, frontage and occupation rules, in that order.
     void AposNovoOuEditar(const Zuv::Model::TImovel& AImovel);
 
-    // Leaving "ed_unidade" (AFocoPara: the control that takes the focus): with the five parts filled and the focus
-    // not going to another part or "Cancelar", a property at the same location is warned and the focus returns.
+    // Leaving "ed_unidade" (AFocoPara: the control that takes the focus): with the five parts filled and the
+    // focus not going to another part or "Cancelar", a property at the same location is warned and the focus
+    // returns.
     bool SairUnidade(int ACodigoImovel, const std::string& AFocoPara);
-    // Entering the owner's name: a taxpayer registered with the document's digits gives the name and the owner id
-    // (else the owner id is emptied).
+    // Entering the owner's name: a taxpayer registered with the document's digits gives the name and the
+    // owner id (else the owner id is emptied).
     void EntrarNome(Zuv::Model::TImovel& AImovel);
     // "Usar Endereço do Imóvel" / "Usar Endereço do Proprietário", each after its question; true when copied.
     bool UsarEnderecoImovel();
@@ -79,10 +79,10 @@ public:
     // Inside the save transaction: the version the save writes (a new property for "I", the next sequential
     // unless ManterSequencial) and the web access code. True when the entity is to be inserted as a new row.
     bool AntesDeSalvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel);
-    // The checks, the filling and the save through the DAO the property was read with: a new version row (a new
-    // property for "I") unless ManterSequencial, else the loaded row, whose update carries the values as read (a
-    // row another station changed since is refused with EConcurrentUpdate and nothing is written). False when a
-    // check stopped it.
+    // The checks, the filling and the save through the DAO the property was read with: a new version row (a
+    // new property for "I") unless ManterSequencial, else the loaded row, whose update carries the values as
+    // read (a row another station changed since is refused with EConcurrentUpdate and nothing is written).
+    // False when a check stopped it.
     bool Salvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel,
                 Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel>& ADao);
     // The exemption reason id remembered when the property was shown (0 none).
@@ -100,4 +100,4 @@ private:
     int FIsencaoCarregada = 0;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

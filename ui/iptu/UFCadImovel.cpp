@@ -34,18 +34,28 @@ using Platform::Widgets::Tag;
 
 // The captions of the factor lists, by list name.
 const std::map<std::string, const char*>& TitulosFatores() {
-    static const std::map<std::string, const char*> t{
-        {"cb_ft_ocu", "Ocupação"},          {"cb_ft_top", "Topografia"},
-        {"cb_ft_sit", "Situação do Terreno"}, {"cb_ft_ped", "Pedologia"},
-        {"cb_ft_uti", "Utilização"},        {"cb_ft_pat", "Patrimônio"},
-        {"cb_ft_ise_iptu", "Isento IPTU"},  {"cb_ft_ise_tsu", "Isento TSU"},
-        {"cb_ft_uso", "Uso do Imóvel"},     {"cb_ft_lim", "Limitação"},
-        {"cb_fe_car", "Caracterização"},    {"cb_fe_rev", "Revestimento Externo"},
-        {"cb_fe_pis", "Piso"},              {"cb_fe_for", "Forro"},
-        {"cb_fe_cob", "Cobertura"},         {"cb_fe_san", "Instalação Sanitária"},
-        {"cb_fe_pos", "Posição"},           {"cb_fe_tip", "Tipo Construção"},
-        {"cb_fe_est", "Estrutura"},         {"cb_fe_con", "Estado de Conservação"},
-        {"cb_fe_ele", "Instalação Elétrica"}, {"cb_fe_fac", "Fachada"}};
+    static const std::map<std::string, const char*> t{{"cb_ft_ocu", "Ocupação"},
+                                                      {"cb_ft_top", "Topografia"},
+                                                      {"cb_ft_sit", "Situação do Terreno"},
+                                                      {"cb_ft_ped", "Pedologia"},
+                                                      {"cb_ft_uti", "Utilização"},
+                                                      {"cb_ft_pat", "Patrimônio"},
+                                                      {"cb_ft_ise_iptu", "Isento IPTU"},
+                                                      {"cb_ft_ise_tsu", "Isento TSU"},
+                                                      {"cb_ft_uso", "Uso do Imóvel"},
+                                                      {"cb_ft_lim", "Limitação"},
+                                                      {"cb_fe_car", "Caracterização"},
+                                                      {"cb_fe_rev", "Revestimento Externo"},
+                                                      {"cb_fe_pis", "Piso"},
+                                                      {"cb_fe_for", "Forro"},
+                                                      {"cb_fe_cob", "Cobertura"},
+                                                      {"cb_fe_san", "Instalação Sanitária"},
+                                                      {"cb_fe_pos", "Posição"},
+                                                      {"cb_fe_tip", "Tipo Construção"},
+                                                      {"cb_fe_est", "Estrutura"},
+                                                      {"cb_fe_con", "Estado de Conservação"},
+                                                      {"cb_fe_ele", "Instalação Elétrica"},
+                                                      {"cb_fe_fac", "Fachada"}};
     return t;
 }
 
@@ -53,10 +63,10 @@ const std::map<std::string, const char*>& TitulosFatores() {
 const std::vector<std::string>& ObrigatoriosDinamicos() {
     static const std::vector<std::string> v = [] {
         std::vector<std::string> n = TCadImovelPresenter::ListasEdificacao();
-        for (const char* c : {"ed_area_unidade", "ed_area_total_edificacao", "ed_qtd_pavimentos",
-                              "ed_calcamento_testada", "ed_iluminacao_testada", "ed_limpeza_testada", "ed_isencao",
-                              "ed_foro_tipo_proprietario", "ed_foro_numero_livro", "ed_foro_numero_folha",
-                              "ed_foro_data_expedicao"})
+        for (const char* c :
+             {"ed_area_unidade", "ed_area_total_edificacao", "ed_qtd_pavimentos", "ed_calcamento_testada",
+              "ed_iluminacao_testada", "ed_limpeza_testada", "ed_isencao", "ed_foro_tipo_proprietario",
+              "ed_foro_numero_livro", "ed_foro_numero_folha", "ed_foro_data_expedicao"})
             n.emplace_back(c);
         return n;
     }();
@@ -81,7 +91,8 @@ std::shared_ptr<Zuv::Model::TCidade> CidadeMunicipio() {
 
 } // namespace
 
-TFCadImovel::TFCadImovel(QWidget* AParent, std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
+TFCadImovel::TFCadImovel(QWidget* AParent,
+                         std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
     : TFVantrelUIBaseCadastro(QStringLiteral("FCadImovel"), "SELECT * FROM TB_IMOVEL WHERE 1 = 0", AParent,
                               std::move(AConnection)) {
     Presenter().SetDesignCaption("Cadastro de Imóvel");
@@ -126,11 +137,13 @@ void TFCadImovel::CriarControles() {
         FRotulos[ANome] = l;
         return l;
     };
-    auto texto = [&, this](QWidget* APai, const std::string& ANome, int AMax, int ATag, const char* AFiltro = nullptr) {
+    auto texto = [&, this](QWidget* APai, const std::string& ANome, int AMax, int ATag,
+                           const char* AFiltro = nullptr) {
         auto* e = new QLineEdit(APai);
         e->setMaxLength(AMax);
         if (AFiltro)
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AFiltro)), e));
+            e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AFiltro)), e));
         registrar(e, ANome, ATag);
         connect(e, &QLineEdit::textEdited, this, [this, ANome](const QString& ATexto) {
             if (FSincronizando)
@@ -151,7 +164,8 @@ void TFCadImovel::CriarControles() {
     auto lista = [&, this](QWidget* APai, const std::string& ANome, int ATag) {
         auto* c = new QComboBox(APai);
         registrar(c, ANome, ATag);
-        connect(c, qOverload<int>(&QComboBox::activated), this, [this, ANome](int AIndice) { Escolhido(ANome, AIndice); });
+        connect(c, qOverload<int>(&QComboBox::activated), this,
+                [this, ANome](int AIndice) { Escolhido(ANome, AIndice); });
         return c;
     };
     auto linhaLookup = [&](QFormLayout* AForm, QWidget* APai, const char* ATitulo, const std::string& AEdit,
@@ -177,13 +191,15 @@ void TFCadImovel::CriarControles() {
     insc->addWidget(rotulo(inscricao, "lb_usuario"), 1);
     loc->addWidget(inscricao);
     auto* fator = new QFormLayout;
-    linhaLookup(fator, localizacao, "Fator de Localização:", "ed_fator_localizacao", "lb_fator_localizacao", 1);
+    linhaLookup(fator, localizacao, "Fator de Localização:", "ed_fator_localizacao", "lb_fator_localizacao",
+                1);
     loc->addLayout(fator);
 
     auto endereco = [&](const char* ATitulo, const std::string& APrefixo) {
         auto* grupo = new QGroupBox(QString::fromUtf8(ATitulo), localizacao);
         auto* f = new QFormLayout(grupo);
-        linhaLookup(f, grupo, "Logradouro:", "ed_" + APrefixo + "logradouro", "lb_" + APrefixo + "logradouro", 1);
+        linhaLookup(f, grupo, "Logradouro:", "ed_" + APrefixo + "logradouro", "lb_" + APrefixo + "logradouro",
+                    1);
         f->addRow(QStringLiteral("Número:"), texto(grupo, "ed_" + APrefixo + "numero", 15, 1));
         f->addRow(QStringLiteral("Complemento:"), texto(grupo, "ed_" + APrefixo + "complemento", 100, 0));
         linhaLookup(f, grupo, "Bairro:", "ed_" + APrefixo + "bairro", "lb_" + APrefixo + "bairro", 1);
@@ -218,8 +234,9 @@ void TFCadImovel::CriarControles() {
     donoForm->addRow(rotulo(dono, "lb_proprietario_cpf_cnpj"), ed_proprietario_cpf_cnpj);
     donoForm->addRow(QStringLiteral("Nome:"), texto(dono, "ed_proprietario_nome", 100, 1));
     auto* nota = rotulo(dono, "lb_alterar_proprietario_itbi");
-    nota->setText(QStringLiteral("A alteração do proprietário deste imóvel somente poderá ser feita através de um "
-                                 "processo de ITBI, pois já possui IPTU lançado."));
+    nota->setText(
+        QStringLiteral("A alteração do proprietário deste imóvel somente poderá ser feita através de um "
+                       "processo de ITBI, pois já possui IPTU lançado."));
     nota->setWordWrap(true);
     nota->setStyleSheet(QStringLiteral("color: #800000;"));
     nota->hide();
@@ -233,7 +250,9 @@ void TFCadImovel::CriarControles() {
     auto* fatores = new QGridLayout;
     int n = 0;
     for (const auto& nome : TCadImovelPresenter::ListasTerreno()) {
-        fatores->addWidget(new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), terreno), n / 2, (n % 2) * 2);
+        fatores->addWidget(
+            new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), terreno), n / 2,
+            (n % 2) * 2);
         fatores->addWidget(lista(terreno, nome, 1), n / 2, (n % 2) * 2 + 1);
         ++n;
     }
@@ -248,10 +267,12 @@ void TFCadImovel::CriarControles() {
     FDetalhes->addTab(FPaginaIsencao, QStringLiteral("Isenção"));
     FPaginaAforamento = new QWidget(FDetalhes);
     auto* foro = new QFormLayout(FPaginaAforamento);
-    foro->addRow(QStringLiteral("Tipo de Proprietário:"), lista(FPaginaAforamento, "ed_foro_tipo_proprietario", 0));
+    foro->addRow(QStringLiteral("Tipo de Proprietário:"),
+                 lista(FPaginaAforamento, "ed_foro_tipo_proprietario", 0));
     foro->addRow(QStringLiteral("Número do Livro:"), texto(FPaginaAforamento, "ed_foro_numero_livro", 20, 0));
     foro->addRow(QStringLiteral("Número da Folha:"), texto(FPaginaAforamento, "ed_foro_numero_folha", 20, 0));
-    auto* expedicao = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, FPaginaAforamento);
+    auto* expedicao =
+        new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, FPaginaAforamento);
     registrar(expedicao, "ed_foro_data_expedicao", 0);
     foro->addRow(QStringLiteral("Data de Expedição:"), expedicao);
     FDetalhes->addTab(FPaginaAforamento, QStringLiteral("Aforamento"));
@@ -264,7 +285,9 @@ void TFCadImovel::CriarControles() {
     auto* edif = new QGridLayout(FPaginaEdificacao);
     n = 0;
     for (const auto& nome : TCadImovelPresenter::ListasEdificacao()) {
-        edif->addWidget(new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), FPaginaEdificacao), n / 2, (n % 2) * 2);
+        edif->addWidget(
+            new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), FPaginaEdificacao),
+            n / 2, (n % 2) * 2);
         edif->addWidget(lista(FPaginaEdificacao, nome, 0), n / 2, (n % 2) * 2 + 1);
         ++n;
     }
@@ -275,12 +298,16 @@ void TFCadImovel::CriarControles() {
     auto* serv = new QVBoxLayout(servicos);
     auto* dimensoes = new QFormLayout;
     const char* const numero = "[0-9.]{0,12}(,[0-9]{0,2})?";
-    dimensoes->addRow(QStringLiteral("Área do Terreno (m²):"), texto(servicos, "ed_area_terreno", 16, 1, numero));
-    dimensoes->addRow(QStringLiteral("Área da Unidade (m²):"), texto(servicos, "ed_area_unidade", 16, 0, numero));
+    dimensoes->addRow(QStringLiteral("Área do Terreno (m²):"),
+                      texto(servicos, "ed_area_terreno", 16, 1, numero));
+    dimensoes->addRow(QStringLiteral("Área da Unidade (m²):"),
+                      texto(servicos, "ed_area_unidade", 16, 0, numero));
     dimensoes->addRow(QStringLiteral("Área Total da Edificação (m²):"),
                       texto(servicos, "ed_area_total_edificacao", 16, 0, numero));
-    dimensoes->addRow(QStringLiteral("Quantidade de Pavimentos:"), texto(servicos, "ed_qtd_pavimentos", 4, 0, "[0-9]{0,4}"));
-    dimensoes->addRow(QStringLiteral("Testada do Imóvel (m):"), texto(servicos, "ed_testada_imovel", 16, 1, numero));
+    dimensoes->addRow(QStringLiteral("Quantidade de Pavimentos:"),
+                      texto(servicos, "ed_qtd_pavimentos", 4, 0, "[0-9]{0,4}"));
+    dimensoes->addRow(QStringLiteral("Testada do Imóvel (m):"),
+                      texto(servicos, "ed_testada_imovel", 16, 1, numero));
     serv->addLayout(dimensoes);
     auto servico = [&](const char* ATitulo, const std::string& ALista, const std::string& ATestada) {
         auto* g = new QGroupBox(QString::fromUtf8(ATitulo), servicos);
@@ -296,13 +323,18 @@ void TFCadImovel::CriarControles() {
     serv->addLayout(grupos);
     auto* outros = new QGroupBox(QStringLiteral("Outros Serviços"), servicos);
     auto* outrosLayout = new QGridLayout(outros);
-    const std::pair<const char*, const char*> outrosServicos[] = {
-        {"ed_agua", "Água"},         {"ed_coleta_lixo", "Coleta de Lixo"}, {"ed_esgoto", "Esgoto"},
-        {"ed_sarjeta", "Sarjeta"},   {"ed_galeria_pluvial", "Galeria Pluvial"}, {"ed_telefone", "Telefone"},
-        {"ed_fossa", "Fossa"},       {"ed_poco", "Poço"}};
+    const std::pair<const char*, const char*> outrosServicos[] = {{"ed_agua", "Água"},
+                                                                  {"ed_coleta_lixo", "Coleta de Lixo"},
+                                                                  {"ed_esgoto", "Esgoto"},
+                                                                  {"ed_sarjeta", "Sarjeta"},
+                                                                  {"ed_galeria_pluvial", "Galeria Pluvial"},
+                                                                  {"ed_telefone", "Telefone"},
+                                                                  {"ed_fossa", "Fossa"},
+                                                                  {"ed_poco", "Poço"}};
     n = 0;
     for (const auto& [nome, titulo] : outrosServicos) {
-        outrosLayout->addWidget(new QLabel(QString::fromUtf8(titulo) + QStringLiteral(":"), outros), n / 4, (n % 4) * 2);
+        outrosLayout->addWidget(new QLabel(QString::fromUtf8(titulo) + QStringLiteral(":"), outros), n / 4,
+                                (n % 4) * 2);
         outrosLayout->addWidget(lista(outros, nome, 1), n / 4, (n % 4) * 2 + 1);
         ++n;
     }
@@ -310,7 +342,8 @@ void TFCadImovel::CriarControles() {
     serv->addStretch();
 
     if (auto* barra = qobject_cast<Platform::Widgets::TButtonBar*>(btImprimir()->parentWidget()))
-        bt_extrato_iptu = barra->AddButton(QStringLiteral("bt_extrato_iptu"), QStringLiteral("Extrato de IPTU"));
+        bt_extrato_iptu =
+            barra->AddButton(QStringLiteral("bt_extrato_iptu"), QStringLiteral("Extrato de IPTU"));
     else
         bt_extrato_iptu = new QPushButton(QStringLiteral("Extrato de IPTU"), this);
     connect(bt_extrato_iptu, &QPushButton::clicked, this, [this] {
@@ -340,13 +373,17 @@ void TFCadImovel::RegistrarLookups() {
     using Zuv::Model::TBairro;
     using Zuv::Model::TLogradouro;
     auto& manager = ButtonEditManager();
-    auto edit = [this](const char* ANome) { return static_cast<Platform::Widgets::TButtonEdit*>(Controle(ANome)); };
+    auto edit = [this](const char* ANome) {
+        return static_cast<Platform::Widgets::TButtonEdit*>(Controle(ANome));
+    };
     // The property's street and district: the municipality's city only.
     auto registro = [this](const char* ATitulo, const char* AMensagem, const char* ARotulo) {
-        return [this, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&, std::string& ASql,
-                                                   QLabel*& ALabel, std::string&, std::string& ADescricao) {
+        return [this, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&,
+                                                   std::string& ASql, QLabel*& ALabel, std::string&,
+                                                   std::string& ADescricao) {
             const auto cidade = CidadeMunicipio();
-            ATit = std::string(ATitulo) + (cidade ? "   [Filtro: Cidade = " + cidade->Descricao() + "]" : std::string());
+            ATit = std::string(ATitulo) +
+                   (cidade ? "   [Filtro: Cidade = " + cidade->Descricao() + "]" : std::string());
             AMsg = AMensagem;
             ASql = cidade ? "(id_cidade = " + std::to_string(cidade->IdCidade()) + ")" : std::string();
             ALabel = Rotulo(ARotulo);
@@ -361,11 +398,12 @@ void TFCadImovel::RegistrarLookups() {
         }
     };
     manager.RegistrarButtonEdit<TLogradouro, Zuv::Ui::Registers::TFCadLogradouros>(
-        edit("ed_logradouro"), true, registro("Selecione o Logradouro", "Logradouro não encontrado!", "lb_logradouro"),
-        nullptr, antesMunicipio);
-    manager.RegistrarButtonEdit<TBairro, Zuv::Ui::Registers::TFCadBairros>(
-        edit("ed_bairro"), true, registro("Selecione o Bairro", "Bairro não encontrado!", "lb_bairro"), nullptr,
+        edit("ed_logradouro"), true,
+        registro("Selecione o Logradouro", "Logradouro não encontrado!", "lb_logradouro"), nullptr,
         antesMunicipio);
+    manager.RegistrarButtonEdit<TBairro, Zuv::Ui::Registers::TFCadBairros>(
+        edit("ed_bairro"), true, registro("Selecione o Bairro", "Bairro não encontrado!", "lb_bairro"),
+        nullptr, antesMunicipio);
 
     // The correspondence street and district: any city; the chosen one's city is shown and filters the popup.
     auto correspRegistro = [this](const char* ATitulo, const char* AMensagem, const char* ARotulo) {
@@ -413,9 +451,11 @@ void TFCadImovel::RegistrarLookups() {
             if (FIdCidadeCorresp > 0) {
                 tela->iniciar_com_filtro() = false;
                 tela->Presenter().SENTENCA_WHERE = "(id_cidade = " + std::to_string(FIdCidadeCorresp) + ")";
-                const auto linhas = Linhas(*ConexaoPrincipal(), "SELECT DESCRICAO FROM TC_CIDADE WHERE ID_CIDADE = :ID",
-                                           {{"ID", TValue(FIdCidadeCorresp)}});
-                tela->SetTitulo(std::string(ACaption) + (linhas.empty() ? std::string() : linhas.front().Texto("DESCRICAO")) + "]");
+                const auto linhas =
+                    Linhas(*ConexaoPrincipal(), "SELECT DESCRICAO FROM TC_CIDADE WHERE ID_CIDADE = :ID",
+                           {{"ID", TValue(FIdCidadeCorresp)}});
+                tela->SetTitulo(std::string(ACaption) +
+                                (linhas.empty() ? std::string() : linhas.front().Texto("DESCRICAO")) + "]");
             }
         };
     };
@@ -424,15 +464,17 @@ void TFCadImovel::RegistrarLookups() {
         correspRegistro("Selecione o Logradouro", "Logradouro não encontrado!", "lb_corresp_logradouro"),
         correspMudou("lb_corresp_bairro"), correspAntes("Selecione o Logradouro   [Filtro: Cidade = "));
     manager.RegistrarButtonEdit<TBairro, Zuv::Ui::Registers::TFCadBairros>(
-        edit("ed_corresp_bairro"), true, correspRegistro("Selecione o Bairro", "Bairro não encontrado!", "lb_corresp_bairro"),
+        edit("ed_corresp_bairro"), true,
+        correspRegistro("Selecione o Bairro", "Bairro não encontrado!", "lb_corresp_bairro"),
         correspMudou("lb_corresp_logradouro"), correspAntes("Selecione o Bairro   [Filtro: Cidade = "));
 
     manager.RegistrarButtonEdit<Zuv::Model::TFatorLocalizacao, Zuv::Ui::Registers::TFCadFatorLocalizacao>(
-        edit("ed_fator_localizacao"), Rotulo("lb_fator_localizacao"), "", "Descricao", "Escolha o Fator de Localização",
-        "Fator de Localização não encontrado!", ModoPopupLookup, true);
+        edit("ed_fator_localizacao"), Rotulo("lb_fator_localizacao"), "", "Descricao",
+        "Escolha o Fator de Localização", "Fator de Localização não encontrado!", ModoPopupLookup, true);
     manager.RegistrarButtonEdit<Zuv::Model::TIsencao, Zuv::Ui::Registers::TFCadIsencao>(
-        edit("ed_isencao"), Rotulo("lb_isencao"), "", "Descricao", "Escolha o Motivo para Isenção de IPTU/TSU",
-        "Motivo de Isenção não encontrado!", ModoPopupLookup, true);
+        edit("ed_isencao"), Rotulo("lb_isencao"), "", "Descricao",
+        "Escolha o Motivo para Isenção de IPTU/TSU", "Motivo de Isenção não encontrado!", ModoPopupLookup,
+        true);
 }
 
 void TFCadImovel::showEvent(QShowEvent* AEvent) {
@@ -452,8 +494,8 @@ void TFCadImovel::showEvent(QShowEvent* AEvent) {
     TFVantrelUIBaseCadastro::showEvent(AEvent);
     if (FRegras.Comando == 'I')
         Guarded([this] {
-            Rotulo("lb_inscricao")->setText(
-                Q(Contador(Servico<Zuv::Model::IImovelService>()->getProxCodigoImovel())));
+            Rotulo("lb_inscricao")
+                ->setText(Q(Contador(Servico<Zuv::Model::IImovelService>()->getProxCodigoImovel())));
         });
 }
 
@@ -556,7 +598,8 @@ void TFCadImovel::HabilitarCampos(bool AEnabled) {
 }
 
 bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (FSincronizando || !AWatched->isWidgetType() || (AEvent->type() != QEvent::FocusIn && AEvent->type() != QEvent::FocusOut))
+    if (FSincronizando || !AWatched->isWidgetType() ||
+        (AEvent->type() != QEvent::FocusIn && AEvent->type() != QEvent::FocusOut))
         return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
     const std::string nome = AWatched->objectName().toStdString();
     if (!FControles.count(nome))
@@ -564,16 +607,20 @@ bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
     const bool entrando = AEvent->type() == QEvent::FocusIn;
     QWidget* foco = QApplication::focusWidget();
     const std::string destino = foco == btCancelar() ? std::string("btCancelar")
-                                : foco ? foco->objectName().toStdString() : std::string();
+                                : foco               ? foco->objectName().toStdString()
+                                                     : std::string();
     // The handlers run once the focus has settled, so that a message box never fights the focus change.
     auto depois = [this](std::function<void()> AAcao) {
-        QMetaObject::invokeMethod(this, [this, AAcao] {
-            Guarded([this, &AAcao] {
-                DaTela();
-                AAcao();
-                ParaTela();
-            });
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, AAcao] {
+                Guarded([this, &AAcao] {
+                    DaTela();
+                    AAcao();
+                    ParaTela();
+                });
+            },
+            Qt::QueuedConnection);
     };
     if (entrando) {
         if (nome == "cb_ft_pat" || nome == "cb_ft_ise_iptu" || nome == "cb_ft_ise_tsu")
@@ -648,9 +695,10 @@ void TFCadImovel::AntesDeSalvar() {
     const auto imovel = Imovel();
     if (!imovel)
         return;
-    // A new version is a new row: the loaded one leaves the manager (as it was) before the entity takes its new
-    // key, and the entity is saved as new here, since the base form only saves an entity it found detached before
-    // this hook ran (an attached one is only flushed, and an evicted one would write nothing).
+    // A new version is a new row: the loaded one leaves the manager (as it was) before the entity takes its
+    // new key, and the entity is saved as new here, since the base form only saves an entity it found
+    // detached before this hook ran (an attached one is only flushed, and an evicted one would write
+    // nothing).
     const auto& dao = Presenter().DAO();
     const TObjectRef objeto = Objeto();
     const bool anexado = dao && dao->Manager().IsAttached(objeto);
@@ -660,6 +708,6 @@ void TFCadImovel::AntesDeSalvar() {
         dao->Save(objeto);
 }
 
-}
+} // namespace Zuv::Ui::Iptu
 
 #include "moc_UFCadImovel.cpp"

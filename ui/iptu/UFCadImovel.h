@@ -79,4 +79,4 @@ private:
     bool FSincronizando = false, FListasCarregadas = false;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

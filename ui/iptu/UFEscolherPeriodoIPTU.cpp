@@ -53,16 +53,18 @@ TFEscolherPeriodoIPTU::TFEscolherPeriodoIPTU(QWidget* AParent) : QDialog(AParent
     cb_situacao = new QComboBox(this);
     cb_situacao->setObjectName(QStringLiteral("cb_situacao"));
     // A fixed list: only the three letters can be chosen.
-    cb_situacao->addItems({QStringLiteral("L - Lançado"), QStringLiteral("P - Pago"), QStringLiteral("C - Cancelado")});
+    cb_situacao->addItems(
+        {QStringLiteral("L - Lançado"), QStringLiteral("P - Pago"), QStringLiteral("C - Cancelado")});
     cb_situacao->setCurrentIndex(-1);
     form->addRow(QStringLiteral("Período Inicial:"), ed_data1);
     form->addRow(QStringLiteral("Período Final..:"), ed_data2);
     form->addRow(QStringLiteral("Situação.......:"), cb_situacao);
     layout->addLayout(form);
     // The period is the IPTU batch's fiscal year, not the day a slip was issued or falls due.
-    lb_periodo = new QLabel(QStringLiteral("O período filtra a data do exercício do lote de IPTU, não a emissão nem o "
-                                           "vencimento do DAM."),
-                            this);
+    lb_periodo =
+        new QLabel(QStringLiteral("O período filtra a data do exercício do lote de IPTU, não a emissão nem o "
+                                  "vencimento do DAM."),
+                   this);
     lb_periodo->setObjectName(QStringLiteral("lb_periodo"));
     lb_periodo->setWordWrap(true);
     layout->addWidget(lb_periodo);
@@ -189,8 +191,9 @@ void TFEscolherPeriodoIPTU::ContribuinteAlterado() {
     if (codigo.isEmpty())
         return;
     RunGuarded([this, &codigo] {
-        const auto linhas = Linhas(*ConexaoPrincipal(), "SELECT NOME FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = :ID",
-                                   {{"ID", TValue(codigo.toInt())}});
+        const auto linhas =
+            Linhas(*ConexaoPrincipal(), "SELECT NOME FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = :ID",
+                   {{"ID", TValue(codigo.toInt())}});
         lb_contribuinte->setText(linhas.empty() ? QStringLiteral("Contribuinte não encontrado!")
                                                 : Q(linhas.front().Texto("NOME")));
     });
@@ -198,7 +201,8 @@ void TFEscolherPeriodoIPTU::ContribuinteAlterado() {
 
 void TFEscolherPeriodoIPTU::TipoAlterado() {
     FPresenter.Tipo = rb_imovel->isChecked() ? 0 : rb_contribuinte->isChecked() ? 1 : -1;
-    const bool imovel = FPresenter.GrupoImovelHabilitado(), contribuinte = FPresenter.GrupoContribuinteHabilitado();
+    const bool imovel = FPresenter.GrupoImovelHabilitado(),
+               contribuinte = FPresenter.GrupoContribuinteHabilitado();
     gb_imovel->setEnabled(imovel);
     for (QWidget* w : {static_cast<QWidget*>(ed_cod_imovel), static_cast<QWidget*>(lb_rua),
                        static_cast<QWidget*>(lb_bairro), static_cast<QWidget*>(lb_numero),
@@ -230,7 +234,8 @@ bool TFEscolherPeriodoIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
         const std::string nome = data->objectName().toStdString();
         const std::string texto = TextoDataPeriodo(data);
         // The check runs once the focus has settled, so its message box never fights the focus change.
-        QMetaObject::invokeMethod(this, [this, nome, texto] { FPresenter.SairDaData(nome, texto); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, nome, texto] { FPresenter.SairDaData(nome, texto); }, Qt::QueuedConnection);
     }
     return QDialog::eventFilter(AWatched, AEvent);
 }
@@ -238,7 +243,8 @@ bool TFEscolherPeriodoIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
 void TFEscolherPeriodoIPTU::Ok() {
     FPresenter.Data1Texto = TextoDataPeriodo(ed_data1);
     FPresenter.Data2Texto = TextoDataPeriodo(ed_data2);
-    FPresenter.Situacao = cb_situacao->currentIndex() < 0 ? std::string() : cb_situacao->currentText().left(1).toStdString();
+    FPresenter.Situacao =
+        cb_situacao->currentIndex() < 0 ? std::string() : cb_situacao->currentText().left(1).toStdString();
     FPresenter.Imovel = ed_cod_imovel->text().toStdString();
     FPresenter.Contribuinte = ed_cod_contribuinte->text().toStdString();
     if (FPresenter.Confirmar())
@@ -259,6 +265,6 @@ void RelacaoDAMsIPTU(QWidget* AParent) {
         TFuncoesRelatorios::ImprimirDAMsIPTU(p.data1, p.data2, p.status_dam);
 }
 
-}
+} // namespace Zuv::Ui::Iptu
 
 #include "moc_UFEscolherPeriodoIPTU.cpp"

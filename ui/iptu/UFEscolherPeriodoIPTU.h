@@ -13,7 +13,7 @@ class QRadioButton;
 namespace Platform::Widgets {
 class TButtonEdit;
 class TMaskEdit;
-}
+} // namespace Platform::Widgets
 
 namespace Zuv::Ui::Iptu {
 
@@ -53,4 +53,4 @@ private:
 // The dialog from the main window's report menu; after OK the matching IPTU slips report.
 void RelacaoDAMsIPTU(QWidget* AParent);
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -33,8 +33,8 @@ namespace Zuv::Ui::Iptu {
 namespace {
 
 // A modal dialog in which Enter moves on instead of pressing the default button: along the chain given with
-// Seguinte, else to the next control as Tab does; Enter on a button presses it. Esc, the window's close button
-// and "Cancelar" all go through reject, which asks AoFechar first when it is set.
+// Seguinte, else to the next control as Tab does; Enter on a button presses it. Esc, the window's close
+// button and "Cancelar" all go through reject, which asks AoFechar first when it is set.
 class TDialogoIptu : public QDialog {
 public:
     explicit TDialogoIptu(const char* ANome) { setObjectName(QString::fromLatin1(ANome)); }
@@ -69,9 +69,11 @@ public:
     TFIPTUProgresso(int AIdLote, int AIdLancamento, bool AEmitir, const TCriarThreadIPTU& ACriarThread)
         : FPresenter(AEmitir) {
         FPresenter.CriarThread = ACriarThread;
-        setObjectName(AEmitir ? QStringLiteral("FIPTUEmitirLancamentos") : QStringLiteral("FIPTUProcessarLancamento"));
+        setObjectName(AEmitir ? QStringLiteral("FIPTUEmitirLancamentos")
+                              : QStringLiteral("FIPTUProcessarLancamento"));
         setWindowTitle(Q(FPresenter.Titulo()));
-        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint);
+        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowTitleHint);
         FPresenter.id_lote = AIdLote;
         FPresenter.id_lancamento = AIdLancamento;
         auto* form = new QFormLayout;
@@ -182,8 +184,8 @@ private:
 
 namespace {
 
-// A slip line's field as wide as the longest line it takes, its text shown from the start: the clerk reads the
-// whole header or note the slips will print.
+// A slip line's field as wide as the longest line it takes, its text shown from the start: the clerk reads
+// the whole header or note the slips will print.
 void LarguraLinhaDam(QLineEdit* ALinha, QChar ALetra) {
     const QFontMetrics medida(ALinha->font());
     ALinha->setMinimumWidth(medida.horizontalAdvance(QString(ALinha->maxLength(), ALetra)) + 12);
@@ -203,7 +205,7 @@ bool DialogoLinhasCarne(int ALoteId) {
     auto* linha2 = new QLineEdit(Q(lotes->Linha2(ALoteId)), &dialogo);
     linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
-    LarguraLinhaDam(linha1, QLatin1Char('N'));  // the header is in capitals
+    LarguraLinhaDam(linha1, QLatin1Char('N')); // the header is in capitals
     LarguraLinhaDam(linha2, QLatin1Char('n'));
     auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), &dialogo);
     imprimir->setObjectName(QStringLiteral("btImprimir"));
@@ -224,7 +226,9 @@ bool DialogoLinhasCarne(int ALoteId) {
     dialogo.Seguinte(linha2, imprimir);
     QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
     QObject::connect(imprimir, &QPushButton::clicked, &dialogo, [&] {
-        if (RunGuarded([&] { lotes->AlterarLinhasDAM(ALoteId, linha1->text().toStdString(), linha2->text().toStdString()); }))
+        if (RunGuarded([&] {
+                lotes->AlterarLinhasDAM(ALoteId, linha1->text().toStdString(), linha2->text().toStdString());
+            }))
             dialogo.accept();
     });
     return dialogo.exec() == QDialog::Accepted;
@@ -315,7 +319,8 @@ bool DialogoNovoLote() {
     auto* final_ = new QHBoxLayout;
     for (int i = 0; i < 10; ++i) {
         faixa[i] = new QLineEdit(&dialogo);
-        faixa[i]->setObjectName(QString::fromLatin1(TIPTUNovoLotePresenter::NomesFaixa()[static_cast<std::size_t>(i)]));
+        faixa[i]->setObjectName(
+            QString::fromLatin1(TIPTUNovoLotePresenter::NomesFaixa()[static_cast<std::size_t>(i)]));
         faixa[i]->setMaxLength(4);
         (i < 5 ? inicial : final_)->addWidget(faixa[i]);
     }
@@ -368,7 +373,8 @@ bool DialogoNovoLote() {
             mostrar();
         });
     bool criou = false;
-    // Esc, the close button and "Cancelar [ESC]" ask before the input is lost; a created batch closes at once.
+    // Esc, the close button and "Cancelar [ESC]" ask before the input is lost; a created batch closes at
+    // once.
     dialogo.AoFechar = [&] { return p.PodeFechar(); };
     QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
     QObject::connect(criar, &QPushButton::clicked, &dialogo, [&] {
@@ -391,7 +397,7 @@ void DialogoProgressoDe(int AIdLote, int AIdLancamento, bool AEmitir, const TCri
     janela.exec();
 }
 
-}
+} // namespace Zuv::Ui::Iptu
 
 namespace Zuv::Ui::Iptu {
 
@@ -423,11 +429,14 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
     layout->addLayout(form);
     layout->addLayout(botoes);
     for (std::size_t i = 0; i < editores.size(); ++i)
-        dialogo.Seguinte(editores[i], i + 1 < editores.size() ? static_cast<QWidget*>(editores[i + 1]) : salvar);
+        dialogo.Seguinte(editores[i],
+                         i + 1 < editores.size() ? static_cast<QWidget*>(editores[i + 1]) : salvar);
     QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
     std::optional<RFaixa> faixa;
     QObject::connect(salvar, &QPushButton::clicked, &dialogo, [&] {
-        auto texto = [&](std::size_t i) { return i < editores.size() ? editores[i]->text().toStdString() : std::string(); };
+        auto texto = [&](std::size_t i) {
+            return i < editores.size() ? editores[i]->text().toStdString() : std::string();
+        };
         if (const auto falha = ValidarFaixa(ATipo, texto(0), texto(1), texto(2))) {
             Vantrel::Core::TDialogUtils::ShowMessage(falha->Mensagem, Vantrel::Core::TMsgDlgType::mtWarning);
             editores[static_cast<std::size_t>(falha->Editor)]->setFocus();
@@ -447,7 +456,8 @@ std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter&
     exercicio->setObjectName(QStringLiteral("ed_exercicio"));
     auto* referencia = new QLineEdit(Q(ADialogo.Referencia), &dialogo);
     referencia->setObjectName(QStringLiteral("ed_data_referencia"));
-    auto* nota = new QLabel(QStringLiteral("* Usada como referência para a data de vencimento do DAM"), &dialogo);
+    auto* nota =
+        new QLabel(QStringLiteral("* Usada como referência para a data de vencimento do DAM"), &dialogo);
     nota->setStyleSheet(QStringLiteral("color: red"));
     auto* anterior = new QRadioButton(QStringLiteral("Copiar configurações do exercício anterior"), &dialogo);
     auto* outro = new QRadioButton(QStringLiteral("Copiar configurações de outro exercício"), &dialogo);
@@ -493,7 +503,9 @@ std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter&
         ADialogo.Escolhido = lista->currentIndex();
         auto servico = Servico<Zuv::Model::IParametroIptuService>();
         std::optional<std::pair<std::string, int>> falha;
-        if (!RunGuarded([&] { falha = ADialogo.Validar([&](TDateTime d) { return servico->ExisteDataExercicio(d); }); }))
+        if (!RunGuarded([&] {
+                falha = ADialogo.Validar([&](TDateTime d) { return servico->ExisteDataExercicio(d); });
+            }))
             return;
         if (falha) {
             Vantrel::Core::TDialogUtils::ShowMessage(falha->first, Vantrel::Core::TMsgDlgType::mtInformation);
@@ -510,4 +522,4 @@ std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter&
     return escolha;
 }
 
-}
+} // namespace Zuv::Ui::Iptu

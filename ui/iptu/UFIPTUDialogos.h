@@ -1,6 +1,6 @@
-// The small modal IPTU windows on Qt: the slip-lines dialog of the booklet, the slip print options, the new batch
-// and the twin progress windows. Their rules are in the presenters; each window is made, shown and released by
-// one call.
+// The small modal IPTU windows on Qt: the slip-lines dialog of the booklet, the slip print options, the new
+// batch and the twin progress windows. Their rules are in the presenters; each window is made, shown and
+// released by one call.
 #pragma once
 #include <functional>
 #include <memory>
@@ -26,7 +26,7 @@ void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir);
 // The same window on the thread that ACriarThread makes (null: the processing or issuing thread).
 void DialogoProgressoDe(int AIdLote, int AIdLancamento, bool AEmitir, const TCriarThreadIPTU& ACriarThread);
 
-}
+} // namespace Zuv::Ui::Iptu
 
 #include <optional>
 #include "UFParametrosImovelIPTU.Presenter.h"
@@ -38,4 +38,4 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
 // "Abrir Novo Exercício": the dates and the exercise to copy from on OK.
 std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo);
 
-}
+} // namespace Zuv::Ui::Iptu

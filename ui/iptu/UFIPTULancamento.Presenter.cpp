@@ -53,8 +53,9 @@ bool TIPTULancamentoPresenter::Carregar() {
     for (const char* aba : {"IPTU", "VVI", "VVT", "VVE", "TCL", "TCC", "TIP", "TLP"}) {
         const std::string x = aba;
         const auto& valor = FLinha[x + "_VALOR"];
-        Calculos.push_back({x, Platform::Rtl::FormatFloat("#,0.00", valor.IsNull() ? TDecimal() : valor.AsDecimal()),
-                            FLinha.Texto(x + "_FORMULA"), FLinha.Texto(x + "_VARIAVEIS")});
+        Calculos.push_back(
+            {x, Platform::Rtl::FormatFloat("#,0.00", valor.IsNull() ? TDecimal() : valor.AsDecimal()),
+             FLinha.Texto(x + "_FORMULA"), FLinha.Texto(x + "_VARIAVEIS")});
     }
     return true;
 }
@@ -111,7 +112,8 @@ void TIPTULancamentoPresenter::VisualizarImovel() {
         TDialogUtils::ShowMessage("O imóvel deste lançamento não existe mais!", TMsgDlgType::mtWarning);
         return;
     }
-    Servico<Zuv::Model::IImovelService>()->EditarImovel(imovel, [this] { Carregar(); }, true, true);
+    Servico<Zuv::Model::IImovelService>()->EditarImovel(
+        imovel, [this] { Carregar(); }, true, true);
 }
 
 void TIPTULancamentoPresenter::BCI() {
@@ -129,4 +131,4 @@ void TIPTULancamentoPresenter::MemoriaCalculo() {
         ImprimirMemoria(FLinha.Inteiro("ID_LANCAMENTO"));
 }
 
-}
+} // namespace Zuv::Ui::Iptu

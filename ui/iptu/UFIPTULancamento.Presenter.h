@@ -1,5 +1,5 @@
-// The rules of the single IPTU assessment window, free of widgets: the assessment's row, the header, the eight
-// calculation tabs, the button states by status and the actions on the one assessment.
+// The rules of the single IPTU assessment window, free of widgets: the assessment's row, the header, the
+// eight calculation tabs, the button states by status and the actions on the one assessment.
 #pragma once
 #include <functional>
 #include <string>
@@ -52,4 +52,4 @@ private:
     TLinha FLinha;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

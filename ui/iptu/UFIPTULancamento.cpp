@@ -92,7 +92,9 @@ TFIPTULancamento::TFIPTULancamento(int AIdLancamento, QWidget* AParent) : QDialo
     layout->addLayout(inferior);
 
     FPresenter.AbrirProgresso = &DialogoProgresso;
-    FPresenter.ImprimirCarne = [](int ALote, int ALancamento) { Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento); };
+    FPresenter.ImprimirCarne = [](int ALote, int ALancamento) {
+        Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento);
+    };
     FPresenter.ImprimirBCI = [](int AIdImovel) {
         if (const auto& lancar = LancadoresIPTU().BCI)
             lancar(AIdImovel);
@@ -160,7 +162,9 @@ void TFIPTULancamento::Mostrar() {
     btCancelar->setEnabled(b.Cancelar);
     btCancelar->setText(Q(b.CaptionCancelar));
     for (int i = 0; i < FCalculos->count(); ++i) {
-        const auto* c = i < static_cast<int>(FPresenter.Calculos.size()) ? &FPresenter.Calculos[static_cast<std::size_t>(i)] : nullptr;
+        const auto* c = i < static_cast<int>(FPresenter.Calculos.size())
+                            ? &FPresenter.Calculos[static_cast<std::size_t>(i)]
+                            : nullptr;
         Valor(i)->setText(c ? Q(c->Valor) : QString());
         Formula(i)->setText(c ? Q(c->Formula) : QString());
         Formula(i)->setCursorPosition(0);
@@ -177,6 +181,6 @@ void DialogoLancamento(int AIdLancamento) {
     janela.exec();
 }
 
-}
+} // namespace Zuv::Ui::Iptu
 
 #include "moc_UFIPTULancamento.cpp"

@@ -44,4 +44,4 @@ private:
 // The window, modally, for the assessment; returns once it has closed.
 void DialogoLancamento(int AIdLancamento);
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -34,8 +34,9 @@ std::optional<std::array<std::string, 5>> PartesLocalizacao(const std::string& A
 } // namespace
 
 const std::array<const char*, 10>& TIPTUNovoLotePresenter::NomesFaixa() {
-    static const std::array<const char*, 10> nomes{"ed_distrito1", "ed_setor1", "ed_quadra1", "ed_lote1", "ed_unidade1",
-                                                   "ed_distrito2", "ed_setor2", "ed_quadra2", "ed_lote2", "ed_unidade2"};
+    static const std::array<const char*, 10> nomes{"ed_distrito1", "ed_setor1",    "ed_quadra1", "ed_lote1",
+                                                   "ed_unidade1",  "ed_distrito2", "ed_setor2",  "ed_quadra2",
+                                                   "ed_lote2",     "ed_unidade2"};
     return nomes;
 }
 
@@ -83,8 +84,8 @@ void TIPTUNovoLotePresenter::Contar() {
     int n[10];
     for (int i = 0; i < 10; ++i)
         n[i] = std::stoi(Faixa[static_cast<std::size_t>(i)]);
-    FQtdImoveis = Contador(Servico<Zuv::Model::IImovelService>()->qtdImoveisNaFaixa(n[0], n[1], n[2], n[3], n[4], n[5],
-                                                                                    n[6], n[7], n[8], n[9]));
+    FQtdImoveis = Contador(Servico<Zuv::Model::IImovelService>()->qtdImoveisNaFaixa(
+        n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9]));
 }
 
 bool TIPTUNovoLotePresenter::CriarLote() {
@@ -113,7 +114,8 @@ bool TIPTUNovoLotePresenter::CriarLote() {
     for (int i = 0; i < 10; ++i)
         n[i] = std::stoi(Faixa[static_cast<std::size_t>(i)]);
     using Zuv::Iptu::TFuncoesCalculoIPTU;
-    if (TFuncoesCalculoIPTU::ExisteConflitoLote(*exercicio, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9])) {
+    if (TFuncoesCalculoIPTU::ExisteConflitoLote(*exercicio, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
+                                                n[8], n[9])) {
         TDialogUtils::ShowMessage(
             "A faixa informada possui imóvel(is) que já estão incluídos em outro lote desse mesmo exercício!",
             TMsgDlgType::mtInformation);
@@ -128,11 +130,10 @@ bool TIPTUNovoLotePresenter::CriarLote() {
         FCriouLote = false;
         throw Vantrel::Core::EBusinessException("O exercício " + Exercicio + " não está mais cadastrado!");
     }
-    FIdLote = TFuncoesCalculoIPTU::IncluirNovoLote(descricao, *exercicio, parametro->DataVencimentoCotaUnica(),
-                                                   parametro->DataVencimento1aParcela(),
-                                                   parametro->DataVencimento2aParcela(),
-                                                   parametro->DataVencimento3aParcela(), n[0], n[1], n[2], n[3],
-                                                   n[4], n[5], n[6], n[7], n[8], n[9]);
+    FIdLote = TFuncoesCalculoIPTU::IncluirNovoLote(
+        descricao, *exercicio, parametro->DataVencimentoCotaUnica(), parametro->DataVencimento1aParcela(),
+        parametro->DataVencimento2aParcela(), parametro->DataVencimento3aParcela(), n[0], n[1], n[2], n[3],
+        n[4], n[5], n[6], n[7], n[8], n[9]);
     TDialogUtils::ShowMessage("Lote criado com sucesso!", TMsgDlgType::mtInformation);
     return true;
 }
@@ -140,8 +141,9 @@ bool TIPTUNovoLotePresenter::CriarLote() {
 bool TIPTUNovoLotePresenter::PodeFechar() {
     if (FCriouLote)
         return true;
-    return TDialogUtils::Confirmation("Confirmação", "Deseja realmente cancelar a inclusão desse novo lote de IPTU?",
+    return TDialogUtils::Confirmation("Confirmação",
+                                      "Deseja realmente cancelar a inclusão desse novo lote de IPTU?",
                                       Vantrel::Core::TDialogButton::bNo);
 }
 
-}
+} // namespace Zuv::Ui::Iptu

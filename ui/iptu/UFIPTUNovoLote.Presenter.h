@@ -1,5 +1,5 @@
-// The rules of the new IPTU batch dialog, free of widgets: the open fiscal years, the range preset to the whole
-// register, the live count, the checks of "Criar Lote [ENTER]" and the closing question.
+// The rules of the new IPTU batch dialog, free of widgets: the open fiscal years, the range preset to the
+// whole register, the live count, the checks of "Criar Lote [ENTER]" and the closing question.
 #pragma once
 #include <array>
 #include <functional>
@@ -20,10 +20,11 @@ public:
 
     void Mostrar();
     const std::vector<std::string>& Exercicios() const { return FExercicios; }
-    std::string Exercicio;                      // the selected "dd.mm.yyyy"
+    std::string Exercicio; // the selected "dd.mm.yyyy"
     std::string Descricao;
     std::array<std::string, 10> Faixa;
-    // A range edit changed: the count again. A text the edit cannot hold is refused and the edit keeps its text.
+    // A range edit changed: the count again. A text the edit cannot hold is refused and the edit keeps its
+    // text.
     bool AlterarFaixa(int AIndice, const std::string& ATexto);
     const std::string& QtdImoveis() const { return FQtdImoveis; }
     // "Criar Lote [ENTER]": true once the batch was created (the dialog closes with OK).
@@ -40,4 +41,4 @@ private:
     int FIdLote = 0;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

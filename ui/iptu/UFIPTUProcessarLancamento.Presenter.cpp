@@ -25,7 +25,8 @@ std::string TIPTUProgressoPresenter::Titulo() const {
 }
 
 std::string TIPTUProgressoPresenter::RotuloAutoFechar() const {
-    return FEmitir ? "Fechar automaticamente em emissão bem-sucedido " : "Fechar automaticamente em processamento bem-sucedido ";
+    return FEmitir ? "Fechar automaticamente em emissão bem-sucedido "
+                   : "Fechar automaticamente em processamento bem-sucedido ";
 }
 
 void TIPTUProgressoPresenter::Mostrar() {
@@ -61,8 +62,8 @@ void TIPTUProgressoPresenter::Mostrar() {
     // The window may be gone when the end signal comes (it closes itself after a run without errors).
     std::weak_ptr<int> vivo = FVivo;
     // The window only shows the notifications, so the thread does not wait for each one; it still starts no
-    // assessment before the last one's position was shown, and the cancel button stops it after the assessment
-    // in work or the next.
+    // assessment before the last one's position was shown, and the cancel button stops it after the
+    // assessment in work or the next.
     thread->setNotifyProc(
         [this, vivo](TProcessadorTipoMensagem t, int atual, const std::string& msg,
                      const std::shared_ptr<Zuv::Model::TIptuLancamento>& lanc, int total) {
@@ -81,7 +82,8 @@ void TIPTUProgressoPresenter::Mostrar() {
 
 void TIPTUProgressoPresenter::Notificar(TProcessadorTipoMensagem ATipo, int ALancamentoAtual,
                                         const std::string& AMensagem,
-                                        const std::shared_ptr<Zuv::Model::TIptuLancamento>& ALancamento, int ATotal) {
+                                        const std::shared_ptr<Zuv::Model::TIptuLancamento>& ALancamento,
+                                        int ATotal) {
     switch (ATipo) {
     case TProcessadorTipoMensagem::pmProcessamentoIniciado:
         FLog.push_back("Processamento Iniciado.");
@@ -116,7 +118,8 @@ void TIPTUProgressoPresenter::Notificar(TProcessadorTipoMensagem ATipo, int ALan
         break;
     case TProcessadorTipoMensagem::pmValidado:
         if (!FEmitir && ALancamento)
-            FLog.push_back("IPTU: " + Platform::Rtl::FormatFloat("#,0.00", ALancamento->IptuValor().ValueOrDefault(TDecimal())));
+            FLog.push_back("IPTU: " + Platform::Rtl::FormatFloat(
+                                          "#,0.00", ALancamento->IptuValor().ValueOrDefault(TDecimal())));
         ++FQtdSucesso;
         Sucesso = Contador(FQtdSucesso);
         break;
@@ -161,4 +164,4 @@ void TIPTUProgressoPresenter::ClicarBotao() {
         Fechar();
 }
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -1,6 +1,7 @@
-// The rules of the twin IPTU progress windows (processing and issuing), free of widgets: the header of the batch,
-// the run started at show, the log and counters from the thread's notifications, the button and the close rule.
-// The window keeps the run's state itself, so it never touches the thread once the thread has ended.
+// The rules of the twin IPTU progress windows (processing and issuing), free of widgets: the header of the
+// batch, the run started at show, the log and counters from the thread's notifications, the button and the
+// close rule. The window keeps the run's state itself, so it never touches the thread once the thread has
+// ended.
 #pragma once
 #include <exception>
 #include <functional>
@@ -22,7 +23,8 @@ public:
     // Closes the window (the automatic close after a run without errors, the button once the run has ended).
     std::function<void()> Fechar;
     // The thread of a run; the processing or issuing thread unless a test gives another.
-    std::function<std::shared_ptr<Zuv::Iptu::TThreadIPTU>(bool AEmitir, int AIdLote, int AIdLancamento)> CriarThread;
+    std::function<std::shared_ptr<Zuv::Iptu::TThreadIPTU>(bool AEmitir, int AIdLote, int AIdLancamento)>
+        CriarThread;
 
     std::string Titulo() const;
     std::string RotuloSucesso() const { return FEmitir ? "Emitidos:" : "Validados:"; }
@@ -30,7 +32,8 @@ public:
 
     // Showing: the header, then the run.
     void Mostrar();
-    void Notificar(Zuv::Iptu::TProcessadorTipoMensagem ATipo, int ALancamentoAtual, const std::string& AMensagem,
+    void Notificar(Zuv::Iptu::TProcessadorTipoMensagem ATipo, int ALancamentoAtual,
+                   const std::string& AMensagem,
                    const std::shared_ptr<Zuv::Model::TIptuLancamento>& ALancamento, int ATotal);
     void Terminou(std::exception_ptr AErro);
     // The button and Esc: cancels a run (after the assessment in work), closes otherwise.
@@ -55,4 +58,4 @@ private:
     std::shared_ptr<int> FVivo = std::make_shared<int>(0);
 };
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -37,24 +37,32 @@ TIPTUsPresenter::~TIPTUsPresenter() {
 }
 
 std::string TIPTUsPresenter::SqlLotes() {
-    return "SELECT CASE WHEN LO.STATUS = 'C' THEN 'CANCELADO' ELSE 'LANÇADO' END AS STATUS_DESCRICAO, LO.ID_LOTE, "
-           "LO.DATA_EXERCICIO, LO.DATA_LANCAMENTO, LO.DATA_VENCIMENTO_COTA_UNICA, LO.DATA_VENCIMENTO_1A_PARCELA, "
+    return "SELECT CASE WHEN LO.STATUS = 'C' THEN 'CANCELADO' ELSE 'LANÇADO' END AS STATUS_DESCRICAO, "
+           "LO.ID_LOTE, "
+           "LO.DATA_EXERCICIO, LO.DATA_LANCAMENTO, LO.DATA_VENCIMENTO_COTA_UNICA, "
+           "LO.DATA_VENCIMENTO_1A_PARCELA, "
            "LO.DATA_VENCIMENTO_2A_PARCELA, LO.DATA_VENCIMENTO_3A_PARCELA, LO.STATUS, LO.STATUS_DATAHORA, "
            "LO.STATUS_USUARIO, LO.DESCRICAO, "
-           "(SELECT F1.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(LO.FAIXA_INICIAL_DISTRITO, LO.FAIXA_INICIAL_SETOR, "
+           "(SELECT F1.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(LO.FAIXA_INICIAL_DISTRITO, "
+           "LO.FAIXA_INICIAL_SETOR, "
            "LO.FAIXA_INICIAL_QUADRA, LO.FAIXA_INICIAL_LOTE, LO.FAIXA_INICIAL_UNIDADE) F1) AS FAIXA1, "
-           "(SELECT F2.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(LO.FAIXA_FINAL_DISTRITO, LO.FAIXA_FINAL_SETOR, "
+           "(SELECT F2.LOCALIZACAO FROM LOCALIZACAO_CARTOGRAFICA(LO.FAIXA_FINAL_DISTRITO, "
+           "LO.FAIXA_FINAL_SETOR, "
            "LO.FAIXA_FINAL_QUADRA, LO.FAIXA_FINAL_LOTE, LO.FAIXA_FINAL_UNIDADE) F2) AS FAIXA2, "
-           "COALESCE(C.QTD_LANCAMENTOS, 0) AS QTD_LANCAMENTOS, COALESCE(C.VALOR_PROCESSADO, 0) AS VALOR_PROCESSADO, "
+           "COALESCE(C.QTD_LANCAMENTOS, 0) AS QTD_LANCAMENTOS, COALESCE(C.VALOR_PROCESSADO, 0) AS "
+           "VALOR_PROCESSADO, "
            "COALESCE(C.VALOR_EMITIDO, 0) AS VALOR_EMITIDO, COALESCE(C.VALOR_ISENTO, 0) AS VALOR_ISENTO, "
            "COALESCE(C.QTD_NOVO, 0) AS QTD_NOVO, COALESCE(C.QTD_PROCESSADO, 0) AS QTD_PROCESSADO, "
-           "COALESCE(C.QTD_EMITIDO, 0) AS QTD_EMITIDO, COALESCE(C.QTD_INCONSISTENTE, 0) AS QTD_INCONSISTENTE, "
+           "COALESCE(C.QTD_EMITIDO, 0) AS QTD_EMITIDO, COALESCE(C.QTD_INCONSISTENTE, 0) AS "
+           "QTD_INCONSISTENTE, "
            "COALESCE(C.QTD_ISENTO, 0) AS QTD_ISENTO, COALESCE(C.QTD_CANCELADO, 0) AS QTD_CANCELADO "
            "FROM TB_IPTU_LOTES LO "
-           // The counters and totals from the assessments as they are now, as the batch's refresh computes them:
-           // the batch row keeps those of its last finished run, which a run killed midway leaves behind.
+           // The counters and totals from the assessments as they are now, as the batch's refresh computes
+           // them: the batch row keeps those of its last finished run, which a run killed midway leaves
+           // behind.
            "LEFT JOIN (SELECT L.ID_LOTE, COUNT(*) AS QTD_LANCAMENTOS, "
-           "SUM(CASE WHEN L.STATUS = 'P' THEN COALESCE(L.IPTU_VALOR_TOTAL, 0) ELSE 0 END) AS VALOR_PROCESSADO, "
+           "SUM(CASE WHEN L.STATUS = 'P' THEN COALESCE(L.IPTU_VALOR_TOTAL, 0) ELSE 0 END) AS "
+           "VALOR_PROCESSADO, "
            "SUM(CASE WHEN L.STATUS = 'E' THEN COALESCE(L.IPTU_VALOR_TOTAL, 0) ELSE 0 END) AS VALOR_EMITIDO, "
            "SUM(CASE WHEN L.STATUS = 'Z' THEN COALESCE(L.IPTU_VALOR, 0) + COALESCE(L.TCL_VALOR, 0) + "
            "COALESCE(L.TCC_VALOR, 0) + COALESCE(L.TIP_VALOR, 0) + COALESCE(L.TLP_VALOR, 0) ELSE 0 END) "
@@ -76,12 +84,15 @@ std::string TIPTUsPresenter::SqlLancamentos() {
            "I.INSCRICAO_LOTE, I.INSCRICAO_UNIDADE, I.PROPRIETARIO_TIPO, I.PROPRIETARIO_CPF_CNPJ, "
            "I.PROPRIETARIO_NOME, L.ID_LANCAMENTO, L.ID_LOTE, L.ID_CONTRIBUINTE, L.ID_IMOVEL, "
            "I.CODIGO AS CODIGO_IMOVEL, L.STATUS AS LANCAMENTO_STATUS, L.STATUS_DATAHORA, L.STATUS_USUARIO, "
-           "L.STATUS_MOTIVO, L.SEQUENCIAL_PROCESSAMENTO, L.QTD_PARCELAS, L.ISENTO_IPTU, L.ISENTO_TSU, L.VVT_VALOR, "
-           "L.VVE_VALOR, L.VVI_VALOR, L.IPTU_ID, L.IPTU_VALOR, L.IPTU_VALOR_ORIGINAL, L.IPTU_VALOR_TOTAL, L.TCL_ID, "
+           "L.STATUS_MOTIVO, L.SEQUENCIAL_PROCESSAMENTO, L.QTD_PARCELAS, L.ISENTO_IPTU, L.ISENTO_TSU, "
+           "L.VVT_VALOR, "
+           "L.VVE_VALOR, L.VVI_VALOR, L.IPTU_ID, L.IPTU_VALOR, L.IPTU_VALOR_ORIGINAL, L.IPTU_VALOR_TOTAL, "
+           "L.TCL_ID, "
            "L.TCL_VALOR, L.TCC_ID, L.TCC_VALOR, L.TIP_ID, L.TIP_VALOR, L.TLP_ID, L.TLP_VALOR, "
            "COALESCE(L.TCL_VALOR, 0) + COALESCE(L.TCC_VALOR, 0) + COALESCE(L.TIP_VALOR, 0) + "
            "COALESCE(L.TLP_VALOR, 0) AS TSU_VALOR, I.LOGRADOURO_ID, UPPER(LT.DESCRICAO) AS LOGRADOURO_TIPO, "
-           "LG.DESCRICAO AS I_ENDERECO, I.LOGRADOURO_NUMERO AS I_LOGRADOURO_NUMERO, I.LOGRADOURO_CEP AS I_CEP, "
+           "LG.DESCRICAO AS I_ENDERECO, I.LOGRADOURO_NUMERO AS I_LOGRADOURO_NUMERO, I.LOGRADOURO_CEP AS "
+           "I_CEP, "
            "B.DESCRICAO AS I_BAIRRO, C.DESCRICAO AS I_CIDADE, C.UF AS I_UF "
            "FROM TB_IPTU_LANCAMENTOS L "
            "JOIN TB_IMOVEL I ON I.ID = L.ID_IMOVEL "
@@ -100,9 +111,9 @@ std::string TIPTUsPresenter::EstiloLote(const std::string& AStatus) {
 }
 
 std::string TIPTUsPresenter::EstiloLancamento(const std::string& AStatus) {
-    static const std::map<std::string, std::string> estilos{{"C", "stIPTUCancelado"}, {"E", "stIPTUEmitido"},
-                                                            {"Z", "stIPTUIsento"},    {"N", "stIPTUNovo"},
-                                                            {"I", "stIPTUInconsistente"}, {"P", "stIPTUProcessado"}};
+    static const std::map<std::string, std::string> estilos{
+        {"C", "stIPTUCancelado"}, {"E", "stIPTUEmitido"},       {"Z", "stIPTUIsento"},
+        {"N", "stIPTUNovo"},      {"I", "stIPTUInconsistente"}, {"P", "stIPTUProcessado"}};
     auto it = estilos.find(AStatus);
     return it == estilos.end() ? std::string() : it->second;
 }
@@ -175,8 +186,9 @@ int TIPTUsPresenter::IdLote() const {
 
 std::vector<std::string> TIPTUsPresenter::Contadores() const {
     static const std::pair<const char*, const char*> nomes[] = {
-        {"Novo", "QTD_NOVO"},       {"Processado", "QTD_PROCESSADO"}, {"Emitido", "QTD_EMITIDO"},
-        {"Inconsistente", "QTD_INCONSISTENTE"}, {"Isento", "QTD_ISENTO"}, {"Cancelado", "QTD_CANCELADO"}};
+        {"Novo", "QTD_NOVO"},       {"Processado", "QTD_PROCESSADO"},
+        {"Emitido", "QTD_EMITIDO"}, {"Inconsistente", "QTD_INCONSISTENTE"},
+        {"Isento", "QTD_ISENTO"},   {"Cancelado", "QTD_CANCELADO"}};
     std::vector<std::string> linhas;
     for (const auto& [nome, campo] : nomes) {
         long long n = 0;
@@ -227,8 +239,8 @@ void TIPTUsPresenter::CancelarLote() {
     if (!VerificarExercicioAberto())
         return;
     const std::string pergunta =
-        "DESEJA CANCELAR O LOTE ABAIXO?\r\nCód. Lote: " + std::to_string(lote) +
-        "\r\nExercício: " + Platform::Rtl::FormatDateTime("dd/mm/yyyy", FLotes.FieldValue("DATA_EXERCICIO").AsDateTime()) +
+        "DESEJA CANCELAR O LOTE ABAIXO?\r\nCód. Lote: " + std::to_string(lote) + "\r\nExercício: " +
+        Platform::Rtl::FormatDateTime("dd/mm/yyyy", FLotes.FieldValue("DATA_EXERCICIO").AsDateTime()) +
         "\r\n";
     if (!TDialogUtils::Confirmation("Confirmação", pergunta, Vantrel::Core::TDialogButton::bNo))
         return;
@@ -285,11 +297,12 @@ void TIPTUsPresenter::AtualizarVencimentos() {
     Zuv::Iptu::TIptuShell::VerificarPermissao("LAN_IPTU_LOTE_EDI");
     if (TFuncoesCalculoIPTU::AtualizarVencimentoLote(IdLote())) {
         RecarregarLotes();
-        TDialogUtils::ShowMessage(
-            "Lote atualizado com sucesso!\r\nA nova data de vencimento só será utilizada para novos processamentos. "
-            "Caso queira alterar o vencimento de lançamentos já processados/emitidos, você deverá cancelar a emissão  "
-            "e reprocessá-los.",
-            TMsgDlgType::mtInformation);
+        TDialogUtils::ShowMessage("Lote atualizado com sucesso!\r\nA nova data de vencimento só será "
+                                  "utilizada para novos processamentos. "
+                                  "Caso queira alterar o vencimento de lançamentos já processados/emitidos, "
+                                  "você deverá cancelar a emissão  "
+                                  "e reprocessá-los.",
+                                  TMsgDlgType::mtInformation);
     }
 }
 
@@ -384,4 +397,4 @@ void TIPTUsPresenter::ItemRelatorio(const std::string& AItem) {
     Relatorio(AItem, loteLancamento, {});
 }
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -10,12 +10,12 @@
 
 namespace Zuv::Ui::Iptu {
 
-// The filter of a printout taken from the assessments grid: its statement without order (values bound) and the
-// order as column names with their direction.
+// The filter of a printout taken from the assessments grid: its statement without order (values bound) and
+// the order as column names with their direction.
 struct RFiltroGrid {
     std::string Sql;
     TParametrosSql Params;
-    std::vector<std::pair<std::string, bool>> Ordem;   // column, descending
+    std::vector<std::pair<std::string, bool>> Ordem; // column, descending
 };
 
 class TIPTUsPresenter {
@@ -30,9 +30,9 @@ public:
     static std::string EstiloLancamento(const std::string& AStatus);
 
     // What the window opens for the presenter. A hook left empty does nothing.
-    std::function<bool()> DialogoNovoLote;                                    // true on OK
-    std::function<void(int AIdLancamento)> AbrirLancamento;                  // modal
-    std::function<void(int AIdLote, int AIdLancamento, bool AEmitir)> AbrirProgresso;   // modal
+    std::function<bool()> DialogoNovoLote;                                            // true on OK
+    std::function<void(int AIdLancamento)> AbrirLancamento;                           // modal
+    std::function<void(int AIdLote, int AIdLancamento, bool AEmitir)> AbrirProgresso; // modal
     std::function<void()> DialogoImprimirDAMs;
     std::function<void(int AIdLote, int AIdLancamento, const RFiltroGrid&)> ImprimirCarne;
     // The printouts of the "Relatórios" menu by item caption, with the batch or assessment id (or date).
@@ -77,4 +77,4 @@ private:
     bool FRecarregando = false;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

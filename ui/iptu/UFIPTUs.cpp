@@ -23,11 +23,14 @@ namespace Zuv::Ui::Iptu {
 namespace {
 
 QColor CorEstilo(const std::string& AEstilo) {
-    static const std::map<std::string, QColor> cores{
-        {"stDocumentoCancelado", Qt::red},        {"stDocumentoLancado", QColor(0, 128, 192)},
-        {"stIPTUNovo", QColor(0, 128, 192)},       {"stIPTUProcessado", QColor(0, 128, 0)},
-        {"stIPTUEmitido", QColor(0, 255, 0)},      {"stIPTUIsento", QColor(255, 0, 255)},
-        {"stIPTUInconsistente", QColor(255, 255, 0)}, {"stIPTUCancelado", Qt::red}};
+    static const std::map<std::string, QColor> cores{{"stDocumentoCancelado", Qt::red},
+                                                     {"stDocumentoLancado", QColor(0, 128, 192)},
+                                                     {"stIPTUNovo", QColor(0, 128, 192)},
+                                                     {"stIPTUProcessado", QColor(0, 128, 0)},
+                                                     {"stIPTUEmitido", QColor(0, 255, 0)},
+                                                     {"stIPTUIsento", QColor(255, 0, 255)},
+                                                     {"stIPTUInconsistente", QColor(255, 255, 0)},
+                                                     {"stIPTUCancelado", Qt::red}};
     auto it = cores.find(AEstilo);
     return it == cores.end() ? QColor() : it->second;
 }
@@ -39,28 +42,30 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     setWindowTitle(QStringLiteral("IPTU - Imposto Predial e Territorial Urbano"));
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     using K = Zuv::Ui::TGridFieldKind;
-    FLotes = new Zuv::Ui::TServerGridView(QStringLiteral("vLotes"), TIPTUsPresenter::SqlLotes(), nullptr, FManager, this);
+    FLotes = new Zuv::Ui::TServerGridView(QStringLiteral("vLotes"), TIPTUsPresenter::SqlLotes(), nullptr,
+                                          FManager, this);
     FLotes->SetViewKey("FIPTUs.vLotes");
-    FLotes->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
-                           {"ID_LOTE", "LOTE", K::Numero},
-                           // The exercise is read by its year, as the slips and listings print it.
-                           {"DATA_EXERCICIO", "EXERCÍCIO", K::Data, Platform::Widgets::TGridDisplayMask::None, "yyyy"},
-                           {"DATA_LANCAMENTO", "DATA LANÇAMENTO", K::Data},
-                           {"DATA_VENCIMENTO_COTA_UNICA", "VENCIMENTO COTA ÚNICA", K::Data},
-                           {"DATA_VENCIMENTO_1A_PARCELA", "VENCIMENTO 1A PARCELA", K::Data},
-                           {"DATA_VENCIMENTO_2A_PARCELA", "VENCIMENTO 2A PARCELA", K::Data},
-                           {"DATA_VENCIMENTO_3A_PARCELA", "VENCIMENTO 3A PARCELA", K::Data},
-                           {"STATUS_DATAHORA", "DATA/HORA", K::Data},
-                           {"STATUS_USUARIO", "USUÁRIO", K::Texto},
-                           {"DESCRICAO", "DESCRIÇÃO", K::Texto},
-                           {"FAIXA1", "FAIXA INICIAL", K::Texto},
-                           {"FAIXA2", "FAIXA FINAL", K::Texto},
-                           {"QTD_LANCAMENTOS", "QTD LANÇAMENTOS", K::Numero},
-                           {"VALOR_PROCESSADO", "VALOR PROCESSADO", K::Numero},
-                           {"VALOR_EMITIDO", "VALOR EMITIDO", K::Numero},
-                           {"VALOR_ISENTO", "VALOR ISENTO", K::Numero}});
-    FLancamentos = new Zuv::Ui::TServerGridView(QStringLiteral("vLancamentos"), TIPTUsPresenter::SqlLancamentos(),
-                                                nullptr, FManager, this);
+    FLotes->DefineColumns(
+        {{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
+         {"ID_LOTE", "LOTE", K::Numero},
+         // The exercise is read by its year, as the slips and listings print it.
+         {"DATA_EXERCICIO", "EXERCÍCIO", K::Data, Platform::Widgets::TGridDisplayMask::None, "yyyy"},
+         {"DATA_LANCAMENTO", "DATA LANÇAMENTO", K::Data},
+         {"DATA_VENCIMENTO_COTA_UNICA", "VENCIMENTO COTA ÚNICA", K::Data},
+         {"DATA_VENCIMENTO_1A_PARCELA", "VENCIMENTO 1A PARCELA", K::Data},
+         {"DATA_VENCIMENTO_2A_PARCELA", "VENCIMENTO 2A PARCELA", K::Data},
+         {"DATA_VENCIMENTO_3A_PARCELA", "VENCIMENTO 3A PARCELA", K::Data},
+         {"STATUS_DATAHORA", "DATA/HORA", K::Data},
+         {"STATUS_USUARIO", "USUÁRIO", K::Texto},
+         {"DESCRICAO", "DESCRIÇÃO", K::Texto},
+         {"FAIXA1", "FAIXA INICIAL", K::Texto},
+         {"FAIXA2", "FAIXA FINAL", K::Texto},
+         {"QTD_LANCAMENTOS", "QTD LANÇAMENTOS", K::Numero},
+         {"VALOR_PROCESSADO", "VALOR PROCESSADO", K::Numero},
+         {"VALOR_EMITIDO", "VALOR EMITIDO", K::Numero},
+         {"VALOR_ISENTO", "VALOR ISENTO", K::Numero}});
+    FLancamentos = new Zuv::Ui::TServerGridView(QStringLiteral("vLancamentos"),
+                                                TIPTUsPresenter::SqlLancamentos(), nullptr, FManager, this);
     FLancamentos->SetViewKey("FIPTUs.vLancamentos");
     FLancamentos->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
                                  {"ID_LANCAMENTO", "LANÇAMENTO", K::Numero},
@@ -102,7 +107,8 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
             }
         };
     };
-    // The property id is no column of the list; it is kept, hidden, for the simple filter's "Código do Imóvel".
+    // The property id is no column of the list; it is kept, hidden, for the simple filter's "Código do
+    // Imóvel".
     FLancamentos->SetColumnHidden("ID_IMOVEL", true);
     PintarSituacao(FLotes, "STATUS", pintar(&TIPTUsPresenter::EstiloLote));
     PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", pintar(&TIPTUsPresenter::EstiloLancamento));
@@ -112,7 +118,8 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     FPresenter->AbrirLancamento = &DialogoLancamento;
     FPresenter->DialogoImprimirDAMs = &DialogoImprimirDAMsIPTU;
     FPresenter->ImprimirCarne = [](int ALote, int ALancamento, const RFiltroGrid& AFiltro) {
-        Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento, {AFiltro.Sql, AFiltro.Params, AFiltro.Ordem});
+        Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento,
+                                             {AFiltro.Sql, AFiltro.Params, AFiltro.Ordem});
     };
     FPresenter->Relatorio = &ImprimirRelatorioIPTU;
 
@@ -133,15 +140,18 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     btCancelarEmissao = botao("btCancelarEmissao", "Cancelar Emissão");
     barra->addStretch();
     auto* menuImprimir = new QMenu(this);
-    menuImprimir->addAction(QStringLiteral("Carnês de IPTU"), this, [this] { RunGuarded([this] { FPresenter->Carnes(); }); });
+    menuImprimir->addAction(QStringLiteral("Carnês de IPTU"), this,
+                            [this] { RunGuarded([this] { FPresenter->Carnes(); }); });
     menuImprimir->addSeparator();
-    menuImprimir->addAction(QStringLiteral("DAMs de IPTU"), this, [this] { RunGuarded([this] { FPresenter->ImprimirDAMs(); }); });
+    menuImprimir->addAction(QStringLiteral("DAMs de IPTU"), this,
+                            [this] { RunGuarded([this] { FPresenter->ImprimirDAMs(); }); });
     btImprimir->setMenu(menuImprimir);
     auto* menuRelatorios = new QMenu(this);
-    for (const char* item : {"Tabela de Parâmetros", "", "Relatório Prévio", "Relatório de Cadastro Imobiliário",
-                             "Relatório de Imóveis Isentos", "Relatório por Proprietário", "Relatório de Logradouros",
-                             "Relatório de Bairros", "", "Carnês de IPTU", "Protocolo de Entrega de DAM's",
-                             "Rol de Baixas", "", "Memória de Cálculo do IPTU"}) {
+    for (const char* item :
+         {"Tabela de Parâmetros", "", "Relatório Prévio", "Relatório de Cadastro Imobiliário",
+          "Relatório de Imóveis Isentos", "Relatório por Proprietário", "Relatório de Logradouros",
+          "Relatório de Bairros", "", "Carnês de IPTU", "Protocolo de Entrega de DAM's", "Rol de Baixas", "",
+          "Memória de Cálculo do IPTU"}) {
         if (!*item) {
             menuRelatorios->addSeparator();
             continue;
@@ -204,18 +214,22 @@ void TFIPTUs::Atualizar() {
     for (std::size_t i = 0; i < Contadores.size() && i < textos.size(); ++i)
         Contadores[i]->setText(QString::fromStdString(textos[i]));
     const bool lote = FPresenter->BotoesLoteHabilitados();
-    for (auto* b : {btCancelarLote, btProcessar, btEmitir, btImprimir, btCancelarEmissao, btAtualizarVencimentos})
+    for (auto* b :
+         {btCancelarLote, btProcessar, btEmitir, btImprimir, btCancelarEmissao, btAtualizarVencimentos})
         b->setEnabled(lote);
-    btVerLancamento->setEnabled(FPresenter->VerLancamentoHabilitado() && FPresenter->ItensLancamentoHabilitados());
+    btVerLancamento->setEnabled(FPresenter->VerLancamentoHabilitado() &&
+                                FPresenter->ItensLancamentoHabilitados());
     const bool itens = FPresenter->ItensLancamentoHabilitados();
-    for (const char* item : {"Carnês de IPTU", "Protocolo de Entrega de DAM's", "Relatório de Cadastro Imobiliário",
-                             "Relatório por Proprietário", "Rol de Baixas", "Memória de Cálculo do IPTU"})
+    for (const char* item :
+         {"Carnês de IPTU", "Protocolo de Entrega de DAM's", "Relatório de Cadastro Imobiliário",
+          "Relatório por Proprietário", "Rol de Baixas", "Memória de Cálculo do IPTU"})
         FItensRelatorio.at(item)->setEnabled(itens);
 }
 
 void TFIPTUs::FiltroSimples() {
     Zuv::Ui::TFFiltroSimples dialogo(*FLancamentos, {}, FManager, this);
-    const std::vector<std::string> situacoes{"NOVO", "PROCESSADO", "EMITIDO", "ISENTO", "INCONSISTENTE", "CANCELADO"};
+    const std::vector<std::string> situacoes{"NOVO",   "PROCESSADO",    "EMITIDO",
+                                             "ISENTO", "INCONSISTENTE", "CANCELADO"};
     dialogo.AdicionarItemCombobox("Situação", "STATUS_DESCRICAO", situacoes, situacoes);
     dialogo.AdicionarItemInteiro("Código do Imóvel", "ID_IMOVEL");
     dialogo.AdicionarItemLike("Localização Cartográfica", "LOCALIZACAO_CARTOGRAFICA");
@@ -261,6 +275,6 @@ void TFIPTUs::keyPressEvent(QKeyEvent* AEvent) {
     QWidget::keyPressEvent(AEvent);
 }
 
-}
+} // namespace Zuv::Ui::Iptu
 
 #include "moc_UFIPTUs.cpp"

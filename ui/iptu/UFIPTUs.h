@@ -16,7 +16,7 @@ class QPushButton;
 namespace Zuv::Ui {
 class TServerGridView;
 class TcxGridManager;
-}
+} // namespace Zuv::Ui
 
 namespace Zuv::Ui::Iptu {
 
@@ -31,8 +31,8 @@ public:
     Zuv::Ui::TServerGridView* GridLancamentos() const { return FLancamentos; }
     void Atualizar();
     std::vector<QLabel*> Contadores;
-    QPushButton *btNovoLote, *btCancelarLote, *btVerLancamento, *btProcessar, *btEmitir, *btImprimir, *btFiltrar,
-        *btAtualizarVencimentos, *btDAMs, *btCancelarEmissao, *btRelatorios;
+    QPushButton *btNovoLote, *btCancelarLote, *btVerLancamento, *btProcessar, *btEmitir, *btImprimir,
+        *btFiltrar, *btAtualizarVencimentos, *btDAMs, *btCancelarEmissao, *btRelatorios;
     // Ctrl+L: the simple filter over the assessments (modal); the list reloads with the chosen search.
     void FiltroSimples();
     // An item of the "Relatórios" menu by its caption (null for none).
@@ -52,4 +52,4 @@ private:
     bool FMostrado = false;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

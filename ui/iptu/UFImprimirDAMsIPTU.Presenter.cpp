@@ -29,11 +29,13 @@ void AvisarDam(const std::string& AMensagem) {
 
 void TImprimirDAMsIPTUPresenter::Mostrar() {
     Itens.clear();
-    for (const auto& l : Linhas(*ConexaoPrincipal(),
-                                "SELECT ID_LOTE, DATA_EXERCICIO FROM TB_IPTU_LOTES WHERE STATUS <> 'C' ORDER BY "
-                                "DATA_EXERCICIO DESC, DATA_LANCAMENTO DESC, ID_LOTE DESC")) {
+    for (const auto& l :
+         Linhas(*ConexaoPrincipal(),
+                "SELECT ID_LOTE, DATA_EXERCICIO FROM TB_IPTU_LOTES WHERE STATUS <> 'C' ORDER BY "
+                "DATA_EXERCICIO DESC, DATA_LANCAMENTO DESC, ID_LOTE DESC")) {
         const int id = l.Inteiro("ID_LOTE");
-        Itens.push_back({"LOTE: " + std::to_string(id) + " | EXERCÍCIO: " + TextoExercicio(l["DATA_EXERCICIO"].AsDateTime()),
+        Itens.push_back({"LOTE: " + std::to_string(id) +
+                             " | EXERCÍCIO: " + TextoExercicio(l["DATA_EXERCICIO"].AsDateTime()),
                          TLote(id), true});
         auto lotes = Servico<Zuv::Model::IIptuLoteService>();
         if (Aparar(Linha1).empty())
@@ -68,8 +70,9 @@ bool TImprimirDAMsIPTUPresenter::Imprimir() {
     {
         auto tr = db->BeginTransaction();
         for (int id : lotes)
-            Zuv::Iptu::Sql::Executar(*db, "UPDATE TB_IPTU_LOTES SET DAM_LINHA1 = :L1, DAM_LINHA2 = :L2 WHERE ID_LOTE = :ID",
-                                     {{"L1", TValue(Linha1)}, {"L2", TValue(Linha2)}, {"ID", TValue(id)}});
+            Zuv::Iptu::Sql::Executar(
+                *db, "UPDATE TB_IPTU_LOTES SET DAM_LINHA1 = :L1, DAM_LINHA2 = :L2 WHERE ID_LOTE = :ID",
+                {{"L1", TValue(Linha1)}, {"L2", TValue(Linha2)}, {"ID", TValue(id)}});
         tr->Commit();
     }
     if (ImprimirDAMsIPTU)
@@ -124,4 +127,4 @@ bool TEscolherPeriodoIPTUPresenter::Confirmar() {
     return true;
 }
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -26,7 +26,8 @@ public:
     };
 
     // The slips of the ticked batches (the launcher checks its permission).
-    std::function<void(const std::vector<int>& ALotes, bool ASomenteCotaUnica, bool AQuebrarPagina, int AModelo)>
+    std::function<void(const std::vector<int>& ALotes, bool ASomenteCotaUnica, bool AQuebrarPagina,
+                       int AModelo)>
         ImprimirDAMsIPTU;
 
     void Mostrar();
@@ -62,4 +63,4 @@ public:
     std::string imovel, contribuinte, status_dam;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -28,13 +28,14 @@ constexpr const char* SFaixaUnicaMaxima = "9999999999999.99";
 
 const std::vector<std::pair<std::string, int>>& ListaFatoresParametros() {
     static const std::vector<std::pair<std::string, int>> lista{
-        {"FT_TOP", 3}, {"FT_SIT", 5}, {"FT_PED", 5}, {"FT_UTI", 5}, {"FE_CAR", 5}, {"FE_REV", 5}, {"FE_PIS", 4},
-        {"FE_FOR", 4}, {"FE_COB", 4}, {"FE_SAN", 4}, {"FE_EST", 4}, {"FE_CON", 3}, {"FE_ELE", 3}};
+        {"FT_TOP", 3}, {"FT_SIT", 5}, {"FT_PED", 5}, {"FT_UTI", 5}, {"FE_CAR", 5},
+        {"FE_REV", 5}, {"FE_PIS", 4}, {"FE_FOR", 4}, {"FE_COB", 4}, {"FE_SAN", 4},
+        {"FE_EST", 4}, {"FE_CON", 3}, {"FE_ELE", 3}};
     return lista;
 }
 
-const char* const CamposDatas[] = {"ed_vencimento_cota_unica", "ed_vencimento_1a_parcela", "ed_vencimento_2a_parcela",
-                                   "ed_vencimento_3a_parcela"};
+const char* const CamposDatas[] = {"ed_vencimento_cota_unica", "ed_vencimento_1a_parcela",
+                                   "ed_vencimento_2a_parcela", "ed_vencimento_3a_parcela"};
 
 void Informar(const std::string& AMensagem) {
     TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtInformation);
@@ -54,7 +55,7 @@ struct RTabelaFaixa {
     const char* Tabela;
     const char* Minimo;
     const char* Maximo;
-    const char* Terceiro;   // null for the preview bands
+    const char* Terceiro; // null for the preview bands
     const char* Gerador;
     const char* ConflitoNovo;
     const char* ConflitoEdicao;
@@ -63,11 +64,13 @@ struct RTabelaFaixa {
 
 const RTabelaFaixa& TabelaFaixa(TTipoFaixa ATipo) {
     static const RTabelaFaixa tabelas[] = {
-        {"TB_IPTU_REGRA_ALIQUOTA", "VALOR_VENAL_MINIMO", "VALOR_VENAL_MAXIMO", "ALIQUOTA", "TB_IPTU_REGRA_ALIQUOTA_PK",
+        {"TB_IPTU_REGRA_ALIQUOTA", "VALOR_VENAL_MINIMO", "VALOR_VENAL_MAXIMO", "ALIQUOTA",
+         "TB_IPTU_REGRA_ALIQUOTA_PK",
          "Existe um conflito de faixa dos valores venais mínimo e máximo. Não foi possível salvar!",
          "Existe um conflito de faixa dos valores venais mínimo e máximo. Não foi possível salvar!",
          "Excluir a alíquota selecionada?"},
-        {"TB_IPTU_REGRA_PARCELAS", "VALOR_IPTU_MINIMO", "VALOR_IPTU_MAXIMO", "QTD_PARCELAS", "TB_IPTU_REGRA_PARCELAS_PK",
+        {"TB_IPTU_REGRA_PARCELAS", "VALOR_IPTU_MINIMO", "VALOR_IPTU_MAXIMO", "QTD_PARCELAS",
+         "TB_IPTU_REGRA_PARCELAS_PK",
          "Existe um conflito de faixa dos valores mínimo e máximo do IPTU. Não foi possível salvar!",
          "Existe um conflito de faixa dos valores venais mínimo e máximo. Não foi possível salvar!",
          "Excluir a regra de parcelamento selecionada?"},
@@ -90,7 +93,8 @@ struct RValorDoExercicio {
     const char* Incluir;
 };
 
-// An empty value deletes its row; another changes the row or, when there is none, adds it; in one transaction.
+// An empty value deletes its row; another changes the row or, when there is none, adds it; in one
+// transaction.
 void GravarValorDoExercicio(const RValorDoExercicio& ASql, const TParametrosSql& AChave,
                             const std::optional<TDecimal>& AValor) {
     auto db = ConexaoPrincipal();
@@ -111,11 +115,15 @@ void GravarValorDoExercicio(const RValorDoExercicio& ASql, const TParametrosSql&
 const std::vector<RPainelFator>& PaineisFatores() {
     static const std::vector<RPainelFator> paineis{
         {"Informações Gerais", "TOPOGRAFIA:", "FT_TOP", {"Plano", "Aclive", "Declive"}},
-        {"Informações Gerais", "PEDOLOGIA:", "FT_PED", {"Alagado", "Inundável", "Rochoso", "Normal", "Arenoso"}},
+        {"Informações Gerais",
+         "PEDOLOGIA:",
+         "FT_PED",
+         {"Alagado", "Inundável", "Rochoso", "Normal", "Arenoso"}},
         {"Informações Gerais",
          "SITUAÇÃO:",
          "FT_SIT",
-         {"Esquina ou 2 frentes", "Uma frente", "Encravado ou vila", "Três frentes", "Quatro ou mais frentes"}},
+         {"Esquina ou 2 frentes", "Uma frente", "Encravado ou vila", "Três frentes",
+          "Quatro ou mais frentes"}},
         {"Informações Gerais",
          "ALÍQUOTA TCL (UTILIZAÇÃO):",
          "FT_UTI",
@@ -129,19 +137,28 @@ const std::vector<RPainelFator>& PaineisFatores() {
          "REVESTIMENTO EXTERNO:",
          "FE_REV",
          {"Sem revestimento", "Óleo", "Caiação", "Madeira", "Outros"}},
-        {"Informações Sobre a Edificação", "PISO:", "FE_PIS", {"Terra batida", "Cimento", "Cerâmica ou mosaico", "Outros"}},
+        {"Informações Sobre a Edificação",
+         "PISO:",
+         "FE_PIS",
+         {"Terra batida", "Cimento", "Cerâmica ou mosaico", "Outros"}},
         {"Informações Sobre a Edificação", "FORRO:", "FE_FOR", {"Inexistente", "Madeira", "Estuque", "Laje"}},
         {"Informações Sobre a Edificação",
          "COBERTURA:",
          "FE_COB",
          {"Palha/Zinco/Cavaco", "Fibro ou cimento", "Telha barro", "Laje"}},
-        {"Informações Sobre a Edificação", "ESTRUTURA:", "FE_EST", {"Concreto", "Alvenaria", "Madeira", "Metálica"}},
+        {"Informações Sobre a Edificação",
+         "ESTRUTURA:",
+         "FE_EST",
+         {"Concreto", "Alvenaria", "Madeira", "Metálica"}},
         {"Informações Sobre a Edificação",
          "INSTALAÇÃO SANITÁRIA:",
          "FE_SAN",
          {"Inexistente", "Externa", "Interna", "Mais de uma interna"}},
         {"Informações Sobre a Edificação", "CONSERVAÇÃO:", "FE_CON", {"Bom", "Regular", "Mau"}},
-        {"Informações Sobre a Edificação", "INST. ELÉTRICA:", "FE_ELE", {"Inexistente", "Aparente", "Embutida"}},
+        {"Informações Sobre a Edificação",
+         "INST. ELÉTRICA:",
+         "FE_ELE",
+         {"Inexistente", "Aparente", "Embutida"}},
     };
     return paineis;
 }
@@ -150,8 +167,8 @@ std::string NomeEditorFator(const std::string& AFator, int AItem) {
     return "ed_" + Platform::Rtl::LowerCase(AFator) + "_" + std::to_string(AItem);
 }
 
-std::optional<RFalhaFaixa> ValidarFaixa(TTipoFaixa ATipo, const std::string& AMinimo, const std::string& AMaximo,
-                                        const std::string& ATerceiro) {
+std::optional<RFalhaFaixa> ValidarFaixa(TTipoFaixa ATipo, const std::string& AMinimo,
+                                        const std::string& AMaximo, const std::string& ATerceiro) {
     struct RTextos {
         const char *Minimo, *Maximo, *Ordem, *Terceiro;
     };
@@ -160,7 +177,8 @@ std::optional<RFalhaFaixa> ValidarFaixa(TTipoFaixa ATipo, const std::string& AMi
          "O valor venal mínimo deve ser menor que o máximo!", "Informe a alíquota!"},
         {"Informe o IPTU mínimo!", "Informe o IPTU máximo!", "O IPTU mínimo deve ser menor que o máximo!",
          "Informe a quantidade de parcelas!"},
-        {"Informe o IPTU mínimo!", "Informe o IPTU máximo!", "O IPTU mínimo deve ser menor que o máximo!", nullptr},
+        {"Informe o IPTU mínimo!", "Informe o IPTU máximo!", "O IPTU mínimo deve ser menor que o máximo!",
+         nullptr},
         {"Informe a área mínima do terreno!", "Informe a área máxima do terreno!",
          "O valor da área mínima deve ser menor que a área máxima!", "Informe o valor do fator!"},
     };
@@ -273,13 +291,15 @@ void TParametrosImovelIPTUPresenter::Abrir() {
 
 void TParametrosImovelIPTUPresenter::CarregarExercicios(const std::string& ASelecionar) {
     FExercicios.clear();
-    for (const auto& v : Sql::Coluna(*ConexaoPrincipal(),
-                                     "SELECT DATA_EXERCICIO FROM TB_PARAMETROS_IMOVEL_IPTU ORDER BY DATA_EXERCICIO DESC"))
+    for (const auto& v :
+         Sql::Coluna(*ConexaoPrincipal(),
+                     "SELECT DATA_EXERCICIO FROM TB_PARAMETROS_IMOVEL_IPTU ORDER BY DATA_EXERCICIO DESC"))
         FExercicios.push_back(TextoExercicio(v.AsDateTime()));
     if (FExercicios.empty())
         FExercicios.push_back(SNenhumRegistro);
     std::string escolha = FExercicios.front();
-    if (!ASelecionar.empty() && std::find(FExercicios.begin(), FExercicios.end(), ASelecionar) != FExercicios.end())
+    if (!ASelecionar.empty() &&
+        std::find(FExercicios.begin(), FExercicios.end(), ASelecionar) != FExercicios.end())
         escolha = ASelecionar;
     FParametro.reset();
     Selecionar(escolha);
@@ -333,7 +353,8 @@ void TParametrosImovelIPTUPresenter::Carregar() {
         if (!FParametro) {
             // The exercise went at another station meanwhile.
             Informar("O exercício " + FSelecionado + " não está mais cadastrado!");
-            FExercicios.erase(std::remove(FExercicios.begin(), FExercicios.end(), FSelecionado), FExercicios.end());
+            FExercicios.erase(std::remove(FExercicios.begin(), FExercicios.end(), FSelecionado),
+                              FExercicios.end());
             if (FExercicios.empty())
                 FExercicios.push_back(SNenhumRegistro);
             FSelecionado = FExercicios.front();
@@ -354,8 +375,9 @@ void TParametrosImovelIPTUPresenter::Carregar() {
     Campos["ed_aliquota_tip"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTip()));
     Campos["ed_aliquota_tlp"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTlp()));
     std::map<int, std::optional<TDecimal>> valores;
-    for (const auto& l : Linhas(*ConexaoPrincipal(), "SELECT ID_ITEM, VALOR_FATOR FROM TB_FATOR_VALORES WHERE DATA = :DATA",
-                                {{"DATA", TValue(DataSql(*data))}}))
+    for (const auto& l :
+         Linhas(*ConexaoPrincipal(), "SELECT ID_ITEM, VALOR_FATOR FROM TB_FATOR_VALORES WHERE DATA = :DATA",
+                {{"DATA", TValue(DataSql(*data))}}))
         valores[l.Inteiro("ID_ITEM")] =
             l["VALOR_FATOR"].IsNull() ? std::nullopt : std::optional<TDecimal>(l.Decimal("VALOR_FATOR"));
     for (const auto& painel : PaineisFatores())
@@ -369,8 +391,9 @@ void TParametrosImovelIPTUPresenter::Carregar() {
     FFatorAliquota = p.FatorAliquotaIptu().HasValue() ? p.FatorAliquotaIptu().Value() : std::string();
     MostrarTipoAliquota();
     CarregarDatasParcelas();
-    FFormulas = {{"VVT", p.FormulaVvt()}, {"VVE", p.FormulaVve()},   {"VVI", p.FormulaVvi()}, {"IPTU", p.FormulaIptu()},
-                 {"TCL", p.FormulaTcl()}, {"TCC", p.FormulaTcc()}, {"TIP", p.FormulaTip()}, {"TLP", p.FormulaTlp()}};
+    FFormulas = {{"VVT", p.FormulaVvt()},   {"VVE", p.FormulaVve()}, {"VVI", p.FormulaVvi()},
+                 {"IPTU", p.FormulaIptu()}, {"TCL", p.FormulaTcl()}, {"TCC", p.FormulaTcc()},
+                 {"TIP", p.FormulaTip()},   {"TLP", p.FormulaTlp()}};
     SelecionarFormula(0);
 }
 
@@ -439,8 +462,8 @@ void TParametrosImovelIPTUPresenter::MostrarTipoAliquota() {
     if (!FCarregado)
         return;
     if (FTipoAliquota == "U") {
-        Campos["ed_aliquota_unica"] =
-            TextoNumero(TDecimal::FromDouble(TFuncoesCalculoIPTU::getAliquotaUnica(*DataExercicio(), ConexaoPrincipal()), 2));
+        Campos["ed_aliquota_unica"] = TextoNumero(TDecimal::FromDouble(
+            TFuncoesCalculoIPTU::getAliquotaUnica(*DataExercicio(), ConexaoPrincipal()), 2));
         return;
     }
     if (FTipoAliquota == "F") {
@@ -454,17 +477,19 @@ void TParametrosImovelIPTUPresenter::MostrarTipoAliquota() {
 
 void TParametrosImovelIPTUPresenter::EscolherFator(const std::string& AFator) {
     FFatorAliquota = AFator;
-    FItensFator = AFator.empty() ? std::vector<TLinha>{}
-                                 : Linhas(*ConexaoPrincipal(),
-                                          "SELECT ID_ITEM, COD_ITEM, DESCRICAO FROM TI_FATOR_ITENS WHERE FATOR = :FATOR "
-                                          "ORDER BY COD_ITEM",
-                                          {{"FATOR", TValue(AFator)}});
+    FItensFator = AFator.empty()
+                      ? std::vector<TLinha>{}
+                      : Linhas(*ConexaoPrincipal(),
+                               "SELECT ID_ITEM, COD_ITEM, DESCRICAO FROM TI_FATOR_ITENS WHERE FATOR = :FATOR "
+                               "ORDER BY COD_ITEM",
+                               {{"FATOR", TValue(AFator)}});
     FItemAtual = FItensFator.empty() ? 0 : FItensFator.front().Inteiro("ID_ITEM");
 }
 
 void TParametrosImovelIPTUPresenter::EscolherItem(int AIdItem) {
     // Only an item of the chosen factor's list: the bands shown and stored are always of that factor.
-    if (std::any_of(FItensFator.begin(), FItensFator.end(), [&](const TLinha& l) { return l.Inteiro("ID_ITEM") == AIdItem; }))
+    if (std::any_of(FItensFator.begin(), FItensFator.end(),
+                    [&](const TLinha& l) { return l.Inteiro("ID_ITEM") == AIdItem; }))
         FItemAtual = AIdItem;
 }
 
@@ -479,8 +504,9 @@ std::vector<TLinha> TParametrosImovelIPTUPresenter::Faixas(TTipoFaixa ATipo) con
     if (!data || !FCarregado)
         return {};
     const auto& t = TabelaFaixa(ATipo);
-    std::string sql = std::string("SELECT ID, ") + t.Minimo + ", " + t.Maximo + (t.Terceiro ? std::string(", ") + t.Terceiro : "") +
-                      " FROM " + t.Tabela + " WHERE DATA = :DATA";
+    std::string sql = std::string("SELECT ID, ") + t.Minimo + ", " + t.Maximo +
+                      (t.Terceiro ? std::string(", ") + t.Terceiro : "") + " FROM " + t.Tabela +
+                      " WHERE DATA = :DATA";
     TParametrosSql params{{"DATA", TValue(DataSql(*data))}};
     if (ATipo == TTipoFaixa::Aliquota) {
         sql += " AND ID_ITEM = :ITEM";
@@ -494,25 +520,27 @@ std::vector<TLinha> TParametrosImovelIPTUPresenter::Subtipos() const {
     const auto data = DataExercicio();
     if (!data || !FCarregado)
         return {};
-    return Linhas(*ConexaoPrincipal(),
-                  "SELECT S.FATOR, S.COD_COMBINACAO, F.DESCRICAO AS SUBTIPO, "
-                  "LIST(I.DESCRICAO, ' - ') AS COMBINACAO, V.VALOR FROM TB_SUBTIPOS S "
-                  "JOIN TI_FATOR F ON F.FATOR = S.FATOR JOIN TI_FATOR_ITENS I ON I.ID_ITEM = S.ID_ITEM "
-                  "LEFT JOIN TB_SUBTIPOS_VALORES V ON V.FATOR = S.FATOR AND V.COD_COMBINACAO = S.COD_COMBINACAO "
-                  "AND V.DATA = :DATA GROUP BY S.FATOR, S.COD_COMBINACAO, F.DESCRICAO, V.VALOR "
-                  "ORDER BY S.FATOR, S.COD_COMBINACAO",
-                  {{"DATA", TValue(DataSql(*data))}});
+    return Linhas(
+        *ConexaoPrincipal(),
+        "SELECT S.FATOR, S.COD_COMBINACAO, F.DESCRICAO AS SUBTIPO, "
+        "LIST(I.DESCRICAO, ' - ') AS COMBINACAO, V.VALOR FROM TB_SUBTIPOS S "
+        "JOIN TI_FATOR F ON F.FATOR = S.FATOR JOIN TI_FATOR_ITENS I ON I.ID_ITEM = S.ID_ITEM "
+        "LEFT JOIN TB_SUBTIPOS_VALORES V ON V.FATOR = S.FATOR AND V.COD_COMBINACAO = S.COD_COMBINACAO "
+        "AND V.DATA = :DATA GROUP BY S.FATOR, S.COD_COMBINACAO, F.DESCRICAO, V.VALOR "
+        "ORDER BY S.FATOR, S.COD_COMBINACAO",
+        {{"DATA", TValue(DataSql(*data))}});
 }
 
 std::vector<TLinha> TParametrosImovelIPTUPresenter::FatoresLocalizacao() const {
     const auto data = DataExercicio();
     if (!data || !FCarregado)
         return {};
-    return Linhas(*ConexaoPrincipal(),
-                  "SELECT F.ID_FATOR_LOCALIZACAO, F.DESCRICAO, V.VALOR_FATOR AS VALOR FROM TB_FATOR_LOCALIZACAO F "
-                  "LEFT JOIN TB_FATOR_LOCALIZACAO_VALORES V ON V.ID_FATOR_LOCALIZACAO = F.ID_FATOR_LOCALIZACAO "
-                  "AND V.DATA = :DATA ORDER BY F.ID_FATOR_LOCALIZACAO",
-                  {{"DATA", TValue(DataSql(*data))}});
+    return Linhas(
+        *ConexaoPrincipal(),
+        "SELECT F.ID_FATOR_LOCALIZACAO, F.DESCRICAO, V.VALOR_FATOR AS VALOR FROM TB_FATOR_LOCALIZACAO F "
+        "LEFT JOIN TB_FATOR_LOCALIZACAO_VALORES V ON V.ID_FATOR_LOCALIZACAO = F.ID_FATOR_LOCALIZACAO "
+        "AND V.DATA = :DATA ORDER BY F.ID_FATOR_LOCALIZACAO",
+        {{"DATA", TValue(DataSql(*data))}});
 }
 
 // ---- rule tables ----
@@ -586,7 +614,8 @@ int TParametrosImovelIPTUPresenter::NovaFaixa(TTipoFaixa ATipo) {
         params.emplace_back("ITEM", TValue(ItemFaixas()));
     }
     auto tr = db->BeginTransaction();
-    Sql::Executar(*db, std::string("INSERT INTO ") + t.Tabela + " (" + colunas + ") VALUES (" + valores + ")", params);
+    Sql::Executar(*db, std::string("INSERT INTO ") + t.Tabela + " (" + colunas + ") VALUES (" + valores + ")",
+                  params);
     tr->Commit();
     if (ATipo == TTipoFaixa::Parcela)
         CarregarDatasParcelas();
@@ -618,8 +647,10 @@ int TParametrosImovelIPTUPresenter::EditarFaixa(TTipoFaixa ATipo, int AId) {
         Avisar(t.ConflitoEdicao);
         return 0;
     }
-    TParametrosSql params{{"ID", TValue(AId)}, {"MINIMO", TValue(faixa->Minimo)}, {"MAXIMO", TValue(faixa->Maximo)}};
-    std::string sql = std::string("UPDATE ") + t.Tabela + " SET " + t.Minimo + " = :MINIMO, " + t.Maximo + " = :MAXIMO";
+    TParametrosSql params{
+        {"ID", TValue(AId)}, {"MINIMO", TValue(faixa->Minimo)}, {"MAXIMO", TValue(faixa->Maximo)}};
+    std::string sql =
+        std::string("UPDATE ") + t.Tabela + " SET " + t.Minimo + " = :MINIMO, " + t.Maximo + " = :MAXIMO";
     if (t.Terceiro) {
         sql += std::string(", ") + t.Terceiro + " = :TERCEIRO";
         params.emplace_back("TERCEIRO", TerceiroValor(ATipo, faixa->Terceiro));
@@ -666,8 +697,9 @@ std::string TParametrosImovelIPTUPresenter::Dica(const std::string& AControle) {
     return it == dicas.end() ? std::string() : it->second;
 }
 
-std::optional<TDateTime> TParametrosImovelIPTUPresenter::IniciarAlteracaoValor(const std::string& ATexto,
-                                                                               std::optional<TDecimal>& AValor) {
+std::optional<TDateTime>
+TParametrosImovelIPTUPresenter::IniciarAlteracaoValor(const std::string& ATexto,
+                                                      std::optional<TDecimal>& AValor) {
     const auto data = DataExercicio();
     if (!data) {
         Informar("Escolha um exercício!");
@@ -681,17 +713,19 @@ std::optional<TDateTime> TParametrosImovelIPTUPresenter::IniciarAlteracaoValor(c
 }
 
 void TParametrosImovelIPTUPresenter::SalvarSubtipo(const std::string& AFator, int ACodCombinacao,
-                                                    const std::string& AValor) {
+                                                   const std::string& AValor) {
     std::optional<TDecimal> valor;
     const auto data = IniciarAlteracaoValor(AValor, valor);
     if (!data)
         return;
     GravarValorDoExercicio(
         {"DELETE FROM TB_SUBTIPOS_VALORES WHERE DATA = :DATA AND FATOR = :FATOR AND COD_COMBINACAO = :COD",
-         "UPDATE TB_SUBTIPOS_VALORES SET VALOR = :VALOR WHERE DATA = :DATA AND FATOR = :FATOR AND COD_COMBINACAO = :COD",
+         "UPDATE TB_SUBTIPOS_VALORES SET VALOR = :VALOR WHERE DATA = :DATA AND FATOR = :FATOR AND "
+         "COD_COMBINACAO = :COD",
          "INSERT INTO TB_SUBTIPOS_VALORES (ID, DATA, FATOR, COD_COMBINACAO, VALOR) VALUES "
          "(GEN_ID(TB_SUBTIPOS_VALORES_PK, 1), :DATA, :FATOR, :COD, :VALOR)"},
-        {{"DATA", TValue(DataSql(*data))}, {"FATOR", TValue(AFator)}, {"COD", TValue(ACodCombinacao)}}, valor);
+        {{"DATA", TValue(DataSql(*data))}, {"FATOR", TValue(AFator)}, {"COD", TValue(ACodCombinacao)}},
+        valor);
 }
 
 bool TParametrosImovelIPTUPresenter::ExcluirSubtipo(const std::string& AFator, int ACodCombinacao) {
@@ -711,7 +745,8 @@ void TParametrosImovelIPTUPresenter::SalvarFatorLocalizacao(int AIdFator, const 
         return;
     GravarValorDoExercicio(
         {"DELETE FROM TB_FATOR_LOCALIZACAO_VALORES WHERE DATA = :DATA AND ID_FATOR_LOCALIZACAO = :FATOR",
-         "UPDATE TB_FATOR_LOCALIZACAO_VALORES SET VALOR_FATOR = :VALOR WHERE DATA = :DATA AND ID_FATOR_LOCALIZACAO = :FATOR",
+         "UPDATE TB_FATOR_LOCALIZACAO_VALORES SET VALOR_FATOR = :VALOR WHERE DATA = :DATA AND "
+         "ID_FATOR_LOCALIZACAO = :FATOR",
          "INSERT INTO TB_FATOR_LOCALIZACAO_VALORES (ID, DATA, ID_FATOR_LOCALIZACAO, VALOR_FATOR) "
          "VALUES (GEN_ID(TB_FATOR_LOCALIZACAO_VALORES_PK, 1), :DATA, :FATOR, :VALOR)"},
         {{"DATA", TValue(DataSql(*data))}, {"FATOR", TValue(AIdFator)}}, valor);
@@ -745,10 +780,11 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
     }
     const auto cota = LerData(Campos["ed_vencimento_cota_unica"]);
     if (!cota)
-        return Falha("Informe a data de vencimento da COTA ÚNICA!", "Informações Gerais", "ed_vencimento_cota_unica");
-    if (*cota <= *data)
-        return Falha("A data de vencimento da COTA ÚNICA deve ser maior que a DATA EXERCÍCIO!", "Informações Gerais",
+        return Falha("Informe a data de vencimento da COTA ÚNICA!", "Informações Gerais",
                      "ed_vencimento_cota_unica");
+    if (*cota <= *data)
+        return Falha("A data de vencimento da COTA ÚNICA deve ser maior que a DATA EXERCÍCIO!",
+                     "Informações Gerais", "ed_vencimento_cota_unica");
     std::optional<TDateTime> parcelas[3];
     const char* ordinal[] = {"1a", "2a", "3a"};
     for (int k = 0; k < 3; ++k) {
@@ -757,11 +793,12 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
             continue;
         parcelas[k] = LerData(Campos[nome]);
         if (!parcelas[k])
-            return Falha(std::string("Informe a data de vencimento da ") + ordinal[k] + " parcela!", "Parcelamento", nome);
+            return Falha(std::string("Informe a data de vencimento da ") + ordinal[k] + " parcela!",
+                         "Parcelamento", nome);
     }
     if (parcelas[0] && *parcelas[0] < *cota)
-        return Falha("A data de vencimento da 1a parcela deve ser maior ou igual que o da COTA ÚNICA!", "Parcelamento",
-                     CamposDatas[1]);
+        return Falha("A data de vencimento da 1a parcela deve ser maior ou igual que o da COTA ÚNICA!",
+                     "Parcelamento", CamposDatas[1]);
     if (parcelas[1] && parcelas[0] && !(*parcelas[1] > *parcelas[0]))
         return Falha("A data de vencimento da 2a parcela deve ser maior que o da 1a parcela!", "Parcelamento",
                      CamposDatas[2]);
@@ -773,7 +810,8 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
                      "cb_fator_aliquota");
     std::string encerrado = Platform::Rtl::AsciiUpperCase(Aparar(Campos["ed_exercicio_encerrado"]));
     if (encerrado != "S" && encerrado != "N")
-        return Falha("Informe se o exercício está encerrado (S ou N)!", "Informações Gerais", "ed_exercicio_encerrado");
+        return Falha("Informe se o exercício está encerrado (S ou N)!", "Informações Gerais",
+                     "ed_exercicio_encerrado");
     // Every number editor must hold a number or nothing before anything is written.
     std::map<std::string, std::optional<TDecimal>> numeros;
     std::vector<std::pair<std::string, std::string>> editores{
@@ -798,11 +836,15 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
         const bool porFator = FTipoAliquota == "F";
         Sql::Executar(
             *db,
-            "UPDATE TB_PARAMETROS_IMOVEL_IPTU SET DATA_VENCIMENTO_COTA_UNICA = :COTA, DATA_VENCIMENTO_1A_PARCELA = :P1, "
-            "DATA_VENCIMENTO_2A_PARCELA = :P2, DATA_VENCIMENTO_3A_PARCELA = :P3, EXERCICIO_ENCERRADO = :ENCERRADO, "
-            "DESCONTO_COTA_UNICA = :DESCONTO, VALOR_M2_TERRENO = :M2, VALOR_MINIMO_IPTU = :MINIMO, VALOR_TCC = :TCC, "
+            "UPDATE TB_PARAMETROS_IMOVEL_IPTU SET DATA_VENCIMENTO_COTA_UNICA = :COTA, "
+            "DATA_VENCIMENTO_1A_PARCELA = :P1, "
+            "DATA_VENCIMENTO_2A_PARCELA = :P2, DATA_VENCIMENTO_3A_PARCELA = :P3, EXERCICIO_ENCERRADO = "
+            ":ENCERRADO, "
+            "DESCONTO_COTA_UNICA = :DESCONTO, VALOR_M2_TERRENO = :M2, VALOR_MINIMO_IPTU = :MINIMO, VALOR_TCC "
+            "= :TCC, "
             "VALOR_TIP = :TIP, VALOR_TLP = :TLP, TIPO_ALIQUOTA_IPTU = :TIPO, FATOR_ALIQUOTA_IPTU = :FATOR, "
-            "FORMULA_VVT = :VVT, FORMULA_VVE = :VVE, FORMULA_VVI = :VVI, FORMULA_IPTU = :IPTU, FORMULA_TCL = :TCL, "
+            "FORMULA_VVT = :VVT, FORMULA_VVE = :VVE, FORMULA_VVI = :VVI, FORMULA_IPTU = :IPTU, FORMULA_TCL = "
+            ":TCL, "
             "FORMULA_TCC = :FTCC, FORMULA_TIP = :FTIP, FORMULA_TLP = :FTLP WHERE DATA_EXERCICIO = :DATA",
             {{"COTA", TValue(DataSql(*cota))},
              {"P1", Valor(parcelas[0])},
@@ -827,14 +869,16 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
              {"FTLP", TValue(FFormulas["TLP"])},
              {"DATA", TValue(DataSql(*data))}});
         if (FTipoAliquota == "U") {
-            Sql::Executar(*db, "DELETE FROM TB_IPTU_REGRA_ALIQUOTA WHERE DATA = :DATA", {{"DATA", TValue(DataSql(*data))}});
-            Sql::Executar(*db,
-                          "INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, "
-                          "VALOR_VENAL_MAXIMO, DATA) VALUES (GEN_ID(TB_IPTU_REGRA_ALIQUOTA_PK, 1), -1, :ALIQUOTA, 0, "
-                          ":MAXIMO, :DATA)",
-                          {{"ALIQUOTA", TValue(numeros["ed_aliquota_unica"].value_or(TDecimal()))},
-                           {"MAXIMO", TValue(TDecimal::Parse(SFaixaUnicaMaxima))},
-                           {"DATA", TValue(DataSql(*data))}});
+            Sql::Executar(*db, "DELETE FROM TB_IPTU_REGRA_ALIQUOTA WHERE DATA = :DATA",
+                          {{"DATA", TValue(DataSql(*data))}});
+            Sql::Executar(
+                *db,
+                "INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, "
+                "VALOR_VENAL_MAXIMO, DATA) VALUES (GEN_ID(TB_IPTU_REGRA_ALIQUOTA_PK, 1), -1, :ALIQUOTA, 0, "
+                ":MAXIMO, :DATA)",
+                {{"ALIQUOTA", TValue(numeros["ed_aliquota_unica"].value_or(TDecimal()))},
+                 {"MAXIMO", TValue(TDecimal::Parse(SFaixaUnicaMaxima))},
+                 {"DATA", TValue(DataSql(*data))}});
         }
         for (const auto& [fator, quantidade] : ListaFatoresParametros()) {
             const RPainelFator* painel = nullptr;
@@ -844,8 +888,9 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
             for (int n = 1; n <= quantidade; ++n) {
                 const int item = ItemId(fator, n);
                 TParametrosSql chave{{"ITEM", TValue(item)}, {"DATA", TValue(DataSql(*data))}};
-                if (Sql::Inteiro(*db, "SELECT COUNT(*) FROM TB_FATOR_VALORES WHERE ID_ITEM = :ITEM AND DATA = :DATA",
-                                 chave) == 0)
+                if (Sql::Inteiro(
+                        *db, "SELECT COUNT(*) FROM TB_FATOR_VALORES WHERE ID_ITEM = :ITEM AND DATA = :DATA",
+                        chave) == 0)
                     Sql::Executar(*db,
                                   "INSERT INTO TB_FATOR_VALORES (ID, ID_ITEM, DATA) VALUES "
                                   "(GEN_ID(TB_FATOR_VALORES_PK, 1), :ITEM, :DATA)",
@@ -854,14 +899,16 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
                     auto params = chave;
                     params.emplace_back("VALOR", Valor(numeros[NomeEditorFator(fator, n)]));
                     Sql::Executar(*db,
-                                  "UPDATE TB_FATOR_VALORES SET VALOR_FATOR = :VALOR WHERE ID_ITEM = :ITEM AND DATA = :DATA",
+                                  "UPDATE TB_FATOR_VALORES SET VALOR_FATOR = :VALOR WHERE ID_ITEM = :ITEM "
+                                  "AND DATA = :DATA",
                                   params);
                 }
             }
         }
         tr->Commit();
     } catch (const std::exception& e) {
-        TDialogUtils::ShowMessage(std::string("Erro ao salvar as configurações: ") + e.what(), TMsgDlgType::mtError);
+        TDialogUtils::ShowMessage(std::string("Erro ao salvar as configurações: ") + e.what(),
+                                  TMsgDlgType::mtError);
         throw;
     }
     Informar("Configurações salvas!");
@@ -881,7 +928,8 @@ void TParametrosImovelIPTUPresenter::ExcluirExercicio() {
     }
     auto servico = Servico<Zuv::Model::IParametroIptuService>();
     if (!servico->PodeExcluirExercicio(*data)) {
-        Informar("O exercício " + FSelecionado + " não pode ser excluído, pois existem lotes de IPTU gerados!");
+        Informar("O exercício " + FSelecionado +
+                 " não pode ser excluído, pois existem lotes de IPTU gerados!");
         return;
     }
     Zuv::Iptu::TIptuShell::VerificarPermissao("PAR_IPTU_DEL");
@@ -910,7 +958,8 @@ void TParametrosImovelIPTUPresenter::NovoExercicio() {
         return;
     auto servico = Servico<Zuv::Model::IParametroIptuService>();
     TAbrirNovoExercicioPresenter dialogo;
-    dialogo.Mostrar(servico->ExisteExercicio(), ExercicioSelecionado() ? FExercicios : std::vector<std::string>{},
+    dialogo.Mostrar(servico->ExisteExercicio(),
+                    ExercicioSelecionado() ? FExercicios : std::vector<std::string>{},
                     Sql::DataServidor(ConexaoPrincipal()));
     const auto escolha = DialogoNovoExercicio(dialogo);
     if (!escolha)
@@ -925,7 +974,8 @@ void TParametrosImovelIPTUPresenter::NovoExercicio() {
 bool TParametrosImovelIPTUPresenter::PodeFechar() {
     if (FSalvou || FSelecionado == SNenhumRegistro || FSelecionado.empty())
         return true;
-    if (!TDialogUtils::Confirmation("Confirmação", "Cancelar a edição de dados do exercício " + FSelecionado + "?",
+    if (!TDialogUtils::Confirmation("Confirmação",
+                                    "Cancelar a edição de dados do exercício " + FSelecionado + "?",
                                     Vantrel::Core::TDialogButton::bNo))
         return false;
     FParametro.reset();
@@ -936,10 +986,10 @@ bool TParametrosImovelIPTUPresenter::PodeFechar() {
 
 const std::vector<std::string>& TParametrosImovelIPTUPresenter::ListaFormulas() {
     static const std::vector<std::string> lista{
-        "IPTU - Valor do IPTU do Imóvel",         "VVI - Valor Venal do Imóvel",
-        "VVT - Valor Venal do Terreno",           "VVE - Valor Venal da Edificação",
-        "TCL - Taxa de Coleta de Lixo",           "TCC - Taxa de Conservação de Calçamento",
-        "TIP - Taxa de Iluminação Pública",       "TLP - Taxa de Limpeza Pública"};
+        "IPTU - Valor do IPTU do Imóvel",   "VVI - Valor Venal do Imóvel",
+        "VVT - Valor Venal do Terreno",     "VVE - Valor Venal da Edificação",
+        "TCL - Taxa de Coleta de Lixo",     "TCC - Taxa de Conservação de Calçamento",
+        "TIP - Taxa de Iluminação Pública", "TLP - Taxa de Limpeza Pública"};
     return lista;
 }
 
@@ -954,7 +1004,8 @@ void TParametrosImovelIPTUPresenter::SelecionarFormula(int AIndice) {
     FTextoFormula.clear();
     FVariaveis.clear();
     FEspecificacoes.clear();
-    if (!ExercicioSelecionado() || !FCarregado || AIndice < 0 || AIndice >= static_cast<int>(ListaFormulas().size())) {
+    if (!ExercicioSelecionado() || !FCarregado || AIndice < 0 ||
+        AIndice >= static_cast<int>(ListaFormulas().size())) {
         FFormulaIndice = -1;
         return;
     }
@@ -1009,9 +1060,9 @@ void TParametrosImovelIPTUPresenter::ValidarFormula() {
         Avisar("Erro ao validar a fórmula de " + variavel + "\r\nErro: " + formula->ErrorMsg());
         return;
     }
-    if (!TDialogUtils::Confirmation("Confirmação",
-                                    "Fórmula de " + variavel + " válida!\r\nDeseja testá-la com algum imóvel?",
-                                    Vantrel::Core::TDialogButton::bNo))
+    if (!TDialogUtils::Confirmation(
+            "Confirmação", "Fórmula de " + variavel + " válida!\r\nDeseja testá-la com algum imóvel?",
+            Vantrel::Core::TDialogButton::bNo))
         return;
     if (!EscolherImovel)
         return;
@@ -1022,4 +1073,4 @@ void TParametrosImovelIPTUPresenter::ValidarFormula() {
     Informar(formula->VariaveisEValores());
 }
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -1,7 +1,7 @@
-// The rules of the IPTU parameters window, free of widgets: the exercise selector, load and clear, the general
-// values and due dates, the factor item values, subtypes and location factors, the rate choice and the four rule
-// tables, the formulas tab's working copy, the save chain, the deletion of an exercise and the new-exercise
-// action. The window shows what the presenter holds and forwards every event to it.
+// The rules of the IPTU parameters window, free of widgets: the exercise selector, load and clear, the
+// general values and due dates, the factor item values, subtypes and location factors, the rate choice and
+// the four rule tables, the formulas tab's working copy, the save chain, the deletion of an exercise and the
+// new-exercise action. The window shows what the presenter holds and forwards every event to it.
 #pragma once
 #include <functional>
 #include <map>
@@ -19,9 +19,11 @@ namespace Zuv::Ui::Iptu {
 
 // The tabs in their order; the first seven but "Fator Gleba" follow the selected exercise.
 inline const std::vector<std::string>& AbasParametros() {
-    static const std::vector<std::string> abas{"Informações Gerais", "Informações Sobre a Edificação", "Subtipos",
-                                               "Fator de Localização", "Fator Gleba", "Alíquotas IPTU",
-                                               "Parcelamento", "Fórmulas", "Relatório Prévio"};
+    static const std::vector<std::string> abas{"Informações Gerais", "Informações Sobre a Edificação",
+                                               "Subtipos",           "Fator de Localização",
+                                               "Fator Gleba",        "Alíquotas IPTU",
+                                               "Parcelamento",       "Fórmulas",
+                                               "Relatório Prévio"};
     return abas;
 }
 
@@ -37,20 +39,20 @@ std::string NomeEditorFator(const std::string& AFator, int AItem);
 // The four rule tables edited through band dialogs.
 enum class TTipoFaixa { Aliquota, Parcela, Previo, Gleba };
 
-// The values of a band dialog: minimum, maximum and the third value (rate, installment count, land factor; none
-// for the preview band).
+// The values of a band dialog: minimum, maximum and the third value (rate, installment count, land factor;
+// none for the preview band).
 struct RFaixa {
     TDecimal Minimo, Maximo, Terceiro;
 };
 
-// The band dialogs' checks: the first failing one's warning and the index of its editor (0 minimum, 1 maximum,
-// 2 third); nothing when every check passes.
+// The band dialogs' checks: the first failing one's warning and the index of its editor (0 minimum, 1
+// maximum, 2 third); nothing when every check passes.
 struct RFalhaFaixa {
     std::string Mensagem;
     int Editor = 0;
 };
-std::optional<RFalhaFaixa> ValidarFaixa(TTipoFaixa ATipo, const std::string& AMinimo, const std::string& AMaximo,
-                                        const std::string& ATerceiro);
+std::optional<RFalhaFaixa> ValidarFaixa(TTipoFaixa ATipo, const std::string& AMinimo,
+                                        const std::string& AMaximo, const std::string& ATerceiro);
 // The dialogs' captions and labels, in editor order.
 std::string TituloFaixa(TTipoFaixa ATipo);
 std::vector<std::string> RotulosFaixa(TTipoFaixa ATipo);
@@ -60,22 +62,23 @@ class TAbrirNovoExercicioPresenter {
 public:
     // The exercises of the window's list ("dd.mm.yyyy", newest first), whether any exercise exists and today.
     void Mostrar(bool AExisteExercicio, const std::vector<std::string>& AExercicios, TDateTime AHoje);
-    std::string Exercicio, Referencia;      // the two date editors
+    std::string Exercicio, Referencia; // the two date editors
     bool OpcoesVisiveis = false;
     int Altura = 270;
     bool copiar = false;
-    int Escolhido = 0;                       // the list's entry picked
+    int Escolhido = 0; // the list's entry picked
     std::vector<std::string> Lista;
     void EscolherCopiarOutro(bool AOutro) { copiar = AOutro; }
     // The first failing check's message ("Informe a data de exercício!", ...) and the editor to focus (0, 1);
     // ExisteDataExercicio answers whether the date is taken.
-    std::optional<std::pair<std::string, int>> Validar(const std::function<bool(TDateTime)>& AExisteDataExercicio);
+    std::optional<std::pair<std::string, int>>
+    Validar(const std::function<bool(TDateTime)>& AExisteDataExercicio);
 };
 
 // What the new-exercise dialog gives on OK.
 struct RNovoExercicio {
     TDateTime Exercicio, Referencia;
-    std::optional<TDateTime> CopiarDe;   // set when copying from the exercise picked in the list
+    std::optional<TDateTime> CopiarDe; // set when copying from the exercise picked in the list
 };
 
 class TParametrosImovelIPTUPresenter {
@@ -135,8 +138,9 @@ public:
     std::vector<TLinha> Subtipos() const;
     std::vector<TLinha> FatoresLocalizacao() const;
 
-    // The rule tables: each change is stored at once, one transaction, after the permission and the closed-year
-    // checks and the overlap check; the id of the row to move to after the reload (0 when nothing was stored).
+    // The rule tables: each change is stored at once, one transaction, after the permission and the
+    // closed-year checks and the overlap check; the id of the row to move to after the reload (0 when nothing
+    // was stored).
     int NovaFaixa(TTipoFaixa ATipo);
     int EditarFaixa(TTipoFaixa ATipo, int AId);
     bool ExcluirFaixa(TTipoFaixa ATipo, int AId);
@@ -166,7 +170,7 @@ public:
     const std::vector<std::string>& Variaveis() const { return FVariaveis; }
     std::string Especificacao(const std::string& AVariavel) const;
     void EditarFormula(const std::string& ATexto);
-    std::string Formula(const std::string& AChave) const;   // the working copy
+    std::string Formula(const std::string& AChave) const; // the working copy
     void RestaurarPadrao();
     void ValidarFormula();
 
@@ -177,10 +181,11 @@ private:
     void CarregarDatasParcelas();
     void MostrarTipoAliquota();
     void VerificarEdicaoRegras();
-    // The start of a change of a subtype's or a location factor's value: the exercise's date, none (after "Escolha
-    // um exercício!") without one; the number typed in AValor (none for a blank text, EBusinessException for text
-    // that is no number); then the edit checks.
-    std::optional<TDateTime> IniciarAlteracaoValor(const std::string& ATexto, std::optional<TDecimal>& AValor);
+    // The start of a change of a subtype's or a location factor's value: the exercise's date, none (after
+    // "Escolha um exercício!") without one; the number typed in AValor (none for a blank text,
+    // EBusinessException for text that is no number); then the edit checks.
+    std::optional<TDateTime> IniciarAlteracaoValor(const std::string& ATexto,
+                                                   std::optional<TDecimal>& AValor);
     bool Falha(const std::string& AMensagem, const std::string& AAba, const std::string& AControle);
     int ItemId(const std::string& AFator, int AItem) const;
 
@@ -202,4 +207,4 @@ private:
     std::map<std::string, std::string> FEspecificacoes;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

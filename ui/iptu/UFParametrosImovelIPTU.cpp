@@ -66,7 +66,9 @@ void TPascalHighlighter::highlightBlock(const QString& AText) {
     const int n = static_cast<int>(AText.size());
     auto letra = [&](int i) { return i < n && (AText[i].isLetter() || AText[i] == u'_'); };
     auto digito = [&](int i) { return i < n && AText[i].isDigit(); };
-    auto hexa = [&](int i) { return i < n && (AText[i].isDigit() || QStringLiteral("abcdefABCDEF").contains(AText[i])); };
+    auto hexa = [&](int i) {
+        return i < n && (AText[i].isDigit() || QStringLiteral("abcdefABCDEF").contains(AText[i]));
+    };
     // A comment from AInicio whose end mark is AFim: coloured to that mark, or to the end of the line and on.
     auto comentario = [&](int AInicio, int ADesde, const QString& AFim, int AEstado) {
         const int fim = static_cast<int>(AText.indexOf(AFim, ADesde));
@@ -173,10 +175,14 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* gerais = new QGroupBox(QStringLiteral("GERAIS:"), pagina);
         auto* form = new QFormLayout(gerais);
         const std::pair<const char*, const char*> campos[] = {
-            {"ed_exercicio_encerrado", "Exercício Encerrado.....:"}, {"ed_desconto_cota_unica", "Desconto na Cota Única..:"},
-            {"ed_valor_m2_terreno", "Valor do M² do Terreno..:"},    {"ed_valor_minimo_iptu", "Valor Mínimo do IPTU....:"},
-            {"ed_vencimento_cota_unica", "Vencimento da Cota Única:"}, {"ed_aliquota_tcc", "Alíquota TCC...........:"},
-            {"ed_aliquota_tip", "Alíquota TIP...........:"},        {"ed_aliquota_tlp", "Alíquota TLP...........:"}};
+            {"ed_exercicio_encerrado", "Exercício Encerrado.....:"},
+            {"ed_desconto_cota_unica", "Desconto na Cota Única..:"},
+            {"ed_valor_m2_terreno", "Valor do M² do Terreno..:"},
+            {"ed_valor_minimo_iptu", "Valor Mínimo do IPTU....:"},
+            {"ed_vencimento_cota_unica", "Vencimento da Cota Única:"},
+            {"ed_aliquota_tcc", "Alíquota TCC...........:"},
+            {"ed_aliquota_tip", "Alíquota TIP...........:"},
+            {"ed_aliquota_tlp", "Alíquota TLP...........:"}};
         for (const auto& [nome, rotulo] : campos)
             form->addRow(QString::fromUtf8(rotulo), editor(nome, gerais));
         grade->addWidget(gerais, 0, 0, 2, 1);
@@ -195,21 +201,27 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* grupo = new QGroupBox(Q(painel.Titulo), pagina);
         auto* form = new QFormLayout(grupo);
         for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n)
-            form->addRow(Q(painel.Itens[static_cast<std::size_t>(n - 1)]), editor(NomeEditorFator(painel.Fator, n), grupo));
+            form->addRow(Q(painel.Itens[static_cast<std::size_t>(n - 1)]),
+                         editor(NomeEditorFator(painel.Fator, n), grupo));
         layout->addWidget(grupo, k / colunas, k % colunas + (gerais ? 1 : 0));
     }
     // Lists.
     FSubtipos = NovaTabela(paginas["Subtipos"], "gridSubtipos");
     FValSubtipos.Grade = FSubtipos;
     FValSubtipos.Ler = [this] { return FPresenter.Subtipos(); };
-    FValSubtipos.Chave = [](const TLinha& ALinha) { return ALinha.Texto("FATOR") + ";" + ALinha.Texto("COD_COMBINACAO"); };
+    FValSubtipos.Chave = [](const TLinha& ALinha) {
+        return ALinha.Texto("FATOR") + ";" + ALinha.Texto("COD_COMBINACAO");
+    };
     FValSubtipos.Gravar = [this](const TLinha& ALinha, const std::string& AValor) {
         FPresenter.SalvarSubtipo(ALinha.Texto("FATOR"), ALinha.Inteiro("COD_COMBINACAO"), AValor);
     };
     FValSubtipos.Apagar = [this](const TLinha& ALinha) {
         return FPresenter.ExcluirSubtipo(ALinha.Texto("FATOR"), ALinha.Inteiro("COD_COMBINACAO"));
     };
-    FValSubtipos.Colunas = {{"SUBTIPO", "SUBTIPO"}, {"COD_COMBINACAO", "COD. ITEM"}, {"COMBINACAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}};
+    FValSubtipos.Colunas = {{"SUBTIPO", "SUBTIPO"},
+                            {"COD_COMBINACAO", "COD. ITEM"},
+                            {"COMBINACAO", "DESCRIÇÃO"},
+                            {"VALOR", "VALOR"}};
     CriarValores(FValSubtipos, paginas["Subtipos"], "Subtipos", "ed_valor_subtipo");
     FLocalizacao = NovaTabela(paginas["Fator de Localização"], "gridFatorLocalizacao");
     FValLocalizacao.Grade = FLocalizacao;
@@ -221,25 +233,29 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FValLocalizacao.Apagar = [this](const TLinha& ALinha) {
         return FPresenter.ExcluirFatorLocalizacao(ALinha.Inteiro("ID_FATOR_LOCALIZACAO"));
     };
-    FValLocalizacao.Colunas = {{"ID_FATOR_LOCALIZACAO", "CÓDIGO"}, {"DESCRICAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}};
+    FValLocalizacao.Colunas = {
+        {"ID_FATOR_LOCALIZACAO", "CÓDIGO"}, {"DESCRICAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}};
     FValLocalizacao.EscVoltaGrade = true;
     CriarValores(FValLocalizacao, paginas["Fator de Localização"], "Valores", "ed_valor_fator_localizacao");
     FGlebas = NovaTabela(paginas["Fator Gleba"], "gridFatorGleba");
     (new QVBoxLayout(paginas["Fator Gleba"]))
-        ->addWidget(GrupoFaixas(paginas["Fator Gleba"], "Fator de gleba por faixas de área do terreno", FGlebas,
-                                TTipoFaixa::Gleba, "Novo Fator"));
+        ->addWidget(GrupoFaixas(paginas["Fator Gleba"], "Fator de gleba por faixas de área do terreno",
+                                FGlebas, TTipoFaixa::Gleba, "Novo Fator"));
     FPrevio = NovaTabela(paginas["Relatório Prévio"], "gridPrevio");
     (new QVBoxLayout(paginas["Relatório Prévio"]))
         ->addWidget(GrupoFaixas(paginas["Relatório Prévio"],
-                                "Regra de faixas de IPTU para exibição no relatório prévio do exercício", FPrevio,
-                                TTipoFaixa::Previo, "Nova Regra"));
+                                "Regra de faixas de IPTU para exibição no relatório prévio do exercício",
+                                FPrevio, TTipoFaixa::Previo, "Nova Regra"));
     {
         auto* pagina = paginas["Parcelamento"];
         auto* layout = new QVBoxLayout(pagina);
         auto* datas = new QFormLayout;
-        datas->addRow(QStringLiteral("Vencimento da 1a Parcela:"), editor("ed_vencimento_1a_parcela", pagina));
-        datas->addRow(QStringLiteral("Vencimento da 2a Parcela:"), editor("ed_vencimento_2a_parcela", pagina));
-        datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"), editor("ed_vencimento_3a_parcela", pagina));
+        datas->addRow(QStringLiteral("Vencimento da 1a Parcela:"),
+                      editor("ed_vencimento_1a_parcela", pagina));
+        datas->addRow(QStringLiteral("Vencimento da 2a Parcela:"),
+                      editor("ed_vencimento_2a_parcela", pagina));
+        datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"),
+                      editor("ed_vencimento_3a_parcela", pagina));
         layout->addLayout(datas);
         FParcelas = NovaTabela(pagina, "gridParcelas");
         layout->addWidget(GrupoFaixas(pagina, "Regras para Parcelamento do Valor do IPTU", FParcelas,
@@ -262,7 +278,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         u->setObjectName(QStringLiteral("U"));
         auto* unica = new QGroupBox(QStringLiteral("Alíquota única"), u);
         unica->setObjectName(QStringLiteral("gbAliquotaUnica"));
-        (new QFormLayout(unica))->addRow(QStringLiteral("Valor da Alíquota do IPTU:"), editor("ed_aliquota_unica", unica));
+        (new QFormLayout(unica))
+            ->addRow(QStringLiteral("Valor da Alíquota do IPTU:"), editor("ed_aliquota_unica", unica));
         auto* ul = new QVBoxLayout(u);
         ul->addWidget(unica);
         ul->addStretch();
@@ -270,7 +287,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         v->setObjectName(QStringLiteral("V"));
         FFaixasV = NovaTabela(v, "gridAliquotasVVI");
         (new QVBoxLayout(v))
-            ->addWidget(GrupoFaixas(v, "Alíquota por faixas de VVI", FFaixasV, TTipoFaixa::Aliquota, "Nova Alíquota"));
+            ->addWidget(GrupoFaixas(v, "Alíquota por faixas de VVI", FFaixasV, TTipoFaixa::Aliquota,
+                                    "Nova Alíquota"));
         // Page "F": the bands of the item chosen in the land factor's list.
         auto* f = new QWidget(FPaginasAliquota);
         f->setObjectName(QStringLiteral("F"));
@@ -324,7 +342,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         FEspecificacao->setReadOnly(true);
         direita->addWidget(FEspecificacao);
         layout->addLayout(direita, 1);
-        connect(validar, &QPushButton::clicked, this, [this] { RunGuarded([this] { FPresenter.ValidarFormula(); }); });
+        connect(validar, &QPushButton::clicked, this,
+                [this] { RunGuarded([this] { FPresenter.ValidarFormula(); }); });
         connect(restaurar, &QPushButton::clicked, this, [this] {
             RunGuarded([this] {
                 FPresenter.RestaurarPadrao();
@@ -383,9 +402,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     });
     for (auto& [nome, edit] : FEditores) {
         const std::string campo = nome;
-        connect(edit, &QLineEdit::textEdited, this, [this, campo](const QString& ATexto) {
-            FPresenter.Campos[campo] = ATexto.toStdString();
-        });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, campo](const QString& ATexto) { FPresenter.Campos[campo] = ATexto.toStdString(); });
         if (campo.rfind("ed_vencimento", 0) == 0)
             connect(edit, &QLineEdit::editingFinished, this, [this, campo] { FPresenter.SairDaData(campo); });
     }
@@ -443,7 +461,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
             FPresenter.Salvar();
         });
     });
-    connect(btImprimir, &QPushButton::clicked, this, [this] { RunGuarded([this] { FPresenter.Imprimir(); }); });
+    connect(btImprimir, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { FPresenter.Imprimir(); }); });
     connect(btNovoExercicio, &QPushButton::clicked, this, [this] {
         RunGuarded([this] {
             FPresenter.NovoExercicio();
@@ -460,10 +479,13 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
 }
 
 // The fields report the end of editing when the window closes, after this form's members are gone.
-TFParametrosImovelIPTU::~TFParametrosImovelIPTU() { Zuv::Ui::DisconnectFormHandlers(this); }
+TFParametrosImovelIPTU::~TFParametrosImovelIPTU() {
+    Zuv::Ui::DisconnectFormHandlers(this);
+}
 
-// A rule table in its group with "Nova", "Editar" and "Excluir" above it ("Novo Fator", "Excluir", "Editar" for
-// the land-area bands); each stores at once, shows the lists again and, after a store, moves to the stored row.
+// A rule table in its group with "Nova", "Editar" and "Excluir" above it ("Novo Fator", "Excluir", "Editar"
+// for the land-area bands); each stores at once, shows the lists again and, after a store, moves to the
+// stored row.
 QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATitulo, QTableWidget* ATabela,
                                                TTipoFaixa ATipo, const char* ANovo) {
     auto* grupo = new QGroupBox(QString::fromUtf8(ATitulo), APagina);
@@ -530,7 +552,6 @@ QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATi
     return grupo;
 }
 
-
 QLineEdit* TFParametrosImovelIPTU::Editor(const std::string& ANome) const {
     auto it = FEditores.find(ANome);
     if (it != FEditores.end())
@@ -553,8 +574,8 @@ void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, 
     AValores.Editor = new QLineEdit(grupo);
     AValores.Editor->setObjectName(QString::fromLatin1(AEditor));
     // ",0.0000": a signed number with up to four decimals, comma or point.
-    AValores.Editor->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9.]{0,15}([,][0-9]{0,4})?")), AValores.Editor));
+    AValores.Editor->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9.]{0,15}([,][0-9]{0,4})?")), AValores.Editor));
     linha->addWidget(AValores.Editor);
     AValores.Salvar = new QPushButton(QStringLiteral("Salvar [ENTER]"), grupo);
     AValores.Excluir = new QPushButton(QStringLiteral("Excluir [DEL]"), grupo);
@@ -566,7 +587,8 @@ void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, 
     dentro->addLayout(linha);
     layout->addWidget(grupo);
     RValores* v = &AValores;
-    connect(AValores.Grade, &QTableWidget::currentCellChanged, this, [this, v](int, int, int, int) { LinhaValores(*v); });
+    connect(AValores.Grade, &QTableWidget::currentCellChanged, this,
+            [this, v](int, int, int, int) { LinhaValores(*v); });
     connect(AValores.Grade, &QTableWidget::cellDoubleClicked, this, [v](int, int) {
         if (!v->Linhas.empty())
             v->Editor->setFocus();
@@ -696,8 +718,8 @@ void TFParametrosImovelIPTU::MostrarLista(QTableWidget* ATabela, const std::vect
             const auto& v = ALinhas[static_cast<std::size_t>(r)][AColunas[static_cast<std::size_t>(c)].first];
             const bool numero = !v.IsNull() && (v.Type() == Platform::Rtl::TVarType::Decimal);
             auto* celula = new QTableWidgetItem(v.IsNull() ? QString()
-                                                : numero ? Q(TextoNumero(v.AsDecimal()))
-                                                         : Q(v.AsString()));
+                                                : numero   ? Q(TextoNumero(v.AsDecimal()))
+                                                           : Q(v.AsString()));
             if (c == 0)
                 celula->setData(Qt::UserRole, ALinhas[static_cast<std::size_t>(r)].Inteiro("ID"));
             ATabela->setItem(r, c, celula);
@@ -745,10 +767,14 @@ void TFParametrosImovelIPTU::Mostrar() {
     }
     MostrarFaixasAliquota();
     MostrarLista(FParcelas, FPresenter.Faixas(TTipoFaixa::Parcela),
-                 {{"VALOR_IPTU_MINIMO", "IPTU MÍNIMO"}, {"VALOR_IPTU_MAXIMO", "IPTU MÁXIMO"}, {"QTD_PARCELAS", "QTD. PARCELAS"}});
-    MostrarLista(FPrevio, FPresenter.Faixas(TTipoFaixa::Previo), {{"VALOR_IPTU1", "IPTU MÍNIMO"}, {"VALOR_IPTU2", "IPTU MÁXIMO"}});
+                 {{"VALOR_IPTU_MINIMO", "IPTU MÍNIMO"},
+                  {"VALOR_IPTU_MAXIMO", "IPTU MÁXIMO"},
+                  {"QTD_PARCELAS", "QTD. PARCELAS"}});
+    MostrarLista(FPrevio, FPresenter.Faixas(TTipoFaixa::Previo),
+                 {{"VALOR_IPTU1", "IPTU MÍNIMO"}, {"VALOR_IPTU2", "IPTU MÁXIMO"}});
     MostrarLista(FGlebas, FPresenter.Faixas(TTipoFaixa::Gleba),
-                 {{"AREA_TERRENO_MINIMO", "ÁREA MÍNIMA TERRENO"}, {"AREA_TERRENO_MAXIMO", "ÁREA MÁXIMA TERRENO"},
+                 {{"AREA_TERRENO_MINIMO", "ÁREA MÍNIMA TERRENO"},
+                  {"AREA_TERRENO_MAXIMO", "ÁREA MÁXIMA TERRENO"},
                   {"VALOR_FATOR", "VALOR"}});
     for (RValores* v : {&FValSubtipos, &FValLocalizacao}) {
         const int linha = v->Grade->currentRow();
@@ -769,8 +795,8 @@ void TFParametrosImovelIPTU::Mostrar() {
 void TFParametrosImovelIPTU::MostrarFaixasAliquota() {
     const std::vector<std::pair<std::string, std::string>> colunasVvi{
         {"VALOR_VENAL_MINIMO", "VVI MÍNIMO"}, {"VALOR_VENAL_MAXIMO", "VVI MÁXIMO"}, {"ALIQUOTA", "ALÍQUOTA"}};
-    MostrarLista(FPresenter.TipoAliquota() == "F" ? FFaixasF : FFaixasV, FPresenter.Faixas(TTipoFaixa::Aliquota),
-                 colunasVvi);
+    MostrarLista(FPresenter.TipoAliquota() == "F" ? FFaixasF : FFaixasV,
+                 FPresenter.Faixas(TTipoFaixa::Aliquota), colunasVvi);
 }
 
 void TFParametrosImovelIPTU::showEvent(QShowEvent* AEvent) {
@@ -814,6 +840,6 @@ void TFParametrosImovelIPTU::keyPressEvent(QKeyEvent* AEvent) {
     QWidget::keyPressEvent(AEvent);
 }
 
-}
+} // namespace Zuv::Ui::Iptu
 
 #include "moc_UFParametrosImovelIPTU.cpp"

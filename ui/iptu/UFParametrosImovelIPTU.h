@@ -1,6 +1,6 @@
 // The IPTU parameters window ("Parâmetros do Imóvel / IPTU"): the exercise selector, nine tabs and the save,
-// print, new-exercise and delete buttons. Its rules are TParametrosImovelIPTUPresenter's; the window shows what
-// the presenter holds and forwards every event.
+// print, new-exercise and delete buttons. Its rules are TParametrosImovelIPTUPresenter's; the window shows
+// what the presenter holds and forwards every event.
 #pragma once
 #include <functional>
 #include <map>
@@ -57,8 +57,8 @@ protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
-    // A value list with its editor and its two buttons (subtypes, location factors): the rows shown, the key of
-    // a row (to find it again after the reload), its value column and the presenter's save and delete.
+    // A value list with its editor and its two buttons (subtypes, location factors): the rows shown, the key
+    // of a row (to find it again after the reload), its value column and the presenter's save and delete.
     struct RValores {
         QTableWidget* Grade = nullptr;
         QLineEdit* Editor = nullptr;
@@ -93,7 +93,8 @@ private:
     QRadioButton *rbUnica, *rbFaixas, *rbFator;
     QStackedWidget* FPaginasAliquota;
     QComboBox* cb_fator_aliquota;
-    QTableWidget *FFaixasV, *FFaixasF, *FItensFator, *FParcelas, *FPrevio, *FGlebas, *FSubtipos, *FLocalizacao;
+    QTableWidget *FFaixasV, *FFaixasF, *FItensFator, *FParcelas, *FPrevio, *FGlebas, *FSubtipos,
+        *FLocalizacao;
     // "Editar" of each rule table, for Enter on its list.
     std::map<QObject*, std::function<void()>> FEditarFaixa;
     QComboBox* cb_formula;
@@ -105,4 +106,4 @@ private:
     QStatusBar* FStatus;
 };
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -115,8 +115,8 @@ std::optional<TDecimal> LerNumero(const std::string& ATexto) {
 std::string TextoNumero(const std::optional<TDecimal>& AValor, int ACasas) {
     if (!AValor)
         return {};
-    return Platform::Rtl::FormatFloat(ACasas <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(ACasas), '0'),
-                                      *AValor);
+    return Platform::Rtl::FormatFloat(
+        ACasas <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(ACasas), '0'), *AValor);
 }
 std::string TextoNumeroInteiro(const std::optional<TDecimal>& AValor, int ACasas) {
     if (!AValor)
@@ -143,28 +143,29 @@ std::string Contador(long long AValor) {
 }
 
 std::string DescricaoStatusLancamento(const std::string& AStatus) {
-    static const std::map<std::string, std::string> nomes{{"N", "NOVO"},   {"C", "CANCELADO"},     {"P", "PROCESSADO"},
-                                                          {"Z", "ISENTO"}, {"I", "INCONSISTENTE"}, {"E", "EMITIDO"}};
+    static const std::map<std::string, std::string> nomes{{"N", "NOVO"},          {"C", "CANCELADO"},
+                                                          {"P", "PROCESSADO"},    {"Z", "ISENTO"},
+                                                          {"I", "INCONSISTENTE"}, {"E", "EMITIDO"}};
     auto it = nomes.find(AStatus);
     return it == nomes.end() ? std::string() : it->second;
 }
 std::string CaseStatusLancamento(const std::string& AColuna) {
     return "CASE " + AColuna +
-           " WHEN 'N' THEN 'NOVO' WHEN 'C' THEN 'CANCELADO' WHEN 'P' THEN 'PROCESSADO' WHEN 'Z' THEN 'ISENTO' "
+           " WHEN 'N' THEN 'NOVO' WHEN 'C' THEN 'CANCELADO' WHEN 'P' THEN 'PROCESSADO' WHEN 'Z' THEN "
+           "'ISENTO' "
            "WHEN 'I' THEN 'INCONSISTENTE' WHEN 'E' THEN 'EMITIDO' END";
 }
 
 bool ExercicioAbertoOuAvisar(TDateTime AExercicio) {
     if (!Zuv::Iptu::TFuncoesCalculoIPTU::ExercicioEncerrado(AExercicio))
         return true;
-    Vantrel::Core::TDialogUtils::ShowMessage("O exercício " + Platform::Rtl::FormatDateTime("dd/mm/yyyy", AExercicio) +
-                                                 " já está encerrado!",
-                                             Vantrel::Core::TMsgDlgType::mtWarning);
+    Vantrel::Core::TDialogUtils::ShowMessage(
+        "O exercício " + Platform::Rtl::FormatDateTime("dd/mm/yyyy", AExercicio) + " já está encerrado!",
+        Vantrel::Core::TMsgDlgType::mtWarning);
     return false;
 }
 
-template <class I>
-std::shared_ptr<I> Servico() {
+template <class I> std::shared_ptr<I> Servico() {
     return Platform::Di::GlobalContainer().Resolve<I>();
 }
 template std::shared_ptr<Zuv::Model::IParametroIptuService> Servico();
@@ -174,4 +175,4 @@ template std::shared_ptr<Zuv::Model::IIptuLancamentoService> Servico();
 template std::shared_ptr<Zuv::Model::IDamService> Servico();
 template std::shared_ptr<Zuv::Model::IContribuinteService> Servico();
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -1,5 +1,5 @@
-// What the IPTU windows share: rows of a statement by column name, the texts of the editors (Brazilian numbers
-// and dates), the services from the container and the assessment and batch status names.
+// What the IPTU windows share: rows of a statement by column name, the texts of the editors (Brazilian
+// numbers and dates), the services from the container and the assessment and batch status names.
 #pragma once
 #include <map>
 #include <memory>
@@ -23,9 +23,9 @@ using TParametrosSql = Zuv::Iptu::Sql::TParametros;
 class TLinha {
 public:
     const TValue& operator[](const std::string& AColuna) const;
-    int Inteiro(const std::string& AColuna) const;   // 0 for null
+    int Inteiro(const std::string& AColuna) const; // 0 for null
     std::string Texto(const std::string& AColuna) const;
-    TDecimal Decimal(const std::string& AColuna) const;   // 0 for null
+    TDecimal Decimal(const std::string& AColuna) const; // 0 for null
     void Set(const std::string& AColuna, TValue AValor);
 
 private:
@@ -70,7 +70,6 @@ std::string CaseStatusLancamento(const std::string& AColuna);
 bool ExercicioAbertoOuAvisar(TDateTime AExercicio);
 
 // A service of the container, one new object per request.
-template <class I>
-std::shared_ptr<I> Servico();
+template <class I> std::shared_ptr<I> Servico();
 
-}
+} // namespace Zuv::Ui::Iptu

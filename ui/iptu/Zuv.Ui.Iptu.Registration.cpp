@@ -17,19 +17,29 @@ namespace Zuv::Ui::Iptu {
 
 TModo ModoPorNomes(const std::vector<std::string>& ANomes) {
     using E = TStateOfVisualComponents;
-    static const std::map<std::string, E> membros{
-        {"modoCadastro", E::modoCadastro},         {"modoBusca", E::modoBusca},
-        {"modoSomenteBusca", E::modoSomenteBusca}, {"modoPopup", E::modoPopup},
-        {"modoInsercao", E::modoInsercao},         {"modoEdicao", E::modoEdicao},
-        {"modoVisualizacao", E::modoVisualizacao}, {"pnlGrid", E::pnlGrid},
-        {"pnlBotoes", E::pnlBotoes},               {"pnlCadastro", E::pnlCadastro},
-        {"pnlPopup", E::pnlPopup},                 {"btnNovoVisible", E::btnNovoVisible},
-        {"btnNovoEnabled", E::btnNovoEnabled},     {"btnEditarVisible", E::btnEditarVisible},
-        {"btnEditarEnabled", E::btnEditarEnabled}, {"btnCancelarVisible", E::btnCancelarVisible},
-        {"btnCancelarEnabled", E::btnCancelarEnabled}, {"btnDeletarVisible", E::btnDeletarVisible},
-        {"btnDeletarEnabled", E::btnDeletarEnabled},   {"btnSalvarVisible", E::btnSalvarVisible},
-        {"btnSalvarEnabled", E::btnSalvarEnabled},     {"btnImprimirVisible", E::btnImprimirVisible},
-        {"btnImprimirEnabled", E::btnImprimirEnabled}};
+    static const std::map<std::string, E> membros{{"modoCadastro", E::modoCadastro},
+                                                  {"modoBusca", E::modoBusca},
+                                                  {"modoSomenteBusca", E::modoSomenteBusca},
+                                                  {"modoPopup", E::modoPopup},
+                                                  {"modoInsercao", E::modoInsercao},
+                                                  {"modoEdicao", E::modoEdicao},
+                                                  {"modoVisualizacao", E::modoVisualizacao},
+                                                  {"pnlGrid", E::pnlGrid},
+                                                  {"pnlBotoes", E::pnlBotoes},
+                                                  {"pnlCadastro", E::pnlCadastro},
+                                                  {"pnlPopup", E::pnlPopup},
+                                                  {"btnNovoVisible", E::btnNovoVisible},
+                                                  {"btnNovoEnabled", E::btnNovoEnabled},
+                                                  {"btnEditarVisible", E::btnEditarVisible},
+                                                  {"btnEditarEnabled", E::btnEditarEnabled},
+                                                  {"btnCancelarVisible", E::btnCancelarVisible},
+                                                  {"btnCancelarEnabled", E::btnCancelarEnabled},
+                                                  {"btnDeletarVisible", E::btnDeletarVisible},
+                                                  {"btnDeletarEnabled", E::btnDeletarEnabled},
+                                                  {"btnSalvarVisible", E::btnSalvarVisible},
+                                                  {"btnSalvarEnabled", E::btnSalvarEnabled},
+                                                  {"btnImprimirVisible", E::btnImprimirVisible},
+                                                  {"btnImprimirEnabled", E::btnImprimirEnabled}};
     TModo modo;
     for (const auto& nome : ANomes) {
         const auto it = membros.find(nome);
@@ -68,7 +78,8 @@ void AbrirCadImovel(const Zuv::Iptu::RFormCadastroPedido& APedido) {
     entrada.AfterCloseProc = [aoFechar](const TAfterCloseArgs&) { aoFechar(); };
     if (APedido.Modal) {
         try {
-            FormManager().ShowModal<Zuv::Model::TImovel, TFCadImovel>([&entrada](TFormCadastroEntry& AEntry) { AEntry = entrada; });
+            FormManager().ShowModal<Zuv::Model::TImovel, TFCadImovel>(
+                [&entrada](TFormCadastroEntry& AEntry) { AEntry = entrada; });
         } catch (...) {
             aoFechar();
             throw;
@@ -86,12 +97,14 @@ void RegisterIptuUiClasses() {
         auto& manager = Zuv::Ui::FormManager();
         Zuv::Iptu::TIptuShell::RegistrarFormCadastro(Zuv::Iptu::SFormCadastroImovel, &AbrirCadImovel);
         // The property list's "Novo Imóvel" opens the register window by its class name, on a new property.
-        manager.RegistrarTela("TFCadImovel", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TImovel, TFCadImovel>(AEntry);
-        });
-        manager.RegistrarTela("TFParametrosImovelIPTU", [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
-            return AManager.ShowMDIChild<TFParametrosImovelIPTU>();
-        });
+        manager.RegistrarTela("TFCadImovel",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  return AManager.ShowMDIChild<Zuv::Model::TImovel, TFCadImovel>(AEntry);
+                              });
+        manager.RegistrarTela("TFParametrosImovelIPTU",
+                              [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
+                                  return AManager.ShowMDIChild<TFParametrosImovelIPTU>();
+                              });
         manager.RegistrarTela("TFIPTUs", [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
             auto* form = AManager.ShowMDIChild<TFIPTUs>();
             return form;
@@ -103,4 +116,4 @@ void RegisterIptuUiClasses() {
     });
 }
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -21,4 +21,4 @@ Zuv::Ui::TModo ModoPorNomes(const std::vector<std::string>& ANomes);
 // request's after-close procedure runs once when it has closed.
 void AbrirCadImovel(const Zuv::Iptu::RFormCadastroPedido& APedido);
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -46,9 +46,10 @@ void ImprimirRelatorioIPTU(const std::string& AItem, int AId, Platform::Rtl::TDa
             lancar(AId);
         return;
     }
-    const std::function<void(Platform::Rtl::TDateTime)>* porData = AItem == "Tabela de Parâmetros" ? &l.Parametros
-                                                                  : AItem == "Relatório Prévio"      ? &l.Previo
-                                                                                                     : nullptr;
+    const std::function<void(Platform::Rtl::TDateTime)>* porData = AItem == "Tabela de Parâmetros"
+                                                                       ? &l.Parametros
+                                                                   : AItem == "Relatório Prévio" ? &l.Previo
+                                                                                                 : nullptr;
     if (porData) {
         if (*porData)
             (*porData)(AData);
@@ -63,4 +64,4 @@ void ImprimirRelatorioIPTU(const std::string& AItem, int AId, Platform::Rtl::TDa
         (*lista)();
 }
 
-}
+} // namespace Zuv::Ui::Iptu

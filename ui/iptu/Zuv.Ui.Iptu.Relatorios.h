@@ -1,6 +1,6 @@
-// The printouts that the IPTU windows launch: each entry is one of the report module's launchers (the IPTU and
-// property listings of TFuncoesImovel, the street and district lists of TFuncoesRelatorios). The windows call
-// them through this table, so that a test may put recorders in place of the reports.
+// The printouts that the IPTU windows launch: each entry is one of the report module's launchers (the IPTU
+// and property listings of TFuncoesImovel, the street and district lists of TFuncoesRelatorios). The windows
+// call them through this table, so that a test may put recorders in place of the reports.
 #pragma once
 #include <functional>
 #include <string>
@@ -9,7 +9,8 @@
 namespace Zuv::Ui::Iptu {
 
 struct RLancadoresIPTU {
-    std::function<void(int AIdLote)> CadastroImobiliario, ImoveisIsentos, Proprietario, ProtocoloEntrega, Baixas;
+    std::function<void(int AIdLote)> CadastroImobiliario, ImoveisIsentos, Proprietario, ProtocoloEntrega,
+        Baixas;
     std::function<void(int AIdLancamento)> MemoriaCalculo;
     std::function<void(int AIdImovel)> BCI;
     std::function<void(Platform::Rtl::TDateTime AExercicio)> Parametros, Previo;
@@ -25,4 +26,4 @@ RLancadoresIPTU LancadoresPadraoIPTU();
 // exercise date the window chose for it. EArgumentException for a caption that names no printout.
 void ImprimirRelatorioIPTU(const std::string& AItem, int AId, Platform::Rtl::TDateTime AData);
 
-}
+} // namespace Zuv::Ui::Iptu

@@ -61,21 +61,27 @@ std::string CortarTexto(const std::string& ATexto, std::size_t ACaracteres) {
     return ATexto;
 }
 
-std::string TextoValor(const TDecimal& AValor) { return Platform::Rtl::FormatFloat("#,0.00", AValor); }
-
+std::string TextoValor(const TDecimal& AValor) {
+    return Platform::Rtl::FormatFloat("#,0.00", AValor);
 }
 
+} // namespace
+
 bool ItemDeObra(const std::string& ACodigoLcp116) {
-    static const char* const codigos[] = {"07.02", "07.04", "07.05", "07.06", "07.07", "07.08", "07.17", "07.19"};
-    return std::any_of(std::begin(codigos), std::end(codigos), [&](const char* c) { return ACodigoLcp116 == c; });
+    static const char* const codigos[] = {"07.02", "07.04", "07.05", "07.06",
+                                          "07.07", "07.08", "07.17", "07.19"};
+    return std::any_of(std::begin(codigos), std::end(codigos),
+                       [&](const char* c) { return ACodigoLcp116 == c; });
 }
 
 TCadNotaFiscalPresenter::TCadNotaFiscalPresenter(TModoCadastroNota AModo, int AIdNota, int AIdParaDuplicar)
     : FModo(AModo), FIdParaDuplicar(AIdParaDuplicar) {
     auto& container = Platform::Di::GlobalContainer();
-    FServico = std::dynamic_pointer_cast<Zuv::Nfse::TNotaFiscalService>(container.Resolve<INotaFiscalService>());
+    FServico =
+        std::dynamic_pointer_cast<Zuv::Nfse::TNotaFiscalService>(container.Resolve<INotaFiscalService>());
     if (!FServico)
-        throw Platform::Rtl::EInvalidOperation("The invoice service of the container is not the invoice service");
+        throw Platform::Rtl::EInvalidOperation(
+            "The invoice service of the container is not the invoice service");
     // The parameters' service lives with the window: the row's references are read through its manager.
     FServicoParametros = container.Resolve<IParametroService>();
     FParametros = FServicoParametros->getParametroFromDB();
@@ -87,7 +93,8 @@ TCadNotaFiscalPresenter::TCadNotaFiscalPresenter(TModoCadastroNota AModo, int AI
     } else {
         FNota = FServico->Find(typeid(TNotaFiscal), TValue(AIdNota)).As<TNotaFiscal>();
         if (!FNota)
-            throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNota) + " não encontrada.");
+            throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNota) +
+                                                    " não encontrada.");
         FEdicao = FGravacao->PreencherCampos(*FNota, *FCalculo);
     }
     MostrarNota();
@@ -117,7 +124,8 @@ void TCadNotaFiscalPresenter::MostrarNota() {
         AtualizarAbaObra();
         if (FEdicao.AbaObraVisivel) {
             FEdicao.ObraTipo = tipo;
-            FEdicao.ObraCnoCei = obra.ObraCnoCei, FEdicao.ObraCib = obra.ObraCib, FEdicao.ObraCep = obra.ObraCep;
+            FEdicao.ObraCnoCei = obra.ObraCnoCei, FEdicao.ObraCib = obra.ObraCib,
+            FEdicao.ObraCep = obra.ObraCep;
             FEdicao.ObraLogradouro = obra.ObraLogradouro, FEdicao.ObraNumero = obra.ObraNumero;
             FEdicao.ObraBairro = obra.ObraBairro;
         }
@@ -127,16 +135,20 @@ void TCadNotaFiscalPresenter::MostrarNota() {
     HistoricoAFrente = true;
 }
 
-bool TCadNotaFiscalPresenter::Visualizando() const { return FModo == TModoCadastroNota::Visualizacao; }
+bool TCadNotaFiscalPresenter::Visualizando() const {
+    return FModo == TModoCadastroNota::Visualizacao;
+}
 
 std::string TCadNotaFiscalPresenter::TextoCodigo() const {
     return FEdicao.Codigo ? std::to_string(*FEdicao.Codigo) : std::string();
 }
 std::string TCadNotaFiscalPresenter::TextoDataEmissao() const {
-    return FEdicao.DataEmissao ? Platform::Rtl::FormatDateTime("dd/mm/yyyy", *FEdicao.DataEmissao) : std::string();
+    return FEdicao.DataEmissao ? Platform::Rtl::FormatDateTime("dd/mm/yyyy", *FEdicao.DataEmissao)
+                               : std::string();
 }
 std::string TCadNotaFiscalPresenter::TextoDataVencimento() const {
-    return FEdicao.DataVencimento ? Platform::Rtl::FormatDateTime("dd/mm/yyyy", *FEdicao.DataVencimento) : std::string();
+    return FEdicao.DataVencimento ? Platform::Rtl::FormatDateTime("dd/mm/yyyy", *FEdicao.DataVencimento)
+                                  : std::string();
 }
 std::string TCadNotaFiscalPresenter::TotalServicos() const {
     return Zuv::Nfse::TCalculoImpostosNota::TextoTotal(FCalculo->TotalServicos());
@@ -145,21 +157,25 @@ std::string TCadNotaFiscalPresenter::TotalImpostos() const {
     return Zuv::Nfse::TCalculoImpostosNota::TextoTotal(FCalculo->TotalImpostos());
 }
 std::string TCadNotaFiscalPresenter::TotalNota() const {
-    // The invoice's value is its services' total (the printed invoice's "VALOR TOTAL DA NOTA"); the charges are
-    // shown beside it, not taken from it.
+    // The invoice's value is its services' total (the printed invoice's "VALOR TOTAL DA NOTA"); the charges
+    // are shown beside it, not taken from it.
     return Zuv::Nfse::TCalculoImpostosNota::TextoTotal(FCalculo->TotalServicos());
 }
 std::string TCadNotaFiscalPresenter::Detalhamento(const std::string& AChave) const {
     return FCalculo->MontarDetalhamento(AChave);
 }
 
-int TCadNotaFiscalPresenter::IdSalva() const { return FNota ? FNota->IdNotaFiscal() : 0; }
+int TCadNotaFiscalPresenter::IdSalva() const {
+    return FNota ? FNota->IdNotaFiscal() : 0;
+}
 
 void TCadNotaFiscalPresenter::CalcularImpostos() {
     FCalculo->CalcularImpostos(Zuv::Nfse::TGravacaoNotaFiscal::CalculoDe(FEdicao, !Visualizando()));
 }
 
-void TCadNotaFiscalPresenter::LimparImpostos() { FCalculo->LimparImpostos(!Visualizando()); }
+void TCadNotaFiscalPresenter::LimparImpostos() {
+    FCalculo->LimparImpostos(!Visualizando());
+}
 
 // ---- lookups ----
 
@@ -185,8 +201,8 @@ bool TCadNotaFiscalPresenter::InformarPrestador(const std::string& ACodigo, bool
 }
 
 bool TCadNotaFiscalPresenter::InformarServico(const std::string& ACodigo, bool AAvisar) {
-    return InformarCadastro<TServico>(ACodigo, &TCadNotaFiscalPresenter::ServicoAlterado, "Serviço não encontrado!",
-                                      AAvisar);
+    return InformarCadastro<TServico>(ACodigo, &TCadNotaFiscalPresenter::ServicoAlterado,
+                                      "Serviço não encontrado!", AAvisar);
 }
 
 bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo, bool AAvisar) {
@@ -194,7 +210,8 @@ bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo, bool AA
     std::shared_ptr<TLcp116> item;
     // "99.99": two digits, a dot, two digits.
     if (codigo.size() == 5 && codigo[2] == '.' && std::isdigit(static_cast<unsigned char>(codigo[0])) &&
-        std::isdigit(static_cast<unsigned char>(codigo[1])) && std::isdigit(static_cast<unsigned char>(codigo[3])) &&
+        std::isdigit(static_cast<unsigned char>(codigo[1])) &&
+        std::isdigit(static_cast<unsigned char>(codigo[3])) &&
         std::isdigit(static_cast<unsigned char>(codigo[4])))
         item = FServico->Find(typeid(TLcp116), TValue(codigo)).As<TLcp116>();
     if (!item) {
@@ -209,8 +226,8 @@ bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo, bool AA
 }
 
 bool TCadNotaFiscalPresenter::InformarTomador(const std::string& ACodigo, bool AAvisar) {
-    return InformarCadastro<TTomador>(ACodigo, &TCadNotaFiscalPresenter::TomadorAlterado, "Tomador não encontrado!",
-                                      AAvisar);
+    return InformarCadastro<TTomador>(ACodigo, &TCadNotaFiscalPresenter::TomadorAlterado,
+                                      "Tomador não encontrado!", AAvisar);
 }
 
 void TCadNotaFiscalPresenter::PrestadorAlterado(std::shared_ptr<TContribuinte> APrestador) {
@@ -291,7 +308,9 @@ void TCadNotaFiscalPresenter::TomadorAlterado(std::shared_ptr<TTomador> ATomador
     CalcularImpostos();
 }
 
-void TCadNotaFiscalPresenter::ExibirLcp116(bool AExibir) { Lcp116Visivel = AExibir; }
+void TCadNotaFiscalPresenter::ExibirLcp116(bool AExibir) {
+    Lcp116Visivel = AExibir;
+}
 
 void TCadNotaFiscalPresenter::AtualizarAbaObra() {
     bool visivel;
@@ -315,12 +334,15 @@ std::vector<TCampoCadastroNota> TCadNotaFiscalPresenter::ObraObrigatorios() cons
     if (!FEdicao.AbaObraVisivel)
         return {};
     switch (FEdicao.ObraTipo) {
-    case 1: return {TCampoCadastroNota::ObraTipo, TCampoCadastroNota::ObraCnoCei};
-    case 2: return {TCampoCadastroNota::ObraTipo, TCampoCadastroNota::ObraCib};
+    case 1:
+        return {TCampoCadastroNota::ObraTipo, TCampoCadastroNota::ObraCnoCei};
+    case 2:
+        return {TCampoCadastroNota::ObraTipo, TCampoCadastroNota::ObraCib};
     case 3:
         return {TCampoCadastroNota::ObraTipo, TCampoCadastroNota::ObraCep, TCampoCadastroNota::ObraLogradouro,
                 TCampoCadastroNota::ObraNumero, TCampoCadastroNota::ObraBairro};
-    default: return {TCampoCadastroNota::ObraTipo};
+    default:
+        return {TCampoCadastroNota::ObraTipo};
     }
 }
 
@@ -335,13 +357,26 @@ void TCadNotaFiscalPresenter::SetObraCampo(TCampoCadastroNota ACampo, const std:
     // Trimmed as the items are, so that a field of blanks counts as empty for the required check.
     const std::string t = Platform::Rtl::UpperCase(ApararCadastro(ATexto));
     switch (ACampo) {
-    case TCampoCadastroNota::ObraCnoCei: FEdicao.ObraCnoCei = CortarTexto(t, 30); break;
-    case TCampoCadastroNota::ObraCib: FEdicao.ObraCib = CortarTexto(t, 8); break;
-    case TCampoCadastroNota::ObraCep: FEdicao.ObraCep = ATexto; break;
-    case TCampoCadastroNota::ObraLogradouro: FEdicao.ObraLogradouro = t; break;
-    case TCampoCadastroNota::ObraNumero: FEdicao.ObraNumero = t; break;
-    case TCampoCadastroNota::ObraBairro: FEdicao.ObraBairro = t; break;
-    default: break;
+    case TCampoCadastroNota::ObraCnoCei:
+        FEdicao.ObraCnoCei = CortarTexto(t, 30);
+        break;
+    case TCampoCadastroNota::ObraCib:
+        FEdicao.ObraCib = CortarTexto(t, 8);
+        break;
+    case TCampoCadastroNota::ObraCep:
+        FEdicao.ObraCep = ATexto;
+        break;
+    case TCampoCadastroNota::ObraLogradouro:
+        FEdicao.ObraLogradouro = t;
+        break;
+    case TCampoCadastroNota::ObraNumero:
+        FEdicao.ObraNumero = t;
+        break;
+    case TCampoCadastroNota::ObraBairro:
+        FEdicao.ObraBairro = t;
+        break;
+    default:
+        break;
     }
 }
 
@@ -358,14 +393,17 @@ void TCadNotaFiscalPresenter::SairPrestador(const std::string& ACodigo) {
 }
 
 void TCadNotaFiscalPresenter::ConsultarDebito(int AIdContribuinte) {
-    if (!Zuv::App::TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(AIdContribuinte, FServico->Connection()))
+    if (!Zuv::App::TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(AIdContribuinte,
+                                                                       FServico->Connection()))
         return;
-    if (!TDialogUtils::Confirmation("Atenção!", "Este Contribuinte possui débitos!\r\nDeseja visualizar débitos?",
+    if (!TDialogUtils::Confirmation("Atenção!",
+                                    "Este Contribuinte possui débitos!\r\nDeseja visualizar débitos?",
                                     Vantrel::Core::TDialogButton::bNo))
         return;
     if (AbrirDebitos)
-        AbrirDebitos(AIdContribuinte, Platform::Rtl::FormatDateTime(
-                                          "dd/mm/yyyy", Zuv::App::TFuncoes::getDataCliente(FServico->Connection())));
+        AbrirDebitos(AIdContribuinte,
+                     Platform::Rtl::FormatDateTime(
+                         "dd/mm/yyyy", Zuv::App::TFuncoes::getDataCliente(FServico->Connection())));
 }
 
 bool TCadNotaFiscalPresenter::SairCodigo(const std::string& ATexto) {
@@ -374,7 +412,8 @@ bool TCadNotaFiscalPresenter::SairCodigo(const std::string& ATexto) {
     const std::string t = ApararCadastro(ATexto);
     if (t.empty())
         FEdicao.Codigo.reset();
-    else if (t.size() > 10 || t.find_first_not_of("0123456789") != std::string::npos || std::stoll(t) > 2147483647LL)
+    else if (t.size() > 10 || t.find_first_not_of("0123456789") != std::string::npos ||
+             std::stoll(t) > 2147483647LL)
         return RecusarCadastro("O código da nota deve ser preenchido!", TCampoCadastroNota::Codigo, nullptr);
     else
         FEdicao.Codigo = std::stoi(t);
@@ -441,8 +480,8 @@ bool TCadNotaFiscalPresenter::AdicionarServico(TCampoCadastroNota* AFoco) {
     item.Unidade = CortarTexto(unidade, 5);
     item.Quantidade = *quantidade;
     item.ValorUnitario = *valor;
-    // In cents as the item's two-decimal column stores them (half away from zero): the invoice's total, its taxes
-    // and its slip start from this value.
+    // In cents as the item's two-decimal column stores them (half away from zero): the invoice's total, its
+    // taxes and its slip start from this value.
     item.ValorTotal = (*quantidade * *valor).Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero);
     // An edited row takes the next order number, so it moves to the end of the order.
     item.Ordem = static_cast<int>(FEdicao.Itens.size()) + 1;
@@ -501,15 +540,19 @@ bool TCadNotaFiscalPresenter::Salvar(TCampoCadastroNota* AFoco) {
         {TCampoCadastroNota::Tomador, !FEdicao.Tomador},
         {TCampoCadastroNota::TipoRecibo, TipoReciboObrigatorio && FEdicao.TipoRecibo.empty()},
         {TCampoCadastroNota::ObraTipo, FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 0},
-        {TCampoCadastroNota::ObraCnoCei, FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 1 && FEdicao.ObraCnoCei.empty()},
-        {TCampoCadastroNota::ObraCib, FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 2 && FEdicao.ObraCib.empty()},
+        {TCampoCadastroNota::ObraCnoCei,
+         FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 1 && FEdicao.ObraCnoCei.empty()},
+        {TCampoCadastroNota::ObraCib,
+         FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 2 && FEdicao.ObraCib.empty()},
         {TCampoCadastroNota::ObraCep,
          FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 3 &&
              Vantrel::Core::TStringUtils::getOnlyNumbers(FEdicao.ObraCep).size() != 8},
         {TCampoCadastroNota::ObraLogradouro,
          FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 3 && FEdicao.ObraLogradouro.empty()},
-        {TCampoCadastroNota::ObraNumero, FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 3 && FEdicao.ObraNumero.empty()},
-        {TCampoCadastroNota::ObraBairro, FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 3 && FEdicao.ObraBairro.empty()},
+        {TCampoCadastroNota::ObraNumero,
+         FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 3 && FEdicao.ObraNumero.empty()},
+        {TCampoCadastroNota::ObraBairro,
+         FEdicao.AbaObraVisivel && FEdicao.ObraTipo == 3 && FEdicao.ObraBairro.empty()},
     };
     for (const auto& [campo, falta] : obrigatorios)
         if (falta)

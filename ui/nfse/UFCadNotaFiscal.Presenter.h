@@ -1,8 +1,8 @@
 // The rules of the service invoice register window, free of widgets: the provider, service, LC 116 item and
-// taker with their change rules (labels, default service, receipt type, LC 116 lookup, construction-work tab),
-// the dates, the items editor ("+", edit, "Excluir Serviço"), the charges computed on every change, the view mode
-// of an issued or cancelled invoice, the debt question and the save. The window only shows what it holds and
-// forwards what the user does.
+// taker with their change rules (labels, default service, receipt type, LC 116 lookup, construction-work
+// tab), the dates, the items editor ("+", edit, "Excluir Serviço"), the charges computed on every change, the
+// view mode of an issued or cancelled invoice, the debt question and the save. The window only shows what it
+// holds and forwards what the user does.
 #pragma once
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@ namespace Zuv::Model {
 class IParametroService;
 class TLcp116;
 class TNotaFiscal;
-}
+} // namespace Zuv::Model
 
 namespace Zuv::Ui::Nfse {
 
@@ -24,9 +24,26 @@ enum class TModoCadastroNota;
 
 // The control a rule sends the focus to.
 enum class TCampoCadastroNota {
-    Nenhum, Codigo, DataEmissao, DataVencimento, Prestador, Servico, Lcp116, Tomador, TipoRecibo,
-    ItemDescricao, ItemUnidade, ItemQuantidade, ItemValor, ObraTipo, ObraCnoCei, ObraCib, ObraCep,
-    ObraLogradouro, ObraNumero, ObraBairro
+    Nenhum,
+    Codigo,
+    DataEmissao,
+    DataVencimento,
+    Prestador,
+    Servico,
+    Lcp116,
+    Tomador,
+    TipoRecibo,
+    ItemDescricao,
+    ItemUnidade,
+    ItemQuantidade,
+    ItemValor,
+    ObraTipo,
+    ObraCnoCei,
+    ObraCib,
+    ObraCep,
+    ObraLogradouro,
+    ObraNumero,
+    ObraBairro
 };
 
 // The construction-work item codes of LC 116/2003.
@@ -73,7 +90,8 @@ public:
 
     // ---- what the user does ----
     // Codes typed in the lookups (an empty text clears): the not-found message, the focus kept in the field.
-    // Without AAvisar the message is left to the caller (the lookup binder shows its own on leaving the field).
+    // Without AAvisar the message is left to the caller (the lookup binder shows its own on leaving the
+    // field).
     bool InformarPrestador(const std::string& ACodigo, bool AAvisar = true);
     bool InformarServico(const std::string& ACodigo, bool AAvisar = true);
     bool InformarLcp116(const std::string& ACodigo, bool AAvisar = true);
@@ -119,7 +137,8 @@ private:
     void MostrarPrestador();
     // A code typed in a lookup: the record by its id, or none with the not-found message.
     template <class T>
-    bool InformarCadastro(const std::string& ACodigo, void (TCadNotaFiscalPresenter::*AAlterado)(std::shared_ptr<T>),
+    bool InformarCadastro(const std::string& ACodigo,
+                          void (TCadNotaFiscalPresenter::*AAlterado)(std::shared_ptr<T>),
                           const char* ANaoEncontrado, bool AAvisar);
     std::shared_ptr<Zuv::Model::IParametroService> FServicoParametros;
     std::shared_ptr<Zuv::Model::TParametro> FParametros;

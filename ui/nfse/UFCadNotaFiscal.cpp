@@ -46,7 +46,8 @@ E* EditCadastro(QWidget* APai, const char* ANome, const char* AValidador, int AM
     auto* e = new E(APai);
     e->setObjectName(QString::fromLatin1(ANome));
     if (AValidador)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AValidador)), e));
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AValidador)), e));
     e->setMaxLength(AMax);
     return e;
 }
@@ -89,7 +90,8 @@ void AbrirDebitosPrestador(int AIdContribuinte, const std::string& AData) {
 // Every open register window has a name of its own, so the lookups of two windows never share a binding.
 QString NomeJanelaNota() {
     static int janelas = 0;
-    return ++janelas == 1 ? QStringLiteral("FCadNotaFiscal") : QStringLiteral("FCadNotaFiscal_%1").arg(janelas);
+    return ++janelas == 1 ? QStringLiteral("FCadNotaFiscal")
+                          : QStringLiteral("FCadNotaFiscal_%1").arg(janelas);
 }
 
 void Definir(QLineEdit* AEdit, const std::string& ATexto) {
@@ -99,7 +101,7 @@ void Definir(QLineEdit* AEdit, const std::string& ATexto) {
     AEdit->setText(QString::fromStdString(ATexto));
 }
 
-}
+} // namespace
 
 TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     setObjectName(NomeJanelaNota());
@@ -115,9 +117,11 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     ed_data_vencimento = new TMaskEdit(TMaskKind::mkData, gbDatas);
     ed_data_vencimento->setObjectName(QStringLiteral("ed_data_vencimento"));
     auto* datas = new QHBoxLayout(gbDatas);
-    for (auto [texto, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
-             {"Código:", ed_codigo}, {"Série:", lbNotaSerie}, {"Data Emissão:", ed_data_emissao},
-             {"Data Vencimento:", ed_data_vencimento}}) {
+    for (auto [texto, w] :
+         std::initializer_list<std::pair<const char*, QWidget*>>{{"Código:", ed_codigo},
+                                                                 {"Série:", lbNotaSerie},
+                                                                 {"Data Emissão:", ed_data_emissao},
+                                                                 {"Data Vencimento:", ed_data_vencimento}}) {
         datas->addWidget(new QLabel(QString::fromUtf8(texto), gbDatas));
         datas->addWidget(w);
     }
@@ -175,14 +179,16 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     gbServicos = new QGroupBox(QStringLiteral("Serviços"), this);
     ed_servico_descricao = EditCadastro(gbServicos, "ed_servico_descricao", nullptr, 100);
     ed_servico_unidade = EditCadastro(gbServicos, "ed_servico_unidade", nullptr, 5);
-    ed_servico_quantidade = EditCadastro(gbServicos, "ed_servico_quantidade", "[0-9.]{0,12}(,[0-9]{0,2})?", 16);
+    ed_servico_quantidade =
+        EditCadastro(gbServicos, "ed_servico_quantidade", "[0-9.]{0,12}(,[0-9]{0,2})?", 16);
     ed_servico_valor = EditCadastro(gbServicos, "ed_servico_valor", "[0-9.]{0,15}(,[0-9]{0,2})?", 19);
     bt_adicionar_servico = new QPushButton(QStringLiteral("+"), gbServicos);
     bt_adicionar_servico->setObjectName(QStringLiteral("bt_adicionar_servico"));
     gridServicos = new QTableWidget(0, 5, gbServicos);
     gridServicos->setObjectName(QStringLiteral("gridServicos"));
-    gridServicos->setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO"), QStringLiteral("UND"), QStringLiteral("QTDE"),
-                                             QStringLiteral("VALOR UN"), QStringLiteral("VALOR TOTAL")});
+    gridServicos->setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO"), QStringLiteral("UND"),
+                                             QStringLiteral("QTDE"), QStringLiteral("VALOR UN"),
+                                             QStringLiteral("VALOR TOTAL")});
     gridServicos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     Platform::Widgets::ManterLargurasMinimas(*gridServicos);
     gridServicos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -308,7 +314,8 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     auto* meio = new QHBoxLayout;
     meio->addLayout(esquerda, 3);
     meio->addLayout(direita, 2);
-    // The invoice's fields scroll on a screen lower than they need; "Salvar" and "Fechar" stay in sight below them.
+    // The invoice's fields scroll on a screen lower than they need; "Salvar" and "Fechar" stay in sight below
+    // them.
     auto* campos = new QWidget(this);
     campos->setObjectName(QStringLiteral("pnCampos"));
     auto* conteudo = new QVBoxLayout(campos);
@@ -320,9 +327,9 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     layout->addWidget(Zuv::Ui::AreaRolavel(campos, this), 1);
     layout->addLayout(botoes);
 
-    // What the user does goes to the presenter; the window then shows its state again. The lookups' codes come
-    // through the lookup binder (RegistrarButtonEdits); the provider's debts are asked about for the code typed
-    // when the field is left, before the binder's own check.
+    // What the user does goes to the presenter; the window then shows its state again. The lookups' codes
+    // come through the lookup binder (RegistrarButtonEdits); the provider's debts are asked about for the
+    // code typed when the field is left, before the binder's own check.
     ed_prestador->OnExit = [this] {
         if (FPresenter)
             Acao([this] { FPresenter->SairPrestador(ed_prestador->text().toStdString()); });
@@ -348,20 +355,26 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     });
     connect(ed_tipo_recibo, qOverload<int>(&QComboBox::activated), this, [this] {
         if (FPresenter)
-            Acao([this] { FPresenter->SetTipoRecibo(ed_tipo_recibo->currentData().toString().toStdString()); });
+            Acao([this] {
+                FPresenter->SetTipoRecibo(ed_tipo_recibo->currentData().toString().toStdString());
+            });
     });
     connect(ed_obra_tipo_identificacao, qOverload<int>(&QComboBox::activated), this, [this] {
         if (FPresenter)
-            Acao([this] { FPresenter->SetObraTipo(ed_obra_tipo_identificacao->currentText().toStdString()); });
+            Acao(
+                [this] { FPresenter->SetObraTipo(ed_obra_tipo_identificacao->currentText().toStdString()); });
     });
     connect(ed_historico, &QPlainTextEdit::textChanged, this, [this] {
         if (FPresenter)
             FPresenter->SetHistorico(ed_historico->toPlainText().toStdString());
     });
     for (auto [edit, campo] : std::initializer_list<std::pair<QLineEdit*, TCampoCadastroNota>>{
-             {ed_obra_cno_cei, TCampoCadastroNota::ObraCnoCei}, {ed_obra_cib, TCampoCadastroNota::ObraCib},
-             {ed_obra_cep, TCampoCadastroNota::ObraCep}, {ed_obra_logradouro, TCampoCadastroNota::ObraLogradouro},
-             {ed_obra_numero, TCampoCadastroNota::ObraNumero}, {ed_obra_bairro, TCampoCadastroNota::ObraBairro}}) {
+             {ed_obra_cno_cei, TCampoCadastroNota::ObraCnoCei},
+             {ed_obra_cib, TCampoCadastroNota::ObraCib},
+             {ed_obra_cep, TCampoCadastroNota::ObraCep},
+             {ed_obra_logradouro, TCampoCadastroNota::ObraLogradouro},
+             {ed_obra_numero, TCampoCadastroNota::ObraNumero},
+             {ed_obra_bairro, TCampoCadastroNota::ObraBairro}}) {
         QLineEdit* e = edit;
         const TCampoCadastroNota c = campo;
         connect(e, &QLineEdit::textEdited, this, [this, e, c] {
@@ -410,10 +423,11 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     });
     connect(btFechar, &QPushButton::clicked, this, &QWidget::close);
     btSalvar->setToolTip(QStringLiteral("[F4] Salvar"));
-    // F4 saves as on the other register windows, whichever field has the focus (a drop-down's own F4 included).
+    // F4 saves as on the other register windows, whichever field has the focus (a drop-down's own F4
+    // included).
     new Zuv::Ui::TKeyPreview(this, [this](QKeyEvent* AEvento) {
-        if (AEvento->key() != Qt::Key_F4 || AEvento->modifiers() != Qt::NoModifier || !btSalvar->isEnabled() ||
-            !btSalvar->isVisible())
+        if (AEvento->key() != Qt::Key_F4 || AEvento->modifiers() != Qt::NoModifier ||
+            !btSalvar->isEnabled() || !btSalvar->isVisible())
             return false;
         btSalvar->setFocus();
         btSalvar->click();
@@ -440,8 +454,8 @@ void TFCadNotaFiscal::RegistrarButtonEdits() {
     namespace R = Zuv::Ui::Registers;
     namespace M = Zuv::Model;
     using E = Zuv::Ui::TStateOfVisualComponents;
-    // The binder finds the record in the register's own list; the presenter then takes it by its code from the
-    // invoice's data-access object, whose save writes it.
+    // The binder finds the record in the register's own list; the presenter then takes it by its code from
+    // the invoice's data-access object, whose save writes it.
     const auto alterado = [this](Platform::Widgets::TButtonEdit* AEdit,
                                  bool (TCadNotaFiscalPresenter::*AInformar)(const std::string&, bool)) {
         return [this, AEdit, AInformar](const TObjectRef&, bool) {
@@ -452,15 +466,17 @@ void TFCadNotaFiscal::RegistrarButtonEdits() {
     auto& binder = ButtonEditManager();
     binder.RegistrarButtonEdit<M::TContribuinte, R::TFCadContribuintes>(
         ed_prestador, lb_prestador, "", "Nome", "Escolha o Prestador do Serviço", "Prestador não encontrado!",
-        Zuv::Ui::ModoPadraoLookup, true, "", alterado(ed_prestador, &TCadNotaFiscalPresenter::InformarPrestador));
+        Zuv::Ui::ModoPadraoLookup, true, "",
+        alterado(ed_prestador, &TCadNotaFiscalPresenter::InformarPrestador));
     binder.RegistrarButtonEdit<M::TServico, R::TFCadServicos>(
         ed_servico, lb_servico, "", "Descricao", "Escolha o Serviço do Prestador do Serviço",
         "Serviço não encontrado!", Zuv::Ui::ModoPadraoLookup, true, "",
         alterado(ed_servico, &TCadNotaFiscalPresenter::InformarServico));
     binder.RegistrarButtonEdit<M::TLcp116, R::TFCadTILCP116>(
         ed_lcp116, lb_lcp116, "", "Descricao", "Escolha o Serviço da Lei Complementar 116/2003",
-        "Serviço da Lei Complementar 116/2003 não encontrado!", Zuv::Ui::TModo{E::modoSomenteBusca, E::pnlGrid},
-        true, "", [this](const TObjectRef&, bool AEncontrou) {
+        "Serviço da Lei Complementar 116/2003 não encontrado!",
+        Zuv::Ui::TModo{E::modoSomenteBusca, E::pnlGrid}, true, "",
+        [this](const TObjectRef&, bool AEncontrou) {
             // A partly typed code clears the item's label; a whole one found becomes the service's item.
             if (FPresenter)
                 Acao([&] {
@@ -499,20 +515,26 @@ void TFCadNotaFiscal::keyPressEvent(QKeyEvent* AEvento) {
 bool TFCadNotaFiscal::eventFilter(QObject* AObjeto, QEvent* AEvento) {
     if (AObjeto == lbImpostosNaoAdicionados) {
         switch (AEvento->type()) {
-        case QEvent::Enter: RealcarLink(lbImpostosNaoAdicionados, true); break;
-        case QEvent::Leave: RealcarLink(lbImpostosNaoAdicionados, false); break;
+        case QEvent::Enter:
+            RealcarLink(lbImpostosNaoAdicionados, true);
+            break;
+        case QEvent::Leave:
+            RealcarLink(lbImpostosNaoAdicionados, false);
+            break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(AEvento)->button() == Qt::LeftButton && FPresenter) {
                 std::string texto;
                 for (const auto& linha : FPresenter->Calculo().ImpostosNaoAdicionados())
                     texto += linha + "\r\n";
                 RunGuarded([&] {
-                    Vantrel::Core::TDialogUtils::ShowMessage(texto, Vantrel::Core::TMsgDlgType::mtInformation);
+                    Vantrel::Core::TDialogUtils::ShowMessage(texto,
+                                                             Vantrel::Core::TMsgDlgType::mtInformation);
                 });
                 return true;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(AObjeto, AEvento);
@@ -522,7 +544,8 @@ void TFCadNotaFiscal::Iniciar(const RPedidoCadastroNota& APedido) {
     if (!APedido.Titulo.empty())
         setWindowTitle(QString::fromStdString(APedido.Titulo));
     RunGuarded([&] {
-        FPresenter = std::make_unique<TCadNotaFiscalPresenter>(APedido.Modo, APedido.IdNota, APedido.IdNotaParaDuplicar);
+        FPresenter = std::make_unique<TCadNotaFiscalPresenter>(APedido.Modo, APedido.IdNota,
+                                                               APedido.IdNotaParaDuplicar);
     });
     if (FPresenter)
         FPresenter->AbrirDebitos = &AbrirDebitosPrestador;
@@ -541,7 +564,9 @@ void TFCadNotaFiscal::Iniciar(const RPedidoCadastroNota& APedido) {
     Mostrar();
 }
 
-int TFCadNotaFiscal::IdSalva() const { return FPresenter ? FPresenter->IdSalva() : 0; }
+int TFCadNotaFiscal::IdSalva() const {
+    return FPresenter ? FPresenter->IdSalva() : 0;
+}
 
 void TFCadNotaFiscal::Acao(const std::function<void()>& AAcao) {
     RunGuarded(AAcao);
@@ -551,26 +576,65 @@ void TFCadNotaFiscal::Acao(const std::function<void()>& AAcao) {
 void TFCadNotaFiscal::Focar(int ACampo) {
     using C = TCampoCadastroNota;
     switch (static_cast<C>(ACampo)) {
-    case C::Codigo: ed_codigo->setFocus(); break;
-    case C::DataEmissao: ed_data_emissao->setFocus(); break;
-    case C::DataVencimento: ed_data_vencimento->setFocus(); break;
-    case C::Prestador: ed_prestador->setFocus(); break;
-    case C::Servico: ed_servico->setFocus(); break;
-    case C::Lcp116: ed_lcp116->setFocus(); break;
-    case C::Tomador: ed_tomador->setFocus(); break;
-    case C::TipoRecibo: ed_tipo_recibo->setFocus(); break;
-    case C::ItemDescricao: ed_servico_descricao->setFocus(); break;
-    case C::ItemUnidade: ed_servico_unidade->setFocus(); break;
-    case C::ItemQuantidade: ed_servico_quantidade->setFocus(); break;
-    case C::ItemValor: ed_servico_valor->setFocus(); break;
-    case C::ObraTipo: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_tipo_identificacao->setFocus(); break;
-    case C::ObraCnoCei: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cno_cei->setFocus(); break;
-    case C::ObraCib: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cib->setFocus(); break;
-    case C::ObraCep: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cep->setFocus(); break;
-    case C::ObraLogradouro: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_logradouro->setFocus(); break;
-    case C::ObraNumero: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_numero->setFocus(); break;
-    case C::ObraBairro: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_bairro->setFocus(); break;
-    default: break;
+    case C::Codigo:
+        ed_codigo->setFocus();
+        break;
+    case C::DataEmissao:
+        ed_data_emissao->setFocus();
+        break;
+    case C::DataVencimento:
+        ed_data_vencimento->setFocus();
+        break;
+    case C::Prestador:
+        ed_prestador->setFocus();
+        break;
+    case C::Servico:
+        ed_servico->setFocus();
+        break;
+    case C::Lcp116:
+        ed_lcp116->setFocus();
+        break;
+    case C::Tomador:
+        ed_tomador->setFocus();
+        break;
+    case C::TipoRecibo:
+        ed_tipo_recibo->setFocus();
+        break;
+    case C::ItemDescricao:
+        ed_servico_descricao->setFocus();
+        break;
+    case C::ItemUnidade:
+        ed_servico_unidade->setFocus();
+        break;
+    case C::ItemQuantidade:
+        ed_servico_quantidade->setFocus();
+        break;
+    case C::ItemValor:
+        ed_servico_valor->setFocus();
+        break;
+    case C::ObraTipo:
+        pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_tipo_identificacao->setFocus();
+        break;
+    case C::ObraCnoCei:
+        pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cno_cei->setFocus();
+        break;
+    case C::ObraCib:
+        pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cib->setFocus();
+        break;
+    case C::ObraCep:
+        pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cep->setFocus();
+        break;
+    case C::ObraLogradouro:
+        pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_logradouro->setFocus();
+        break;
+    case C::ObraNumero:
+        pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_numero->setFocus();
+        break;
+    case C::ObraBairro:
+        pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_bairro->setFocus();
+        break;
+    default:
+        break;
     }
 }
 
@@ -585,14 +649,20 @@ void TFCadNotaFiscal::Mostrar() {
     Definir(ed_data_emissao, p.TextoDataEmissao());
     Definir(ed_data_vencimento, p.TextoDataVencimento());
     // A lookup keeps a code that found nothing, so that the binder's message names it when the field is left.
-    for (auto [edit, codigo] : std::initializer_list<std::pair<QLineEdit*, const std::string*>>{
-             {ed_prestador, &p.CodigoPrestador}, {ed_servico, &p.CodigoServico}, {ed_tomador, &p.CodigoTomador}})
+    for (auto [edit, codigo] :
+         std::initializer_list<std::pair<QLineEdit*, const std::string*>>{{ed_prestador, &p.CodigoPrestador},
+                                                                          {ed_servico, &p.CodigoServico},
+                                                                          {ed_tomador, &p.CodigoTomador}})
         if (!codigo->empty())
             Definir(edit, *codigo);
     for (auto [l, t] : std::initializer_list<std::pair<QLabel*, const std::string*>>{
-             {lb_prestador, &p.lb_prestador}, {lb_cpf_cnpj_prestador, &p.lb_cpf_cnpj_prestador},
-             {lb_servico, &p.lb_servico}, {lb_prestador_obs, &p.lb_prestador_obs}, {lb_lcp116, &p.lb_lcp116},
-             {lb_tomador, &p.lb_tomador}, {lb_cpf_cnpj_tomador, &p.lb_cpf_cnpj_tomador},
+             {lb_prestador, &p.lb_prestador},
+             {lb_cpf_cnpj_prestador, &p.lb_cpf_cnpj_prestador},
+             {lb_servico, &p.lb_servico},
+             {lb_prestador_obs, &p.lb_prestador_obs},
+             {lb_lcp116, &p.lb_lcp116},
+             {lb_tomador, &p.lb_tomador},
+             {lb_cpf_cnpj_tomador, &p.lb_cpf_cnpj_tomador},
              {lb_orgao_publico, &p.lb_orgao_publico}})
         l->setText(QString::fromStdString(*t));
     for (QWidget* w : {static_cast<QWidget*>(ed_prestador), static_cast<QWidget*>(ed_servico),
@@ -604,7 +674,8 @@ void TFCadNotaFiscal::Mostrar() {
     Obrigatorio(ed_lcp116, p.Lcp116Visivel);
     {
         QSignalBlocker bloqueio(ed_tipo_recibo);
-        ed_tipo_recibo->setCurrentIndex(ed_tipo_recibo->findData(QString::fromStdString(p.Edicao().TipoRecibo)));
+        ed_tipo_recibo->setCurrentIndex(
+            ed_tipo_recibo->findData(QString::fromStdString(p.Edicao().TipoRecibo)));
     }
     ed_tipo_recibo->setEnabled(p.TipoReciboHabilitado);
     Obrigatorio(ed_tipo_recibo, p.TipoReciboObrigatorio);
@@ -617,14 +688,16 @@ void TFCadNotaFiscal::Mostrar() {
     gridServicos->setRowCount(static_cast<int>(itens.size()));
     for (int i = 0; i < static_cast<int>(itens.size()); ++i) {
         const auto& item = itens[static_cast<std::size_t>(i)];
-        const QString textos[] = {QString::fromStdString(item.Descricao), QString::fromStdString(item.Unidade),
-                                  QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.Quantidade)),
-                                  QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorUnitario)),
-                                  QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorTotal))};
+        const QString textos[] = {
+            QString::fromStdString(item.Descricao), QString::fromStdString(item.Unidade),
+            QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.Quantidade)),
+            QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorUnitario)),
+            QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorTotal))};
         for (int c = 0; c < 5; ++c) {
             auto* celula = new QTableWidgetItem(textos[c]);
-            celula->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
-                                            : (c == 1 || c == 2 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter));
+            celula->setTextAlignment(
+                c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                       : (c == 1 || c == 2 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter));
             gridServicos->setItem(i, c, celula);
         }
     }
@@ -654,8 +727,11 @@ void TFCadNotaFiscal::Mostrar() {
     // The work's identification as the presenter holds it: an edited or viewed invoice opens with its own.
     const auto& edicao = p.Edicao();
     for (auto [edit, texto] : std::initializer_list<std::pair<QLineEdit*, const std::string*>>{
-             {ed_obra_cno_cei, &edicao.ObraCnoCei}, {ed_obra_cib, &edicao.ObraCib}, {ed_obra_cep, &edicao.ObraCep},
-             {ed_obra_logradouro, &edicao.ObraLogradouro}, {ed_obra_numero, &edicao.ObraNumero},
+             {ed_obra_cno_cei, &edicao.ObraCnoCei},
+             {ed_obra_cib, &edicao.ObraCib},
+             {ed_obra_cep, &edicao.ObraCep},
+             {ed_obra_logradouro, &edicao.ObraLogradouro},
+             {ed_obra_numero, &edicao.ObraNumero},
              {ed_obra_bairro, &edicao.ObraBairro}})
         Definir(edit, *texto);
     const auto obrigatorios = p.ObraObrigatorios();

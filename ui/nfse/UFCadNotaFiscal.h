@@ -20,7 +20,7 @@ namespace Platform::Widgets {
 class TButtonEdit;
 class TDataGrid;
 class TMaskEdit;
-}
+} // namespace Platform::Widgets
 
 namespace Zuv::Ui::Nfse {
 
@@ -44,8 +44,8 @@ public:
     Platform::Widgets::TButtonEdit *ed_prestador, *ed_servico, *ed_tomador, *ed_lcp116;
     Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_obra_cep;
     QLabel *lbNotaSerie, *lb_prestador, *lb_cpf_cnpj_prestador, *lb_servico, *lb_prestador_obs, *lb_lcp116,
-        *lb_tomador, *lb_cpf_cnpj_tomador, *lb_orgao_publico, *lbTotalServicos, *lbTotalImpostos, *lbTotalNota,
-        *lbImpostosNaoAdicionados, *lbLcp116;
+        *lb_tomador, *lb_cpf_cnpj_tomador, *lb_orgao_publico, *lbTotalServicos, *lbTotalImpostos,
+        *lbTotalNota, *lbImpostosNaoAdicionados, *lbLcp116;
     QComboBox *ed_tipo_recibo, *ed_obra_tipo_identificacao;
     QLineEdit *ed_servico_descricao, *ed_servico_unidade, *ed_servico_quantidade, *ed_servico_valor;
     QLineEdit *ed_obra_cno_cei, *ed_obra_cib, *ed_obra_logradouro, *ed_obra_numero, *ed_obra_bairro;

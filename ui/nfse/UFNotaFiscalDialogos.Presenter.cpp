@@ -54,7 +54,7 @@ bool ValidarDataDigitada(const std::string& ATexto) {
     return false;
 }
 
-}
+} // namespace
 
 std::string LetraPermitida(const std::string& ATexto, const std::string& APermitidas) {
     const std::string t = Platform::Rtl::AsciiUpperCase(ApararNota(ATexto));
@@ -86,14 +86,15 @@ std::optional<TDecimal> LerValorNota(const std::string& ATexto) {
 
 // ---- print options ----
 
-TImprimirNotaFiscalPresenter::TImprimirNotaFiscalPresenter(const ROpcoesEmissaoNota& APresets) : FPresets(APresets) {
+TImprimirNotaFiscalPresenter::TImprimirNotaFiscalPresenter(const ROpcoesEmissaoNota& APresets)
+    : FPresets(APresets) {
     // The issue dialog presets the invoice and payment-order boxes only when the document is shown.
     if (APresets.ImprimirNota) {
         Nota = "S";
         Op = APresets.ImprimirOp ? "S" : "N";
     }
-    TipoRecibo = LetraPermitida(APresets.ImprimirTipoRecibo.empty() ? APresets.TipoRecibo : APresets.ImprimirTipoRecibo,
-                                "BLS");
+    TipoRecibo = LetraPermitida(
+        APresets.ImprimirTipoRecibo.empty() ? APresets.TipoRecibo : APresets.ImprimirTipoRecibo, "BLS");
     ViasDam = APresets.DamFolhaSeparada;
 }
 
@@ -107,8 +108,9 @@ TImprimirNotaFiscalPresenter::TCampo TImprimirNotaFiscalPresenter::Mostrar() {
     Dam = "S";
     if (TipoRecibo.empty())
         TipoRecibo = "B";
-    const int tomador = Platform::Di::GlobalContainer().Resolve<Zuv::Model::INotaFiscalService>()->getIdTomador(
-        FPresets.NotaId);
+    const int tomador =
+        Platform::Di::GlobalContainer().Resolve<Zuv::Model::INotaFiscalService>()->getIdTomador(
+            FPresets.NotaId);
     OpHabilitado = tomador > 0 && Zuv::App::TFuncoesTomador::getTomadorOrgaoPublico(tomador);
     if (!OpHabilitado)
         Op.clear();
@@ -117,10 +119,14 @@ TImprimirNotaFiscalPresenter::TCampo TImprimirNotaFiscalPresenter::Mostrar() {
 
 TImprimirNotaFiscalPresenter::TCampo TImprimirNotaFiscalPresenter::Proximo(TCampo ACampo) const {
     switch (ACampo) {
-    case TCampo::Nota: return OpHabilitado ? TCampo::Op : TCampo::Dam;
-    case TCampo::Op: return TCampo::Dam;
-    case TCampo::Dam: return TCampo::Vias;
-    default: return TCampo::Emitir;
+    case TCampo::Nota:
+        return OpHabilitado ? TCampo::Op : TCampo::Dam;
+    case TCampo::Op:
+        return TCampo::Dam;
+    case TCampo::Dam:
+        return TCampo::Vias;
+    default:
+        return TCampo::Emitir;
     }
 }
 
@@ -143,7 +149,8 @@ std::string TEscolherPeriodoNotasEmitidasPresenter::Entidade() const {
     return quebra == TQuebraRelatorio::qrTomador ? "TTomador" : "TContribuinte";
 }
 std::string TEscolherPeriodoNotasEmitidasPresenter::TituloBusca() const {
-    return quebra == TQuebraRelatorio::qrTomador ? "Escolha o Tomador do Serviço" : "Escolha o Prestador do Serviço";
+    return quebra == TQuebraRelatorio::qrTomador ? "Escolha o Tomador do Serviço"
+                                                 : "Escolha o Prestador do Serviço";
 }
 std::string TEscolherPeriodoNotasEmitidasPresenter::MensagemNaoEncontrado() const {
     return quebra == TQuebraRelatorio::qrTomador ? "Tomador não encontrado!" : "Prestador não encontrado!";
@@ -153,7 +160,7 @@ bool TEscolherPeriodoNotasEmitidasPresenter::ValidarData(const std::string& ATex
 }
 
 bool TEscolherPeriodoNotasEmitidasPresenter::Confirmar(const std::string& AData1, const std::string& AData2,
-                                                        TCampoPeriodo* AFoco) {
+                                                       TCampoPeriodo* AFoco) {
     if (AFoco)
         *AFoco = TCampoPeriodo::Nenhum;
     return LerPeriodo(AData1, AData2, data1, data2, AFoco);
@@ -170,8 +177,9 @@ int TEscolherPeriodoNotasEmitidasPresenter::CodigoDoTexto(const std::string& ACo
 
 std::string TEscolherPeriodoNotasEmitidasPresenter::Nome(int ACodigo) const {
     auto query = Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>()->CreateQuery();
-    query->SetSQLText(quebra == TQuebraRelatorio::qrTomador ? "SELECT NOME FROM TB_TOMADOR WHERE ID_TOMADOR = :ID"
-                                                            : "SELECT NOME FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = :ID");
+    query->SetSQLText(quebra == TQuebraRelatorio::qrTomador
+                          ? "SELECT NOME FROM TB_TOMADOR WHERE ID_TOMADOR = :ID"
+                          : "SELECT NOME FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = :ID");
     query->ParamByName("ID").SetValue(Platform::Rtl::TValue(ACodigo));
     query->Open();
     return query->IsEmpty() ? std::string() : query->Fields()[0].AsString();
@@ -187,10 +195,12 @@ void TEscolherPeriodoNotasEmitidasPresenter::Imprimir(const std::string& ACodigo
 
 // ---- issued invoices by value ----
 
-const std::vector<std::pair<std::string, std::string>>& TEscolherPeriodoValorNotasEmitidasPresenter::Operadores() {
+const std::vector<std::pair<std::string, std::string>>&
+TEscolherPeriodoValorNotasEmitidasPresenter::Operadores() {
     static const std::vector<std::pair<std::string, std::string>> lista = {
-        {"=", "= - Igual"},           {"<>", "<> - Diferente"},     {"<", "< - Menor que"},
-        {"<=", "<= - Menor ou Igual a"}, {">", "> - Maior que"}, {">=", ">= - Maior ou Igual a"}};
+        {"=", "= - Igual"},     {"<>", "<> - Diferente"},
+        {"<", "< - Menor que"}, {"<=", "<= - Menor ou Igual a"},
+        {">", "> - Maior que"}, {">=", ">= - Maior ou Igual a"}};
     return lista;
 }
 
@@ -205,9 +215,10 @@ bool TEscolherPeriodoValorNotasEmitidasPresenter::ValidarData(const std::string&
     return ValidarDataDigitada(ATexto);
 }
 
-bool TEscolherPeriodoValorNotasEmitidasPresenter::Confirmar(const std::string& AData1, const std::string& AData2,
-                                                             const std::string& AOperador, const std::string& AValor,
-                                                             TCampoPeriodo* AFoco) {
+bool TEscolherPeriodoValorNotasEmitidasPresenter::Confirmar(const std::string& AData1,
+                                                            const std::string& AData2,
+                                                            const std::string& AOperador,
+                                                            const std::string& AValor, TCampoPeriodo* AFoco) {
     if (AFoco)
         *AFoco = TCampoPeriodo::Nenhum;
     TDateTime d1, d2;

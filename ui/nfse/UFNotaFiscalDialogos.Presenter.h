@@ -1,7 +1,7 @@
 // The rules of the service invoices' three small dialogs, free of widgets: the print options of an issue
-// (presets, the payment order only for public-body takers, the Enter order, the answers) and the two filters of
-// the issued-invoices reports (the period, swapped when typed backwards; the taker or provider; the value's
-// operator from a fixed list and its value).
+// (presets, the payment order only for public-body takers, the Enter order, the answers) and the two filters
+// of the issued-invoices reports (the period, swapped when typed backwards; the taker or provider; the
+// value's operator from a fixed list and its value).
 #pragma once
 #include <optional>
 #include <string>
@@ -29,12 +29,13 @@ class TImprimirNotaFiscalPresenter {
 public:
     enum class TCampo { Nota, Op, Dam, Vias, Emitir };
 
-    // The caller's presets: the receipt type from the invoice and, when the document is shown, the invoice box
+    // The caller's presets: the receipt type from the invoice and, when the document is shown, the invoice
+    // box
     // ("S") and the payment-order box by the parameters.
     explicit TImprimirNotaFiscalPresenter(const ROpcoesEmissaoNota& APresets);
 
-    // Showing: empty boxes take their defaults, the DAM box is always "S"; for a taker that is not a public body
-    // the payment-order box is emptied and disabled. Answers the field to focus.
+    // Showing: empty boxes take their defaults, the DAM box is always "S"; for a taker that is not a public
+    // body the payment-order box is emptied and disabled. Answers the field to focus.
     TCampo Mostrar();
     // Where Enter moves from a field.
     TCampo Proximo(TCampo ACampo) const;

@@ -25,25 +25,30 @@ namespace Zuv::Ui::Nfse {
 namespace {
 
 // A list whose text keeps only its letters ("S - Sim" reads "S").
-QComboBox* ListaLetras(QWidget* APai, const char* ANome, const std::vector<const char*>& AItens, const char* ALetras) {
+QComboBox* ListaLetras(QWidget* APai, const char* ANome, const std::vector<const char*>& AItens,
+                       const char* ALetras) {
     auto* c = new QComboBox(APai);
     c->setObjectName(QString::fromLatin1(ANome));
     c->setEditable(true);
     for (const char* i : AItens)
         c->addItem(QString::fromUtf8(i));
     c->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[%1%2]?").arg(QString::fromLatin1(ALetras), QString::fromLatin1(ALetras).toLower())),
+        QRegularExpression(QStringLiteral("[%1%2]?").arg(QString::fromLatin1(ALetras),
+                                                         QString::fromLatin1(ALetras).toLower())),
         c));
     c->setCurrentIndex(-1);
     c->setEditText(QString());
-    QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [c](int AIndex) {
-        c->setEditText(c->itemText(AIndex).left(1));
-    });
+    QObject::connect(c, qOverload<int>(&QComboBox::activated), c,
+                     [c](int AIndex) { c->setEditText(c->itemText(AIndex).left(1)); });
     return c;
 }
 
-std::string Texto(const QComboBox* AC) { return AC->currentText().toStdString(); }
-void SetTexto(QComboBox* AC, const std::string& AT) { AC->setEditText(QString::fromStdString(AT)); }
+std::string Texto(const QComboBox* AC) {
+    return AC->currentText().toStdString();
+}
+void SetTexto(QComboBox* AC, const std::string& AT) {
+    AC->setEditText(QString::fromStdString(AT));
+}
 
 Platform::Widgets::TMaskEdit* EditData(QWidget* APai, const char* ANome) {
     auto* e = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, APai);
@@ -73,12 +78,13 @@ bool EhEnter(QEvent* AEvent) {
     return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
 
-}
+} // namespace
 
 // ---- "Opções de Impressão" ----
 
 TFImprimirNotaFiscal::TFImprimirNotaFiscal(const ROpcoesEmissaoNota& APresets, QWidget* AParent)
-    : QDialog(AParent), FPresenter(std::make_unique<TImprimirNotaFiscalPresenter>(APresets)), FOpcoes(APresets) {
+    : QDialog(AParent), FPresenter(std::make_unique<TImprimirNotaFiscalPresenter>(APresets)),
+      FOpcoes(APresets) {
     setObjectName(QStringLiteral("FImprimirNotaFiscal"));
     setWindowTitle(QStringLiteral("Opções de Impressão"));
     auto* grupo = new QGroupBox(QStringLiteral("Imprimir"), this);
@@ -88,10 +94,10 @@ TFImprimirNotaFiscal::TFImprimirNotaFiscal(const ROpcoesEmissaoNota& APresets, Q
     ed_dam = ListaLetras(grupo, "ed_dam", {"S - Sim", "N - Não"}, "SN");
     ck_vias_dam = new QCheckBox(QStringLiteral("Vias do DAM em folhas separadas"), grupo);
     ck_vias_dam->setObjectName(QStringLiteral("ck_vias_dam"));
-    ed_tipo_recibo = ListaLetras(grupo, "ed_tipo_recibo",
-                                 {"B - Recibo no bruto", "L - Recibo no líquido",
-                                  "S - Recibo no líquido com IR/INSS em DAM separado"},
-                                 "BLS");
+    ed_tipo_recibo = ListaLetras(
+        grupo, "ed_tipo_recibo",
+        {"B - Recibo no bruto", "L - Recibo no líquido", "S - Recibo no líquido com IR/INSS em DAM separado"},
+        "BLS");
     lbOp = new QLabel(QStringLiteral("Ordem de Pagamento:"), grupo);
     form->addRow(QStringLiteral("Nota Fiscal.......:"), ed_nota);
     form->addRow(lbOp, ed_op);
@@ -113,8 +119,8 @@ TFImprimirNotaFiscal::TFImprimirNotaFiscal(const ROpcoesEmissaoNota& APresets, Q
     SetTexto(ed_op, FPresenter->Op);
     SetTexto(ed_tipo_recibo, FPresenter->TipoRecibo);
     ck_vias_dam->setChecked(FPresenter->ViasDam);
-    for (QWidget* w : {static_cast<QWidget*>(ed_nota), static_cast<QWidget*>(ed_op), static_cast<QWidget*>(ed_dam),
-                       static_cast<QWidget*>(ck_vias_dam)})
+    for (QWidget* w : {static_cast<QWidget*>(ed_nota), static_cast<QWidget*>(ed_op),
+                       static_cast<QWidget*>(ed_dam), static_cast<QWidget*>(ck_vias_dam)})
         w->installEventFilter(this);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(btEmitir, &QPushButton::clicked, this, [this] {
@@ -127,7 +133,9 @@ TFImprimirNotaFiscal::TFImprimirNotaFiscal(const ROpcoesEmissaoNota& APresets, Q
 
 TFImprimirNotaFiscal::~TFImprimirNotaFiscal() = default;
 
-ROpcoesEmissaoNota TFImprimirNotaFiscal::Opcoes() const { return FOpcoes; }
+ROpcoesEmissaoNota TFImprimirNotaFiscal::Opcoes() const {
+    return FOpcoes;
+}
 
 void TFImprimirNotaFiscal::LerControles() {
     FPresenter->Nota = Texto(ed_nota);
@@ -157,12 +165,23 @@ bool TFImprimirNotaFiscal::eventFilter(QObject* AObject, QEvent* AEvent) {
     if (!EhEnter(AEvent))
         return QDialog::eventFilter(AObject, AEvent);
     using C = TImprimirNotaFiscalPresenter::TCampo;
-    const C atual = AObject == ed_nota ? C::Nota : AObject == ed_op ? C::Op : AObject == ed_dam ? C::Dam : C::Vias;
+    const C atual = AObject == ed_nota  ? C::Nota
+                    : AObject == ed_op  ? C::Op
+                    : AObject == ed_dam ? C::Dam
+                                        : C::Vias;
     switch (FPresenter->Proximo(atual)) {
-    case C::Op: ed_op->setFocus(); break;
-    case C::Dam: ed_dam->setFocus(); break;
-    case C::Vias: ck_vias_dam->setFocus(); break;
-    default: btEmitir->setFocus(); break;
+    case C::Op:
+        ed_op->setFocus();
+        break;
+    case C::Dam:
+        ed_dam->setFocus();
+        break;
+    case C::Vias:
+        ck_vias_dam->setFocus();
+        break;
+    default:
+        btEmitir->setFocus();
+        break;
     }
     return true;
 }
@@ -178,7 +197,8 @@ TFEscolherPeriodoNotasEmitidas::TFEscolherPeriodoNotasEmitidas(TQuebraRelatorio 
     gbQuebra = new QGroupBox(QString::fromStdString(FPresenter.TituloGrupo()), this);
     ed_quebra = new Platform::Widgets::TButtonEdit(gbQuebra);
     ed_quebra->setObjectName(QStringLiteral("ed_quebra"));
-    ed_quebra->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), ed_quebra));
+    ed_quebra->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), ed_quebra));
     lb_quebra = new QLabel(gbQuebra);
     lb_quebra->setObjectName(QStringLiteral("lb_quebra"));
     auto* linha = new QHBoxLayout(gbQuebra);
@@ -191,15 +211,17 @@ TFEscolherPeriodoNotasEmitidas::TFEscolherPeriodoNotasEmitidas(TQuebraRelatorio 
     layout->addLayout(form);
     layout->addWidget(gbQuebra);
     layout->addLayout(BotoesPeriodo(this, btOk, btCancelar));
-    for (QWidget* w : {static_cast<QWidget*>(ed_data1), static_cast<QWidget*>(ed_data2), static_cast<QWidget*>(ed_quebra)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ed_data1), static_cast<QWidget*>(ed_data2), static_cast<QWidget*>(ed_quebra)})
         w->installEventFilter(this);
     // The person's name beside the code and the not-found message when the field is left come from the lookup
     // binder, which also opens the register's search window.
     const std::string titulo = FPresenter.TituloBusca(), mensagem = FPresenter.MensagemNaoEncontrado();
     RunGuarded([&] {
         if (AQuebra == TQuebraRelatorio::qrTomador)
-            Zuv::Ui::ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
-                ed_quebra, lb_quebra, "Nome", titulo, mensagem, Zuv::Ui::ModoPadraoLookup, true);
+            Zuv::Ui::ButtonEditManager()
+                .RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
+                    ed_quebra, lb_quebra, "Nome", titulo, mensagem, Zuv::Ui::ModoPadraoLookup, true);
         else
             Zuv::Ui::ButtonEditManager()
                 .RegistrarButtonEdit<Zuv::Model::TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
@@ -247,7 +269,8 @@ bool TFEscolherPeriodoNotasEmitidas::eventFilter(QObject* AObject, QEvent* AEven
 
 // ---- issued invoices by value ----
 
-TFEscolherPeriodoValorNotasEmitidas::TFEscolherPeriodoValorNotasEmitidas(QWidget* AParent) : QDialog(AParent) {
+TFEscolherPeriodoValorNotasEmitidas::TFEscolherPeriodoValorNotasEmitidas(QWidget* AParent)
+    : QDialog(AParent) {
     setObjectName(QStringLiteral("FEscolherPeriodoValorNotasEmitidas"));
     setWindowTitle(QStringLiteral("Escolha o Período"));
     ed_data1 = EditData(this, "ed_data1");
@@ -261,8 +284,8 @@ TFEscolherPeriodoValorNotasEmitidas::TFEscolherPeriodoValorNotasEmitidas(QWidget
     cb_operador->setCurrentIndex(-1);
     ed_valor = new QLineEdit(grupo);
     ed_valor->setObjectName(QStringLiteral("ed_valor"));
-    ed_valor->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}(,[0-9]{0,2})?")), ed_valor));
+    ed_valor->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9.]{0,15}(,[0-9]{0,2})?")), ed_valor));
     auto* gform = new QFormLayout(grupo);
     gform->addRow(QStringLiteral("Operador:"), cb_operador);
     gform->addRow(QStringLiteral("Valor...:"), ed_valor);
@@ -278,8 +301,8 @@ TFEscolherPeriodoValorNotasEmitidas::TFEscolherPeriodoValorNotasEmitidas(QWidget
     connect(btOk, &QPushButton::clicked, this, [this] {
         TCampoPeriodo foco = TCampoPeriodo::Nenhum;
         if (FPresenter.Confirmar(ed_data1->text().toStdString(), ed_data2->text().toStdString(),
-                                 cb_operador->currentData().toString().toStdString(), ed_valor->text().toStdString(),
-                                 &foco)) {
+                                 cb_operador->currentData().toString().toStdString(),
+                                 ed_valor->text().toStdString(), &foco)) {
             accept();
             return;
         }

@@ -1,5 +1,5 @@
-// The service invoices' small modal dialogs: "Opções de Impressão" of an issue and the two "Escolha o Período"
-// filters of the issued-invoices reports. Their rules are the presenters'.
+// The service invoices' small modal dialogs: "Opções de Impressão" of an issue and the two "Escolha o
+// Período" filters of the issued-invoices reports. Their rules are the presenters'.
 #pragma once
 #include <memory>
 #include <QDialog>
@@ -15,7 +15,7 @@ class QPushButton;
 namespace Platform::Widgets {
 class TButtonEdit;
 class TMaskEdit;
-}
+} // namespace Platform::Widgets
 
 namespace Zuv::Ui::Nfse {
 

@@ -22,8 +22,7 @@ using Vantrel::Core::TMsgDlgType;
 
 namespace {
 
-template <class I>
-std::shared_ptr<I> ServicoNotas() {
+template <class I> std::shared_ptr<I> ServicoNotas() {
     return Platform::Di::GlobalContainer().Resolve<I>();
 }
 
@@ -35,7 +34,7 @@ std::string Contagem(const char* ATexto, int AQtd) {
     return std::string(ATexto) + Platform::Rtl::FormatFloat("#,0", Platform::Rtl::TDecimal(AQtd));
 }
 
-}
+} // namespace
 
 TNotasFiscaisPresenter::TNotasFiscaisPresenter(IGridView& AGrid, IGridManager& AManager)
     : FGrid(AGrid), FManager(AManager) {}
@@ -59,8 +58,9 @@ std::string TNotasFiscaisPresenter::SqlNotas() {
            "N.STATUS, N.CANCELAMENTO_DATA, N.CANCELAMENTO_MOTIVO, N.INSS_COMPLEMENTO, N.NFSE_API_ID, "
            "N.NFSE_API_EXTERNAL_ID, N.NFSE_API_STATUS, N.NFSE_API_ADN_STATUS, N.NFSE_API_CHAVE_ACESSO, "
            "S.DESCRICAO AS SERVICO, P.TIPO AS PRESTADOR_TIPO, " +
-           Zuv::Ui::SqlCpfCnpjFormatado("P.TIPO", "P.CPF_CNPJ") + " AS PRESTADOR_CPF_CNPJ, P.NOME AS PRESTADOR_NOME, " +
-           "T.TIPO AS TOMADOR_TIPO, " + Zuv::Ui::SqlCpfCnpjFormatado("T.TIPO", "T.CPF_CNPJ") +
+           Zuv::Ui::SqlCpfCnpjFormatado("P.TIPO", "P.CPF_CNPJ") +
+           " AS PRESTADOR_CPF_CNPJ, P.NOME AS PRESTADOR_NOME, " + "T.TIPO AS TOMADOR_TIPO, " +
+           Zuv::Ui::SqlCpfCnpjFormatado("T.TIPO", "T.CPF_CNPJ") +
            " AS TOMADOR_CPF_CNPJ, T.NOME AS TOMADOR_NOME, T.ORGAO_PUBLICO AS TOMADOR_ORGAO_PUBLICO "
            "FROM TB_NOTA_FISCAL N "
            "LEFT JOIN TB_SERVICO S ON S.ID_SERVICO = N.ID_SERVICO "
@@ -109,15 +109,17 @@ void TNotasFiscaisPresenter::Abrir() {
     const TDateTime inicio = EncodeDate(YearOf(hoje), MonthOf(hoje), 1);
     const TDateTime fim =
         EncodeDate(YearOf(servidor), MonthOf(servidor), DaysInMonth(YearOf(servidor), MonthOf(servidor)));
-    FManager.AddFilter(FGrid, {Zuv::Ui::RFiltroInfo("DATA_LANCAMENTO", std::vector<TValue>{TValue(inicio), TValue(fim)},
-                                                    Zuv::Ui::TOperadorCondicional::toEntre)});
+    FManager.AddFilter(
+        FGrid, {Zuv::Ui::RFiltroInfo("DATA_LANCAMENTO", std::vector<TValue>{TValue(inicio), TValue(fim)},
+                                     Zuv::Ui::TOperadorCondicional::toEntre)});
     Recarregar();
 }
 
 void TNotasFiscaisPresenter::Recarregar() {
-    // The reload commits nothing of its own: each statement reads what other stations and threads have committed
-    // (the connections' transactions are read committed, and a statement outside one commits at once), and a
-    // transaction open on the shared connection is its caller's, who commits or rolls it back as one.
+    // The reload commits nothing of its own: each statement reads what other stations and threads have
+    // committed (the connections' transactions are read committed, and a statement outside one commits at
+    // once), and a transaction open on the shared connection is its caller's, who commits or rolls it back as
+    // one.
     const auto sql = FManager.getSQL(FGrid);
     FGrid.Open(sql);
     auto notas = ServicoNotas<Zuv::Model::INotaFiscalService>();
@@ -133,7 +135,9 @@ void TNotasFiscaisPresenter::Recarregar() {
         AoRecarregar();
 }
 
-bool TNotasFiscaisPresenter::TemLinha() const { return FGrid.Active() && FGrid.RecordCount() > 0; }
+bool TNotasFiscaisPresenter::TemLinha() const {
+    return FGrid.Active() && FGrid.RecordCount() > 0;
+}
 
 std::string TNotasFiscaisPresenter::StatusAtual() const {
     const TValue v = FGrid.FieldValue("STATUS");

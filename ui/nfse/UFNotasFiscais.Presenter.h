@@ -1,7 +1,7 @@
 // The rules of the service invoice list, free of widgets: the list statement with its situation texts and
-// formatted documents, the reload cycle over the grid manager with the default month filter, the three counters
-// within the user's filter, the button and menu states, the situation styles and every action with its
-// permission. The register window, the export and the simple filter it opens are hooks of the window.
+// formatted documents, the reload cycle over the grid manager with the default month filter, the three
+// counters within the user's filter, the button and menu states, the situation styles and every action with
+// its permission. The register window, the export and the simple filter it opens are hooks of the window.
 #pragma once
 #include <functional>
 #include <string>
@@ -19,8 +19,8 @@ enum class TModoCadastroNota { Insercao, Edicao, Visualizacao };
 struct RPedidoCadastroNota {
     TModoCadastroNota Modo = TModoCadastroNota::Insercao;
     std::string Titulo;
-    int IdNota = 0;              // edit and view: the invoice shown
-    int IdNotaParaDuplicar = 0;  // a duplicate: the invoice copied
+    int IdNota = 0;             // edit and view: the invoice shown
+    int IdNotaParaDuplicar = 0; // a duplicate: the invoice copied
     // Called when the window closes, with the id of the invoice it saved (0: none saved).
     std::function<void(int AIdSalva)> AoFechar;
 };
@@ -44,7 +44,10 @@ public:
     // "stDocumentoCancelado" ("" for any other).
     static std::string Estilo(const std::string& AStatus);
     // The simple filter's items: caption, column and kind ("lista", "inteiro", "data", "contem").
-    struct RItemFiltro { std::string Titulo, Campo, Tipo; std::vector<std::string> Valores; };
+    struct RItemFiltro {
+        std::string Titulo, Campo, Tipo;
+        std::vector<std::string> Valores;
+    };
     static const std::vector<RItemFiltro>& ItensFiltroSimples();
 
     // What the window opens. A hook left empty does nothing.

@@ -47,7 +47,7 @@ void AbrirCadastroNota(const RPedidoCadastroNota& APedido) {
         });
 }
 
-}
+} // namespace
 
 TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWidget(AParent) {
     setObjectName(QStringLiteral("FNotasFiscais"));
@@ -55,8 +55,8 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     using K = Zuv::Ui::TGridFieldKind;
     using M = Platform::Widgets::TGridDisplayMask;
-    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("vNotas"), TNotasFiscaisPresenter::SqlNotas(), nullptr, FManager,
-                                         this);
+    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("vNotas"), TNotasFiscaisPresenter::SqlNotas(),
+                                         nullptr, FManager, this);
     FGrid->SetViewKey("FNotasFiscais.vNotas");
     std::vector<Zuv::Ui::RGridColumnInfo> colunas = {
         {"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
@@ -87,15 +87,19 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     // The bands over the columns: nota fiscal, provider, service, taker and the four charges.
     std::vector<Platform::Widgets::TGridBand> bandas = {
         {QStringLiteral("NOTA FISCAL"),
-         {"STATUS_DESCRICAO", "CODIGO_AUTOMATICO", "NOTA_SERIE", "DATA_LANCAMENTO", "DATA_VENCIMENTO", "VALOR_TOTAL",
-          "STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA", "ALIQUOTA_BASE_CALCULO", "VALOR_BASE_CALCULO",
-          "CANCELAMENTO_DATA", "CANCELAMENTO_MOTIVO"}},
-        {QStringLiteral("PRESTADOR DE SERVIÇO"), {"ID_PRESTADOR", "PRESTADOR_TIPO", "PRESTADOR_CPF_CNPJ", "PRESTADOR_NOME"}},
+         {"STATUS_DESCRICAO", "CODIGO_AUTOMATICO", "NOTA_SERIE", "DATA_LANCAMENTO", "DATA_VENCIMENTO",
+          "VALOR_TOTAL", "STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA", "ALIQUOTA_BASE_CALCULO",
+          "VALOR_BASE_CALCULO", "CANCELAMENTO_DATA", "CANCELAMENTO_MOTIVO"}},
+        {QStringLiteral("PRESTADOR DE SERVIÇO"),
+         {"ID_PRESTADOR", "PRESTADOR_TIPO", "PRESTADOR_CPF_CNPJ", "PRESTADOR_NOME"}},
         {QStringLiteral("SERVIÇO"), {"ID_SERVICO", "SERVICO"}},
         {QStringLiteral("TOMADOR DO SERVIÇO"),
          {"ID_TOMADOR", "TOMADOR_TIPO", "TOMADOR_CPF_CNPJ", "TOMADOR_NOME", "TOMADOR_ORGAO_PUBLICO"}}};
-    for (const auto& [prefixo, banda] : std::vector<std::pair<std::string, std::string>>{
-             {"ISS_", "ISSQN"}, {"IR_", "IMPOSTO DE RENDA"}, {"INSS_", "INSS"}, {"TAXA_", "TAXA DE EXPEDIENTE"}}) {
+    for (const auto& [prefixo, banda] :
+         std::vector<std::pair<std::string, std::string>>{{"ISS_", "ISSQN"},
+                                                          {"IR_", "IMPOSTO DE RENDA"},
+                                                          {"INSS_", "INSS"},
+                                                          {"TAXA_", "TAXA DE EXPEDIENTE"}}) {
         Platform::Widgets::TGridBand b{QString::fromStdString(banda), {}};
         for (const char* campo : {"ID", "TIPO_VALOR", "BASE_CALCULO", "REFERENCIA", "VALOR"})
             b.Fields.push_back(prefixo + campo);
@@ -110,30 +114,44 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
         if (prefixo == "INSS_")
             colunas.push_back({"INSS_COMPLEMENTO", "COMPL.", K::Texto});
     }
-    // The hidden fields are left to the grid, which keeps every field of the result it does not show as a hidden
-    // column, on every reload (a defined column hidden by hand would show again when the columns are rebuilt).
-    const std::vector<std::string> ocultas = {"STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA",
-                                              "ALIQUOTA_BASE_CALCULO", "VALOR_BASE_CALCULO", "CANCELAMENTO_DATA",
-                                              "CANCELAMENTO_MOTIVO", "ISS_ID", "IR_ID", "INSS_ID", "TAXA_ID"};
+    // The hidden fields are left to the grid, which keeps every field of the result it does not show as a
+    // hidden column, on every reload (a defined column hidden by hand would show again when the columns are
+    // rebuilt).
+    const std::vector<std::string> ocultas = {"STATUS",
+                                              "ID_NOTA_FISCAL",
+                                              "TIPO_RECIBO",
+                                              "QTD_EMITIDA",
+                                              "ALIQUOTA_BASE_CALCULO",
+                                              "VALOR_BASE_CALCULO",
+                                              "CANCELAMENTO_DATA",
+                                              "CANCELAMENTO_MOTIVO",
+                                              "ISS_ID",
+                                              "IR_ID",
+                                              "INSS_ID",
+                                              "TAXA_ID"};
     colunas.erase(std::remove_if(colunas.begin(), colunas.end(),
                                  [&ocultas](const Zuv::Ui::RGridColumnInfo& c) {
-                                     return std::find(ocultas.begin(), ocultas.end(), c.FieldName) != ocultas.end();
+                                     return std::find(ocultas.begin(), ocultas.end(), c.FieldName) !=
+                                            ocultas.end();
                                  }),
                   colunas.end());
     FGrid->DefineColumns(colunas);
     FBandas = new Platform::Widgets::TGridBands(*FGrid);
     FBandas->SetBands(std::move(bandas));
-    PintarSituacao(FGrid, "STATUS", [](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
-        const QColor cor = CorSituacaoNota(TNotasFiscaisPresenter::Estilo(AStatus));
-        if (cor.isValid()) {
-            AStyle.Fill = cor;
-            AStyle.Text = QColor(Qt::white);
-        }
-    });
+    PintarSituacao(FGrid, "STATUS",
+                   [](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
+                       const QColor cor = CorSituacaoNota(TNotasFiscaisPresenter::Estilo(AStatus));
+                       if (cor.isValid()) {
+                           AStyle.Fill = cor;
+                           AStyle.Text = QColor(Qt::white);
+                       }
+                   });
     FPresenter = std::make_unique<TNotasFiscaisPresenter>(*FGrid, *FManager);
     FPresenter->AbrirCadastro = &AbrirCadastroNota;
     FPresenter->AoRecarregar = [this] { Atualizar(); };
-    FPresenter->Exportar = [this](const std::string& ATitulo) { TGridUtils::ExportarParaXLSX(*FGrid, ATitulo); };
+    FPresenter->Exportar = [this](const std::string& ATitulo) {
+        TGridUtils::ExportarParaXLSX(*FGrid, ATitulo);
+    };
 
     auto* barra = new QHBoxLayout;
     auto botao = [this, barra](const char* nome, const char* texto) {
@@ -221,8 +239,8 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
 
 TFNotasFiscais::~TFNotasFiscais() {
     FPresenter.reset();
-    // The grid (its bands with it) goes while the window's own grid manager still lives (the members go before
-    // the children).
+    // The grid (its bands with it) goes while the window's own grid manager still lives (the members go
+    // before the children).
     delete FGrid;
 }
 

@@ -16,7 +16,7 @@ class TGridBands;
 namespace Zuv::Ui {
 class TServerGridView;
 class TcxGridManager;
-}
+} // namespace Zuv::Ui
 
 namespace Zuv::Ui::Nfse {
 
@@ -32,7 +32,8 @@ public:
     Platform::Widgets::TGridBands* Bandas() const { return FBandas; }
     void Atualizar();
     QLabel *lb_qtd_notas_emitidas, *lb_qtd_notas_lancadas, *lb_qtd_notas_canceladas;
-    QPushButton *btNova, *btDuplicar, *btEditar, *btCancelar, *btFiltrar, *btEmitir, *btExportar, *btTransmitir;
+    QPushButton *btNova, *btDuplicar, *btEditar, *btCancelar, *btFiltrar, *btEmitir, *btExportar,
+        *btTransmitir;
     QMenu* MenuGrid;
 
 protected:

@@ -22,20 +22,22 @@ QWidget* FiltroPorPessoa(TFormManager& AManager, TQuebraRelatorio AQuebra) {
     return nullptr;
 }
 
-}
+} // namespace
 
 void RegisterNfseUiClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(
-            [](const Zuv::Nfse::ROpcoesEmissaoNota& APresets) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
+            [](const Zuv::Nfse::ROpcoesEmissaoNota& APresets)
+                -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
                 TFImprimirNotaFiscal janela(APresets, Zuv::Ui::FormManager().MdiHostWindow());
                 if (janela.exec() != QDialog::Accepted)
                     return std::nullopt;
                 return janela.Opcoes();
             });
-        // The national service may take up to its time limit to answer: the window's thread keeps drawing the wait
-        // window meanwhile. A call made inside another wait (or off the window's thread) runs where it is.
+        // The national service may take up to its time limit to answer: the window's thread keeps drawing the
+        // wait window meanwhile. A call made inside another wait (or off the window's thread) runs where it
+        // is.
         Zuv::Nfse::TNotaFiscalService::SetEsperaServico(
             [](const std::function<void()>& AChamada, const std::string& AMensagem) {
                 if (!Platform::Rtl::TThread::IsMainThread() || TFAguarde::EmProcessamento())
@@ -44,12 +46,14 @@ void RegisterNfseUiClasses() {
                     TFAguarde::ShowProcess(AChamada, AMensagem);
             });
         auto& manager = Zuv::Ui::FormManager();
-        manager.RegistrarTela("TFNotasFiscais", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<TFNotasFiscais>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
-        });
-        manager.RegistrarTela("TFEscolherPeriodoNotasEmitidas", [](TFormManager& AManager, const TFormCadastroEntry&) {
-            return FiltroPorPessoa(AManager, TQuebraRelatorio::qrPrestador);
-        });
+        manager.RegistrarTela(
+            "TFNotasFiscais", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                return AManager.ShowMDIChild<TFNotasFiscais>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+            });
+        manager.RegistrarTela("TFEscolherPeriodoNotasEmitidas",
+                              [](TFormManager& AManager, const TFormCadastroEntry&) {
+                                  return FiltroPorPessoa(AManager, TQuebraRelatorio::qrPrestador);
+                              });
         manager.RegistrarTela("TFEscolherPeriodoNotasEmitidasTomador",
                               [](TFormManager& AManager, const TFormCadastroEntry&) {
                                   return FiltroPorPessoa(AManager, TQuebraRelatorio::qrTomador);

@@ -1,5 +1,6 @@
-// The mode of a taxpayer detail page ("Situação Cadastral", "CNAEs", "Representantes"), free of Qt: browsing its
-// rows, typing a new entry or changing the current one, and what that leaves shown and enabled on the page.
+// The mode of a taxpayer detail page ("Situação Cadastral", "CNAEs", "Representantes"), free of Qt: browsing
+// its rows, typing a new entry or changing the current one, and what that leaves shown and enabled on the
+// page.
 #pragma once
 
 namespace Zuv::Ui::Registers {

@@ -1,7 +1,7 @@
 // The taxpayer register's three detail pages: "Situação Cadastral", "CNAEs" and "Representantes", each a grid
-// over its list model, a button panel and an edit panel shown while an entry is added or changed; and the focus
-// rules of the CPF/CNPJ edits (the taxpayer's and a representative's): entered only after the person kind,
-// checked when the focus leaves them.
+// over its list model, a button panel and an edit panel shown while an entry is added or changed; and the
+// focus rules of the CPF/CNPJ edits (the taxpayer's and a representative's): entered only after the person
+// kind, checked when the focus leaves them.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,7 +97,8 @@ QPushButton* BotaoDetalhe(RPaginaDetalhe& APagina, const char* ANome, const char
 }
 
 // A lookup edit with its description label beside it ("ed_x" and "lb_x").
-std::pair<TButtonEdit*, QLabel*> LookupDetalhe(RPaginaDetalhe& APagina, const char* ANome, const char* ARotulo) {
+std::pair<TButtonEdit*, QLabel*> LookupDetalhe(RPaginaDetalhe& APagina, const char* ANome,
+                                               const char* ARotulo) {
     auto* caixa = new QWidget(APagina.Edicao);
     auto* h = new QHBoxLayout(caixa);
     h->setContentsMargins(0, 0, 0, 0);
@@ -166,8 +167,9 @@ TProcButtonEditOnChange TFCadContribuintes::ManterPaginaDetalhe() {
 
 void TFCadContribuintes::CriarPaginaSituacao() {
     auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("Situação Cadastral")),
-                               {QStringLiteral("DATA"), QStringLiteral("CÓDIGO"), QStringLiteral("SITUAÇÃO CADASTRAL"),
-                                QStringLiteral("MOTIVO"), QStringLiteral("OBSERVAÇÃO")},
+                               {QStringLiteral("DATA"), QStringLiteral("CÓDIGO"),
+                                QStringLiteral("SITUAÇÃO CADASTRAL"), QStringLiteral("MOTIVO"),
+                                QStringLiteral("OBSERVAÇÃO")},
                                FGradeSituacao, FBotoesSituacao, FEdicaoSituacao);
     auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, ANome, ATexto); };
     auto lookup = [&](const char* ANome, const char* ARotulo) {
@@ -198,21 +200,23 @@ void TFCadContribuintes::CriarPaginaSituacao() {
     // The binder would make the typed situation the taxpayer's status: the status it had comes back, since
     // only a history entry changes it. Either lookup keeps the page while an entry is typed.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TSituacaoCadastral, TFCadTISituacaoCadastral>(
-        ed_situacao_cadastral, lbSituacao, "", "Descricao", "Escolha a Situação Cadastral", "Situação cadastral não encontrada!",
-        busca, false, "", [this](const TObjectRef&, bool) {
+        ed_situacao_cadastral, lbSituacao, "", "Descricao", "Escolha a Situação Cadastral",
+        "Situação cadastral não encontrada!", busca, false, "", [this](const TObjectRef&, bool) {
             if (const auto contribuinte = ObjetoAs<Zuv::Model::TContribuinte>())
                 contribuinte->SetStatus(contribuinte == FDonoStatus.lock() ? FStatusMantido : nullptr);
             ManterPaginaDetalhe()({}, false);
         });
-    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TMotivoSituacaoCadastral, TFCadTIMotivoSituacaoCadastral>(
-        ed_motivo_situacao_cadastral, lbMotivo, "", "Descricao", "Escolha o motivo da situação cadastral",
-        "Motivo da situação cadastral não encontrado!", busca, false, "", ManterPaginaDetalhe());
+    ButtonEditManager()
+        .RegistrarButtonEdit<Zuv::Model::TMotivoSituacaoCadastral, TFCadTIMotivoSituacaoCadastral>(
+            ed_motivo_situacao_cadastral, lbMotivo, "", "Descricao", "Escolha o motivo da situação cadastral",
+            "Motivo da situação cadastral não encontrado!", busca, false, "", ManterPaginaDetalhe());
 }
 
 void TFCadContribuintes::CriarPaginaCnaes() {
-    auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("CNAEs")),
-                               {QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")},
-                               FGradeCnae, FBotoesCnae, FEdicaoCnae);
+    auto p = NovaPaginaDetalhe(
+        AddPage(QStringLiteral("CNAEs")),
+        {QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")}, FGradeCnae,
+        FBotoesCnae, FEdicaoCnae);
     auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, ANome, ATexto); };
     std::tie(ed_cnae, lb_cnae) = LookupDetalhe(p, "ed_cnae", "CNAE:");
     ed_cnae->setInputMask(Q(TCadRegistroPresenter::MascaraEntrada("9999\\-9\\/99;1;_")));
@@ -229,10 +233,12 @@ void TFCadContribuintes::CriarPaginaCnaes() {
     connect(btCnaeEditar, &QPushButton::clicked, this,
             [this] { Guarded([this] { ControlarCnae(true, TModoDetalhe::Editar); }); });
     connect(btCnaeSalvar, &QPushButton::clicked, this, [this] { Guarded([this] { btCnaeSalvarClick(); }); });
-    connect(btCnaeExcluir, &QPushButton::clicked, this, [this] { Guarded([this] { btCnaeExcluirClick(); }); });
+    connect(btCnaeExcluir, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btCnaeExcluirClick(); }); });
     connect(btCnaeCancelar, &QPushButton::clicked, this,
             [this] { Guarded([this] { ControlarCnae(true, TModoDetalhe::Navegar); }); });
-    connect(ck_cnae_principal, &QCheckBox::clicked, this, [this] { Guarded([this] { ck_cnae_principalClick(); }); });
+    connect(ck_cnae_principal, &QCheckBox::clicked, this,
+            [this] { Guarded([this] { ck_cnae_principalClick(); }); });
     connect(FGradeCnae, &QTableWidget::cellDoubleClicked, this, [this] {
         if (btCnaeEditar->isEnabled())
             Guarded([this] { ControlarCnae(true, TModoDetalhe::Editar); });
@@ -245,9 +251,10 @@ void TFCadContribuintes::CriarPaginaCnaes() {
 }
 
 void TFCadContribuintes::CriarPaginaRepresentantes() {
-    auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("Representantes")),
-                               {QStringLiteral("TIPO"), QStringLiteral("CPF/CNPJ"), QStringLiteral("NOME/RAZÃO SOCIAL")},
-                               FGradeRepresentante, FBotoesRepresentante, FEdicaoRepresentante);
+    auto p = NovaPaginaDetalhe(
+        AddPage(QStringLiteral("Representantes")),
+        {QStringLiteral("TIPO"), QStringLiteral("CPF/CNPJ"), QStringLiteral("NOME/RAZÃO SOCIAL")},
+        FGradeRepresentante, FBotoesRepresentante, FEdicaoRepresentante);
     auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, ANome, ATexto); };
     auto lista = [&](const char* ANome, const char* ARotulo, const QStringList& AItens) {
         auto* combo = new QComboBox(p.Edicao);
@@ -259,8 +266,9 @@ void TFCadContribuintes::CriarPaginaRepresentantes() {
     };
     ed_representante_tipo = lista("ed_representante_tipo", "Tipo de Representante:",
                                   {QStringLiteral("S - Sócio"), QStringLiteral("R - Representante Legal")});
-    ed_representante_tipo_pessoa = lista("ed_representante_tipo_pessoa", "Pessoa:",
-                                         {QStringLiteral("F - Física"), QStringLiteral("J - Jurídica")});
+    ed_representante_tipo_pessoa =
+        lista("ed_representante_tipo_pessoa",
+              "Pessoa:", {QStringLiteral("F - Física"), QStringLiteral("J - Jurídica")});
     ed_representante_cpf_cnpj = new TMaskEdit(TMaskKind::mkCPF, p.Edicao);
     ed_representante_cpf_cnpj->setObjectName(QStringLiteral("ed_representante_cpf_cnpj"));
     ed_representante_cpf_cnpj->setInputMask(QString::fromLatin1(MascaraCpfDetalhe));
@@ -311,9 +319,10 @@ void TFCadContribuintes::PreencherGrades() {
         g->setRowCount(0);
     if (FSituacoes)
         for (const auto& s : FSituacoes->Linhas())
-            LinhaDetalhe(FGradeSituacao,
-                         {Platform::Rtl::DateToStr(s.Data), s.Codigo, s.Descricao, s.MotivoDescricao, s.Observacao},
-                         s.Id);
+            LinhaDetalhe(
+                FGradeSituacao,
+                {Platform::Rtl::DateToStr(s.Data), s.Codigo, s.Descricao, s.MotivoDescricao, s.Observacao},
+                s.Id);
     if (FCnaes) {
         // The main activity first, the others in their order.
         std::vector<const Zuv::Registers::RLinhaCnae*> linhas;
@@ -331,7 +340,8 @@ void TFCadContribuintes::PreencherGrades() {
         for (std::size_t i = 0; i < ordem.size(); ++i)
             ordem[i] = static_cast<int>(i);
         std::stable_sort(ordem.begin(), ordem.end(), [&todas](int A, int B) {
-            return todas[static_cast<std::size_t>(A)].NomeRazaoSocial < todas[static_cast<std::size_t>(B)].NomeRazaoSocial;
+            return todas[static_cast<std::size_t>(A)].NomeRazaoSocial <
+                   todas[static_cast<std::size_t>(B)].NomeRazaoSocial;
         });
         for (int i : ordem) {
             const auto& r = todas[static_cast<std::size_t>(i)];
@@ -345,13 +355,14 @@ void TFCadContribuintes::PreencherGrades() {
 }
 
 void TFCadContribuintes::ControlarSituacaoCadastral(bool AVisivel, bool AInserindo) {
-    const auto modo = FDetalheSituacao.Controlar(AVisivel, AInserindo ? TModoDetalhe::Incluir : TModoDetalhe::Navegar, {});
+    const auto modo =
+        FDetalheSituacao.Controlar(AVisivel, AInserindo ? TModoDetalhe::Incluir : TModoDetalhe::Navegar, {});
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
     PaineisDetalhe(FBotoesSituacao, FEdicaoSituacao, FDetalheSituacao.Paineis(), btSituacaoCadastralNova,
                    {btSituacaoCadastralCancelar, btSituacaoCadastralSalvar});
     if (modo == TModoDetalhe::Incluir) {
-        for (QLineEdit* campo : std::initializer_list<QLineEdit*>{ed_situacao_cadastral, ed_motivo_situacao_cadastral,
-                                                                  ed_situacao_cadastral_observacao}) {
+        for (QLineEdit* campo : std::initializer_list<QLineEdit*>{
+                 ed_situacao_cadastral, ed_motivo_situacao_cadastral, ed_situacao_cadastral_observacao}) {
             campo->setEnabled(true);
             campo->clear();
         }
@@ -376,7 +387,8 @@ void TFCadContribuintes::btSituacaoCadastralSalvarClick() {
         if (!s)
             recusa = Zuv::Registers::RRecusa{TSituacoesCadastrais::MensagemSituacao, "ed_situacao_cadastral"};
         else if (!m)
-            recusa = Zuv::Registers::RRecusa{TSituacoesCadastrais::MensagemMotivo, "ed_motivo_situacao_cadastral"};
+            recusa =
+                Zuv::Registers::RRecusa{TSituacoesCadastrais::MensagemMotivo, "ed_motivo_situacao_cadastral"};
     }
     if (recusa || !FSituacoes) {
         if (recusa) {
@@ -401,7 +413,8 @@ void TFCadContribuintes::ControlarCnae(bool AVisivel, TModoDetalhe AModo) {
     const auto modo = FDetalheCnae.Controlar(
         AVisivel, AModo, {FCnaes != nullptr, FGradeCnae->rowCount(), FGradeCnae->currentRow() >= 0});
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    PaineisDetalhe(FBotoesCnae, FEdicaoCnae, FDetalheCnae.Paineis(), btCnaeNovo, {btCnaeCancelar, btCnaeSalvar});
+    PaineisDetalhe(FBotoesCnae, FEdicaoCnae, FDetalheCnae.Paineis(), btCnaeNovo,
+                   {btCnaeCancelar, btCnaeSalvar});
     AtualizarBotoesCnae();
     btCnaeExcluir->setEnabled(FDetalheCnae.Paineis().Excluir);
     if (modo == TModoDetalhe::Navegar)
@@ -457,11 +470,12 @@ void TFCadContribuintes::btCnaeExcluirClick() {
 }
 
 void TFCadContribuintes::ControlarRepresentante(bool AVisivel, bool AInserindo) {
-    const auto modo = FDetalheRepresentante.Controlar(
-        AVisivel, AInserindo ? TModoDetalhe::Incluir : TModoDetalhe::Navegar, {.Linhas = FGradeRepresentante->rowCount()});
+    const auto modo =
+        FDetalheRepresentante.Controlar(AVisivel, AInserindo ? TModoDetalhe::Incluir : TModoDetalhe::Navegar,
+                                        {.Linhas = FGradeRepresentante->rowCount()});
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    PaineisDetalhe(FBotoesRepresentante, FEdicaoRepresentante, FDetalheRepresentante.Paineis(), btRepresentanteNovo,
-                   {btRepresentanteCancelar, btRepresentanteSalvar});
+    PaineisDetalhe(FBotoesRepresentante, FEdicaoRepresentante, FDetalheRepresentante.Paineis(),
+                   btRepresentanteNovo, {btRepresentanteCancelar, btRepresentanteSalvar});
     btRepresentanteExcluir->setEnabled(FDetalheRepresentante.Paineis().Excluir);
     if (modo == TModoDetalhe::Navegar)
         return;
@@ -534,7 +548,8 @@ bool TFCadContribuintes::eventFilter(QObject* AObjeto, QEvent* AEvento) {
         } else if (SaiuParaOutroControle(AEvento) && ed_representante_cpf_cnpj->isEnabled()) {
             // Cancelling needs no valid number, and "Adicionar" checks it itself.
             QWidget* destino = QApplication::focusWidget();
-            if (destino != btCancelar() && destino != btRepresentanteCancelar && destino != btRepresentanteSalvar)
+            if (destino != btCancelar() && destino != btRepresentanteCancelar &&
+                destino != btRepresentanteSalvar)
                 Guarded([this] { RepresentanteNumeroAceito(); });
         }
     }

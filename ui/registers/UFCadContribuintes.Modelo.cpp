@@ -7,10 +7,10 @@
 
 namespace Zuv::Ui::Registers {
 
+using Platform::Orm::Nullable;
 using Platform::Rtl::TDecimal;
 using Zuv::App::TFuncoes;
 using Zuv::Model::TContribuinte;
-using Platform::Orm::Nullable;
 
 namespace {
 
@@ -37,7 +37,8 @@ const std::vector<RQuantidade>& Quantidades() {
     using C = TCampoContribuinte;
     static const std::vector<RQuantidade> q{
         {C::TllAreaComercial, &TContribuinte::SetTllAreaComercial, &TContribuinte::TllAreaComercial, 2},
-        {C::TllNumeroEmpregados, &TContribuinte::SetTllNumeroEmpregados, &TContribuinte::TllNumeroEmpregados, 0},
+        {C::TllNumeroEmpregados, &TContribuinte::SetTllNumeroEmpregados, &TContribuinte::TllNumeroEmpregados,
+         0},
         {C::TllHoteisNumeroQuartos, &TContribuinte::SetTllHoteisNumeroQuartos,
          &TContribuinte::TllHoteisNumeroQuartos, 0},
         {C::TllHospitaisNumeroLeitos, &TContribuinte::SetTllHospitaisNumeroLeitos,
@@ -46,9 +47,12 @@ const std::vector<RQuantidade>& Quantidades() {
          &TContribuinte::TllBarbeiroNumeroCadeiras, 0},
         {C::TllCinemaTeatroNumeroLugares, &TContribuinte::SetTllCinemaTeatroNumLugares,
          &TContribuinte::TllCinemaTeatroNumLugares, 0},
-        {C::TllEnsinoNumeroSalas, &TContribuinte::SetTllEnsinoNumeroSalas, &TContribuinte::TllEnsinoNumeroSalas, 0},
-        {C::TllJogosNumeroMesas, &TContribuinte::SetTllJogosNumeroMesas, &TContribuinte::TllJogosNumeroMesas, 0},
-        {C::TllJogosNumeroPistas, &TContribuinte::SetTllJogosNumeroPistas, &TContribuinte::TllJogosNumeroPistas, 0},
+        {C::TllEnsinoNumeroSalas, &TContribuinte::SetTllEnsinoNumeroSalas,
+         &TContribuinte::TllEnsinoNumeroSalas, 0},
+        {C::TllJogosNumeroMesas, &TContribuinte::SetTllJogosNumeroMesas, &TContribuinte::TllJogosNumeroMesas,
+         0},
+        {C::TllJogosNumeroPistas, &TContribuinte::SetTllJogosNumeroPistas,
+         &TContribuinte::TllJogosNumeroPistas, 0},
         {C::TllJogosNumeroAparelhos, &TContribuinte::SetTllJogosNumeroAparelhos,
          &TContribuinte::TllJogosNumeroAparelhos, 0}};
     return q;
@@ -66,8 +70,10 @@ const std::vector<RTextoContribuinte>& TextosContribuinte() {
     using C = TCampoContribuinte;
     static const std::vector<RTextoContribuinte> t{
         {C::Fantasia, &TContribuinte::SetNomeFantasia, &TContribuinte::NomeFantasia, true},
-        {C::InscricaoMunicipal, &TContribuinte::SetInscricaoMunicipal, &TContribuinte::InscricaoMunicipal, false},
-        {C::InscricaoEstadual, &TContribuinte::SetInscricaoEstadual, &TContribuinte::InscricaoEstadual, false},
+        {C::InscricaoMunicipal, &TContribuinte::SetInscricaoMunicipal, &TContribuinte::InscricaoMunicipal,
+         false},
+        {C::InscricaoEstadual, &TContribuinte::SetInscricaoEstadual, &TContribuinte::InscricaoEstadual,
+         false},
         {C::OutroDocumento, &TContribuinte::SetOutroDocumento, &TContribuinte::OutroDocumento, false},
         {C::Simples, &TContribuinte::SetSimplesNacional, &TContribuinte::SimplesNacional, true},
         {C::Autonomo, &TContribuinte::SetAutonomoComTll, &TContribuinte::AutonomoComTll, true},
@@ -184,7 +190,8 @@ REstadoContribuinte TContribuinteModelo::TipoPessoa(TCamposContribuinte& ACampos
     e.SimplesHabilitado = e.PorteHabilitado = tipo == "J";
     e.AutonomoHabilitado = tipo == "F";
     if (tipo == "J") {
-        e.Obrigatorios = {NomeDoCampo(C::Simples), NomeDoCampo(C::PorteEmpresa), NomeDoCampo(C::TllAreaComercial)};
+        e.Obrigatorios = {NomeDoCampo(C::Simples), NomeDoCampo(C::PorteEmpresa),
+                          NomeDoCampo(C::TllAreaComercial)};
         e.RotuloData = "Dt. de Abertura:";
     } else if (tipo == "F") {
         e.Obrigatorios = {NomeDoCampo(C::Autonomo)};
@@ -262,13 +269,14 @@ void TContribuinteModelo::PreencherObjeto(
         (AContribuinte.*t.Definir)(t.VazioSemValor ? TextoOuNulo(texto) : Nullable<std::string>(texto));
     }
     const std::string data = Platform::Rtl::Trim(campo(C::DataAbertura));
-    AContribuinte.SetDataAbertura(data.empty() ? Nullable<Platform::Rtl::TDateTime>()
-                                               : Nullable<Platform::Rtl::TDateTime>(
-                                                     Platform::Rtl::StrToDate(data).DatePart()));
+    AContribuinte.SetDataAbertura(
+        data.empty() ? Nullable<Platform::Rtl::TDateTime>()
+                     : Nullable<Platform::Rtl::TDateTime>(Platform::Rtl::StrToDate(data).DatePart()));
     const auto porte = NumeroDoTexto(campo(C::PorteEmpresa));
     AContribuinte.SetPorteEmpresa(porte ? Nullable<int>(*porte) : Nullable<int>());
     const std::string regime = Platform::Rtl::Trim(campo(C::RegApTribSn));
-    AContribuinte.SetRegimeApuracaoSN(regime.empty() ? Nullable<int>() : Nullable<int>(NumeroDoTexto(regime).value_or(0)));
+    AContribuinte.SetRegimeApuracaoSN(regime.empty() ? Nullable<int>()
+                                                     : Nullable<int>(NumeroDoTexto(regime).value_or(0)));
     AContribuinte.SetRegimeEspecialTributacao(NumeroDoTexto(campo(C::RegEspTrib)).value_or(0));
     for (const auto& q : Quantidades()) {
         const std::string texto = Platform::Rtl::Trim(campo(q.Campo));
@@ -296,12 +304,14 @@ TCamposContribuinte TContribuinteModelo::PreencherCampos(const TContribuinte& AC
     c[C::InscricaoImobiliaria] = AContribuinte.InscricaoCadastroImob().ValueOrDefault();
     for (const auto& t : TextosContribuinte())
         c[t.Campo] = (AContribuinte.*t.Ler)().ValueOrDefault();
-    c[C::DataAbertura] =
-        AContribuinte.DataAbertura().HasValue() ? Platform::Rtl::DateToStr(AContribuinte.DataAbertura().Value()) : "";
+    c[C::DataAbertura] = AContribuinte.DataAbertura().HasValue()
+                             ? Platform::Rtl::DateToStr(AContribuinte.DataAbertura().Value())
+                             : "";
     c[C::PorteEmpresa] =
         AContribuinte.PorteEmpresa().HasValue() ? std::to_string(AContribuinte.PorteEmpresa().Value()) : "";
-    c[C::RegApTribSn] =
-        AContribuinte.RegimeApuracaoSN().HasValue() ? std::to_string(AContribuinte.RegimeApuracaoSN().Value()) : "";
+    c[C::RegApTribSn] = AContribuinte.RegimeApuracaoSN().HasValue()
+                            ? std::to_string(AContribuinte.RegimeApuracaoSN().Value())
+                            : "";
     c[C::RegEspTrib] = std::to_string(AContribuinte.RegimeEspecialTributacao());
     for (const auto& q : Quantidades()) {
         const auto& v = (AContribuinte.*q.Ler)();

@@ -23,13 +23,42 @@ namespace Zuv::Ui::Registers {
 
 // The fields of the taxpayer form, one control each, in the form's order.
 enum class TCampoContribuinte {
-    Codigo, Tipo, CpfCnpj, Nome, Fantasia, Servico, DataAbertura, InscricaoMunicipal, InscricaoEstadual, Simples,
-    Autonomo, InscricaoImobiliaria, OutroDocumento, PorteEmpresa, RegApTribSn, RegEspTrib,
-    Uf, Cidade, Logradouro, Numero, Complemento, Bairro, Cep,
-    PagamentoBanco, PagamentoAgencia, PagamentoConta,
-    TllAreaComercial, TllNumeroEmpregados, TllHoteisNumeroQuartos, TllHospitaisNumeroLeitos,
-    TllBarbeiroNumeroCadeiras, TllCinemaTeatroNumeroLugares, TllEnsinoNumeroSalas, TllJogosNumeroMesas,
-    TllJogosNumeroPistas, TllJogosNumeroAparelhos,
+    Codigo,
+    Tipo,
+    CpfCnpj,
+    Nome,
+    Fantasia,
+    Servico,
+    DataAbertura,
+    InscricaoMunicipal,
+    InscricaoEstadual,
+    Simples,
+    Autonomo,
+    InscricaoImobiliaria,
+    OutroDocumento,
+    PorteEmpresa,
+    RegApTribSn,
+    RegEspTrib,
+    Uf,
+    Cidade,
+    Logradouro,
+    Numero,
+    Complemento,
+    Bairro,
+    Cep,
+    PagamentoBanco,
+    PagamentoAgencia,
+    PagamentoConta,
+    TllAreaComercial,
+    TllNumeroEmpregados,
+    TllHoteisNumeroQuartos,
+    TllHospitaisNumeroLeitos,
+    TllBarbeiroNumeroCadeiras,
+    TllCinemaTeatroNumeroLugares,
+    TllEnsinoNumeroSalas,
+    TllJogosNumeroMesas,
+    TllJogosNumeroPistas,
+    TllJogosNumeroAparelhos,
     Observacao
 };
 
@@ -95,7 +124,8 @@ public:
     static constexpr const char* MensagemDuplicado = "O CPF/CNPJ informado existe em outro cadastro!";
     static constexpr const char* TituloSimples = "Consulta Simples Nacional";
     static constexpr const char* PerguntaSimples =
-        "No caso do prestador ser optante do simples nacional, alguns impostos deixarão de ser cobrados. Assim, é "
+        "No caso do prestador ser optante do simples nacional, alguns impostos deixarão de ser cobrados. "
+        "Assim, é "
         "importante consultar essa informação no site da receita federal. Gostaria de fazer isso agora?";
     static constexpr const char* SituacaoPadrao = "02";
 
@@ -125,9 +155,9 @@ public:
 
     // Controls into the taxpayer: digits only for the numbers, codes of the lists, regime numbers, the dates
     // alone; no status yet gets "02" from ASituacao. Street, district and service are the lookups' own.
-    static void PreencherObjeto(const TCamposContribuinte& ACampos, Zuv::Model::TContribuinte& AContribuinte,
-                                const std::function<std::shared_ptr<Zuv::Model::TSituacaoCadastral>(const std::string&)>&
-                                    ASituacao);
+    static void PreencherObjeto(
+        const TCamposContribuinte& ACampos, Zuv::Model::TContribuinte& AContribuinte,
+        const std::function<std::shared_ptr<Zuv::Model::TSituacaoCadastral>(const std::string&)>& ASituacao);
     static TCamposContribuinte PreencherCampos(const Zuv::Model::TContribuinte& AContribuinte);
 
 private:

@@ -51,14 +51,16 @@ const char* const SqlContribuintes =
 TContribuinteModelo::RServicos ServicosDoPrograma() {
     TContribuinteModelo::RServicos s;
     s.ExisteContribuinte = [](const std::string& ANumero, int AId) {
-        return Platform::Di::GlobalContainer().Resolve<Zuv::Model::IContribuinteService>()->ExisteContribuinte(
-            ANumero, AId);
+        return Platform::Di::GlobalContainer()
+            .Resolve<Zuv::Model::IContribuinteService>()
+            ->ExisteContribuinte(ANumero, AId);
     };
     s.AbrirURL = [](const std::string& AUrl) { return Zuv::App::TFuncoes::AbrirURL(AUrl); };
     try {
         const auto settings = Zuv::App::TInstallationSettings::Instance();
         Platform::Rtl::TMemIniFile ini(settings->FilePath());
-        s.UrlConsultaSimples = ini.ReadString(Zuv::App::TInstallationSettings::Section, "ConsultaSimplesNacionalUrl", "");
+        s.UrlConsultaSimples =
+            ini.ReadString(Zuv::App::TInstallationSettings::Section, "ConsultaSimplesNacionalUrl", "");
     } catch (const std::exception&) {
         s.UrlConsultaSimples.clear();
     }
@@ -121,8 +123,8 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
             Grid()->SetColumnHidden(std::get<0>(coluna), true);
     PintarSituacao(Grid(), "STATUS_DESCRICAO",
                    [](const std::string& ASituacao, Platform::Widgets::TGridCellStyle& AStyle) {
-                       AplicarEstiloGrade(ASituacao == "ATIVA" ? "stContribuinteAtivo" : "stDocumentoCancelado",
-                                          AStyle);
+                       AplicarEstiloGrade(
+                           ASituacao == "ATIVA" ? "stContribuinteAtivo" : "stDocumentoCancelado", AStyle);
                    });
 
     using C = TCampoContribuinte;
@@ -143,10 +145,11 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
         FRotulos[ACampo] = rotulo;
         return AControle;
     };
-    auto texto = [&](const std::string& APagina, TCampoContribuinte ACampo, const std::string& ARotulo, int ATamanho,
-                     bool AMaiusculas = true, bool AObrigatorio = false) {
-        auto* e = AMaiusculas ? NovoCampoMaiusculo(nullptr, QString::fromLatin1(NomeDoCampo(ACampo)), ATamanho)
-                              : new Platform::Widgets::TEdit();
+    auto texto = [&](const std::string& APagina, TCampoContribuinte ACampo, const std::string& ARotulo,
+                     int ATamanho, bool AMaiusculas = true, bool AObrigatorio = false) {
+        auto* e = AMaiusculas
+                      ? NovoCampoMaiusculo(nullptr, QString::fromLatin1(NomeDoCampo(ACampo)), ATamanho)
+                      : new Platform::Widgets::TEdit();
         e->setMaxLength(ATamanho);
         if (AObrigatorio)
             Platform::Widgets::SetTag(e, 1);
@@ -169,7 +172,8 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
         h->setContentsMargins(0, 0, 0, 0);
         auto* edit = new TButtonEdit(caixa);
         edit->setMaxLength(7);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         auto* rotulo = new QLabel(caixa);
         rotulo->setObjectName(Q("lb_" + std::string(NomeDoCampo(ACampo)).substr(3)));
         h->addWidget(edit);
@@ -202,21 +206,22 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     adicionar("Cadastro", C::InscricaoImobiliaria, "Insc. Imobiliário:", imobiliaria);
     texto("Cadastro", C::OutroDocumento, "Outro Documento..:", 30);
     ed_porte_empresa = lookup("Cadastro", C::PorteEmpresa, "Porte da Empresa.:", false);
-    ed_reg_ap_trib_sn = lista("Cadastro", C::RegApTribSn, "Regime de Apuração do SN:",
-                              {"1 - Regime de apuração dos tributos federais e municipal pelo SN",
-                               "2 - Regime de apuração dos tributos federais pelo SN e ISSQN por fora do SN conforme "
-                               "respectiva legislação municipal do tributo",
-                               "3 - Regime de apuração dos tributos federais e municipal por fora do SN conforme "
-                               "respectivas legilações federal e municipal de cada tributo"});
+    ed_reg_ap_trib_sn =
+        lista("Cadastro", C::RegApTribSn, "Regime de Apuração do SN:",
+              {"1 - Regime de apuração dos tributos federais e municipal pelo SN",
+               "2 - Regime de apuração dos tributos federais pelo SN e ISSQN por fora do SN conforme "
+               "respectiva legislação municipal do tributo",
+               "3 - Regime de apuração dos tributos federais e municipal por fora do SN conforme "
+               "respectivas legilações federal e municipal de cada tributo"});
     lista("Cadastro", C::RegEspTrib, "Regime Especial de Trib.:",
           {"0 - Nenhum", "1 - Ato Cooperado (Cooperativa)", "2 - Estimativa", "3 - Microempresa Municipal",
            "4 - Notário ou Registrador", "5 - Profissional Autônomo", "6 - Sociedade de Profissionais"});
 
     CriarPaginaSituacao();
 
-    ed_uf = lista("Endereço", C::Uf, "Estado.....:",
-                  {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                   "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
+    ed_uf = lista("Endereço", C::Uf, "Estado.....:", {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                                      "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                                      "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
                   true);
     ed_cidade = lookup("Endereço", C::Cidade, "Cidade:", true);
     ed_logradouro = lookup("Endereço", C::Logradouro, "Logradouro.:", true);
@@ -268,8 +273,12 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false,
         "(TABELA = 'PORTE_EMPRESA')",
         [this](const TObjectRef&, bool) { Guarded([this] { AtualizarTipoPessoa(); }); });
-    REnderecoLookups endereco{ed_cidade, ed_logradouro, ed_bairro, FDescricoes[C::Cidade],
-                              FDescricoes[C::Logradouro], FDescricoes[C::Bairro],
+    REnderecoLookups endereco{ed_cidade,
+                              ed_logradouro,
+                              ed_bairro,
+                              FDescricoes[C::Cidade],
+                              FDescricoes[C::Logradouro],
+                              FDescricoes[C::Bairro],
                               [this] { return CodigoEscolhido(ed_uf); },
                               [this](bool AEncontrada) {
                                   for (TButtonEdit* campo : {ed_logradouro, ed_bairro}) {
@@ -280,7 +289,8 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
                               }};
     VincularEndereco(endereco, FCidade);
 
-    connect(ed_tipo, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
+    connect(ed_tipo, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
     connect(ed_simples, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
     connect(ed_uf, &QComboBox::currentIndexChanged, this, [this] {
@@ -331,7 +341,8 @@ TCamposContribuinte TFCadContribuintes::Campos() const {
         else if (auto* mask = qobject_cast<TMaskEdit*>(w))
             c[campo] = mask->Digits().isEmpty() ? std::string() : mask->text().toStdString();
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            c[campo] = edit->inputMask().isEmpty() || edit->text().contains(QRegularExpression(QStringLiteral("[0-9]")))
+            c[campo] = edit->inputMask().isEmpty() ||
+                               edit->text().contains(QRegularExpression(QStringLiteral("[0-9]")))
                            ? edit->text().toStdString()
                            : std::string();
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
@@ -357,8 +368,9 @@ void TFCadContribuintes::Mostrar(const TCamposContribuinte& ACampos) {
 void TFCadContribuintes::Aplicar(const REstadoContribuinte& AEstado) {
     using C = TCampoContribuinte;
     Rotulo(C::CpfCnpj)->setText(Q(AEstado.RotuloDocumento));
-    const QString mascara = AEstado.MascaraDocumento.rfind("!999.999", 0) == 0 ? QStringLiteral("999.999.999-99;_")
-                                                                                 : QStringLiteral("99.999.999/9999-99;_");
+    const QString mascara = AEstado.MascaraDocumento.rfind("!999.999", 0) == 0
+                                ? QStringLiteral("999.999.999-99;_")
+                                : QStringLiteral("99.999.999/9999-99;_");
     if (ed_cpf_cnpj->inputMask() != mascara) {
         const std::string digitos = Zuv::App::TFuncoes::getSomenteNumeros(ed_cpf_cnpj->text().toStdString());
         ed_cpf_cnpj->setInputMask(mascara);
@@ -450,10 +462,12 @@ void TFCadContribuintes::PreencherObjeto() {
 bool TFCadContribuintes::ValidarAntesDeSalvar() {
     if (!ed_cpf_cnpj->isEnabled())
         return true;
-    const int chave = Presenter().State() == TState::insert ? 0 : std::atoi(ed_codigo->text().toStdString().c_str());
+    const int chave =
+        Presenter().State() == TState::insert ? 0 : std::atoi(ed_codigo->text().toStdString().c_str());
     if (const auto recusa = FModelo->ValidarCpfCnpj(Campos(), chave)) {
-        Vantrel::Core::TDialogUtils::ShowMessage(recusa->Mensagem, recusa->Erro ? Vantrel::Core::TMsgDlgType::mtError
-                                                                                : Vantrel::Core::TMsgDlgType::mtInformation);
+        Vantrel::Core::TDialogUtils::ShowMessage(recusa->Mensagem,
+                                                 recusa->Erro ? Vantrel::Core::TMsgDlgType::mtError
+                                                              : Vantrel::Core::TMsgDlgType::mtInformation);
         setarFoco(ed_cpf_cnpj);
         return false;
     }
@@ -465,8 +479,8 @@ void TFCadContribuintes::DepoisDeNovo() {
     CarregarDetalhes();
     for (TButtonEdit* campo : {ed_cidade, ed_logradouro, ed_bairro})
         campo->setEnabled(ed_uf->currentIndex() >= 0);
-    // A new taxpayer starts in the municipality's own city: the state, then the city, whose lookup opens street
-    // and district.
+    // A new taxpayer starts in the municipality's own city: the state, then the city, whose lookup opens
+    // street and district.
     const auto& cidadeMunicipio = FModelo->Servicos().CidadeMunicipio;
     if (const auto cidade = cidadeMunicipio ? cidadeMunicipio() : std::nullopt) {
         EscolherCodigo(ed_uf, cidade->Uf);

@@ -49,8 +49,8 @@ public:
                                 std::optional<TContribuinteModelo::RServicos> AServicos = std::nullopt);
     ~TFCadContribuintes() override;
 
-    // A field's control and its caption; by name, a field's control ("ed_tipo") and its caption, or a lookup's
-    // description ("lb_cidade"). Null for a name of no control.
+    // A field's control and its caption; by name, a field's control ("ed_tipo") and its caption, or a
+    // lookup's description ("lb_cidade"). Null for a name of no control.
     QWidget* Controle(TCampoContribuinte ACampo) const;
     QLabel* Rotulo(TCampoContribuinte ACampo) const;
     QWidget* Controle(const std::string& ANome) const;
@@ -132,14 +132,14 @@ private:
     Platform::Widgets::TButtonEdit* ed_cnae = nullptr;
     QLabel* lb_cnae = nullptr;
     QCheckBox* ck_cnae_principal = nullptr;
-    QPushButton *btCnaeNovo = nullptr, *btCnaeEditar = nullptr, *btCnaeSalvar = nullptr, *btCnaeExcluir = nullptr,
-                *btCnaeCancelar = nullptr;
+    QPushButton *btCnaeNovo = nullptr, *btCnaeEditar = nullptr, *btCnaeSalvar = nullptr,
+                *btCnaeExcluir = nullptr, *btCnaeCancelar = nullptr;
     QComboBox *ed_representante_tipo = nullptr, *ed_representante_tipo_pessoa = nullptr;
     Platform::Widgets::TMaskEdit* ed_representante_cpf_cnpj = nullptr;
     QLabel* lb_representante_cpf_cnpj = nullptr;
     Platform::Widgets::TEdit* ed_representante_nome_razao_social = nullptr;
-    QPushButton *btRepresentanteNovo = nullptr, *btRepresentanteSalvar = nullptr, *btRepresentanteExcluir = nullptr,
-                *btRepresentanteCancelar = nullptr;
+    QPushButton *btRepresentanteNovo = nullptr, *btRepresentanteSalvar = nullptr,
+                *btRepresentanteExcluir = nullptr, *btRepresentanteCancelar = nullptr;
     QWidget *FBotoesSituacao = nullptr, *FEdicaoSituacao = nullptr;
     QWidget *FBotoesCnae = nullptr, *FEdicaoCnae = nullptr;
     QWidget *FBotoesRepresentante = nullptr, *FEdicaoRepresentante = nullptr;

@@ -154,16 +154,35 @@ std::string TCadRegistroPresenter::MascaraEntrada(const std::string& AMascara) {
                 qt += mascara[++i];
             }
             break;
-        case '9': qt += '0'; break;
-        case '0': qt += '9'; break;
-        case '#': qt += '#'; break;
-        case 'L': qt += 'A'; break;
-        case 'l': qt += 'a'; break;
-        case 'A': qt += 'N'; break;
-        case 'a': qt += 'n'; break;
-        case 'C': qt += 'X'; break;
-        case 'c': qt += 'x'; break;
-        case '!': break;
+        case '9':
+            qt += '0';
+            break;
+        case '0':
+            qt += '9';
+            break;
+        case '#':
+            qt += '#';
+            break;
+        case 'L':
+            qt += 'A';
+            break;
+        case 'l':
+            qt += 'a';
+            break;
+        case 'A':
+            qt += 'N';
+            break;
+        case 'a':
+            qt += 'n';
+            break;
+        case 'C':
+            qt += 'X';
+            break;
+        case 'c':
+            qt += 'x';
+            break;
+        case '!':
+            break;
         case '<':
             if (i + 1 < mascara.size() && mascara[i + 1] == '>') {
                 qt += '!';
@@ -172,8 +191,12 @@ std::string TCadRegistroPresenter::MascaraEntrada(const std::string& AMascara) {
                 qt += '<';
             }
             break;
-        case '>': qt += '>'; break;
-        case '_': qt += "\\ "; break;
+        case '>':
+            qt += '>';
+            break;
+        case '_':
+            qt += "\\ ";
+            break;
         default:
             if (especiais.find(c) != std::string::npos)
                 qt += '\\';

@@ -93,11 +93,11 @@ public:
     // text that is no number. The text a decimal shows in a field.
     static Platform::Rtl::TDecimal LerDecimal(const std::string& ATexto);
     static std::string TextoDecimal(const RCampoDescritor& ACampo, const Platform::Rtl::TDecimal& AValor);
-    // The input mask of an edit, in Qt's mask language, for an edit mask as the screens write it ("99\.99;1;_"):
-    // "9" an optional digit, "0" a required one, "L"/"l" a letter, "A"/"a" a letter or digit, "C"/"c" any
-    // character (upper case required, lower case optional), "#" a digit or sign, "\" makes the next character a
-    // literal, ">"/"<" upper/lower case from there on, "<>" neither, "!" dropped; the mask's third section is
-    // the blank ("_" when it has none). "" for "".
+    // The input mask of an edit, in Qt's mask language, for an edit mask as the screens write it
+    // ("99\.99;1;_"): "9" an optional digit, "0" a required one, "L"/"l" a letter, "A"/"a" a letter or digit,
+    // "C"/"c" any character (upper case required, lower case optional), "#" a digit or sign, "\" makes the
+    // next character a literal, ">"/"<" upper/lower case from there on, "<>" neither, "!" dropped; the mask's
+    // third section is the blank ("_" when it has none). "" for "".
     static std::string MascaraEntrada(const std::string& AMascara);
     // The refusal of one field's typed text, by its kind and limits (nothing for an empty optional field).
     static std::optional<RRecusa> RecusaCampo(const RCampoDescritor& ACampo, const std::string& ATexto);

@@ -115,7 +115,9 @@ TFCadRegistro::TFCadRegistro(const std::string& AClasse, QWidget* AParent,
 }
 
 // The masked fields' end-of-editing handlers call the rules, which go with this form's members.
-TFCadRegistro::~TFCadRegistro() { DisconnectFormHandlers(this); }
+TFCadRegistro::~TFCadRegistro() {
+    DisconnectFormHandlers(this);
+}
 
 const Platform::Orm::TMappingExplorer& TFCadRegistro::Explorer() {
     if (const auto& dao = Presenter().DAO())
@@ -135,9 +137,10 @@ void TFCadRegistro::CriarColunas() {
     for (const auto& c : d.Colunas) {
         RGridColumnInfo info{c.Campo, c.Titulo, TGridFieldKind::Texto};
         info.DisplayFormat = c.Formato;
-        info.Alignment = c.Alinhamento == TAlinhamento::Direita    ? Platform::Widgets::TGridAlignment::Right
-                         : c.Alinhamento == TAlinhamento::Esquerda ? Platform::Widgets::TGridAlignment::Left
-                                                                   : Platform::Widgets::TGridAlignment::Default;
+        info.Alignment = c.Alinhamento == TAlinhamento::Direita ? Platform::Widgets::TGridAlignment::Right
+                         : c.Alinhamento == TAlinhamento::Esquerda
+                             ? Platform::Widgets::TGridAlignment::Left
+                             : Platform::Widgets::TGridAlignment::Default;
         if (const auto* coluna = map ? map->FindColumnByName(c.Campo) : nullptr) {
             using Platform::Orm::TColumnType;
             if (coluna->Type == TColumnType::Integer || coluna->Type == TColumnType::Int64 ||
@@ -181,8 +184,8 @@ void TFCadRegistro::CriarCampos() {
             if (!notebook) {
                 notebook = new QTabWidget(TabSheet1());
                 notebook->setObjectName(Q("pc_" + nome));
-                // The register's rules choose the page (an address by the kind of person): the pages' names are
-                // no captions for the user.
+                // The register's rules choose the page (an address by the kind of person): the pages' names
+                // are no captions for the user.
                 notebook->tabBar()->hide();
                 principal->addRow(notebook);
             }
@@ -322,8 +325,9 @@ std::string TFCadRegistro::Texto(const std::string& ACampo) const {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         // A masked edit with nothing typed holds only its literals: no text.
         const QString texto = edit->text();
-        if (!edit->inputMask().isEmpty() &&
-            std::none_of(texto.begin(), texto.end(), [](QChar ACaractere) { return ACaractere.isLetterOrNumber(); }))
+        if (!edit->inputMask().isEmpty() && std::none_of(texto.begin(), texto.end(), [](QChar ACaractere) {
+                return ACaractere.isLetterOrNumber();
+            }))
             return {};
         return texto.toStdString();
     }

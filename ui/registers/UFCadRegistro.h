@@ -29,8 +29,7 @@ public:
     QTabWidget* Notebook(const std::string& ANome) const;
     // A field's control as the kind a screen's own code works it as; a field missing from the descriptor or
     // made as another kind of control fails as the screen is built (Platform::Rtl::Exception).
-    template <class T>
-    T* ControleDoTipo(const std::string& ACampo) const {
+    template <class T> T* ControleDoTipo(const std::string& ACampo) const {
         if (auto* c = qobject_cast<T*>(Controle(ACampo)))
             return c;
         ControleDeOutroTipo(ACampo);

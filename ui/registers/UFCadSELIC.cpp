@@ -201,7 +201,10 @@ void TFCadSELIC::DefinirCampos(const std::string& AAno, const std::string& AMes,
 }
 
 void TFCadSELIC::Focar(const std::string& ACampo) {
-    QLineEdit* edit = ACampo == "ano" ? ed_ano : ACampo == "mes" ? ed_mes : ACampo == "valor" ? ed_valor : nullptr;
+    QLineEdit* edit = ACampo == "ano"     ? ed_ano
+                      : ACampo == "mes"   ? ed_mes
+                      : ACampo == "valor" ? ed_valor
+                                          : nullptr;
     if (!edit) {
         FGrade->setFocus();
         return;
@@ -218,7 +221,8 @@ void TFCadSELIC::FocarCelula(int ALinha, int AMes) {
 }
 
 bool TFCadSELIC::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (AWatched == FGrade->verticalHeader() && (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Show))
+    if (AWatched == FGrade->verticalHeader() &&
+        (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Show))
         FCabecalhoAno->setFixedWidth(FGrade->verticalHeader()->width() + FGrade->frameWidth());
     if (AWatched == FGrade->viewport() && AEvent->type() == QEvent::MouseButtonDblClick &&
         !FGrade->indexAt(static_cast<QMouseEvent*>(AEvent)->position().toPoint()).isValid())

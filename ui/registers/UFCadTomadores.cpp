@@ -18,7 +18,8 @@ namespace {
 
 void AceitarSomente(QWidget* AControle, const char* AExpressao) {
     if (auto* edit = qobject_cast<QLineEdit*>(AControle))
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AExpressao)), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AExpressao)), edit));
 }
 
 } // namespace

@@ -17,14 +17,15 @@ using K = Zuv::Ui::TGridFieldKind;
 
 namespace {
 
-template <class I>
-std::shared_ptr<I> ServicoCadastro() {
+template <class I> std::shared_ptr<I> ServicoCadastro() {
     return Platform::Di::GlobalContainer().Resolve<I>();
 }
 
-}
+} // namespace
 
-bool ImovelPodeAlterar(const TLinhaLista& ALinha) { return ALinha.Existe() && ALinha.Texto("COMANDO") != "C"; }
+bool ImovelPodeAlterar(const TLinhaLista& ALinha) {
+    return ALinha.Existe() && ALinha.Texto("COMANDO") != "C";
+}
 
 bool ImovelPodePedirIsencao(const TLinhaLista& ALinha) {
     return ImovelPodeAlterar(ALinha) && !ALinha.Nulo("ID_ISENCAO");
@@ -34,9 +35,11 @@ std::string SqlListaContribuintes() {
     return "SELECT C.*, SC.DESCRICAO AS STATUS_DESCRICAO, (SELECT F.RETORNO FROM CPF_CNPJ(C.CPF_CNPJ) F) AS "
            "CPF_CNPJ_FORMATADO, S.DESCRICAO AS SERVICO, TRIM(COALESCE(TRIM(LT.DESCRICAO) || ' ', '') || "
            "L.DESCRICAO) AS LOGRADOURO, B.DESCRICAO AS BAIRRO, CID.DESCRICAO AS CIDADE, CID.UF, "
-           "(SELECT FIRST 1 A.DATA_LANCAMENTO FROM TB_ALVARA A WHERE A.ID_CONTRIBUINTE = C.ID_CONTRIBUINTE AND "
+           "(SELECT FIRST 1 A.DATA_LANCAMENTO FROM TB_ALVARA A WHERE A.ID_CONTRIBUINTE = C.ID_CONTRIBUINTE "
+           "AND "
            "A.STATUS = 'E' ORDER BY A.DATA_LANCAMENTO DESC, A.ID_ALVARA DESC) AS ALV_DATA_LANCAMENTO, "
-           "(SELECT FIRST 1 TA.DESCRICAO FROM TB_ALVARA A INNER JOIN TB_ALVARA_TIPO TA ON TA.ID_TIPO_ALVARA = "
+           "(SELECT FIRST 1 TA.DESCRICAO FROM TB_ALVARA A INNER JOIN TB_ALVARA_TIPO TA ON TA.ID_TIPO_ALVARA "
+           "= "
            "A.ID_TIPO_ALVARA WHERE A.ID_CONTRIBUINTE = C.ID_CONTRIBUINTE AND A.STATUS = 'E' ORDER BY "
            "A.DATA_LANCAMENTO DESC, A.ID_ALVARA DESC) AS ALV_TIPO_ALVARA "
            "FROM TB_CONTRIBUINTE C "
@@ -50,42 +53,54 @@ std::string SqlListaContribuintes() {
 
 namespace {
 
-// The factor items of the land (inner joins: a property lacking one is not listed) and of the building (left).
+// The factor items of the land (inner joins: a property lacking one is not listed) and of the building
+// (left).
 const std::vector<std::pair<const char*, const char*>>& FatoresTerreno() {
     static const std::vector<std::pair<const char*, const char*>> f = {
-        {"FT_OCU", "FATOR_OCUPACAO"},         {"FT_TOP", "FATOR_TOPOGRAFIA"}, {"FT_SIT", "FATOR_SITUACAO_TERRENO"},
-        {"FT_PED", "FATOR_PEDOLOGIA"},        {"FT_UTI", "FATOR_UTILIZACAO"}, {"FT_PAT", "FATOR_PATRIMONIO"},
-        {"FT_ISE_IPTU", "FATOR_ISENTO_IPTU"}, {"FT_ISE_TSU", "FATOR_ISENTO_TSU"}, {"FT_USO", "FATOR_USO_IMOVEL"},
-        {"FT_LIM", "FATOR_LIMITACAO"}};
+        {"FT_OCU", "FATOR_OCUPACAO"},         {"FT_TOP", "FATOR_TOPOGRAFIA"},
+        {"FT_SIT", "FATOR_SITUACAO_TERRENO"}, {"FT_PED", "FATOR_PEDOLOGIA"},
+        {"FT_UTI", "FATOR_UTILIZACAO"},       {"FT_PAT", "FATOR_PATRIMONIO"},
+        {"FT_ISE_IPTU", "FATOR_ISENTO_IPTU"}, {"FT_ISE_TSU", "FATOR_ISENTO_TSU"},
+        {"FT_USO", "FATOR_USO_IMOVEL"},       {"FT_LIM", "FATOR_LIMITACAO"}};
     return f;
 }
 
 const std::vector<std::pair<const char*, const char*>>& FatoresEdificacao() {
     static const std::vector<std::pair<const char*, const char*>> f = {
-        {"FE_CAR", "FATOR_CARACTERIZACAO"},       {"FE_REV", "FATOR_REVESTIMENTO_EXTERNO"},
-        {"FE_PIS", "FATOR_PISO"},                 {"FE_FOR", "FATOR_FORRO"},
-        {"FE_COB", "FATOR_COBERTURA"},            {"FE_SAN", "FATOR_INSTALACAO_SANITARIA"},
-        {"FE_POS", "FATOR_POSICAO"},              {"FE_TIP", "FATOR_TIPO_CONSTRUCAO"},
-        {"FE_EST", "FATOR_ESTRUTURA"},            {"FE_CON", "FATOR_ESTADO_CONSERVACAO"},
-        {"FE_ELE", "FATOR_INSTALACAO_ELETRICA"},  {"FE_FAC", "FATOR_FACHADA"}};
+        {"FE_CAR", "FATOR_CARACTERIZACAO"},
+        {"FE_REV", "FATOR_REVESTIMENTO_EXTERNO"},
+        {"FE_PIS", "FATOR_PISO"},
+        {"FE_FOR", "FATOR_FORRO"},
+        {"FE_COB", "FATOR_COBERTURA"},
+        {"FE_SAN", "FATOR_INSTALACAO_SANITARIA"},
+        {"FE_POS", "FATOR_POSICAO"},
+        {"FE_TIP", "FATOR_TIPO_CONSTRUCAO"},
+        {"FE_EST", "FATOR_ESTRUTURA"},
+        {"FE_CON", "FATOR_ESTADO_CONSERVACAO"},
+        {"FE_ELE", "FATOR_INSTALACAO_ELETRICA"},
+        {"FE_FAC", "FATOR_FACHADA"}};
     return f;
 }
 
-}
+} // namespace
 
 std::string SqlListaImoveis() {
     std::string fatores, juncoes;
     for (const auto& [alias, coluna] : FatoresTerreno()) {
         fatores += std::string(", ") + alias + ".DESCRICAO AS " + alias;
-        juncoes += std::string(" INNER JOIN TI_FATOR_ITENS ") + alias + " ON " + alias + ".ID_ITEM = I." + coluna;
+        juncoes +=
+            std::string(" INNER JOIN TI_FATOR_ITENS ") + alias + " ON " + alias + ".ID_ITEM = I." + coluna;
     }
     for (const auto& [alias, coluna] : FatoresEdificacao()) {
         fatores += std::string(", ") + alias + ".DESCRICAO AS " + alias;
-        juncoes += std::string(" LEFT JOIN TI_FATOR_ITENS ") + alias + " ON " + alias + ".ID_ITEM = I." + coluna;
+        juncoes +=
+            std::string(" LEFT JOIN TI_FATOR_ITENS ") + alias + " ON " + alias + ".ID_ITEM = I." + coluna;
     }
-    return "SELECT CASE WHEN I.COMANDO = 'C' THEN CAST('CANCELADO' AS CHAR(9)) ELSE CAST('ATIVO' AS CHAR(9)) END "
+    return "SELECT CASE WHEN I.COMANDO = 'C' THEN CAST('CANCELADO' AS CHAR(9)) ELSE CAST('ATIVO' AS CHAR(9)) "
+           "END "
            "AS STATUS_DESCRICAO, I.ID, I.CODIGO, I.SEQUENCIAL, (SELECT LC.LOCALIZACAO FROM "
-           "LOCALIZACAO_CARTOGRAFICA(I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, I.INSCRICAO_QUADRA, I.INSCRICAO_LOTE, "
+           "LOCALIZACAO_CARTOGRAFICA(I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, I.INSCRICAO_QUADRA, "
+           "I.INSCRICAO_LOTE, "
            "I.INSCRICAO_UNIDADE) LC) AS LOCALIZACAO_CARTOGRAFICA, I.INSCRICAO_DISTRITO, I.INSCRICAO_SETOR, "
            "I.INSCRICAO_QUADRA, I.INSCRICAO_LOTE, I.INSCRICAO_UNIDADE, I.ID_FATOR_LOCALIZACAO, "
            "FL.DESCRICAO AS FATOR_LOCALIZACAO, I.COMANDO, I.ID_PROPRIETARIO, I.PROPRIETARIO_TIPO, "
@@ -96,7 +111,8 @@ std::string SqlListaImoveis() {
            "IS_.DESCRICAO AS ISENCAO_DESCRICAO" +
            fatores +
            ", I.SU_CALCAMENTO, I.SU_CALCAMENTO_TIPO, I.SU_CALCAMENTO_TESTADA, I.SU_ILUMINACAO, "
-           "I.SU_ILUMINACAO_TESTADA, I.SU_LIMPEZA, I.SU_LIMPEZA_TESTADA, I.SU_AGUA, I.SU_COLETA_LIXO, I.SU_ESGOTO, "
+           "I.SU_ILUMINACAO_TESTADA, I.SU_LIMPEZA, I.SU_LIMPEZA_TESTADA, I.SU_AGUA, I.SU_COLETA_LIXO, "
+           "I.SU_ESGOTO, "
            "I.SU_SARJETA, I.SU_GALERIA_PLUVIAL, I.SU_TELEFONE, I.SU_FOSSA, I.SU_POCO, I.AREA_TERRENO, "
            "I.AREA_UNIDADE, I.AREA_TOTAL_EDIFICACAO, I.QTD_PAVIMENTOS_EDIFICACAO, I.TESTADA_IMOVEL "
            "FROM TB_IMOVEL I "
@@ -124,15 +140,15 @@ TCadastroEconomicoPresenter::TCadastroEconomicoPresenter(IGridView& AGrid, TcxGr
     d.Ordem = {{"NOME", TOrderDirection::odAscending}};
     d.CampoFoco = "ID_CONTRIBUINTE";
     d.PalavraExportacao = "CONTRIBUINTES";
-    d.Contadores = {{"lb_qtd_contribuintes_ativos", "Contribuintes Ativos = %s", "stContribuinteAtivo",
-                     [](const std::string& ASql) {
-                         return ServicoCadastro<Zuv::Model::IContribuinteService>()->GetQtdContribuintesAtivos(ASql);
-                     }}};
+    d.Contadores = {
+        {"lb_qtd_contribuintes_ativos", "Contribuintes Ativos = %s", "stContribuinteAtivo",
+         [](const std::string& ASql) {
+             return ServicoCadastro<Zuv::Model::IContribuinteService>()->GetQtdContribuintesAtivos(ASql);
+         }}};
     d.Acoes = {{"Novo", "&Novo", "TAB_CONTRIB_INS", [this] { Novo(); }},
                {"Editar", "&Editar", "TAB_CONTRIB_EDI", [this] { Editar(); }, ComLinha},
                {"Excluir", "E&xcluir", "TAB_CONTRIB_DEL", [this] { Excluir(); }, ComLinha},
-               {"Filtrar", "&Filtrar", "",
-                [this] {
+               {"Filtrar", "&Filtrar", "", [this] {
                     if (FLista->AbrirFiltro)
                         FLista->AbrirFiltro();
                 }}};
@@ -145,50 +161,51 @@ TCadastroEconomicoPresenter::TCadastroEconomicoPresenter(IGridView& AGrid, TcxGr
                      {"CPF / CNPJ", "CPF_CNPJ_FORMATADO", "contem"},
                      {"Nome do Contribuinte", "NOME", "contem"}};
     const std::string c = "CONTRIBUINTE", end = "ENDEREÇO", tll = "OUTRAS INFORMAÇÕES";
-    d.Colunas = {ColunaLista(c, "STATUS_DESCRICAO", "SITUAÇÃO"),
-                 ColunaLista(c, "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                 ColunaLista(c, "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia"),
-                 ColunaLista(c, "CPF_CNPJ_FORMATADO", "CPF / CNPJ"),
-                 ColunaLista(c, "NOME", "NOME DO CONTRIBUINTE", K::Texto, false, "stTextColorBlue"),
-                 ColunaLista(c, "NOME_FANTASIA", "NOME FANTASIA", K::Texto, true),
-                 ColunaLista(c, "DATA_ABERTURA", "DATA DE ABERTURA", K::Data, true),
-                 ColunaLista(c, "PORTE_EMPRESA", "PORTE DA EMPRESA", K::Texto, true),
-                 ColunaLista(c, "REGIME_TRIBUTACAO", "REGIME DE TRIBUTACAO", K::Numero, true),
-                 ColunaLista(c, "INSCRICAO_MUNICIPAL", "INSCRIÇÃO MUNICIPAL", K::Texto, true),
-                 ColunaLista(c, "INSCRICAO_ESTADUAL", "INSCRIÇÃO ESTADUAL", K::Texto, true),
-                 ColunaLista(c, "INSCRICAO_CADASTRO_IMOB", "INSCRIÇÃO NO CADASTRO IMOBILIÁRIO", K::Texto, true),
-                 ColunaLista(c, "OUTRO_DOCUMENTO", "OUTRO DOCUMENTO", K::Texto, true),
-                 ColunaLista(c, "SIMPLES_NACIONAL", "SIMPLES NACIONAL", K::Texto, true),
-                 ColunaLista(c, "AUTONOMO_COM_TLL", "AUTONOMO COM TLL", K::Texto, true),
-                 ColunaLista(c, "STATUS", "STATUS", K::Texto, true),
-                 ColunaLista("SERVIÇO CREDENCIADO", "ID_SERVICO", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-                 ColunaLista("SERVIÇO CREDENCIADO", "SERVICO", "SERVIÇO", K::Texto, false, "stTextColorTeal"),
-                 ColunaLista("ÚLTIMO ALVARÁ EMITIDO", "ALV_DATA_LANCAMENTO", "DATA", K::Data, false, "stTextColorRed",
-                             "dd/mm/yyyy"),
-                 ColunaLista("ÚLTIMO ALVARÁ EMITIDO", "ALV_TIPO_ALVARA", "TIPO DE ALVARÁ", K::Texto, false,
-                             "stTextColorGreen"),
-                 ColunaLista(end, "ID_LOGRADOURO", "CÓD. LOGR.", K::Numero, false, "stTextColorMaroon"),
-                 ColunaLista(end, "LOGRADOURO", "LOGRADOURO"),
-                 ColunaLista(end, "ID_BAIRRO", "COD. BAIRRO", K::Numero),
-                 ColunaLista(end, "BAIRRO", "BAIRRO"),
-                 ColunaLista(end, "CIDADE", "CIDADE"),
-                 ColunaLista(end, "UF", "UF"),
-                 ColunaLista(end, "CEP", "CEP"),
-                 ColunaLista(end, "ENDERECO_NUMERO", "NÚMERO"),
-                 ColunaLista(end, "ENDERECO_COMPLEMENTO", "COMPLEMENTO"),
-                 ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_BANCO", "BANCO"),
-                 ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_AGENCIA", "AGÊNCIA"),
-                 ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_CONTA", "CONTA"),
-                 ColunaLista(tll, "TLL_AREA_COMERCIAL", "ÁREA COMERCIAL", K::Numero, true, {}, ",0.00;-,0.00"),
-                 ColunaLista(tll, "TLL_NUMERO_EMPREGADOS", "NÚMERO DE EMPREGADOS", K::Numero, true),
-                 ColunaLista(tll, "TLL_HOTEIS_NUMERO_QUARTOS", "HOTÉIS NÚMERO DE QUARTOS", K::Numero, true),
-                 ColunaLista(tll, "TLL_HOSPITAIS_NUMERO_LEITOS", "HOSPITAIS NÚMERO DE LEITOS", K::Numero, true),
-                 ColunaLista(tll, "TLL_BARBEIRO_NUMERO_CADEIRAS", "BARBEIRO NÚMERO DE CADEIRAS", K::Numero, true),
-                 ColunaLista(tll, "TLL_CINEMA_TEATRO_NUM_LUGARES", "CINEMA/TEATRO NÚMERO DE LUGARES", K::Numero, true),
-                 ColunaLista(tll, "TLL_ENSINO_NUMERO_SALAS", "ENSINO NÚMERO DE SALAS", K::Numero, true),
-                 ColunaLista(tll, "TLL_JOGOS_NUMERO_MESAS", "JOGOS NÚMERO DE MESAS", K::Numero, true),
-                 ColunaLista(tll, "TLL_JOGOS_NUMERO_PISTAS", "JOGOS NÚMERO PISTAS", K::Numero, true),
-                 ColunaLista(tll, "TLL_JOGOS_NUMERO_APARELHOS", "JOGOS NÚMERO DE APARELHOS", K::Numero, true)};
+    d.Colunas = {
+        ColunaLista(c, "STATUS_DESCRICAO", "SITUAÇÃO"),
+        ColunaLista(c, "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+        ColunaLista(c, "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia"),
+        ColunaLista(c, "CPF_CNPJ_FORMATADO", "CPF / CNPJ"),
+        ColunaLista(c, "NOME", "NOME DO CONTRIBUINTE", K::Texto, false, "stTextColorBlue"),
+        ColunaLista(c, "NOME_FANTASIA", "NOME FANTASIA", K::Texto, true),
+        ColunaLista(c, "DATA_ABERTURA", "DATA DE ABERTURA", K::Data, true),
+        ColunaLista(c, "PORTE_EMPRESA", "PORTE DA EMPRESA", K::Texto, true),
+        ColunaLista(c, "REGIME_TRIBUTACAO", "REGIME DE TRIBUTACAO", K::Numero, true),
+        ColunaLista(c, "INSCRICAO_MUNICIPAL", "INSCRIÇÃO MUNICIPAL", K::Texto, true),
+        ColunaLista(c, "INSCRICAO_ESTADUAL", "INSCRIÇÃO ESTADUAL", K::Texto, true),
+        ColunaLista(c, "INSCRICAO_CADASTRO_IMOB", "INSCRIÇÃO NO CADASTRO IMOBILIÁRIO", K::Texto, true),
+        ColunaLista(c, "OUTRO_DOCUMENTO", "OUTRO DOCUMENTO", K::Texto, true),
+        ColunaLista(c, "SIMPLES_NACIONAL", "SIMPLES NACIONAL", K::Texto, true),
+        ColunaLista(c, "AUTONOMO_COM_TLL", "AUTONOMO COM TLL", K::Texto, true),
+        ColunaLista(c, "STATUS", "STATUS", K::Texto, true),
+        ColunaLista("SERVIÇO CREDENCIADO", "ID_SERVICO", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+        ColunaLista("SERVIÇO CREDENCIADO", "SERVICO", "SERVIÇO", K::Texto, false, "stTextColorTeal"),
+        ColunaLista("ÚLTIMO ALVARÁ EMITIDO", "ALV_DATA_LANCAMENTO", "DATA", K::Data, false, "stTextColorRed",
+                    "dd/mm/yyyy"),
+        ColunaLista("ÚLTIMO ALVARÁ EMITIDO", "ALV_TIPO_ALVARA", "TIPO DE ALVARÁ", K::Texto, false,
+                    "stTextColorGreen"),
+        ColunaLista(end, "ID_LOGRADOURO", "CÓD. LOGR.", K::Numero, false, "stTextColorMaroon"),
+        ColunaLista(end, "LOGRADOURO", "LOGRADOURO"),
+        ColunaLista(end, "ID_BAIRRO", "COD. BAIRRO", K::Numero),
+        ColunaLista(end, "BAIRRO", "BAIRRO"),
+        ColunaLista(end, "CIDADE", "CIDADE"),
+        ColunaLista(end, "UF", "UF"),
+        ColunaLista(end, "CEP", "CEP"),
+        ColunaLista(end, "ENDERECO_NUMERO", "NÚMERO"),
+        ColunaLista(end, "ENDERECO_COMPLEMENTO", "COMPLEMENTO"),
+        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_BANCO", "BANCO"),
+        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_AGENCIA", "AGÊNCIA"),
+        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_CONTA", "CONTA"),
+        ColunaLista(tll, "TLL_AREA_COMERCIAL", "ÁREA COMERCIAL", K::Numero, true, {}, ",0.00;-,0.00"),
+        ColunaLista(tll, "TLL_NUMERO_EMPREGADOS", "NÚMERO DE EMPREGADOS", K::Numero, true),
+        ColunaLista(tll, "TLL_HOTEIS_NUMERO_QUARTOS", "HOTÉIS NÚMERO DE QUARTOS", K::Numero, true),
+        ColunaLista(tll, "TLL_HOSPITAIS_NUMERO_LEITOS", "HOSPITAIS NÚMERO DE LEITOS", K::Numero, true),
+        ColunaLista(tll, "TLL_BARBEIRO_NUMERO_CADEIRAS", "BARBEIRO NÚMERO DE CADEIRAS", K::Numero, true),
+        ColunaLista(tll, "TLL_CINEMA_TEATRO_NUM_LUGARES", "CINEMA/TEATRO NÚMERO DE LUGARES", K::Numero, true),
+        ColunaLista(tll, "TLL_ENSINO_NUMERO_SALAS", "ENSINO NÚMERO DE SALAS", K::Numero, true),
+        ColunaLista(tll, "TLL_JOGOS_NUMERO_MESAS", "JOGOS NÚMERO DE MESAS", K::Numero, true),
+        ColunaLista(tll, "TLL_JOGOS_NUMERO_PISTAS", "JOGOS NÚMERO PISTAS", K::Numero, true),
+        ColunaLista(tll, "TLL_JOGOS_NUMERO_APARELHOS", "JOGOS NÚMERO DE APARELHOS", K::Numero, true)};
     FLista = std::make_unique<TListaBasePresenter>(AGrid, AManager, std::move(d));
 }
 
@@ -275,12 +292,15 @@ TImoveisPresenter::TImoveisPresenter(IGridView& AGrid, TcxGridManager& AManager)
                {"BCI", "Em&itir BCI", "LAN_IMO_BCI", porId(&ImprimirBCI), ComLinha, true},
                {"Isencao", "&Requisição de Isenção de IPTU/TSU", "LAN_IMO_ISE", porId(&ImprimirIsencao),
                 ImovelPodePedirIsencao, true},
-               {"Filtrar", "&Filtrar Imóveis", "",
+               {"Filtrar",
+                "&Filtrar Imóveis",
+                "",
                 [this] {
                     if (FLista->AbrirFiltro)
                         FLista->AbrirFiltro();
                 },
-                {}, true}};
+                {},
+                true}};
     // The pop-up asks for no exemption before offering its request.
     d.Menu = {{"Incluir Imóvel", "Novo"},
               {"", ""},
@@ -290,7 +310,8 @@ TImoveisPresenter::TImoveisPresenter(IGridView& AGrid, TcxGridManager& AManager)
               {"Imprimir BCI", "BCI"},
               {"Imprimir Requisição de Isenção de IPTU/TSU", "Isencao", ImovelPodeAlterar},
               {"Filtrar Imóveis", "Filtrar"}};
-    d.ItensFiltro = {{"Inscrição", "CODIGO", "inteiro"}, {"Nome do Proprietário", "PROPRIETARIO_NOME", "contem"}};
+    d.ItensFiltro = {{"Inscrição", "CODIGO", "inteiro"},
+                     {"Nome do Proprietário", "PROPRIETARIO_NOME", "contem"}};
     const std::string im = "IMÓVEL", loc = "LOCALIZAÇÃO CARTOGRÁFICA", pr = "PROPRIETÁRIO", en = "ENDEREÇO",
                       dim = "DIMENSÕES", su = "SERVIÇOS URBANOS";
     d.Colunas = {ColunaLista(im, "STATUS_DESCRICAO", "SITUAÇÃO"),
@@ -316,45 +337,57 @@ TImoveisPresenter::TImoveisPresenter(IGridView& AGrid, TcxGridManager& AManager)
                  ColunaLista(en, "BAIRRO", "BAIRRO"),
                  ColunaLista(en, "CIDADE", "CIDADE"),
                  ColunaLista(en, "UF", "UF")};
-    const std::vector<const char*> terreno = {"OCUPAÇÃO",   "TOPOGRAFIA",  "SITUAÇÃO",      "PEDOLOGIA", "UTILIZAÇÃO",
-                                              "PATRIMÔNIO", "ISENTO IPTU", "ISENTO TSU", "USO DO IMÓVEL", "LIMITAÇÃO"};
+    const std::vector<const char*> terreno = {"OCUPAÇÃO",      "TOPOGRAFIA", "SITUAÇÃO",    "PEDOLOGIA",
+                                              "UTILIZAÇÃO",    "PATRIMÔNIO", "ISENTO IPTU", "ISENTO TSU",
+                                              "USO DO IMÓVEL", "LIMITAÇÃO"};
     for (std::size_t i = 0; i < FatoresTerreno().size(); ++i)
         d.Colunas.push_back(ColunaLista("INFORMAÇÕES DO TERRENO", FatoresTerreno()[i].first, terreno[i]));
-    const std::vector<const char*> edificacao = {
-        "CARACTERIZAÇÃO", "REVESTIMENTO EXTERNO", "PISO",      "FORRO",                 "COBERTURA",
-        "INSTALAÇÃO SANITÁRIA", "POSIÇÃO",      "TIPO DE CONSTRUÇÃO", "ESTRUTURA", "ESTADO DE CONSERVAÇÃO",
-        "INSTALAÇÃO ELÉTRICA",  "FACHADA"};
+    const std::vector<const char*> edificacao = {"CARACTERIZAÇÃO",
+                                                 "REVESTIMENTO EXTERNO",
+                                                 "PISO",
+                                                 "FORRO",
+                                                 "COBERTURA",
+                                                 "INSTALAÇÃO SANITÁRIA",
+                                                 "POSIÇÃO",
+                                                 "TIPO DE CONSTRUÇÃO",
+                                                 "ESTRUTURA",
+                                                 "ESTADO DE CONSERVAÇÃO",
+                                                 "INSTALAÇÃO ELÉTRICA",
+                                                 "FACHADA"};
     for (std::size_t i = 0; i < FatoresEdificacao().size(); ++i)
-        d.Colunas.push_back(ColunaLista("INFORMAÇÕES DA EDIFICAÇÃO", FatoresEdificacao()[i].first, edificacao[i]));
-    for (const auto& [campo, caption, formato] : std::vector<std::tuple<const char*, const char*, const char*>>{
+        d.Colunas.push_back(
+            ColunaLista("INFORMAÇÕES DA EDIFICAÇÃO", FatoresEdificacao()[i].first, edificacao[i]));
+    for (const auto& [campo, caption, formato] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{
              {"AREA_TERRENO", "ÁREA DO TERRENO (m²)", " ,0.00"},
              {"AREA_UNIDADE", "ÁREA DA UNIDADE (m²)", ",0.00"},
              {"AREA_TOTAL_EDIFICACAO", "ÁREA TOTAL DA EDIFICAÇÃO (m²)", ",0.00"},
              {"QTD_PAVIMENTOS_EDIFICACAO", "QTD PAVIMENTOS", ""},
              {"TESTADA_IMOVEL", "TESTADA DO IMÓVEL (m)", ",0.00"}})
         d.Colunas.push_back(ColunaLista(dim, campo, caption, K::Numero, false, {}, formato));
-    for (const auto& [campo, caption] : std::vector<std::pair<const char*, const char*>>{
-             {"SU_CALCAMENTO", "CALÇAMENTO"},
-             {"SU_CALCAMENTO_TESTADA", "TESTADA CALÇAMENTO (m)"},
-             {"SU_ILUMINACAO", "ILUMINAÇÃO"},
-             {"SU_ILUMINACAO_TESTADA", "TESTADA ILUMINAÇÃO (m)"},
-             {"SU_LIMPEZA", "LIMPEZA"},
-             {"SU_LIMPEZA_TESTADA", "TESTADA LIMPEZA (m)"},
-             {"SU_AGUA", "ÁGUA"},
-             {"SU_COLETA_LIXO", "COLETA DE LIXO"},
-             {"SU_ESGOTO", "ESGOTO"},
-             {"SU_SARJETA", "SARJETA"},
-             {"SU_GALERIA_PLUVIAL", "GALERIA PLUVIAL"},
-             {"SU_TELEFONE", "TELEFONE"},
-             {"SU_FOSSA", "FOSSA"},
-             {"SU_POCO", "POÇO"}})
+    for (const auto& [campo, caption] :
+         std::vector<std::pair<const char*, const char*>>{{"SU_CALCAMENTO", "CALÇAMENTO"},
+                                                          {"SU_CALCAMENTO_TESTADA", "TESTADA CALÇAMENTO (m)"},
+                                                          {"SU_ILUMINACAO", "ILUMINAÇÃO"},
+                                                          {"SU_ILUMINACAO_TESTADA", "TESTADA ILUMINAÇÃO (m)"},
+                                                          {"SU_LIMPEZA", "LIMPEZA"},
+                                                          {"SU_LIMPEZA_TESTADA", "TESTADA LIMPEZA (m)"},
+                                                          {"SU_AGUA", "ÁGUA"},
+                                                          {"SU_COLETA_LIXO", "COLETA DE LIXO"},
+                                                          {"SU_ESGOTO", "ESGOTO"},
+                                                          {"SU_SARJETA", "SARJETA"},
+                                                          {"SU_GALERIA_PLUVIAL", "GALERIA PLUVIAL"},
+                                                          {"SU_TELEFONE", "TELEFONE"},
+                                                          {"SU_FOSSA", "FOSSA"},
+                                                          {"SU_POCO", "POÇO"}})
         d.Colunas.push_back(ColunaLista(su, campo, caption));
     d.Colunas.push_back(ColunaLista("ÚLTIMA ALTERAÇÃO", "COMANDO", "COMANDO"));
     d.Colunas.push_back(ColunaLista("ÚLTIMA ALTERAÇÃO", "USUARIO", "USUÁRIO"));
     d.Colunas.push_back(ColunaLista("ÚLTIMA ALTERAÇÃO", "DATA", "DATA/HORA", K::DataHora));
     FLista = std::make_unique<TListaBasePresenter>(AGrid, AManager, std::move(d));
     ImprimirBCI = [](int AId) {
-        ServicoCadastro<Zuv::Model::IDocumentPrinter>()->ImprimirBCI(AId, Zuv::Model::TDocumentOutput::Preview());
+        ServicoCadastro<Zuv::Model::IDocumentPrinter>()->ImprimirBCI(AId,
+                                                                     Zuv::Model::TDocumentOutput::Preview());
     };
     ImprimirIsencao = [](int AId) {
         ServicoCadastro<Zuv::Model::IDocumentPrinter>()->ImprimirRequerimentoIsencao(
@@ -396,9 +429,10 @@ void TImoveisPresenter::Cancelar() {
         return;
     FLista->Focar(FLista->Linha().Inteiro("CODIGO"));
     if (!ServicoCadastro<Zuv::Model::IImovelService>()->podeCancelar(id)) {
-        TDialogUtils::ShowMessage("O registro de imóvel selecionado não pode ser cancelado, pois possui débitos!\n"
-                                  "Regularize a situação do imóvel para poder cancelá-lo.",
-                                  TMsgDlgType::mtInformation);
+        TDialogUtils::ShowMessage(
+            "O registro de imóvel selecionado não pode ser cancelado, pois possui débitos!\n"
+            "Regularize a situação do imóvel para poder cancelá-lo.",
+            TMsgDlgType::mtInformation);
         return;
     }
     const auto motivo = PedirMotivoCancelamento ? PedirMotivoCancelamento() : std::nullopt;

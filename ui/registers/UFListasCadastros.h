@@ -1,5 +1,5 @@
-// The taxpayer list "Cadastro Econômico" and the property list "Imóveis" on the list frame. Their rules are the
-// presenters'.
+// The taxpayer list "Cadastro Econômico" and the property list "Imóveis" on the list frame. Their rules are
+// the presenters'.
 #pragma once
 #include <memory>
 #include "UFListaBase.h"

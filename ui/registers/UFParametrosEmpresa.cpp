@@ -95,7 +95,9 @@ std::string ConfiguracaoParametro(const char* AChave, const std::string& APadrao
 TFParametrosEmpresa::RServicos TFParametrosEmpresa::ServicosDoPrograma() {
     RServicos s;
     s.CnpjValido = [](const std::string& ADigitos) { return Zuv::App::TValidacao::ValidaCNPJ(ADigitos); };
-    s.CertidaoProxNumeroValido = [](int n) { return Zuv::App::TFuncoesCertidaoNegativa::ProxNumeroValido(n); };
+    s.CertidaoProxNumeroValido = [](int n) {
+        return Zuv::App::TFuncoesCertidaoNegativa::ProxNumeroValido(n);
+    };
     auto habite = [] { return Platform::Di::GlobalContainer().Resolve<Zuv::Model::IHabiteService>(); };
     s.HabiteIdAtual = [habite] { return habite()->getIdAtual(); };
     s.SetHabiteIdAtual = [habite](int n) { habite()->setIdAtual(n); };
@@ -112,15 +114,18 @@ TFParametrosEmpresa::RServicos TFParametrosEmpresa::ServicosDoPrograma() {
         try {
             // The service may take up to its time limit to answer: the window keeps drawing the wait window.
             if (Platform::Rtl::TThread::IsMainThread() && !Zuv::Ui::TFAguarde::EmProcessamento())
-                Zuv::Ui::TFAguarde::ShowProcess(perguntar, "Testando as credenciais no serviço da NFS-e nacional...");
+                Zuv::Ui::TFAguarde::ShowProcess(perguntar,
+                                                "Testando as credenciais no serviço da NFS-e nacional...");
             else
                 perguntar();
         } catch (const Zuv::Nfse::Api::EOpenApiClientException& e) {
             const std::string motivo = Zuv::Nfse::Api::MotivoFalhaComunicacao(e);
             const int status = e.Response() ? e.Response()->StatusCode() : 0;
-            throw Platform::Rtl::Exception(!motivo.empty() ? motivo
-                                                           : "O serviço da NFS-e nacional recusou a solicitação "
-                                                             "(situação HTTP " + std::to_string(status) + ").");
+            throw Platform::Rtl::Exception(!motivo.empty()
+                                               ? motivo
+                                               : "O serviço da NFS-e nacional recusou a solicitação "
+                                                 "(situação HTTP " +
+                                                     std::to_string(status) + ").");
         } catch (const std::exception& e) {
             const std::string motivo = Zuv::Nfse::Api::MotivoFalhaComunicacao(e);
             if (motivo.empty())
@@ -140,8 +145,10 @@ TFParametrosEmpresa::RServicos TFParametrosEmpresa::ServicosDoPrograma() {
     return s;
 }
 
-TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection, std::optional<RServicos> AServicos)
-    : TFVantrelUIBaseCadastro(QStringLiteral("ParametrosEmpresa"), "select * from tb_parametros", AParent, AConnection),
+TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
+                                         std::optional<RServicos> AServicos)
+    : TFVantrelUIBaseCadastro(QStringLiteral("ParametrosEmpresa"), "select * from tb_parametros", AParent,
+                              AConnection),
       FServicos(AServicos ? std::move(*AServicos) : ServicosDoPrograma()), FConexao(std::move(AConnection)) {
     Presenter().SetDesignCaption("Parâmetros da Empresa");
     setWindowTitle(QStringLiteral("Parâmetros da Empresa"));
@@ -167,9 +174,10 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         return AControle;
     };
     // Upper (1), lower (-1) or unchanged (0) case.
-    auto texto = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho, int ACaixa,
-                     bool AObrigatorio = false) {
-        auto* e = ACaixa > 0 ? NovoCampoMaiusculo(nullptr, Q(ANome), ATamanho) : new Platform::Widgets::TEdit();
+    auto texto = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho,
+                     int ACaixa, bool AObrigatorio = false) {
+        auto* e =
+            ACaixa > 0 ? NovoCampoMaiusculo(nullptr, Q(ANome), ATamanho) : new Platform::Widgets::TEdit();
         e->setMaxLength(ATamanho);
         if (ACaixa < 0)
             e->setValidator(new TMinusculasParametro(e));
@@ -201,7 +209,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         } else {
             e = new Platform::Widgets::TEdit();
             e->setAlignment(Qt::AlignRight);
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]*)?")), e));
+            e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]*)?")), e));
         }
         e->setMaximumWidth(140);
         Platform::Widgets::SetTag(e, 1);
@@ -216,8 +225,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
             Platform::Widgets::SetTag(m, 1);
         return adicionar(APagina, ANome, ARotulo, m);
     };
-    auto lookup = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho, bool ADigitos,
-                      bool AObrigatorio) {
+    auto lookup = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho,
+                      bool ADigitos, bool AObrigatorio) {
         auto* caixa = new QWidget();
         auto* h = new QHBoxLayout(caixa);
         h->setContentsMargins(0, 0, 0, 0);
@@ -225,9 +234,11 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         edit->setMaxLength(ATamanho);
         edit->setMaximumWidth(110);
         if (ADigitos)
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+            edit->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         else
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Z0-9]*")), edit));
+            edit->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Z0-9]*")), edit));
         auto* rotulo = new QLabel(caixa);
         const std::string nomeRotulo = "lb_" + ANome.substr(3);
         rotulo->setObjectName(Q(nomeRotulo));
@@ -239,8 +250,9 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         FRotulos[nomeRotulo] = rotulo;
         return edit;
     };
-    auto imagem = [&](QWidget* APagina, int ABox, const char* ANome, const char* ARotulo, const char* AAlterar,
-                      const char* AAlterarNome, const char* ALimpar, const char* ALimparNome) {
+    auto imagem = [&](QWidget* APagina, int ABox, const char* ANome, const char* ARotulo,
+                      const char* AAlterar, const char* AAlterarNome, const char* ALimpar,
+                      const char* ALimparNome) {
         auto* caixa = new QLabel();
         caixa->setObjectName(QString::fromUtf8(ANome));
         caixa->setFixedSize(260, 160);
@@ -264,11 +276,14 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
             formulario(APagina)->addRow(new QLabel(QString::fromUtf8(ARotulo)), linha);
         else
             formulario(APagina)->addRow(linha);
-        connect(alterar, &QPushButton::clicked, this, [this, ABox] { Guarded([this, ABox] { EscolherImagem(ABox); }); });
-        connect(limpar, &QPushButton::clicked, this, [this, ABox] { Guarded([this, ABox] { LimparImagem(ABox); }); });
+        connect(alterar, &QPushButton::clicked, this,
+                [this, ABox] { Guarded([this, ABox] { EscolherImagem(ABox); }); });
+        connect(limpar, &QPushButton::clicked, this,
+                [this, ABox] { Guarded([this, ABox] { LimparImagem(ABox); }); });
     };
 
-    // "Cadastro": identity and address on the left, the revenue codes and the late-payment charge on the right.
+    // "Cadastro": identity and address on the left, the revenue codes and the late-payment charge on the
+    // right.
     auto* cadastro = TabSheet1();
     auto* pagina = new QVBoxLayout(cadastro);
     auto* aviso = new QLabel(cadastro);
@@ -296,9 +311,9 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     auto* cep = new TMaskEdit(Platform::Widgets::TMaskKind::mkCEP);
     Platform::Widgets::SetTag(cep, 1);
     adicionar(esquerda, "ed_cep", "CEP:", cep);
-    ed_uf = lista(esquerda, "ed_uf", "Estado.....:",
-                  {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                   "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
+    ed_uf = lista(esquerda, "ed_uf", "Estado.....:", {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                                      "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                                      "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
                   false);
     ed_cidade = lookup(esquerda, "ed_cidade", "Cidade:", 7, true, false);
     ed_logradouro = lookup(esquerda, "ed_logradouro", "Logradouro.:", 7, true, false);
@@ -308,13 +323,14 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     titulo(esquerda, "Multa e Juros");
     numero(esquerda, "ed_multa_diaria", "Juros de Mora:", "%");
     numero(esquerda, "ed_multa_teto", "Teto:", "%");
-    lista(esquerda, "ed_exibir_multa_juros", "Exibir no DAM:", {SimNaoParametro[0], SimNaoParametro[1]}, true);
+    lista(esquerda, "ed_exibir_multa_juros", "Exibir no DAM:", {SimNaoParametro[0], SimNaoParametro[1]},
+          true);
     titulo(direita, "Códigos de Lançamento de Receitas");
     for (const auto& r : ReceitasParametro) {
         auto* edit = lookup(direita, r.Nome, r.Rotulo, 7, true, false);
         ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TReceita, TFCadReceitas>(
-            edit, Rotulo(std::string("lb_") + (r.Nome + 3)), "", "Descricao", r.Titulo, r.Mensagem, ModoPadraoLookup,
-            false);
+            edit, Rotulo(std::string("lb_") + (r.Nome + 3)), "", "Descricao", r.Titulo, r.Mensagem,
+            ModoPadraoLookup, false);
     }
 
     // "Nota Fiscal".
@@ -323,16 +339,19 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     edNotaSerie = texto(nota, "edNotaSerie", "Série da Nota.......:", 100, 0, true);
     edNotaSerie->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edNotaSerie));
-    connect(edNotaSerie, &QLineEdit::editingFinished, this, [this] { Guarded([this] { edNotaSerieExit(); }); });
+    connect(edNotaSerie, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { edNotaSerieExit(); }); });
     simNao(nota, "ed_imprimir_op", "Imprimir OP.........:", true);
     simNao(nota, "ed_preencher_data_na_op", "Preencher Data na OP:", true);
-    simNao(nota, "ed_exibir_info_credito_conta_corrente_op", "Exibir Informação de Crédito em Conta Corrente na OP:", true);
+    simNao(nota, "ed_exibir_info_credito_conta_corrente_op",
+           "Exibir Informação de Crédito em Conta Corrente na OP:", true);
     simNao(nota, "ed_exibir_carimbo_na_op", "Exibir Carimbo na Ordem de Pagamento:", false);
     titulo(nota, "Dados Bancários do Prestador");
     simNao(nota, "ed_exibir_na_nf", "Exibir na Nota Fiscal...............:", false);
     simNao(nota, "ed_exibir_na_op", "Exibir na Ordem de Pagamento........:", false);
     titulo(nota, "Liberação de Impressão da Nota Fiscal");
-    simNao(nota, "ed_imprimir_nota_apos_pagamento", "Imprimir Nota Válida Somente Após Pagamento do DAM:", true);
+    simNao(nota, "ed_imprimir_nota_apos_pagamento",
+           "Imprimir Nota Válida Somente Após Pagamento do DAM:", true);
     memo(nota, "ed_imprimir_nota_apos_pagamento_texto", "Texto da Marca d'água:", true);
     titulo(nota, "Assinatura da Ordem de Pagamento");
     texto(nota, "ed_assinatura_op1", "Linha 1:", 100, 1);
@@ -346,17 +365,19 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     formulario(nota)->addRow(assinaturas);
     texto(linhasNota, "ed_assinatura_nota1", "Linha 1:", 100, 1);
     texto(linhasNota, "ed_assinatura_nota2", "Linha 2:", 100, 1);
-    imagem(arquivoNota, 2, "edImgArquivoAssinaturaNF", nullptr, "Alterar Assinatura", "btnAlterarAssinaturaNF",
-           "Limpar Assinatura", "btnLimparAssinaturaNF");
+    imagem(arquivoNota, 2, "edImgArquivoAssinaturaNF", nullptr, "Alterar Assinatura",
+           "btnAlterarAssinaturaNF", "Limpar Assinatura", "btnLimparAssinaturaNF");
 
     // "Integração NFS-e Nacional".
     auto* nfse = AddPage(QStringLiteral("Integração NFS-e Nacional"));
-    auto* explicacao = new QLabel(QStringLiteral("Esta integração permite o compartilhamento das NFS-e emitidas "
-                                                 "localmente com o Ambiente Nacional do Padrão Nacional de NFS-e"));
+    auto* explicacao =
+        new QLabel(QStringLiteral("Esta integração permite o compartilhamento das NFS-e emitidas "
+                                  "localmente com o Ambiente Nacional do Padrão Nacional de NFS-e"));
     explicacao->setWordWrap(true);
     formulario(nfse)->addRow(explicacao);
-    lista(nfse, "ed_adn_api_ambiente", "Integração com o ADN:",
-          {"0 - Desabilitada", "1 - Produção (ativo)", "2 - Homologação (testes)"}, true);
+    lista(nfse, "ed_adn_api_ambiente",
+          "Integração com o ADN:", {"0 - Desabilitada", "1 - Produção (ativo)", "2 - Homologação (testes)"},
+          true);
     titulo(nfse, "Credenciais");
     ed_adn_api_client_id = texto(nfse, "ed_adn_api_client_id", "Client ID....:", 40, 0);
     auto* segredoLinha = new QWidget();
@@ -372,9 +393,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     segredoLayout->addWidget(revelar);
     adicionar(nfse, "ed_adn_api_client_secret", "Client Secret:", segredo, segredoLinha);
     ed_adn_api_client_secret = segredo;
-    connect(revelar, &QPushButton::toggled, segredo, [segredo](bool AVer) {
-        segredo->setEchoMode(AVer ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    connect(revelar, &QPushButton::toggled, segredo,
+            [segredo](bool AVer) { segredo->setEchoMode(AVer ? QLineEdit::Normal : QLineEdit::Password); });
     // Where the integration sends: the installation's addresses, which only "instalacao.ini" sets.
     const auto enderecoNfse = [](const std::string& AUrl, const char* AChave) {
         return AUrl.empty() ? QStringLiteral("não configurado (chave \"%1\" do arquivo \"instalacao.ini\")")
@@ -392,10 +412,12 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     auto* testar = new QPushButton(QStringLiteral("Testar Credenciais"));
     testar->setObjectName(QStringLiteral("spdTestarCredenciaisAdn"));
     formulario(nfse)->addRow(testar);
-    connect(testar, &QPushButton::clicked, this, [this] { Guarded([this] { spdTestarCredenciaisAdnClick(); }); });
-    auto* link = new QPushButton(QStringLiteral("As credenciais são obtidas através do Portal Administrativo da "
-                                                "Prefeitura. Em caso de dúvidas, entre em contato com o suporte da "
-                                                "Vantrel Informática."));
+    connect(testar, &QPushButton::clicked, this,
+            [this] { Guarded([this] { spdTestarCredenciaisAdnClick(); }); });
+    auto* link =
+        new QPushButton(QStringLiteral("As credenciais são obtidas através do Portal Administrativo da "
+                                       "Prefeitura. Em caso de dúvidas, entre em contato com o suporte da "
+                                       "Vantrel Informática."));
     link->setObjectName(QStringLiteral("Label72"));
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
@@ -410,7 +432,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(alvara, "ed_assinatura_alvara1", "Linha 1:", 100, 1);
     texto(alvara, "ed_assinatura_alvara2", "Linha 2:", 100, 1);
     titulo(alvara, "Liberação de Impressão do Alvará");
-    simNao(alvara, "ed_imprimir_alvara_apos_pagamento", "Imprimir Alvará Válido Somente Após Pagamento do DAM:", true);
+    simNao(alvara, "ed_imprimir_alvara_apos_pagamento",
+           "Imprimir Alvará Válido Somente Após Pagamento do DAM:", true);
     memo(alvara, "ed_imprimir_alvara_apos_pagamento_texto", "Texto da Marca d'água:", true);
     simNao(alvara, "ed_alvara_cobrar_taxa", "Cobrar Taxa de Expediente:", true);
     auto* itbi = AddPage(QStringLiteral("ITBI"));
@@ -418,7 +441,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(itbi, "ed_assinatura_itbi1", "Linha 1:", 100, 1);
     texto(itbi, "ed_assinatura_itbi2", "Linha 2:", 100, 1);
     titulo(itbi, "Liberação de Impressão do ITBI");
-    simNao(itbi, "ed_imprimir_itbi_apos_pagamento", "Imprimir ITBI Válido Somente Após Pagamento do DAM:", true);
+    simNao(itbi, "ed_imprimir_itbi_apos_pagamento",
+           "Imprimir ITBI Válido Somente Após Pagamento do DAM:", true);
     memo(itbi, "ed_imprimir_itbi_apos_pagamento_texto", "Texto da Marca d'água:", true);
     auto* habite = AddPage(QStringLiteral("Habite-se"));
     numero(habite, "ed_habite_prox_numero", "Próximo Número do Habite-se:", "");
@@ -426,11 +450,13 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(habite, "ed_assinatura_habite1", "Linha 1:", 100, 1);
     texto(habite, "ed_assinatura_habite2", "Linha 2:", 100, 1);
     simNao(habite, "ed_habite_cobrar_taxa", "Cobrar Taxa de Expediente..:", true);
-    lista(habite, "ed_habite_calculo", "Cálculo do Habite-se.......:", {"A - Automático", "M - Manual"}, true);
+    lista(habite, "ed_habite_calculo", "Cálculo do Habite-se.......:", {"A - Automático", "M - Manual"},
+          true);
     memo(habite, "ed_habite_texto1", "Texto Inicial do Habite-se.:", false);
     memo(habite, "ed_habite_texto2", "Texto Final do Habite-se...:", false);
     titulo(habite, "Liberação de Impressão do Habite-se");
-    simNao(habite, "ed_imprimir_habite_apos_pagamento", "Imprimir Habite-se Válido Somente Após Pagamento do DAM:", true);
+    simNao(habite, "ed_imprimir_habite_apos_pagamento",
+           "Imprimir Habite-se Válido Somente Após Pagamento do DAM:", true);
     memo(habite, "ed_imprimir_habite_apos_pagamento_texto", "Texto da Marca d'água:", true);
     auto* certidao = AddPage(QStringLiteral("Certidão Negativa"));
     titulo(certidao, "Assinatura da Certidão");
@@ -449,20 +475,28 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(outras, "ed_secretario_nome", "Nome...:", 100, 1);
     texto(outras, "ed_secretario_cargo", "Cargo..:", 100, 1);
     auto* logos = AddPage(QStringLiteral("Logomarcas"));
-    imagem(logos, 0, "ed_logomarca1", "Logomarca 1:", "Alterar imagem", "SpeedButton1", "Limpar Imagem", "SpeedButton3");
-    imagem(logos, 1, "ed_logomarca2", "Logomarca 2:", "Alterar imagem", "SpeedButton2", "Limpar imagem", "SpeedButton4");
+    imagem(logos, 0, "ed_logomarca1", "Logomarca 1:", "Alterar imagem", "SpeedButton1", "Limpar Imagem",
+           "SpeedButton3");
+    imagem(logos, 1, "ed_logomarca2", "Logomarca 2:", "Alterar imagem", "SpeedButton2", "Limpar imagem",
+           "SpeedButton4");
 
     // Lookups: the numbering kind and the certificate template; the address cascade.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TNotaNumeracao, Zuv::Ui::TFCadTINotaNumeracao>(
         numeracao, Rotulo("lb_numeracao_nota"), "", "Descricao", "Escolha o Tipo de Numeração de Nota",
         "Tipo de Numeração de Nota não encontrada!",
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
-    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, Zuv::Ui::TFCadModelosCertidaoNegativa>(
-        modelo, Rotulo("lb_modelo_certidao_negativa"), "", "Titulo", "Escolha o Modelo de Certidão Negativa",
-        "Modelo de Certidão Negativa não encontrado!",
-        TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
-    REnderecoLookups endereco{ed_cidade, ed_logradouro, ed_bairro, Rotulo("lb_cidade"), Rotulo("lb_logradouro"),
-                              Rotulo("lb_bairro"), [this] { return CodigoEscolhido(ed_uf); },
+    ButtonEditManager()
+        .RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, Zuv::Ui::TFCadModelosCertidaoNegativa>(
+            modelo, Rotulo("lb_modelo_certidao_negativa"), "", "Titulo",
+            "Escolha o Modelo de Certidão Negativa", "Modelo de Certidão Negativa não encontrado!",
+            TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
+    REnderecoLookups endereco{ed_cidade,
+                              ed_logradouro,
+                              ed_bairro,
+                              Rotulo("lb_cidade"),
+                              Rotulo("lb_logradouro"),
+                              Rotulo("lb_bairro"),
+                              [this] { return CodigoEscolhido(ed_uf); },
                               [this](bool AEncontrada) {
                                   for (TButtonEdit* campo : {ed_logradouro, ed_bairro}) {
                                       if (!FCarregando)
@@ -556,11 +590,10 @@ void TFParametrosEmpresa::HabilitarEndereco() {
 void TFParametrosEmpresa::AvisarParametro(const RRecusaParametro& ARecusa) {
     using Vantrel::Core::TMsgDlgType;
     if (ARecusa.Tipo != TTipoAvisoParametro::Nenhum)
-        Vantrel::Core::TDialogUtils::ShowMessage(ARecusa.Mensagem, ARecusa.Tipo == TTipoAvisoParametro::Erro
-                                                                       ? TMsgDlgType::mtError
-                                                                   : ARecusa.Tipo == TTipoAvisoParametro::Aviso
-                                                                       ? TMsgDlgType::mtWarning
-                                                                       : TMsgDlgType::mtInformation);
+        Vantrel::Core::TDialogUtils::ShowMessage(
+            ARecusa.Mensagem, ARecusa.Tipo == TTipoAvisoParametro::Erro    ? TMsgDlgType::mtError
+                              : ARecusa.Tipo == TTipoAvisoParametro::Aviso ? TMsgDlgType::mtWarning
+                                                                           : TMsgDlgType::mtInformation);
     if (QWidget* foco = ARecusa.Foco.empty() ? nullptr : Controle(ARecusa.Foco))
         setarFoco(foco);
 }
@@ -573,8 +606,8 @@ bool TFParametrosEmpresa::TestarCredenciaisAdn() {
     auto* id = ed_adn_api_client_id;
     auto* segredo = ed_adn_api_client_secret;
     const auto r = Zuv::Registers::TTesteCredenciaisAdn::Testar(
-        Texto("ed_adn_api_client_id"), Texto("ed_adn_api_client_secret"), Texto("ed_cnpj"), FServicos.CnpjDoPerfil,
-        [id, segredo](bool AHabilitar) {
+        Texto("ed_adn_api_client_id"), Texto("ed_adn_api_client_secret"), Texto("ed_cnpj"),
+        FServicos.CnpjDoPerfil, [id, segredo](bool AHabilitar) {
             id->setEnabled(AHabilitar);
             segredo->setEnabled(AHabilitar);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -635,9 +668,9 @@ bool TFParametrosEmpresa::ValidarCampos() {
     v.ClientSecret = campo("ed_adn_api_client_secret");
     v.Insercao = Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao);
     v.Complemento = campo("ed_complemento");
-    Zuv::Registers::RVerificacoesParametros verificacoes{FServicos.CnpjValido, FServicos.CertidaoProxNumeroValido,
-                                                        FServicos.HabiteProxNumeroValido,
-                                                        [this] { return TestarCredenciaisAdn(); }};
+    Zuv::Registers::RVerificacoesParametros verificacoes{
+        FServicos.CnpjValido, FServicos.CertidaoProxNumeroValido, FServicos.HabiteProxNumeroValido,
+        [this] { return TestarCredenciaisAdn(); }};
     const auto recusa = TRegrasParametros::Validar(v, verificacoes);
     edNotaSerie->setText(Q(v.NotaSerie));
     if (recusa)
@@ -655,14 +688,15 @@ bool TFParametrosEmpresa::CarregarImagemDoArquivo(int ABox, const std::string& A
         return false;
     }
     if (static_cast<std::size_t>(arquivo.size()) > FServicos.TamanhoMaximoImagem) {
-        Vantrel::Core::TDialogUtils::ShowMessage(
-            "O arquivo de imagem excede o tamanho máximo de " + std::to_string(FServicos.TamanhoMaximoImagem / 1024) +
-                " KB.",
-            TMsgDlgType::mtError);
+        Vantrel::Core::TDialogUtils::ShowMessage("O arquivo de imagem excede o tamanho máximo de " +
+                                                     std::to_string(FServicos.TamanhoMaximoImagem / 1024) +
+                                                     " KB.",
+                                                 TMsgDlgType::mtError);
         return false;
     }
     const QByteArray dados = arquivo.read(static_cast<qint64>(FServicos.TamanhoMaximoImagem) + 1);
-    if (dados.size() != arquivo.size() || static_cast<std::size_t>(dados.size()) > FServicos.TamanhoMaximoImagem) {
+    if (dados.size() != arquivo.size() ||
+        static_cast<std::size_t>(dados.size()) > FServicos.TamanhoMaximoImagem) {
         Vantrel::Core::TDialogUtils::ShowMessage("Não foi possível ler o arquivo de imagem.\r" +
                                                      arquivo.errorString().toStdString(),
                                                  TMsgDlgType::mtError);
@@ -685,8 +719,9 @@ bool TFParametrosEmpresa::CarregarImagemDoArquivo(int ABox, const std::string& A
 }
 
 void TFParametrosEmpresa::EscolherImagem(int ABox) {
-    const QString caminho = QFileDialog::getOpenFileName(this, QString(), QCoreApplication::applicationDirPath(),
-                                                         QStringLiteral("Imagem JPEG (*.jpg *.jpeg)"));
+    const QString caminho =
+        QFileDialog::getOpenFileName(this, QString(), QCoreApplication::applicationDirPath(),
+                                     QStringLiteral("Imagem JPEG (*.jpg *.jpeg)"));
     if (!caminho.isEmpty())
         CarregarImagemDoArquivo(ABox, caminho.toStdString());
 }
@@ -740,7 +775,8 @@ void TFParametrosEmpresa::PreencherCampos() {
     for (int i = 0; i < QtdImagens; ++i)
         FImagens[i].reset();
     if (FServicos.NovoDaoImagens) {
-        const auto imagens = Zuv::Registers::TImagensParametro::Carregar(*FServicos.NovoDaoImagens(), parametro->Id());
+        const auto imagens =
+            Zuv::Registers::TImagensParametro::Carregar(*FServicos.NovoDaoImagens(), parametro->Id());
         FImagens[0] = imagens.Logomarca1;
         FImagens[1] = imagens.Logomarca2;
         FImagens[2] = imagens.AssinaturaNota;
@@ -783,10 +819,10 @@ void TFParametrosEmpresa::DepoisDeSalvar() {
                                                   {FImagens[0], FImagens[1], FImagens[2]});
     if (Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao)) {
         const TCamposParametros c = Campos();
-        Zuv::Registers::RegistrarMunicipioComoTomador(
-            *dao, *parametro,
-            {c.at("ed_empresa"), c.at("ed_numero"), c.at("ed_complemento"), c.at("ed_prefeito_nome"),
-             c.at("ed_prefeito_cargo")});
+        Zuv::Registers::RegistrarMunicipioComoTomador(*dao, *parametro,
+                                                      {c.at("ed_empresa"), c.at("ed_numero"),
+                                                       c.at("ed_complemento"), c.at("ed_prefeito_nome"),
+                                                       c.at("ed_prefeito_cargo")});
     }
     transacao.Commit();
 }
@@ -821,11 +857,13 @@ void TFParametrosEmpresa::AvisarCadastrosVazios() {
     for (const auto& c : Cadastros)
         if (auto* edit = qobject_cast<Platform::Widgets::TButtonEdit*>(Controle(c.Campo)))
             if (ButtonEditManager().CadastroVazio(edit))
-                faltam << QStringLiteral("\"%1\" (%2)").arg(Q(RotuloDoCampo(edit)), QString::fromUtf8(c.Caminho));
+                faltam << QStringLiteral("\"%1\" (%2)")
+                              .arg(Q(RotuloDoCampo(edit)), QString::fromUtf8(c.Caminho));
     QLabel* aviso = Rotulo("lb_cadastrar_primeiro");
-    aviso->setText(faltam.isEmpty() ? QString()
-                                    : QStringLiteral("Cadastre primeiro: ") + faltam.join(QStringLiteral("; ")) +
-                                          QStringLiteral(". Sem eles os parâmetros não podem ser salvos."));
+    aviso->setText(faltam.isEmpty()
+                       ? QString()
+                       : QStringLiteral("Cadastre primeiro: ") + faltam.join(QStringLiteral("; ")) +
+                             QStringLiteral(". Sem eles os parâmetros não podem ser salvos."));
     aviso->setVisible(!faltam.isEmpty());
 }
 

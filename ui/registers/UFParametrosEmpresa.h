@@ -1,8 +1,8 @@
 // "Parâmetros da Empresa": the municipality parameters row on the base register form, opened on the one row
-// (edit mode, or insert mode on an empty table); its rules are TRegrasParametros and TTesteCredenciaisAdn. The
-// address cascade state, city (restricted to the state), street and district (restricted to the city), the 13
-// revenue lookups, the document pages, the NFS-e integration page with its credentials test, and the three JPEG
-// boxes that keep the chosen file's bytes.
+// (edit mode, or insert mode on an empty table); its rules are TRegrasParametros and TTesteCredenciaisAdn.
+// The address cascade state, city (restricted to the state), street and district (restricted to the city),
+// the 13 revenue lookups, the document pages, the NFS-e integration page with its credentials test, and the
+// three JPEG boxes that keep the chosen file's bytes.
 #pragma once
 #include <functional>
 #include <map>
@@ -38,7 +38,8 @@ public:
         std::function<void(int)> SetHabiteIdAtual;
         std::function<bool(int)> HabiteProxNumeroValido;
         Zuv::Registers::TTesteCredenciaisAdn::TCnpjDoPerfil CnpjDoPerfil;
-        // The administration portal where the municipality obtains its credentials (a setting) and its opener.
+        // The administration portal where the municipality obtains its credentials (a setting) and its
+        // opener.
         std::string UrlPortal;
         std::function<bool(const std::string&)> AbrirURL;
         // The addresses of the NFS-e web API and of its authorisation server in use ("instalacao.ini"; empty

@@ -11,7 +11,8 @@ namespace Zuv::Ui::Registers {
 
 using Zuv::Registers::TRegrasTomador;
 
-std::optional<RCidadeMunicipio> CidadeDoParametro(const std::shared_ptr<Zuv::Model::TParametro>& AParametros) {
+std::optional<RCidadeMunicipio>
+CidadeDoParametro(const std::shared_ptr<Zuv::Model::TParametro>& AParametros) {
     const auto logradouro = AParametros ? AParametros->Logradouro() : nullptr;
     const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
     if (!cidade)
@@ -19,7 +20,9 @@ std::optional<RCidadeMunicipio> CidadeDoParametro(const std::shared_ptr<Zuv::Mod
     return RCidadeMunicipio{cidade->Codigo(), cidade->Descricao(), cidade->Uf()};
 }
 
-std::optional<RCidadeMunicipio> CidadeDoMunicipio() { return CidadeDoParametro(Zuv::App::GlobalParametros()); }
+std::optional<RCidadeMunicipio> CidadeDoMunicipio() {
+    return CidadeDoParametro(Zuv::App::GlobalParametros());
+}
 
 void RCidadeDoEndereco::Definir(const std::shared_ptr<Zuv::Model::TCidade>& ACidade) {
     Id = ACidade ? std::optional<int>(ACidade->IdCidade()) : std::nullopt;
@@ -30,9 +33,9 @@ void VincularEndereco(const REnderecoLookups& AEndereco, RCidadeDoEndereco& ACid
     auto* cidade = AEndereco.Cidade;
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TCidade, TFCadTICidade>(
         AEndereco.Cidade, false,
-        [uf = AEndereco.Uf, rotulo = AEndereco.RotuloCidade](std::string& ATitulo, std::string& AMensagem,
-                                                              TModo& AModo, std::string& ASqlWhere, QLabel*& ALabel,
-                                                              std::string& ARetorno, std::string& ADescricao) {
+        [uf = AEndereco.Uf, rotulo = AEndereco.RotuloCidade](
+            std::string& ATitulo, std::string& AMensagem, TModo& AModo, std::string& ASqlWhere,
+            QLabel*& ALabel, std::string& ARetorno, std::string& ADescricao) {
             ATitulo = "Selecione a Cidade";
             AMensagem = "Cidade não encontrada!";
             AModo = TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid};
@@ -48,8 +51,9 @@ void VincularEndereco(const REnderecoLookups& AEndereco, RCidadeDoEndereco& ACid
                 aviso(c != nullptr);
         });
     auto registro = [&ACidade](const char* ATitulo, const char* AMensagem, QLabel* ARotulo) {
-        return [&ACidade, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&, std::string& ASql,
-                                                       QLabel*& ALabel, std::string&, std::string& ADesc) {
+        return [&ACidade, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&,
+                                                       std::string& ASql, QLabel*& ALabel, std::string&,
+                                                       std::string& ADesc) {
             ATit = TRegrasTomador::TituloComCidade(ATitulo, ACidade.Nome);
             AMsg = AMensagem;
             ASql = TRegrasTomador::FiltroDaCidade(ACidade.Id);
@@ -68,8 +72,9 @@ void VincularEndereco(const REnderecoLookups& AEndereco, RCidadeDoEndereco& ACid
         registro("Selecione o Logradouro", "Logradouro não encontrado!", AEndereco.RotuloLogradouro), nullptr,
         antesDoPopup);
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TBairro, TFCadBairros>(
-        AEndereco.Bairro, false, registro("Selecione o Bairro", "Bairro não encontrado!", AEndereco.RotuloBairro),
-        nullptr, antesDoPopup);
+        AEndereco.Bairro, false,
+        registro("Selecione o Bairro", "Bairro não encontrado!", AEndereco.RotuloBairro), nullptr,
+        antesDoPopup);
 }
 
 } // namespace Zuv::Ui::Registers

@@ -41,32 +41,39 @@ void RegisterRegistersUiClasses() {
                                       AEntry.AfterCloseProc(TAfterCloseArgs(&dialogo));
                                   return nullptr;
                               });
-        manager.RegistrarTela("TFCadContribuintes", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TContribuinte, TFCadContribuintes>(AEntry);
-        });
-        manager.RegistrarTela("TFCadReceitas", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TReceita, TFCadReceitas>(AEntry);
-        });
-        manager.RegistrarTela("TFCadastroEconomico", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<TFCadastroEconomico>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
-        });
-        manager.RegistrarTela("TFImoveis", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<TFImoveis>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
-        });
-        manager.RegistrarTela("TFCadTomadores", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);
-        });
+        manager.RegistrarTela(
+            "TFCadContribuintes", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                return AManager.ShowMDIChild<Zuv::Model::TContribuinte, TFCadContribuintes>(AEntry);
+            });
+        manager.RegistrarTela("TFCadReceitas",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  return AManager.ShowMDIChild<Zuv::Model::TReceita, TFCadReceitas>(AEntry);
+                              });
+        manager.RegistrarTela("TFCadastroEconomico",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  return AManager.ShowMDIChild<TFCadastroEconomico>(AEntry.BeforeShowProc,
+                                                                                    AEntry.AfterCloseProc);
+                              });
+        manager.RegistrarTela(
+            "TFImoveis", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                return AManager.ShowMDIChild<TFImoveis>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+            });
+        manager.RegistrarTela("TFCadTomadores",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);
+                              });
         // The parameters form opens on the one row, with the service it was read through as its data access.
-        manager.RegistrarTela("TFParametrosEmpresa", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            TFormCadastroEntry entry = AEntry;
-            if (!entry.DAO) {
-                auto servico = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IParametroService>();
-                if (auto linha = servico->getParametroFromDB())
-                    entry.Entity = Platform::Orm::TObjectRef::Of(linha);
-                entry.DAO = servico;
-            }
-            return AManager.ShowMDIChild<Zuv::Model::TParametro, TFParametrosEmpresa>(entry);
-        });
+        manager.RegistrarTela(
+            "TFParametrosEmpresa", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                TFormCadastroEntry entry = AEntry;
+                if (!entry.DAO) {
+                    auto servico = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IParametroService>();
+                    if (auto linha = servico->getParametroFromDB())
+                        entry.Entity = Platform::Orm::TObjectRef::Of(linha);
+                    entry.DAO = servico;
+                }
+                return AManager.ShowMDIChild<Zuv::Model::TParametro, TFParametrosEmpresa>(entry);
+            });
     });
 }
 

@@ -140,7 +140,7 @@ const std::map<std::string, RRegraCadastro>& Tabela() {
     static const std::map<std::string, RRegraCadastro> regras = [] {
         std::map<std::string, RRegraCadastro> m;
         for (auto r : {NaturezaItbi(), CidadeUnica(), Servico(), BancoCodigo(), Convenio(), DataDoServidor(),
-                        RegraReceita(), RegraTomador()})
+                       RegraReceita(), RegraTomador()})
             m.emplace(r.Nome, r);
         return m;
     }();

@@ -18,8 +18,8 @@ using Zuv::Registers::TRegrasTomador;
 const TModo SomenteBuscaTributario{E::modoSomenteBusca, E::pnlGrid};
 constexpr const char* MensagemCepTomador = "Informe um CEP válido!";
 
-RCampoDescritor CampoTributario(std::string ANome, std::string ARotulo, std::string AMembro,
-                                TTipoCampo ATipo, int ATamanho, bool AObrigatorio, bool AMaiusculas = false) {
+RCampoDescritor CampoTributario(std::string ANome, std::string ARotulo, std::string AMembro, TTipoCampo ATipo,
+                                int ATamanho, bool AObrigatorio, bool AMaiusculas = false) {
     RCampoDescritor c;
     c.Nome = std::move(ANome);
     c.Rotulo = std::move(ARotulo);
@@ -78,8 +78,8 @@ void AtualizarReceita(TCadRegistroPresenter& P) {
     const std::string valor = Platform::Rtl::Trim(P.Texto("ed_aliquota"));
     if (!valor.empty()) {
         try {
-            P.View().DefinirTexto("ed_aliquota",
-                                  Platform::Rtl::FormatFloat(formato, TCadRegistroPresenter::LerDecimal(valor)));
+            P.View().DefinirTexto(
+                "ed_aliquota", Platform::Rtl::FormatFloat(formato, TCadRegistroPresenter::LerDecimal(valor)));
         } catch (const std::exception&) {
             // Text that is no number stays for the save's check to refuse.
         }
@@ -129,12 +129,13 @@ void HabilitarEnderecoTomador(TCadRegistroPresenter& P) {
 } // namespace
 
 RServicosTomador& ServicosTomador() {
-    static RServicosTomador servicos{
-        [](const std::string& ADigitos, int AId) { return Zuv::App::TFuncoesTomador::ExisteTomador(ADigitos, AId); },
-        [] {
-            const auto parametros = Zuv::App::GlobalParametros();
-            return parametros ? parametros->Cnpj() : std::string();
-        }};
+    static RServicosTomador servicos{[](const std::string& ADigitos, int AId) {
+                                         return Zuv::App::TFuncoesTomador::ExisteTomador(ADigitos, AId);
+                                     },
+                                     [] {
+                                         const auto parametros = Zuv::App::GlobalParametros();
+                                         return parametros ? parametros->Cnpj() : std::string();
+                                     }};
     return servicos;
 }
 
@@ -145,30 +146,33 @@ RDescritorCadastro DescritorReceitas() {
     d.Entidade = typeid(Zuv::Model::TReceita);
     d.Sql = "select * from tb_receita";
     d.Chave = "IdReceita";
-    auto codigo = CampoTributario("ed_codigo", "Código...........:", "IdReceita", TTipoCampo::Inteiro, 0, false);
+    auto codigo =
+        CampoTributario("ed_codigo", "Código...........:", "IdReceita", TTipoCampo::Inteiro, 0, false);
     codigo.NuncaEditavel = true;
     // The budget code is typed with its dots and stored as its eight digits.
-    auto orcamento = CampoTributario("ed_codigo_orcamento", "Código Orçamento.:", "Codigo", TTipoCampo::Texto,
-                                     10, false);
+    auto orcamento =
+        CampoTributario("ed_codigo_orcamento", "Código Orçamento.:", "Codigo", TTipoCampo::Texto, 10, false);
     RLookupDescritor convenio;
     convenio.Tela = "TFCadConvenios";
     convenio.Descricao = "";
     convenio.Titulo = "Escolha o Convênio";
     convenio.Mensagem = "Convênio não encontrado!";
-    d.Campos = {codigo,
-                orcamento,
-                CampoTributario("ed_descricao", "Descrição........:", "Descricao", TTipoCampo::Texto, 100, true,
-                                true),
-                ListaTributaria("ed_tipo", "Tipo.............:", "ValorTipo",
-                                {"I - Índice", "V - Valor", "U - UFM/UFIR"}),
-                ValorTributario("ed_aliquota", "Alíquota/Valor...:", "Valor", ",0.00", "9999999", true),
-                ListaTributaria("ed_possui_teto", "Possui Teto......:", "PossuiTeto", SimNaoTributario()),
-                ValorTributario("ed_teto", "Valor do Teto Máximo:", "ValorTeto", "R$ ,0.00", "99999999", false),
-                LookupTributario("ed_convenio", "Convênio Bancário:", "Convenio", convenio, false)};
-    d.Colunas = {ColunaTributaria("ID_RECEITA", "CÓDIGO"),        ColunaTributaria("CODIGO", "COD. ORÇAMENTO"),
-                 ColunaTributaria("DESCRICAO", "DESCRIÇÃO"),      ColunaTributaria("VALOR_TIPO", "TIPO"),
-                 ColunaTributaria("VALOR", "ALÍQUOTA"),           ColunaTributaria("POSSUI_TETO", "POSSUI TETO", true),
-                 ColunaTributaria("VALOR_TETO", "VALOR TETO")};
+    d.Campos = {
+        codigo,
+        orcamento,
+        CampoTributario("ed_descricao", "Descrição........:", "Descricao", TTipoCampo::Texto, 100, true,
+                        true),
+        ListaTributaria("ed_tipo", "Tipo.............:", "ValorTipo",
+                        {"I - Índice", "V - Valor", "U - UFM/UFIR"}),
+        ValorTributario("ed_aliquota", "Alíquota/Valor...:", "Valor", ",0.00", "9999999", true),
+        ListaTributaria("ed_possui_teto", "Possui Teto......:", "PossuiTeto", SimNaoTributario()),
+        ValorTributario("ed_teto", "Valor do Teto Máximo:", "ValorTeto", "R$ ,0.00", "99999999", false),
+        LookupTributario("ed_convenio", "Convênio Bancário:", "Convenio", convenio, false)};
+    d.Colunas = {
+        ColunaTributaria("ID_RECEITA", "CÓDIGO"),    ColunaTributaria("CODIGO", "COD. ORÇAMENTO"),
+        ColunaTributaria("DESCRICAO", "DESCRIÇÃO"),  ColunaTributaria("VALOR_TIPO", "TIPO"),
+        ColunaTributaria("VALOR", "ALÍQUOTA"),       ColunaTributaria("POSSUI_TETO", "POSSUI TETO", true),
+        ColunaTributaria("VALOR_TETO", "VALOR TETO")};
     d.Ordem = {ROrderInfo{"ID_RECEITA", TOrderDirection::odAscending}};
     d.PermissaoRadical = "TAB_REC";
     d.Regras = {"receita"};
@@ -180,9 +184,10 @@ RDescritorCadastro DescritorTomadores() {
     d.Classe = "TFCadTomadores";
     d.Titulo = "Tomadores de Serviços";
     d.Entidade = typeid(Zuv::Model::TTomador);
-    d.Sql = "select t.id_tomador, t.tipo, t.nome, t.id_logradouro, t.endereco_numero, t.endereco_complemento,\n"
-            "t.id_bairro, t.cep, t.cpf_cnpj, t.email, t.orgao_publico, t.gestor_nome, t.gestor_cargo,\n"
-            "(select f.retorno from cpf_cnpj(t.cpf_cnpj) f) as cpf_cnpj_formatado from tb_tomador t";
+    d.Sql =
+        "select t.id_tomador, t.tipo, t.nome, t.id_logradouro, t.endereco_numero, t.endereco_complemento,\n"
+        "t.id_bairro, t.cep, t.cpf_cnpj, t.email, t.orgao_publico, t.gestor_nome, t.gestor_cargo,\n"
+        "(select f.retorno from cpf_cnpj(t.cpf_cnpj) f) as cpf_cnpj_formatado from tb_tomador t";
     d.Chave = "IdTomador";
     auto codigo = CampoTributario("ed_codigo", "Código:", "IdTomador", TTipoCampo::Inteiro, 0, false);
     codigo.NuncaEditavel = true;
@@ -205,8 +210,9 @@ RDescritorCadastro DescritorTomadores() {
         c.Pagina = "endereco/ENDERECO_NACIONAL";
         return c;
     };
-    std::vector<std::string> estados{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                                     "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    std::vector<std::string> estados{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                     "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                     "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
     auto estrangeiro = CampoTributario("ed_endereco_estrangeiro", "Endereço:", "EnderecoEstrangeiro",
                                        TTipoCampo::Texto, 250, false, true);
     estrangeiro.Pagina = "endereco/ENDERECO_ESTRANGEIRO";
@@ -223,12 +229,12 @@ RDescritorCadastro DescritorTomadores() {
         nacional(ListaTributaria("ed_uf", "Estado.....:", "", estados)),
         nacional(LookupTributario("ed_cidade", "Cidade:", "", cidade, true)),
         nacional(LookupTributario("ed_logradouro", "Logradouro.:", "Logradouro", logradouro, true)),
-        nacional(CampoTributario("ed_numero", "Número:", "EnderecoNumero", TTipoCampo::Texto, 15, true, true)),
-        nacional(CampoTributario("ed_complemento", "Complemento:", "EnderecoComplemento", TTipoCampo::Texto, 50,
-                                 false, true)),
+        nacional(
+            CampoTributario("ed_numero", "Número:", "EnderecoNumero", TTipoCampo::Texto, 15, true, true)),
+        nacional(CampoTributario("ed_complemento", "Complemento:", "EnderecoComplemento", TTipoCampo::Texto,
+                                 50, false, true)),
         nacional(LookupTributario("ed_bairro", "Bairro.....:", "Bairro", bairro, true)),
-        nacional(CampoTributario("ed_cep", "CEP........:", "Cep", TTipoCampo::Texto, 9, true)),
-        estrangeiro};
+        nacional(CampoTributario("ed_cep", "CEP........:", "Cep", TTipoCampo::Texto, 9, true)), estrangeiro};
     d.Colunas = {ColunaTributaria("ID_TOMADOR", "CÓDIGO"),
                  ColunaTributaria("TIPO", "TIPO"),
                  ColunaTributaria("CPF_CNPJ_FORMATADO", "CPF / CNPJ"),

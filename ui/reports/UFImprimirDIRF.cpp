@@ -29,8 +29,8 @@ using Vantrel::Core::TMsgDlgType;
 void VincularTomadorDIRF(Platform::Widgets::TButtonEdit* AEdit, QLabel* ALabel) {
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
         AEdit, false,
-        [ALabel](std::string& ATitulo, std::string& AMensagem, TModo&, std::string& ASqlWhere, QLabel*& ALabelOut,
-                 std::string&, std::string& ADescricao) {
+        [ALabel](std::string& ATitulo, std::string& AMensagem, TModo&, std::string& ASqlWhere,
+                 QLabel*& ALabelOut, std::string&, std::string& ADescricao) {
             ATitulo = TImprimirDIRFPresenter::TituloBusca;
             AMensagem = TImprimirDIRFPresenter::TomadorNaoEncontrado;
             ASqlWhere = TImprimirDIRFPresenter::FiltroTomador;
@@ -116,18 +116,22 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
     (AVinculo ? AVinculo : VincularTomadorDIRF)(ed_tomador, lb_tomador);
     // The year shows in its display format except while it is typed in.
     connect(ed_ano, &QLineEdit::editingFinished, this, [this] {
-        ed_ano->setText(QString::fromStdString(TImprimirDIRFPresenter::AnoExibido(ed_ano->text().toStdString())));
+        ed_ano->setText(
+            QString::fromStdString(TImprimirDIRFPresenter::AnoExibido(ed_ano->text().toStdString())));
     });
     connect(bt_ok, &QPushButton::clicked, this, [this] { bt_okClick(); });
     connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // The fields report the end of editing when the window closes, after this form's members are gone.
-TFImprimirDIRF::~TFImprimirDIRF() { Zuv::Ui::DisconnectFormHandlers(this); }
+TFImprimirDIRF::~TFImprimirDIRF() {
+    Zuv::Ui::DisconnectFormHandlers(this);
+}
 
 bool TFImprimirDIRF::eventFilter(QObject* AObject, QEvent* AEvent) {
     if (AEvent->type() == QEvent::FocusIn && AObject == ed_ano)
-        ed_ano->setText(QString::fromStdString(TImprimirDIRFPresenter::AnoDigitado(ed_ano->text().toStdString())));
+        ed_ano->setText(
+            QString::fromStdString(TImprimirDIRFPresenter::AnoDigitado(ed_ano->text().toStdString())));
     if (AEvent->type() == QEvent::KeyPress && (AObject == ed_ano || AObject == ed_tomador)) {
         const int key = static_cast<QKeyEvent*>(AEvent)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

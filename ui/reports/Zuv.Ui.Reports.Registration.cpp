@@ -15,4 +15,4 @@ void RegisterReportsUiClasses() {
     });
 }
 
-}
+} // namespace Zuv::Ui::Reports

@@ -3,8 +3,8 @@
 
 namespace Zuv::Ui::Reports {
 
-// Once per process, after RegisterUiClasses. The DIRF listing's dialog opens modally and, when confirmed, launches
-// the listing its answers choose.
+// Once per process, after RegisterUiClasses. The DIRF listing's dialog opens modally and, when confirmed,
+// launches the listing its answers choose.
 void RegisterReportsUiClasses();
 
-}
+} // namespace Zuv::Ui::Reports

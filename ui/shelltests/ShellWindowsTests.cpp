@@ -1,7 +1,7 @@
 // The login, password-change and main windows offscreen, on the shell's test database: the page the start-up
-// check leads to (a server that never answers included), the first administrator's registration, the refusals of
-// a bad new name or password, the buttons that do nothing while a login runs, and the password change's checks in
-// their order.
+// check leads to (a server that never answers included), the first administrator's registration, the refusals
+// of a bad new name or password, the buttons that do nothing while a login runs, and the password change's
+// checks in their order.
 #include <gtest/gtest.h>
 #include <QDate>
 #include <QLocale>
@@ -88,11 +88,14 @@ protected:
     }
     // Runs the event loop until the login window has left the wait page.
     static QString PaginaDepoisDaVerificacao(TFLogin& ALogin) {
-        for (int i = 0; i < 500 && (ALogin.PaginaAtual() == "aguarde" || ALogin.Presenter().Verificando()); ++i)
+        for (int i = 0; i < 500 && (ALogin.PaginaAtual() == "aguarde" || ALogin.Presenter().Verificando());
+             ++i)
             QTest::qWait(10);
         return ALogin.PaginaAtual();
     }
-    std::string UltimaMensagem() { return Form()->Shown().empty() ? std::string() : Form()->Shown().back().Message; }
+    std::string UltimaMensagem() {
+        return Form()->Shown().empty() ? std::string() : Form()->Shown().back().Message;
+    }
 };
 
 class TFormsDuringLogin : public Zuv::App::ILoginForms {
@@ -114,7 +117,8 @@ TEST_F(ShellWindowsTest, FirstAccessPageWithoutUsersThenTheLoginPage) {
         TFLogin login;
         login.show();
         ASSERT_EQ(PaginaDepoisDaVerificacao(login), "cadastro_usuario");
-        EXPECT_EQ(login.lb_status->text(), "Inicializando o sistema...\nVerificando conexão com o banco de dados...");
+        EXPECT_EQ(login.lb_status->text(),
+                  "Inicializando o sistema...\nVerificando conexão com o banco de dados...");
         EXPECT_EQ(login.lb_versao->text(), "Versão 1.46.5");
         login.edNovoUsuario->setText("ADMIN");
         login.edNovaSenha->setText("abc123");
@@ -223,7 +227,8 @@ TEST_F(ShellWindowsTest, TheConnectionChangedAtTheLoginSettingsIsUsedAtOnce) {
                                 });
     const auto tabelasDeAcesso = [] {
         auto query = Zuv::App::GlobalConfig().DBConnection()->CreateQuery();
-        query->SetSQLText("select count(*) from rdb$relations where rdb$relation_name = 'TB_ACESSO_USUARIOS'");
+        query->SetSQLText(
+            "select count(*) from rdb$relations where rdb$relation_name = 'TB_ACESSO_USUARIOS'");
         query->Open();
         return query->Fields()[0].AsInteger();
     };
@@ -268,7 +273,8 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(FListen, 16) != 0)
+        if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(FListen, 16) != 0)
             throw std::runtime_error("no loopback port for the silent server");
         socklen_t length = sizeof address;
         ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length);
@@ -296,23 +302,23 @@ private:
     int FListen = -1;
     int FPorta = 0;
     std::atomic<bool> FFim{false};
-    std::vector<int> FClientes;  // the accepting thread's until it is joined
+    std::vector<int> FClientes; // the accepting thread's until it is joined
     std::thread FThread;
 };
 
-// Every connection of the program takes the settings of "config.ini" and "instalacao.ini" again, as the login's
-// settings button makes them do.
+// Every connection of the program takes the settings of "config.ini" and "instalacao.ini" again, as the
+// login's settings button makes them do.
 void AplicarConfiguracoesDosArquivos() {
     if (Zuv::App::dmConnection().CarregarConfiguracoes())
         Platform::Di::GlobalContainer().Resolve<Zuv::App::TConnectionManager>()->AplicarParametros(
             Zuv::App::dmConnection().Connection()->Params());
 }
 
-}
+} // namespace
 
-// A database server that takes the connection and never answers: the start-up check ends at the installation's
-// time limit ("TempoLimiteBanco") on the error page, which says so in Portuguese and carries no English line of
-// the driver's; with the settings naming the tests' server again, the check reaches it.
+// A database server that takes the connection and never answers: the start-up check ends at the
+// installation's time limit ("TempoLimiteBanco") on the error page, which says so in Portuguese and carries
+// no English line of the driver's; with the settings naming the tests' server again, the check reaches it.
 TEST_F(ShellWindowsTest, ASilentDatabaseServerEndsTheCheckAtTheTimeLimitInPortuguese) {
     AddGroup("FISCAL", "N");
     AddUser("ANA", "senha1", "FISCAL");
@@ -348,8 +354,9 @@ TEST_F(ShellWindowsTest, ASilentDatabaseServerEndsTheCheckAtTheTimeLimitInPortug
                                     return nullptr;
                                 });
     const auto depoisDaVerificacao = [](TFLogin& ALogin) {
-        // Far beyond the limit of 1 s (the check's few steps take long under a sanitizer on a loaded machine), and
-        // well short of the client's own 180 s: tells a check that ended from one that waits without the limit.
+        // Far beyond the limit of 1 s (the check's few steps take long under a sanitizer on a loaded
+        // machine), and well short of the client's own 180 s: tells a check that ended from one that waits
+        // without the limit.
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while ((ALogin.PaginaAtual() == "aguarde" || ALogin.Presenter().Verificando()) &&
                std::chrono::steady_clock::now() < limite)
@@ -365,8 +372,8 @@ TEST_F(ShellWindowsTest, ASilentDatabaseServerEndsTheCheckAtTheTimeLimitInPortug
     }
     AplicarConfiguracoesDosArquivos();
 
-    // Whichever thread runs the check: a thread's first connection, made for it from the window's, has the same
-    // limit.
+    // Whichever thread runs the check: a thread's first connection, made for it from the window's, has the
+    // same limit.
     auto primeiraConexao = std::async(std::launch::async, [] {
         try {
             Zuv::App::GlobalConfig().DBConnection();
@@ -421,16 +428,17 @@ TEST_F(ShellWindowsTest, PasswordChangeChecksInOrder) {
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Ok) << c.Mensagem;
         return dialog.ed_senha1->text().toStdString();
     };
-    for (const auto& c : std::vector<RCase>{
-             {" ", "nova1", "nova1", "Informe a senha atual!", "ed_senha_atual", false},
-             {"senha1", " ", " ", "Informe a nova senha!", "ed_senha1", false},
-             {"senha1", "nova1", "nova2", "As senhas não conferem!", "ed_senha2", false},
-             {"errada", "nova1", "nova1", "Senha atual não confere!", "ed_senha_atual", false},
-             {"senha1", " nova1", " nova1", "Erro ao alterar senha!", "", false}})
+    for (const auto& c :
+         std::vector<RCase>{{" ", "nova1", "nova1", "Informe a senha atual!", "ed_senha_atual", false},
+                            {"senha1", " ", " ", "Informe a nova senha!", "ed_senha1", false},
+                            {"senha1", "nova1", "nova2", "As senhas não conferem!", "ed_senha2", false},
+                            {"errada", "nova1", "nova1", "Senha atual não confere!", "ed_senha_atual", false},
+                            {"senha1", " nova1", " nova1", "Erro ao alterar senha!", "", false}})
         run(c);
-    EXPECT_EQ(run({"senha1", "senha1", "senha1", "Por motivos de segurança, a nova senha deve ser diferente da atual!",
-                   "ed_senha1", false}),
-              "")
+    EXPECT_EQ(
+        run({"senha1", "senha1", "senha1",
+             "Por motivos de segurança, a nova senha deve ser diferente da atual!", "ed_senha1", false}),
+        "")
         << "the new password and its confirmation are cleared";
     run({"senha1", "nova1", "nova1", "Senha alterada com sucesso!", "", true});
     // Until the next login the current password is compared with the digest loaded at login.
@@ -456,8 +464,8 @@ TEST_F(ShellWindowsTest, MainWindowMirrorsTheMenuModel) {
     EXPECT_EQ(principal.QtdJanelas(), 0);
 }
 
-// The frame's caption follows the active tab ("[MainFormCaption] - [[ChildFormCaption]]"), also when the tab's
-// own caption changes, and is plain again once the last tab has closed.
+// The frame's caption follows the active tab ("[MainFormCaption] - [[ChildFormCaption]]"), also when the
+// tab's own caption changes, and is plain again once the last tab has closed.
 TEST_F(ShellWindowsTest, TheCaptionFollowsTheActiveTabAndIsPlainAgainWhenTheLastTabCloses) {
     Users()->SetUsuarioLogado("#SUPORTE");
     TFPrincipal principal;
@@ -494,9 +502,9 @@ TEST_F(ShellWindowsTest, TheCaptionFollowsTheActiveTabAndIsPlainAgainWhenTheLast
     EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral");
 }
 
-// The program's end with screens still open: the window goes first and its children after it, and what closing
-// them announces (the next active tab, their titles) must no longer reach the window's handlers. Under the
-// sanitizers a handler run on the half-destroyed window is reported.
+// The program's end with screens still open: the window goes first and its children after it, and what
+// closing them announces (the next active tab, their titles) must no longer reach the window's handlers.
+// Under the sanitizers a handler run on the half-destroyed window is reported.
 TEST_F(ShellWindowsTest, TheMainWindowGoesWithScreensStillOpen) {
     Users()->SetUsuarioLogado("#SUPORTE");
     auto principal = std::make_unique<TFPrincipal>();
@@ -675,7 +683,8 @@ TEST_F(ShellWindowsTest, AMessageBoxOverTheLoginWindowKeepsReadableText) {
         ASSERT_NE(texto, nullptr);
         const QColor frente = texto->palette().color(texto->foregroundRole());
         const QColor fundo = box.palette().color(box.backgroundRole());
-        EXPECT_GE(Contraste(frente, fundo), 4.5) << frente.name().toStdString() << " on " << fundo.name().toStdString();
+        EXPECT_GE(Contraste(frente, fundo), 4.5)
+            << frente.name().toStdString() << " on " << fundo.name().toStdString();
         box.hide();
     }
     // The window's own captions stay white on its dark background.
@@ -689,9 +698,11 @@ TEST_F(ShellWindowsTest, AMessageBoxOverTheLoginWindowKeepsReadableText) {
 
 TEST_F(ShellWindowsTest, QtsOwnDialogsSpeakPortuguese) {
     ASSERT_TRUE(Zuv::Ui::InstalarTraducoesQt()) << "Debian's qt6-translations-l10n is not installed";
-    for (const auto& [contexto, texto] : std::vector<std::pair<const char*, const char*>>{
-             {"QFileDialog", "Look in:"}, {"QFileDialog", "File &name:"}, {"QPlatformTheme", "Cancel"},
-             {"QPlatformTheme", "Save"}}) {
+    for (const auto& [contexto, texto] :
+         std::vector<std::pair<const char*, const char*>>{{"QFileDialog", "Look in:"},
+                                                          {"QFileDialog", "File &name:"},
+                                                          {"QPlatformTheme", "Cancel"},
+                                                          {"QPlatformTheme", "Save"}}) {
         const QString traduzido = QCoreApplication::translate(contexto, texto);
         EXPECT_NE(traduzido, QString::fromUtf8(texto)) << contexto << ": " << texto;
         EXPECT_FALSE(traduzido.isEmpty()) << texto;
@@ -699,11 +710,12 @@ TEST_F(ShellWindowsTest, QtsOwnDialogsSpeakPortuguese) {
     // The kind of a file in the dialog's list, and the dates Qt writes by itself.
     EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Pasta"));
     EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
-    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 17), QStringLiteral("d MMM yyyy")), QStringLiteral("17 dez. 2026"));
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 17), QStringLiteral("d MMM yyyy")),
+              QStringLiteral("17 dez. 2026"));
 }
 
-// The program's end while the shell's threads run, as the program ends, then the process with its static objects
-// (the statement of the test below, in a process of its own).
+// The program's end while the shell's threads run, as the program ends, then the process with its static
+// objects (the statement of the test below, in a process of its own).
 namespace {
 
 [[noreturn]] void EncerrarShellComThreadsRodando() {
@@ -720,7 +732,7 @@ namespace {
         TFLogin login;
         login.show();
         if (!login.Presenter().Verificando())
-            std::_Exit(3);  // the start-up check is not under way
+            std::_Exit(3); // the start-up check is not under way
     }
     std::shared_ptr<Zuv::App::IUserManager> users;
     Zuv::App::GlobalAccessControl()->UserManager(users);
@@ -736,10 +748,10 @@ namespace {
     principal->show();
     QApplication::processEvents();
     if (Zuv::App::TBackupRestoreThreadBase::EmExecucao() == 0)
-        std::_Exit(4);  // the automatic backup is not under way
+        std::_Exit(4); // the automatic backup is not under way
     principal.reset();
     if (Zuv::App::TBackupRestoreThreadBase::EmExecucao() != 0)
-        std::_Exit(5);  // the window went with its backup still running
+        std::_Exit(5); // the window went with its backup still running
     Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
     shell.reset();
     std::exit(0);
@@ -748,11 +760,12 @@ namespace {
 } // namespace
 
 // The program's end while the shell's threads run, in a process of its own that ends as the program does: the
-// login window goes while its start-up check is under way, then the main window while its automatic backup and
-// its connection monitor run, then the shell with the application object, then the process with its static
-// objects. Each window waits for its threads as it goes, so nothing is left running when the process ends: the
-// database client, the settings and the application object are used by no thread while they go (under the
-// sanitizers such a use is reported; without them the heap was corrupted as the test program ended).
+// login window goes while its start-up check is under way, then the main window while its automatic backup
+// and its connection monitor run, then the shell with the application object, then the process with its
+// static objects. Each window waits for its threads as it goes, so nothing is left running when the process
+// ends: the database client, the settings and the application object are used by no thread while they go
+// (under the sanitizers such a use is reported; without them the heap was corrupted as the test program
+// ended).
 TEST(ShellEnd, TheShellEndsWithItsThreadsRunning) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(EncerrarShellComThreadsRodando(), ::testing::ExitedWithCode(0), "");

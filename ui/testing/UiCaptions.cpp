@@ -45,7 +45,8 @@ void Settle() {
 QString PathOf(const QWidget& AWidget, const QWidget& AWindow) {
     QStringList names;
     for (const QWidget* w = &AWidget; w; w = w->parentWidget()) {
-        names.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+        names.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                : w->objectName());
         if (w == &AWindow)
             break;
     }
@@ -92,8 +93,8 @@ public:
 private:
     void Cut(const QWidget& AWidget, const QString& AKind, const QString& AText, int ARoom, int ANeeded) {
         if (ANeeded > ARoom)
-            FCuts.push_back({PathOf(AWidget, FWindow) + QStringLiteral(" (") + AKind + QLatin1Char(')'), AText, ARoom,
-                             ANeeded});
+            FCuts.push_back({PathOf(AWidget, FWindow) + QStringLiteral(" (") + AKind + QLatin1Char(')'),
+                             AText, ARoom, ANeeded});
     }
 
     // Width and height of one line of text, both checked.
@@ -168,7 +169,8 @@ private:
     // screens, whose tabs close, leaves out of sight the tabs that do not fit and lists them in its menu).
     void Tabs(QTabBar& ABar) {
         const bool across = ABar.shape() == QTabBar::RoundedNorth || ABar.shape() == QTabBar::RoundedSouth ||
-                            ABar.shape() == QTabBar::TriangularNorth || ABar.shape() == QTabBar::TriangularSouth;
+                            ABar.shape() == QTabBar::TriangularNorth ||
+                            ABar.shape() == QTabBar::TriangularSouth;
         const QFontMetrics metrics(ABar.font());
         const int space = ABar.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &ABar);
         for (int i = 0; i < ABar.count(); ++i) {
@@ -193,7 +195,8 @@ private:
         if (text.isEmpty() || !ALabel.pixmap().isNull() || ALabel.movie())
             return;
         const QFontMetrics metrics(ALabel.font());
-        QRect room = ALabel.contentsRect().adjusted(ALabel.margin(), ALabel.margin(), -ALabel.margin(), -ALabel.margin());
+        QRect room = ALabel.contentsRect().adjusted(ALabel.margin(), ALabel.margin(), -ALabel.margin(),
+                                                    -ALabel.margin());
         int indent = ALabel.indent();
         if (indent < 0 && ALabel.frameWidth() > 0)
             indent = metrics.horizontalAdvance(QLatin1Char('x')) / 2;
@@ -220,8 +223,10 @@ private:
         } else {
             if (ALabel.buddy())
                 shown = WithoutMnemonic(shown);
-            needed = ALabel.wordWrap() ? metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, shown).size()
-                                       : metrics.size(0, shown);
+            needed =
+                ALabel.wordWrap()
+                    ? metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, shown).size()
+                    : metrics.size(0, shown);
         }
         if (ALabel.wordWrap())
             needed.setWidth(0);
@@ -246,7 +251,8 @@ private:
         if (!AButton.icon().isNull())
             needed.rwidth() += AButton.iconSize().width() + 4;
         if (AButton.menu())
-            needed.rwidth() += AButton.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &AButton);
+            needed.rwidth() +=
+                AButton.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &AButton);
         Fits(AButton, QStringLiteral("botão"), text, room.size(), needed);
     }
 
@@ -268,7 +274,8 @@ private:
 
     void ToolButton(QToolButton& AButton) {
         const QString text = WithoutMnemonic(AButton.text());
-        if (text.isEmpty() || (AButton.toolButtonStyle() == Qt::ToolButtonIconOnly && !AButton.icon().isNull()))
+        if (text.isEmpty() ||
+            (AButton.toolButtonStyle() == Qt::ToolButtonIconOnly && !AButton.icon().isNull()))
             return;
         int needed = AButton.fontMetrics().horizontalAdvance(text);
         if (!AButton.icon().isNull() && AButton.toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
@@ -292,7 +299,8 @@ private:
             option.subControls |= QStyle::SC_GroupBoxCheckBox;
         if (ABox.isFlat())
             option.features |= QStyleOptionFrame::Flat;
-        const QRect label = ABox.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &ABox);
+        const QRect label =
+            ABox.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &ABox);
         Cut(ABox, QStringLiteral("grupo"), text, ABox.width() - label.left(),
             ABox.fontMetrics().size(Qt::TextShowMnemonic, ABox.title()).width());
     }
@@ -309,7 +317,8 @@ private:
         option.currentIcon = ACombo.itemIcon(ACombo.currentIndex());
         option.iconSize = ACombo.iconSize();
         option.subControls = QStyle::SC_All;
-        const QRect field = ACombo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &ACombo);
+        const QRect field = ACombo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, &ACombo);
         QSize needed = ACombo.fontMetrics().size(0, ACombo.currentText());
         if (!option.currentIcon.isNull())
             needed.rwidth() += ACombo.iconSize().width() + 4;
@@ -324,15 +333,18 @@ private:
         QStyleOptionFrame option;
         option.initFrom(&AEdit);
         option.rect = AEdit.rect();
-        option.lineWidth = AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
+        option.lineWidth =
+            AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
         option.midLineWidth = 0;
         option.state |= QStyle::State_Sunken;
         if (AEdit.isReadOnly())
             option.state |= QStyle::State_ReadOnly;
-        const QRect room =
-            AEdit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit).marginsRemoved(AEdit.textMargins());
+        const QRect room = AEdit.style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit)
+                               .marginsRemoved(AEdit.textMargins());
         // QLineEdit keeps two pixels on either side of its text.
-        Fits(AEdit, QStringLiteral("campo"), text, QSize(room.width() - 4, room.height()), AEdit.fontMetrics().size(0, text));
+        Fits(AEdit, QStringLiteral("campo"), text, QSize(room.width() - 4, room.height()),
+             AEdit.fontMetrics().size(0, text));
     }
 
     QWidget& FWindow;
@@ -340,7 +352,8 @@ private:
 };
 
 // The outermost tab widgets of AArea: those of their pages are walked with each page.
-void Walk(QWidget& AWindow, QWidget& AArea, std::vector<RCaptionCut>& ACuts, std::set<std::pair<QString, QString>>& ASeen) {
+void Walk(QWidget& AWindow, QWidget& AArea, std::vector<RCaptionCut>& ACuts,
+          std::set<std::pair<QString, QString>>& ASeen) {
     const auto add = [&] {
         for (auto& cut : CutCaptions(AWindow))
             if (ASeen.insert({cut.Where, cut.Text}).second)
@@ -391,9 +404,9 @@ std::vector<RCaptionCut> CutCaptionsOnEveryPage(QWidget& AWindow) {
 std::string Describe(const std::vector<RCaptionCut>& ACuts) {
     std::ostringstream out;
     for (const auto& cut : ACuts)
-        out << cut.Where.toStdString() << ": \"" << cut.Text.toStdString() << "\" has " << cut.Room << " px, needs "
-            << cut.Needed << " px\n";
+        out << cut.Where.toStdString() << ": \"" << cut.Text.toStdString() << "\" has " << cut.Room
+            << " px, needs " << cut.Needed << " px\n";
     return out.str();
 }
 
-}
+} // namespace Zuv::Ui::Testing

@@ -12,10 +12,10 @@ namespace Zuv::Ui::Testing {
 
 // A caption with less room than its text.
 struct RCaptionCut {
-    QString Where;     // the widgets' names from the window down, and the kind of caption
+    QString Where; // the widgets' names from the window down, and the kind of caption
     QString Text;
-    int Room = 0;      // pixels the widget gives the text
-    int Needed = 0;    // pixels the text takes in its font
+    int Room = 0;   // pixels the widget gives the text
+    int Needed = 0; // pixels the text takes in its font
 };
 
 // The visible captions of the window that are cut (narrower or lower than their text). Layouts are settled
@@ -29,4 +29,4 @@ std::vector<RCaptionCut> CutCaptionsOnEveryPage(QWidget& AWindow);
 // One line per cut caption, for a test's failure message.
 std::string Describe(const std::vector<RCaptionCut>& ACuts);
 
-}
+} // namespace Zuv::Ui::Testing

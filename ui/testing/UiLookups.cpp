@@ -70,7 +70,9 @@ RModal Examinar(TFVantrelUIBaseCadastro& AForm) {
     return r;
 }
 
-std::string Nome(const QWidget& AEdit) { return AEdit.objectName().toStdString(); }
+std::string Nome(const QWidget& AEdit) {
+    return AEdit.objectName().toStdString();
+}
 
 bool Perguntou(const Vantrel::Core::THeadlessDialogForm& ADialogos, std::size_t ADesde) {
     const auto shown = ADialogos.Shown();
@@ -109,12 +111,14 @@ public:
     void GroupManager(std::shared_ptr<App::IGroupManager>&) override {}
     bool AlterarSenha(const std::string&, const std::string&) override { return false; }
     std::string CalcularHashUsuario(const std::shared_ptr<Vantrel::Core::IUser>&) override { return {}; }
-    std::string CalcularHashUsuario(const std::string&, const std::string&, const std::string&, const std::string&,
+    std::string CalcularHashUsuario(const std::string&, const std::string&, const std::string&,
                                     const std::string&, const std::string&, const std::string&,
-                                    const std::string&) override {
+                                    const std::string&, const std::string&) override {
         return {};
     }
-    std::string CalcularHashGrupo(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string CalcularHashGrupo(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
     std::string CalcularHashPermissao(int, const std::string&, const std::string&) override { return {}; }
     void VerificarPermissao(const std::string&) override {}
     int QtdUsuariosLogados() override { return 0; }
@@ -157,7 +161,8 @@ void RegistrarControleAcessoLiberado() {
     if (container.IsRegistered<App::IAccessControl>())
         return;
     const auto controle = std::make_shared<TControleAcessoLiberado>();
-    container.RegisterFactory<App::IAccessControl>([controle]() -> std::shared_ptr<App::IAccessControl> { return controle; });
+    container.RegisterFactory<App::IAccessControl>(
+        [controle]() -> std::shared_ptr<App::IAccessControl> { return controle; });
     container.Build();
 }
 
@@ -254,4 +259,4 @@ std::string Descrever(const RPesquisasVazias& AResultado) {
     return texto;
 }
 
-}
+} // namespace Zuv::Ui::Testing

@@ -14,13 +14,13 @@ std::filesystem::path SaveScreenshot(QWidget& AForm, const std::string& AName) {
     std::filesystem::create_directories(folder);
     const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
     const QRect frame = AForm.frameGeometry();
-    const QPixmap shot = x11 && AForm.screen()
-                             ? AForm.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                             : AForm.grab();
+    const QPixmap shot = x11 && AForm.screen() ? AForm.screen()->grabWindow(0, frame.x(), frame.y(),
+                                                                            frame.width(), frame.height())
+                                               : AForm.grab();
     const auto file = folder / (AName + (x11 ? "-xvfb.png" : "-offscreen.png"));
     if (shot.isNull() || !shot.save(QString::fromStdString(file.string()), "PNG"))
         return {};
     return file;
 }
 
-}
+} // namespace Zuv::Ui::Testing

@@ -32,7 +32,8 @@ void AssentarTelas() {
 QString CaminhoDoBotao(const QWidget& AWidget, const QWidget& AJanela) {
     QStringList nomes;
     for (const QWidget* w = &AWidget; w; w = w->parentWidget()) {
-        nomes.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+        nomes.prepend(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                : w->objectName());
         if (w == &AJanela)
             break;
     }
@@ -48,8 +49,9 @@ bool ParteDeOutroWidget(const QWidget& ABotao) {
     return false;
 }
 
-// What of the widget must show, in screen coordinates, and what of it shows, cut by each parent on the way to its
-// window. A scroll area's viewport does not cut (the clerk scrolls): the area itself is then what must show.
+// What of the widget must show, in screen coordinates, and what of it shows, cut by each parent on the way to
+// its window. A scroll area's viewport does not cut (the clerk scrolls): the area itself is then what must
+// show.
 struct RBotaoVisto {
     QRect Inteiro, Visivel;
 };
@@ -58,7 +60,8 @@ RBotaoVisto VistoNaTela(const QWidget& AWidget) {
     visto.Inteiro = QRect(AWidget.mapToGlobal(QPoint(0, 0)), AWidget.size());
     visto.Visivel = visto.Inteiro;
     for (const QWidget* pai = AWidget.parentWidget(); pai; pai = pai->parentWidget()) {
-        if (auto* area = qobject_cast<const QScrollArea*>(pai->parentWidget()); area && area->viewport() == pai) {
+        if (auto* area = qobject_cast<const QScrollArea*>(pai->parentWidget());
+            area && area->viewport() == pai) {
             visto.Inteiro = visto.Visivel = QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
             continue;
         }
@@ -92,10 +95,12 @@ std::string Describe(const std::vector<RBotaoFora>& ABotoes) {
     return out.str();
 }
 
-TPrincipalDeTeste::TPrincipalDeTeste(QSize ATela) : FJanela(std::make_unique<QMainWindow>()), FTela(QPoint(0, 0), ATela) {
+TPrincipalDeTeste::TPrincipalDeTeste(QSize ATela)
+    : FJanela(std::make_unique<QMainWindow>()), FTela(QPoint(0, 0), ATela) {
     FJanela->setObjectName(QStringLiteral("FPrincipal"));
     // The menus of the program's bar, the toolbar with its tall buttons, the status bar's two rows.
-    for (const char* menu : {"Arquivo", "Tabelas", "Lançamentos", "Relatórios", "Controle de Acesso", "Ajuda"})
+    for (const char* menu :
+         {"Arquivo", "Tabelas", "Lançamentos", "Relatórios", "Controle de Acesso", "Ajuda"})
         FJanela->menuBar()->addMenu(QString::fromUtf8(menu))->addAction(QStringLiteral("-"));
     QToolBar* barra = FJanela->addToolBar(QStringLiteral("RzToolbar2"));
     barra->setMovable(false);
@@ -137,8 +142,14 @@ TPrincipalDeTeste::~TPrincipalDeTeste() {
     FJanela.reset();
 }
 
-QMainWindow& TPrincipalDeTeste::Janela() const { return *FJanela; }
-QRect TPrincipalDeTeste::Tela() const { return QRect(FJanela->mapToGlobal(QPoint(0, 0)), FTela.size()); }
-Platform::Widgets::TMdiHost& TPrincipalDeTeste::Host() const { return *FHost; }
-
+QMainWindow& TPrincipalDeTeste::Janela() const {
+    return *FJanela;
 }
+QRect TPrincipalDeTeste::Tela() const {
+    return QRect(FJanela->mapToGlobal(QPoint(0, 0)), FTela.size());
+}
+Platform::Widgets::TMdiHost& TPrincipalDeTeste::Host() const {
+    return *FHost;
+}
+
+} // namespace Zuv::Ui::Testing

@@ -22,13 +22,57 @@ TEST(CadUsuariosRegras, TheChecksBeforeASaveInTheirOrder) {
     const std::string sem = "É necessário informar uma senha para o usuário!";
     const std::string difere = "As senhas não conferem!";
     const RCase cases[] = {
-        {"new user, password confirmed", "ANA", "x", "x", false, false, true, {}, TCampoUsuario::Nenhum, false},
-        {"edited user keeps the stored password", "ANA", "", "", true, false, true, {}, TCampoUsuario::Nenhum, false},
-        {"new user without a password", "ANA", "", "", false, false, false, {sem}, TCampoUsuario::Senha1, false},
+        {"new user, password confirmed",
+         "ANA",
+         "x",
+         "x",
+         false,
+         false,
+         true,
+         {},
+         TCampoUsuario::Nenhum,
+         false},
+        {"edited user keeps the stored password",
+         "ANA",
+         "",
+         "",
+         true,
+         false,
+         true,
+         {},
+         TCampoUsuario::Nenhum,
+         false},
+        {"new user without a password",
+         "ANA",
+         "",
+         "",
+         false,
+         false,
+         false,
+         {sem},
+         TCampoUsuario::Senha1,
+         false},
         {"passwords that differ", "ANA", "x", "y", true, false, false, {difere}, TCampoUsuario::Senha1, true},
         {"one field typed", "ANA", "x", "", true, false, false, {difere}, TCampoUsuario::Senha1, true},
-        {"# from an ordinary user", "#ANA", "x", "x", false, false, false, {hash}, TCampoUsuario::Usuario, false},
-        {"# and no password: both messages", "#ANA", "", "", false, false, false, {hash, sem}, TCampoUsuario::Senha1,
+        {"# from an ordinary user",
+         "#ANA",
+         "x",
+         "x",
+         false,
+         false,
+         false,
+         {hash},
+         TCampoUsuario::Usuario,
+         false},
+        {"# and no password: both messages",
+         "#ANA",
+         "",
+         "",
+         false,
+         false,
+         false,
+         {hash, sem},
+         TCampoUsuario::Senha1,
          false},
         {"# from a system user", "#SUPORTE", "x", "x", false, true, true, {}, TCampoUsuario::Nenhum, false},
     };
@@ -63,7 +107,8 @@ TEST(CadUsuariosRegras, GroupsListConditionAndTheLoggedUser) {
         const char* Logado;
         const char* Proximo;
     };
-    for (const auto& c : {RCase{"RUI", "x", "ANA", "S"}, RCase{"ANA", "x", "ANA", "N"}, RCase{"RUI", "", "ANA", "N"}}) {
+    for (const auto& c :
+         {RCase{"RUI", "x", "ANA", "S"}, RCase{"ANA", "x", "ANA", "N"}, RCase{"RUI", "", "ANA", "N"}}) {
         RUsuarioCampos campos;
         campos.Usuario = c.Usuario;
         campos.Senha1 = campos.Senha2 = c.Senha;

@@ -1,7 +1,7 @@
 // The lookup editors on the offscreen platform: a typed code fills the label and the host entity's reference,
-// an unknown code blocks the page change and returns the focus with one message for each leave, the reference is
-// chosen by the editor's name, the popup's choice writes the code back and "Modo Cadastro [F8]" opens the register
-// only after the popup.
+// an unknown code blocks the page change and returns the focus with one message for each leave, the reference
+// is chosen by the editor's name, the popup's choice writes the code back and "Modo Cadastro [F8]" opens the
+// register only after the popup.
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -38,10 +38,11 @@ ZUV_ORM_ENTITY(TImovelLookupTeste)
 
 namespace {
 
-// The headless message box, which besides takes the focus while it is shown and gives it back when it closes, as
-// a modal box does.
+// The headless message box, which besides takes the focus while it is shown and gives it back when it closes,
+// as a modal box does.
 struct TCaixaQueTomaOFoco : Vantrel::Core::THeadlessDialogForm {
-    void MessageBox(const std::string& ATitle, const std::string& AMessage, Vantrel::Core::TDialogIcon AIcon) override {
+    void MessageBox(const std::string& ATitle, const std::string& AMessage,
+                    Vantrel::Core::TDialogIcon AIcon) override {
         THeadlessDialogForm::MessageBox(ATitle, AMessage, AIcon);
         if (!Tomar)
             return;
@@ -81,10 +82,10 @@ struct TLookupFixture : ::testing::Test {
         manager.NovoDAO = [] { return UiTest::NewDAO(); };
         manager.MostrarModal = [this](TFVantrelUIBaseCadastro&) { ++modais; };
         manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edRua, lbRua, "Nome", "Ruas",
-                                                                      "Rua não encontrada", TModo{}, true);
+                                                                     "Rua não encontrada", TModo{}, true);
         manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edRuaEntrega, lbRuaEntrega, "", "Nome",
-                                                                      "Ruas", "Avenida não encontrada", TModo{}, true,
-                                                                      "NOME LIKE 'AVENIDA%'");
+                                                                     "Ruas", "Avenida não encontrada",
+                                                                     TModo{}, true, "NOME LIKE 'AVENIDA%'");
     }
     // The screen goes before the manager: an editor that holds the focus leaves as its window closes.
     void TearDown() override { host.reset(); }
@@ -187,8 +188,8 @@ TEST_F(TLookupFixture, LeavingAnUnknownCodeSaysSoOnceAndGivesTheFocusBack) {
 TEST_F(TLookupFixture, AnEditorWhoseNameMatchesNoReferenceIsAnError) {
     auto* edOutra = new Platform::Widgets::TButtonEdit(host->TabSheet1());
     edOutra->setObjectName(QStringLiteral("edOutra"));
-    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edOutra, nullptr, "Nome", "Ruas", "x", TModo{},
-                                                                  true);
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edOutra, nullptr, "Nome", "Ruas", "x",
+                                                                 TModo{}, true);
     edOutra->blockSignals(true);
     edOutra->setText(QStringLiteral("7"));
     edOutra->blockSignals(false);
@@ -196,7 +197,8 @@ TEST_F(TLookupFixture, AnEditorWhoseNameMatchesNoReferenceIsAnError) {
         manager.VincularEntidade(edOutra, manager.Parametros(edOutra));
         FAIL();
     } catch (const Vantrel::Core::EVantrelPersistenceException& e) {
-        EXPECT_STREQ(e.what(), "Não foi possível localizar a propriedade para fazer o binding do buttonedit edOutra");
+        EXPECT_STREQ(e.what(),
+                     "Não foi possível localizar a propriedade para fazer o binding do buttonedit edOutra");
     }
 }
 
@@ -205,8 +207,10 @@ TEST_F(TLookupFixture, RegisteringAgainKeepsOneBindingAndTheEarlierHandlers) {
     auto* ed = new Platform::Widgets::TButtonEdit(host->TabSheet1());
     ed->setObjectName(QStringLiteral("edRuaProprio"));
     ed->OnChange = [&] { ++own; };
-    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, nullptr, "Nome", "Ruas", "x", TModo{}, true);
-    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, nullptr, "Nome", "Ruas", "x", TModo{}, true);
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, nullptr, "Nome", "Ruas", "x", TModo{},
+                                                                 true);
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, nullptr, "Nome", "Ruas", "x", TModo{},
+                                                                 true);
     ed->setText(QStringLiteral("8"));
     EXPECT_EQ(own, 1);
     EXPECT_THROW(TButtonEditManager::ChaveButtonEdit(nullptr), Vantrel::Core::EVantrelCoreException);
@@ -256,7 +260,8 @@ TEST_F(TLookupFixture, WithoutAScreenTheLookupUsesItsOwnDataAccessObject) {
     auto* ed = new Platform::Widgets::TButtonEdit(&window);
     ed->setObjectName(QStringLiteral("edRua"));
     auto* label = new QLabel(&window);
-    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, label, "Nome", "Ruas", "x", TModo{}, false);
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, label, "Nome", "Ruas", "x", TModo{},
+                                                                 false);
     ed->setText(QStringLiteral("7"));
     EXPECT_EQ(label->text(), QStringLiteral("RUA SETE"));
     EXPECT_EQ(imovel->FRua.Value(), nullptr);
@@ -286,7 +291,8 @@ TEST_F(TLookupFixture, ANewEditorWhereAGoneOneWasKeepsItsOwnHandlers) {
     auto* gone = new Platform::Widgets::TButtonEdit(page);
     gone->setObjectName(QStringLiteral("edRuaTroca"));
     gone->OnChange = [&] { ++first; };
-    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(gone, nullptr, "Nome", "Ruas", "x", TModo{}, true);
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(gone, nullptr, "Nome", "Ruas", "x", TModo{},
+                                                                 true);
     const void* address = gone;
     delete gone;
     // The screen is made again: its editor may well take the gone one's place.
@@ -304,7 +310,7 @@ TEST_F(TLookupFixture, ANewEditorWhereAGoneOneWasKeepsItsOwnHandlers) {
     again->setObjectName(QStringLiteral("edRuaTroca"));
     again->OnChange = [&] { ++second; };
     manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(again, nullptr, "Nome", "Ruas", "x", TModo{},
-                                                                  true);
+                                                                 true);
     again->setText(QStringLiteral("8"));
     EXPECT_EQ(second, 1);
     EXPECT_EQ(first, 0) << "no handler of the gone editor runs";
@@ -327,10 +333,10 @@ TEST_F(TLookupFixture, TheLookupsCopyOfTheScreenLeavesTheOpenScreensGridAlone) {
     EXPECT_EQ(screen.Grid()->FieldValue("ID").AsInteger(), 8);
 }
 
-// On an empty register, whatever the lookup's mode: the button offers the register, which opens with "Novo" and
-// closes with Esc and its close button; the drop-down closes with Esc; and its "Modo Cadastro [F8]" opens the
-// register as a dialog that closes (a lookup bound in the drop-down's mode opened it in that mode, with no "Novo"
-// and no "Sair", and neither Esc, F8, Insert nor the close button closed it).
+// On an empty register, whatever the lookup's mode: the button offers the register, which opens with "Novo"
+// and closes with Esc and its close button; the drop-down closes with Esc; and its "Modo Cadastro [F8]" opens
+// the register as a dialog that closes (a lookup bound in the drop-down's mode opened it in that mode, with
+// no "Novo" and no "Sair", and neither Esc, F8, Insert nor the close button closed it).
 TEST_F(TLookupFixture, EveryLookupModeOfAnEmptyRegisterOffersItAndEveryWindowCloses) {
     UiTest::Execute("DELETE FROM TB_RUA_UI");
     struct Caso {
@@ -340,10 +346,11 @@ TEST_F(TLookupFixture, EveryLookupModeOfAnEmptyRegisterOffersItAndEveryWindowClo
     };
     const Caso casos[] = {
         {"edRuaPopup", ModoPopupLookup, true},
-        {"edRuaPopupBusca", TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, true},
+        {"edRuaPopupBusca",
+         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, true},
         {"edRuaDialogo", ModoPadraoLookup, false},
-        {"edRuaSomenteBusca", TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid},
-         false},
+        {"edRuaSomenteBusca",
+         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false},
     };
     QWidget janela;
     janela.setObjectName(QStringLiteral("FJanelaPesquisas"));
@@ -354,8 +361,8 @@ TEST_F(TLookupFixture, EveryLookupModeOfAnEmptyRegisterOffersItAndEveryWindowClo
         auto* label = new QLabel(&janela);
         layout->addWidget(ed);
         layout->addWidget(label);
-        manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, label, "Nome", "Ruas", "Rua não encontrada",
-                                                                      c.Modo, c.Popup);
+        manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, label, "Nome", "Ruas",
+                                                                     "Rua não encontrada", c.Modo, c.Popup);
     }
     janela.show();
     QApplication::processEvents();
@@ -363,4 +370,3 @@ TEST_F(TLookupFixture, EveryLookupModeOfAnEmptyRegisterOffersItAndEveryWindowClo
     EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
     EXPECT_EQ(resultado.Verificadas.size(), std::size(casos)) << Zuv::Ui::Testing::Descrever(resultado);
 }
-

@@ -20,7 +20,9 @@ using Zuv::Ui::Testing::Describe;
 
 namespace {
 
-QString Longo() { return QStringLiteral("DOCUMENTO ASSOCIADO AO LANÇAMENTO"); }
+QString Longo() {
+    return QStringLiteral("DOCUMENTO ASSOCIADO AO LANÇAMENTO");
+}
 
 // A window whose layout gives each widget its room, with a tab widget whose second page holds a table.
 struct TJanelaBemPosta {
@@ -30,7 +32,8 @@ struct TJanelaBemPosta {
     TJanelaBemPosta() {
         auto* layout = new QVBoxLayout(&Janela);
         layout->addWidget(new QLabel(Longo(), &Janela));
-        layout->addWidget(new QPushButton(QStringLiteral("Realizar Baixa Automática dos DAMs Localizados"), &Janela));
+        layout->addWidget(
+            new QPushButton(QStringLiteral("Realizar Baixa Automática dos DAMs Localizados"), &Janela));
         auto* grupo = new QGroupBox(QStringLiteral("Responsável Pelo Preenchimento da Declaração"), &Janela);
         (new QVBoxLayout(grupo))->addWidget(new QLineEdit(QStringLiteral("123.456.789-09"), grupo));
         layout->addWidget(grupo);
@@ -51,7 +54,8 @@ struct TJanelaBemPosta {
     }
 };
 
-bool Achou(const std::vector<Zuv::Ui::Testing::RCaptionCut>& ACortes, const QString& ATipo, const QString& ATexto) {
+bool Achou(const std::vector<Zuv::Ui::Testing::RCaptionCut>& ACortes, const QString& ATipo,
+           const QString& ATexto) {
     return std::any_of(ACortes.begin(), ACortes.end(), [&](const auto& c) {
         return c.Where.contains(QLatin1Char('(') + ATipo) && c.Text == ATexto && c.Room < c.Needed;
     });
@@ -88,10 +92,12 @@ TEST(CaptionsCheck, EachKindOfSqueezedCaptionIsFound) {
     QApplication::processEvents();
     const auto visiveis = CutCaptions(j.Janela);
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("rótulo"), Longo())) << Describe(visiveis);
-    EXPECT_TRUE(Achou(visiveis, QStringLiteral("botão"), QStringLiteral("Realizar Baixa Automática dos DAMs Localizados")));
+    EXPECT_TRUE(Achou(visiveis, QStringLiteral("botão"),
+                      QStringLiteral("Realizar Baixa Automática dos DAMs Localizados")));
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("campo"), QStringLiteral("123.456.789-09")));
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("lista"), QStringLiteral("RCB001 (150) - BANCO DO BRASIL")));
-    EXPECT_TRUE(Achou(visiveis, QStringLiteral("grupo"), QStringLiteral("Responsável Pelo Preenchimento da Declaração")));
+    EXPECT_TRUE(Achou(visiveis, QStringLiteral("grupo"),
+                      QStringLiteral("Responsável Pelo Preenchimento da Declaração")));
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("aba"), QStringLiteral("Informações Gerais")));
     // The table stands on the second page: only the walk over the pages sees its column.
     EXPECT_FALSE(Achou(visiveis, QStringLiteral("coluna"), QStringLiteral("ÁREA")));

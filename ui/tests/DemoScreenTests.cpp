@@ -32,8 +32,9 @@ TEST(DemoScreen, RegisterScreenScreenshot) {
     UiTest::Application();
     UiTest::ResetTables();
     auto dialogs = UiTest::InstallHeadlessDialogs();
-    const char* nomes[] = {"Rua das Acácias", "Avenida Brasil", "Travessa do Comércio", "Rua Sete de Setembro",
-                           "Praça da Matriz", "Rua João Pessoa", "Avenida Getúlio Vargas", "Rua XV de Novembro"};
+    const char* nomes[] = {"Rua das Acácias",        "Avenida Brasil",    "Travessa do Comércio",
+                           "Rua Sete de Setembro",   "Praça da Matriz",   "Rua João Pessoa",
+                           "Avenida Getúlio Vargas", "Rua XV de Novembro"};
     for (int i = 0; i < 8; ++i)
         UiTest::InsertRua(i + 1, nomes[i], std::to_string(88000100 + i * 7));
 
@@ -68,9 +69,9 @@ TEST(DemoScreen, GroupedRegisterScreenScreenshot) {
         const char* Nome;
         const char* Cep;
     };
-    const RRua ruas[] = {{"Rua das Acácias", "88000100"},     {"Avenida Brasil", "88000100"},
-                         {"Travessa do Comércio", "88000100"}, {"Rua Sete de Setembro", "88015200"},
-                         {"Praça da Matriz", "88015200"},      {"Rua João Pessoa", "88030300"},
+    const RRua ruas[] = {{"Rua das Acácias", "88000100"},        {"Avenida Brasil", "88000100"},
+                         {"Travessa do Comércio", "88000100"},   {"Rua Sete de Setembro", "88015200"},
+                         {"Praça da Matriz", "88015200"},        {"Rua João Pessoa", "88030300"},
                          {"Avenida Getúlio Vargas", "88030300"}, {"Rua XV de Novembro", "88030300"},
                          {"Rua Felipe Schmidt", "88030300"}};
     int id = 0;
@@ -103,9 +104,11 @@ TEST(DemoScreen, GroupedRegisterScreenScreenshot) {
     auto& model = form.Grid()->Model();
     ASSERT_EQ(model.RowKind(0), Platform::Widgets::TGridRowKind::GroupHeader);
     EXPECT_EQ(model.GroupCaption(0).toStdString(), "- CEP : 88000-100");
-    EXPECT_EQ(model.Columns()[static_cast<std::size_t>(form.Grid()->ColumnIndex("NOME"))].Caption.toStdString(),
-              "Nome do logradouro");
-    EXPECT_EQ(model.CellText(4, form.Grid()->ColumnIndex("ID")).toStdString(), "QTD = 3") << "the group footer";
+    EXPECT_EQ(
+        model.Columns()[static_cast<std::size_t>(form.Grid()->ColumnIndex("NOME"))].Caption.toStdString(),
+        "Nome do logradouro");
+    EXPECT_EQ(model.CellText(4, form.Grid()->ColumnIndex("ID")).toStdString(), "QTD = 3")
+        << "the group footer";
     form.Grid()->SetCurrentRow(4);
     QTest::qWait(200);
 

@@ -21,8 +21,8 @@ void EnsureTable() {
     if (made)
         return;
     UiTest::Execute("create table TB_FILTRO_UI (ID integer not null primary key, NOME varchar(60))");
-    const TValue nomes[] = {"D'Ávila", "x' OR '1'='1", "a'; DELETE FROM TB_FILTRO_UI; --", "Ana", "50% off",
-                            TValue()};
+    const TValue nomes[] = {"D'Ávila", "x' OR '1'='1", "a'; DELETE FROM TB_FILTRO_UI; --",
+                            "Ana",     "50% off",      TValue()};
     for (int id = 1; id <= 6; ++id) {
         auto q = UiTest::Connection()->CreateQuery();
         q->SetSQLText("insert into TB_FILTRO_UI (ID, NOME) values (:ID, :NOME)");

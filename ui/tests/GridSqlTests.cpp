@@ -93,7 +93,8 @@ TEST(GridSql, WhereRendersTypedValuesSafely) {
         {{RFiltroInfo("NOME", TValue("D'AVILA"), O::toIgual), TGridFieldKind::Texto}, "NOME = 'D''AVILA'"},
         {{RFiltroInfo("NOME", TValue("x' OR 1=1 --"), O::toContem), TGridFieldKind::Texto},
          "NOME LIKE 'x'' OR 1=1 --'"},
-        {{RFiltroInfo("DATA", TValue("05/03/2024"), O::toIgual), TGridFieldKind::Data}, "DATA = '2024-03-05'"},
+        {{RFiltroInfo("DATA", TValue("05/03/2024"), O::toIgual), TGridFieldKind::Data},
+         "DATA = '2024-03-05'"},
         {{RFiltroInfo("VALOR", TValue("1.234,56"), O::toMaior), TGridFieldKind::Numero}, "VALOR > 1234.56"},
         {{RFiltroInfo("NOME", TValue("1.234,56"), O::toIgual), TGridFieldKind::Texto}, "NOME = '1.234,56'"},
         // A number as a column's display format writes it.
@@ -102,7 +103,8 @@ TEST(GridSql, WhereRendersTypedValuesSafely) {
          "VALOR < 1234.5000"},
         {{RFiltroInfo("NOME", TValue(), O::toIgual), TGridFieldKind::Texto}, "NOME is null"},
         {{RFiltroInfo("DATA", TValue(""), O::toDiferente), TGridFieldKind::Data}, "DATA is not null"},
-        {{RFiltroInfo("ID", std::vector<TValue>{1, 2}, O::toEntre), TGridFieldKind::Numero}, "ID BETWEEN 1 AND 2"},
+        {{RFiltroInfo("ID", std::vector<TValue>{1, 2}, O::toEntre), TGridFieldKind::Numero},
+         "ID BETWEEN 1 AND 2"},
         {{RFiltroInfo("NOME", std::vector<TValue>{"A", "B'"}, O::toNotIn), TGridFieldKind::Texto},
          "NOME NOT IN ('A', 'B''')"},
     };
@@ -122,16 +124,19 @@ TEST(GridSql, BadTypedValuesAndFieldNamesAreRefused) {
     EXPECT_THROW(WhereSQL({{RFiltroInfo("VALOR", TValue("12abc"), O::toIgual), TGridFieldKind::Numero}}),
                  Platform::Rtl::EConvertError);
     // Wider than the database's exact literals; eighteen digits, leading zeros aside, still pass.
-    EXPECT_THROW(WhereSQL({{RFiltroInfo("VALOR", TValue("1234567890123456789"), O::toIgual), TGridFieldKind::Numero}}),
-                 Platform::Rtl::EConvertError);
+    EXPECT_THROW(
+        WhereSQL({{RFiltroInfo("VALOR", TValue("1234567890123456789"), O::toIgual), TGridFieldKind::Numero}}),
+        Platform::Rtl::EConvertError);
     EXPECT_THROW(WhereSQL({{RFiltroInfo("VALOR", TValue("12345678901234567,89"), O::toIgual),
                             TGridFieldKind::Numero}}),
                  Platform::Rtl::EConvertError);
-    EXPECT_EQ(WhereSQL({{RFiltroInfo("VALOR", TValue("000123456789012345678"), O::toIgual), TGridFieldKind::Numero}}),
+    EXPECT_EQ(WhereSQL({{RFiltroInfo("VALOR", TValue("000123456789012345678"), O::toIgual),
+                         TGridFieldKind::Numero}}),
               "VALOR = 123456789012345678");
     EXPECT_THROW(WhereSQL({{RFiltroInfo("DATA", TValue("31/02/2024"), O::toIgual), TGridFieldKind::Data}}),
                  Platform::Rtl::EConvertError);
-    EXPECT_ANY_THROW(WhereSQL({{RFiltroInfo("NOME) OR (1=1", TValue("a"), O::toIgual), TGridFieldKind::Texto}}));
+    EXPECT_ANY_THROW(
+        WhereSQL({{RFiltroInfo("NOME) OR (1=1", TValue("a"), O::toIgual), TGridFieldKind::Texto}}));
     EXPECT_ANY_THROW(OrderBySQL({{"NOME; DROP", false}}));
 }
 
@@ -155,15 +160,18 @@ TEST(GridSql, OrderByCaptionsFullSummaryAndValueLists) {
 
     EXPECT_EQ(*SummarySQL({{"VALOR", TSummaryKind::skSum}, {"ID", TSummaryKind::skCount}}, "F"),
               "select first 1 SUM(VALOR),COUNT(ID) from (F)");
-    EXPECT_EQ(*SummarySQL({{"V", TSummaryKind::skMin}, {"V", TSummaryKind::skMax}, {"V", TSummaryKind::skAverage}},
-                          "F"),
-              "select first 1 MIN(V),MAX(V),AVG(V) from (F)");
+    EXPECT_EQ(
+        *SummarySQL({{"V", TSummaryKind::skMin}, {"V", TSummaryKind::skMax}, {"V", TSummaryKind::skAverage}},
+                    "F"),
+        "select first 1 MIN(V),MAX(V),AVG(V) from (F)");
     EXPECT_FALSE(SummarySQL({{"VALOR", TSummaryKind::skSum}, {"", TSummaryKind::skCount}}, "F"));
     EXPECT_FALSE(SummarySQL({{"VALOR", TSummaryKind::skNone}}, "F"));
 
-    EXPECT_EQ(ValueListSQL("DATA", true, "F"),
-              "select distinct cast(DATA as date) from (F) where DATA is not null order by cast(DATA as date)");
-    EXPECT_EQ(ValueListSQL("NOME", false, "F"), "select distinct NOME from (F) where NOME is not null order by NOME");
+    EXPECT_EQ(
+        ValueListSQL("DATA", true, "F"),
+        "select distinct cast(DATA as date) from (F) where DATA is not null order by cast(DATA as date)");
+    EXPECT_EQ(ValueListSQL("NOME", false, "F"),
+              "select distinct NOME from (F) where NOME is not null order by NOME");
 }
 
 TEST(GridManager, StatementsFollowFiltersSortingAndSummaries) {
@@ -188,9 +196,10 @@ TEST(GridManager, StatementsFollowFiltersSortingAndSummaries) {
     EXPECT_EQ(view.Captions["DATA"], "Data");
 
     // The filter row: dates, numbers and quotes rewritten; the statement runs with parameters.
-    view.FEvents.OnFilterChanged({RFiltroInfo("DATA", TValue("05/03/2024"), TOperadorCondicional::toIgual),
-                                  RFiltroInfo("VALOR", TValue("1.234,56"), TOperadorCondicional::toMaiorIgual),
-                                  RFiltroInfo("NOME", TValue("O'HARA"), TOperadorCondicional::toContem)});
+    view.FEvents.OnFilterChanged(
+        {RFiltroInfo("DATA", TValue("05/03/2024"), TOperadorCondicional::toIgual),
+         RFiltroInfo("VALOR", TValue("1.234,56"), TOperadorCondicional::toMaiorIgual),
+         RFiltroInfo("NOME", TValue("O'HARA"), TOperadorCondicional::toContem)});
     EXPECT_EQ(manager.getSQL_Where(view),
               "(DATA = '2024-03-05') AND (VALOR >= 1234.56) AND (NOME LIKE 'O''HARA')");
     const RGridSQL sql = manager.getSQL(view);
@@ -199,8 +208,9 @@ TEST(GridManager, StatementsFollowFiltersSortingAndSummaries) {
     EXPECT_EQ(sql.Params.size(), 3u);
     EXPECT_EQ(loads, 3);
     // A bad number never reaches the statement; the earlier filter stays.
-    EXPECT_THROW(view.FEvents.OnFilterChanged({RFiltroInfo("VALOR", TValue("abc"), TOperadorCondicional::toIgual)}),
-                 Platform::Rtl::EConvertError);
+    EXPECT_THROW(
+        view.FEvents.OnFilterChanged({RFiltroInfo("VALOR", TValue("abc"), TOperadorCondicional::toIgual)}),
+        Platform::Rtl::EConvertError);
     EXPECT_EQ(manager.getSQL(view).Params.size(), 3u);
 
     manager.AddSummary(view, {{"VALOR", TSummaryKind::skSum}, {"ID", TSummaryKind::skCount}});
@@ -235,7 +245,8 @@ TEST(GridManager, ProgrammaticChangesDuringStartUpDoNotLoad) {
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(manager.LockCount(view), 0);
     // The order given is kept; a column sorted again keeps its place.
-    manager.AddOrder(view, {{"DATA", TOrderDirection::odDescending}, {"NOME", TOrderDirection::odDescending}});
+    manager.AddOrder(view,
+                     {{"DATA", TOrderDirection::odDescending}, {"NOME", TOrderDirection::odDescending}});
     EXPECT_EQ(manager.getSQL_OrderBy(view), "NOME DESC, DATA DESC");
     EXPECT_EQ(view.Sorting.size(), 2u);
     EXPECT_EQ(manager.getSQL_Where(view), "ID = 7");
@@ -262,7 +273,7 @@ TEST(GridManager, RegisteringALiveViewAgainRestoresItsHandlers) {
     view.FEvents.OnSortingChanged({{"NOME", false}});
     EXPECT_EQ(screenSorts, 2);
     EXPECT_EQ(loads2, 1);
-    manager.UnRegisterView(view);  // not registered: nothing
+    manager.UnRegisterView(view); // not registered: nothing
     EXPECT_THROW(manager.getSQL(view), Platform::Rtl::EListError);
 }
 

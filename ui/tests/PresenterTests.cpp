@@ -1,5 +1,5 @@
-// The register form's logic driven without a display: modes, transitions, the button mask, the save and delete
-// transactions on a real data-access object over the Firebird fixture.
+// The register form's logic driven without a display: modes, transitions, the button mask, the save and
+// delete transactions on a real data-access object over the Firebird fixture.
 #include <gtest/gtest.h>
 #include "Platform.Orm.Manager.h"
 #include "UExcecoesManager.h"
@@ -139,8 +139,9 @@ protected:
     void SetUp() override {
         UiTest::ResetTables();
         Dialogs = UiTest::InstallHeadlessDialogs();
-        Grid = std::make_unique<TQueryGridData>("FCadRuaHeadless.view", "SELECT ID, NOME, CEP FROM TB_RUA_UI;",
-                                                [] { return UiTest::Connection(); });
+        Grid =
+            std::make_unique<TQueryGridData>("FCadRuaHeadless.view", "SELECT ID, NOME, CEP FROM TB_RUA_UI;",
+                                             [] { return UiTest::Connection(); });
         Presenter = std::make_unique<TCadastroPresenter>(View, *Grid, &Manager);
         View.Presenter = Presenter.get();
         DAO = std::make_shared<TRecordingDAO>(View.Log);
@@ -199,8 +200,7 @@ TEST_F(PresenterTest, RegisterModeCycleOfStatesCaptionsAndButtons) {
     Show(ModoPadraoFormManager);
     ASSERT_TRUE(Grid->Active());
     EXPECT_EQ(Grid->RecordCount(), 2);
-    EXPECT_EQ(Grid->Statement().Text,
-              "select * from (SELECT ID, NOME, CEP FROM TB_RUA_UI) order by ID");
+    EXPECT_EQ(Grid->Statement().Text, "select * from (SELECT ID, NOME, CEP FROM TB_RUA_UI) order by ID");
     EXPECT_EQ(Presenter->State(), TState::browse);
     EXPECT_TRUE(Same(View.Enabled, true, true, false, true, false));
     EXPECT_TRUE(View.Enabled.Sair);
@@ -257,7 +257,8 @@ TEST_F(PresenterTest, ButtonMaskFollowsTheModes) {
     const RCase cases[] = {
         {"all buttons", ModoPadraoFormManager, true, true, true},
         {"lookup dialog: Editar and Deletar never enabled", ModoPadraoLookup, true, false, false},
-        {"only visible members", TModo{E::modoCadastro, E::btnNovoVisible, E::btnEditarVisible}, false, false, false},
+        {"only visible members", TModo{E::modoCadastro, E::btnNovoVisible, E::btnEditarVisible}, false, false,
+         false},
         {"only Novo", TModo{E::modoCadastro, E::btnNovoVisible, E::btnNovoEnabled}, true, false, false},
     };
     for (const auto& c : cases) {
@@ -299,8 +300,8 @@ TEST_F(PresenterTest, AnAttachedEntityIsWrittenByTheFlushAlone) {
     View.Log.clear();
     Dialogs->PushAnswer(true);
     Presenter->BtSalvar();
-    EXPECT_EQ(Steps(),
-              (std::vector<std::string>{"StartTransaction", "AntesDeSalvar", "Flush", "DepoisDeSalvar", "Commit"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"StartTransaction", "AntesDeSalvar", "Flush",
+                                                 "DepoisDeSalvar", "Commit"}));
     EXPECT_EQ(UiTest::NomeDaRua(3), "Rua Renomeada");
 }
 
@@ -338,7 +339,8 @@ TEST_F(PresenterTest, ANewEntityWithAnExistingKeyIsNotSaved) {
     Dialogs->PushAnswer(true);
     Presenter->BtSalvar();
     const auto shown = Dialogs->Shown();
-    EXPECT_EQ(shown.back().Message, "Não foi possível salvar, pois o registro com Id (5)\rjá existe no banco de dados.");
+    EXPECT_EQ(shown.back().Message,
+              "Não foi possível salvar, pois o registro com Id (5)\rjá existe no banco de dados.");
     EXPECT_EQ(shown.back().Icon, Vantrel::Core::TDialogIcon::Warning);
     EXPECT_EQ(View.Log, (std::vector<std::string>{"AvancarCampo"}));
     EXPECT_EQ(UiTest::NomeDaRua(5), "Rua Existente");
@@ -433,7 +435,8 @@ TEST_F(PresenterTest, SaveInInsertOnlyModeClosesWithOk) {
     EXPECT_TRUE(View.FechouOk);
 }
 
-// The opener of a screen to insert keeps the entity it gave, to read the saved row's key once the screen closed.
+// The opener of a screen to insert keeps the entity it gave, to read the saved row's key once the screen
+// closed.
 TEST_F(PresenterTest, InsertOnlyModeSavesTheGivenNewEntity) {
     auto rua = std::make_shared<TRuaTeste>();
     Presenter->SetObjeto(Platform::Orm::TObjectRef::Of(rua));
@@ -501,7 +504,8 @@ TEST_F(PresenterTest, PopupNeverClosesAndReportsTheChoice) {
     std::vector<TFormPopupCloseActionSet> calls;
     TObjectRef chosen;
     Presenter->SetOnFormPopupCloseEvent(
-        [&](const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions, const std::shared_ptr<RParametrosButtonEdit>&) {
+        [&](const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
+            const std::shared_ptr<RParametrosButtonEdit>&) {
             calls.push_back(AActions);
             chosen = AObjeto;
         },
@@ -530,8 +534,9 @@ TEST_F(PresenterTest, FixedConditionAndLocateApplyToTheLoad) {
     Presenter->SetLocateField("NOME");
     Presenter->SetLocateValue(std::string("BETA"));
     Show(ModoPadraoFormManager);
-    EXPECT_EQ(Grid->Statement().Text,
-              "select * from (SELECT * FROM (SELECT ID, NOME, CEP FROM TB_RUA_UI) WHERE (ID > 1)) order by ID");
+    EXPECT_EQ(
+        Grid->Statement().Text,
+        "select * from (SELECT * FROM (SELECT ID, NOME, CEP FROM TB_RUA_UI) WHERE (ID > 1)) order by ID");
     EXPECT_EQ(Grid->RecordCount(), 2);
     EXPECT_EQ(Grid->FieldValue("ID").AsInteger(), 2);
 }
@@ -618,9 +623,9 @@ TEST_F(PresenterTest, AFailedSaveOfAnEditedEntityWritesItOnTheNextSave) {
     EXPECT_EQ(UiTest::NomeDaRua(6), "Depois");
 }
 
-// Another station saves the row while this one edits it: the save is refused in Portuguese and writes nothing,
-// again at a second try, and once the clerk cancels and opens the row again (reading the other station's name)
-// the edit saves.
+// Another station saves the row while this one edits it: the save is refused in Portuguese and writes
+// nothing, again at a second try, and once the clerk cancels and opens the row again (reading the other
+// station's name) the edit saves.
 TEST_F(PresenterTest, ASaveOfARowAnotherStationChangedIsRefusedUntilTheRowIsOpenedAgain) {
     UiTest::InsertRua(6, "Antes");
     Show(ModoPadraoFormManager);
@@ -649,8 +654,8 @@ TEST_F(PresenterTest, ASaveOfARowAnotherStationChangedIsRefusedUntilTheRowIsOpen
 }
 
 // The connection is cut between the flush and the commit: the commit fails, the clerk reads the Portuguese
-// notice of the lost connection (not a crash report about the transaction stack), nothing is stored, the screen
-// stays in its edit state, and the next save, on the connection made anew, writes the edit.
+// notice of the lost connection (not a crash report about the transaction stack), nothing is stored, the
+// screen stays in its edit state, and the next save, on the connection made anew, writes the edit.
 TEST_F(PresenterTest, ACommitThatFailsShowsTheLostConnectionAndTheNextSaveWritesTheEdit) {
     UiTest::InsertRua(6, "Antes");
     auto own = UiTest::Connection()->Clone();
@@ -675,8 +680,8 @@ TEST_F(PresenterTest, ACommitThatFailsShowsTheLostConnectionAndTheNextSaveWrites
     const auto decision = Zuv::App::TTratamentoExcecoes::Classify(erro);
     EXPECT_EQ(decision.Message, Zuv::App::TTratamentoExcecoes::MensagemConexaoPerdida);
     EXPECT_NE(decision.Action, Zuv::App::TExceptionAction::CrashReport);
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"StartTransaction", "AntesDeSalvar", "Flush", "DepoisDeSalvar",
-                                                 "Commit", "Rollback"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"StartTransaction", "AntesDeSalvar", "Flush",
+                                                 "DepoisDeSalvar", "Commit", "Rollback"}));
     EXPECT_EQ(UiTest::NomeDaRua(6), "Antes");
     EXPECT_EQ(Presenter->State(), TState::edit);
 

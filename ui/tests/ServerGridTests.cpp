@@ -33,8 +33,8 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-// TB_GRID_UI: ID 1..ARows, NOME "NOME <id>", DATA one of ten days, VALOR id/100; made once per executable (the
-// size of the first test that asks).
+// TB_GRID_UI: ID 1..ARows, NOME "NOME <id>", DATA one of ten days, VALOR id/100; made once per executable
+// (the size of the first test that asks).
 void EnsureBigTable(int ARows) {
     static bool made = false;
     if (made)
@@ -55,8 +55,9 @@ struct TGridFixture : ::testing::Test {
     void SetUp() override {
         UiTest::Application();
         EnsureBigTable(Rows());
-        grid = std::make_unique<TServerGridView>(QStringLiteral("view"), "SELECT ID, NOME, DATA, VALOR FROM TB_GRID_UI;",
-                                                 [] { return UiTest::Connection(); }, &manager);
+        grid = std::make_unique<TServerGridView>(
+            QStringLiteral("view"), "SELECT ID, NOME, DATA, VALOR FROM TB_GRID_UI;",
+            [] { return UiTest::Connection(); }, &manager);
         grid->SetViewKey("FListaGrid.view");
         grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
                              {"NOME", "Nome", TGridFieldKind::Texto},
@@ -110,8 +111,8 @@ TEST_F(TBigGridFixture, OpensAndScrollsReadingOnlyTheRowsShown) {
 TEST_F(TGridFixture, HeaderSortingFilterRowAndValueLists) {
     manager.CarregarDados(*grid);
     grid->ClickHeader(grid->ColumnIndex("DATA"), false);
-    grid->ClickHeader(grid->ColumnIndex("DATA"), false);  // again: descending
-    grid->ClickHeader(grid->ColumnIndex("ID"), true);     // Ctrl+click adds
+    grid->ClickHeader(grid->ColumnIndex("DATA"), false); // again: descending
+    grid->ClickHeader(grid->ColumnIndex("ID"), true);    // Ctrl+click adds
     EXPECT_EQ(manager.getSQL_OrderBy(*grid), "DATA DESC, ID");
     EXPECT_EQ(grid->Model().Columns()[2].Caption, QStringLiteral("1 : Data"));
     EXPECT_EQ(grid->Model().Columns()[0].Caption, QStringLiteral("2 : Código"));
@@ -137,8 +138,8 @@ TEST_F(TGridFixture, HeaderSortingFilterRowAndValueLists) {
     QMenu* menu = grid->ShowValueList(grid->ColumnIndex("DATA"));
     ASSERT_NE(menu, nullptr);
     const auto actions = menu->actions();
-    ASSERT_EQ(actions.size(), 11);  // "(Todos)" and the ten dates
-    actions[5]->trigger();          // 05/03/2024
+    ASSERT_EQ(actions.size(), 11); // "(Todos)" and the ten dates
+    actions[5]->trigger();         // 05/03/2024
     menu->close();
     EXPECT_EQ(manager.getSQL_Where(*grid),
               "(NOME LIKE 'NOME 1234%') AND (DATA = '2024-03-05') AND (VALOR >= 12.34)");
@@ -168,8 +169,8 @@ TEST_F(TGridFixture, FooterTotalsColumnMenuAndFixedColumns) {
     EXPECT_TRUE(captions.contains(QStringLiteral("Fixar \"Valor\" à esquerda")));
     ASSERT_NE(sumario, nullptr);
     ASSERT_EQ(sumario->actions().size(), 5);
-    EXPECT_TRUE(sumario->actions()[0]->isChecked());   // Soma
-    EXPECT_FALSE(sumario->actions()[3]->isChecked());  // Média
+    EXPECT_TRUE(sumario->actions()[0]->isChecked());  // Soma
+    EXPECT_FALSE(sumario->actions()[3]->isChecked()); // Média
     sumario->actions()[3]->trigger();
     menu->close();
     EXPECT_EQ(grid->FooterText(grid->ColumnIndex("VALOR")), QStringLiteral("SOMA = 0,55 | MED = 0,05"));
@@ -240,7 +241,7 @@ TEST_F(TGridFixture, TheSimpleFilterDialogSearchesTheList) {
         dialog.AdicionarItemLike("Nome", "NOME");
         dialog.AdicionarItemData("Data", "DATA");
         dialog.PrepararLista();
-        EXPECT_EQ(dialog.getFieldname(), "DATA");  // preselected
+        EXPECT_EQ(dialog.getFieldname(), "DATA"); // preselected
         dialog.ListaCampos()->setCurrentRow(0);
         dialog.EscolherCampo();
         EXPECT_EQ(dialog.LabelCampo()->text(), QStringLiteral("Informe Nome:"));
@@ -266,10 +267,11 @@ TEST_F(TGridFixture, TheSimpleFilterDialogSearchesTheList) {
 }
 
 TEST_F(TBigGridFixture, GroupingReadsOnlyWhatIsShownAndTotalsEachGroup) {
-    grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
-                         {"NOME", "Nome", TGridFieldKind::Texto},
-                         {"DATA", "Data", TGridFieldKind::Data},
-                         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
+    grid->DefineColumns(
+        {{"ID", "Código", TGridFieldKind::Numero},
+         {"NOME", "Nome", TGridFieldKind::Texto},
+         {"DATA", "Data", TGridFieldKind::Data},
+         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
     manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
     manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}, {"ID", TSummaryKind::skCount}});
     manager.CarregarDados(*grid);
@@ -355,10 +357,11 @@ TEST_F(TBigGridFixture, TheFilterBuilderJoinsItsConditionsByOr) {
 }
 
 TEST_F(TBigGridFixture, StyleRulesMasksAndColumnsFixedAtTheRight) {
-    grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
-                         {"NOME", "Nome", TGridFieldKind::Texto},
-                         {"DATA", "Data", TGridFieldKind::Data},
-                         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
+    grid->DefineColumns(
+        {{"ID", "Código", TGridFieldKind::Numero},
+         {"NOME", "Nome", TGridFieldKind::Texto},
+         {"DATA", "Data", TGridFieldKind::Data},
+         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
     grid->OnGetContentStyle = [](const std::string& AField, int, Platform::Widgets::TGridCellStyle& AStyle) {
         if (AField == "VALOR")
             AStyle.Text = QColor(0, 0, 255);
@@ -374,11 +377,14 @@ TEST_F(TBigGridFixture, StyleRulesMasksAndColumnsFixedAtTheRight) {
               QColor(0, 0, 255));
     EXPECT_FALSE(model.data(model.index(row, grid->ColumnIndex("NOME")), Qt::ForegroundRole).isValid());
     // The shared controls module's rules: the sorted header, the selected row, the filter row.
-    EXPECT_TRUE(model.headerData(grid->ColumnIndex("ID"), Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(
+        model.headerData(grid->ColumnIndex("ID"), Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model.headerData(grid->ColumnIndex("ID"), Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
               QColor(208, 208, 208));
     EXPECT_TRUE(grid->Table().styleSheet().contains(QStringLiteral("#b9e3ff")));
-    EXPECT_TRUE(grid->findChild<QWidget*>(QStringLiteral("FilterRow"))->styleSheet().contains(QStringLiteral("#ffedb0")));
+    EXPECT_TRUE(grid->findChild<QWidget*>(QStringLiteral("FilterRow"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("#ffedb0")));
     // Best fit: every column fits its caption.
     const QFontMetrics metrics(grid->Table().font());
     for (int c = 0; c < 4; ++c)
@@ -437,7 +443,8 @@ TEST_F(TGridFixture, ThePrintoutCarriesTheLogoOnlyWhenItIsAJpeg) {
             EXPECT_EQ(page.Logo.height(), 50) << "scaled to 50 pixels high";
         }
         ASSERT_EQ(page.HeaderLeft.size(), 2);
-        EXPECT_EQ(page.HeaderLeft[1].toStdString(), std::string(c.Printed ? " " : "") + "CNPJ: 12.345.678/0001-90");
+        EXPECT_EQ(page.HeaderLeft[1].toStdString(),
+                  std::string(c.Printed ? " " : "") + "CNPJ: 12.345.678/0001-90");
         EXPECT_EQ(page.HeaderRight.last().toStdString(), "Página: [Page #] de [Total Pages]");
         EXPECT_EQ(page.FooterRight.toStdString(), "www.fornecedor.example");
     }
@@ -464,7 +471,8 @@ TEST_F(TGridFixture, TheSpreadsheetExportAsksWhereAndOffersToOpenTheFile) {
     TGridUtils::ExportarParaXLSX(*grid, "LOGRADOUROS - TESTE");
     EXPECT_EQ(proposed, "LOGRADOUROS - TESTE.xlsx");
     EXPECT_EQ(dialogs->Shown().back().Title, "Exportação");
-    EXPECT_EQ(dialogs->Shown().back().Message, "Exportação realizada com sucesso. Deseja abrir o arquivo agora?");
+    EXPECT_EQ(dialogs->Shown().back().Message,
+              "Exportação realizada com sucesso. Deseja abrir o arquivo agora?");
     EXPECT_EQ(opened, chosen);
     EXPECT_EQ(grid->RecordCount(), 250) << "every row of the result, not only the ones read";
     EXPECT_GT(QFile(QString::fromStdString(chosen)).size(), 1000);
@@ -508,10 +516,11 @@ TEST_F(TGridFixture, SummaryColumnsFitTheirTotalsAfterAFilterChange) {
     const QFontMetrics metrics(grid->Table().font());
     EXPECT_GE(grid->Table().columnWidth(valor), metrics.horizontalAdvance(grid->FooterText(valor)));
     // A view registered with best fit switched off keeps its widths.
-    TServerGridView other(QStringLiteral("outra"), "SELECT ID, VALOR FROM TB_GRID_UI", [] { return UiTest::Connection(); },
-                          &manager);
-    manager.RegisterView(other, [&] { other.Open(manager.getSQL(other)); },
-                         TViewOptions{TViewOption::voApplyBestFitDisabled});
+    TServerGridView other(
+        QStringLiteral("outra"), "SELECT ID, VALOR FROM TB_GRID_UI", [] { return UiTest::Connection(); },
+        &manager);
+    manager.RegisterView(
+        other, [&] { other.Open(manager.getSQL(other)); }, TViewOptions{TViewOption::voApplyBestFitDisabled});
     manager.AddSummary(other, {{"VALOR", TSummaryKind::skSum}});
     manager.CarregarDados(other);
     other.Table().setColumnWidth(other.ColumnIndex("VALOR"), 12);
@@ -526,7 +535,8 @@ TEST(Imagem, TheLogoIsScaledToItsHeightInProportion) {
         int Width, Height, NewHeight, NewWidth;
     };
     // The width rounds half to even: 3 x 2 to a height of 5 is 7.5 wide, so 8; 5 x 2 to 5 is 12.5, so 12.
-    for (const auto& c : {RCase{200, 100, 50, 100}, RCase{101, 40, 50, 126}, RCase{3, 2, 5, 8}, RCase{5, 2, 5, 12}}) {
+    for (const auto& c :
+         {RCase{200, 100, 50, 100}, RCase{101, 40, 50, 126}, RCase{3, 2, 5, 8}, RCase{5, 2, 5, 12}}) {
         QImage image(c.Width, c.Height, QImage::Format_RGB32);
         image.fill(Qt::red);
         QByteArray bytes;
@@ -546,8 +556,8 @@ TEST(Imagem, TheLogoIsScaledToItsHeightInProportion) {
     EXPECT_THROW(TFuncoesImagem::RedimensionarImagem(nothing, 50), Platform::Rtl::EConvertError);
 }
 
-// A window that opens its grid itself (the bank return window on a new file) gets totals that fit their columns
-// too, whatever width the columns had before ("SOMA = 40.517,5" cut at the edge).
+// A window that opens its grid itself (the bank return window on a new file) gets totals that fit their
+// columns too, whatever width the columns had before ("SOMA = 40.517,5" cut at the edge).
 TEST_F(TGridFixture, SummaryColumnsFitTheirTotalsWhenTheWindowOpensTheGridItself) {
     manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}});
     manager.CarregarDados(*grid);

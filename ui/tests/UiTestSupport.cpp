@@ -15,7 +15,8 @@ QApplication& Application() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Zuv"));
-        // As the program's start-up does: the register screens' grids are served by the server grids' manager.
+        // As the program's start-up does: the register screens' grids are served by the server grids'
+        // manager.
         Zuv::Ui::InstalarGridManager();
         return a;
     }();
@@ -45,9 +46,13 @@ TFixture& Fixture() {
 
 } // namespace
 
-std::shared_ptr<Platform::Db::IDBConnection> Connection() { return Fixture().Connection; }
+std::shared_ptr<Platform::Db::IDBConnection> Connection() {
+    return Fixture().Connection;
+}
 
-void Execute(const std::string& ASql) { Connection()->CreateQuery()->ExecSQL(ASql); }
+void Execute(const std::string& ASql) {
+    Connection()->CreateQuery()->ExecSQL(ASql);
+}
 
 void ResetTables() {
     Execute("delete from TB_RUA_UI");
@@ -135,8 +140,12 @@ void TFCadRuaDemo::PreencherCampos() {
     edObservacao->setPlainText(QString::fromStdString(rua->FObservacao));
 }
 
-void TFCadRuaDemo::AntesDeSalvar() { Hooks.push_back("AntesDeSalvar"); }
-void TFCadRuaDemo::DepoisDeSalvar() { Hooks.push_back("DepoisDeSalvar"); }
+void TFCadRuaDemo::AntesDeSalvar() {
+    Hooks.push_back("AntesDeSalvar");
+}
+void TFCadRuaDemo::DepoisDeSalvar() {
+    Hooks.push_back("DepoisDeSalvar");
+}
 
 } // namespace UiTest
 

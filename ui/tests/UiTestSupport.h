@@ -45,7 +45,8 @@ std::shared_ptr<Vantrel::Persistence::IDAO<>> NewDAO();
 // The headless dialog form, installed for the process (a fresh one per call).
 std::shared_ptr<Vantrel::Core::THeadlessDialogForm> InstallHeadlessDialogs();
 
-// The demonstration register screen: Id and Nome required, a CEP mask, and an observation memo on a second page.
+// The demonstration register screen: Id and Nome required, a CEP mask, and an observation memo on a second
+// page.
 class TFCadRuaDemo : public Zuv::Ui::TFVantrelUIBaseCadastro {
     Q_OBJECT
 public:

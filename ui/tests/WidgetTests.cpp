@@ -1,5 +1,6 @@
-// The Qt forms on the offscreen platform: the key table, required-field colours and the first failing control,
-// the page-change veto, Enter as Tab, the form manager's notifications, the audit viewer's SQL, the wait window.
+// The Qt forms on the offscreen platform: the key table, required-field colours and the first failing
+// control, the page-change veto, Enter as Tab, the form manager's notifications, the audit viewer's SQL, the
+// wait window.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
@@ -133,7 +134,8 @@ TEST_F(WidgetTest, RequiredFieldsAreColouredAndTheFirstFailingOneTakesTheFocus) 
     form->edId->setText("12");
     Dialogs->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!\rO campo \"Nome\" não foi preenchido.");
+    EXPECT_EQ(Dialogs->Shown().back().Message,
+              "Preencha todos os campos obrigatórios!\rO campo \"Nome\" não foi preenchido.");
     EXPECT_EQ(form->PrimeiroInvalido(), form->edNome);
     EXPECT_EQ(form->focusWidget(), form->edNome);
     EXPECT_EQ(Platform::Widgets::BorderColor(form->edNome), QColor(255, 0, 0));
@@ -201,8 +203,9 @@ TEST_F(WidgetTest, FormManagerEventsAndRegistration) {
     UiTest::InsertRua(1, "Rua A");
     auto& manager = FormManager();
     std::vector<std::string> events;
-    const int before = manager.Eventos().OnBeforeShow().Attach(
-        [&](const TBeforeShowArgs& A) { events.push_back("before:" + A.Form()->objectName().toStdString()); });
+    const int before = manager.Eventos().OnBeforeShow().Attach([&](const TBeforeShowArgs& A) {
+        events.push_back("before:" + A.Form()->objectName().toStdString());
+    });
     const int after = manager.Eventos().OnAfterClose().Attach(
         [&](const TAfterCloseArgs& A) { events.push_back("after:" + A.Form()->objectName().toStdString()); });
 
@@ -212,13 +215,15 @@ TEST_F(WidgetTest, FormManagerEventsAndRegistration) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Para o tipo TFCadRuaDemo você deverá usar o FormCadastroManager.");
     }
-    EXPECT_THROW((manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>(TFormCadastroRegistryProc())), std::exception);
+    EXPECT_THROW((manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>(TFormCadastroRegistryProc())),
+                 std::exception);
 
-    QPointer<TFCadRuaDemo> form = manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>([](TFormCadastroEntry& AEntry) {
-        AEntry.DAO = UiTest::NewDAO();
-        AEntry.Titulo = "Logradouros";
-        AEntry.BeforeShowProc = [](const TBeforeShowArgs& A) { A.Form()->setProperty("proc", true); };
-    });
+    QPointer<TFCadRuaDemo> form =
+        manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>([](TFormCadastroEntry& AEntry) {
+            AEntry.DAO = UiTest::NewDAO();
+            AEntry.Titulo = "Logradouros";
+            AEntry.BeforeShowProc = [](const TBeforeShowArgs& A) { A.Form()->setProperty("proc", true); };
+        });
     QApplication::processEvents();
     ASSERT_TRUE(form);
     EXPECT_TRUE(manager.IsAttached(form));
@@ -276,9 +281,8 @@ public:
 
 TEST_F(WidgetTest, AModalFormIsReleasedAfterAnError) {
     auto& manager = FormManager();
-    EXPECT_THROW((manager.ShowModal<TRuaTeste, TFCadRuaFalha>([](TFormCadastroEntry& AEntry) {
-                     AEntry.DAO = UiTest::NewDAO();
-                 })),
+    EXPECT_THROW((manager.ShowModal<TRuaTeste, TFCadRuaFalha>(
+                     [](TFormCadastroEntry& AEntry) { AEntry.DAO = UiTest::NewDAO(); })),
                  std::runtime_error);
     EXPECT_FALSE(TFCadRuaFalha::Last);
 }
@@ -297,7 +301,8 @@ TEST_F(WidgetTest, AuditViewerFiltersByTableAndKeyWithBoundValues) {
         std::vector<std::string> Values;
         std::vector<int> Ids;
     };
-    const std::string base = std::string("select * from (") + TFVantrelAuditUILogEventos::SQL_LOG_TABELAS + ")";
+    const std::string base =
+        std::string("select * from (") + TFVantrelAuditUILogEventos::SQL_LOG_TABELAS + ")";
     const RCase cases[] = {
         {"", "", "", {}, {3, 2, 1}},
         {" TB_RUA_UI ", "", " where TABELA = :GM_F1_0", {"TB_RUA_UI"}, {2, 1}},
@@ -323,7 +328,9 @@ TEST_F(WidgetTest, AuditViewerFiltersByTableAndKeyWithBoundValues) {
         EXPECT_EQ(ids, c.Ids);
         if (!c.Ids.empty()) {
             EXPECT_EQ(viewer.viewTabela()->FieldValue("ACAO").AsString().substr(0, 3),
-                      std::string(c.Ids.front() == 1 ? "Ins" : c.Ids.front() == 2 ? "Alt" : "Exc"));
+                      std::string(c.Ids.front() == 1   ? "Ins"
+                                  : c.Ids.front() == 2 ? "Alt"
+                                                       : "Exc"));
         }
     }
     TFVantrelAuditUILogEventos empty(nullptr, [] { return UiTest::Connection(); });
@@ -344,7 +351,10 @@ TEST_F(WidgetTest, WaitWindowRunsTheWorkAndRaisesItsErrorOnTheGuiThread) {
     EXPECT_EQ(window->Mensagem().toStdString(), TFAguarde::MensagemRepouso);
 
     TFAguarde::ShowProcess(
-        [&] { Platform::Rtl::TThread::Synchronize([&] { seen = TFAguarde::Instance()->Mensagem().toStdString(); }); },
+        [&] {
+            Platform::Rtl::TThread::Synchronize(
+                [&] { seen = TFAguarde::Instance()->Mensagem().toStdString(); });
+        },
         "");
     EXPECT_EQ(seen, TFAguarde::MensagemPadrao);
     EXPECT_EQ(TFAguarde::Instance(), window) << "the window is reused";
@@ -400,9 +410,8 @@ TEST_F(WidgetTest, ShellHooksAndErrorsOfTheFormsHandlers) {
     UiTest::InstallHeadlessDialogs();
     auto form = Open(ModoPadraoFormManager);
     form->SetPermissaoRadical("TAB_RUA");
-    form->Presenter().SetVerificarPermissao([](const std::string& AKey) {
-        throw std::runtime_error("Sem permissão: " + AKey);
-    });
+    form->Presenter().SetVerificarPermissao(
+        [](const std::string& AKey) { throw std::runtime_error("Sem permissão: " + AKey); });
     form->btNovo()->click();
     EXPECT_EQ(errors, (std::vector<std::string>{"Sem permissão: TAB_RUA_INS"}));
     EXPECT_EQ(form->Presenter().State(), TState::browse);
@@ -422,7 +431,8 @@ TEST_F(WidgetTest, ARequiredFieldOnAnotherPageFailsTheSaveAndItsPageIsShown) {
     form->edNome->setText("Rua da Página Dois");
     Dialogs->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!\rO campo \"Observação\" não foi preenchido.");
+    EXPECT_EQ(Dialogs->Shown().back().Message,
+              "Preencha todos os campos obrigatórios!\rO campo \"Observação\" não foi preenchido.");
     EXPECT_EQ(form->PrimeiroInvalido(), form->edObservacao);
     EXPECT_EQ(form->ActivePage(), 1) << "the failing field's page is shown";
     EXPECT_EQ(form->focusWidget(), form->edObservacao);
@@ -505,8 +515,8 @@ TEST_F(WidgetTest, TheFormManagerDropsAFormDestroyedWithoutAClose) {
     EXPECT_FALSE(manager.IsAttached(address));
 }
 
-// A CNPJ takes its mask while it is typed, the caret at the end; a text already in the mask is left alone, and so
-// is the caret placed inside it.
+// A CNPJ takes its mask while it is typed, the caret at the end; a text already in the mask is left alone,
+// and so is the caret placed inside it.
 TEST_F(WidgetTest, TheCnpjTypingHelperWritesTheMaskAsTheDigitsComeAndLeavesAFormattedTextAlone) {
     QLineEdit edit;
     TDigitador::LigarCNPJ(&edit);
@@ -540,8 +550,8 @@ TEST_F(WidgetTest, TheCnpjTypingHelperWritesTheMaskAsTheDigitsComeAndLeavesAForm
     EXPECT_EQ(edit.cursorPosition(), 10);
 }
 
-// A code of a small table: the table's lines follow the editor's own hint on a line of their own, and the editor
-// takes only the values of the first column.
+// A code of a small table: the table's lines follow the editor's own hint on a line of their own, and the
+// editor takes only the values of the first column.
 TEST_F(WidgetTest, ACodeOfASmallTableListsTheTableInItsHintAndTakesOnlyItsCodes) {
     UiTest::InsertRua(1, "CENTRO");
     UiTest::InsertRua(27, "NORTE");
@@ -584,12 +594,13 @@ TEST_F(WidgetTest, ACodeOfASmallTableListsTheTableInItsHintAndTakesOnlyItsCodes)
     EXPECT_EQ(vazio.validator(), nullptr);
 }
 
-// Leaving a date editor whose date lies outside its limits tells so with the date and keeps the focus there; a
-// date within them, or an editor without limits, lets the focus go.
+// Leaving a date editor whose date lies outside its limits tells so with the date and keeps the focus there;
+// a date within them, or an editor without limits, lets the focus go.
 TEST_F(WidgetTest, LeavingAnEditorWithAValueOutsideItsLimitsTellsSoAndKeepsTheFocus) {
     auto form = Open(ModoPadraoFormManager);
     form->btNovo()->click();
-    form->edData->SetDateLimits(Platform::Rtl::EncodeDate(2008, 1, 2), Platform::Rtl::EncodeDate(2030, 12, 31));
+    form->edData->SetDateLimits(Platform::Rtl::EncodeDate(2008, 1, 2),
+                                Platform::Rtl::EncodeDate(2030, 12, 31));
     auto* valor = new Platform::Widgets::TCurrencyEdit(form->TabSheet1());
     valor->setObjectName(QStringLiteral("edValor"));
     valor->SetLimits(Platform::Rtl::TDecimal(0), Platform::Rtl::TDecimal(100));
@@ -623,9 +634,9 @@ TEST_F(WidgetTest, LeavingAnEditorWithAValueOutsideItsLimitsTellsSoAndKeepsTheFo
 
 namespace {
 
-// A statement of the user interface's thread shows the wait cursor at once (while the thread is held in the call,
-// the display still draws it) and keeps it for the rest of the action; the event loop, idle again, takes it away.
-// A worker's statements leave the cursor alone.
+// A statement of the user interface's thread shows the wait cursor at once (while the thread is held in the
+// call, the display still draws it) and keeps it for the rest of the action; the event loop, idle again,
+// takes it away. A worker's statements leave the cursor alone.
 TEST_F(WidgetTest, TheWaitCursorShowsWhileTheWindowsStatementsRunAndGoesWhenTheActionEnds) {
     Zuv::Ui::InstallDatabaseWaitCursor();
     struct RReset {

@@ -1,7 +1,7 @@
-// A backup into a folder whose disk fills up: run in a mount namespace of its own (see app/CMakeLists.txt), the
-// backup folder is a small memory file system, and the database is copied by the embedded engine, so that every
-// write of the backup meets the full disk. Nothing of the failed backup stays, the earlier archive is kept and the
-// clerk is told in Portuguese.
+// A backup into a folder whose disk fills up: run in a mount namespace of its own (see app/CMakeLists.txt),
+// the backup folder is a small memory file system, and the database is copied by the embedded engine, so that
+// every write of the backup meets the full disk. Nothing of the failed backup stays, the earlier archive is
+// kept and the clerk is told in Portuguese.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <algorithm>
@@ -64,7 +64,8 @@ protected:
         fs::create_directories(Pasta());
         // Rows that hardly compress, so that the archive is about as large as the copy it packs.
         auto connection = FDatabase.Connect();
-        connection->CreateQuery()->ExecSQL("CREATE TABLE DADOS (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(4000))");
+        connection->CreateQuery()->ExecSQL(
+            "CREATE TABLE DADOS (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(4000))");
         std::mt19937 random(77);
         auto insert = connection->CreateQuery();
         insert->SetSQLText("INSERT INTO DADOS VALUES (:ID, :V)");
@@ -102,7 +103,8 @@ protected:
         if (::mount("tmpfs", Pasta().c_str(), "tmpfs", 0, options.c_str()) != 0)
             return false;
         FMontada = true;
-        Platform::Rtl::WriteFileBytes(Pasta() + "BACKUP_ZUV_2020-01-01_10-00-00.fbk.zip", std::string(2000, 'z'), 0600);
+        Platform::Rtl::WriteFileBytes(Pasta() + "BACKUP_ZUV_2020-01-01_10-00-00.fbk.zip",
+                                      std::string(2000, 'z'), 0600);
         return true;
     }
 
@@ -162,15 +164,19 @@ TEST(BackupMessages, TheClerkReadsWhatFailedInPortuguese) {
     const RCase cases[] = {
         {1, "Cannot write archive \"/b/x.zip\": Write error: No space left on device",
          "Espaço em disco insuficiente na pasta \"/b/\""},
-        {0, "I/O error during \"write\" operation for file \"/b/x.fbk\"\nError while trying to write to file\nNo space "
-            "left on device", "Espaço em disco insuficiente na pasta \"/b/\""},
+        {0,
+         "I/O error during \"write\" operation for file \"/b/x.fbk\"\nError while trying to write to "
+         "file\nNo space "
+         "left on device",
+         "Espaço em disco insuficiente na pasta \"/b/\""},
         {2, "filesystem error: cannot copy file: Permission denied [/b/x.zip] [/d/x.zip]",
          "Sem permissão para gravar na pasta \"/b/\""},
         {0, "free disk space exhausted\nExiting before completion due to errors",
          "Espaço em disco insuficiente na pasta \"/b/\""},
         {0, "unavailable database", "Não foi possível copiar o banco de dados para o backup"},
         {1, "Cannot read \"/b/x.fbk\": Read error", "Não foi possível compactar o backup"},
-        {2, "filesystem error: cannot copy file: Input/output error", "Não foi possível copiar o backup para a pasta"},
+        {2, "filesystem error: cannot copy file: Input/output error",
+         "Não foi possível copiar o backup para a pasta"},
     };
     for (const auto& c : cases)
         EXPECT_NE(TBackupThread::MensagemFalha(c.Etapa, "/b/", c.Detalhe).find(c.Esperado), std::string::npos)

@@ -1,6 +1,6 @@
-// A database whose disk fills up: run in a mount namespace of its own (see app/CMakeLists.txt), the database lives
-// on a small memory file system and grows until the engine cannot write. The clerk, and the log of a run that
-// words its errors the same way, read that the disk is full, in Portuguese, never the engine's text.
+// A database whose disk fills up: run in a mount namespace of its own (see app/CMakeLists.txt), the database
+// lives on a small memory file system and grows until the engine cannot write. The clerk, and the log of a
+// run that words its errors the same way, read that the disk is full, in Portuguese, never the engine's text.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <filesystem>
@@ -35,7 +35,8 @@ protected:
     }
 
     Platform::Db::Testing::TTempFolder FFolder{"zuv-full-db-disk"};
-    Platform::Db::Testing::TTempFirebirdDatabase FModelo{Platform::Db::Testing::TTempFirebirdDatabase::TKind::Embedded};
+    Platform::Db::Testing::TTempFirebirdDatabase FModelo{
+        Platform::Db::Testing::TTempFirebirdDatabase::TKind::Embedded};
     bool FMontada = false;
 };
 
@@ -49,7 +50,8 @@ TEST_F(FullDatabaseDisk, TheClerkReadsThatTheDiskIsFullInPortuguese) {
     Platform::Db::CreateFirebirdDatabase(params);
     auto connection = Platform::Db::CreateConnection(params);
     connection->Connect();
-    connection->CreateQuery()->ExecSQL("CREATE TABLE DADOS (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(8000))");
+    connection->CreateQuery()->ExecSQL(
+        "CREATE TABLE DADOS (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(8000))");
     std::exception_ptr error;
     // Values that the engine's record compression cannot shrink.
     std::mt19937 random(90);

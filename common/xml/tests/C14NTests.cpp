@@ -15,7 +15,9 @@ using namespace Zof::Xml;
 
 namespace {
 
-std::string DataDir() { return std::string(ZOF_XML_TEST_DATA) + "/c14n"; }
+std::string DataDir() {
+    return std::string(ZOF_XML_TEST_DATA) + "/c14n";
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,10 +28,12 @@ std::string Xmllint(const std::string& path) {
     std::string command = "xmllint --c14n '" + path + "' 2>/dev/null";
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "popen failed";
+    if (!pipe)
+        return "popen failed";
     char buffer[4096];
     std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
     pclose(pipe);
     return out;
 }
@@ -38,11 +42,12 @@ std::string Xmllint(const std::string& path) {
 std::string LibxmlWhole(const std::string& xml) {
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "doc.xml", nullptr,
                                   XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET);
-    if (!doc) return "parse failed";
+    if (!doc)
+        return "parse failed";
     xmlChar* out = nullptr;
     int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &out);
-    std::string result = size >= 0 ? std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(size))
-                                   : "c14n failed";
+    std::string result =
+        size >= 0 ? std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(size)) : "c14n failed";
     xmlFree(out);
     xmlFreeDoc(doc);
     return result;
@@ -52,17 +57,20 @@ std::string LibxmlWhole(const std::string& xml) {
 std::string LibxmlSubset(const std::string& xml, const std::string& id) {
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "doc.xml", nullptr,
                                   XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET);
-    if (!doc) return "parse failed";
+    if (!doc)
+        return "parse failed";
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
-    std::string expression = "(//. | //@* | //namespace::*)[ancestor-or-self::*[@Id='" + id + "' or @ID='" + id +
-                             "' or @id='" + id + "' or @xml:id='" + id + "'][1]]";
-    xmlXPathObjectPtr nodes = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context);
+    std::string expression = "(//. | //@* | //namespace::*)[ancestor-or-self::*[@Id='" + id + "' or @ID='" +
+                             id + "' or @id='" + id + "' or @xml:id='" + id + "'][1]]";
+    xmlXPathObjectPtr nodes =
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context);
     xmlChar* out = nullptr;
     int size = nodes ? xmlC14NDocDumpMemory(doc, nodes->nodesetval, XML_C14N_1_0, nullptr, 0, &out) : -1;
-    std::string result = size >= 0 ? std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(size))
-                                   : "c14n failed";
+    std::string result =
+        size >= 0 ? std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(size)) : "c14n failed";
     xmlFree(out);
-    if (nodes) xmlXPathFreeObject(nodes);
+    if (nodes)
+        xmlXPathFreeObject(nodes);
     xmlXPathFreeContext(context);
     xmlFreeDoc(doc);
     return result;
@@ -92,14 +100,15 @@ std::string CanonicalById(const std::string& xml, const std::string& id) {
     return out.str();
 }
 
-}
+} // namespace
 
 // xmllint writes comments, so it is the reference for documents without any; libxml2's C14N without comments
 // for all of them.
 TEST(XmlC14N, WholeDocumentsEqualXmllintAndLibxml) {
     int files = 0, withoutComments = 0;
     for (const auto& entry : std::filesystem::directory_iterator(DataDir())) {
-        if (entry.path().extension() != ".xml") continue;
+        if (entry.path().extension() != ".xml")
+            continue;
         ++files;
         std::string path = entry.path().string();
         std::string xml = ReadFile(path);
@@ -133,10 +142,12 @@ TEST(XmlC14N, SubsetsByIdEqualLibxml) {
 }
 
 TEST(XmlC14N, SubsetCarriesInheritedNamespacesAndXmlAttributes) {
-    std::string xml = "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\" xml:lang=\"pt\"><s xml:space=\"preserve\"><p:t Id=\"a\" "
-                      "xml:lang=\"en\"/></s></r>";
-    EXPECT_EQ(CanonicalById(xml, "a"),
-              "<p:t xmlns=\"urn:d\" xmlns:p=\"urn:p\" Id=\"a\" xml:lang=\"en\" xml:space=\"preserve\"></p:t>");
+    std::string xml =
+        "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\" xml:lang=\"pt\"><s xml:space=\"preserve\"><p:t Id=\"a\" "
+        "xml:lang=\"en\"/></s></r>";
+    EXPECT_EQ(
+        CanonicalById(xml, "a"),
+        "<p:t xmlns=\"urn:d\" xmlns:p=\"urn:p\" Id=\"a\" xml:lang=\"en\" xml:space=\"preserve\"></p:t>");
     EXPECT_EQ(CanonicalById(xml, "a"), LibxmlSubset(xml, "a"));
 }
 
@@ -171,8 +182,10 @@ TEST(XmlIDHandler, FindsTheElementByIdOnly) {
 TEST(XmlIDHandler, ForwardsOwnAndInnerTextApart) {
     std::ostringstream log;
     auto child = std::make_unique<TXmlHandler>();
-    child->Events().OnThisCharacters.Subscribe([&](TOnCharactersArgs& a) { log << "this:" << a.Value << ";"; });
-    child->Events().OnOtherCharacters.Subscribe([&](TOnCharactersArgs& a) { log << "other:" << a.Value << ";"; });
+    child->Events().OnThisCharacters.Subscribe(
+        [&](TOnCharactersArgs& a) { log << "this:" << a.Value << ";"; });
+    child->Events().OnOtherCharacters.Subscribe(
+        [&](TOnCharactersArgs& a) { log << "other:" << a.Value << ";"; });
     child->Events().OnThisComment.Subscribe([&](TOnCommentArgs& a) { log << "comment:" << a.Text << ";"; });
     std::istringstream in("<r>x<a Id=\"k\">own<b>inner</b><!--c--></a>y</r>");
     TXmlParser parser(in);
@@ -196,7 +209,7 @@ std::string Rewrite(const std::string& xml, TXmlWriterHandler::TOptions options,
     return out.str();
 }
 
-}
+} // namespace
 
 TEST(XmlWriterHandler, RewritesInEachMode) {
     using T = TXmlWriterHandler::TIndentType;
@@ -235,12 +248,14 @@ TEST(XmlWriterHandler, EscapesMarkupInTextInEveryMode) {
     }
 }
 
-// Found by fuzzing: a control character inside a CDATA section was accepted, and its canonical form could not be
-// read again. Characters that XML forbids are refused in CDATA sections, comments and instructions as in text.
+// Found by fuzzing: a control character inside a CDATA section was accepted, and its canonical form could not
+// be read again. Characters that XML forbids are refused in CDATA sections, comments and instructions as in
+// text.
 TEST(XmlC14N, ForbiddenCharactersAreRefusedWhereverTheyStand) {
-    for (const std::string& xml : {std::string("<a><![CDATA[x\x01y]]></a>"), std::string("<a><!--\x01--></a>"),
-                                  std::string("<a><?pi \x01?></a>"), std::string("<a>\x01</a>"),
-                                  std::string("<a b=\"\x01\"/>"), std::string("<a><![CDATA[\x0B]]></a>")}) {
+    for (const std::string& xml :
+         {std::string("<a><![CDATA[x\x01y]]></a>"), std::string("<a><!--\x01--></a>"),
+          std::string("<a><?pi \x01?></a>"), std::string("<a>\x01</a>"), std::string("<a b=\"\x01\"/>"),
+          std::string("<a><![CDATA[\x0B]]></a>")}) {
         std::istringstream in(xml);
         TXmlParser parser(in);
         EXPECT_THROW(parser.Parse(), EXmlReaderException) << xml;

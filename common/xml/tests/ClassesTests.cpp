@@ -42,14 +42,15 @@ TEST(XmlDocument, TreeEditsAndTheirRefusals) {
         doc.CreateComment("c")->AppendChild(doc.CreateTextNode("t"));
         FAIL();
     } catch (const ENodeCreatedFromDifferentDocument& e) {
-        EXPECT_STREQ(e.what(), "This node is of a type that does not allow child nodes of the type of the new node");
+        EXPECT_STREQ(e.what(),
+                     "This node is of a type that does not allow child nodes of the type of the new node");
     }
     EXPECT_THROW(root->RemoveChild(doc.CreateTextNode("t")), ENodeNotFound);
     auto* child = root->AddElement("c");
     auto* grandchild = child->AddElement("g");
     root->RemoveChild(child);
-    EXPECT_THROW(grandchild->AppendChild(child), ENodeAlreadyInUse);   // its own descendant
-    EXPECT_THROW(root->AppendChild(grandchild), ENodeAlreadyInUse);    // still has a parent
+    EXPECT_THROW(grandchild->AppendChild(child), ENodeAlreadyInUse); // its own descendant
+    EXPECT_THROW(root->AppendChild(grandchild), ENodeAlreadyInUse);  // still has a parent
     root->AppendChild(child);
     EXPECT_EQ(child->ParentNode(), root);
 
@@ -60,7 +61,7 @@ TEST(XmlDocument, TreeEditsAndTheirRefusals) {
 
     auto* old = second->AppendChild(doc.CreateTextNode("old"));
     EXPECT_THROW(second->ReplaceChild(doc.CreateComment("x")->OwnerDocument(), old), ENodeAlreadyInUse);
-    EXPECT_EQ(second->FirstChild(), old);   // restored after the refused insertion
+    EXPECT_EQ(second->FirstChild(), old); // restored after the refused insertion
 }
 
 TEST(XmlDocument, AttributesAndIds) {
@@ -107,12 +108,13 @@ TEST(XmlDocument, ValuesInnerTextAndClones) {
 
 TEST(XmlDocument, LoadAndWrite) {
     TXDocument doc;
-    doc.LoadXml("<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\" k=\"a&amp;b\"><p:c Id=\"i\">t<![CDATA[<>]]></p:c><!--n--><e/></r>");
+    doc.LoadXml("<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\" k=\"a&amp;b\"><p:c "
+                "Id=\"i\">t<![CDATA[<>]]></p:c><!--n--><e/></r>");
     ASSERT_NE(doc.DocumentElement(), nullptr);
     EXPECT_TRUE(doc.FirstChild()->IsXmlDeclaration());
     EXPECT_EQ(doc.GetElementById("i")->Name(), "p:c");
-    EXPECT_EQ(doc.OuterXml(),
-              "<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\" k=\"a&amp;b\"><p:c Id=\"i\">t&lt;&gt;</p:c><!--n--><e/></r>");
+    EXPECT_EQ(doc.OuterXml(), "<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\" k=\"a&amp;b\"><p:c "
+                              "Id=\"i\">t&lt;&gt;</p:c><!--n--><e/></r>");
     EXPECT_THROW(doc.LoadXml("<again/>"), EDocumentMustHaveOnlyOneRootNode);
     EXPECT_THROW(TXDocument().LoadXml("<a><b></a>"), EXmlInvalidStructure);
     auto* parsed = doc.ParseElement("<x a='1'><y/></x>");
@@ -122,7 +124,8 @@ TEST(XmlDocument, LoadAndWrite) {
     EXPECT_NE(doc.OuterXml().find("<x a=\"1\"><y/></x>"), std::string::npos);
 }
 
-// A load is built in the document itself; one that fails, in the parse or on a second root, frees what it made.
+// A load is built in the document itself; one that fails, in the parse or on a second root, frees what it
+// made.
 TEST(XmlDocument, AFailedLoadLeavesTheDocumentAsItWas) {
     TXDocument doc;
     doc.LoadXml("<r Id='k'><s/></r>");
@@ -141,8 +144,10 @@ TEST(XmlDocument, AFailedLoadLeavesTheDocumentAsItWas) {
         EXPECT_EQ(doc.GetElementById("j"), nullptr);
         EXPECT_EQ(doc.GetElementById("k"), doc.DocumentElement());
         TXDocument fresh;
-        if (c.StructureError) EXPECT_THROW(fresh.LoadXml(c.Text), EXmlInvalidStructure);
-        else EXPECT_NO_THROW(fresh.LoadXml(std::string(c.Text).substr(0, std::string(c.Text).find("<b/>"))));
+        if (c.StructureError)
+            EXPECT_THROW(fresh.LoadXml(c.Text), EXmlInvalidStructure);
+        else
+            EXPECT_NO_THROW(fresh.LoadXml(std::string(c.Text).substr(0, std::string(c.Text).find("<b/>"))));
         EXPECT_EQ(fresh.Nodes()->Count() == 0, c.StructureError);
     }
     EXPECT_THROW(doc.LoadXml("<again/>"), EDocumentMustHaveOnlyOneRootNode);
@@ -209,5 +214,5 @@ TEST(XmlDocument, StandaloneElementOwnsItsDocument) {
     EXPECT_EQ(element->OwnerDocument()->DocumentElement(), element.get());
     EXPECT_TRUE(element->OwnerDocument()->Nodes()->Contains(element.get()));
     EXPECT_EQ(element->OuterXml(), "<root k=\"v\"><a>t</a></root>");
-    element.reset();   // frees the document and every node made in it (checked under LeakSanitizer)
+    element.reset(); // frees the document and every node made in it (checked under LeakSanitizer)
 }

@@ -46,17 +46,21 @@ std::string PushVerdict(const std::string& bytes, std::size_t chunk) {
     return "";
 }
 
-bool HaveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
-
+bool HaveXmllint() {
+    return std::system("command -v xmllint >/dev/null 2>&1") == 0;
 }
+
+} // namespace
 
 TEST(XmlConformance, CorpusAgreesWithXmllint) {
     bool oracle = HaveXmllint();
-    if (!oracle) std::cerr << "xmllint not installed: checking the corpus labels only\n";
+    if (!oracle)
+        std::cerr << "xmllint not installed: checking the corpus labels only\n";
     int files = 0;
     for (const auto& entry : fs::directory_iterator(ZOF_XML_TEST_DATA)) {
         std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".xml") continue;
+        if (entry.path().extension() != ".xml")
+            continue;
         ++files;
         bool expectedWellFormed = name.rfind("wf-", 0) == 0;
         std::string bytes = ReadFile(entry.path());

@@ -71,7 +71,8 @@ void DeclareClasses() {
             .Field<&TItem::FNome>("FNome", XmlAttributeAttribute("nome"))
             .Field<&TItem::FQuantidade>("FQuantidade");
         TXmlRtti::DeclareClass<TAnimal>("Tests.TAnimal")
-            .Attribute(XmlInheritanceAttribute(TDiscriminatorLocation::ParentNode), XmlDiscriminatorAttribute("Tipo"))
+            .Attribute(XmlInheritanceAttribute(TDiscriminatorLocation::ParentNode),
+                       XmlDiscriminatorAttribute("Tipo"))
             .Field<&TAnimal::FNome>("FNome");
         TXmlRtti::DeclareClass<TCachorro>("Tests.TCachorro")
             .Inherits<TAnimal>()
@@ -109,34 +110,35 @@ void DeclareClasses() {
 }
 
 // Reads the document's root element into a new T.
-template <class T>
-std::unique_ptr<T> Read(const std::string& xml, const std::string& rootNamespace = "") {
+template <class T> std::unique_ptr<T> Read(const std::string& xml, const std::string& rootNamespace = "") {
     DeclareClasses();
     std::istringstream in(xml);
     TXmlParser parser(in);
     std::unique_ptr<TObject> result;
-    auto handler = std::make_unique<TGenericHandler>(TXmlRtti::GetType<T>(),
-                                                     [&](TXmlBuilderResult& r) { result = r.TakeObject(); }, true);
+    auto handler = std::make_unique<TGenericHandler>(
+        TXmlRtti::GetType<T>(), [&](TXmlBuilderResult& r) { result = r.TakeObject(); }, true);
     std::string root = xml.substr(xml.find('<') + 1);
     root = root.substr(0, root.find_first_of(" />"));
     auto colon = root.find(':');
-    parser.Handler().AddChildHandler(rootNamespace, colon == std::string::npos ? root : root.substr(colon + 1),
-                                     std::move(handler));
+    parser.Handler().AddChildHandler(
+        rootNamespace, colon == std::string::npos ? root : root.substr(colon + 1), std::move(handler));
     parser.Parse();
     return std::unique_ptr<T>(dynamic_cast<T*>(result.release()));
 }
 
-}
+} // namespace
 
 TEST(XmlGenericHandler, FillsFieldsFromAttributesElementsAndLists) {
-    auto pedido = Read<TPedido>(
-        "<Pedido Cliente=\"Ana\" Obs=\"by attribute\"><Extra k=\"v\"><z/></Extra><Idade>30</Idade><Principal nome=\"p\"><Quantidade>2</Quantidade>"
-        "</Principal><Item nome=\"a\"/><Item nome=\"b\"><Quantidade>5</Quantidade></Item><Tag>x</Tag><Tag>y</Tag>"
-        "</Pedido>");
+    auto pedido =
+        Read<TPedido>("<Pedido Cliente=\"Ana\" Obs=\"by attribute\"><Extra "
+                      "k=\"v\"><z/></Extra><Idade>30</Idade><Principal nome=\"p\"><Quantidade>2</Quantidade>"
+                      "</Principal><Item nome=\"a\"/><Item "
+                      "nome=\"b\"><Quantidade>5</Quantidade></Item><Tag>x</Tag><Tag>y</Tag>"
+                      "</Pedido>");
     ASSERT_TRUE(pedido);
     EXPECT_EQ(pedido->FCliente, "Ana");
     EXPECT_EQ(pedido->FIdade, 30);
-    EXPECT_EQ(pedido->FObs, "by attribute");   // an attribute named like any field sets it
+    EXPECT_EQ(pedido->FObs, "by attribute"); // an attribute named like any field sets it
     ASSERT_TRUE(pedido->FPrincipal);
     EXPECT_EQ(pedido->FPrincipal->FNome, "p");
     EXPECT_EQ(pedido->FPrincipal->FQuantidade, 2);
@@ -183,10 +185,11 @@ TEST(XmlGenericHandler, SimpleValueTypeDeliversTheConvertedText) {
     std::istringstream in("<n>42</n>");
     TXmlParser parser(in);
     int value = 0;
-    parser.Handler().AddChildHandler(
-        "", "n",
-        std::make_unique<TGenericHandler>(TXmlMemberType::Simple(TXmlTypeKind::Integer),
-                                          [&](TXmlBuilderResult& r) { value = std::get<int>(r.Value()); }, true));
+    parser.Handler().AddChildHandler("", "n",
+                                     std::make_unique<TGenericHandler>(
+                                         TXmlMemberType::Simple(TXmlTypeKind::Integer),
+                                         [&](TXmlBuilderResult& r) { value = std::get<int>(r.Value()); },
+                                         true));
     parser.Parse();
     EXPECT_EQ(value, 42);
 }
@@ -196,7 +199,8 @@ TEST(XmlGenericHandler, ConversionErrorsPassOutOfTheParse) {
 }
 
 TEST(XmlGenericHandler, DiscriminatorChoosesTheDerivedClass) {
-    auto cao = Read<TPedido>("<Pedido><Extra/><Tipo>cao</Tipo><Animal><Nome>Rex</Nome><Raca>vira-lata</Raca></Animal></Pedido>");
+    auto cao = Read<TPedido>(
+        "<Pedido><Extra/><Tipo>cao</Tipo><Animal><Nome>Rex</Nome><Raca>vira-lata</Raca></Animal></Pedido>");
     ASSERT_TRUE(cao && cao->FAnimal);
     auto* dog = dynamic_cast<TCachorro*>(cao->FAnimal.get());
     ASSERT_TRUE(dog);
@@ -209,15 +213,18 @@ TEST(XmlGenericHandler, DiscriminatorChoosesTheDerivedClass) {
         Read<TPedido>("<Pedido><Extra/><Tipo>peixe</Tipo><Animal/></Pedido>");
         FAIL();
     } catch (const EXmlParserHandlerException& e) {
-        EXPECT_STREQ(e.what(), "Derived class not found\r\nBase class: Tests.TAnimal\r\nDiscriminator Value: peixe");
+        EXPECT_STREQ(e.what(),
+                     "Derived class not found\r\nBase class: Tests.TAnimal\r\nDiscriminator Value: peixe");
     }
     // A discriminator after the polymorphic element has not been read yet.
-    EXPECT_THROW(Read<TPedido>("<Pedido><Extra/><Animal/><Tipo>cao</Tipo></Pedido>"), EXmlParserHandlerException);
+    EXPECT_THROW(Read<TPedido>("<Pedido><Extra/><Animal/><Tipo>cao</Tipo></Pedido>"),
+                 EXmlParserHandlerException);
 }
 
 TEST(XmlGenericHandler, NamespacesOfClassAndField) {
-    auto ns = Read<TNs>("<r xmlns=\"urn:a\" xmlns:b=\"urn:b\"><Nome>n</Nome><b:Outro>o</b:Outro><Outro>x</Outro></r>",
-                        "urn:a");
+    auto ns = Read<TNs>(
+        "<r xmlns=\"urn:a\" xmlns:b=\"urn:b\"><Nome>n</Nome><b:Outro>o</b:Outro><Outro>x</Outro></r>",
+        "urn:a");
     ASSERT_TRUE(ns);
     EXPECT_EQ(ns->FNome, "n");
     EXPECT_EQ(ns->FOutro, "o");
@@ -229,12 +236,14 @@ TEST(XmlGenericHandler, UnmanagedHandlerOnlyLendsTheEntity) {
     TXmlParser parser(in);
     std::string seen;
     bool taken = true;
-    parser.Handler().AddChildHandler("", "i", std::make_unique<TGenericHandler>(TXmlRtti::GetType<TItem>(),
-                                                                                 [&](TXmlBuilderResult& r) {
-                                                                                     seen = static_cast<TItem*>(r.Object())->FNome;
-                                                                                     taken = r.TakeObject() != nullptr;
-                                                                                 },
-                                                                                 false));
+    parser.Handler().AddChildHandler("", "i",
+                                     std::make_unique<TGenericHandler>(
+                                         TXmlRtti::GetType<TItem>(),
+                                         [&](TXmlBuilderResult& r) {
+                                             seen = static_cast<TItem*>(r.Object())->FNome;
+                                             taken = r.TakeObject() != nullptr;
+                                         },
+                                         false));
     parser.Parse();
     EXPECT_EQ(seen, "x");
     EXPECT_FALSE(taken);
@@ -246,16 +255,17 @@ std::unique_ptr<TXNode> BuildNodes(const std::string& xml, TXmlNodeClass nodeCla
     std::istringstream in(xml);
     TXmlParser parser(in);
     std::unique_ptr<TXNode> result;
-    parser.AddHandler(std::make_unique<TXNodeHandler>(std::move(nodeClass),
-                                                      [&](TXNodeBuilderResult& r) { result = r.TakeNode(); }, true));
+    parser.AddHandler(std::make_unique<TXNodeHandler>(
+        std::move(nodeClass), [&](TXNodeBuilderResult& r) { result = r.TakeNode(); }, true));
     parser.Parse();
     return result;
 }
 
-}
+} // namespace
 
 TEST(XmlNodeHandler, BuildsDocumentsAndStandaloneElements) {
-    auto document = BuildNodes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root/>", TXmlNodeClass::Document<TXDocument>());
+    auto document = BuildNodes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root/>",
+                               TXmlNodeClass::Document<TXDocument>());
     ASSERT_TRUE(document && document->IsDocument());
     ASSERT_EQ(document->ChildNodes()->Count(), 2);
     EXPECT_TRUE(document->ChildNodes()->Item(0)->IsXmlDeclaration());

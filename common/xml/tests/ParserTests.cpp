@@ -22,9 +22,11 @@ TLog Events(const std::string& xml, TWhiteSpaceHandling handling = TWhiteSpaceHa
         out.push_back("declaration " + a.Version.value_or("-") + " " + a.Encoding.value_or("null"));
     });
     e.OnStartElement.Subscribe([&](TOnStartElementArgs& a) {
-        out.push_back("start " + a.Name + (a.IsEmptyElement ? " empty" : "") + " @" + std::to_string(a.ColumnNumber));
+        out.push_back("start " + a.Name + (a.IsEmptyElement ? " empty" : "") + " @" +
+                      std::to_string(a.ColumnNumber));
     });
-    e.OnEndElement.Subscribe([&](TOnEndElementArgs& a) { out.push_back("end " + a.Name + (a.IsImplicit ? " implicit" : "")); });
+    e.OnEndElement.Subscribe(
+        [&](TOnEndElementArgs& a) { out.push_back("end " + a.Name + (a.IsImplicit ? " implicit" : "")); });
     e.OnCharacters.Subscribe([&](TOnCharactersArgs& a) {
         out.push_back("chars " + a.Name + " [" + a.Value + "]" + (a.Whitespace ? " ws" : ""));
     });
@@ -32,26 +34,27 @@ TLog Events(const std::string& xml, TWhiteSpaceHandling handling = TWhiteSpaceHa
     return out;
 }
 
-}
+} // namespace
 
 TEST(XmlParser, EventOrder) {
     EXPECT_EQ(Events("<a>x<b>y</b>z</a>"),
-              (TLog{"start document", "start a @1", "chars a [x]", "start b @5", "chars b [y]", "end b", "chars  [z]",
-                    "end a", "end document"}));
+              (TLog{"start document", "start a @1", "chars a [x]", "start b @5", "chars b [y]", "end b",
+                    "chars  [z]", "end a", "end document"}));
     EXPECT_EQ(Events("<?xml version=\"1.0\"?> <a/>"),
-              (TLog{"start document", "declaration 1.0 null", "start a empty @23", "end a implicit", "end document"}));
+              (TLog{"start document", "declaration 1.0 null", "start a empty @23", "end a implicit",
+                    "end document"}));
 }
 
 TEST(XmlParser, WhitespaceHandling) {
-    EXPECT_EQ(Events("<a> <b/> </a>"), (TLog{"start document", "start a @1", "start b empty @5", "end b implicit", "end a",
-                                             "end document"}));
+    EXPECT_EQ(Events("<a> <b/> </a>"), (TLog{"start document", "start a @1", "start b empty @5",
+                                             "end b implicit", "end a", "end document"}));
     EXPECT_EQ(Events("<a> <b/></a>", TWhiteSpaceHandling::Preserve),
-              (TLog{"start document", "start a @1", "chars a [ ] ws", "start b empty @5", "end b implicit", "end a",
-                    "end document"}));
+              (TLog{"start document", "start a @1", "chars a [ ] ws", "start b empty @5", "end b implicit",
+                    "end a", "end document"}));
     EXPECT_EQ(Events("<a> <b xml:space='PRESERVE'> <c> <d xml:space='default'> </d></c></b></a>",
                      TWhiteSpaceHandling::AutoTag),
-              (TLog{"start document", "start a @1", "start b @5", "chars b [ ] ws", "start c @30", "chars c [ ] ws",
-                    "start d @34", "end d", "end c", "end b", "end a", "end document"}));
+              (TLog{"start document", "start a @1", "start b @5", "chars b [ ] ws", "start c @30",
+                    "chars c [ ] ws", "start d @34", "end d", "end c", "end b", "end a", "end document"}));
 }
 
 TEST(XmlParser, EndListenersRunInReverseOrder) {
@@ -69,23 +72,29 @@ TEST(XmlParser, EndListenersRunInReverseOrder) {
 }
 
 TEST(XmlParser, ChildHandlerFollowsItsNamespacedElement) {
-    for (const std::string xml : {"<root><item xmlns='urn:u'>t<sub>s</sub></item><other>o</other></root>",
-                                  "<root xmlns:p='urn:u'><p:item>t<p:sub>s</p:sub></p:item><other>o</other></root>"}) {
+    for (const std::string xml :
+         {"<root><item xmlns='urn:u'>t<sub>s</sub></item><other>o</other></root>",
+          "<root xmlns:p='urn:u'><p:item>t<p:sub>s</p:sub></p:item><other>o</other></root>"}) {
         std::istringstream in(xml);
         TXmlParser parser(in);
         TLog child, parent;
         auto* item = parser.Handler().AddChildHandler("urn:u", "item", std::make_unique<TXmlHandler>());
-        item->Events().OnStartThisElement.Subscribe([&](TOnStartElementArgs& a) { child.push_back("start " + a.Name); });
-        item->Events().OnThisCharacters.Subscribe([&](TOnCharactersArgs& a) { child.push_back("this " + a.Value); });
-        item->Events().OnOtherCharacters.Subscribe([&](TOnCharactersArgs& a) { child.push_back("other " + a.Value); });
-        item->Events().OnEndThisElement.Subscribe([&](TOnEndElementArgs& a) { child.push_back("end " + a.Name); });
+        item->Events().OnStartThisElement.Subscribe(
+            [&](TOnStartElementArgs& a) { child.push_back("start " + a.Name); });
+        item->Events().OnThisCharacters.Subscribe(
+            [&](TOnCharactersArgs& a) { child.push_back("this " + a.Value); });
+        item->Events().OnOtherCharacters.Subscribe(
+            [&](TOnCharactersArgs& a) { child.push_back("other " + a.Value); });
+        item->Events().OnEndThisElement.Subscribe(
+            [&](TOnEndElementArgs& a) { child.push_back("end " + a.Name); });
         parser.Handler().Events().OnStartOtherElement.Subscribe(
             [&](TOnStartElementArgs& a) { parent.push_back("start " + a.Name); });
         parser.Handler().Events().OnOtherCharacters.Subscribe(
             [&](TOnCharactersArgs& a) { parent.push_back("chars " + a.Value); });
         parser.Parse();
         std::string prefix = xml.find("p:item") != std::string::npos ? "p:" : "";
-        EXPECT_EQ(child, (TLog{"start " + prefix + "item", "this t", "other s", "end " + prefix + "item"})) << xml;
+        EXPECT_EQ(child, (TLog{"start " + prefix + "item", "this t", "other s", "end " + prefix + "item"}))
+            << xml;
         EXPECT_EQ(parent, (TLog{"start root", "start other", "chars o"})) << xml;
     }
 }
@@ -100,7 +109,8 @@ TEST(XmlParser, NodeCandidatesBindToTheFirstNamesMet) {
         h->Events().OnStartThisElement.Subscribe(
             [&log, i](TOnStartElementArgs& a) { log.push_back(std::to_string(i) + " " + a.Name); });
     }
-    root->Events().OnStartOtherElement.Subscribe([&](TOnStartElementArgs& a) { log.push_back("other " + a.Name); });
+    root->Events().OnStartOtherElement.Subscribe(
+        [&](TOnStartElementArgs& a) { log.push_back("other " + a.Name); });
     parser.Parse();
     EXPECT_EQ(log, (TLog{"0 a", "1 b", "0 a", "other c"}));
 }

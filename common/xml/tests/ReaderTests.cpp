@@ -15,7 +15,7 @@ std::string ErrorOf(const std::string& xml, TXmlReaderSettings* settings = nullp
     return tokens.empty() ? "" : tokens.back();
 }
 
-}
+} // namespace
 
 TEST(XmlReader, TokensOfADocument) {
     EXPECT_EQ(PullTokens("<a>1 &lt; 2</a>"),
@@ -23,21 +23,23 @@ TEST(XmlReader, TokensOfADocument) {
     TXmlReaderSettings raw;
     raw.ExpandEntities = false;
     EXPECT_EQ(PullTokens("<a>1 &lt; 2</a>", &raw),
-              (TTokens{"OpenElement a", "FinishOpenElement a", "Text [1 ]", "EntityReference lt [<]", "Text [ 2]",
-                       "CloseElement a", "EOF"}));
+              (TTokens{"OpenElement a", "FinishOpenElement a", "Text [1 ]", "EntityReference lt [<]",
+                       "Text [ 2]", "CloseElement a", "EOF"}));
     EXPECT_EQ(PullTokens("<?xml version=\"1.0\"?><r/>"),
-              (TTokens{"OpenXmlDeclaration xml", "XmlDeclarationAttribute version [1.0]", "CloseXmlDeclaration xml",
-                       "OpenElement r", "EmptyCloseElement r", "EOF"}));
-    EXPECT_EQ(PullTokens("<a>  </a>"), (TTokens{"OpenElement a", "FinishOpenElement a", "Text [  ]", "CloseElement a", "EOF"}));
+              (TTokens{"OpenXmlDeclaration xml", "XmlDeclarationAttribute version [1.0]",
+                       "CloseXmlDeclaration xml", "OpenElement r", "EmptyCloseElement r", "EOF"}));
+    EXPECT_EQ(PullTokens("<a>  </a>"),
+              (TTokens{"OpenElement a", "FinishOpenElement a", "Text [  ]", "CloseElement a", "EOF"}));
     EXPECT_EQ(PullTokens("<a>\n  <b/>\n</a>"),
               (TTokens{"OpenElement a", "FinishOpenElement a", "Whitespace [\r\n  ]", "OpenElement b",
                        "EmptyCloseElement b", "Whitespace [\r\n]", "CloseElement a", "EOF"}));
-    EXPECT_EQ(PullTokens("<a><?p?><?q x?><!--c--><![CDATA[<&>]]></a>"),
-              (TTokens{"OpenElement a", "FinishOpenElement a", "ProcessingInstruction p", "ProcessingInstruction q [x]",
-                       "Comment [c]", "CDATA [<&>]", "CloseElement a", "EOF"}));
+    EXPECT_EQ(
+        PullTokens("<a><?p?><?q x?><!--c--><![CDATA[<&>]]></a>"),
+        (TTokens{"OpenElement a", "FinishOpenElement a", "ProcessingInstruction p",
+                 "ProcessingInstruction q [x]", "Comment [c]", "CDATA [<&>]", "CloseElement a", "EOF"}));
     EXPECT_EQ(PullTokens("<!DOCTYPE r [<!ENTITY e \"v&#65;\">]><r>&e;</r>"),
-              (TTokens{"DocType [r [<!ENTITY e \"v&#65;\">]]", "OpenElement r", "FinishOpenElement r", "Text [vA]",
-                       "CloseElement r", "EOF"}));
+              (TTokens{"DocType [r [<!ENTITY e \"v&#65;\">]]", "OpenElement r", "FinishOpenElement r",
+                       "Text [vA]", "CloseElement r", "EOF"}));
 }
 
 TEST(XmlReader, AttributeValuesAreNormalisedAndOtherLineBreaksFollowTheSetting) {
@@ -62,12 +64,18 @@ TEST(XmlReader, AttributeValuesAreNormalisedAndOtherLineBreaksFollowTheSetting) 
 TEST(XmlReader, CharacterReferences) {
     EXPECT_EQ(PullTokens("<a>&#65;&#x41;</a>")[2], "Text [AA]");
     EXPECT_EQ(PullTokens("<a>&#x1F600;</a>")[2], "Text [\xF0\x9F\x98\x80]");
-    EXPECT_NE(ErrorOf("<a>&#X41;</a>").find("Invalid syntax for decimal character reference \"&#\". Expected a decimal digit (0-9), but found \"X\"."), std::string::npos);
-    EXPECT_NE(ErrorOf("<a>&#1;</a>").find("Character reference \"&#1;\" is outside the allowed XML character range."),
+    EXPECT_NE(ErrorOf("<a>&#X41;</a>")
+                  .find("Invalid syntax for decimal character reference \"&#\". Expected a decimal digit "
+                        "(0-9), but found \"X\"."),
               std::string::npos);
-    EXPECT_NE(ErrorOf("<a>&#99999999999;</a>").find("outside the allowed XML character range"), std::string::npos);
+    EXPECT_NE(ErrorOf("<a>&#1;</a>")
+                  .find("Character reference \"&#1;\" is outside the allowed XML character range."),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("<a>&#99999999999;</a>").find("outside the allowed XML character range"),
+              std::string::npos);
     EXPECT_NE(ErrorOf("<a>&;</a>").find("entity name is missing"), std::string::npos);
-    EXPECT_NE(ErrorOf("<a>&nope;</a>").find("The entity \"nope\" was referenced, but not declared."), std::string::npos);
+    EXPECT_NE(ErrorOf("<a>&nope;</a>").find("The entity \"nope\" was referenced, but not declared."),
+              std::string::npos);
 }
 
 TEST(XmlReader, WellFormednessErrors) {
@@ -82,21 +90,26 @@ TEST(XmlReader, WellFormednessErrors) {
              {"x<a/>", "ERROR Text is not allowed outside the document element. (line 1, column 1)"},
              {"   ", "ERROR The document is empty. (line 1, column 1)"},
              {"<!--c-->", "ERROR The document does not contain a root element. (line 1, column 9)"},
-             {"<a>", "ERROR Unexpected end of document. One or more elements were not closed. (line 1, column 4)"},
+             {"<a>",
+              "ERROR Unexpected end of document. One or more elements were not closed. (line 1, column 4)"},
              {"<a>]]></a>", "ERROR Invalid \"]]>\" sequence found in character data. (line 1, column 6)"},
              {"<a>\x01</a>", "ERROR Invalid character \"0x0001\" in text content. (line 1, column 4)"},
-             {"<a b=1/>", "ERROR Unexpected character \"1\" after \"=\" for attribute \"b\" in element \"a\". Expected "
-                          "opening quote (' or \"). (line 1, column 6)"},
-             {"<a b='1'c='2'/>", "ERROR Unexpected character \"c\" in element \"a\". Expected attribute name, \">\" or "
-                                 "\"/>\". (line 1, column 9)"},
+             {"<a b=1/>",
+              "ERROR Unexpected character \"1\" after \"=\" for attribute \"b\" in element \"a\". Expected "
+              "opening quote (' or \"). (line 1, column 6)"},
+             {"<a b='1'c='2'/>",
+              "ERROR Unexpected character \"c\" in element \"a\". Expected attribute name, \">\" or "
+              "\"/>\". (line 1, column 9)"},
              {"<a><!--x</a>", "ERROR A comment was not closed. Expected \"-->\". (line 1, column 8)"},
              {"<a/><?xml version='1.0'?>",
               "ERROR XML declaration is only allowed at the beginning of the document. (line 1, column 5)"},
              {"</a>", "ERROR Unexpected end tag \"a\". No matching start element exists. (line 1, column 1)"},
          }) {
         auto tokens = PullTokens(c.xml);
-        if (c.error.empty()) EXPECT_EQ(tokens.back(), "EOF") << c.xml;
-        else EXPECT_EQ(tokens.back(), c.error) << c.xml;
+        if (c.error.empty())
+            EXPECT_EQ(tokens.back(), "EOF") << c.xml;
+        else
+            EXPECT_EQ(tokens.back(), c.error) << c.xml;
     }
 }
 
@@ -116,7 +129,8 @@ TEST(XmlReader, InputEndingInsideAConstructIsAnError) {
         EXPECT_NE(ErrorOf(xml).find("Unexpected end of input while reading " + what + "."), std::string::npos)
             << xml << " -> " << ErrorOf(xml);
     }
-    EXPECT_NE(ErrorOf("<r>&am").find("Unexpected end of input while parsing entity reference \"&am\""), std::string::npos);
+    EXPECT_NE(ErrorOf("<r>&am").find("Unexpected end of input while parsing entity reference \"&am\""),
+              std::string::npos);
 }
 
 TEST(XmlReader, ErrorsCarryTheirContext) {
@@ -141,7 +155,8 @@ TEST(XmlReader, EntityExpansionIsCapped) {
     for (int i = 1; i <= 9; ++i) {
         std::string name = "a" + std::to_string(i);
         lol += "<!ENTITY " + name + " \"";
-        for (int k = 0; k < 10; ++k) lol += "&" + prev + ";";
+        for (int k = 0; k < 10; ++k)
+            lol += "&" + prev + ";";
         lol += "\">";
         prev = name;
     }
@@ -152,9 +167,11 @@ TEST(XmlReader, EntityExpansionIsCapped) {
     TXmlReaderSettings small;
     small.MaxEntityExpansion = 1000;
     std::string many = "<!DOCTYPE r [<!ENTITY e \"0123456789\">]><r>";
-    for (int i = 0; i < 200; ++i) many += "&e;";
+    for (int i = 0; i < 200; ++i)
+        many += "&e;";
     many += "</r>";
-    EXPECT_NE(ErrorOf(many, &small).find("Entity expansion limit exceeded while expanding \"e\"."), std::string::npos);
+    EXPECT_NE(ErrorOf(many, &small).find("Entity expansion limit exceeded while expanding \"e\"."),
+              std::string::npos);
     // Parameter entities and external entities are ignored, and so stay undeclared.
     EXPECT_NE(ErrorOf("<!DOCTYPE r [<!ENTITY % p \"x\"><!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>")
                   .find("The entity \"x\" was referenced, but not declared."),
@@ -163,11 +180,14 @@ TEST(XmlReader, EntityExpansionIsCapped) {
 
 TEST(XmlReader, NestingDepthIsLimited) {
     std::string deep;
-    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
     EXPECT_NE(ErrorOf(deep).find("Elements are nested deeper than 256 levels."), std::string::npos);
     std::string ok;
-    for (int i = 0; i < 256; ++i) ok += "<a>";
-    for (int i = 0; i < 256; ++i) ok += "</a>";
+    for (int i = 0; i < 256; ++i)
+        ok += "<a>";
+    for (int i = 0; i < 256; ++i)
+        ok += "</a>";
     EXPECT_EQ(PullTokens(ok).back(), "EOF");
 }
 
@@ -223,18 +243,22 @@ TEST(XmlReader, TheInternalSubsetsAttributeDefaultsAndTypesApply) {
     const std::string xml =
         "<!DOCTYPE r [<!ATTLIST r d CDATA 'x&#38;y' i ID #IMPLIED t NMTOKENS #IMPLIED q CDATA #REQUIRED>"
         "<!ATTLIST e k (a|b) ' b '>]><r i=' id ' t=' a  b ' q=' c  '><e/><e k='a'></e></r>";
-    EXPECT_EQ(PullTokens(xml),
-              (TTokens{"DocType [r [<!ATTLIST r d CDATA 'x&#38;y' i ID #IMPLIED t NMTOKENS #IMPLIED q CDATA #REQUIRED>"
-                       "<!ATTLIST e k (a|b) ' b '>]]",
-                       "OpenElement r", "Attribute i [id]", "Attribute t [a b]", "Attribute q [ c  ]", "Attribute d [x&y]",
-                       "FinishOpenElement r", "OpenElement e", "Attribute k [b]", "EmptyCloseElement e", "OpenElement e",
-                       "Attribute k [a]", "FinishOpenElement e", "CloseElement e", "CloseElement r", "EOF"}));
+    EXPECT_EQ(
+        PullTokens(xml),
+        (TTokens{
+            "DocType [r [<!ATTLIST r d CDATA 'x&#38;y' i ID #IMPLIED t NMTOKENS #IMPLIED q CDATA #REQUIRED>"
+            "<!ATTLIST e k (a|b) ' b '>]]",
+            "OpenElement r", "Attribute i [id]", "Attribute t [a b]", "Attribute q [ c  ]",
+            "Attribute d [x&y]", "FinishOpenElement r", "OpenElement e", "Attribute k [b]",
+            "EmptyCloseElement e", "OpenElement e", "Attribute k [a]", "FinishOpenElement e",
+            "CloseElement e", "CloseElement r", "EOF"}));
 }
 
 // Every cut position of every document gives the pull tokens (errors included).
 TEST(XmlReader, PushSplitAtEveryBytePositionMatchesPull) {
     const std::vector<std::string> corpus = {
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a x='1' y=\"&amp;&#x41;\">t\r\n&lt;u<b/>  <!--c--><![CDATA[d]]]]><?p q?></a>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a x='1' y=\"&amp;&#x41;\">t\r\n&lt;u<b/>  "
+        "<!--c--><![CDATA[d]]]]><?p q?></a>",
         "<!DOCTYPE r [<!ENTITY e \"v&#65;\"><!-- ] --><?pi ]?>]><r a='&e;'>&e;\r</r>",
         "<r>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</r>  ",
         "<?xml version='1.0' encoding='ISO-8859-1'?><r>\xE9</r>",
@@ -246,9 +270,11 @@ TEST(XmlReader, PushSplitAtEveryBytePositionMatchesPull) {
     };
     for (const auto& xml : corpus) {
         auto pull = PullTokens(xml);
-        for (std::size_t cut = 0; cut <= xml.size(); ++cut) ASSERT_EQ(PushTokens(xml, {cut}), pull) << xml << " @" << cut;
+        for (std::size_t cut = 0; cut <= xml.size(); ++cut)
+            ASSERT_EQ(PushTokens(xml, {cut}), pull) << xml << " @" << cut;
         std::vector<std::size_t> every;
-        for (std::size_t i = 1; i < xml.size(); ++i) every.push_back(i);
+        for (std::size_t i = 1; i < xml.size(); ++i)
+            every.push_back(i);
         ASSERT_EQ(PushTokens(xml, every), pull) << xml;
     }
 }

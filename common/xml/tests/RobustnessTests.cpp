@@ -1,5 +1,5 @@
-// Outside input: mutated documents always end with a document or one of the stack's own errors, never a crash,
-// a hang or another kind of failure; the document model loads them the same way.
+// Outside input: mutated documents always end with a document or one of the stack's own errors, never a
+// crash, a hang or another kind of failure; the document model loads them the same way.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -24,19 +24,44 @@ std::vector<std::string> Seeds() {
 }
 
 std::string Mutate(std::string s, std::mt19937& random) {
-    static const std::string pieces[] = {"<", ">", "&", ";", "&#", "&#x", "]]>", "<!--", "<![CDATA[", "<?", "?>",
-                                         "\"", "'", "=", "/", "\xC3", "\xFF", std::string(1, '\0'), "\r", "<!DOCTYPE r [",
-                                         "<!ENTITY e \"&e;&e;\">", "&e;", "xmlns:a:b='u'", "]>"};
+    static const std::string pieces[] = {"<",
+                                         ">",
+                                         "&",
+                                         ";",
+                                         "&#",
+                                         "&#x",
+                                         "]]>",
+                                         "<!--",
+                                         "<![CDATA[",
+                                         "<?",
+                                         "?>",
+                                         "\"",
+                                         "'",
+                                         "=",
+                                         "/",
+                                         "\xC3",
+                                         "\xFF",
+                                         std::string(1, '\0'),
+                                         "\r",
+                                         "<!DOCTYPE r [",
+                                         "<!ENTITY e \"&e;&e;\">",
+                                         "&e;",
+                                         "xmlns:a:b='u'",
+                                         "]>"};
     int edits = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < edits; ++i) {
         std::size_t at = s.empty() ? 0 : random() % (s.size() + 1);
         switch (random() % 3) {
-        case 0: s.insert(at, pieces[random() % std::size(pieces)]); break;
+        case 0:
+            s.insert(at, pieces[random() % std::size(pieces)]);
+            break;
         case 1:
-            if (!s.empty() && at < s.size()) s.erase(at, 1 + random() % 8);
+            if (!s.empty() && at < s.size())
+                s.erase(at, 1 + random() % 8);
             break;
         default:
-            if (!s.empty() && at < s.size()) s[at] = static_cast<char>(random() % 256);
+            if (!s.empty() && at < s.size())
+                s[at] = static_cast<char>(random() % 256);
             break;
         }
     }
@@ -66,7 +91,7 @@ bool EndsCleanly(const std::string& xml) {
     return true;
 }
 
-}
+} // namespace
 
 TEST(XmlRobustness, MutatedDocumentsEndWithADocumentOrAnError) {
     std::mt19937 random(20241215);
@@ -82,14 +107,16 @@ TEST(XmlRobustness, LargeInputsStayBounded) {
     // A long run of nested entity definitions is refused by the per-entity cap, not expanded.
     std::string lol = "<!DOCTYPE r [<!ENTITY a0 \"" + std::string(1000, 'x') + "\">";
     for (int i = 1; i < 40; ++i)
-        lol += "<!ENTITY a" + std::to_string(i) + " \"&a" + std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
+        lol += "<!ENTITY a" + std::to_string(i) + " \"&a" + std::to_string(i - 1) + ";&a" +
+               std::to_string(i - 1) + ";\">";
     lol += "]><r>&a39;</r>";
     std::istringstream in(lol);
     TXmlParser parser(in);
     EXPECT_THROW(parser.Parse(), EXmlReaderException);
     // Deep nesting is refused before the document model would recurse into it.
     std::string deep;
-    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
     TXDocument doc;
     EXPECT_THROW(doc.LoadXml(deep), EXmlReaderException);
 }

@@ -112,7 +112,8 @@ void DeclareClasses() {
             .Field<&TNota::FSerie>("FSerie", XmlAttributeAttribute("serie"))
             .Field<&TNota::FCancelada>("FCancelada", XmlAttributeAttribute("cancelada"))
             .Field<&TNota::FEmissao>("FEmissao", XmlElementAttribute("Emissao"))
-            .FieldOfKind<&TNota::FCompetencia>("FCompetencia", TXmlTypeKind::Date, XmlElementAttribute("Competencia"))
+            .FieldOfKind<&TNota::FCompetencia>("FCompetencia", TXmlTypeKind::Date,
+                                               XmlElementAttribute("Competencia"))
             .Field<&TNota::FTipoTomador>("FTipoTomador", XmlElementAttribute("TipoTomador"))
             .Field<&TNota::FTomador>("FTomador", XmlElementAttribute("Tomador"))
             .Field<&TNota::FItens>("FItens", XmlElementAttribute("Item"))
@@ -123,13 +124,16 @@ void DeclareClasses() {
                                         XmlDecimalRestrictionAttribute(15, 2));
         TXmlRtti::DeclareClass<TFormatos>("Mapping.TFormatos")
             .Field<&TFormatos::FCodigo>("FCodigo", XmlElementAttribute("Codigo"), XmlFormatAttribute("%.4d"))
-            .Field<&TFormatos::FTaxa>("FTaxa", XmlElementAttribute("Taxa"), XmlDecimalRestrictionAttribute(10, 2))
+            .Field<&TFormatos::FTaxa>("FTaxa", XmlElementAttribute("Taxa"),
+                                      XmlDecimalRestrictionAttribute(10, 2))
             .Field<&TFormatos::FTaxaFormatada>("FTaxaFormatada", XmlElementAttribute("TaxaFormatada"),
-                                               XmlDecimalRestrictionAttribute(10, 2), XmlFloatFormatAttribute("0.000"))
+                                               XmlDecimalRestrictionAttribute(10, 2),
+                                               XmlFloatFormatAttribute("0.000"))
             .Field<&TFormatos::FGeral>("FGeral", XmlElementAttribute("Geral"))
             .Field<&TFormatos::FAtivo>("FAtivo", XmlElementAttribute("Ativo"), XmlAttributeAttribute("ativo"))
             .Field<&TFormatos::FVazio>("FVazio", XmlElementAttribute("Vazio"), XmlAttributeAttribute("vazio"))
-            .Field<&TFormatos::FAusente>("FAusente", XmlElementAttribute("Ausente"), XmlAttributeAttribute("ausente"));
+            .Field<&TFormatos::FAusente>("FAusente", XmlElementAttribute("Ausente"),
+                                         XmlAttributeAttribute("ausente"));
         TXmlRtti::DeclareClass<TComTexto>("Mapping.TComTexto")
             .Attribute(XmlRootAttribute("Valor"))
             .Field<&TComTexto::FId>("FId", XmlAttributeAttribute("id"))
@@ -173,7 +177,8 @@ std::unique_ptr<TNota> SampleNota(bool pessoaJuridica) {
         auto item = std::make_unique<TItemNota>();
         item->FDescricao = "Serviço " + std::to_string(i + 1);
         item->FValor = 10.25 * (i + 1);
-        if (i != 1) item->FQuantidade = i + 1;
+        if (i != 1)
+            item->FQuantidade = i + 1;
         nota->FItens.push_back(std::move(item));
     }
     nota->FTags = {"a", "b", "c"};
@@ -198,7 +203,8 @@ void ExpectSameNota(const TNota& a, const TNota& b) {
         EXPECT_EQ(pj->FCnpj, other->FCnpj);
         EXPECT_EQ(pj->FInscricao, other->FInscricao);
     } else {
-        EXPECT_EQ(dynamic_cast<const TTomadorPF&>(*a.FTomador).FCpf, dynamic_cast<const TTomadorPF&>(*b.FTomador).FCpf);
+        EXPECT_EQ(dynamic_cast<const TTomadorPF&>(*a.FTomador).FCpf,
+                  dynamic_cast<const TTomadorPF&>(*b.FTomador).FCpf);
     }
     ASSERT_EQ(a.FItens.size(), b.FItens.size());
     for (std::size_t i = 0; i < a.FItens.size(); ++i) {
@@ -212,21 +218,22 @@ void ExpectSameNota(const TNota& a, const TNota& b) {
     EXPECT_DOUBLE_EQ(a.FValorTotal, b.FValorTotal);
 }
 
-}
+} // namespace
 
 TEST(XmlSerializer, WritesMembersAsTheirAnnotationsSay) {
     DeclareClasses();
     auto nota = SampleNota(false);
     TXmlSerializer serializer;
     serializer.Options().DateTime().InputIsUTC = true;
-    EXPECT_EQ(serializer.Write(*nota),
-              "<Nota xmlns=\"urn:zuv:nota\" numero=\"42\" serie=\"A&amp;B &quot;1&quot;\" cancelada=\"true\">"
-              "<Emissao>2024-03-15T10:30:05.250Z</Emissao><Competencia>2024-03-01</Competencia>"
-              "<TipoTomador>PF</TipoTomador><Tomador><Nome>Ana</Nome><Cpf>111.444.777-35</Cpf></Tomador>"
-              "<Item qtd=\"1\"><Descricao>Serviço 1</Descricao><Valor>10.25</Valor></Item>"
-              "<Item><Descricao>Serviço 2</Descricao><Valor>20.5</Valor></Item>"
-              "<Item qtd=\"3\"><Descricao>Serviço 3</Descricao><Valor>30.75</Valor></Item>"
-              "<Tag>a</Tag><Tag>b</Tag><Tag>c</Tag><Anexo>AP8Qeg==</Anexo><ValorTotal>61.50</ValorTotal></Nota>");
+    EXPECT_EQ(
+        serializer.Write(*nota),
+        "<Nota xmlns=\"urn:zuv:nota\" numero=\"42\" serie=\"A&amp;B &quot;1&quot;\" cancelada=\"true\">"
+        "<Emissao>2024-03-15T10:30:05.250Z</Emissao><Competencia>2024-03-01</Competencia>"
+        "<TipoTomador>PF</TipoTomador><Tomador><Nome>Ana</Nome><Cpf>111.444.777-35</Cpf></Tomador>"
+        "<Item qtd=\"1\"><Descricao>Serviço 1</Descricao><Valor>10.25</Valor></Item>"
+        "<Item><Descricao>Serviço 2</Descricao><Valor>20.5</Valor></Item>"
+        "<Item qtd=\"3\"><Descricao>Serviço 3</Descricao><Valor>30.75</Valor></Item>"
+        "<Tag>a</Tag><Tag>b</Tag><Tag>c</Tag><Anexo>AP8Qeg==</Anexo><ValorTotal>61.50</ValorTotal></Nota>");
 }
 
 TEST(XmlSerializer, FormatsFacetsBooleansAndEmptyValues) {
@@ -235,7 +242,8 @@ TEST(XmlSerializer, FormatsFacetsBooleansAndEmptyValues) {
     EXPECT_EQ(TXml::Serialize(f),
               "<root ativo=\"true\" vazio=\"\"><Codigo>0007</Codigo><Taxa>12.50</Taxa>"
               "<TaxaFormatada>12.500</TaxaFormatada><Geral>0.1</Geral><Vazio></Vazio></root>");
-    EXPECT_EQ(TXml::Serialize(f, "Outro", true).substr(0, 44), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Outro");
+    EXPECT_EQ(TXml::Serialize(f, "Outro", true).substr(0, 44),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Outro");
     TComTexto t;
     EXPECT_EQ(TXml::Serialize(t), "<Valor id=\"x\">1.5</Valor>");
 }
@@ -267,8 +275,8 @@ TEST(XmlSerializer, RegisteredPrefixesApplyToOneWriteAndEverySubtreeGetsItsDecla
     EXPECT_EQ(serializer.Write(raiz),
               "<Raiz xmlns=\"urn:a\"><Primeiro xmlns=\"urn:b\"><Nome>n</Nome></Primeiro>"
               "<Segundo xmlns=\"urn:b\"><Nome>n</Nome></Segundo><Fim>f</Fim></Raiz>");
-    EXPECT_THROW(serializer.Namespaces().Add("c", "urn:a"); serializer.Namespaces().Add("d", "urn:a"),
-                 Platform::Rtl::EListError);
+    EXPECT_THROW(serializer.Namespaces().Add("c", "urn:a");
+                 serializer.Namespaces().Add("d", "urn:a"), Platform::Rtl::EListError);
 }
 
 TEST(XmlSerializer, AFailedWriteKeepsItsPrefixesButNotItsOpenScopes) {

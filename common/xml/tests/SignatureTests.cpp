@@ -19,23 +19,27 @@ std::unique_ptr<T> ReadRoot(const std::string& xml, const std::string& root, con
     std::unique_ptr<TObject> result;
     parser.Handler().AddChildHandler(
         ns, root,
-        std::make_unique<TGenericHandler>(TXmlRtti::GetType<T>(), [&](TXmlBuilderResult& r) { result = r.TakeObject(); },
-                                          true));
+        std::make_unique<TGenericHandler>(
+            TXmlRtti::GetType<T>(), [&](TXmlBuilderResult& r) { result = r.TakeObject(); }, true));
     parser.Parse();
     return std::unique_ptr<T>(dynamic_cast<T*>(result.release()));
 }
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
 }
+
+} // namespace
 
 TEST(XmlSignatureClasses, ReadsASignatureWithItsReferencesAndKeyInfo) {
     auto signature = ReadRoot<TSignatureType>(
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"sig1\"><SignedInfo>"
         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-        "<Reference URI=\"#lote1\"><Transforms><Transform Algorithm=\"t1\"/><Transform Algorithm=\"t2\"/></Transforms>"
-        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>YWJj</DigestValue></Reference>"
+        "<Reference URI=\"#lote1\"><Transforms><Transform Algorithm=\"t1\"/><Transform "
+        "Algorithm=\"t2\"/></Transforms>"
+        "<DigestMethod "
+        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>YWJj</DigestValue></Reference>"
         "<Reference URI=\"#rps1\"/></SignedInfo><SignatureValue>eHl6</SignatureValue>"
         "<KeyInfo><X509Data><X509Certificate>MTIz</X509Certificate></X509Data></KeyInfo>"
         "<Object Id=\"o1\"/><Object Id=\"o2\"/></Signature>",
@@ -65,9 +69,9 @@ TEST(XmlSignatureClasses, SettersOwnTheirMembers) {
     TSignatureType signature;
     auto* info = new TSignedInfoType;
     signature.SetSignedInfo(info);
-    signature.SetSignedInfo(info);   // the same object again: kept
+    signature.SetSignedInfo(info); // the same object again: kept
     EXPECT_EQ(signature.SignedInfo(), info);
-    signature.SetSignedInfo(new TSignedInfoType);   // the previous one is freed
+    signature.SetSignedInfo(new TSignedInfoType); // the previous one is freed
     EXPECT_NE(signature.SignedInfo(), nullptr);
     signature.SetSignedInfo(nullptr);
     EXPECT_EQ(signature.SignedInfo(), nullptr);
@@ -83,7 +87,8 @@ TEST(XmlSignatureClasses, ReadsQualifyingPropertiesWithTimeStampsInBothNamespace
         "</ds:X509IssuerName><ds:X509SerialNumber>123456789012345678901234567890</ds:X509SerialNumber>"
         "</xades:IssuerSerial></xades:Cert></xades:SigningCertificate></xades:SignedSignatureProperties>"
         "</xades:SignedProperties><xades:UnsignedProperties><xades:UnsignedSignatureProperties>"
-        "<xades:SignatureTimeStamp Id=\"ts\"><xades:Include URI=\"#a\"/><xades:EncapsulatedTimeStamp Encoding=\"der\">"
+        "<xades:SignatureTimeStamp Id=\"ts\"><xades:Include URI=\"#a\"/><xades:EncapsulatedTimeStamp "
+        "Encoding=\"der\">"
         "MTIz</xades:EncapsulatedTimeStamp></xades:SignatureTimeStamp></xades:UnsignedSignatureProperties>"
         "</xades:UnsignedProperties></xades:QualifyingProperties>",
         "QualifyingProperties", XadesNamespace);
@@ -125,8 +130,10 @@ TEST(XmlSignatureClasses, ASignatureRoundTripsThroughTheSerializer) {
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"sig1\"><SignedInfo>"
         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-        "<Reference URI=\"#lote1\"><Transforms><Transform Algorithm=\"t1\"/><Transform Algorithm=\"t2\"/></Transforms>"
-        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>YWJj</DigestValue></Reference>"
+        "<Reference URI=\"#lote1\"><Transforms><Transform Algorithm=\"t1\"/><Transform "
+        "Algorithm=\"t2\"/></Transforms>"
+        "<DigestMethod "
+        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>YWJj</DigestValue></Reference>"
         "</SignedInfo><SignatureValue>eHl6</SignatureValue>"
         "<KeyInfo><X509Data><X509Certificate>MTIz</X509Certificate></X509Data></KeyInfo></Signature>";
     auto first = ReadRoot<TSignatureType>(xml, "Signature", DsNamespace);

@@ -1,5 +1,5 @@
-// The character layer: encoding detection, block decoding, byte positions of errors, line counting, push sources
-// and the table of encoding names.
+// The character layer: encoding detection, block decoding, byte positions of errors, line counting, push
+// sources and the table of encoding names.
 #include <gtest/gtest.h>
 #include <sstream>
 #include "Zof2.Xml.Encoding.h"
@@ -16,11 +16,12 @@ std::unique_ptr<TXmlStreamReader> ReaderOver(const std::string& bytes) {
 
 std::u32string ReadAll(TXmlStreamReader& r) {
     std::u32string s;
-    while (!r.Eof()) s += r.NextChar();
+    while (!r.Eof())
+        s += r.NextChar();
     return s;
 }
 
-}
+} // namespace
 
 TEST(XmlStreamReader, DetectsTheEncodingFromTheFirstBytes) {
     struct Case {
@@ -62,7 +63,8 @@ TEST(XmlStreamReader, RefusesInputTooShortToDetect) {
 
 TEST(XmlStreamReader, InvalidByteIsReportedAtItsPositionAfterTheCharactersBeforeIt) {
     auto r = ReaderOver(std::string(100, 'a') + "\xFF" + "bc");
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(r->NextChar(), U'a');
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(r->NextChar(), U'a');
     try {
         r->NextChar();
         FAIL();
@@ -95,7 +97,8 @@ TEST(XmlStreamReader, LineBreaksCountOnceAndBackupRestoresThePosition) {
         r->NextChar();
         positions.emplace_back(r->LineNumber(), r->ColumnNumber());
     }
-    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{1, 2}, {2, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}}));
+    EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{
+                             {1, 2}, {2, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}}));
     auto b = ReaderOver("xy");
     char32_t x = b->NextChar();
     b->Backup(x);
@@ -107,8 +110,9 @@ TEST(XmlStreamReader, BackupAcrossARefillReturnsTheCharacterAgain) {
     std::string big(TXmlStreamReader::StreamBufferSize + 10, 'a');
     big[TXmlStreamReader::StreamBufferSize] = 'Z';
     auto r = ReaderOver(big);
-    for (int i = 0; i < TXmlStreamReader::StreamBufferSize; ++i) r->NextChar();
-    char32_t z = r->NextChar();   // first character of the second block
+    for (int i = 0; i < TXmlStreamReader::StreamBufferSize; ++i)
+        r->NextChar();
+    char32_t z = r->NextChar(); // first character of the second block
     ASSERT_EQ(z, U'Z');
     r->Backup(z);
     EXPECT_EQ(r->NextChar(), U'Z');
@@ -120,12 +124,12 @@ TEST(XmlStreamReader, PushSourceWaitsForMoreBytesAndSplitsSequences) {
     bool end = true;
     EXPECT_FALSE(r.CharAvailable(end));
     EXPECT_FALSE(end);
-    source->PushBytes("<ab", false);   // too few bytes to tell the encoding yet
+    source->PushBytes("<ab", false); // too few bytes to tell the encoding yet
     EXPECT_FALSE(r.CharAvailable(end));
     source->PushBytes("c\xC3", false);
     EXPECT_EQ(r.Encoding().CodePage(), 65001);
     EXPECT_EQ(r.NextString(4), U"<abc");
-    EXPECT_FALSE(r.CharAvailable(end));   // the rest of the sequence has not arrived
+    EXPECT_FALSE(r.CharAvailable(end)); // the rest of the sequence has not arrived
     EXPECT_FALSE(end);
     source->PushBytes("\xA9", true);
     EXPECT_EQ(r.NextChar(), U'\u00E9');

@@ -45,12 +45,14 @@ TEST(XmlUtils, ValuesToText) {
     EXPECT_EQ(TXmlDataUtils::TimeToStr(Rtl::EncodeTime(10, 20, 30, 0)), "10:20:30");
     EXPECT_EQ(TXmlDataUtils::DateToStr(Rtl::EncodeDate(2024, 1, 5)), "2024-01-05");
     auto moment = Rtl::EncodeDateTime(2024, 3, 4, 14, 7, 9, 45);
-    EXPECT_EQ(TXmlDataUtils::DateTimeToStr(moment, TISO8601Option::InputIsUTC | TISO8601Option::TimeZoneOffset, -180),
+    EXPECT_EQ(TXmlDataUtils::DateTimeToStr(moment,
+                                           TISO8601Option::InputIsUTC | TISO8601Option::TimeZoneOffset, -180),
               "2024-03-04T11:07:09.045-03:00");
     EXPECT_EQ(TXmlDataUtils::DateTimeToStr(moment, static_cast<TISO8601Options>(TISO8601Option::InputIsUTC)),
               "2024-03-04T14:07:09.045Z");
-    EXPECT_EQ(TXmlDataUtils::DateTimeToStr(moment, TISO8601Option::InputIsUTC | TISO8601Option::IgnoreMilliseconds),
-              "2024-03-04T14:07:09Z");
+    EXPECT_EQ(
+        TXmlDataUtils::DateTimeToStr(moment, TISO8601Option::InputIsUTC | TISO8601Option::IgnoreMilliseconds),
+        "2024-03-04T14:07:09Z");
 }
 
 TEST(XmlUtils, TextToValues) {
@@ -76,8 +78,10 @@ TEST(XmlUtils, TextToValues) {
     } catch (const EXmlConversionError& e) {
         EXPECT_STREQ(e.what(), "'2023-02-30' is not a valid date");
     }
-    EXPECT_EQ(TXmlDataUtils::StrToDateTime("31/01/2024 10:20:30"), Rtl::EncodeDateTime(2024, 1, 31, 10, 20, 30, 0));
-    EXPECT_EQ(TXmlDataUtils::StrToDateTime("2024-01-31T10:20:30.5"), Rtl::EncodeDateTime(2024, 1, 31, 10, 20, 30, 500));
+    EXPECT_EQ(TXmlDataUtils::StrToDateTime("31/01/2024 10:20:30"),
+              Rtl::EncodeDateTime(2024, 1, 31, 10, 20, 30, 0));
+    EXPECT_EQ(TXmlDataUtils::StrToDateTime("2024-01-31T10:20:30.5"),
+              Rtl::EncodeDateTime(2024, 1, 31, 10, 20, 30, 500));
     EXPECT_THROW(TXmlDataUtils::StrToDateTime(""), EXmlConversionError);
     EXPECT_EQ(TXmlDataUtils::TimeToStr(TXmlDataUtils::StrToTime("10:20:30")), "10:20:30");
     EXPECT_THROW(TXmlDataUtils::StrToTime("25:00:00"), EXmlConversionError);
@@ -99,7 +103,8 @@ TEST(XmlUtils, RoundToRoundsHalvesAwayFromZero) {
                                            {1.005L, -2, 1.01L},
                                            {2.4L, 0, 2.0L},
                                            {-1249.0L, 2, -1200.0L}}) {
-        EXPECT_NEAR(static_cast<double>(TMathUtils::RoundTo(c.value, c.digit)), static_cast<double>(c.expected), 1e-9)
+        EXPECT_NEAR(static_cast<double>(TMathUtils::RoundTo(c.value, c.digit)),
+                    static_cast<double>(c.expected), 1e-9)
             << static_cast<double>(c.value) << " " << c.digit;
     }
 }

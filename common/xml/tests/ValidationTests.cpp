@@ -35,7 +35,8 @@ public:
 // Records the values its validator is shown.
 class TRecorder : public Platform::Rtl::IValidator {
 public:
-    Platform::Rtl::IValidationResultPtr Validate(const TRttiValue& value, IValidationContext& context) override {
+    Platform::Rtl::IValidationResultPtr Validate(const TRttiValue& value,
+                                                 IValidationContext& context) override {
         Seen.push_back(value.IsEmpty() ? "(empty)" : context.DisplayName());
         return Platform::Rtl::TValidationResult::Success();
     }
@@ -68,7 +69,8 @@ void DeclareClasses() {
 std::vector<std::string> Messages(const EValidationException& e) {
     std::vector<std::string> messages;
     for (const auto& r : e.Results())
-        for (const auto& error : r->Errors()) messages.push_back(error.ErrorMessage);
+        for (const auto& error : r->Errors())
+            messages.push_back(error.ErrorMessage);
     return messages;
 }
 
@@ -85,7 +87,8 @@ public:
     std::string EntityClassName() const override { return "TEntidade"; }
     std::optional<TProperty> FindProperty(const std::string& name) const override {
         auto it = Properties.find(name);
-        if (it == Properties.end()) return std::nullopt;
+        if (it == Properties.end())
+            return std::nullopt;
         return TProperty{"Outro", it->second};
     }
     long long CountOthersWithValue(const std::string&, const TRttiValue&) const override { return Count; }
@@ -101,7 +104,7 @@ std::string Message(Platform::Rtl::IValidator& v, const TRttiValue& value, IVali
     return r->Succeeded() ? std::string("(ok)") : r->Errors().at(0).ErrorMessage;
 }
 
-}
+} // namespace
 
 TEST(XmlValidator, PassesAGraphWhoseRulesHold) {
     DeclareClasses();
@@ -132,17 +135,18 @@ TEST(XmlValidator, ReportsEveryFailedRuleByItsPathInWalkOrder) {
         TXml::Validate(p);
         FAIL();
     } catch (const EValidationException& e) {
-        EXPECT_EQ(Messages(e), (std::vector<std::string>{
-                                   "O campo 'Cpf' deve ser um CPF válido",
-                                   "O campo 'Valor' não deve ter mais que 5 algarismos e 2 casas decimais. O valor "
-                                   "informado tem 5 algarismos e 1 casas decimais.",
-                                   "UF inválida em Uf",
-                                   "O campo 'Ufs' possui valor inválido: MG. O campo pode assumir um dos seguintes "
-                                   "valores: SP, RJ.",
-                                   "O campo 'Itens[2].Nome' possui valor inválido: b. O campo pode assumir um dos "
-                                   "seguintes valores: A, B, C.",
-                                   "O campo 'Principal.Nome' possui valor inválido: D. O campo pode assumir um dos "
-                                   "seguintes valores: A, B, C."}));
+        EXPECT_EQ(Messages(e),
+                  (std::vector<std::string>{
+                      "O campo 'Cpf' deve ser um CPF válido",
+                      "O campo 'Valor' não deve ter mais que 5 algarismos e 2 casas decimais. O valor "
+                      "informado tem 5 algarismos e 1 casas decimais.",
+                      "UF inválida em Uf",
+                      "O campo 'Ufs' possui valor inválido: MG. O campo pode assumir um dos seguintes "
+                      "valores: SP, RJ.",
+                      "O campo 'Itens[2].Nome' possui valor inválido: b. O campo pode assumir um dos "
+                      "seguintes valores: A, B, C.",
+                      "O campo 'Principal.Nome' possui valor inválido: D. O campo pode assumir um dos "
+                      "seguintes valores: A, B, C."}));
         EXPECT_EQ(std::string(e.what()).substr(0, 18), "Validation failed\n");
         auto* first = dynamic_cast<const IXmlFieldValidationResult*>(e.Results()[0].get());
         ASSERT_TRUE(first);
@@ -181,9 +185,9 @@ TEST(ValidationAttributes, EntityRulesLookThroughTheMapperContextOnly) {
     EXPECT_EQ(Message(greater, a, manager), "Field 'Campo' must be greater than field Outro");
     EXPECT_TRUE(Ok(greater, a, plain));
     manager.Properties["Fim"] = TRttiValue::FromInt64(1);
-    EXPECT_TRUE(Ok(greater, TRttiValue::FromInteger(0), manager));   // Integer and Int64 differ: not compared
+    EXPECT_TRUE(Ok(greater, TRttiValue::FromInteger(0), manager)); // Integer and Int64 differ: not compared
     manager.Properties["Fim"] = TRttiValue::FromString("b");
-    EXPECT_FALSE(Ok(greater, TRttiValue::FromString("B"), manager));   // ordinal: "B" < "b"
+    EXPECT_FALSE(Ok(greater, TRttiValue::FromString("B"), manager)); // ordinal: "B" < "b"
     EXPECT_TRUE(Ok(greater, TRttiValue::FromString("c"), manager));
 
     static const std::vector<std::string> tipos{"Fisica", "Juridica", "Estrangeira"};
@@ -206,12 +210,14 @@ TEST(ValidationAttributes, ValueRules) {
     EXPECT_TRUE(Ok(list, TRttiValue::FromString("B"), c));
     EXPECT_TRUE(Ok(list, TRttiValue::FromString(""), c));
     EXPECT_EQ(Message(list, TRttiValue::FromString("b"), c),
-              "O campo 'Campo' possui valor inválido: b. O campo pode assumir um dos seguintes valores: A, B, C, 'x,y'.");
+              "O campo 'Campo' possui valor inválido: b. O campo pode assumir um dos seguintes valores: A, "
+              "B, C, 'x,y'.");
     TEnumerationRestrictionValidator numbers("1;2;5", "");
     EXPECT_TRUE(Ok(numbers, TRttiValue::FromInteger(1), c));
     EXPECT_TRUE(Ok(numbers, TRttiValue::FromDouble(2.0 + 1e-13), c));
     EXPECT_EQ(Message(numbers, TRttiValue::FromDouble(2.25), c),
-              "O campo 'Campo' possui valor inválido: 2,25. O campo pode assumir um dos seguintes valores: 1, 2, 5.");
+              "O campo 'Campo' possui valor inválido: 2,25. O campo pode assumir um dos seguintes valores: "
+              "1, 2, 5.");
     EXPECT_TRUE(Ok(numbers, TRttiValue::FromBoolean(true), c));
 
     CnpjAttribute cnpj;
@@ -230,17 +236,21 @@ TEST(ValidationAttributes, ValueRules) {
 
 TEST(ValidationAttributes, RandomStringReportsEveryMissingClassOfCharacter) {
     TContext c;
-    TRandomStringValidator v(8, TRandomStringOption::RequireLowercase | TRandomStringOption::RequireUppercase |
-                                    TRandomStringOption::RequireDigit | TRandomStringOption::RequireNonAlphanumeric,
+    TRandomStringValidator v(8,
+                             TRandomStringOption::RequireLowercase | TRandomStringOption::RequireUppercase |
+                                 TRandomStringOption::RequireDigit |
+                                 TRandomStringOption::RequireNonAlphanumeric,
                              "");
     auto codes = [&](const std::string& text) {
         std::vector<std::string> result;
         const auto r = v.Validate(TRttiValue::FromString(text), c);
-        for (const auto& e : r->Errors()) result.push_back(e.ErrorCode);
+        for (const auto& e : r->Errors())
+            result.push_back(e.ErrorCode);
         return result;
     };
-    EXPECT_EQ(codes(""), (std::vector<std::string>{"StringTooShort", "StringRequiresLower", "StringRequiresUpper",
-                                                   "StringRequiresDigit", "StringRequiresNonAlphanumeric"}));
+    EXPECT_EQ(codes(""),
+              (std::vector<std::string>{"StringTooShort", "StringRequiresLower", "StringRequiresUpper",
+                                        "StringRequiresDigit", "StringRequiresNonAlphanumeric"}));
     EXPECT_EQ(codes("abcdefgh"), (std::vector<std::string>{"StringRequiresUpper", "StringRequiresDigit",
                                                            "StringRequiresNonAlphanumeric"}));
     EXPECT_TRUE(codes("Abcdef1!").empty());
@@ -251,10 +261,20 @@ TEST(ValidationAttributes, RandomStringReportsEveryMissingClassOfCharacter) {
 TEST(ValidationAttributes, PrecisionAndScaleCountTheDigitsOfTheAbsoluteValue) {
     TContext c;
     TPrecisionScaleValidator v(5, 2, "");
-    struct Case { double value; bool ok; int i, f; };
-    for (const auto& k : std::vector<Case>{{123.45, true, 3, 2}, {-123.45, true, 3, 2}, {1234.5, false, 4, 1},
-                                           {1.234, false, 1, 3}, {0.5, true, 1, 1}, {1e20, false, 21, 0},
-                                           {1e-7, false, 1, 7}, {0, true, 1, 0}, {100, true, 3, 0}}) {
+    struct Case {
+        double value;
+        bool ok;
+        int i, f;
+    };
+    for (const auto& k : std::vector<Case>{{123.45, true, 3, 2},
+                                           {-123.45, true, 3, 2},
+                                           {1234.5, false, 4, 1},
+                                           {1.234, false, 1, 3},
+                                           {0.5, true, 1, 1},
+                                           {1e20, false, 21, 0},
+                                           {1e-7, false, 1, 7},
+                                           {0, true, 1, 0},
+                                           {100, true, 3, 0}}) {
         int i = 0, f = 0;
         TPrecisionScaleValidator::CountDigits(TRttiValue::FromDouble(k.value), i, f);
         EXPECT_EQ(i, k.i) << k.value;
@@ -262,10 +282,11 @@ TEST(ValidationAttributes, PrecisionAndScaleCountTheDigitsOfTheAbsoluteValue) {
         EXPECT_EQ(Ok(v, TRttiValue::FromDouble(k.value), c), k.ok) << k.value;
     }
     int i = 0, f = 0;
-    TPrecisionScaleValidator::CountDigits(TRttiValue::FromDecimal(Platform::Rtl::TDecimal::Parse("-0.050")), i, f);
+    TPrecisionScaleValidator::CountDigits(TRttiValue::FromDecimal(Platform::Rtl::TDecimal::Parse("-0.050")),
+                                          i, f);
     EXPECT_EQ(i, 1);
     EXPECT_EQ(f, 2);
-    EXPECT_TRUE(Ok(v, TRttiValue::FromInteger(123456), c));   // only floating-point values are examined
+    EXPECT_TRUE(Ok(v, TRttiValue::FromInteger(123456), c)); // only floating-point values are examined
 }
 
 } // namespace ValidationTests

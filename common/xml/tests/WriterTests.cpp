@@ -9,8 +9,7 @@ using W = TXmlWriter;
 
 namespace {
 
-template <class F>
-std::string Written(F&& build) {
+template <class F> std::string Written(F&& build) {
     std::ostringstream out;
     {
         TXmlWriter w(out);
@@ -19,7 +18,7 @@ std::string Written(F&& build) {
     return out.str();
 }
 
-}
+} // namespace
 
 TEST(XmlWriter, AFreshWriterRefusesContentOutsideAnyScope) {
     std::ostringstream out;
@@ -30,12 +29,15 @@ TEST(XmlWriter, AFreshWriterRefusesContentOutsideAnyScope) {
         w.WriteAttribute("a", "1");
         FAIL();
     } catch (const W::ECannotWriteToken& e) {
-        EXPECT_STREQ(e.what(), "Cannot write Attribute in EmptyDocument scope. Expected: XmlDeclaration,StartElement");
+        EXPECT_STREQ(e.what(),
+                     "Cannot write Attribute in EmptyDocument scope. Expected: XmlDeclaration,StartElement");
     }
 }
 
 TEST(XmlWriter, DeclarationsElementsAndEnds) {
-    EXPECT_EQ(Written([](W& w) { w.WriteXmlDeclaration(false, "1.0", "").WriteStartElement("r").WriteEndElement(); }),
+    EXPECT_EQ(Written([](W& w) {
+                  w.WriteXmlDeclaration(false, "1.0", "").WriteStartElement("r").WriteEndElement();
+              }),
               "<?xml version=\"1.0\"?><r/>");
     EXPECT_EQ(Written([](W& w) { w.WriteStartElement("r").WriteFullEndElement(); }), "<r></r>");
     EXPECT_EQ(Written([](W& w) {
@@ -43,7 +45,8 @@ TEST(XmlWriter, DeclarationsElementsAndEnds) {
               }),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><?pi x?>");
     EXPECT_EQ(Written([](W& w) {
-                  w.WriteStartElement("a").WriteAttribute("k", "v").WriteElementString("b", "t").WriteComment("c");
+                  w.WriteStartElement("a").WriteAttribute("k", "v").WriteElementString("b", "t").WriteComment(
+                      "c");
                   w.WriteCDATA("d").WriteEndElement().WriteEndDocument().Close();
               }),
               "<a k=\"v\"><b>t</b><!--c--><![CDATA[d]]></a>");
@@ -56,7 +59,11 @@ TEST(XmlWriter, StrictModeGuardsTheCallOrder) {
     EXPECT_THROW(strict.WriteStartElement("b"), W::EInvalidStateTranstion);
     EXPECT_EQ(Written([](W& w) {
                   w.Settings().StrictXml = false;
-                  w.WriteStartElement("a").WriteText("t").WriteStartElement("b").WriteEndElement().WriteEndElement();
+                  w.WriteStartElement("a")
+                      .WriteText("t")
+                      .WriteStartElement("b")
+                      .WriteEndElement()
+                      .WriteEndElement();
               }),
               "<a>t<b/></a>");
 }
@@ -77,7 +84,8 @@ TEST(XmlWriter, RefusesBadNamesValuesAndNesting) {
         EXPECT_EQ(e.Token, W::TXmlToken::Text);
     }
     TXmlWriter deep(out);
-    for (int i = 0; i < 256; ++i) deep.WriteStartElement("e");
+    for (int i = 0; i < 256; ++i)
+        deep.WriteStartElement("e");
     EXPECT_THROW(deep.WriteStartElement("e"), W::ETooManyDepthLevels);
     TXmlWriter closing(out);
     closing.WriteStartElement("a").WriteEndElement();
@@ -94,7 +102,9 @@ TEST(XmlWriter, SettingsAreFrozenOnceWritingStarted) {
 }
 
 TEST(XmlWriter, Escaping) {
-    EXPECT_EQ(Written([](W& w) { w.WriteStartElement("a").WriteAttribute("k", "\"'<&>\n").WriteText("\t\"'<&>\r\n"); }),
+    EXPECT_EQ(Written([](W& w) {
+                  w.WriteStartElement("a").WriteAttribute("k", "\"'<&>\n").WriteText("\t\"'<&>\r\n");
+              }),
               "<a k=\"&quot;'&lt;&amp;&gt;&#xD;&#xA;\">&#x9;\"'&lt;&amp;&gt;\r\n");
     EXPECT_EQ(Written([](W& w) {
                   w.Settings().AttributeQuotationMark = TAttributeQuotationMark::SingleQuotes;
@@ -114,13 +124,17 @@ TEST(XmlWriter, IndentsWhenAsked) {
 TEST(XmlWriter, WritesTheEncodingItsDeclarationNames) {
     std::string latin = Written([](W& w) {
         w.WriteXmlDeclaration("ISO-8859-1", "1.0", "");
-        w.WriteStartElement("a").WriteAttribute("k", "\xE2\x82\xAC").WriteText("caf\xC3\xA9 \xE2\x82\xAC").WriteEndElement();
+        w.WriteStartElement("a")
+            .WriteAttribute("k", "\xE2\x82\xAC")
+            .WriteText("caf\xC3\xA9 \xE2\x82\xAC")
+            .WriteEndElement();
     });
     EXPECT_EQ(latin, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a k=\"&#x20AC;\">caf\xE9 &#x20AC;</a>");
     // The reader gets the same text back.
     auto tokens = Zof::Xml::Testing::PullTokens(latin);
     EXPECT_EQ(tokens[7], "Text [caf\xC3\xA9 \xE2\x82\xAC]");
-    EXPECT_THROW(Written([](W& w) { w.WriteXmlDeclaration("EBCDIC-XYZ", "1.0", ""); }), W::EUnsupportedEncoding);
+    EXPECT_THROW(Written([](W& w) { w.WriteXmlDeclaration("EBCDIC-XYZ", "1.0", ""); }),
+                 W::EUnsupportedEncoding);
     std::ostringstream out;
     TXmlWriter late(out);
     late.Settings().StrictXml = false;

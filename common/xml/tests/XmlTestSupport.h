@@ -10,8 +10,10 @@ namespace Zof::Xml::Testing {
 
 inline std::string TokenText(const TXmlReaderToken& t) {
     std::string s = TokenTypeName(t.TokenType);
-    if (!t.TokenName.empty()) s += " " + t.TokenName;
-    if (!t.TokenValue.empty()) s += " [" + t.TokenValue + "]";
+    if (!t.TokenName.empty())
+        s += " " + t.TokenName;
+    if (!t.TokenValue.empty())
+        s += " [" + t.TokenValue + "]";
     return s;
 }
 
@@ -21,9 +23,12 @@ inline std::vector<std::string> PullTokens(const std::string& xml, TXmlReaderSet
     std::istringstream in(xml);
     try {
         TXmlReader reader(std::make_shared<TXmlStreamSource>(in));
-        if (settings) reader.Settings() = *settings;
-        while (reader.Read()) out.push_back(TokenText(reader.Token()));
-        if (reader.Token().TokenType == TXmlTokenType::EOF_) out.push_back("EOF");
+        if (settings)
+            reader.Settings() = *settings;
+        while (reader.Read())
+            out.push_back(TokenText(reader.Token()));
+        if (reader.Token().TokenType == TXmlTokenType::EOF_)
+            out.push_back("EOF");
     } catch (const std::exception& e) {
         out.push_back(std::string("ERROR ") + e.what());
     }
@@ -42,8 +47,10 @@ inline std::vector<std::string> PushTokens(const std::string& xml, const std::ve
             reader.PushBytes(std::string_view(xml).substr(at, to - at), i == cuts.size());
             at = to;
             while (reader.NextTokenAvailable()) {
-                if (reader.Token().TokenType == TXmlTokenType::EOF_) out.push_back("EOF");
-                else out.push_back(TokenText(reader.Token()));
+                if (reader.Token().TokenType == TXmlTokenType::EOF_)
+                    out.push_back("EOF");
+                else
+                    out.push_back(TokenText(reader.Token()));
             }
         }
     } catch (const std::exception& e) {
@@ -63,13 +70,14 @@ inline std::vector<std::string> ParserEvents(TXmlParser& parser) {
     });
     e.OnStartElement.Subscribe([&](TOnStartElementArgs& a) {
         std::string s = "start " + a.Name;
-        for (const auto& at : *a.Attributes) s += " " + at.Name + "=" + at.Value;
-        if (a.IsEmptyElement) s += " (empty)";
+        for (const auto& at : *a.Attributes)
+            s += " " + at.Name + "=" + at.Value;
+        if (a.IsEmptyElement)
+            s += " (empty)";
         log.push_back(s);
     });
-    e.OnEndElement.Subscribe([&](TOnEndElementArgs& a) {
-        log.push_back("end " + a.Name + (a.IsImplicit ? " (implicit)" : ""));
-    });
+    e.OnEndElement.Subscribe(
+        [&](TOnEndElementArgs& a) { log.push_back("end " + a.Name + (a.IsImplicit ? " (implicit)" : "")); });
     e.OnCharacters.Subscribe([&](TOnCharactersArgs& a) {
         log.push_back("chars " + a.Name + " [" + a.Value + "]" + (a.Whitespace ? " ws" : ""));
     });
@@ -79,4 +87,4 @@ inline std::vector<std::string> ParserEvents(TXmlParser& parser) {
     return log;
 }
 
-}
+} // namespace Zof::Xml::Testing

@@ -14,7 +14,7 @@ bool SameArgumentTypes(const TRttiConstructor& constructor, const TArguments& ar
     return true;
 }
 
-}
+} // namespace
 
 TValue TReflectionServiceFactory::CreateInstance(IResolverContext& context) {
     TRegistration& registration = context.GetRegistration();
@@ -60,13 +60,17 @@ TRegistration& TRegistration::InjectConstructor(TArguments arguments) {
     return *this;
 }
 
-TRegistration& TRegistration::AsSingleton() { return AsCustom(std::make_shared<TSingletonServiceFactory>()); }
+TRegistration& TRegistration::AsSingleton() {
+    return AsCustom(std::make_shared<TSingletonServiceFactory>());
+}
 
 TRegistration& TRegistration::AsSingletonPerThread() {
     return AsCustom(std::make_shared<TSingletonPerThreadServiceFactory>());
 }
 
-TRegistration& TRegistration::AsTransient() { return AsCustom(std::make_shared<TReflectionServiceFactory>()); }
+TRegistration& TRegistration::AsTransient() {
+    return AsCustom(std::make_shared<TReflectionServiceFactory>());
+}
 
 TRegistration& TRegistration::AsCustom(std::shared_ptr<IServiceFactory> serviceFactory) {
     FServiceFactory = std::move(serviceFactory);
@@ -91,7 +95,8 @@ void TComponentRegistry::RegisterService(TRegistration& registration, const TRtt
     const TRttiType& component = registration.ComponentType();
     if (!component.IsInterface() && !serviceType.IsAssignableFrom(component))
         throw ERegistrationException("Component type \"" + component.QualifiedName() +
-                                     "\" incompatible with service type \"" + serviceType.QualifiedName() + "\".");
+                                     "\" incompatible with service type \"" + serviceType.QualifiedName() +
+                                     "\".");
     const std::string name =
         serviceName.empty() ? serviceType.QualifiedName() + "@" + component.QualifiedName() : serviceName;
     if (FServiceNameMappings.contains(name))
@@ -151,7 +156,8 @@ void TComponentRegistry::Clear() {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-std::shared_ptr<IResolverContext> TResolver::CreateContext(TRegistration& registration, const TRttiType& targetType,
+std::shared_ptr<IResolverContext> TResolver::CreateContext(TRegistration& registration,
+                                                           const TRttiType& targetType,
                                                            const std::string& serviceName,
                                                            std::shared_ptr<IList<TValue>> arguments) {
     return std::make_shared<TResolverContext>(registration, targetType, serviceName, std::move(arguments));
@@ -193,7 +199,8 @@ TValue TContainer::Resolve(const TRttiType& serviceType, const TArguments& argum
     return ResolveRegistration(*registration, serviceType, "", arguments);
 }
 
-TValue TContainer::Resolve(const TRttiType& serviceType, const std::string& serviceName, const TArguments& arguments) {
+TValue TContainer::Resolve(const TRttiType& serviceType, const std::string& serviceName,
+                           const TArguments& arguments) {
     TRegistration* registration = FRegistry->FindOne(serviceName);
     if (!registration)
         throw EServiceNotFoundExxception("Service not found: " + serviceName);
@@ -222,4 +229,4 @@ TContainer& GlobalContainer() {
     return container;
 }
 
-}
+} // namespace Zof

@@ -64,8 +64,8 @@ public:
     virtual TValue CreateInstance(IResolverContext& context) = 0;
 };
 
-// A new instance on every call, through the first declared constructor whose parameter types are exactly those of
-// the arguments (the request's when it has any, else those injected at registration).
+// A new instance on every call, through the first declared constructor whose parameter types are exactly
+// those of the arguments (the request's when it has any, else those injected at registration).
 class TReflectionServiceFactory : public IServiceFactory {
 public:
     TValue CreateInstance(IResolverContext& context) override;
@@ -113,10 +113,10 @@ public:
     const TArguments& Arguments() const { return FArguments; }
     const std::vector<std::pair<std::string, const TRttiType*>>& Services() const { return FServices; }
 
-    // Registers the component for one more service type, under a name or, without one, as that type's default.
+    // Registers the component for one more service type, under a name or, without one, as that type's
+    // default.
     TRegistration& Implements(const TRttiType& serviceType, const std::string& serviceName = "");
-    template <class TService>
-    TRegistration& Implements(const std::string& serviceName = "") {
+    template <class TService> TRegistration& Implements(const std::string& serviceName = "") {
         return Implements(TType::GetType<TService>(), serviceName);
     }
     TRegistration& InjectConstructor(TArguments arguments);
@@ -147,9 +147,11 @@ public:
 
     // A new registration without services, lifetime or arguments, owned by the registry.
     TRegistration& AddRegistration(const TRttiType& componentType);
-    // ERegistrationException when the component cannot serve the type or the name (given, or "service@component"
-    // when empty) is taken in any letter case. Without a name the registration becomes the type's default.
-    void RegisterService(TRegistration& registration, const TRttiType& serviceType, const std::string& serviceName);
+    // ERegistrationException when the component cannot serve the type or the name (given, or
+    // "service@component" when empty) is taken in any letter case. Without a name the registration becomes
+    // the type's default.
+    void RegisterService(TRegistration& registration, const TRttiType& serviceType,
+                         const std::string& serviceName);
     void RegisterDefault(TRegistration& registration, const TRttiType& serviceType);
     bool HasService(const TRttiType& serviceType) const;
     bool HasService(const std::string& serviceName) const;
@@ -169,7 +171,8 @@ private:
     std::unordered_map<std::string, TRegistration*, TIgnoreCaseHash, TIgnoreCaseEqual> FServiceNameMappings;
 };
 
-// Makes instances under one lock, which the holder may enter again (a constructor may resolve further services).
+// Makes instances under one lock, which the holder may enter again (a constructor may resolve further
+// services).
 class TResolver {
 public:
     explicit TResolver(TComponentRegistry& registry) : FRegistry(registry) {}
@@ -186,7 +189,9 @@ private:
 
 class TContainer {
 public:
-    TContainer() : FRegistry(std::make_unique<TComponentRegistry>()), FResolver(std::make_unique<TResolver>(*FRegistry)) {}
+    TContainer()
+        : FRegistry(std::make_unique<TComponentRegistry>()),
+          FResolver(std::make_unique<TResolver>(*FRegistry)) {}
     ~TContainer() {
         FResolver.reset();
         FRegistry.reset();
@@ -211,9 +216,9 @@ public:
     // By type: ECannotResolveTypeExxception when nothing serves it, ENoDefaultFoundExxception when several
     // registrations do and none is the default. By name: EServiceNotFoundExxception for an unknown name.
     TValue Resolve(const TRttiType& serviceType, const TArguments& arguments = {});
-    TValue Resolve(const TRttiType& serviceType, const std::string& serviceName, const TArguments& arguments = {});
-    template <class TService>
-    std::shared_ptr<TService> Resolve(const TArguments& arguments = {}) {
+    TValue Resolve(const TRttiType& serviceType, const std::string& serviceName,
+                   const TArguments& arguments = {});
+    template <class TService> std::shared_ptr<TService> Resolve(const TArguments& arguments = {}) {
         return Resolve(TType::GetType<TService>(), arguments).template AsType<std::shared_ptr<TService>>();
     }
     template <class TService>
@@ -233,4 +238,4 @@ private:
 // The process-wide container of the common library (the desktop resolves through Platform::Di's).
 TContainer& GlobalContainer();
 
-}
+} // namespace Zof

@@ -13,7 +13,7 @@ namespace {
 
 struct TContext {
     std::shared_mutex Lock;
-    std::deque<TRttiType*> Types;   // owned; a deque keeps addresses stable as it grows
+    std::deque<TRttiType*> Types; // owned; a deque keeps addresses stable as it grows
     std::unordered_map<std::type_index, TRttiType*> ByType;
     ~TContext() {
         for (TRttiType* type : Types)
@@ -34,9 +34,11 @@ std::string Demangled(const std::type_info& type) {
     return result;
 }
 
-}
+} // namespace
 
-void Detail::RaiseInvalidCast() { throw ERttiException("Invalid class typecast"); }
+void Detail::RaiseInvalidCast() {
+    throw ERttiException("Invalid class typecast");
+}
 
 bool TRttiType::InheritsFrom(const TRttiType& other) const {
     for (const TRttiType* type = this; type; type = type->FParent)
@@ -93,7 +95,7 @@ TRttiType& TType::Add(const std::type_info& type, const std::string& name, TRtti
         throw ERttiException("Type " + name + " is declared already");
     TRttiType* entry;
     if (it != context.ByType.end()) {
-        entry = it->second;   // seen before as a plain type: it becomes the declared one
+        entry = it->second; // seen before as a plain type: it becomes the declared one
         entry->FQualifiedName = name;
         entry->FKind = kind;
     } else {
@@ -142,4 +144,4 @@ const TRttiType& TType::GetType(const std::type_info& type) {
     return *it->second;
 }
 
-}
+} // namespace Zof

@@ -1,7 +1,7 @@
-// The run-time type support of the common library's container: types declared once in code (classes with their
-// parent, interfaces and constructors; interfaces with their GUID and parents), run-time values, and the
-// assignability rule between types. C++ has no walk over a class's members, so each type the container builds
-// or serves is declared at start-up with TType::DeclareClass / TType::DeclareInterface.
+// The run-time type support of the common library's container: types declared once in code (classes with
+// their parent, interfaces and constructors; interfaces with their GUID and parents), run-time values, and
+// the assignability rule between types. C++ has no walk over a class's members, so each type the container
+// builds or serves is declared at start-up with TType::DeclareClass / TType::DeclareInterface.
 #pragma once
 #include <any>
 #include <functional>
@@ -24,8 +24,7 @@ class TValue {
 public:
     TValue() = default;
 
-    template <class T>
-    static TValue From(T value);
+    template <class T> static TValue From(T value);
     static TValue From(const char* text);
 
     bool IsEmpty() const { return !FData.has_value(); }
@@ -34,8 +33,7 @@ public:
     // The declared type, null for an empty value.
     const TRttiType* Type() const { return FType; }
     // EInvalidCast when the value does not hold exactly a T.
-    template <class T>
-    T AsType() const;
+    template <class T> T AsType() const;
     const std::any& Data() const { return FData; }
 
 private:
@@ -73,8 +71,7 @@ public:
 
 private:
     friend class TType;
-    template <class T>
-    friend class TTypeDeclaration;
+    template <class T> friend class TTypeDeclaration;
     using TCaster = std::function<TValue(const TValue&)>;
     struct TLink {
         const TRttiType* Type;
@@ -91,30 +88,24 @@ private:
     std::string FGuid;
     const TRttiType* FParent = nullptr;
     TCaster FToParent;
-    std::vector<TLink> FInterfaces;   // a class's own interfaces; an interface's parents
+    std::vector<TLink> FInterfaces; // a class's own interfaces; an interface's parents
     std::vector<TRttiConstructor> FConstructors;
 };
 
-// Completes a declaration: .Inherits<TBase>(), .Implements<I...>(), .Constructor<Args...>(), .Extends<IParent>().
-template <class T>
-class TTypeDeclaration {
+// Completes a declaration: .Inherits<TBase>(), .Implements<I...>(), .Constructor<Args...>(),
+// .Extends<IParent>().
+template <class T> class TTypeDeclaration {
 public:
     explicit TTypeDeclaration(TRttiType& type) : FType(type) {}
 
-    template <class TBase>
-    TTypeDeclaration& Inherits();
-    template <class... I>
-    TTypeDeclaration& Implements();
-    template <class... Args>
-    TTypeDeclaration& Constructor();
-    template <class... IParent>
-    TTypeDeclaration& Extends();
+    template <class TBase> TTypeDeclaration& Inherits();
+    template <class... I> TTypeDeclaration& Implements();
+    template <class... Args> TTypeDeclaration& Constructor();
+    template <class... IParent> TTypeDeclaration& Extends();
 
 private:
-    template <class I>
-    void AddInterface();
-    template <class IParent>
-    void AddParent();
+    template <class I> void AddInterface();
+    template <class IParent> void AddParent();
 
     TRttiType& FType;
 };
@@ -125,35 +116,33 @@ public:
     TType() = delete;
 
     // ERttiException when T is declared already.
-    template <class T>
-    static TTypeDeclaration<T> DeclareClass(const std::string& qualifiedName) {
+    template <class T> static TTypeDeclaration<T> DeclareClass(const std::string& qualifiedName) {
         static_assert(std::is_class_v<T>, "a class type");
         TRttiType& type = Add(typeid(T), qualifiedName, TRttiTypeKind::Class, "");
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-            AddDefaultConstructor(type, [](const std::vector<TValue>&) { return TValue::From(std::make_shared<T>()); });
+            AddDefaultConstructor(
+                type, [](const std::vector<TValue>&) { return TValue::From(std::make_shared<T>()); });
         return TTypeDeclaration<T>(type);
     }
     template <class I>
-    static TTypeDeclaration<I> DeclareInterface(const std::string& qualifiedName, const std::string& guid = "") {
+    static TTypeDeclaration<I> DeclareInterface(const std::string& qualifiedName,
+                                                const std::string& guid = "") {
         static_assert(std::is_polymorphic_v<I>, "an interface is a class with virtual functions");
         return TTypeDeclaration<I>(Add(typeid(I), qualifiedName, TRttiTypeKind::Interface, guid));
     }
 
     // The declared type, or a plain type named after the C++ type when T was never declared.
-    template <class T>
-    static const TRttiType& GetType() {
-        return GetType(typeid(T));
-    }
+    template <class T> static const TRttiType& GetType() { return GetType(typeid(T)); }
     static const TRttiType& GetType(const std::type_info& type);
     // Null when the type was never declared.
     static const TRttiType* Find(std::type_index type);
 
 private:
-    template <class T>
-    friend class TTypeDeclaration;
+    template <class T> friend class TTypeDeclaration;
     static TRttiType& Add(const std::type_info& type, const std::string& name, TRttiTypeKind kind,
                           const std::string& guid);
-    static void AddDefaultConstructor(TRttiType& type, std::function<TValue(const std::vector<TValue>&)> invoke);
+    static void AddDefaultConstructor(TRttiType& type,
+                                      std::function<TValue(const std::vector<TValue>&)> invoke);
     static TRttiType& Declared(const std::type_info& type, const char* role);
 };
 
@@ -162,36 +151,32 @@ ZUV_DECLARE_EXCEPTION(ERttiException, TRtlException)
 
 namespace Detail {
 [[noreturn]] void RaiseInvalidCast();
-template <class T>
-struct TSharedPointee {
-    using Type = T;   // a plain value is its own type
+template <class T> struct TSharedPointee {
+    using Type = T; // a plain value is its own type
 };
-template <class T>
-struct TSharedPointee<std::shared_ptr<T>> {
-    using Type = T;   // an object is of its pointee's type
+template <class T> struct TSharedPointee<std::shared_ptr<T>> {
+    using Type = T; // an object is of its pointee's type
 };
-}
+} // namespace Detail
 
-template <class T>
-TValue TValue::From(T value) {
+template <class T> TValue TValue::From(T value) {
     TValue result;
     result.FType = &TType::GetType<typename Detail::TSharedPointee<T>::Type>();
     result.FData = std::move(value);
     return result;
 }
 
-inline TValue TValue::From(const char* text) { return From(std::string(text)); }
+inline TValue TValue::From(const char* text) {
+    return From(std::string(text));
+}
 
-template <class T>
-T TValue::AsType() const {
+template <class T> T TValue::AsType() const {
     if (const T* value = std::any_cast<T>(&FData))
         return *value;
     Detail::RaiseInvalidCast();
 }
 
-template <class T>
-template <class TBase>
-TTypeDeclaration<T>& TTypeDeclaration<T>::Inherits() {
+template <class T> template <class TBase> TTypeDeclaration<T>& TTypeDeclaration<T>::Inherits() {
     static_assert(std::is_base_of_v<TBase, T>, "the class does not derive from that base");
     FType.FParent = &TType::Declared(typeid(TBase), "base class");
     FType.FToParent = [](const TValue& value) {
@@ -200,48 +185,39 @@ TTypeDeclaration<T>& TTypeDeclaration<T>::Inherits() {
     return *this;
 }
 
-template <class T>
-template <class... I>
-TTypeDeclaration<T>& TTypeDeclaration<T>::Implements() {
+template <class T> template <class... I> TTypeDeclaration<T>& TTypeDeclaration<T>::Implements() {
     (AddInterface<I>(), ...);
     return *this;
 }
 
-template <class T>
-template <class I>
-void TTypeDeclaration<T>::AddInterface() {
+template <class T> template <class I> void TTypeDeclaration<T>::AddInterface() {
     static_assert(std::is_base_of_v<I, T>, "the class does not derive from the interface");
-    FType.FInterfaces.push_back(TRttiType::TLink{&TType::Declared(typeid(I), "interface"), [](const TValue& value) {
-                                                     return TValue::From(
-                                                         std::shared_ptr<I>(value.AsType<std::shared_ptr<T>>()));
-                                                 }});
+    FType.FInterfaces.push_back(
+        TRttiType::TLink{&TType::Declared(typeid(I), "interface"), [](const TValue& value) {
+                             return TValue::From(std::shared_ptr<I>(value.AsType<std::shared_ptr<T>>()));
+                         }});
 }
 
-template <class T>
-template <class... IParent>
-TTypeDeclaration<T>& TTypeDeclaration<T>::Extends() {
+template <class T> template <class... IParent> TTypeDeclaration<T>& TTypeDeclaration<T>::Extends() {
     (AddParent<IParent>(), ...);
     return *this;
 }
 
-template <class T>
-template <class IParent>
-void TTypeDeclaration<T>::AddParent() {
+template <class T> template <class IParent> void TTypeDeclaration<T>::AddParent() {
     static_assert(std::is_base_of_v<IParent, T>, "the interface does not derive from that parent");
-    FType.FInterfaces.push_back(
-        TRttiType::TLink{&TType::Declared(typeid(IParent), "parent interface"), [](const TValue& value) {
-                             return TValue::From(std::shared_ptr<IParent>(value.AsType<std::shared_ptr<T>>()));
-                         }});
+    FType.FInterfaces.push_back(TRttiType::TLink{
+        &TType::Declared(typeid(IParent), "parent interface"), [](const TValue& value) {
+            return TValue::From(std::shared_ptr<IParent>(value.AsType<std::shared_ptr<T>>()));
+        }});
 }
 
-template <class T>
-template <class... Args>
-TTypeDeclaration<T>& TTypeDeclaration<T>::Constructor() {
+template <class T> template <class... Args> TTypeDeclaration<T>& TTypeDeclaration<T>::Constructor() {
     static_assert(std::is_constructible_v<T, Args...>, "no such constructor");
     TRttiConstructor constructor{{std::type_index(typeid(Args))...}, [](const std::vector<TValue>& args) {
                                      return [&]<std::size_t... N>(std::index_sequence<N...>) {
                                          return TValue::From(std::make_shared<T>(args[N].AsType<Args>()...));
-                                     }(std::index_sequence_for<Args...>{});
+                                     }
+                                     (std::index_sequence_for<Args...>{});
                                  }};
     // Own constructors come before the parameterless one that every class has.
     auto& list = FType.FConstructors;
@@ -252,4 +228,4 @@ TTypeDeclaration<T>& TTypeDeclaration<T>::Constructor() {
     return *this;
 }
 
-}
+} // namespace Zof

@@ -28,9 +28,12 @@ const std::array<std::int8_t, 256>& Values(TBase64Alphabet AAlphabet) {
     return AAlphabet == TBase64Alphabet::Url ? UrlValues : StandardValues;
 }
 
-bool IsBlank(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
 
-// The text without its blanks when the rules skip them and it has any (kept in AStore); the text itself otherwise.
+// The text without its blanks when the rules skip them and it has any (kept in AStore); the text itself
+// otherwise.
 std::string_view WithoutBlanks(std::string_view AText, const RBase64Rules& ARules, std::string& AStore) {
     if (!ARules.SkipBlanks || std::none_of(AText.begin(), AText.end(), IsBlank))
         return AText;
@@ -41,7 +44,8 @@ std::string_view WithoutBlanks(std::string_view AText, const RBase64Rules& ARule
     return AStore;
 }
 
-// How many characters of the text carry data (the rest is its padding); Invalid where the text breaks the rules.
+// How many characters of the text carry data (the rest is its padding); Invalid where the text breaks the
+// rules.
 std::size_t DataLength(std::string_view AText, const RBase64Rules& ARules) {
     std::size_t padding = 0;
     while (padding < 3 && padding < AText.size() && AText[AText.size() - 1 - padding] == '=')
@@ -52,7 +56,7 @@ std::size_t DataLength(std::string_view AText, const RBase64Rules& ARules) {
         return Invalid;
     const std::size_t length = AText.size() - padding;
     if (length % 4 == 1)
-        return Invalid;   // six bits make no byte
+        return Invalid; // six bits make no byte
     const auto& values = Values(ARules.Alphabet);
     for (std::size_t i = 0; i < length; ++i)
         if (values[static_cast<unsigned char>(AText[i])] < 0)
@@ -60,8 +64,7 @@ std::size_t DataLength(std::string_view AText, const RBase64Rules& ARules) {
     return length;
 }
 
-template <class TOut>
-bool Decode(std::string_view AText, TOut& ABytes, const RBase64Rules& ARules) {
+template <class TOut> bool Decode(std::string_view AText, TOut& ABytes, const RBase64Rules& ARules) {
     ABytes.clear();
     std::string store;
     const std::string_view text = WithoutBlanks(AText, ARules, store);
@@ -83,11 +86,13 @@ bool Decode(std::string_view AText, TOut& ABytes, const RBase64Rules& ARules) {
     return true;
 }
 
-}
+} // namespace
 
 std::string TBase64::Encode(std::string_view ABytes, TBase64Alphabet AAlphabet, bool APadded) {
     const char* chars = AAlphabet == TBase64Alphabet::Url ? UrlChars : StandardChars;
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(ABytes[i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(ABytes[i]));
+    };
     std::string out;
     out.reserve((ABytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
@@ -108,7 +113,8 @@ std::string TBase64::Encode(std::string_view ABytes, TBase64Alphabet AAlphabet, 
 }
 
 std::string TBase64::Encode(const TBytes& ABytes, TBase64Alphabet AAlphabet, bool APadded) {
-    return Encode(std::string_view(reinterpret_cast<const char*>(ABytes.data()), ABytes.size()), AAlphabet, APadded);
+    return Encode(std::string_view(reinterpret_cast<const char*>(ABytes.data()), ABytes.size()), AAlphabet,
+                  APadded);
 }
 
 bool TBase64::IsValid(std::string_view AText, const RBase64Rules& ARules) {
@@ -124,4 +130,4 @@ bool TBase64::TryDecode(std::string_view AText, TBytes& ABytes, const RBase64Rul
     return Decode(AText, ABytes, ARules);
 }
 
-}
+} // namespace Zof

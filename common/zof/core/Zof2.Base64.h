@@ -1,6 +1,6 @@
-// The one Base64 codec of the system (RFC 4648): the standard and the URL-safe alphabet, and one strict reader
-// whose only choices (which alphabet, whether the "=" padding is required, absent or either, whether blanks of
-// wrapped lines are skipped) each caller states.
+// The one Base64 codec of the system (RFC 4648): the standard and the URL-safe alphabet, and one strict
+// reader whose only choices (which alphabet, whether the "=" padding is required, absent or either, whether
+// blanks of wrapped lines are skipped) each caller states.
 #pragma once
 #include <string>
 #include <string_view>
@@ -42,4 +42,4 @@ public:
     static bool TryDecode(std::string_view AText, TBytes& ABytes, const RBase64Rules& ARules = {});
 };
 
-}
+} // namespace Zof

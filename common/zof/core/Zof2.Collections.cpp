@@ -20,18 +20,28 @@ bool TIgnoreCaseEqual::operator()(const std::string& a, const std::string& b) co
     return true;
 }
 
-}
+} // namespace Zof
 
 namespace Zof::Detail {
 
-void RaiseDuplicateKey() { throw EListError("Duplicates not allowed"); }
-
-void RaiseKeyNotFound() { throw EListError("Item not found"); }
-
-void RaiseOutOfRange() { throw EArgumentOutOfRangeException("Argument out of range"); }
-
-void RaiseNilArgument(const char* name) { throw EArgumentNilException(name); }
-
-void RaiseNotComparable() { throw EInvalidOperation("The items of this list have no order"); }
-
+void RaiseDuplicateKey() {
+    throw EListError("Duplicates not allowed");
 }
+
+void RaiseKeyNotFound() {
+    throw EListError("Item not found");
+}
+
+void RaiseOutOfRange() {
+    throw EArgumentOutOfRangeException("Argument out of range");
+}
+
+void RaiseNilArgument(const char* name) {
+    throw EArgumentNilException(name);
+}
+
+void RaiseNotComparable() {
+    throw EInvalidOperation("The items of this list have no order");
+}
+
+} // namespace Zof::Detail

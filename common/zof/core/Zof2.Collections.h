@@ -27,11 +27,11 @@ ZUV_DECLARE_EXCEPTION(EInvalidCast, TRtlException)
 ZUV_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException)
 ZUV_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
 
-#define ZOF_DECLARE_LIST_ERROR(Name, Text)                                  \
-    class Name : public EInvalidOperation {                                 \
-    public:                                                                 \
-        Name() : EInvalidOperation(Text) {}                                 \
-        const char* ClassName() const noexcept override { return #Name; }   \
+#define ZOF_DECLARE_LIST_ERROR(Name, Text)                                                                   \
+    class Name : public EInvalidOperation {                                                                  \
+    public:                                                                                                  \
+        Name() : EInvalidOperation(Text) {}                                                                  \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
     };
 
 ZOF_DECLARE_LIST_ERROR(EEmptyListException, "The list is empty.")
@@ -47,10 +47,9 @@ namespace Detail {
 [[noreturn]] void RaiseOutOfRange();
 [[noreturn]] void RaiseNilArgument(const char* name);
 [[noreturn]] void RaiseNotComparable();
-}
+} // namespace Detail
 
-template <class K, class V>
-using TPair = std::pair<K, V>;
+template <class K, class V> using TPair = std::pair<K, V>;
 
 // Text keys compared ignoring ASCII letter case (ordinal otherwise).
 struct TIgnoreCaseHash {
@@ -61,8 +60,7 @@ struct TIgnoreCaseEqual {
 };
 
 // A Delphi-style enumerator: MoveNext first, then Current.
-template <class T>
-class IEnumerator {
+template <class T> class IEnumerator {
 public:
     virtual ~IEnumerator() = default;
     virtual bool MoveNext() = 0;
@@ -72,7 +70,8 @@ public:
 // ---------------------------------------------------------------------------------------------------------------
 // Dictionaries
 
-// Every operation runs under the one lock of the dictionary, held only for that operation; enumerate with ToArray.
+// Every operation runs under the one lock of the dictionary, held only for that operation; enumerate with
+// ToArray.
 template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
 class TConcurrentDictionary {
 public:
@@ -136,7 +135,8 @@ public:
     }
     bool ContainsValue(const V& value) const {
         std::lock_guard lock(FLock);
-        return std::any_of(FDictionary.begin(), FDictionary.end(), [&](const auto& p) { return p.second == value; });
+        return std::any_of(FDictionary.begin(), FDictionary.end(),
+                           [&](const auto& p) { return p.second == value; });
     }
     void Clear() {
         std::lock_guard lock(FLock);
@@ -173,8 +173,7 @@ private:
     mutable TCriticalSection FLock;
 };
 
-template <class K, class V>
-class IReadOnlyDictionary {
+template <class K, class V> class IReadOnlyDictionary {
 public:
     virtual ~IReadOnlyDictionary() = default;
     virtual bool ContainsKey(const K& key) const = 0;
@@ -185,8 +184,7 @@ public:
     virtual std::shared_ptr<IEnumerator<std::pair<const K, V>>> GetEnumerator() const = 0;
 };
 
-template <class K, class V>
-class IDictionary : public virtual IReadOnlyDictionary<K, V> {
+template <class K, class V> class IDictionary : public virtual IReadOnlyDictionary<K, V> {
 public:
     virtual void Add(const K& key, const V& value) = 0;
     virtual void AddOrSetValue(const K& key, const V& value) = 0;
@@ -201,8 +199,10 @@ public:
     using TMap = std::unordered_map<K, V, Hash, Eq>;
 
     // Wraps an existing dictionary; frees it with the wrapper only when ownDictionary.
-    TDictionaryWrapper(TMap* dictionary, bool ownDictionary) : FDictionary(dictionary), FOwnDictionary(ownDictionary) {}
-    explicit TDictionaryWrapper(const std::vector<TPair<K, V>>& items) : FDictionary(new TMap), FOwnDictionary(true) {
+    TDictionaryWrapper(TMap* dictionary, bool ownDictionary)
+        : FDictionary(dictionary), FOwnDictionary(ownDictionary) {}
+    explicit TDictionaryWrapper(const std::vector<TPair<K, V>>& items)
+        : FDictionary(new TMap), FOwnDictionary(true) {
         for (const auto& [key, value] : items)
             FDictionary->insert_or_assign(key, value);
     }
@@ -273,16 +273,13 @@ enum class TDirection { FromBeginning, FromEnd };
 enum class TCollectionNotification { Added, Removed, Extracted };
 
 // Negative, zero or positive, as the run-time library's comparers answer.
-template <class T>
-using TComparer = std::function<int(const T&, const T&)>;
-template <class T>
-using TPredicate = std::function<bool(const T&)>;
+template <class T> using TComparer = std::function<int(const T&, const T&)>;
+template <class T> using TPredicate = std::function<bool(const T&)>;
 template <class T>
 using TCollectionNotifyEvent = std::function<void(const T& item, TCollectionNotification action)>;
 
 // Orders by operator< when the type has it; types with only == can be searched but not sorted meaningfully.
-template <class T>
-TComparer<T> DefaultComparer() {
+template <class T> TComparer<T> DefaultComparer() {
     if constexpr (requires(const T& a, const T& b) { a < b; }) {
         return [](const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); };
     } else if constexpr (requires(const T& a, const T& b) { a == b; }) {
@@ -292,9 +289,7 @@ TComparer<T> DefaultComparer() {
     }
 }
 
-
-template <class T>
-class IReadOnlyList {
+template <class T> class IReadOnlyList {
 public:
     virtual ~IReadOnlyList() = default;
     virtual std::size_t GetCapacity() const = 0;
@@ -324,8 +319,7 @@ public:
     virtual std::shared_ptr<IEnumerator<T>> GetEnumerator() const = 0;
 };
 
-template <class T>
-class IList : public virtual IReadOnlyList<T> {
+template <class T> class IList : public virtual IReadOnlyList<T> {
 public:
     virtual void SetCapacity(std::size_t value) = 0;
     virtual void SetCount(std::size_t value) = 0;
@@ -354,15 +348,15 @@ public:
     virtual void Sort(const TComparer<T>& comparer, std::ptrdiff_t index, std::ptrdiff_t count) = 0;
     // True when found; foundIndex is the item's position or where it would be inserted.
     virtual bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex) const = 0;
-    virtual bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex, const TComparer<T>& comparer) const = 0;
+    virtual bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex,
+                              const TComparer<T>& comparer) const = 0;
     virtual bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex, const TComparer<T>& comparer,
                               std::ptrdiff_t index, std::ptrdiff_t count) const = 0;
     virtual void TrimExcess() = 0;
 };
 
 // Presents a std::vector through the list interfaces; frees it with the wrapper only when it owns it.
-template <class T>
-class TListWrapper : public IList<T> {
+template <class T> class TListWrapper : public IList<T> {
 public:
     TListWrapper() : FList(new std::vector<T>), FOwnList(true) {}
     TListWrapper(std::vector<T>* list, bool ownList) : FList(list), FOwnList(ownList) {}
@@ -439,7 +433,9 @@ public:
         return TryFound(found, value);
     }
     bool Contains(const T& value) const override { return IndexOf(value) >= 0; }
-    std::ptrdiff_t IndexOf(const T& value) const override { return IndexOfItem(value, TDirection::FromBeginning); }
+    std::ptrdiff_t IndexOf(const T& value) const override {
+        return IndexOfItem(value, TDirection::FromBeginning);
+    }
     std::ptrdiff_t IndexOfItem(const T& value, TDirection direction) const override {
         const auto n = static_cast<std::ptrdiff_t>(FList->size());
         if (direction == TDirection::FromBeginning) {
@@ -453,9 +449,13 @@ public:
         }
         return -1;
     }
-    std::ptrdiff_t LastIndexOf(const T& value) const override { return IndexOfItem(value, TDirection::FromEnd); }
+    std::ptrdiff_t LastIndexOf(const T& value) const override {
+        return IndexOfItem(value, TDirection::FromEnd);
+    }
     std::vector<T> ToArray() const override { return *FList; }
-    std::shared_ptr<IEnumerator<T>> GetEnumerator() const override { return std::make_shared<TEnumerator>(*FList); }
+    std::shared_ptr<IEnumerator<T>> GetEnumerator() const override {
+        return std::make_shared<TEnumerator>(*FList);
+    }
 
     // IList
     void SetCapacity(std::size_t value) override {
@@ -491,7 +491,8 @@ public:
     void InsertRange(std::ptrdiff_t index, const std::vector<T>& values, std::size_t count) override {
         if (index < 0 || index > Size() || count > values.size())
             Detail::RaiseOutOfRange();
-        FList->insert(FList->begin() + index, values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+        FList->insert(FList->begin() + index, values.begin(),
+                      values.begin() + static_cast<std::ptrdiff_t>(count));
         for (std::size_t i = 0; i < count; ++i)
             Notify(values[i], TCollectionNotification::Added);
     }
@@ -508,7 +509,9 @@ public:
             DeleteAt(static_cast<std::size_t>(index), TCollectionNotification::Removed);
         return index;
     }
-    void Delete(std::ptrdiff_t index) override { DeleteAt(CheckIndex(index), TCollectionNotification::Removed); }
+    void Delete(std::ptrdiff_t index) override {
+        DeleteAt(CheckIndex(index), TCollectionNotification::Removed);
+    }
     void DeleteRange(std::ptrdiff_t index, std::ptrdiff_t count) override {
         if (index < 0 || count < 0 || index + count > Size())
             Detail::RaiseOutOfRange();
@@ -525,7 +528,9 @@ public:
         return DeleteAt(static_cast<std::size_t>(index), TCollectionNotification::Extracted);
     }
     T Extract(const T& value) override { return ExtractItem(value, TDirection::FromBeginning); }
-    T ExtractAt(std::ptrdiff_t index) override { return DeleteAt(CheckIndex(index), TCollectionNotification::Extracted); }
+    T ExtractAt(std::ptrdiff_t index) override {
+        return DeleteAt(CheckIndex(index), TCollectionNotification::Extracted);
+    }
     void Exchange(std::ptrdiff_t index1, std::ptrdiff_t index2) override {
         std::swap((*FList)[CheckIndex(index1)], (*FList)[CheckIndex(index2)]);
     }
@@ -551,11 +556,12 @@ public:
     bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex) const override {
         return BinarySearch(item, foundIndex, FComparer);
     }
-    bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex, const TComparer<T>& comparer) const override {
+    bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex,
+                      const TComparer<T>& comparer) const override {
         return BinarySearch(item, foundIndex, comparer, 0, Size());
     }
-    bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex, const TComparer<T>& comparer, std::ptrdiff_t index,
-                      std::ptrdiff_t count) const override {
+    bool BinarySearch(const T& item, std::ptrdiff_t& foundIndex, const TComparer<T>& comparer,
+                      std::ptrdiff_t index, std::ptrdiff_t count) const override {
         CheckRange(index, count);
         std::ptrdiff_t low = index, high = index + count - 1;
         bool found = false;
@@ -655,9 +661,11 @@ private:
 enum TDictionaryOwnership : unsigned { doOwnsKeys = 1, doOwnsValues = 2 };
 using TDictionaryOwnerships = unsigned;
 
-// A key -> set of values map. Each key's values keep the order they were added in. A map that owns its keys or
-// values (raw pointers only) deletes a key when it leaves the map and a value when no key holds it any more.
-template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>, class VHash = std::hash<V>>
+// A key -> set of values map. Each key's values keep the order they were added in. A map that owns its keys
+// or values (raw pointers only) deletes a key when it leaves the map and a value when no key holds it any
+// more.
+template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>,
+          class VHash = std::hash<V>>
 class TMultiMap {
 public:
     explicit TMultiMap(std::size_t capacity = 0, const Hash& hash = Hash(), const Eq& eq = Eq())
@@ -776,9 +784,9 @@ private:
     }
 
     TMap FDictionary;
-    std::unordered_map<V, std::size_t, VHash> FValues;   // value -> how many keys hold it
+    std::unordered_map<V, std::size_t, VHash> FValues; // value -> how many keys hold it
     TDictionaryOwnerships FOwnerships = 0;
     std::size_t FCount = 0;
 };
 
-}
+} // namespace Zof

@@ -25,4 +25,4 @@ private:
     TCriticalSection& FSection;
 };
 
-}
+} // namespace Zof

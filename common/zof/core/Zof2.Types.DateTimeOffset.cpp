@@ -12,9 +12,13 @@ namespace Rtl = Platform::Rtl;
 
 namespace {
 
-bool HasTimeOfDay(TDateTime value) { return value.TimePart().Value() != 0.0; }
+bool HasTimeOfDay(TDateTime value) {
+    return value.TimePart().Value() != 0.0;
+}
 
-bool HasDayPart(TDateTime value) { return std::trunc(value.Value()) != 0.0; }
+bool HasDayPart(TDateTime value) {
+    return std::trunc(value.Value()) != 0.0;
+}
 
 TDateTime Shift(TDateTime value, TTimeSpan span) {
     return Rtl::IncMilliSecond(value, span.Ticks / TTimeSpan::TicksPerMillisecond);
@@ -28,9 +32,11 @@ TDateTime UtcClock() {
     return Rtl::IncMilliSecond(TDateTime(25569.0), ms);
 }
 
-TTimeSpan CurrentZoneOffset() { return TTimeSpan::FromMinutes(Rtl::LocalUtcOffsetMinutes(Rtl::Now())); }
-
+TTimeSpan CurrentZoneOffset() {
+    return TTimeSpan::FromMinutes(Rtl::LocalUtcOffsetMinutes(Rtl::Now()));
 }
+
+} // namespace
 
 DateTimeOffset::DateTimeOffset(TDateTime dateTime, TTimeSpan offset)
     : FDateTime(dateTime), FOffset(offset), FHasOffset(true) {}
@@ -53,7 +59,9 @@ DateTimeOffset::DateTimeOffset(TDateTime dateTime, TDateTimeKind kind) {
     }
 }
 
-DateTimeOffset DateTimeOffset::Now() { return DateTimeOffset(Rtl::Now(), TDateTimeKind::Local); }
+DateTimeOffset DateTimeOffset::Now() {
+    return DateTimeOffset(Rtl::Now(), TDateTimeKind::Local);
+}
 
 DateTimeOffset DateTimeOffset::Now(TTimeSpan offset) {
     DateTimeOffset result = Now();
@@ -61,9 +69,13 @@ DateTimeOffset DateTimeOffset::Now(TTimeSpan offset) {
     return result;
 }
 
-DateTimeOffset DateTimeOffset::Now(int hourOffset) { return Now(TTimeSpan::FromHours(hourOffset)); }
+DateTimeOffset DateTimeOffset::Now(int hourOffset) {
+    return Now(TTimeSpan::FromHours(hourOffset));
+}
 
-DateTimeOffset DateTimeOffset::UtcNow() { return DateTimeOffset(UtcClock(), TDateTimeKind::Utc); }
+DateTimeOffset DateTimeOffset::UtcNow() {
+    return DateTimeOffset(UtcClock(), TDateTimeKind::Utc);
+}
 
 void DateTimeOffset::SetOffset(TTimeSpan offset) {
     if (FHasOffset && offset != FOffset)
@@ -89,15 +101,21 @@ TDateTime DateTimeOffset::LocalDateTime() const {
     return Shift(UtcDateTime(), CurrentZoneOffset());
 }
 
-DateTimeOffset DateTimeOffset::ToLocalTime() const { return DateTimeOffset(LocalDateTime(), TDateTimeKind::Local); }
+DateTimeOffset DateTimeOffset::ToLocalTime() const {
+    return DateTimeOffset(LocalDateTime(), TDateTimeKind::Local);
+}
 
-DateTimeOffset DateTimeOffset::ToUniversalTime() const { return DateTimeOffset(UtcDateTime(), TDateTimeKind::Utc); }
+DateTimeOffset DateTimeOffset::ToUniversalTime() const {
+    return DateTimeOffset(UtcDateTime(), TDateTimeKind::Utc);
+}
 
 DateTimeOffset DateTimeOffset::ToOffset(TTimeSpan offset) const {
     return DateTimeOffset(Shift(UtcDateTime(), offset), offset);
 }
 
-DateTimeOffset DateTimeOffset::ToOffset(int hourOffset) const { return ToOffset(TTimeSpan::FromHours(hourOffset)); }
+DateTimeOffset DateTimeOffset::ToOffset(int hourOffset) const {
+    return ToOffset(TTimeSpan::FromHours(hourOffset));
+}
 
 DateTimeOffset DateTimeOffset::RemoveMilliseconds() const {
     const int ms = Rtl::DecodeDateTime(FDateTime).Millisecond;
@@ -122,11 +140,14 @@ std::string DateTimeOffset::ToString(std::string_view format) const {
     const std::int64_t minutes = FOffset.TotalMinutes();
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%s%.2lld:%.2lld", minutes < 0 ? "-" : "+",
-                  static_cast<long long>(std::llabs(minutes) / 60), static_cast<long long>(std::llabs(minutes) % 60));
+                  static_cast<long long>(std::llabs(minutes) / 60),
+                  static_cast<long long>(std::llabs(minutes) % 60));
     return text + suffix;
 }
 
-DateTimeOffset DateTimeOffset::Parse(std::string_view input) { return TISO8601::Parse(input); }
+DateTimeOffset DateTimeOffset::Parse(std::string_view input) {
+    return TISO8601::Parse(input);
+}
 
 bool DateTimeOffset::TryParse(std::string_view input, DateTimeOffset& value) {
     return TISO8601::TryParse(input, value);
@@ -300,8 +321,12 @@ DateTimeOffset TISO8601::Parse() {
     return value;
 }
 
-DateTimeOffset TISO8601::Parse(std::string_view value) { return TISO8601(value).Parse(); }
-
-bool TISO8601::TryParse(std::string_view value, DateTimeOffset& result) { return TISO8601(value).TryParse(result); }
-
+DateTimeOffset TISO8601::Parse(std::string_view value) {
+    return TISO8601(value).Parse();
 }
+
+bool TISO8601::TryParse(std::string_view value, DateTimeOffset& result) {
+    return TISO8601(value).TryParse(result);
+}
+
+} // namespace Zof

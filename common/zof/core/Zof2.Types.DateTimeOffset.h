@@ -23,7 +23,9 @@ struct TTimeSpan {
 
     std::int64_t Ticks = 0;
 
-    static constexpr TTimeSpan FromMinutes(std::int64_t minutes) { return TTimeSpan{minutes * TicksPerMinute}; }
+    static constexpr TTimeSpan FromMinutes(std::int64_t minutes) {
+        return TTimeSpan{minutes * TicksPerMinute};
+    }
     static constexpr TTimeSpan FromHours(std::int64_t hours) { return FromMinutes(hours * 60); }
     constexpr std::int64_t TotalMinutes() const { return Ticks / TicksPerMinute; }
     constexpr int Hours() const { return static_cast<int>(Ticks / (60 * TicksPerMinute)); }
@@ -41,11 +43,16 @@ public:
     // Unspecified, day 0.
     DateTimeOffset() = default;
     DateTimeOffset(TDateTime dateTime, TTimeSpan offset);
-    // EDateTimeOffsetException "DateTimeOffset: TDateTimeKind not supported" for a value outside the enumeration.
+    // EDateTimeOffsetException "DateTimeOffset: TDateTimeKind not supported" for a value outside the
+    // enumeration.
     DateTimeOffset(TDateTime dateTime, TDateTimeKind kind);
 
-    static DateTimeOffset FromLocalTime(TDateTime value) { return DateTimeOffset(value, TDateTimeKind::Local); }
-    static DateTimeOffset FromUniversalTime(TDateTime value) { return DateTimeOffset(value, TDateTimeKind::Utc); }
+    static DateTimeOffset FromLocalTime(TDateTime value) {
+        return DateTimeOffset(value, TDateTimeKind::Local);
+    }
+    static DateTimeOffset FromUniversalTime(TDateTime value) {
+        return DateTimeOffset(value, TDateTimeKind::Utc);
+    }
     static DateTimeOffset Now();
     static DateTimeOffset Now(TTimeSpan offset);
     static DateTimeOffset Now(int hourOffset);
@@ -67,8 +74,9 @@ public:
     static DateTimeOffset Parse(std::string_view input);
     static bool TryParse(std::string_view input, DateTimeOffset& value);
 
-    // The conversions of the value type: a date-time becomes a local value (unspecified when it has no time of
-    // day) and comes back as the local date-time; text is parsed and comes back as the raw input or ToString.
+    // The conversions of the value type: a date-time becomes a local value (unspecified when it has no time
+    // of day) and comes back as the local date-time; text is parsed and comes back as the raw input or
+    // ToString.
     static DateTimeOffset FromDateTime(TDateTime value);
     static DateTimeOffset FromString(std::string_view value) { return Parse(value); }
     TDateTime AsDateTime() const { return LocalDateTime(); }
@@ -96,7 +104,9 @@ private:
 // Offset views of a plain date-time.
 struct TDateTimeHelper {
     static DateTimeOffset AsLocalTime(TDateTime value) { return DateTimeOffset(value, TDateTimeKind::Local); }
-    static DateTimeOffset AsUniversalTime(TDateTime value) { return DateTimeOffset(value, TDateTimeKind::Utc); }
+    static DateTimeOffset AsUniversalTime(TDateTime value) {
+        return DateTimeOffset(value, TDateTimeKind::Utc);
+    }
     // The value read as UTC, converted to local time.
     static DateTimeOffset ToLocalTime(TDateTime value);
     // The value read as local time, converted to UTC.
@@ -124,8 +134,11 @@ private:
     bool FIsUTC = false;
 };
 
-template <class T>
-constexpr bool IsDateTimeOffsetType() { return std::is_same_v<std::remove_cvref_t<T>, DateTimeOffset>; }
-inline bool IsDateTimeOffsetType(const std::type_info& type) { return type == typeid(DateTimeOffset); }
-
+template <class T> constexpr bool IsDateTimeOffsetType() {
+    return std::is_same_v<std::remove_cvref_t<T>, DateTimeOffset>;
 }
+inline bool IsDateTimeOffsetType(const std::type_info& type) {
+    return type == typeid(DateTimeOffset);
+}
+
+} // namespace Zof

@@ -21,14 +21,17 @@ TBytes DecodeBase64Once(std::string_view text) {
     return out;
 }
 
-}
+} // namespace
 
-std::string TZofUtils::Base64Encode(const TBytes& input) { return TBase64::Encode(input); }
+std::string TZofUtils::Base64Encode(const TBytes& input) {
+    return TBase64::Encode(input);
+}
 
 TBytes TZofUtils::Base64Decode(std::string_view input, bool recursive) {
     TBytes result = DecodeBase64Once(input);
     while (recursive && IsBase64(result))
-        result = DecodeBase64Once(std::string_view(reinterpret_cast<const char*>(result.data()), result.size()));
+        result =
+            DecodeBase64Once(std::string_view(reinterpret_cast<const char*>(result.data()), result.size()));
     return result;
 }
 
@@ -71,7 +74,7 @@ TBytes TZofUtils::GZipDecompress(const TBytes& data) {
         if (status == Z_STREAM_END) {
             if (stream.avail_in == 0)
                 break;
-            inflateReset(&stream);   // another member follows
+            inflateReset(&stream); // another member follows
             continue;
         }
         if (status == Z_OK)
@@ -126,7 +129,9 @@ std::string BytesToHex(const TBytes& bytes) {
     return out;
 }
 
-TBytes ReverseBytes(const TBytes& bytes) { return TBytes(bytes.rbegin(), bytes.rend()); }
+TBytes ReverseBytes(const TBytes& bytes) {
+    return TBytes(bytes.rbegin(), bytes.rend());
+}
 
 void ReverseCopy(const std::uint8_t* source, std::uint8_t* target, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
@@ -187,4 +192,4 @@ char TCheckDigitCalculator::CalcMod11(std::string_view input) {
     return calculator.CalculateDigit(input);
 }
 
-}
+} // namespace Zof

@@ -28,10 +28,11 @@ public:
     static TBytes Base64Decode(std::string_view input, bool recursive = false);
     // A gzip stream (RFC 1952) at zlib's default level.
     static TBytes GZipCompress(const TBytes& data);
-    // The data of a gzip stream (members written one after the other are joined). EZDecompressionError when the
-    // data is not gzip, is damaged or ends early.
+    // The data of a gzip stream (members written one after the other are joined). EZDecompressionError when
+    // the data is not gzip, is damaged or ends early.
     static TBytes GZipDecompress(const TBytes& data);
-    // "Z", or a sign followed by "hh:nn", "hhnn" or "hh". EConvertError "Value %s is not a valid timezone offset".
+    // "Z", or a sign followed by "hh:nn", "hhnn" or "hh". EConvertError "Value %s is not a valid timezone
+    // offset".
     static TTimeSpan ExtractOffset(std::string_view value);
 };
 
@@ -40,15 +41,16 @@ std::string BytesToHex(const TBytes& bytes);
 TBytes ReverseBytes(const TBytes& bytes);
 // Copies count bytes so that the first source byte lands on the last target position.
 void ReverseCopy(const std::uint8_t* source, std::uint8_t* target, std::size_t count);
-// The 1-based position of the first entry (in array order) found in text at or after start (1-based); 0 if none.
+// The 1-based position of the first entry (in array order) found in text at or after start (1-based); 0 if
+// none.
 int PosOfAny(const std::vector<std::string>& entries, std::string_view text, int start);
 // Non-empty text that is entirely standard padded Base64.
 bool IsBase64(const TBytes& bytes);
 
 enum class TProcessingDirection { RightToLeft, LeftToRight };
 
-// Weighted sums modulo a modulus; the digit is modulus - (sum mod modulus), so 1 to modulus, written through the
-// substitutions given with TreatCheckAs when above 9.
+// Weighted sums modulo a modulus; the digit is modulus - (sum mod modulus), so 1 to modulus, written through
+// the substitutions given with TreatCheckAs when above 9.
 class TCheckDigitCalculator {
 public:
     TCheckDigitCalculator() = default;
@@ -67,8 +69,9 @@ public:
     std::int8_t Modulus() const { return FModulus; }
 
     void TreatCheckAs(int remainder, char checkAs) { FTreatCheck[remainder] = checkAs; }
-    // EArgumentException "Invalid weights length" without weights; EConvertError for a character that is not a
-    // digit; Exception "No treat check register for remainder %d" for a result above 9 with no substitution.
+    // EArgumentException "Invalid weights length" without weights; EConvertError for a character that is not
+    // a digit; Exception "No treat check register for remainder %d" for a result above 9 with no
+    // substitution.
     char CalculateDigit(std::string_view input) const;
     // Modulus 11, weights 2 to 9 from the right, 10 and 11 written as "0".
     static char CalcMod11(std::string_view input);
@@ -83,4 +86,4 @@ private:
     char FTreatCheck11As = '\0';
 };
 
-}
+} // namespace Zof

@@ -28,15 +28,13 @@ private:
     std::string FMessage;
 };
 
-template <class T>
-class IEngineFactory {
+template <class T> class IEngineFactory {
 public:
     virtual ~IEngineFactory() = default;
     virtual std::shared_ptr<T> CreateEngine() = 0;
 };
 
-template <class T>
-class TEngineFactory : public IEngineFactory<T> {
+template <class T> class TEngineFactory : public IEngineFactory<T> {
 public:
     using TFunc = std::function<std::shared_ptr<T>()>;
     explicit TEngineFactory(TFunc func) : FFunc(std::move(func)) {}
@@ -48,8 +46,7 @@ private:
 
 // One registry per contract for the whole process. Names are compared ignoring letter case. Registration and
 // lookup may run on any thread; the registry only keeps factories, so every lookup makes a new engine.
-template <class T>
-class TEngineRegister {
+template <class T> class TEngineRegister {
 public:
     using TFactory = std::shared_ptr<IEngineFactory<T>>;
 
@@ -107,7 +104,8 @@ public:
 private:
     TEngineRegister() = default;
     static std::string Lower(std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         return text;
     }
 
@@ -116,4 +114,4 @@ private:
     std::map<std::string, TFactory> FFactories;
 };
 
-}
+} // namespace Zof

@@ -22,19 +22,24 @@ TX501Attribute::TX501Attribute(const std::string& name, std::string value)
 
 namespace {
 
-bool IsKeyStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool IsKeyStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
 
-bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsKeyChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
-bool IsBlankChar(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
+bool IsBlankChar(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 bool StartsWithOidPrefix(std::string_view text) {
     return text.size() > 4 && Rtl::SameText(text.substr(0, 4), "OID.") &&
            std::isdigit(static_cast<unsigned char>(text[4]));
 }
 
-}
+} // namespace
 
 TDNTokenizer::TDNTokenizer(std::string name) : FName(std::move(name)) {
     if (!FName.empty() && FName[0] == '/')
@@ -77,7 +82,7 @@ TDNTokenType TDNTokenizer::NextToken() {
 }
 
 std::string TDNTokenizer::ReadValue() {
-    ++FPos;   // the "="
+    ++FPos; // the "="
     char quote = '\0';
     if (Ch(FPos) == '"' || Ch(FPos) == '\'') {
         quote = Ch(FPos);
@@ -86,7 +91,7 @@ std::string TDNTokenizer::ReadValue() {
     std::string value, pending;
     const auto flush = [&] {
         if (!pending.empty()) {
-            value += Rtl::Utf32ToUtf8(Rtl::Utf8ToUtf32(pending));   // invalid sequences become U+FFFD
+            value += Rtl::Utf32ToUtf8(Rtl::Utf8ToUtf32(pending)); // invalid sequences become U+FFFD
             pending.clear();
         }
     };
@@ -110,7 +115,7 @@ std::string TDNTokenizer::ReadValue() {
             continue;
         }
         if (quote && c == quote) {
-            if (Ch(FPos + 1) == quote) {   // a doubled quote stands for one
+            if (Ch(FPos + 1) == quote) { // a doubled quote stands for one
                 append(std::string(1, quote));
                 FPos += 2;
                 continue;
@@ -134,7 +139,8 @@ std::string TDNTokenizer::ReadValue() {
                     ++FPos;
                     const char f = Ch(FPos);
                     if (Platform::Rtl::HexDigitValue(f) >= 0) {
-                        pending += static_cast<char>(Platform::Rtl::HexDigitValue(e) * 16 + Platform::Rtl::HexDigitValue(f));
+                        pending += static_cast<char>(Platform::Rtl::HexDigitValue(e) * 16 +
+                                                     Platform::Rtl::HexDigitValue(f));
                         ++FPos;
                     } else {
                         append(std::string("\\x") + e + (f ? std::string(1, f) : std::string()));
@@ -325,13 +331,13 @@ const std::vector<ROidEntry>& OidEntries() {
 constexpr std::size_t ExpectedNames = 114;
 constexpr std::size_t ExpectedOids = 103;
 
-}
+} // namespace
 
 TOidLookup::TOidLookup()
-    : FCompatOids{{"1.2.840.113549.1.3.1", "DH"},   {"1.3.14.3.2.12", "DSA"},      {"1.3.14.3.2.13", "sha1DSA"},
-                  {"1.3.14.3.2.15", "shaRSA"},      {"1.3.14.3.2.18", "sha"},      {"1.3.14.3.2.2", "md4RSA"},
-                  {"1.3.14.3.2.22", "RSA_KEYX"},    {"1.3.14.3.2.29", "sha1RSA"},  {"1.3.14.3.2.3", "md5RSA"},
-                  {"1.3.14.3.2.4", "md4RSA"},       {"1.3.14.7.2.3.1", "md2RSA"}},
+    : FCompatOids{{"1.2.840.113549.1.3.1", "DH"}, {"1.3.14.3.2.12", "DSA"},     {"1.3.14.3.2.13", "sha1DSA"},
+                  {"1.3.14.3.2.15", "shaRSA"},    {"1.3.14.3.2.18", "sha"},     {"1.3.14.3.2.2", "md4RSA"},
+                  {"1.3.14.3.2.22", "RSA_KEYX"},  {"1.3.14.3.2.29", "sha1RSA"}, {"1.3.14.3.2.3", "md5RSA"},
+                  {"1.3.14.3.2.4", "md4RSA"},     {"1.3.14.7.2.3.1", "md2RSA"}},
       FFriendlyNameToOid(ExpectedNames), FOidToFriendlyName(ExpectedOids),
       FLateBoundFriendlyNameToOid(TIgnoreCaseHash(), TIgnoreCaseEqual()) {
     for (const ROidEntry& entry : OidEntries()) {
@@ -341,16 +347,20 @@ TOidLookup::TOidLookup()
             FFriendlyNameToOid.emplace(alias, entry.Oid);
     }
     if (FFriendlyNameToOid.size() != ExpectedNames)
-        throw TRtlException("Expected FFriendlyNameToOid.Count = " + std::to_string(ExpectedNames) + ", got " +
-                            std::to_string(FFriendlyNameToOid.size()));
+        throw TRtlException("Expected FFriendlyNameToOid.Count = " + std::to_string(ExpectedNames) +
+                            ", got " + std::to_string(FFriendlyNameToOid.size()));
     if (FOidToFriendlyName.size() != ExpectedOids)
         throw TRtlException("Expected FOidToFriendlyName.Count = " + std::to_string(ExpectedOids) + ", got " +
                             std::to_string(FOidToFriendlyName.size()));
 }
 
-std::string TOidLookup::NativeOidToFriendlyName(const std::string&, TOidGroup, bool) { return ""; }
+std::string TOidLookup::NativeOidToFriendlyName(const std::string&, TOidGroup, bool) {
+    return "";
+}
 
-std::string TOidLookup::NativeFriendlyNameToOid(const std::string&, TOidGroup, bool) { return ""; }
+std::string TOidLookup::NativeFriendlyNameToOid(const std::string&, TOidGroup, bool) {
+    return "";
+}
 
 std::string TOidLookup::ToFriendlyName(const std::string& oid, TOidGroup oidGroup, bool fallBackToAllGroups) {
     if (oid.empty())
@@ -401,14 +411,14 @@ const std::string PemEncryptedHeader = "Proc-Type: 4,ENCRYPTED";
 const std::string PemEncryptedPrivateKey = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
 const std::string PemPrefix = "-----BEGIN";
 
-// The legacy encrypted PKCS #1 form: its begin line, then the processing-type header on the next line (written
-// with a line feed or, by Windows tools, a carriage return and a line feed).
+// The legacy encrypted PKCS #1 form: its begin line, then the processing-type header on the next line
+// (written with a line feed or, by Windows tools, a carriage return and a line feed).
 bool IsLegacyEncryptedPem(const TBytes& bytes) {
     return TSSLUtils::IsPEM(bytes, PemRsaPrivateKey + "\n" + PemEncryptedHeader) ||
            TSSLUtils::IsPEM(bytes, PemRsaPrivateKey + "\r\n" + PemEncryptedHeader);
 }
 
-}
+} // namespace
 
 bool TSSLUtils::IsPEM(const TBytes& bytes, const TBytes& subStr) {
     for (std::size_t i = 0; i < bytes.size() && bytes[i] != 0; ++i) {
@@ -424,9 +434,13 @@ bool TSSLUtils::IsPEM(const TBytes& bytes, std::string_view subStr) {
     return IsPEM(bytes, TBytes(subStr.begin(), subStr.end()));
 }
 
-bool TSSLUtils::IsPEM(const TBytes& bytes) { return IsPEM(bytes, PemPrefix); }
+bool TSSLUtils::IsPEM(const TBytes& bytes) {
+    return IsPEM(bytes, PemPrefix);
+}
 
-bool TSSLUtils::IsX509CertificatePEM(const TBytes& bytes) { return IsPEM(bytes, PemCertificate); }
+bool TSSLUtils::IsX509CertificatePEM(const TBytes& bytes) {
+    return IsPEM(bytes, PemCertificate);
+}
 
 bool TSSLUtils::IsPublicKeyPEMFormat(const TBytes& bytes, TRSAPublicKeyFormat format) {
     switch (format) {
@@ -489,4 +503,4 @@ TRSAPublicKeyFormat TSSLUtils::DetectPEMPublicKeyFormat(const TBytes& bytes) {
     throw ECryptographicException("Unrecognized RSA public key format");
 }
 
-}
+} // namespace Zof

@@ -119,9 +119,9 @@ private:
 enum class TDNTokenType { PairKey, PairValue, Eof };
 
 // Reads "key=value" pairs separated by "," or ";" (or by "/" alone when the name begins with "/"). Keys are
-// identifiers or "OID." followed by a dotted identifier; values may be quoted with ' or " (a doubled quote inside
-// is one quote character), and take "\x" byte escapes (UTF-8) and "\c" character escapes. EConvertError
-// "TDNTokenizer: Invalid char \"%s\"" for a character that cannot start a key.
+// identifiers or "OID." followed by a dotted identifier; values may be quoted with ' or " (a doubled quote
+// inside is one quote character), and take "\x" byte escapes (UTF-8) and "\c" character escapes.
+// EConvertError "TDNTokenizer: Invalid char \"%s\"" for a character that cannot start a key.
 class TDNTokenizer {
 public:
     explicit TDNTokenizer(std::string name);
@@ -145,8 +145,8 @@ private:
     std::string FPairValue;
 };
 
-// Parses its text once, on the first question. A tokenizer error is raised once and leaves the attributes read
-// before the bad character.
+// Parses its text once, on the first question. A tokenizer error is raised once and leaves the attributes
+// read before the bad character.
 class TX501RDN : public virtual IX501RDN {
 public:
     explicit TX501RDN(std::string name) : FName(std::move(name)) {}
@@ -166,13 +166,12 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // OID lookup
 
-// The fixed tables of well-known identifiers and names; an engine supplies ShouldUseCache and the native lookups.
-// Create lookups with TOidLookup::Create<TEngineLookup>(...), which runs Initialize once the object is complete.
-// The late-bound tables are locked, so one lookup may serve several threads.
+// The fixed tables of well-known identifiers and names; an engine supplies ShouldUseCache and the native
+// lookups. Create lookups with TOidLookup::Create<TEngineLookup>(...), which runs Initialize once the object
+// is complete. The late-bound tables are locked, so one lookup may serve several threads.
 class TOidLookup : public virtual IOidLookup {
 public:
-    template <class TLookup, class... Args>
-    static std::shared_ptr<TLookup> Create(Args&&... args) {
+    template <class TLookup, class... Args> static std::shared_ptr<TLookup> Create(Args&&... args) {
         auto lookup = std::make_shared<TLookup>(std::forward<Args>(args)...);
         static_cast<TOidLookup&>(*lookup).Initialize();
         return lookup;
@@ -190,7 +189,8 @@ protected:
     TOidLookup();
     virtual void Initialize() {}
     virtual bool ShouldUseCache(TOidGroup oidGroup) = 0;
-    virtual std::string NativeOidToFriendlyName(const std::string& oid, TOidGroup oidGroup, bool fallBackToAllGroups);
+    virtual std::string NativeOidToFriendlyName(const std::string& oid, TOidGroup oidGroup,
+                                                bool fallBackToAllGroups);
     virtual std::string NativeFriendlyNameToOid(const std::string& friendlyName, TOidGroup oidGroup,
                                                 bool fallBackToAllGroups);
 
@@ -198,7 +198,8 @@ private:
     std::unordered_map<std::string, std::string> FCompatOids;
     std::unordered_map<std::string, std::string, TIgnoreCaseHash, TIgnoreCaseEqual> FFriendlyNameToOid;
     std::unordered_map<std::string, std::string> FOidToFriendlyName;
-    TConcurrentDictionary<std::string, std::string, TIgnoreCaseHash, TIgnoreCaseEqual> FLateBoundFriendlyNameToOid;
+    TConcurrentDictionary<std::string, std::string, TIgnoreCaseHash, TIgnoreCaseEqual>
+        FLateBoundFriendlyNameToOid;
     TConcurrentDictionary<std::string, std::string> FLateBoundOidToFriendlyName;
 };
 
@@ -225,4 +226,4 @@ public:
     static TRSAPublicKeyFormat DetectPEMPublicKeyFormat(const TBytes& bytes);
 };
 
-}
+} // namespace Zof

@@ -49,7 +49,8 @@ public:
     // ECryptographicException "PKCS#1: SEQUENCE expected", "PKCS#1: INTEGER expected for modulus" /
     // "... for exponent", or "PKCS#1: the data ends early" (never reads past the data).
     static void ParsePkcs1PublicKey(const TBytes& der, TBytes& modulus, TBytes& exponent);
-    // Short or long form; advances position. ECryptographicException "PKCS#1: the data ends early" past the data.
+    // Short or long form; advances position. ECryptographicException "PKCS#1: the data ends early" past the
+    // data.
     static std::size_t ReadDerLength(const TBytes& data, std::size_t& position);
     static TBytes StripLeadingZeros(const TBytes& bytes);
     // The key of a public blob; EOpenSSLException "Invalid RSA public key blob" for a malformed blob.

@@ -1,5 +1,5 @@
-// The OpenSSL engine: registration, the provider, secure random numbers, Base64 (the common codec's) and error
-// reporting.
+// The OpenSSL engine: registration, the provider, secure random numbers, Base64 (the common codec's) and
+// error reporting.
 #include "Zof2.Crypto.OpenSSL.h"
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -18,30 +18,41 @@ namespace Rtl = Platform::Rtl;
 
 void RegisterOpenSSLCryptoEngine() {
     auto& registry = TEngineRegister<ICryptoProvider>::Instance();
-    registry.RegisterEngineFactory(OpenSSLEngineName, std::make_shared<TEngineFactory<ICryptoProvider>>(
-                                                          [] { return std::make_shared<TOpenSSLCryptoProvider>(); }));
+    registry.RegisterEngineFactory(OpenSSLEngineName, std::make_shared<TEngineFactory<ICryptoProvider>>([] {
+                                       return std::make_shared<TOpenSSLCryptoProvider>();
+                                   }));
     registry.RegisterDefaultFactory(registry.GetEngineFactory(OpenSSLEngineName));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-std::shared_ptr<ISecureRandom> TOpenSSLCryptoProvider::SecureRandom() { return std::make_shared<TOpenSSLSecureRandom>(); }
+std::shared_ptr<ISecureRandom> TOpenSSLCryptoProvider::SecureRandom() {
+    return std::make_shared<TOpenSSLSecureRandom>();
+}
 
-std::shared_ptr<IConvert> TOpenSSLCryptoProvider::Convert() { return std::make_shared<TOpenSSLConvert>(); }
+std::shared_ptr<IConvert> TOpenSSLCryptoProvider::Convert() {
+    return std::make_shared<TOpenSSLConvert>();
+}
 
 std::shared_ptr<IHash> TOpenSSLCryptoProvider::InitHash(THashAlgorithm algorithm) {
     return std::make_shared<TOpenSSLHash>(algorithm);
 }
 
-std::shared_ptr<IRSAAlgorithm> TOpenSSLCryptoProvider::RSA() { return std::make_shared<TOpenSSLRSAAlgorithm>(); }
+std::shared_ptr<IRSAAlgorithm> TOpenSSLCryptoProvider::RSA() {
+    return std::make_shared<TOpenSSLRSAAlgorithm>();
+}
 
-std::shared_ptr<IOidLookup> TOpenSSLCryptoProvider::OidLookup() { return TOidLookup::Create<TOpenSSLOidLookup>(); }
+std::shared_ptr<IOidLookup> TOpenSSLCryptoProvider::OidLookup() {
+    return TOidLookup::Create<TOpenSSLOidLookup>();
+}
 
 std::shared_ptr<IAsnFormatter> TOpenSSLCryptoProvider::AsnFormatter() {
     return std::make_shared<TOpenSSLAsnFormatter>();
 }
 
-std::shared_ptr<IX509Loader> TOpenSSLCryptoProvider::X509() { return std::make_shared<TOpenSSLX509Loader>(); }
+std::shared_ptr<IX509Loader> TOpenSSLCryptoProvider::X509() {
+    return std::make_shared<TOpenSSLX509Loader>();
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -49,9 +60,11 @@ namespace {
 constexpr const char* Digits = "0123456789";
 constexpr const char* Lower = "abcdefghijklmnopqrstuvwxyz";
 constexpr const char* Upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-}
+} // namespace
 
-TBytes TOpenSSLSecureRandom::RandomBytes(int size) { return TOpenSSLUtils::RandomBytes(size); }
+TBytes TOpenSSLSecureRandom::RandomBytes(int size) {
+    return TOpenSSLUtils::RandomBytes(size);
+}
 
 std::string TOpenSSLSecureRandom::RandomString(int size) {
     return TOpenSSLUtils::RandomString(std::string(Digits) + Lower + Upper, size);
@@ -69,13 +82,21 @@ std::string TOpenSSLSecureRandom::RandomLowerString(int size) {
     return TOpenSSLUtils::RandomString(std::string(Digits) + Lower, size);
 }
 
-std::string TOpenSSLSecureRandom::RandomLowerChars(int size) { return TOpenSSLUtils::RandomString(Lower, size); }
+std::string TOpenSSLSecureRandom::RandomLowerChars(int size) {
+    return TOpenSSLUtils::RandomString(Lower, size);
+}
 
-std::string TOpenSSLSecureRandom::RandomDigits(int size) { return TOpenSSLUtils::RandomString(Digits, size); }
+std::string TOpenSSLSecureRandom::RandomDigits(int size) {
+    return TOpenSSLUtils::RandomString(Digits, size);
+}
 
-TBytes TOpenSSLConvert::Base64Encode(const TBytes& input) { return TOpenSSLUtils::Base64Encode(input); }
+TBytes TOpenSSLConvert::Base64Encode(const TBytes& input) {
+    return TOpenSSLUtils::Base64Encode(input);
+}
 
-TBytes TOpenSSLConvert::Base64Decode(const TBytes& input) { return TOpenSSLUtils::Base64Decode(input); }
+TBytes TOpenSSLConvert::Base64Decode(const TBytes& input) {
+    return TOpenSSLUtils::Base64Decode(input);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -155,4 +176,4 @@ void CheckOpenSSL(int result, const std::string& context) {
         RaiseLastOpenSSLError(context);
 }
 
-}
+} // namespace Zof

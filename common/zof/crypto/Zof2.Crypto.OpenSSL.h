@@ -13,8 +13,8 @@ ZUV_DECLARE_EXCEPTION(EOpenSSLException, ECryptographicException)
 // The engine's name in TEngineRegister<ICryptoProvider>, found under any letter case.
 inline constexpr const char* OpenSSLEngineName = "Crypto.OpenSSL";
 
-// Registers the engine under OpenSSLEngineName and makes it the default. Programs call it once at start; calling it
-// again changes nothing.
+// Registers the engine under OpenSSLEngineName and makes it the default. Programs call it once at start;
+// calling it again changes nothing.
 void RegisterOpenSSLCryptoEngine();
 
 // Every call makes a new object.
@@ -57,8 +57,9 @@ public:
     static TBytes Base64Encode(const TBytes& input);
     // Line breaks and spaces are skipped; anything else outside RFC 4648 text raises EOpenSSLException.
     static TBytes Base64Decode(const TBytes& input);
-    // The digest tables: OpenSSL's algorithm name ("MD5", "SHA1", "SHA256", "SHA384", "SHA512") and the digest size
-    // in bytes. ECryptographicException "Unsupported digest type" for a value outside the enumeration.
+    // The digest tables: OpenSSL's algorithm name ("MD5", "SHA1", "SHA256", "SHA384", "SHA512") and the
+    // digest size in bytes. ECryptographicException "Unsupported digest type" for a value outside the
+    // enumeration.
     static std::string HashAlgorithmToName(THashAlgorithm algorithm);
     static int HashSize(THashAlgorithm algorithm);
 };
@@ -71,4 +72,4 @@ std::string LastOpenSSLErrorMessage();
 // Returns when result is positive (OpenSSL's success); otherwise raises with context as the details.
 void CheckOpenSSL(int result, const std::string& context = "");
 
-}
+} // namespace Zof

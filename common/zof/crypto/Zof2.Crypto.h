@@ -1,8 +1,8 @@
 // The cryptography contract of the common library: the provider and its services, keys, certificates,
-// extensions, object identifiers, credentials and signing keys. It holds no cryptography; engines implement it
-// and register with TEngineRegister<ICryptoProvider>. Every interface is held by std::shared_ptr; interface
-// parents are inherited virtually so that a class may implement a child interface over a class that implements
-// the parent. An operation that fails raises an exception of the ECryptographicException family.
+// extensions, object identifiers, credentials and signing keys. It holds no cryptography; engines implement
+// it and register with TEngineRegister<ICryptoProvider>. Every interface is held by std::shared_ptr;
+// interface parents are inherited virtually so that a class may implement a child interface over a class that
+// implements the parent. An operation that fails raises an exception of the ECryptographicException family.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -27,18 +27,27 @@ enum class TRSAPrivateKeyFormat { PKCS1, PKCS8 };
 enum class TRSAEncryptionPadding { PKCS1, OAEP_SHA1, OAEP_SHA256 };
 enum class TRSASignaturePadding { PKCS1, PSS };
 enum class TOidGroup {
-    All, HashAlgorithm, EncryptionAlgorithm, PublicKeyAlgorithm, SignatureAlgorithm, Attribute,
-    ExtensionOrAttribute, EnhancedKeyUsage, Policy, Template, KeyDerivationFunction
+    All,
+    HashAlgorithm,
+    EncryptionAlgorithm,
+    PublicKeyAlgorithm,
+    SignatureAlgorithm,
+    Attribute,
+    ExtensionOrAttribute,
+    EnhancedKeyUsage,
+    Policy,
+    Template,
+    KeyDerivationFunction
 };
 
 struct TX509AccessDescription {
-    std::string AccessMethod;   // dotted OID
+    std::string AccessMethod; // dotted OID
     std::string AccessMethodName;
     std::string AccessLocation;
 };
 
 struct TX509PolicyInformation {
-    std::string PolicyIdentifier;   // dotted OID
+    std::string PolicyIdentifier; // dotted OID
     TStringArray PolicyQualifiers;
 };
 
@@ -81,12 +90,12 @@ class ISecureRandom {
 public:
     virtual ~ISecureRandom() = default;
     virtual TBytes RandomBytes(int size) = 0;
-    virtual std::string RandomString(int size) = 0;                               // letters and digits
-    virtual std::string RandomString(const std::string& charset, int size) = 0;   // the caller's alphabet
-    virtual std::string RandomChars(int size) = 0;                                // letters
-    virtual std::string RandomLowerString(int size) = 0;                          // lower-case letters and digits
-    virtual std::string RandomLowerChars(int size) = 0;                           // lower-case letters
-    virtual std::string RandomDigits(int size) = 0;                               // digits
+    virtual std::string RandomString(int size) = 0;                             // letters and digits
+    virtual std::string RandomString(const std::string& charset, int size) = 0; // the caller's alphabet
+    virtual std::string RandomChars(int size) = 0;                              // letters
+    virtual std::string RandomLowerString(int size) = 0; // lower-case letters and digits
+    virtual std::string RandomLowerChars(int size) = 0;  // lower-case letters
+    virtual std::string RandomDigits(int size) = 0;      // digits
 };
 
 // Standard Base64 (RFC 4648) as ASCII bytes, with padding and no line breaks.
@@ -106,8 +115,8 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------------------------
-// Asymmetric keys and algorithms. The short forms use the defaults: public-key export SPKI, private-key export
-// PKCS8, encryption OAEP_SHA1, signatures PKCS1. An empty password means an unencrypted key.
+// Asymmetric keys and algorithms. The short forms use the defaults: public-key export SPKI, private-key
+// export PKCS8, encryption OAEP_SHA1, signatures PKCS1. An empty password means an unencrypted key.
 
 class IPublicKey;
 class IRSAPublicKey;
@@ -152,7 +161,8 @@ public:
     using IPrivateKey::Decrypt;
     using IPrivateKey::ExportKey;
     using IPrivateKey::Sign;
-    virtual TBytes ExportKey(TKeyEncoding encoding, TRSAPrivateKeyFormat format, const std::string& password) = 0;
+    virtual TBytes ExportKey(TKeyEncoding encoding, TRSAPrivateKeyFormat format,
+                             const std::string& password) = 0;
     virtual std::shared_ptr<IRSAPublicKey> DeriveRSAPublicKey() = 0;
     virtual TBytes Decrypt(const TBytes& data, TRSAEncryptionPadding padding) = 0;
     virtual TBytes Sign(const TBytes& data, THashAlgorithm hashAlgorithm, TRSASignaturePadding padding) = 0;
@@ -181,7 +191,8 @@ public:
     virtual std::shared_ptr<IAsymmetricKeyPair> ImportKeyPairFromPkcs12(const TBytes& data,
                                                                         const std::string& password) = 0;
     virtual std::shared_ptr<IPublicKey> ImportPublicKey(const TBytes& data) = 0;
-    virtual std::shared_ptr<IPrivateKey> ImportPrivateKey(const TBytes& data, const std::string& password) = 0;
+    virtual std::shared_ptr<IPrivateKey> ImportPrivateKey(const TBytes& data,
+                                                          const std::string& password) = 0;
 };
 
 class IRSAAlgorithm : public virtual IAsymmetricAlgorithm {
@@ -191,7 +202,8 @@ public:
     virtual std::shared_ptr<IRSAKeyPair> ImportRSAKeyPairFromPkcs12(const TBytes& data,
                                                                     const std::string& password) = 0;
     virtual std::shared_ptr<IRSAPublicKey> ImportRSAPublicKey(const TBytes& data) = 0;
-    virtual std::shared_ptr<IRSAPrivateKey> ImportRSAPrivateKey(const TBytes& data, const std::string& password) = 0;
+    virtual std::shared_ptr<IRSAPrivateKey> ImportRSAPrivateKey(const TBytes& data,
+                                                                const std::string& password) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -201,8 +213,10 @@ class IOidLookup {
 public:
     virtual ~IOidLookup() = default;
     // Empty text when unknown.
-    virtual std::string ToFriendlyName(const std::string& oid, TOidGroup oidGroup, bool fallBackToAllGroups) = 0;
-    virtual std::string ToOid(const std::string& friendlyName, TOidGroup oidGroup, bool fallBackToAllGroups) = 0;
+    virtual std::string ToFriendlyName(const std::string& oid, TOidGroup oidGroup,
+                                       bool fallBackToAllGroups) = 0;
+    virtual std::string ToOid(const std::string& friendlyName, TOidGroup oidGroup,
+                              bool fallBackToAllGroups) = 0;
 };
 
 class IOid {
@@ -291,8 +305,8 @@ public:
     virtual std::shared_ptr<IX501RDN> GetIssuer() = 0;
     virtual std::shared_ptr<IX501RDN> GetSubject() = 0;
     virtual TBytes GetSerialNumber() = 0;
-    virtual std::string GetSerialNumberString() = 0;   // lower-case hexadecimal
-    virtual int GetVersion() = 0;                      // 1, 2 or 3; 0 when unknown
+    virtual std::string GetSerialNumberString() = 0; // lower-case hexadecimal
+    virtual int GetVersion() = 0;                    // 1, 2 or 3; 0 when unknown
     virtual TDateTime GetNotBefore() = 0;
     virtual TDateTime GetNotAfter() = 0;
     virtual std::shared_ptr<IX509Extensions> GetExtensions() = 0;
@@ -303,17 +317,19 @@ public:
     virtual TBytes ExportCertificateDer() = 0;
     virtual TBytes ExportCertificatePem() = 0;
     virtual TBytes ExportCertificatePkcs12(const std::string& password) = 0;
-    virtual TBytes CertHash() = 0;   // SHA1
+    virtual TBytes CertHash() = 0; // SHA1
     virtual TBytes CertHash(THashAlgorithm hashAlgorithm) = 0;
-    virtual std::string CertHashString() = 0;   // SHA1
+    virtual std::string CertHashString() = 0; // SHA1
     virtual std::string CertHashString(THashAlgorithm hashAlgorithm) = 0;
 };
 
 class IX509Loader {
 public:
     virtual ~IX509Loader() = default;
-    virtual std::shared_ptr<IX509Certificate> ImportFromBytes(const TBytes& data, const std::string& password) = 0;
-    virtual std::shared_ptr<IX509Certificate> ImportFromPkcs12(const TBytes& data, const std::string& password) = 0;
+    virtual std::shared_ptr<IX509Certificate> ImportFromBytes(const TBytes& data,
+                                                              const std::string& password) = 0;
+    virtual std::shared_ptr<IX509Certificate> ImportFromPkcs12(const TBytes& data,
+                                                               const std::string& password) = 0;
     virtual std::shared_ptr<IX509Certificate> ImportFromCertAndKey(const TBytes& cert, const TBytes& key) = 0;
 };
 
@@ -448,4 +464,4 @@ public:
     }
 };
 
-}
+} // namespace Zof

@@ -35,7 +35,9 @@ std::shared_ptr<IIdGenerator> TIdGeneratorFactory::CreateGenerator(TIdGeneratorT
     throw EIdException("Unsupported generator type: " + std::to_string(static_cast<int>(type)));
 }
 
-std::string TIdGeneratorFactory::GenerateId(TIdGeneratorType type) { return GetGenerator(type)->Generate(); }
+std::string TIdGeneratorFactory::GenerateId(TIdGeneratorType type) {
+    return GetGenerator(type)->Generate();
+}
 
 std::string TIdGeneratorFactory::GenerateCompactId(TIdGeneratorType type) {
     return GetGenerator(type)->GenerateCompact();
@@ -62,6 +64,8 @@ TIdGeneratorFactory& GetIdGeneratorFactory() {
     return factory;
 }
 
-std::string NewCompactId() { return GetIdGeneratorFactory().GenerateCompactId(TIdGeneratorType::UUIDv7); }
-
+std::string NewCompactId() {
+    return GetIdGeneratorFactory().GenerateCompactId(TIdGeneratorType::UUIDv7);
 }
+
+} // namespace Zof

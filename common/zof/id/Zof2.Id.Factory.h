@@ -35,4 +35,4 @@ TIdGeneratorFactory& GetIdGeneratorFactory();
 // crypto engine is registered or its random source fails.
 std::string NewCompactId();
 
-}
+} // namespace Zof

@@ -20,8 +20,8 @@ public:
     virtual std::string Generate() = 0;
     // The full form without hyphens: 32 lower-case hexadecimal digits.
     virtual std::string GenerateCompact() = 0;
-    // False (never an exception) for anything that is not 32 characters with version 7 and variant 8..b once the
-    // hyphens are removed.
+    // False (never an exception) for anything that is not 32 characters with version 7 and variant 8..b once
+    // the hyphens are removed.
     virtual bool IsValid(const std::string& id) = 0;
     virtual std::string GetGeneratorType() = 0;
 };
@@ -51,4 +51,4 @@ public:
     virtual std::string Parse(const std::string& id) = 0;
 };
 
-}
+} // namespace Zof

@@ -13,9 +13,10 @@ namespace Rtl = Platform::Rtl;
 
 namespace {
 
-constexpr double UnixEpoch = 25569.0;   // 1970-01-01 as a date-time
+constexpr double UnixEpoch = 25569.0; // 1970-01-01 as a date-time
 
-// Read in UTC directly: a local clock converted to UTC is wrong by an hour in the repeated daylight-saving hour.
+// Read in UTC directly: a local clock converted to UTC is wrong by an hour in the repeated daylight-saving
+// hour.
 std::int64_t SystemClockMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -36,10 +37,12 @@ std::uint64_t DrawBits(int n) {
     return n < 64 ? value & ((std::uint64_t{1} << n) - 1) : value;
 }
 
-std::string Assemble(std::uint64_t timestamp, std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+std::string Assemble(std::uint64_t timestamp, std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                     std::uint64_t d) {
     char text[64];
     std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04llx-%012llx",
-                  static_cast<unsigned long long>((timestamp >> 16) & 0xFFFF'FFFF), static_cast<unsigned long long>(timestamp & 0xFFFF),
+                  static_cast<unsigned long long>((timestamp >> 16) & 0xFFFF'FFFF),
+                  static_cast<unsigned long long>(timestamp & 0xFFFF),
                   static_cast<unsigned long long>(0x7000 | (a & 0xFFF)),
                   static_cast<unsigned long long>(((c | 8) << 12) | (b & 0xFFF)),
                   static_cast<unsigned long long>(d & 0xFFFF'FFFF'FFFFull));
@@ -55,7 +58,9 @@ std::string WithoutHyphens(const std::string& id) {
     return out;
 }
 
-bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
+bool IsHexDigit(char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
 
 bool IsValidV7(const std::string& id) {
     try {
@@ -100,8 +105,8 @@ std::string CheckedCompact(const std::string& uuid) {
     return compact;
 }
 
-// 48 bits of milliseconds reach the year 10889, past the last day a date-time holds: such a moment reads as the
-// last millisecond of 9999-12-31 rather than failing.
+// 48 bits of milliseconds reach the year 10889, past the last day a date-time holds: such a moment reads as
+// the last millisecond of 9999-12-31 rather than failing.
 Rtl::TDateTime LocalDateTimeOf(std::int64_t timestampMS) {
     try {
         return Rtl::UtcToLocal(Rtl::IncMilliSecond(Rtl::TDateTime(UnixEpoch), timestampMS));
@@ -110,7 +115,7 @@ Rtl::TDateTime LocalDateTimeOf(std::int64_t timestampMS) {
     }
 }
 
-}
+} // namespace
 
 std::string TUUIDv7Generator::Generate() {
     const std::uint64_t timestamp = Timestamp48(FClock);
@@ -121,11 +126,16 @@ std::string TUUIDv7Generator::Generate() {
     return Assemble(timestamp, a, b, c, d);
 }
 
-std::string TUUIDv7Generator::GenerateCompact() { return WithoutHyphens(Generate()); }
+std::string TUUIDv7Generator::GenerateCompact() {
+    return WithoutHyphens(Generate());
+}
 
-bool TUUIDv7Generator::IsValid(const std::string& id) { return IsValidV7(id); }
+bool TUUIDv7Generator::IsValid(const std::string& id) {
+    return IsValidV7(id);
+}
 
-void TUUIDv7Generator::ParseFull(const std::string& uuid, std::int64_t& timestampMS, Rtl::TDateTime& dateTime) {
+void TUUIDv7Generator::ParseFull(const std::string& uuid, std::int64_t& timestampMS,
+                                 Rtl::TDateTime& dateTime) {
     const std::string compact = CheckedCompact(uuid);
     timestampMS = ReadHex(compact.substr(0, 12));
     dateTime = LocalDateTimeOf(timestampMS);
@@ -165,12 +175,16 @@ std::string TShardUUIDv7Generator::GenerateWithShard(std::int32_t shardId) {
     return Assemble(timestamp, static_cast<std::uint64_t>(shardId) & 0xFFF, b, c, d);
 }
 
-std::string TShardUUIDv7Generator::GenerateCompact() { return WithoutHyphens(Generate()); }
+std::string TShardUUIDv7Generator::GenerateCompact() {
+    return WithoutHyphens(Generate());
+}
 
-bool TShardUUIDv7Generator::IsValid(const std::string& id) { return IsValidV7(id); }
+bool TShardUUIDv7Generator::IsValid(const std::string& id) {
+    return IsValidV7(id);
+}
 
-void TShardUUIDv7Generator::ParseFull(const std::string& uuid, std::int32_t& shardID, std::int64_t& timestampMS,
-                                      Rtl::TDateTime& dateTime) {
+void TShardUUIDv7Generator::ParseFull(const std::string& uuid, std::int32_t& shardID,
+                                      std::int64_t& timestampMS, Rtl::TDateTime& dateTime) {
     const std::string compact = CheckedCompact(uuid);
     timestampMS = ReadHex(compact.substr(0, 12));
     shardID = static_cast<std::int32_t>(ReadHex(compact.substr(12, 4)) & 0xFFF);
@@ -210,4 +224,4 @@ std::string TShardUUIDv7Generator::Parse(const std::string& id) {
            "\r\nTimestamp: " + Rtl::DateTimeToStr(dateTime) + "\r\nTimestamp (ms): " + std::to_string(ms);
 }
 
-}
+} // namespace Zof

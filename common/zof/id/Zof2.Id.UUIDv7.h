@@ -1,6 +1,6 @@
 // Version-7 UUID generators (RFC 9562): a 48-bit Unix millisecond time stamp, version 7, the variant bits and
-// random bits from the default crypto engine's secure random source; the shard form puts a 12-bit shard number
-// where the first random bits stand.
+// random bits from the default crypto engine's secure random source; the shard form puts a 12-bit shard
+// number where the first random bits stand.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -52,4 +52,4 @@ private:
     TIdClock FClock;
 };
 
-}
+} // namespace Zof

@@ -26,13 +26,14 @@ public:
     void Terminate() override {}
 };
 
-// As the shell's RegisterDataServices: every creatable class with a typed DAO or data-service interface, under
-// each of its interfaces, a new object per resolve.
+// As the shell's RegisterDataServices: every creatable class with a typed DAO or data-service interface,
+// under each of its interfaces, a new object per resolve.
 void BindDataServices() {
     auto& container = Platform::Di::GlobalContainer();
     std::set<const Platform::Di::TClassInfo*> seen;
     for (const char* guid : {Vantrel::Persistence::IDataServiceGuid, Vantrel::Persistence::IDAOTypedGuid})
-        for (const auto* info : Platform::Di::ClassRegistry().Implementing(Platform::Rtl::StringToGUID(guid))) {
+        for (const auto* info :
+             Platform::Di::ClassRegistry().Implementing(Platform::Rtl::StringToGUID(guid))) {
             if (!info->CanCreate() || !seen.insert(info).second)
                 continue;
             for (const auto* entry : info->Interfaces())
@@ -42,7 +43,7 @@ void BindDataServices() {
     container.Build();
 }
 
-}
+} // namespace
 
 void UseThreadConnection(std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
     GThreadConnection = std::move(AConnection);
@@ -90,4 +91,4 @@ int TInstancesTest::CommittedCount(const std::string& ATable) {
     return query->FieldByName("N").AsInteger();
 }
 
-}
+} // namespace InstancesTest

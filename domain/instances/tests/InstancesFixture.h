@@ -28,4 +28,4 @@ protected:
     std::shared_ptr<Platform::Db::IDBConnection> FConnection;
 };
 
-}
+} // namespace InstancesTest

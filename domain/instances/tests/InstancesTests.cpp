@@ -66,8 +66,7 @@ struct RUsuarioConf {
     static constexpr const char* Table = "TI_USUARIO_CONF";
 };
 
-template <class R>
-class TTypedDAOTest : public TInstancesTest {};
+template <class R> class TTypedDAOTest : public TInstancesTest {};
 
 using TDAOCases = ::testing::Types<RCidade, RBanco, RUsuarioConf>;
 TYPED_TEST_SUITE(TTypedDAOTest, TDAOCases);
@@ -87,7 +86,7 @@ TYPED_TEST(TTypedDAOTest, ForwardsEveryOperationToItsInnerObject) {
     EXPECT_EQ(this->CommittedCount(TypeParam::Table), 1);
 
     const TValue key = TypeParam::Key(*entity);
-    EXPECT_EQ(dao->Find(key), entity);  // the manager's own object
+    EXPECT_EQ(dao->Find(key), entity); // the manager's own object
     EXPECT_TRUE(dao->Exists(key));
     EXPECT_EQ(dao->CountAll(), 1);
     EXPECT_EQ(dao->CountAll(typeid(T)), 1);
@@ -160,8 +159,7 @@ struct RReceita {
     static constexpr const char* Table = "TB_RECEITA";
 };
 
-template <class R>
-class TDataServiceTest : public TInstancesTest {};
+template <class R> class TDataServiceTest : public TInstancesTest {};
 
 using TServiceCases = ::testing::Types<RCidade, RReceita>;
 TYPED_TEST_SUITE(TDataServiceTest, TServiceCases);
@@ -224,11 +222,14 @@ using TGuidKeysTest = TInstancesTest;
 TEST_F(TGuidKeysTest, GuidKeysAreTheBracedUpperCaseText) {
     // The key column is made wide enough for the braced text (Firebird cannot widen a key column in place).
     Exec("DROP TABLE TI_USUARIO_CONF");
-    Exec("CREATE TABLE TI_USUARIO_CONF (USUARIO VARCHAR(40) NOT NULL PRIMARY KEY, CONTEUDO_JSON BLOB SUB_TYPE TEXT)");
+    Exec("CREATE TABLE TI_USUARIO_CONF (USUARIO VARCHAR(40) NOT NULL PRIMARY KEY, CONTEUDO_JSON BLOB "
+         "SUB_TYPE TEXT)");
     const auto braced = Platform::Rtl::StringToGUID("{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}");
     const auto bare = Platform::Rtl::StringToGUID("{5F4E3D2C-1B0A-4968-A7B6-C5D4E3F2A1B0}");
-    Exec("INSERT INTO TI_USUARIO_CONF (USUARIO, CONTEUDO_JSON) VALUES ('{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}', 'a')");
-    Exec("INSERT INTO TI_USUARIO_CONF (USUARIO, CONTEUDO_JSON) VALUES ('5f4e3d2c-1b0a-4968-a7b6-c5d4e3f2a1b0', 'b')");
+    Exec("INSERT INTO TI_USUARIO_CONF (USUARIO, CONTEUDO_JSON) VALUES "
+         "('{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}', 'a')");
+    Exec("INSERT INTO TI_USUARIO_CONF (USUARIO, CONTEUDO_JSON) VALUES "
+         "('5f4e3d2c-1b0a-4968-a7b6-c5d4e3f2a1b0', 'b')");
     auto dao = Zuv::Instances::GenericDAO<TUsuarioConf>();
     auto found = dao->Find(braced);
     ASSERT_NE(found, nullptr);
@@ -246,27 +247,28 @@ TEST_F(TGuidKeysTest, GuidKeysAreTheBracedUpperCaseText) {
 
 using TRegistrationTableTest = TInstancesTest;
 
-// Every instance of the table resolves, by its interface, to a new object of its own class with a DAO of its own.
+// Every instance of the table resolves, by its interface, to a new object of its own class with a DAO of its
+// own.
 TEST_F(TRegistrationTableTest, ResolvesEveryListedInstanceToAFreshObject) {
     auto& container = GlobalContainer();
     int checked = 0;
-#define ZUV_INSTANCE_DAO(Class, Unit)                                                          \
-    {                                                                                          \
-        auto a = container.Resolve<IDAO<Class>>();                                             \
-        auto b = container.Resolve<IDAO<Class>>();                                             \
-        ASSERT_NE(std::dynamic_pointer_cast<TGenericDAO<Class>>(a), nullptr) << #Class;        \
-        EXPECT_NE(a, b) << #Class;                                                             \
-        EXPECT_NE(&a->Manager(), &b->Manager()) << #Class;                                     \
-        ++checked;                                                                             \
+#define ZUV_INSTANCE_DAO(Class, Unit)                                                                        \
+    {                                                                                                        \
+        auto a = container.Resolve<IDAO<Class>>();                                                           \
+        auto b = container.Resolve<IDAO<Class>>();                                                           \
+        ASSERT_NE(std::dynamic_pointer_cast<TGenericDAO<Class>>(a), nullptr) << #Class;                      \
+        EXPECT_NE(a, b) << #Class;                                                                           \
+        EXPECT_NE(&a->Manager(), &b->Manager()) << #Class;                                                   \
+        ++checked;                                                                                           \
     }
-#define ZUV_INSTANCE_SERVICE(Class, Unit)                                                              \
-    {                                                                                                  \
-        auto a = container.Resolve<IDataService<Class>>();                                             \
-        auto b = container.Resolve<IDataService<Class>>();                                             \
-        ASSERT_NE(std::dynamic_pointer_cast<TGenericDataService<Class>>(a), nullptr) << #Class;        \
-        EXPECT_NE(a, b) << #Class;                                                                     \
-        EXPECT_NE(&a->Manager(), &b->Manager()) << #Class;                                             \
-        ++checked;                                                                                     \
+#define ZUV_INSTANCE_SERVICE(Class, Unit)                                                                    \
+    {                                                                                                        \
+        auto a = container.Resolve<IDataService<Class>>();                                                   \
+        auto b = container.Resolve<IDataService<Class>>();                                                   \
+        ASSERT_NE(std::dynamic_pointer_cast<TGenericDataService<Class>>(a), nullptr) << #Class;              \
+        EXPECT_NE(a, b) << #Class;                                                                           \
+        EXPECT_NE(&a->Manager(), &b->Manager()) << #Class;                                                   \
+        ++checked;                                                                                           \
     }
 #include "Zuv.Instances.Table.inc"
 #undef ZUV_INSTANCE_SERVICE
@@ -288,8 +290,9 @@ TEST_F(TRegistrationTableTest, EachResolutionHasItsOwnTransactionStack) {
 TEST_F(TRegistrationTableTest, RegisteringAGenericContractNamesEveryImplementation) {
     std::string names;
     int count = 0;
-#define ZUV_INSTANCE_DAO(Class, Unit)                                                             \
-    names += std::string(count++ ? "\r" : "") + "- Vantrel.Persistence.DAO.TGenericDAO<Entidades." Unit "." #Class ">";
+#define ZUV_INSTANCE_DAO(Class, Unit)                                                                        \
+    names += std::string(count++ ? "\r" : "") + "- Vantrel.Persistence.DAO.TGenericDAO<Entidades." Unit      \
+                                                "." #Class ">";
 #include "Zuv.Instances.Table.inc"
 #undef ZUV_INSTANCE_DAO
     const std::string expected = "Foram encontradas " + std::to_string(count) +
@@ -322,7 +325,9 @@ TEST_F(TRegistrationTableTest, RegisteringAGenericContractNamesEveryImplementati
         Vantrel::Core::TContainerManager::RegisterType<TGenericDAO<TCidade>>(Vantrel::Core::rmDefault);
         FAIL() << "a class is no interface";
     } catch (const Vantrel::Core::EVantrelCoreException& e) {
-        EXPECT_STREQ(e.what(), "O tipo Vantrel.Persistence.DAO.TGenericDAO<Entidades.Zuv.TCidade> não é uma interface.");
+        EXPECT_STREQ(
+            e.what(),
+            "O tipo Vantrel.Persistence.DAO.TGenericDAO<Entidades.Zuv.TCidade> não é uma interface.");
     }
 }
 
@@ -394,4 +399,4 @@ TEST_F(TReflectionInstancesTest, FindOfAnotherClassThroughTheSlipServiceBase) {
     EXPECT_EQ(service.Find<TReceita>(TValue(receita->IdReceita())), first);
 }
 
-}
+} // namespace

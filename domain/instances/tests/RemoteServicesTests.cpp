@@ -39,11 +39,13 @@ public:
     explicit TNoOp(Vantrel::XData::TXDataClient&) {}
 };
 
-}
+} // namespace RemoteTest
 
 ZUV_DI_INTERFACE(RemoteTest::IXSemModelo, "RemoteTest.IXSemModelo", "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}")
-ZUV_DI_INTERFACE(RemoteTest::IXDoisModelos, "RemoteTest.IXDoisModelos", "{1A2B3C4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D}")
-ZUV_DI_INTERFACE(RemoteTest::IXAssincrono, "RemoteTest.IXAssincrono", "{2B3C4D5E-6F7A-4B8C-9DAE-1F2A3B4C5D6E}")
+ZUV_DI_INTERFACE(RemoteTest::IXDoisModelos, "RemoteTest.IXDoisModelos",
+                 "{1A2B3C4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D}")
+ZUV_DI_INTERFACE(RemoteTest::IXAssincrono, "RemoteTest.IXAssincrono",
+                 "{2B3C4D5E-6F7A-4B8C-9DAE-1F2A3B4C5D6E}")
 ZUV_XDATA_MODEL(RemoteTest::IXDoisModelos, "Primeiro", "Segundo")
 ZUV_XDATA_MODEL(RemoteTest::IXAssincrono, "ModeloAssincrono")
 
@@ -99,20 +101,23 @@ void RegisterOnce() {
         auto& container = Platform::Di::GlobalContainer();
         container.RegisterFactory<Vantrel::Core::IApplicationConfig>(
             [] { return std::make_shared<TTestApplicationConfig>(); }, Platform::Di::TLifetime::Singleton);
-        container.RegisterFactory<Vantrel::Core::IXDataConfig>([] { return std::make_shared<TTestXDataConfig>(); },
-                                                               Platform::Di::TLifetime::Singleton);
+        container.RegisterFactory<Vantrel::Core::IXDataConfig>(
+            [] { return std::make_shared<TTestXDataConfig>(); }, Platform::Di::TLifetime::Singleton);
         container.Build();
         using Vantrel::XData::RServiceCall;
         using Vantrel::XData::THttpMethod;
         using Vantrel::XData::TServiceResult;
-        Vantrel::XData::TServiceContractBuilder<TUtilServer>("IXUtilService", "{389A5411-3578-43BC-A725-07C432AEF062}",
-                                                             {"Util"})
-            .Operation("Ping", THttpMethod::Get, {}, [](TUtilServer&, RServiceCall&) { return TServiceResult::Text("Pong"); })
+        Vantrel::XData::TServiceContractBuilder<TUtilServer>(
+            "IXUtilService", "{389A5411-3578-43BC-A725-07C432AEF062}", {"Util"})
+            .Operation("Ping", THttpMethod::Get, {},
+                       [](TUtilServer&, RServiceCall&) { return TServiceResult::Text("Pong"); })
             .Operation("Ip", THttpMethod::Get, {},
-                       [](TUtilServer&, RServiceCall& c) { return TServiceResult::Text(c.Http.Request().RemoteIp()); })
+                       [](TUtilServer&, RServiceCall& c) {
+                           return TServiceResult::Text(c.Http.Request().RemoteIp());
+                       })
             .Register();
-        Vantrel::XData::TServiceContractBuilder<TLogServer>("IXLogService", "{7492898B-E873-4EE6-8663-CC2CEA04CE0A}",
-                                                            {"LogService"})
+        Vantrel::XData::TServiceContractBuilder<TLogServer>(
+            "IXLogService", "{7492898B-E873-4EE6-8663-CC2CEA04CE0A}", {"LogService"})
             .Operation("Log", THttpMethod::Post, {"ALog"},
                        [](TLogServer&, RServiceCall& c) {
                            const TJsonValue& log = c.Args.Json("ALog");
@@ -136,9 +141,10 @@ struct TServer {
     TServer() {
         RegisterOnce();
         const std::string root = "http://127.0.0.1:" + std::to_string(Port);
-        Server.AddModule(std::make_shared<Vantrel::XData::TXDataServerModule>(root + "/Util", nullptr, nullptr, "Util"));
         Server.AddModule(
-            std::make_shared<Vantrel::XData::TXDataServerModule>(root + "/LogService", nullptr, nullptr, "LogService"));
+            std::make_shared<Vantrel::XData::TXDataServerModule>(root + "/Util", nullptr, nullptr, "Util"));
+        Server.AddModule(std::make_shared<Vantrel::XData::TXDataServerModule>(root + "/LogService", nullptr,
+                                                                              nullptr, "LogService"));
         Server.Start();
     }
     ~TServer() { Server.Stop(); }
@@ -157,8 +163,7 @@ protected:
         GTestPort = 2002;
     }
     // The base address a call's client gets, read inside the procedure without a request.
-    template <class I>
-    static std::string BaseOf() {
+    template <class I> static std::string BaseOf() {
         std::string uri;
         XDataService()->Invoke<I>([&](TXServiceArgs<I>& args) { uri = args.Client().Uri(); }, false);
         return uri;
@@ -194,8 +199,8 @@ TEST_F(TRemoteServicesTest, CallsTheLoopbackServerSynchronously) {
     bool answer = false;
     TJsonValue log = TJsonValue::Object();
     log.Set("Tipo", TJsonValue::String("LOGIN"));
-    XDataService()->Invoke<IXLogService>([&](TXServiceArgs<IXLogService>& args) { answer = args.Service().Log(log); },
-                                         false);
+    XDataService()->Invoke<IXLogService>(
+        [&](TXServiceArgs<IXLogService>& args) { answer = args.Service().Log(log); }, false);
     EXPECT_TRUE(answer);
     std::lock_guard lock(GLogLock);
     ASSERT_FALSE(GLogged.empty());
@@ -214,12 +219,13 @@ TEST_F(TRemoteServicesTest, ASynchronousErrorReachesTheCallerAfterTheObjectsAreG
         EXPECT_STREQ(e.what(), "Tipo ausente");
     }
     // A procedure's own error passes unchanged.
-    EXPECT_THROW(XDataService()->Invoke<IXUtilService>([](TXServiceArgs<IXUtilService>&) { throw std::logic_error("x"); },
-                                                       false),
+    EXPECT_THROW(XDataService()->Invoke<IXUtilService>(
+                     [](TXServiceArgs<IXUtilService>&) { throw std::logic_error("x"); }, false),
                  std::logic_error);
     // Nothing listens: the failure below HTTP is an error of the call.
     GProdPort = Platform::Http::Testing::FreeLoopbackPort();
-    EXPECT_THROW(XDataService()->Invoke<IXUtilService>([](TXServiceArgs<IXUtilService>& a) { a.Service().Ping(); }, false),
+    EXPECT_THROW(XDataService()->Invoke<IXUtilService>(
+                     [](TXServiceArgs<IXUtilService>& a) { a.Service().Ping(); }, false),
                  Vantrel::XData::EXDataClientException);
 }
 
@@ -269,5 +275,5 @@ TEST_F(TRemoteServicesTest, AnAsynchronousCallReturnsAtOnce) {
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
-}
-}
+} // namespace
+} // namespace RemoteTest

@@ -36,7 +36,7 @@ public:
     std::string SenhaSuporteBase() const override { return "ZuvSuporteTeste1"; }
 };
 
-}
+} // namespace
 
 void PrepareMigrations() {
     static std::once_flag once;
@@ -61,11 +61,13 @@ bool RMigrationReport::Logged(int AVersion, const std::string& AText) const {
     return false;
 }
 
-RMigrationReport Migrate(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection, int ATargetVersion) {
+RMigrationReport Migrate(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection,
+                         int ATargetVersion) {
     PrepareMigrations();
     RMigrationReport report;
     Vantrel::Migration::TConfigure configure(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
-    Vantrel::Migration::TExecute execute(Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, AConnection));
+    Vantrel::Migration::TExecute execute(
+        Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, AConnection));
     Vantrel::Migration::TEngine engine(&execute);
     engine.SetNotification([&report](const Vantrel::Migration::IMigrateMessagePtr& message) {
         if (const std::exception* error = message->getError()) {
@@ -145,12 +147,14 @@ void BuildVersion(const std::filesystem::path& folder, int version, const std::f
                                              std::to_string(report.ErrorVersion) + ": " + report.Error);
                 if (RecordedVersion(*connection) != version)
                     throw std::runtime_error("Migration to version " + std::to_string(version) +
-                                             " recorded version " + std::to_string(RecordedVersion(*connection)) +
+                                             " recorded version " +
+                                             std::to_string(RecordedVersion(*connection)) +
                                              " (is every step up to it registered?)");
             } else {
                 // Version 0 has the version table too, as the first engine of the program makes it.
                 PrepareMigrations();
-                Vantrel::Migration::TConfigure configure(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
+                Vantrel::Migration::TConfigure configure(
+                    Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
                 Vantrel::Migration::TExecute execute(
                     Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, connection));
                 execute.GenerateSchemaInformation();
@@ -158,11 +162,12 @@ void BuildVersion(const std::filesystem::path& folder, int version, const std::f
         }
     }
     const std::filesystem::path partial = target.string() + ".partial";
-    std::filesystem::copy_file(database->FilePath(), partial, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(database->FilePath(), partial,
+                               std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(partial, target);
 }
 
-}
+} // namespace
 
 std::filesystem::path TemplateFile(int AVersion) {
     PrepareMigrations();
@@ -197,7 +202,9 @@ TMigratedDatabase::~TMigratedDatabase() {
     FConnection.reset();
 }
 
-std::shared_ptr<Platform::Db::IDBConnection> TMigratedDatabase::Connect() const { return FDatabase->Connect(); }
+std::shared_ptr<Platform::Db::IDBConnection> TMigratedDatabase::Connect() const {
+    return FDatabase->Connect();
+}
 
 const std::shared_ptr<Platform::Db::IDBConnection>& TMigratedDatabase::Connection() {
     if (!FConnection)
@@ -205,16 +212,22 @@ const std::shared_ptr<Platform::Db::IDBConnection>& TMigratedDatabase::Connectio
     return FConnection;
 }
 
-RMigrationReport TMigratedDatabase::MigrateTo(int ATargetVersion) { return Migrate(Connection(), ATargetVersion); }
+RMigrationReport TMigratedDatabase::MigrateTo(int ATargetVersion) {
+    return Migrate(Connection(), ATargetVersion);
+}
 
-const Platform::Db::TConnectionParams& TMigratedDatabase::Params() const { return FDatabase->Params(); }
+const Platform::Db::TConnectionParams& TMigratedDatabase::Params() const {
+    return FDatabase->Params();
+}
 
-const std::filesystem::path& TMigratedDatabase::FilePath() const { return FDatabase->FilePath(); }
+const std::filesystem::path& TMigratedDatabase::FilePath() const {
+    return FDatabase->FilePath();
+}
 
 namespace {
 
-std::unique_ptr<Platform::Db::IDBQuery> Prepare(Platform::Db::IDBConnection& connection, const std::string& sql,
-                                                const std::vector<TValue>& params) {
+std::unique_ptr<Platform::Db::IDBQuery> Prepare(Platform::Db::IDBConnection& connection,
+                                                const std::string& sql, const std::vector<TValue>& params) {
     auto query = connection.CreateQuery();
     query->SetSQLText(sql);
     if (query->Params().Count() != static_cast<int>(params.size()))
@@ -225,9 +238,11 @@ std::unique_ptr<Platform::Db::IDBQuery> Prepare(Platform::Db::IDBConnection& con
     return query;
 }
 
-std::string Upper(const std::string& text) { return Platform::Rtl::AsciiUpperCase(text); }
-
+std::string Upper(const std::string& text) {
+    return Platform::Rtl::AsciiUpperCase(text);
 }
+
+} // namespace
 
 std::vector<std::vector<TValue>> Rows(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
                                       const std::vector<TValue>& AParams) {
@@ -244,28 +259,31 @@ std::vector<std::vector<TValue>> Rows(Platform::Db::IDBConnection& AConnection, 
     return rows;
 }
 
-TValue Scalar(Platform::Db::IDBConnection& AConnection, const std::string& ASql, const std::vector<TValue>& AParams) {
+TValue Scalar(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
+              const std::vector<TValue>& AParams) {
     const auto rows = Rows(AConnection, ASql, AParams);
     return rows.empty() || rows.front().empty() ? TValue() : rows.front().front();
 }
 
-std::int64_t Count(Platform::Db::IDBConnection& AConnection, const std::string& ATable, const std::string& AWhere,
-                   const std::vector<TValue>& AParams) {
+std::int64_t Count(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
+                   const std::string& AWhere, const std::vector<TValue>& AParams) {
     return Scalar(AConnection, "SELECT COUNT(*) FROM " + ATable + (AWhere.empty() ? "" : " WHERE " + AWhere),
                   AParams)
         .AsInt64();
 }
 
-void Exec(Platform::Db::IDBConnection& AConnection, const std::string& ASql, const std::vector<TValue>& AParams) {
+void Exec(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
+          const std::vector<TValue>& AParams) {
     Prepare(AConnection, ASql, AParams)->ExecSQL();
 }
 
 std::vector<std::string> Columns(Platform::Db::IDBConnection& AConnection, const std::string& ATable) {
     std::vector<std::string> names;
-    for (const auto& row : Rows(AConnection,
-                                "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T "
-                                "ORDER BY RDB$FIELD_POSITION",
-                                {Upper(ATable)}))
+    for (const auto& row :
+         Rows(AConnection,
+              "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T "
+              "ORDER BY RDB$FIELD_POSITION",
+              {Upper(ATable)}))
         names.push_back(row[0].AsString());
     return names;
 }
@@ -286,29 +304,43 @@ std::string ColumnType(Platform::Db::IDBConnection& AConnection, const std::stri
         return std::string(subType == 1 ? "NUMERIC(" : "DECIMAL(") + std::to_string(r[3].AsInteger()) + "," +
                std::to_string(-r[4].AsInteger()) + ")";
     switch (type) {
-    case 7: return "SMALLINT";
-    case 8: return "INTEGER";
-    case 16: return "BIGINT";
-    case 10: return "FLOAT";
-    case 27: return "DOUBLE PRECISION";
-    case 12: return "DATE";
-    case 13: return "TIME";
-    case 35: return "TIMESTAMP";
-    case 14: return "CHAR(" + std::to_string(r[2].AsInteger()) + ")";
-    case 37: return "VARCHAR(" + std::to_string(r[2].AsInteger()) + ")";
-    case 261: return subType == 1 ? "BLOB TEXT" : "BLOB";
-    case 23: return "BOOLEAN";
-    default: return "TYPE " + std::to_string(type);
+    case 7:
+        return "SMALLINT";
+    case 8:
+        return "INTEGER";
+    case 16:
+        return "BIGINT";
+    case 10:
+        return "FLOAT";
+    case 27:
+        return "DOUBLE PRECISION";
+    case 12:
+        return "DATE";
+    case 13:
+        return "TIME";
+    case 35:
+        return "TIMESTAMP";
+    case 14:
+        return "CHAR(" + std::to_string(r[2].AsInteger()) + ")";
+    case 37:
+        return "VARCHAR(" + std::to_string(r[2].AsInteger()) + ")";
+    case 261:
+        return subType == 1 ? "BLOB TEXT" : "BLOB";
+    case 23:
+        return "BOOLEAN";
+    default:
+        return "TYPE " + std::to_string(type);
     }
 }
 
 bool ColumnNullable(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
                     const std::string& AColumn) {
-    const auto rows = Rows(AConnection,
-                           "SELECT COALESCE(R.RDB$NULL_FLAG, 0) + COALESCE(F.RDB$NULL_FLAG, 0) "
-                           "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                           "WHERE R.RDB$RELATION_NAME = :T AND R.RDB$FIELD_NAME = :C",
-                           {Upper(ATable), Upper(AColumn)});
+    const auto rows =
+        Rows(AConnection,
+             "SELECT COALESCE(R.RDB$NULL_FLAG, 0) + COALESCE(F.RDB$NULL_FLAG, 0) "
+             "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+             "WHERE R.RDB$RELATION_NAME = :T AND R.RDB$FIELD_NAME = :C",
+             {Upper(ATable), Upper(AColumn)});
     if (rows.empty())
         throw std::invalid_argument("No column " + ATable + "." + AColumn);
     return rows.front()[0].AsInteger() == 0;
@@ -318,18 +350,20 @@ bool TableExists(Platform::Db::IDBConnection& AConnection, const std::string& AT
     return Count(AConnection, "RDB$RELATIONS", "RDB$RELATION_NAME = :T", {Upper(ATable)}) > 0;
 }
 
-bool ColumnExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable, const std::string& AColumn) {
+bool ColumnExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
+                  const std::string& AColumn) {
     return Count(AConnection, "RDB$RELATION_FIELDS", "RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C",
                  {Upper(ATable), Upper(AColumn)}) > 0;
 }
 
 bool ConstraintExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
                       const std::string& AName) {
-    return Count(AConnection, "RDB$RELATION_CONSTRAINTS", "RDB$RELATION_NAME = :T AND RDB$CONSTRAINT_NAME = :N",
-                 {Upper(ATable), Upper(AName)}) > 0;
+    return Count(AConnection, "RDB$RELATION_CONSTRAINTS",
+                 "RDB$RELATION_NAME = :T AND RDB$CONSTRAINT_NAME = :N", {Upper(ATable), Upper(AName)}) > 0;
 }
 
-bool IndexExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable, const std::string& AName) {
+bool IndexExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
+                 const std::string& AName) {
     return Count(AConnection, "RDB$INDICES", "RDB$RELATION_NAME = :T AND RDB$INDEX_NAME = :N",
                  {Upper(ATable), Upper(AName)}) > 0;
 }
@@ -357,4 +391,4 @@ bool UpdatingFlag(Platform::Db::IDBConnection& AConnection) {
     return text == "1" || text == "S" || text == "T" || text == "true" || text == "True";
 }
 
-}
+} // namespace Zuv::Migrations::Testing

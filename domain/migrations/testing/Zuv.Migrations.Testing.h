@@ -1,10 +1,11 @@
-// Test support: fresh embedded Firebird databases at any schema version, built from the base script of version 0
-// and migrated with the real engine, and small helpers to ask them questions.
+// Test support: fresh embedded Firebird databases at any schema version, built from the base script of
+// version 0 and migrated with the real engine, and small helpers to ask them questions.
 //
-// A database of version N is a copy of a template file. Templates are made once per test executable (under the
-// system's temporary folder, named by the executable's path, size and time, under a file lock, so the processes
-// that ctest starts in parallel share them): version 0 from the base script, version N by copying the greatest
-// template below N and migrating the copy. Later requests copy the file instead of migrating again.
+// A database of version N is a copy of a template file. Templates are made once per test executable (under
+// the system's temporary folder, named by the executable's path, size and time, under a file lock, so the
+// processes that ctest starts in parallel share them): version 0 from the base script, version N by copying
+// the greatest template below N and migrating the copy. Later requests copy the file instead of migrating
+// again.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -31,11 +32,11 @@ void PrepareMigrations();
 
 // What one run of the engine reported.
 struct RMigrationReport {
-    bool Finished = false;          // TMessageFinish arrived
-    int ErrorVersion = -1;          // the version reported with the error (-1: before the first step)
-    std::string Error;              // the error's message; empty when the run finished
-    std::string ErrorClass;         // the error's class name when it is a Platform::Rtl::Exception
-    std::vector<std::pair<int, std::string>> Logs;   // (version, text) of every TMessageLog, in order
+    bool Finished = false;  // TMessageFinish arrived
+    int ErrorVersion = -1;  // the version reported with the error (-1: before the first step)
+    std::string Error;      // the error's message; empty when the run finished
+    std::string ErrorClass; // the error's class name when it is a Platform::Rtl::Exception
+    std::vector<std::pair<int, std::string>> Logs; // (version, text) of every TMessageLog, in order
     // True when some log of that version has exactly that text.
     bool Logged(int AVersion, const std::string& AText) const;
 };
@@ -91,12 +92,16 @@ void Exec(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
 std::vector<std::string> Columns(Platform::Db::IDBConnection& AConnection, const std::string& ATable);
 std::string ColumnType(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
                        const std::string& AColumn);
-bool ColumnNullable(Platform::Db::IDBConnection& AConnection, const std::string& ATable, const std::string& AColumn);
+bool ColumnNullable(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
+                    const std::string& AColumn);
 bool TableExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable);
-bool ColumnExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable, const std::string& AColumn);
+bool ColumnExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
+                  const std::string& AColumn);
 // Constraints (primary key, foreign key, unique, check) of the table by name; indexes by name.
-bool ConstraintExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable, const std::string& AName);
-bool IndexExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable, const std::string& AName);
+bool ConstraintExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
+                      const std::string& AName);
+bool IndexExists(Platform::Db::IDBConnection& AConnection, const std::string& ATable,
+                 const std::string& AName);
 bool SequenceExists(Platform::Db::IDBConnection& AConnection, const std::string& AName);
 bool ProcedureExists(Platform::Db::IDBConnection& AConnection, const std::string& AName);
 bool ViewExists(Platform::Db::IDBConnection& AConnection, const std::string& AName);
@@ -104,4 +109,4 @@ bool ViewExists(Platform::Db::IDBConnection& AConnection, const std::string& ANa
 int RecordedVersion(Platform::Db::IDBConnection& AConnection);
 bool UpdatingFlag(Platform::Db::IDBConnection& AConnection);
 
-}
+} // namespace Zuv::Migrations::Testing

@@ -1,6 +1,7 @@
-// The whole run from the base script to version 58, and the catalogue of its result against the mapping: every
-// mapped table and column exists with the type the mapping (or the domain model's database override) gives, and no
-// column that the mapping leaves optional refuses NULL. Only the differences listed below are allowed.
+// The whole run from the base script to version 58, and the catalogue of its result against the mapping:
+// every mapped table and column exists with the type the mapping (or the domain model's database override)
+// gives, and no column that the mapping leaves optional refuses NULL. Only the differences listed below are
+// allowed.
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -41,31 +42,43 @@ const std::set<std::string> kAllowedTypeDifferences = {
 };
 
 std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
 // The mapping's type as the harness writes a catalogue type.
 std::string MappedType(const TColumnMap& c) {
     switch (c.Type) {
-    case TColumnType::Integer: return "INTEGER";
-    case TColumnType::Int64: return "BIGINT";
-    case TColumnType::String: return "VARCHAR(" + std::to_string(c.Length) + ")";
+    case TColumnType::Integer:
+        return "INTEGER";
+    case TColumnType::Int64:
+        return "BIGINT";
+    case TColumnType::String:
+        return "VARCHAR(" + std::to_string(c.Length) + ")";
     case TColumnType::Text:
-    case TColumnType::Memo: return "BLOB TEXT";
-    case TColumnType::Decimal: return "NUMERIC(" + std::to_string(c.Precision) + "," + std::to_string(c.Scale) + ")";
-    case TColumnType::Double: return "DOUBLE PRECISION";
-    case TColumnType::Date: return "DATE";
-    case TColumnType::DateTime: return "TIMESTAMP";
-    case TColumnType::Blob: return "BLOB";
-    case TColumnType::Boolean: return "BOOLEAN";
+    case TColumnType::Memo:
+        return "BLOB TEXT";
+    case TColumnType::Decimal:
+        return "NUMERIC(" + std::to_string(c.Precision) + "," + std::to_string(c.Scale) + ")";
+    case TColumnType::Double:
+        return "DOUBLE PRECISION";
+    case TColumnType::Date:
+        return "DATE";
+    case TColumnType::DateTime:
+        return "TIMESTAMP";
+    case TColumnType::Blob:
+        return "BLOB";
+    case TColumnType::Boolean:
+        return "BOOLEAN";
     }
     return "?";
 }
 
 const RDbColumn* ModelOverride(const std::string& table, const std::string& column) {
     for (const auto& d : kModelDbColumns)
-        if (table == d.Table && column == d.Column) return &d;
+        if (table == d.Table && column == d.Column)
+            return &d;
     return nullptr;
 }
 
@@ -82,7 +95,8 @@ TEST(FullRun, VersionZeroMigratesTo58AndMatchesTheMapping) {
     std::vector<std::string> faults;
     auto explorer = Zuv::Model::Testing::ModelExplorer();
     for (const auto& cls : explorer->Classes()) {
-        if (cls->Table.empty()) continue;
+        if (cls->Table.empty())
+            continue;
         const std::string table = Upper(cls->Table);
         if (!TableExists(c, table) && !ViewExists(c, table)) {
             faults.push_back(table + ": missing");
@@ -96,8 +110,10 @@ TEST(FullRun, VersionZeroMigratesTo58AndMatchesTheMapping) {
                 continue;
             }
             const RDbColumn* override = ModelOverride(table, name);
-            std::string expected = override && *override->SqlType ? Upper(override->SqlType) : MappedType(column);
-            if (expected == "TEXT") expected = "BLOB TEXT";
+            std::string expected =
+                override && *override->SqlType ? Upper(override->SqlType) : MappedType(column);
+            if (expected == "TEXT")
+                expected = "BLOB TEXT";
             const std::string actual = ColumnType(c, table, name);
             // A wider text column than the mapping's holds every value the mapping writes.
             const bool widerText = expected.rfind("VARCHAR(", 0) == 0 && actual.rfind("VARCHAR(", 0) == 0 &&
@@ -105,13 +121,15 @@ TEST(FullRun, VersionZeroMigratesTo58AndMatchesTheMapping) {
             if (actual != expected && !widerText && !kAllowedTypeDifferences.count(where))
                 faults.push_back(where + ": " + actual + " where the mapping has " + expected);
             const bool optional = !column.Required || column.IsNullable || (override && override->Nullable);
-            if (optional && !ColumnNullable(c, table, name) && column.AssociationMember.empty() && !column.Required)
+            if (optional && !ColumnNullable(c, table, name) && column.AssociationMember.empty() &&
+                !column.Required)
                 faults.push_back(where + ": NOT NULL where the mapping leaves it optional");
         }
     }
     EXPECT_TRUE(faults.empty()) << [&] {
         std::string all;
-        for (const auto& f : faults) all += f + "\n";
+        for (const auto& f : faults)
+            all += f + "\n";
         return all;
     }();
     // The view that version 32 makes with i.* lacks what version 48 adds later.

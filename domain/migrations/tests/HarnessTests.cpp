@@ -12,9 +12,10 @@ TEST(Harness, VersionZeroHasTheBaseTablesTheirOldNamesAndTheBaseRows) {
     auto& c = *db.Connection();
     EXPECT_EQ(RecordedVersion(c), 0);
     EXPECT_FALSE(UpdatingFlag(c));
-    for (const char* table : {"TB_CONTRIBUINTE", "TB_ATIVIDADE", "TB_NOTA_FISCAL", "TB_ALVARA", "TB_DAM",
-                              "TB_PARAMETROS", "TC_SELIC", "TB_ACESSO_USUARIOS_GRUPOS", "TB_ACESSO_PERMISSOES",
-                              "LOG_GERAL", "LOG_TABELAS", "TB_TOMADOR", "TB_CONVENIO", "TB_IR"})
+    for (const char* table :
+         {"TB_CONTRIBUINTE", "TB_ATIVIDADE", "TB_NOTA_FISCAL", "TB_ALVARA", "TB_DAM", "TB_PARAMETROS",
+          "TC_SELIC", "TB_ACESSO_USUARIOS_GRUPOS", "TB_ACESSO_PERMISSOES", "LOG_GERAL", "LOG_TABELAS",
+          "TB_TOMADOR", "TB_CONVENIO", "TB_IR"})
         EXPECT_TRUE(TableExists(c, table)) << table;
     EXPECT_FALSE(TableExists(c, "TB_IMOVEL"));
     EXPECT_TRUE(ConstraintExists(c, "TB_ACESSO_PERMISSOES", "INTEG_21"));
@@ -24,10 +25,11 @@ TEST(Harness, VersionZeroHasTheBaseTablesTheirOldNamesAndTheBaseRows) {
     EXPECT_TRUE(ConstraintExists(c, "TB_CONTRIBUINTE", "INTEG_153"));
     EXPECT_TRUE(ConstraintExists(c, "TB_NOTA_FISCAL", "INTEG_169"));
     // No name of the engine's own form besides those.
-    EXPECT_EQ(Count(c, "RDB$RELATION_CONSTRAINTS",
-                    "RDB$CONSTRAINT_NAME STARTING WITH 'INTEG_' AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' "
-                    "AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' AND RDB$RELATION_NAME <> 'VERSION'"),
-              6);
+    EXPECT_EQ(
+        Count(c, "RDB$RELATION_CONSTRAINTS",
+              "RDB$CONSTRAINT_NAME STARTING WITH 'INTEG_' AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' "
+              "AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' AND RDB$RELATION_NAME <> 'VERSION'"),
+        6);
     EXPECT_EQ(Columns(c, "TC_SELIC"), (std::vector<std::string>{"ANO", "MES", "VALOR"}));
     EXPECT_TRUE(ColumnExists(c, "TB_CONTRIBUINTE", "INSCRICAO_CADASTRO_IMOBILIARIO"));
     EXPECT_EQ(ColumnType(c, "TB_CONTRIBUINTE", "NOME"), "VARCHAR(150)");
@@ -52,10 +54,12 @@ TEST(Harness, VersionZeroHasTheBaseTablesTheirOldNamesAndTheBaseRows) {
     EXPECT_EQ(Count(c, "TB_LOGRADOURO"), 1);
     EXPECT_EQ(Count(c, "TB_BAIRRO"), 1);
     // Text passes through WIN1252 unchanged.
-    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {2}).AsString(), "ALVARÁ");
+    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {2}).AsString(),
+              "ALVARÁ");
     // The kinds the slip writers use: 3 the IPTU assessments, 5 the free-standing slips.
     EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {3}).AsString(), "IPTU");
-    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {5}).AsString(), "AVULSO");
+    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {5}).AsString(),
+              "AVULSO");
 }
 
 TEST(Harness, EveryDatabaseIsACopyOfItsVersionsTemplate) {

@@ -1,5 +1,5 @@
-// Steps 1 to 16 on databases built from the base script: their tables, seed rows, access rows and digests, the
-// guards of a second run, and a failing step.
+// Steps 1 to 16 on databases built from the base script: their tables, seed rows, access rows and digests,
+// the guards of a second run, and a failing step.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ std::string Digest(const std::string& text) {
     return Vantrel::Core::TEncryptionUtils::Md5_CHAVE_PRIVADA(text);
 }
 
-}
+} // namespace
 
 TEST(Step01, CreatesTheFactorAndPropertyTablesWithTheirSeedRows) {
     TMigratedDatabase db(1);
@@ -26,8 +26,10 @@ TEST(Step01, CreatesTheFactorAndPropertyTablesWithTheirSeedRows) {
     EXPECT_EQ(Count(c, "TI_FATOR"), 22);
     EXPECT_EQ(Count(c, "TI_FATOR_ITENS"), 78);
     EXPECT_EQ(Scalar(c, "SELECT MIN(ID_ITEM) || '-' || MAX(ID_ITEM) FROM TI_FATOR_ITENS").AsString(), "1-78");
-    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_FATOR_ITENS WHERE ID_ITEM = 1").AsString(), "NÃO CONSTRUÍDO");
-    EXPECT_EQ(Scalar(c, "SELECT FATOR || COD_ITEM FROM TI_FATOR_ITENS WHERE ID_ITEM = 78").AsString(), "FE_FAC2");
+    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_FATOR_ITENS WHERE ID_ITEM = 1").AsString(),
+              "NÃO CONSTRUÍDO");
+    EXPECT_EQ(Scalar(c, "SELECT FATOR || COD_ITEM FROM TI_FATOR_ITENS WHERE ID_ITEM = 78").AsString(),
+              "FE_FAC2");
     EXPECT_EQ(Count(c, "TB_ISENCAO"), 6);
     EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TB_ISENCAO WHERE ID_ISENCAO = 6").AsString(), "VIÚVA");
     EXPECT_EQ(Count(c, "TB_MOTIVO_CANCELAMENTO"), 2);
@@ -65,7 +67,7 @@ std::int64_t TreeKeys() {
     return static_cast<std::int64_t>(Zuv::Migrations::AllPermissionKeys().size());
 }
 
-}
+} // namespace
 
 TEST(Steps01To09, AccessRowsCarryTheDigestsOfTheirVersionsLayout) {
     TMigratedDatabase db(0);
@@ -81,7 +83,8 @@ TEST(Steps01To09, AccessRowsCarryTheDigestsOfTheirVersionsLayout) {
     report = db.MigrateTo(3);
     ASSERT_TRUE(report.Finished) << report.Error;
     EXPECT_FALSE(TableExists(c, "TB_ACESSO_USUARIOS_GRUPOS"));
-    EXPECT_EQ(Scalar(c, "SELECT GRUPOS FROM TB_ACESSO_USUARIOS WHERE USUARIO = 'BRUNO'").AsString().size(), 11u);
+    EXPECT_EQ(Scalar(c, "SELECT GRUPOS FROM TB_ACESSO_USUARIOS WHERE USUARIO = 'BRUNO'").AsString().size(),
+              11u);
     EXPECT_EQ(Scalar(c, "SELECT GRUPOS FROM TB_ACESSO_USUARIOS WHERE USUARIO = 'CARLA'").AsString(), "");
     EXPECT_EQ(Scalar(c, "SELECT HASH FROM TB_ACESSO_USUARIOS WHERE USUARIO = 'CARLA'").AsString(),
               Digest("CARLAsenhaCARLA"));
@@ -102,18 +105,17 @@ TEST(Steps01To09, AccessRowsCarryTheDigestsOfTheirVersionsLayout) {
     EXPECT_EQ(Scalar(c, "SELECT ADMINISTRATIVO FROM TB_ACESSO_GRUPOS WHERE GRUPO = 'CAIXA'").AsString(), "N");
     EXPECT_EQ(Scalar(c, "SELECT HASH FROM TB_ACESSO_GRUPOS WHERE GRUPO = 'CAIXA'").AsString(),
               Digest("CAIXAGrupo CAIXAN"));
-    for (const auto& row :
-         Rows(c, "SELECT USUARIO, SENHA, GRUPOS, SITUACAO, PROXIMO_ACESSO, ALTERAR_SENHA, HASH FROM TB_ACESSO_USUARIOS")) {
+    for (const auto& row : Rows(c, "SELECT USUARIO, SENHA, GRUPOS, SITUACAO, PROXIMO_ACESSO, ALTERAR_SENHA, "
+                                   "HASH FROM TB_ACESSO_USUARIOS")) {
         EXPECT_EQ(row[3].AsString() + row[4].AsString() + row[5].AsString(), "ANS");
         // The digest the login computes today (e-mail and phone empty until a later version adds them).
-        EXPECT_EQ(row[6].AsString(),
-                  Zuv::App::TAccessControl().CalcularHashUsuario(row[0].AsString(), "", "", row[1].AsString(),
-                                                                 row[2].AsString(), row[3].AsString(),
-                                                                 row[4].AsString(), row[5].AsString()));
+        EXPECT_EQ(row[6].AsString(), Zuv::App::TAccessControl().CalcularHashUsuario(
+                                         row[0].AsString(), "", "", row[1].AsString(), row[2].AsString(),
+                                         row[3].AsString(), row[4].AsString(), row[5].AsString()));
     }
     for (const auto& row : Rows(c, "SELECT GRUPO, TIPO, ITEM, PERMISSOES, HASH FROM TB_ACESSO_PERMISSOES"))
-        EXPECT_EQ(row[4].AsString(), Digest(row[0].AsString() + row[1].AsString() + row[2].AsString() +
-                                            row[3].AsString()));
+        EXPECT_EQ(row[4].AsString(),
+                  Digest(row[0].AsString() + row[1].AsString() + row[2].AsString() + row[3].AsString()));
     EXPECT_EQ(Count(c, "TB_ACESSO_PERMISSOES", "ITEM = 'LAN_IMO_BCI'"), 2);
 }
 
@@ -124,7 +126,9 @@ TEST(Steps10To16, IptuTablesRevenuesSubtypesViewAndIncomeTax) {
     EXPECT_FALSE(UpdatingFlag(c));
     EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = 6").AsString(), "HABITE-SE");
     EXPECT_EQ(Columns(c, "TB_HABITE").size(), 58u);
-    EXPECT_EQ(Scalar(c, "SELECT HABITE_TIPO_CALCULO || HABITE_COBRAR_TX_EXPEDIENTE FROM TB_PARAMETROS").AsString(), "AS");
+    EXPECT_EQ(
+        Scalar(c, "SELECT HABITE_TIPO_CALCULO || HABITE_COBRAR_TX_EXPEDIENTE FROM TB_PARAMETROS").AsString(),
+        "AS");
     // Subtypes: 16 rows, two per combination, each pairing a position item with a front item.
     EXPECT_EQ(Count(c, "TB_SUBTIPOS"), 16);
     EXPECT_EQ(Count(c, "TB_SUBTIPOS S JOIN TI_FATOR_ITENS I ON I.ID_ITEM = S.ID_ITEM",
@@ -147,9 +151,10 @@ TEST(Steps10To16, IptuTablesRevenuesSubtypesViewAndIncomeTax) {
     EXPECT_EQ(ColumnType(c, "TB_IPTU_LANCAMENTOS", "IPTU_FORMULA"), "VARCHAR(500)");
     EXPECT_TRUE(ColumnNullable(c, "TB_RETORNO_BANCARIO_REGISTROS", "ID_DAM"));
     EXPECT_FALSE(ColumnNullable(c, "TB_ATIVIDADE", "REDUCAO_BASE_CALCULO"));
-    EXPECT_EQ(Scalar(c, "SELECT IMPRIMIR_HAB_APOS_PAGAMENTO || IMPRIMIR_HAB_APOS_PAGAMENTO_TE FROM TB_PARAMETROS")
-                  .AsString(),
-              "NDOCUMENTO SEM VALOR FISCAL");
+    EXPECT_EQ(
+        Scalar(c, "SELECT IMPRIMIR_HAB_APOS_PAGAMENTO || IMPRIMIR_HAB_APOS_PAGAMENTO_TE FROM TB_PARAMETROS")
+            .AsString(),
+        "NDOCUMENTO SEM VALOR FISCAL");
     EXPECT_EQ(Scalar(c, "SELECT COUNT(*) || '/' || MAX(FAIXA4) || '/' || MAX(ALIQUOTA_IRPJ) FROM TB_IR "
                         "WHERE DATA = DATE '2014-01-01'")
                   .AsString(),
@@ -162,16 +167,20 @@ TEST(Steps10To16, TheViewHidesACancelledProperty) {
     Exec(c, "INSERT INTO TB_ATIVIDADE (ID_ATIVIDADE, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
             "REDUCAO_BASE_CALCULO) VALUES (1, 'SERVIÇO', 2, 'N', 'N', 0)");
     Exec(c, "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, TIPO, CPF_CNPJ, NOME, CEP, ENDERECO_NUMERO, "
-            "ID_LOGRADOURO, ID_BAIRRO, ID_ATIVIDADE) VALUES (1, 'F', '12345678909', 'DONO', '01000000', '1', 1, 1, 1)");
+            "ID_LOGRADOURO, ID_BAIRRO, ID_ATIVIDADE) VALUES (1, 'F', '12345678909', 'DONO', '01000000', '1', "
+            "1, 1, 1)");
     Exec(c, "INSERT INTO TB_FATOR_LOCALIZACAO (ID_FATOR_LOCALIZACAO, DESCRICAO) VALUES (1, 'ZONA')");
     auto property = [&](int id, int sequence, const char* command) {
-        Exec(c, "INSERT INTO TB_IMOVEL (ID_IMOVEL, ID_SEQUENCIA, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
-                "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, ID_PROPRIETARIO, PROPRIETARIO_TIPO, "
-                "PROPRIETARIO_NOME, ID_FATOR_LOCALIZACAO, LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, CORRESPONDENCIA_ID, "
-                "CORRESPONDENCIA_ID_BAIRRO, SU_CALCAMENTO, SU_ILUMINACAO, SU_LIMPEZA, SU_AGUA, SU_COLETA_LIXO, "
-                "SU_ESGOTO, SU_SARJETA, SU_GALERIA_PLUVIAL, SU_TELEFONE, SU_FOSSA, SU_POCO, DATA, USUARIO) VALUES "
-                "(:I, :S, :C, 1, 1, 1, :L, 1, 1, 'F', 'DONO', 1, 1, 1, 1, 1, 'N', 'N', 'N', 'N', 'N', 'N', 'N', "
-                "'N', 'N', 'N', 'N', CURRENT_TIMESTAMP, 'TESTE')",
+        Exec(c,
+             "INSERT INTO TB_IMOVEL (ID_IMOVEL, ID_SEQUENCIA, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
+             "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, ID_PROPRIETARIO, PROPRIETARIO_TIPO, "
+             "PROPRIETARIO_NOME, ID_FATOR_LOCALIZACAO, LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, "
+             "CORRESPONDENCIA_ID, "
+             "CORRESPONDENCIA_ID_BAIRRO, SU_CALCAMENTO, SU_ILUMINACAO, SU_LIMPEZA, SU_AGUA, SU_COLETA_LIXO, "
+             "SU_ESGOTO, SU_SARJETA, SU_GALERIA_PLUVIAL, SU_TELEFONE, SU_FOSSA, SU_POCO, DATA, USUARIO) "
+             "VALUES "
+             "(:I, :S, :C, 1, 1, 1, :L, 1, 1, 'F', 'DONO', 1, 1, 1, 1, 1, 'N', 'N', 'N', 'N', 'N', 'N', 'N', "
+             "'N', 'N', 'N', 'N', CURRENT_TIMESTAMP, 'TESTE')",
              {id, sequence, command, id});
     };
     for (int s = 1; s <= 3; ++s)
@@ -185,8 +194,9 @@ TEST(Steps10To16, TheViewHidesACancelledProperty) {
 TEST(Steps01To16, GuardedStepsRunTwiceWithoutError) {
     TMigratedDatabase db(16);
     auto& c = *db.Connection();
-    const auto before = Rows(c, "SELECT COUNT(*) FROM TI_FATOR_ITENS UNION ALL SELECT COUNT(*) FROM TB_SUBTIPOS "
-                                "UNION ALL SELECT COUNT(*) FROM TB_RECEITA UNION ALL SELECT COUNT(*) FROM TB_IR");
+    const auto before =
+        Rows(c, "SELECT COUNT(*) FROM TI_FATOR_ITENS UNION ALL SELECT COUNT(*) FROM TB_SUBTIPOS "
+                "UNION ALL SELECT COUNT(*) FROM TB_RECEITA UNION ALL SELECT COUNT(*) FROM TB_IR");
     // Back to version 0 in the version table only: every step runs again on a schema that has all it makes.
     Exec(c, "UPDATE VERSION SET CURRENT_VERSION = 0");
     const auto report = db.MigrateTo(16);
@@ -239,20 +249,23 @@ TEST(Step07, PropertyRowsGetTheirOwnersTypeDocumentAndName) {
     Exec(c, "INSERT INTO TB_ATIVIDADE (ID_ATIVIDADE, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA) "
             "VALUES (1, 'SERVIÇO', 2, 'N', 'N')");
     Exec(c, "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, TIPO, CPF_CNPJ, NOME, CEP, ENDERECO_NUMERO, "
-            "ID_LOGRADOURO, ID_BAIRRO, ID_ATIVIDADE) VALUES (7, 'J', '11222333000181', 'JOÃO & CIA', '01000000', '1', "
+            "ID_LOGRADOURO, ID_BAIRRO, ID_ATIVIDADE) VALUES (7, 'J', '11222333000181', 'JOÃO & CIA', "
+            "'01000000', '1', "
             "1, 1, 1)");
     Exec(c, "INSERT INTO TB_FATOR_LOCALIZACAO (ID_FATOR_LOCALIZACAO, DESCRICAO) VALUES (1, 'ZONA')");
-    Exec(c, "INSERT INTO TB_IMOVEL (ID_IMOVEL, ID_SEQUENCIA, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
-            "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, ID_PROPRIETARIO, ID_FATOR_LOCALIZACAO, "
-            "LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, CORRESPONDENCIA_ID, CORRESPONDENCIA_ID_BAIRRO, SU_CALCAMENTO, "
-            "SU_ILUMINACAO, SU_LIMPEZA, SU_AGUA, SU_COLETA_LIXO, SU_ESGOTO, SU_SARJETA, SU_GALERIA_PLUVIAL, "
-            "SU_TELEFONE, SU_FOSSA, SU_POCO, DATA, USUARIO) VALUES (1, 1, 'I', 1, 1, 1, 1, 1, 7, 1, 1, 1, 1, 1, "
-            "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', CURRENT_TIMESTAMP, 'TESTE')");
+    Exec(c,
+         "INSERT INTO TB_IMOVEL (ID_IMOVEL, ID_SEQUENCIA, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
+         "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, ID_PROPRIETARIO, ID_FATOR_LOCALIZACAO, "
+         "LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, CORRESPONDENCIA_ID, CORRESPONDENCIA_ID_BAIRRO, SU_CALCAMENTO, "
+         "SU_ILUMINACAO, SU_LIMPEZA, SU_AGUA, SU_COLETA_LIXO, SU_ESGOTO, SU_SARJETA, SU_GALERIA_PLUVIAL, "
+         "SU_TELEFONE, SU_FOSSA, SU_POCO, DATA, USUARIO) VALUES (1, 1, 'I', 1, 1, 1, 1, 1, 7, 1, 1, 1, 1, 1, "
+         "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', CURRENT_TIMESTAMP, 'TESTE')");
     const auto report = db.MigrateTo(7);
     ASSERT_TRUE(report.Finished) << report.Error;
-    EXPECT_EQ(Scalar(c, "SELECT PROPRIETARIO_TIPO || PROPRIETARIO_CPF_CNPJ || PROPRIETARIO_NOME FROM TB_IMOVEL")
-                  .AsString(),
-              "J11222333000181JOÃO & CIA");
+    EXPECT_EQ(
+        Scalar(c, "SELECT PROPRIETARIO_TIPO || PROPRIETARIO_CPF_CNPJ || PROPRIETARIO_NOME FROM TB_IMOVEL")
+            .AsString(),
+        "J11222333000181JOÃO & CIA");
     EXPECT_TRUE(ColumnNullable(c, "TB_IMOVEL", "ID_PROPRIETARIO"));
     EXPECT_FALSE(ColumnNullable(c, "TB_IMOVEL", "PROPRIETARIO_NOME"));
     EXPECT_TRUE(ColumnNullable(c, "TB_IMOVEL", "PROPRIETARIO_CPF_CNPJ"));
@@ -266,5 +279,7 @@ TEST(Step11, WithoutAParametersRowTheRevenuesAreStillMade) {
     const auto report = db.MigrateTo(11);
     ASSERT_TRUE(report.Finished) << report.Error;
     EXPECT_EQ(Count(c, "TB_RECEITA"), 5);
-    EXPECT_EQ(Count(c, "TB_RECEITA", "VALOR_TIPO = 'V' AND VALOR = 0 AND POSSUI_TETO = 'N' AND VALOR_TETO IS NULL"), 5);
+    EXPECT_EQ(
+        Count(c, "TB_RECEITA", "VALOR_TIPO = 'V' AND VALOR = 0 AND POSSUI_TETO = 'N' AND VALOR_TETO IS NULL"),
+        5);
 }

@@ -30,10 +30,15 @@ void AddGroupsWithOldRows(Platform::Db::IDBConnection& c) {
     for (const auto& [grupo, administrativo] : {std::pair{"ADMIN", "S"}, std::pair{"CAIXA", "N"}})
         Exec(c, "INSERT INTO TB_ACESSO_GRUPOS (GRUPO, NOME, ADMINISTRATIVO, HASH) VALUES (:G, :N, :A, 'x')",
              {grupo, grupo, administrativo});
-    struct RRow { const char *Grupo, *Item; };
-    for (const auto& row : {RRow{"CAIXA", "LAN_IPTU_LOTE_EDI"}, RRow{"CAIXA", "TAB_ATIV_INS"},
-                            RRow{"CAIXA", "LAN_DIRF"}, RRow{"ADMIN", "REL_NF_EMI_A"}, RRow{"ADMIN", "TAB_ATIV"}})
-        Exec(c, "INSERT INTO TB_ACESSO_PERMISSOES (GRUPO, TIPO, ITEM, PERMISSOES, HASH) VALUES (:G, 'T', :I, 'A', :H)",
+    struct RRow {
+        const char *Grupo, *Item;
+    };
+    for (const auto& row :
+         {RRow{"CAIXA", "LAN_IPTU_LOTE_EDI"}, RRow{"CAIXA", "TAB_ATIV_INS"}, RRow{"CAIXA", "LAN_DIRF"},
+          RRow{"ADMIN", "REL_NF_EMI_A"}, RRow{"ADMIN", "TAB_ATIV"}})
+        Exec(c,
+             "INSERT INTO TB_ACESSO_PERMISSOES (GRUPO, TIPO, ITEM, PERMISSOES, HASH) VALUES (:G, 'T', :I, "
+             "'A', :H)",
              {row.Grupo, row.Item, OldPermissionDigest(row.Grupo, "T", row.Item, "A")});
 }
 
@@ -50,8 +55,8 @@ void ExpectDigestsTheLoginAccepts(Platform::Db::IDBConnection& c) {
     const auto rows = Rows(c, "SELECT ID, GRUPO, ITEM, HASH FROM TB_ACESSO_PERMISSOES");
     EXPECT_FALSE(rows.empty());
     for (const auto& row : rows)
-        EXPECT_EQ(row[3].AsString(), access.CalcularHashPermissao(row[0].AsInteger(), row[1].AsString(),
-                                                                   row[2].AsString()))
+        EXPECT_EQ(row[3].AsString(),
+                  access.CalcularHashPermissao(row[0].AsInteger(), row[1].AsString(), row[2].AsString()))
             << row[1].AsString() << " " << row[2].AsString();
 }
 
@@ -78,7 +83,10 @@ TEST(SeedData, CompiledTablesHoldTheWholeTreeAndList) {
 TEST(Steps17To36, ProceduresGiveTheirVectors) {
     TMigratedDatabase db(36);
     auto& c = *db.Connection();
-    struct RCase { std::string In; TValue Out; };
+    struct RCase {
+        std::string In;
+        TValue Out;
+    };
     for (const auto& k : std::vector<RCase>{{"ABCDEFGHIJK", "ABC.DEF.GHI-JK"},
                                             {"ABCDEFGHIJKLMN", "AB.CDE.FGH/IJKL-MN"},
                                             {"ABC", nullptr},
@@ -89,8 +97,12 @@ TEST(Steps17To36, ProceduresGiveTheirVectors) {
             EXPECT_EQ(out.AsString(), k.Out.AsString()) << k.In;
         }
     }
-    struct RDigit { std::string In; int Dv; };
-    for (const auto& k : std::vector<RDigit>{{"5", 9}, {"0", 0}, {"", 0}, {"81630000001", 4}, {"40310000042", 7}})
+    struct RDigit {
+        std::string In;
+        int Dv;
+    };
+    for (const auto& k :
+         std::vector<RDigit>{{"5", 9}, {"0", 0}, {"", 0}, {"81630000001", 4}, {"40310000042", 7}})
         EXPECT_EQ(Scalar(c, "SELECT DV FROM DV_MODULO10(:V)", {k.In}).AsInteger(), k.Dv) << k.In;
     EXPECT_ANY_THROW(Scalar(c, "SELECT DV FROM DV_MODULO10(:V)", {"12A"}));
 }
@@ -98,7 +110,11 @@ TEST(Steps17To36, ProceduresGiveTheirVectors) {
 TEST(Steps17To36, TypedLinesFollowTheCollectionRuleOfTheirValueKind) {
     TMigratedDatabase db(17);
     auto& c = *db.Connection();
-    struct RCase { int Id; TValue Barcode; TValue Line; };
+    struct RCase {
+        int Id;
+        TValue Barcode;
+        TValue Line;
+    };
     const std::vector<RCase> cases = {
         {1, "81630000001234501232024031000004200000000000",
          "81630000001-4  23450123202-4  40310000042-7  00000000000-0  "},
@@ -108,8 +124,10 @@ TEST(Steps17To36, TypedLinesFollowTheCollectionRuleOfTheirValueKind) {
         {4, nullptr, nullptr},
     };
     for (const auto& k : cases)
-        Exec(c, "INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, "
-                "CODIGO_BARRAS) VALUES (:ID, 1, 1, 10, -1, :B)",
+        Exec(c,
+             "INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, "
+             "BASE_CALCULO_ALIQUOTA, "
+             "CODIGO_BARRAS) VALUES (:ID, 1, 1, 10, -1, :B)",
              {k.Id, k.Barcode});
     const auto report = db.MigrateTo(18);
     ASSERT_TRUE(report.Finished) << report.Error;
@@ -164,8 +182,9 @@ TEST(Steps17To36, Version36HoldsTheCodeTablesSeriesModelsAndKeys) {
     EXPECT_TRUE(ConstraintExists(c, "TB_PARAMETROS", "TB_PARAMETROS_PKY"));
     EXPECT_FALSE(ConstraintExists(c, "TB_PARAMETROS", "INTEG_75"));
 
-    for (const char* table : {"TB_FATOR_LOCALIZACAO_VALORES", "TB_FATOR_VALORES", "TB_RETORNO_BANCARIO_REGISTROS",
-                              "TB_SUBTIPOS_VALORES", "TC_SELIC", "TB_IMOVEL"})
+    for (const char* table :
+         {"TB_FATOR_LOCALIZACAO_VALORES", "TB_FATOR_VALORES", "TB_RETORNO_BANCARIO_REGISTROS",
+          "TB_SUBTIPOS_VALORES", "TC_SELIC", "TB_IMOVEL"})
         EXPECT_TRUE(ColumnExists(c, table, "ID")) << table;
     EXPECT_TRUE(ColumnExists(c, "TB_IMOVEL", "CODIGO"));
     EXPECT_TRUE(ColumnExists(c, "TB_DAM", "CODIGO_IMOVEL"));
@@ -193,11 +212,16 @@ TEST(Steps17To36, PermissionRowsEndInTheIdLayoutWithDigestsTheLoginAccepts) {
 
     EXPECT_EQ(Columns(c, "TB_ACESSO_PERMISSOES"), (std::vector<std::string>{"GRUPO", "ITEM", "HASH", "ID"}));
     EXPECT_TRUE(ConstraintExists(c, "TB_ACESSO_PERMISSOES", "PKY_TB_ACESSO_PERMISSOES"));
-    const std::set<std::string> everyGroup = {"REL_IMO_BAIR",          "REL_ITBI_EMI",
-                                              "REL_ITBI_CAN",          "REL_HABITE",
-                                              "REL_HABITE_EMI",        "REL_HABITE_CAN",
-                                              "TAB_MODELO_CERTIDAO",   "TAB_MODELO_CERTIDAO_MENU",
-                                              "TAB_MODELO_CERTIDAO_INS", "TAB_MODELO_CERTIDAO_EDI",
+    const std::set<std::string> everyGroup = {"REL_IMO_BAIR",
+                                              "REL_ITBI_EMI",
+                                              "REL_ITBI_CAN",
+                                              "REL_HABITE",
+                                              "REL_HABITE_EMI",
+                                              "REL_HABITE_CAN",
+                                              "TAB_MODELO_CERTIDAO",
+                                              "TAB_MODELO_CERTIDAO_MENU",
+                                              "TAB_MODELO_CERTIDAO_INS",
+                                              "TAB_MODELO_CERTIDAO_EDI",
                                               "TAB_MODELO_CERTIDAO_DEL"};
     const std::set<std::string> adminOnly = {"LAN_IPTU_LOTE_EDI", "LAN_IPTU_LANC_IMP_MEMO", "LAN_DIRF",
                                              "LAN_DIRF_MENU",     "LAN_DIRF_EXP",           "LAN_DAM_VENC",
@@ -221,19 +245,21 @@ TEST(Steps17To36, Version32CompletesWhenTheBaseConstraintsCarryGeneratedNames) {
     Exec(c, "ALTER TABLE TB_ACESSO_PERMISSOES ADD PRIMARY KEY (GRUPO, TIPO, ITEM)");
     Exec(c, "ALTER TABLE TB_ACESSO_PERMISSOES ADD CHECK (TIPO IN ('M', 'T'))");
     Exec(c, "ALTER TABLE TB_CONTRIBUINTE DROP CONSTRAINT INTEG_153");
-    Exec(c, "ALTER TABLE TB_CONTRIBUINTE ADD FOREIGN KEY (ID_ATIVIDADE) REFERENCES TB_ATIVIDADE (ID_ATIVIDADE)");
+    Exec(c,
+         "ALTER TABLE TB_CONTRIBUINTE ADD FOREIGN KEY (ID_ATIVIDADE) REFERENCES TB_ATIVIDADE (ID_ATIVIDADE)");
     Exec(c, "ALTER TABLE TB_NOTA_FISCAL DROP CONSTRAINT INTEG_169");
-    Exec(c, "ALTER TABLE TB_NOTA_FISCAL ADD FOREIGN KEY (ID_ATIVIDADE) REFERENCES TB_ATIVIDADE (ID_ATIVIDADE)");
+    Exec(c,
+         "ALTER TABLE TB_NOTA_FISCAL ADD FOREIGN KEY (ID_ATIVIDADE) REFERENCES TB_ATIVIDADE (ID_ATIVIDADE)");
     Exec(c, "ALTER TABLE TC_SELIC DROP CONSTRAINT INTEG_47");
     Exec(c, "ALTER TABLE TC_SELIC ADD PRIMARY KEY (ANO, MES)");
     Exec(c, "ALTER TABLE TB_PARAMETROS DROP CONSTRAINT INTEG_75");
     Exec(c, "ALTER TABLE TB_PARAMETROS ADD PRIMARY KEY (CNPJ)");
     const std::pair<const char*, const char*> fixed[] = {{"TB_ACESSO_PERMISSOES", "INTEG_21"},
-                                                          {"TB_ACESSO_PERMISSOES", "INTEG_17"},
-                                                          {"TB_CONTRIBUINTE", "INTEG_153"},
-                                                          {"TB_NOTA_FISCAL", "INTEG_169"},
-                                                          {"TC_SELIC", "INTEG_47"},
-                                                          {"TB_PARAMETROS", "INTEG_75"}};
+                                                         {"TB_ACESSO_PERMISSOES", "INTEG_17"},
+                                                         {"TB_CONTRIBUINTE", "INTEG_153"},
+                                                         {"TB_NOTA_FISCAL", "INTEG_169"},
+                                                         {"TC_SELIC", "INTEG_47"},
+                                                         {"TB_PARAMETROS", "INTEG_75"}};
     for (const auto& [table, name] : fixed)
         ASSERT_FALSE(ConstraintExists(c, table, name)) << name;
 
@@ -260,15 +286,21 @@ TEST(Steps17To36, NextInvoiceNumberIsTheFirstFreeAboveTheDaysLowest) {
     Exec(c, "INSERT INTO TB_ATIVIDADE (ID_ATIVIDADE, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
             "REDUCAO_BASE_CALCULO) VALUES (1, 'SERVICO', 2, 'N', 'N', 0)");
     const auto next = [&c](const char* day) {
-        return Scalar(c, "SELECT PROX_CODIGO FROM NOTA_FISCAL_PROX_CODIGO(CAST(:D AS DATE))", {day}).AsInteger();
+        return Scalar(c, "SELECT PROX_CODIGO FROM NOTA_FISCAL_PROX_CODIGO(CAST(:D AS DATE))", {day})
+            .AsInteger();
     };
     EXPECT_EQ(next("2024-03-10"), 1);
-    struct RInvoice { int Codigo; const char* Day; };
+    struct RInvoice {
+        int Codigo;
+        const char* Day;
+    };
     for (const auto& k : {RInvoice{5, "2024-03-10"}, RInvoice{7, "2024-03-10"}, RInvoice{6, "2024-03-09"},
                           RInvoice{9, "2024-03-01"}})
-        Exec(c, "INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, DATA_VENCIMENTO, "
-                "QTD_EMITIDA, TIPO_RECIBO, STATUS, ID_PRESTADOR, ID_TOMADOR, ID_ATIVIDADE) VALUES (:ID, :C, "
-                "CAST(:D AS DATE), CAST(:D AS DATE), 1, 'B', 'N', 1, 1, 1)",
+        Exec(c,
+             "INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, "
+             "DATA_VENCIMENTO, "
+             "QTD_EMITIDA, TIPO_RECIBO, STATUS, ID_PRESTADOR, ID_TOMADOR, ID_ATIVIDADE) VALUES (:ID, :C, "
+             "CAST(:D AS DATE), CAST(:D AS DATE), 1, 'B', 'N', 1, 1, 1)",
              {k.Codigo, k.Codigo, k.Day});
     EXPECT_EQ(next("2024-03-10"), 8);
     EXPECT_EQ(next("2024-03-11"), 10);
@@ -282,32 +314,46 @@ TEST(Steps17To36, BatchCountersComeFromTheAssessmentsAndAreZeroForAnEmptyBatch) 
     // The exercise parameters are no part of the counters: the batches stand without them here.
     Exec(c, "ALTER TABLE TB_IPTU_LOTES DROP CONSTRAINT TB_IPTU_LOT_FK1");
     for (const int lote : {1, 2})
-        Exec(c, "INSERT INTO TB_IPTU_LOTES (ID_LOTE, DATA_EXERCICIO, DATA_LANCAMENTO, DATA_VENCIMENTO_COTA_UNICA, "
-                "FAIXA_INICIAL_DISTRITO, FAIXA_FINAL_DISTRITO, STATUS, STATUS_DATAHORA, STATUS_USUARIO, "
-                "QTD_LANCAMENTOS) VALUES (:L, DATE '2024-01-01', DATE '2024-01-02', DATE '2024-03-10', 1, 1, 'A', "
-                "CURRENT_TIMESTAMP, 'ADMIN', 99)",
+        Exec(c,
+             "INSERT INTO TB_IPTU_LOTES (ID_LOTE, DATA_EXERCICIO, DATA_LANCAMENTO, "
+             "DATA_VENCIMENTO_COTA_UNICA, "
+             "FAIXA_INICIAL_DISTRITO, FAIXA_FINAL_DISTRITO, STATUS, STATUS_DATAHORA, STATUS_USUARIO, "
+             "QTD_LANCAMENTOS) VALUES (:L, DATE '2024-01-01', DATE '2024-01-02', DATE '2024-03-10', 1, 1, "
+             "'A', "
+             "CURRENT_TIMESTAMP, 'ADMIN', 99)",
              {lote});
-    struct RAssessment { int Id; const char* Status; const char* Total; const char* Iptu; const char* Tcl; };
-    for (const auto& a : {RAssessment{1, "P", "100.50", "90", "10.50"}, RAssessment{2, "P", "200", "200", "0"},
-                          RAssessment{3, "Z", "0", "40", "2.25"}, RAssessment{4, "N", "7", "7", "0"},
-                          RAssessment{5, "C", "1", "1", "0"}})
-        Exec(c, "INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, ID_LOTE, STATUS, STATUS_DATAHORA, STATUS_USUARIO, "
-                "IPTU_VALOR_TOTAL, IPTU_VALOR, TCL_VALOR) VALUES (:I, 1, :S, CURRENT_TIMESTAMP, 'ADMIN', "
-                "CAST(:T AS NUMERIC(15,2)), CAST(:V AS NUMERIC(15,2)), CAST(:C AS NUMERIC(15,2)))",
+    struct RAssessment {
+        int Id;
+        const char* Status;
+        const char* Total;
+        const char* Iptu;
+        const char* Tcl;
+    };
+    for (const auto& a : {RAssessment{1, "P", "100.50", "90", "10.50"},
+                          RAssessment{2, "P", "200", "200", "0"}, RAssessment{3, "Z", "0", "40", "2.25"},
+                          RAssessment{4, "N", "7", "7", "0"}, RAssessment{5, "C", "1", "1", "0"}})
+        Exec(c,
+             "INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, ID_LOTE, STATUS, STATUS_DATAHORA, "
+             "STATUS_USUARIO, "
+             "IPTU_VALOR_TOTAL, IPTU_VALOR, TCL_VALOR) VALUES (:I, 1, :S, CURRENT_TIMESTAMP, 'ADMIN', "
+             "CAST(:T AS NUMERIC(15,2)), CAST(:V AS NUMERIC(15,2)), CAST(:C AS NUMERIC(15,2)))",
              {a.Id, a.Status, a.Total, a.Iptu, a.Tcl});
     for (const int lote : {1, 2})
         Exec(c, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(:L)", {lote});
     const auto counters = [&c](int lote) {
-        const auto rows = Rows(c, "SELECT QTD_LANCAMENTOS, VALOR_PROCESSADO * 100, VALOR_EMITIDO * 100, "
-                                  "VALOR_ISENTO * 100, QTD_NOVO, QTD_PROCESSADO, QTD_EMITIDO, QTD_INCONSISTENTE, "
-                                  "QTD_ISENTO, QTD_CANCELADO FROM TB_IPTU_LOTES WHERE ID_LOTE = :L",
-                               {lote});
+        const auto rows =
+            Rows(c,
+                 "SELECT QTD_LANCAMENTOS, VALOR_PROCESSADO * 100, VALOR_EMITIDO * 100, "
+                 "VALOR_ISENTO * 100, QTD_NOVO, QTD_PROCESSADO, QTD_EMITIDO, QTD_INCONSISTENTE, "
+                 "QTD_ISENTO, QTD_CANCELADO FROM TB_IPTU_LOTES WHERE ID_LOTE = :L",
+                 {lote});
         std::vector<std::string> values;
         for (const auto& v : rows.at(0))
             values.push_back(v.IsNull() ? "NULL" : std::to_string(v.AsInt64()));
         return values;
     };
-    EXPECT_EQ(counters(1), (std::vector<std::string>{"5", "30050", "0", "4225", "1", "2", "0", "0", "1", "1"}));
+    EXPECT_EQ(counters(1),
+              (std::vector<std::string>{"5", "30050", "0", "4225", "1", "2", "0", "0", "1", "1"}));
     EXPECT_EQ(counters(2), (std::vector<std::string>{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
 }
 
@@ -320,17 +366,20 @@ TEST(Steps17To36, TheServiceWithKeyZeroMovesToTheNextGeneratedKey) {
     const auto report = db.MigrateTo(34);
     ASSERT_TRUE(report.Finished) << report.Error;
     EXPECT_EQ(Count(c, "TB_SERVICO", "ID_SERVICO = 0"), 0);
-    EXPECT_EQ(Scalar(c, "SELECT ID_SERVICO FROM TB_SERVICO WHERE DESCRICAO = 'SERVICO ZERO'").AsInteger(), before + 1);
+    EXPECT_EQ(Scalar(c, "SELECT ID_SERVICO FROM TB_SERVICO WHERE DESCRICAO = 'SERVICO ZERO'").AsInteger(),
+              before + 1);
 }
 
 namespace {
 
 // Drops the table's foreign keys except the named ones, so that a test row needs none of the rows they name.
-void DropForeignKeysBut(Platform::Db::IDBConnection& c, const std::string& ATable, const std::set<std::string>& AKeep) {
-    for (const auto& row :
-         Rows(c, "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :T AND "
-                 "RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'",
-              {ATable}))
+void DropForeignKeysBut(Platform::Db::IDBConnection& c, const std::string& ATable,
+                        const std::set<std::string>& AKeep) {
+    for (const auto& row : Rows(c,
+                                "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                "RDB$RELATION_NAME = :T AND "
+                                "RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'",
+                                {ATable}))
         if (!AKeep.count(row[0].AsString()))
             Exec(c, "ALTER TABLE " + ATable + " DROP CONSTRAINT " + row[0].AsString());
 }
@@ -378,32 +427,42 @@ TEST(Steps17To36, Version32KeysThePropertyTableByIdAndEveryReferenceFollows) {
         int Codigo, Sequencia;
         const char* Comando;
     };
-    const RImovel imoveis[] = {{7, 1, "I"}, {7, 2, "A"}, {8, 1, "C"}, {9, 1, "I"}, {9, 3, "A"}, {10, 1, "I"}, {10, 2, "C"}};
+    const RImovel imoveis[] = {{7, 1, "I"}, {7, 2, "A"},  {8, 1, "C"}, {9, 1, "I"},
+                               {9, 3, "A"}, {10, 1, "I"}, {10, 2, "C"}};
     for (const auto& i : imoveis)
-        InsertRow(c, "TB_IMOVEL", {{"ID_IMOVEL", i.Codigo}, {"ID_SEQUENCIA", i.Sequencia}, {"COMANDO", i.Comando},
-                                   {"PROPRIETARIO_NOME", "DONO " + std::to_string(i.Codigo)}});
+        InsertRow(c, "TB_IMOVEL",
+                  {{"ID_IMOVEL", i.Codigo},
+                   {"ID_SEQUENCIA", i.Sequencia},
+                   {"COMANDO", i.Comando},
+                   {"PROPRIETARIO_NOME", "DONO " + std::to_string(i.Codigo)}});
     Exec(c, "SET GENERATOR TB_IMOVEL_PK TO 41");
     // Assessments and ITBI documents on particular sequences.
     const std::pair<int, std::pair<int, int>> lancamentos[] = {{1, {7, 2}}, {2, {9, 3}}, {3, {7, 1}}};
     for (const auto& [id, imovel] : lancamentos)
         InsertRow(c, "TB_IPTU_LANCAMENTOS",
-                  {{"ID_LANCAMENTO", id}, {"ID_IMOVEL", imovel.first}, {"ID_SEQUENCIA", imovel.second}, {"STATUS", "N"}});
+                  {{"ID_LANCAMENTO", id},
+                   {"ID_IMOVEL", imovel.first},
+                   {"ID_SEQUENCIA", imovel.second},
+                   {"STATUS", "N"}});
     const std::pair<int, std::pair<int, int>> itbis[] = {{1, {9, 1}}, {2, {7, 2}}};
     for (const auto& [id, imovel] : itbis)
-        InsertRow(c, "TB_ITBI", {{"ID_ITBI", id}, {"ID_IMOVEL", imovel.first}, {"ID_SEQUENCIA", imovel.second}});
+        InsertRow(c, "TB_ITBI",
+                  {{"ID_ITBI", id}, {"ID_IMOVEL", imovel.first}, {"ID_SEQUENCIA", imovel.second}});
     // Activities become services under the same numbers.
     for (const auto& [id, descricao] : {std::pair{5, "CONSULTORIA"}, std::pair{12, "LIMPEZA"}})
         InsertRow(c, "TB_ATIVIDADE", {{"ID_ATIVIDADE", id}, {"DESCRICAO", descricao}, {"ISS_ALIQUOTA", 2}});
     Exec(c, "SET GENERATOR TB_ATIVIDADE_PK TO 30");
     InsertRow(c, "TB_CONTRIBUINTE", {{"ID_CONTRIBUINTE", 1}, {"ID_ATIVIDADE", 12}});
     InsertRow(c, "TB_CONTRIBUINTE", {{"ID_CONTRIBUINTE", 2}, {"ID_ATIVIDADE", 5}});
-    InsertRow(c, "TB_NOTA_FISCAL", {{"ID_NOTA_FISCAL", 1}, {"ID_ATIVIDADE", 5}, {"ID_PRESTADOR", 1}, {"ID_TOMADOR", 1}});
+    InsertRow(c, "TB_NOTA_FISCAL",
+              {{"ID_NOTA_FISCAL", 1}, {"ID_ATIVIDADE", 5}, {"ID_PRESTADOR", 1}, {"ID_TOMADOR", 1}});
 
     const auto report = db.MigrateTo(32);
     ASSERT_TRUE(report.Finished) << report.Error;
     EXPECT_TRUE(report.Logged(32, "Ajustando Chave Primária na tabela \"TB_IMOVEL\""));
 
-    // The property table: a generated ID as its key, code and sequence under their new names, unique together.
+    // The property table: a generated ID as its key, code and sequence under their new names, unique
+    // together.
     EXPECT_TRUE(ColumnExists(c, "TB_IMOVEL", "ID"));
     EXPECT_FALSE(ColumnNullable(c, "TB_IMOVEL", "ID"));
     EXPECT_TRUE(ConstraintExists(c, "TB_IMOVEL", "PKY_TB_IMOVEL"));
@@ -412,13 +471,15 @@ TEST(Steps17To36, Version32KeysThePropertyTableByIdAndEveryReferenceFollows) {
     EXPECT_EQ(Count(c, "TB_IMOVEL"), 7);
     EXPECT_EQ(Scalar(c, "SELECT COUNT(DISTINCT ID) FROM TB_IMOVEL").AsInteger(), 7);
     auto idOf = [&](int ACodigo, int ASequencial) {
-        return Scalar(c, "SELECT ID FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = :S", {ACodigo, ASequencial})
+        return Scalar(c, "SELECT ID FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = :S",
+                      {ACodigo, ASequencial})
             .AsInteger();
     };
     // Every assessment and ITBI document points at the row of its old code and sequence.
     for (const auto& [id, imovel] : lancamentos)
-        EXPECT_EQ(Scalar(c, "SELECT ID_IMOVEL FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :I", {id}).AsInteger(),
-                  idOf(imovel.first, imovel.second))
+        EXPECT_EQ(
+            Scalar(c, "SELECT ID_IMOVEL FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :I", {id}).AsInteger(),
+            idOf(imovel.first, imovel.second))
             << id;
     for (const auto& [id, imovel] : itbis)
         EXPECT_EQ(Scalar(c, "SELECT ID_IMOVEL FROM TB_ITBI WHERE ID_ITBI = :I", {id}).AsInteger(),

@@ -1,5 +1,5 @@
-// Versions 37 to 58: their columns, tables and rows, the guards that let a step run again, and the edge cases of
-// the income-tax tables and the formula columns.
+// Versions 37 to 58: their columns, tables and rows, the guards that let a step run again, and the edge cases
+// of the income-tax tables and the formula columns.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
@@ -21,14 +21,17 @@ namespace {
 void RunStepAgain(TMigratedDatabase& db, int version) {
     PrepareMigrations();
     Vantrel::Migration::TConfigure configure(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
-    Vantrel::Migration::TExecute execute(Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, db.Connection()));
+    Vantrel::Migration::TExecute execute(
+        Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, db.Connection()));
     auto step = Vantrel::Migration::TReflection::getMigrationObject(version);
     ASSERT_TRUE(step) << version;
     step->initExecute(&execute);
     step->Up();
 }
 
-TValue Date2026() { return TValue(Platform::Rtl::EncodeDate(2026, 1, 1)); }
+TValue Date2026() {
+    return TValue(Platform::Rtl::EncodeDate(2026, 1, 1));
+}
 
 // A database at 36 with a payment slip and a taxpayer, migrated to 58 once for the tests that only read it.
 class Steps37To58 : public ::testing::Test {
@@ -36,8 +39,10 @@ protected:
     static void SetUpTestSuite() {
         Db = new TMigratedDatabase(36);
         auto& c = *Db->Connection();
-        Exec(c, "INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, "
-                "DATA_VENCIMENTO) VALUES (GEN_ID(TB_DAM_PK, 1), 1, 1, 0, 0, :V)",
+        Exec(c,
+             "INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, "
+             "BASE_CALCULO_ALIQUOTA, "
+             "DATA_VENCIMENTO) VALUES (GEN_ID(TB_DAM_PK, 1), 1, 1, 0, 0, :V)",
              {TValue(Platform::Rtl::EncodeDate(2025, 3, 10))});
         Before = Count(c, "TI_CNAE");
         Report = new RMigrationReport(Db->MigrateTo(58));
@@ -131,7 +136,8 @@ TEST_F(Steps37To58, ExistingRowsGetTheirNewValues) {
     EXPECT_GE(Count(c, "TB_DAM"), 1);
     EXPECT_EQ(Count(c, "TB_PARAMETROS", "EXIBIR_INFO_CREDITO_CC_OP = 'N'"), 1);
     EXPECT_EQ(Count(c, "TB_PARAMETROS",
-                    "NFSE_ADN_API_AMBIENTE IS NULL AND NFSE_ADN_API_CLIENT_ID IS NULL AND NFSE_ADN_API_CLIENT_SECRET IS NULL"),
+                    "NFSE_ADN_API_AMBIENTE IS NULL AND NFSE_ADN_API_CLIENT_ID IS NULL AND "
+                    "NFSE_ADN_API_CLIENT_SECRET IS NULL"),
               1);
     EXPECT_EQ(Count(c, "TB_CONTRIBUINTE", "STATUS <> '02'"), 0);
     EXPECT_TRUE(ConstraintExists(c, "TB_CONTRIBUINTE", "TB_CONTRIBUINTE_FK_STATUS"));
@@ -154,11 +160,14 @@ TEST_F(Steps37To58, ActivityCodesOfVersion23) {
 TEST_F(Steps37To58, ServiceListOfComplementaryLaws157And183) {
     auto& c = *Db->Connection();
     EXPECT_EQ(Count(c, "TI_LCP116"), 238 + 7);
-    const std::string monitoring = Scalar(c, "SELECT DESCRICAO FROM TI_LCP116 WHERE CODIGO = '11.05'").AsString();
-    EXPECT_NE(monitoring.find("utiliza.         (Incluído pela Lei Complementar nº 183, de 2021)"), std::string::npos);
-    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_LCP116 WHERE CODIGO = '16.01'").AsString(),
-              "Serviços de transporte coletivo municipal rodoviário, metroviário, ferroviário e aquaviário de "
-              "passageiros. (Redação dada pela Lei Complementar nº 157, de 2016)");
+    const std::string monitoring =
+        Scalar(c, "SELECT DESCRICAO FROM TI_LCP116 WHERE CODIGO = '11.05'").AsString();
+    EXPECT_NE(monitoring.find("utiliza.         (Incluído pela Lei Complementar nº 183, de 2021)"),
+              std::string::npos);
+    EXPECT_EQ(
+        Scalar(c, "SELECT DESCRICAO FROM TI_LCP116 WHERE CODIGO = '16.01'").AsString(),
+        "Serviços de transporte coletivo municipal rodoviário, metroviário, ferroviário e aquaviário de "
+        "passageiros. (Redação dada pela Lei Complementar nº 157, de 2016)");
 }
 
 TEST_F(Steps37To58, CadastralSituationTablesAndTheNewCodeRows) {
@@ -168,7 +177,8 @@ TEST_F(Steps37To58, CadastralSituationTablesAndTheNewCodeRows) {
     EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_MOTIVO_SITUACAO_CADASTRAL WHERE CODIGO = '11'").AsString(),
               "ANULACAO POR MULTICIPLIDADE");
     EXPECT_TRUE(ConstraintExists(c, "TI_MOTIVO_SITUACAO_CADASTRAL", "TI_MOTIVO_SIT_CAD_PK"));
-    for (const char* fk : {"TB_CONTRIBUINTE_SITUACAO_FK1", "TB_CONTRIBUINTE_SITUACAO_FK2", "TB_CONTRIBUINTE_SITUACAO_FK3"})
+    for (const char* fk :
+         {"TB_CONTRIBUINTE_SITUACAO_FK1", "TB_CONTRIBUINTE_SITUACAO_FK2", "TB_CONTRIBUINTE_SITUACAO_FK3"})
         EXPECT_TRUE(ConstraintExists(c, "TB_CONTRIBUINTE_SITUACAO", fk)) << fk;
     EXPECT_TRUE(ConstraintExists(c, "TB_FATOR_GLEBA", "TB_FATOR_GLEBA_FK1"));
     EXPECT_TRUE(SequenceExists(c, "TB_FATOR_GLEBA_PK"));
@@ -178,8 +188,10 @@ TEST_F(Steps37To58, CadastralSituationTablesAndTheNewCodeRows) {
 
 TEST_F(Steps37To58, IncomeTaxAndSocialSecurityTablesOf2026) {
     auto& c = *Db->Connection();
-    const auto ir = Rows(c, "SELECT DEDUCAO_SIMPLIFICADA, FAIXA1, ALIQUOTA1, DEDUCAO4, ALIQUOTA_IRPJ FROM TB_IR WHERE DATA = :D",
-                         {Date2026()});
+    const auto ir = Rows(
+        c,
+        "SELECT DEDUCAO_SIMPLIFICADA, FAIXA1, ALIQUOTA1, DEDUCAO4, ALIQUOTA_IRPJ FROM TB_IR WHERE DATA = :D",
+        {Date2026()});
     ASSERT_EQ(ir.size(), 1u);
     EXPECT_EQ(ir[0][0].AsString(), "607.20");
     EXPECT_EQ(ir[0][1].AsString(), "2428.80");
@@ -198,7 +210,8 @@ TEST_F(Steps37To58, MessagesCarryTheirStepsVersion) {
     EXPECT_TRUE(Report->Logged(49, "Criando coluna \"DEDUCAO_SIMPLIFICADA\" na tabela \"TB_IR\""));
     EXPECT_TRUE(Report->Logged(53, "Criando coluna \"NFSE_API_ID\" na tabela \"TB_NOTA_FISCAL\""));
     EXPECT_TRUE(Report->Logged(56, "Adicionando Tabela de INSS 2026..."));
-    EXPECT_TRUE(Report->Logged(58, "Alterando tamanho da coluna \"VVT_FORMULA\" na tabela \"TB_IPTU_LANCAMENTOS\" para 5000"));
+    EXPECT_TRUE(Report->Logged(
+        58, "Alterando tamanho da coluna \"VVT_FORMULA\" na tabela \"TB_IPTU_LANCAMENTOS\" para 5000"));
 }
 
 TEST_F(Steps37To58, GuardedStepsRunAgainWithoutChange) {
@@ -217,8 +230,9 @@ TEST_F(Steps37To58, GuardedStepsRunAgainWithoutChange) {
 TEST(Step56, AnIncomeTaxTableOfThatDateStaysAndOnlyTheSocialSecurityRowIsAdded) {
     TMigratedDatabase db(55);
     auto& c = *db.Connection();
-    Exec(c, "INSERT INTO TB_IR (ID_IR, DATA, DEDUCAO_SIMPLIFICADA, FAIXA1, ALIQUOTA1, DEDUCAO1, ALIQUOTA_IRPJ) "
-            "VALUES (GEN_ID(TB_IR_PK, 1), :D, 1, 2, 3, 4, 5)",
+    Exec(c,
+         "INSERT INTO TB_IR (ID_IR, DATA, DEDUCAO_SIMPLIFICADA, FAIXA1, ALIQUOTA1, DEDUCAO1, ALIQUOTA_IRPJ) "
+         "VALUES (GEN_ID(TB_IR_PK, 1), :D, 1, 2, 3, 4, 5)",
          {Date2026()});
     const auto report = db.MigrateTo(56);
     ASSERT_TRUE(report.Finished) << report.Error;
@@ -234,7 +248,8 @@ TEST(Step58, AMissingFormulaColumnIsSkippedSilently) {
     const auto report = db.MigrateTo(58);
     ASSERT_TRUE(report.Finished) << report.Error;
     int messages = 0;
-    for (const auto& [version, text] : report.Logs) messages += version == 58;
+    for (const auto& [version, text] : report.Logs)
+        messages += version == 58;
     EXPECT_EQ(messages, 7);
     EXPECT_EQ(ColumnType(c, "TB_IPTU_LANCAMENTOS", "TIP_FORMULA"), "VARCHAR(5000)");
 }
@@ -242,10 +257,12 @@ TEST(Step58, AMissingFormulaColumnIsSkippedSilently) {
 TEST(Step52, ATakerCheckThatAlreadyAllowsForeignersIsReplacedByAnEqualOne) {
     TMigratedDatabase db(51);
     auto& c = *db.Connection();
-    if (ConstraintExists(c, "TB_TOMADOR", "INTEG_131")) Exec(c, "ALTER TABLE TB_TOMADOR DROP CONSTRAINT INTEG_131");
+    if (ConstraintExists(c, "TB_TOMADOR", "INTEG_131"))
+        Exec(c, "ALTER TABLE TB_TOMADOR DROP CONSTRAINT INTEG_131");
     Exec(c, "ALTER TABLE TB_TOMADOR ADD CONSTRAINT INTEG_131 CHECK (TIPO IN ('F','J','E'))");
     const auto report = db.MigrateTo(52);
     ASSERT_TRUE(report.Finished) << report.Error;
     EXPECT_TRUE(ConstraintExists(c, "TB_TOMADOR", "INTEG_131"));
-    EXPECT_EQ(Count(c, "RDB$CHECK_CONSTRAINTS", "RDB$CONSTRAINT_NAME = 'INTEG_131'"), 2);  // insert and update triggers
+    EXPECT_EQ(Count(c, "RDB$CHECK_CONSTRAINTS", "RDB$CONSTRAINT_NAME = 'INTEG_131'"),
+              2); // insert and update triggers
 }

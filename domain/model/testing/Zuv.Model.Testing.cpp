@@ -67,7 +67,8 @@ std::vector<std::string> ApplyDbColumns(Platform::Db::IDBConnection& connection,
             commands.push_back("ALTER TABLE " + target + " DROP NOT NULL");
         const int length = VarcharLength(d.SqlType);
         for (const auto& cls : explorer.Classes()) {
-            const Platform::Orm::TColumnMap* c = cls->Table == d.Table ? cls->FindColumnByName(d.Column) : nullptr;
+            const Platform::Orm::TColumnMap* c =
+                cls->Table == d.Table ? cls->FindColumnByName(d.Column) : nullptr;
             if (c && c->Type == Platform::Orm::TColumnType::String && length > c->Length) {
                 commands.push_back("ALTER TABLE " + target + " TYPE VARCHAR(" + std::to_string(length) + ")");
                 break;
@@ -82,8 +83,8 @@ std::vector<std::string> ApplyDbColumns(Platform::Db::IDBConnection& connection,
     return commands;
 }
 
-// The schema is built once per test executable, not once per database: the first TModelDatabase of any process
-// of the executable builds it into a template file under the system's temporary folder, and every
+// The schema is built once per test executable, not once per database: the first TModelDatabase of any
+// process of the executable builds it into a template file under the system's temporary folder, and every
 // TModelDatabase copies that file. The template's name carries the executable's path, size and time, so a
 // rebuilt executable (a changed mapping) builds a new one and removes the old; a lock file serialises the
 // processes that ctest starts in parallel, and a template appears under its name only when complete.
@@ -110,7 +111,8 @@ std::vector<std::string> BuildSchema(const std::filesystem::path& target) {
             commands.push_back(std::move(sql));
     }
     // The last connection is gone, so the file holds every page.
-    std::filesystem::copy_file(database.FilePath(), target, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(database.FilePath(), target,
+                               std::filesystem::copy_options::overwrite_existing);
     return commands;
 }
 
@@ -157,15 +159,16 @@ const RTemplate& Template() {
     return schema;
 }
 
-}
+} // namespace
 
 TModelDatabase::TModelDatabase()
     : FDatabase(std::make_unique<Platform::Db::Testing::TTempFirebirdDatabase>(Template().File)),
-      FExplorer(ModelExplorer()),
-      FCommands(Template().Commands) {}
+      FExplorer(ModelExplorer()), FCommands(Template().Commands) {}
 
 TModelDatabase::~TModelDatabase() = default;
 
-std::shared_ptr<Platform::Db::IDBConnection> TModelDatabase::Connect() const { return FDatabase->Connect(); }
-
+std::shared_ptr<Platform::Db::IDBConnection> TModelDatabase::Connect() const {
+    return FDatabase->Connect();
 }
+
+} // namespace Zuv::Model::Testing

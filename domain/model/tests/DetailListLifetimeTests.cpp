@@ -17,7 +17,9 @@ struct RDetailListCase {
     std::string List;
 };
 
-void PrintTo(const RDetailListCase& c, std::ostream* os) { *os << c.Owner << "." << c.List; }
+void PrintTo(const RDetailListCase& c, std::ostream* os) {
+    *os << c.Owner << "." << c.List;
+}
 
 std::vector<RDetailListCase> DetailListCases() {
     std::vector<RDetailListCase> cases;
@@ -97,7 +99,7 @@ protected:
     const TClassMap* FItem = nullptr;
 };
 
-}
+} // namespace
 
 TEST_P(DetailListLifetime, OwnerAndItemAreFreedOnceNobodyHoldsThem) {
     auto connection = Db.Connect();

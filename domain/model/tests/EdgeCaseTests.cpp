@@ -1,5 +1,5 @@
-// The taxation entities' behaviours that the mapping pins down: construction, limits, unique keys, lazy values,
-// detail lists, cascades and the audit exclusion of the images.
+// The taxation entities' behaviours that the mapping pins down: construction, limits, unique keys, lazy
+// values, detail lists, cascades and the audit exclusion of the images.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <mutex>
@@ -37,12 +37,10 @@ protected:
 
     const TClassMap& Map(const std::string& cls) const { return *FDb.Explorer()->FindClassMap(cls); }
     // A new entity with every column and reference filled, its references' rows saved.
-    template <class T>
-    std::shared_ptr<T> New() {
+    template <class T> std::shared_ptr<T> New() {
         return FGraph.Build(FDb.Explorer()->GetClassMap(typeid(T))).template As<T>();
     }
-    template <class T>
-    void SaveNow(const std::shared_ptr<T>& entity) {
+    template <class T> void SaveNow(const std::shared_ptr<T>& entity) {
         FManager.Save(entity);
         FManager.Flush();
     }
@@ -66,7 +64,7 @@ protected:
     int FToken = 0;
 };
 
-}
+} // namespace
 
 TEST(NewEntity, DetailListsExistEmptyAndPixIsN) {
     TContribuinte contribuinte;
@@ -110,7 +108,10 @@ TEST_F(ModelData, SlipSavedWithoutTouchingPixStoresN) {
 }
 
 TEST_F(ModelData, WorkComplementLongerThan156CharactersIsRefusedBeforeTheInsert) {
-    struct Case { int length; bool stored; };
+    struct Case {
+        int length;
+        bool stored;
+    };
     for (const auto& c : std::vector<Case>{{0, true}, {156, true}, {157, false}, {255, false}}) {
         // A refused entity stays pending in its manager, so each case has a manager of its own.
         TObjectManager manager(FConnection, FDb.Explorer());
@@ -158,7 +159,11 @@ TEST_F(ModelData, ParametersWithoutCertificateTemplateAreRefused) {
 }
 
 TEST_F(ModelData, UniqueColumnsRefuseASecondRow) {
-    struct Case { std::string cls; std::vector<std::string> same; std::string differs; };
+    struct Case {
+        std::string cls;
+        std::vector<std::string> same;
+        std::string differs;
+    };
     for (const auto& c : std::vector<Case>{{"TNotaFiscal", {"CodigoAutomatico"}, ""},
                                            {"TIr", {"Data"}, ""},
                                            {"TInss", {"Data"}, ""},
@@ -174,7 +179,8 @@ TEST_F(ModelData, UniqueColumnsRefuseASecondRow) {
         TObjectRef first = FGraph.Build(cls);
         TObjectRef second = FGraph.Build(cls);
         for (const auto& member : c.same)
-            cls.SetMemberValue(second.Instance.get(), member, cls.GetMemberValue(first.Instance.get(), member));
+            cls.SetMemberValue(second.Instance.get(), member,
+                               cls.GetMemberValue(first.Instance.get(), member));
         FManager.Save(first);
         FManager.Flush();
         auto saveSecond = [&] {
@@ -203,7 +209,10 @@ TEST_F(ModelData, SecondTaxYearWithTheSameDateIsRefused) {
 }
 
 TEST_F(ModelData, OnlyTheTaxpayersActivityLineMayLeavePrincipalNull) {
-    struct Case { std::string table; bool nullable; };
+    struct Case {
+        std::string table;
+        bool nullable;
+    };
     for (const auto& c : std::vector<Case>{{"TB_CONTRIBUINTE_CNAE", true}, {"TB_ALVARA_CNAE", false}}) {
         auto q = FConnection->CreateQuery();
         q->SetSQLText("SELECT RDB$NULL_FLAG FROM RDB$RELATION_FIELDS "
@@ -354,7 +363,7 @@ void RegisterAuditSink() {
     });
 }
 
-}
+} // namespace
 
 TEST_F(ModelData, ImagesChangedThroughTheirOwnMappingAreNotAudited) {
     RegisterAuditSink();
@@ -414,7 +423,8 @@ TEST_F(ModelData, PropertyWebCodeIsMaskedInTheAuditAndTheSqlLog) {
     for (const auto& data : capture->Data()) {
         EXPECT_EQ(data.find("x7k2q9"), std::string::npos) << data;
         EXPECT_EQ(data.find("w3b9z1"), std::string::npos) << data;
-        masked = masked || data.find(R"({"Column":"SENHA_WEB","Old":"***","New":"***"})") != std::string::npos;
+        masked =
+            masked || data.find(R"({"Column":"SENHA_WEB","Old":"***","New":"***"})") != std::string::npos;
     }
     EXPECT_TRUE(masked);
 }

@@ -19,12 +19,14 @@ int NextSalt() {
     return ++salt;
 }
 
-}
+} // namespace
 
 TValue Sample(const TColumnMap& column, int salt) {
     switch (column.Type) {
-    case TColumnType::Integer: return TValue(std::int32_t(salt));
-    case TColumnType::Int64: return TValue(std::int64_t(salt) * 1000003);
+    case TColumnType::Integer:
+        return TValue(std::int32_t(salt));
+    case TColumnType::Int64:
+        return TValue(std::int64_t(salt) * 1000003);
     case TColumnType::String: {
         // The whole declared length (or the validation limit), one accented letter that the WIN1252 database
         // must keep, and the salt's last digits so that keys and unique columns differ.
@@ -36,26 +38,32 @@ TValue Sample(const TColumnMap& column, int salt) {
         return TValue("\xC3\x87" + std::string(length - digits.size() - 1, 'S') + digits);
     }
     case TColumnType::Text:
-    case TColumnType::Memo: return TValue("texto \xC3\xA7 " + std::to_string(salt) + std::string(300, 'x'));
+    case TColumnType::Memo:
+        return TValue("texto \xC3\xA7 " + std::to_string(salt) + std::string(300, 'x'));
     case TColumnType::Decimal: {
         std::string text = std::to_string(salt % 7 + 1);
         if (column.Scale > 0)
             text += "." + std::string(static_cast<std::size_t>(column.Scale), '3');
         return TValue(Platform::Rtl::TDecimal::Parse(text));
     }
-    case TColumnType::Double: return TValue(1.5 + salt);
-    case TColumnType::Date: return TValue(Platform::Rtl::EncodeDate(2024, 1 + salt % 12, 1 + salt % 28));
+    case TColumnType::Double:
+        return TValue(1.5 + salt);
+    case TColumnType::Date:
+        return TValue(Platform::Rtl::EncodeDate(2024, 1 + salt % 12, 1 + salt % 28));
     case TColumnType::DateTime:
         return TValue(Platform::Rtl::EncodeDateTime(2024, 2, 1 + salt % 28, 13, 45, salt % 60, 250));
-    case TColumnType::Blob: return TValue(Platform::Rtl::TBytes{0, 1, 2, 0xFF, static_cast<std::uint8_t>(salt)});
-    case TColumnType::Boolean: return TValue(true);
+    case TColumnType::Blob:
+        return TValue(Platform::Rtl::TBytes{0, 1, 2, 0xFF, static_cast<std::uint8_t>(salt)});
+    case TColumnType::Boolean:
+        return TValue(true);
     }
     return TValue();
 }
 
 void TGraph::Fill(const TClassMap& cls, void* instance) {
     for (const auto& c : cls.Columns) {
-        bool isKey = std::find(cls.IdMembers.begin(), cls.IdMembers.end(), c.MemberName) != cls.IdMembers.end();
+        bool isKey =
+            std::find(cls.IdMembers.begin(), cls.IdMembers.end(), c.MemberName) != cls.IdMembers.end();
         if (c.AssociationMember.empty() && !isKey)
             c.Set(instance, Sample(c, NextSalt()));
     }
@@ -100,4 +108,4 @@ TValue StoredValue(const TColumnMap& column, void* instance) {
     return column.Get(instance);
 }
 
-}
+} // namespace ModelTest

@@ -33,4 +33,4 @@ private:
 // The value a column of instance holds, reading a large value not read yet from the database.
 Platform::Rtl::TValue StoredValue(const Platform::Orm::TColumnMap& column, void* instance);
 
-}
+} // namespace ModelTest

@@ -16,12 +16,15 @@ TEST(ModelRegistration, RegistersEveryClassOnceHoweverOftenCalled) {
     EXPECT_EQ(TMappingRegistry::Classes().size(), mapped);
     EXPECT_EQ(Platform::Di::ClassRegistry().Classes().size(), declared);
 
-    struct Case { std::string cls, model, qualified; };
-    for (const auto& c : std::vector<Case>{{"TContribuinte", "Zuv", "Entidades.Zuv.TContribuinte"},
-                                           {"TParametroLogomarca", "", "Entidades.Zuv.TParametroLogomarca"},
-                                           {"TUsuario", "Security", "Entidades.Security.TUsuario"},
-                                           {"TUsuarioProxyLogin", "", "Entidades.Security.TUsuarioProxyLogin"},
-                                           {"TLogTabela", "Log", "Entidades.Log.TLogTabela"}}) {
+    struct Case {
+        std::string cls, model, qualified;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"TContribuinte", "Zuv", "Entidades.Zuv.TContribuinte"},
+                           {"TParametroLogomarca", "", "Entidades.Zuv.TParametroLogomarca"},
+                           {"TUsuario", "Security", "Entidades.Security.TUsuario"},
+                           {"TUsuarioProxyLogin", "", "Entidades.Security.TUsuarioProxyLogin"},
+                           {"TLogTabela", "Log", "Entidades.Log.TLogTabela"}}) {
         const auto* info = Platform::Di::ClassRegistry().Find(c.qualified);
         ASSERT_NE(info, nullptr) << c.qualified;
         auto map = TMappingRegistry::FindClass(info->Type());

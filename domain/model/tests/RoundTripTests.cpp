@@ -1,4 +1,5 @@
-// One save and reload per entity class on a fresh embedded database: every mapped column comes back as written.
+// One save and reload per entity class on a fresh embedded database: every mapped column comes back as
+// written.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include "ModelTestGraph.h"
@@ -26,29 +27,83 @@ struct RClassCase {
         : Class(std::move(cls)), Save(save), Other(std::move(other)) {}
     std::string Class;
     TSave Save;
-    std::string Other;  // the owner (ThroughOwnerList) or the full mapping (AsPartOf)
+    std::string Other; // the owner (ThroughOwnerList) or the full mapping (AsPartOf)
 };
 
-void PrintTo(const RClassCase& c, std::ostream* os) { *os << c.Class; }
+void PrintTo(const RClassCase& c, std::ostream* os) {
+    *os << c.Class;
+}
 
 const std::vector<RClassCase>& ClassCases() {
     static const std::vector<RClassCase> cases{
-        {"TContribuinte"}, {"TContribuinteCnae"}, {"TContribuinteRepresentante"},
+        {"TContribuinte"},
+        {"TContribuinteCnae"},
+        {"TContribuinteRepresentante"},
         {"TContribuinteSituacaoCadastral", TSave::ThroughOwnerList, "TContribuinte"},
-        {"TTomador"}, {"TLogradouro"}, {"TLogradouroTipo"}, {"TBairro"}, {"TCartorio"},
-        {"TImovel"}, {"TImovelHistorico"}, {"TMotivoCancelamento"}, {"TIsencao"}, {"TFator"}, {"TFatorItem"},
-        {"TFatorValor"}, {"TFatorLocalizacao"}, {"TFatorLocalizacaoValor"}, {"TFatorGleba"}, {"TTbSubtipo"},
-        {"TSubtipoValor"}, {"TParametroIptu"}, {"TIptuLote"}, {"TIptuLancamento"}, {"TIptuRegraAliquota"},
-        {"TIptuRegraParcela"}, {"TIptuRegraPrevio"}, {"TNotaFiscal"}, {"TNotaFiscalServico"}, {"TServico"},
-        {"TLcp116"}, {"TNotaNumeracao"}, {"TAlvara"}, {"TAlvaraCnae"}, {"TAlvaraTipo"}, {"TCertidaoNegativa"},
-        {"TModeloCertidaoNegativa"}, {"TItbi"}, {"TItbiContribuinte"}, {"TNaturezaItbi"}, {"THabite"},
-        {"TDam"}, {"TDamTipo"}, {"TReceita"}, {"TConvenio"}, {"TBanco"}, {"TRetornoBancario"},
-        {"TRetornoBancarioRegistro"}, {"TParametro"},
+        {"TTomador"},
+        {"TLogradouro"},
+        {"TLogradouroTipo"},
+        {"TBairro"},
+        {"TCartorio"},
+        {"TImovel"},
+        {"TImovelHistorico"},
+        {"TMotivoCancelamento"},
+        {"TIsencao"},
+        {"TFator"},
+        {"TFatorItem"},
+        {"TFatorValor"},
+        {"TFatorLocalizacao"},
+        {"TFatorLocalizacaoValor"},
+        {"TFatorGleba"},
+        {"TTbSubtipo"},
+        {"TSubtipoValor"},
+        {"TParametroIptu"},
+        {"TIptuLote"},
+        {"TIptuLancamento"},
+        {"TIptuRegraAliquota"},
+        {"TIptuRegraParcela"},
+        {"TIptuRegraPrevio"},
+        {"TNotaFiscal"},
+        {"TNotaFiscalServico"},
+        {"TServico"},
+        {"TLcp116"},
+        {"TNotaNumeracao"},
+        {"TAlvara"},
+        {"TAlvaraCnae"},
+        {"TAlvaraTipo"},
+        {"TCertidaoNegativa"},
+        {"TModeloCertidaoNegativa"},
+        {"TItbi"},
+        {"TItbiContribuinte"},
+        {"TNaturezaItbi"},
+        {"THabite"},
+        {"TDam"},
+        {"TDamTipo"},
+        {"TReceita"},
+        {"TConvenio"},
+        {"TBanco"},
+        {"TRetornoBancario"},
+        {"TRetornoBancarioRegistro"},
+        {"TParametro"},
         {"TParametroLogomarca", TSave::AsPartOf, "TParametro"},
-        {"TInss"}, {"TIr"}, {"TUfir"}, {"TSelic"}, {"TCidade"}, {"TCnae"}, {"TGenerica"}, {"TSegmento"},
-        {"TValor"}, {"TUsuarioConf"}, {"TSituacaoCadastral"}, {"TMotivoSituacaoCadastral"}, {"TUsuario"},
+        {"TInss"},
+        {"TIr"},
+        {"TUfir"},
+        {"TSelic"},
+        {"TCidade"},
+        {"TCnae"},
+        {"TGenerica"},
+        {"TSegmento"},
+        {"TValor"},
+        {"TUsuarioConf"},
+        {"TSituacaoCadastral"},
+        {"TMotivoSituacaoCadastral"},
+        {"TUsuario"},
         {"TUsuarioProxyLogin", TSave::AsPartOf, "TUsuario"},
-        {"TGrupo"}, {"TPermissao"}, {"TLogGeralSync"}, {"TLogTabela"}};
+        {"TGrupo"},
+        {"TPermissao"},
+        {"TLogGeralSync"},
+        {"TLogTabela"}};
     return cases;
 }
 
@@ -64,7 +119,7 @@ void ExpectSameColumns(const TClassMap& cls, void* written, void* read) {
 
 class RoundTrip : public testing::TestWithParam<RClassCase> {};
 
-}
+} // namespace
 
 TEST(RoundTripTable, CoversEveryMappedClassOnce) {
     auto explorer = Zuv::Model::Testing::ModelExplorer();

@@ -24,8 +24,9 @@ std::string DecodeBase64(const std::string& AText) {
     if (clean.size() % 4 != 0)
         return {};
     std::string out(clean.size() / 4 * 3, '\0');
-    const int size = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                     reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    const int size =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
     if (size < 0)
         return {};
     std::size_t padding = 0;
@@ -86,7 +87,8 @@ std::string RSmtpMessage::Header(const std::string& AName) const {
         if (Lower(line.substr(0, wanted.size())) == wanted) {
             std::string value = line.substr(wanted.size());
             // Folded continuation lines belong to the header.
-            for (std::size_t next = end + 2; next < Data.size() && (Data[next] == ' ' || Data[next] == '\t');) {
+            for (std::size_t next = end + 2;
+                 next < Data.size() && (Data[next] == ' ' || Data[next] == '\t');) {
                 auto e = Data.find("\r\n", next);
                 if (e == std::string::npos)
                     e = Data.size();
@@ -253,8 +255,9 @@ void TLocalSmtpServer::Conversation(TConnection& AConnection) {
                 FCommandsOverTls.push_back(line);
         }
         if (line.rfind("EHLO", 0) == 0) {
-            AConnection.Say(FStartTls && !AConnection.Tls ? "250-localhost\r\n250-SIZE 1000000\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN"
-                                                          : "250-localhost\r\n250-SIZE 1000000\r\n250 AUTH PLAIN LOGIN");
+            AConnection.Say(FStartTls && !AConnection.Tls
+                                ? "250-localhost\r\n250-SIZE 1000000\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN"
+                                : "250-localhost\r\n250-SIZE 1000000\r\n250 AUTH PLAIN LOGIN");
         } else if (line == "STARTTLS" && FStartTls && !AConnection.Tls) {
             AConnection.Say("220 2.0.0 Ready to start TLS");
             AConnection.Buffer.clear();
@@ -308,4 +311,4 @@ void TLocalSmtpServer::Conversation(TConnection& AConnection) {
     }
 }
 
-}
+} // namespace Vantrel::Core::Testing

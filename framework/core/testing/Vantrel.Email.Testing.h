@@ -1,5 +1,6 @@
-// A local SMTP server on a loopback port for the tests of every module that sends mail: plain or with TLS from
-// the first byte, it answers one connection at a time, refuses what it is told to and keeps every message.
+// A local SMTP server on a loopback port for the tests of every module that sends mail: plain or with TLS
+// from the first byte, it answers one connection at a time, refuses what it is told to and keeps every
+// message.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -14,9 +15,9 @@ namespace Vantrel::Core::Testing {
 
 // One message as the server received it.
 struct RSmtpMessage {
-    std::string From;               // the envelope sender, without the angle brackets
-    std::vector<std::string> To;    // the envelope recipients, in order
-    std::string Data;               // the DATA lines, each ending in CR LF, dot stuffing removed
+    std::string From;            // the envelope sender, without the angle brackets
+    std::vector<std::string> To; // the envelope recipients, in order
+    std::string Data;            // the DATA lines, each ending in CR LF, dot stuffing removed
 
     // The value of the first header of that name (case-insensitive); RFC 2047 "B" words of UTF-8 decoded.
     std::string Header(const std::string& AName) const;
@@ -26,9 +27,9 @@ struct RSmtpMessage {
 
 class TLocalSmtpServer {
 public:
-    // ACertificateFile and APrivateKeyFile (PEM) make it speak TLS from the first byte (the "smtps" form), or,
-    // with AStartTls, plain SMTP that offers STARTTLS and turns to TLS when the client asks; without them it
-    // speaks plain SMTP.
+    // ACertificateFile and APrivateKeyFile (PEM) make it speak TLS from the first byte (the "smtps" form),
+    // or, with AStartTls, plain SMTP that offers STARTTLS and turns to TLS when the client asks; without them
+    // it speaks plain SMTP.
     TLocalSmtpServer(const std::string& ACertificateFile = {}, const std::string& APrivateKeyFile = {},
                      bool AStartTls = false);
     ~TLocalSmtpServer();
@@ -61,7 +62,7 @@ private:
 
     int FListen = -1;
     unsigned short FPort = 0;
-    void* FTls = nullptr;   // the OpenSSL context when TLS is on
+    void* FTls = nullptr; // the OpenSSL context when TLS is on
     bool FStartTls = false;
     std::vector<std::string> FCommandsOverTls;
     std::atomic<bool> FStop{false};
@@ -73,4 +74,4 @@ private:
     std::vector<RSmtpMessage> FMessages;
 };
 
-}
+} // namespace Vantrel::Core::Testing

@@ -30,7 +30,7 @@ struct TFileSink : ISink {};
 struct TMailSink : ISink {};
 struct TTwice : ITwice {};
 struct TTwiceChild : TTwice {};
-}
+} // namespace ManagerTest
 
 ZUV_DI_INTERFACE(ManagerTest::IClock, "Test.Manager.IClock", "{B1B2C3D4-0000-4000-8000-0000000000B1}")
 ZUV_DI_INTERFACE(ManagerTest::ISession, "Test.Manager.ISession", "{B1B2C3D4-0000-4000-8000-0000000000B2}")
@@ -66,15 +66,14 @@ struct ContainerManager : ::testing::Test {
     void SetUp() override { RegisterManagerTestClasses(); }
 };
 
-template <class I>
-std::pair<bool, bool> SameOnThreadAndAcross() {
+template <class I> std::pair<bool, bool> SameOnThreadAndAcross() {
     auto a = GlobalContainer().Resolve<I>();
     auto b = GlobalContainer().Resolve<I>();
     std::shared_ptr<I> other;
     std::thread([&] { other = GlobalContainer().Resolve<I>(); }).join();
     return {a == b, a == other};
 }
-}
+} // namespace
 
 TEST_F(ContainerManager, LifetimesReachTheContainer) {
     TContainerManager::Register<IClock>(rmSingleton);
@@ -100,8 +99,9 @@ TEST_F(ContainerManager, TwoImplementingClassesAreNamedOnSeparateLines) {
         TContainerManager::Register<ISink>(rmSingleton);
         FAIL() << "no error";
     } catch (const EVantrelCoreException& e) {
-        EXPECT_STREQ(e.what(), "Foram encontradas 2 classes que implementam a interface Test.Manager.ISink: \r"
-                               "- Test.Manager.TFileSink\r- Test.Manager.TMailSink");
+        EXPECT_STREQ(e.what(),
+                     "Foram encontradas 2 classes que implementam a interface Test.Manager.ISink: \r"
+                     "- Test.Manager.TFileSink\r- Test.Manager.TMailSink");
     }
     EXPECT_FALSE(GlobalContainer().IsRegistered<ISink>());
     EXPECT_EQ(TContainerManager::BindingsMade(), bindings);

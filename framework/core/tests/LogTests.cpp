@@ -433,8 +433,8 @@ TEST(LogLogger, TaskModeRunsReachEveryAppenderInOrderAndAFailingOneStopsNoOther)
 }
 
 TEST(LogLogger, TaskModeWritesAPileOfEventsInRunsOfAThousandAtMost) {
-    // The writer takes a thousand pending events at a time, so producers waiting for room go on as each run is
-    // written; every event still arrives once and in order.
+    // The writer takes a thousand pending events at a time, so producers waiting for room go on as each run
+    // is written; every event still arrives once and in order.
     auto logger = TVLogger::Create("", UniqueName("Pile"), false);
     auto gate = std::make_shared<TGatedAppender>();
     auto runs = std::make_shared<TRunAppender>();

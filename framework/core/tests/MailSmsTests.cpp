@@ -30,11 +30,11 @@ protected:
     }
 };
 
-void Send(TLocalSmtpServer& AServer, const std::vector<std::string>* ABody, const std::vector<std::string>* ACc,
-          const std::string& ANome = "Prefeitura") {
-    TVantrelEmailClient::EnviarEmail("127.0.0.1", AServer.Port(), "conta", "s3nha", "sistema@prefeitura.example",
-                                     "ana@example.org", "Aviso de débito", ABody, false, ACc, nullptr, ANome, false,
-                                     nullptr, "", false);
+void Send(TLocalSmtpServer& AServer, const std::vector<std::string>* ABody,
+          const std::vector<std::string>* ACc, const std::string& ANome = "Prefeitura") {
+    TVantrelEmailClient::EnviarEmail("127.0.0.1", AServer.Port(), "conta", "s3nha",
+                                     "sistema@prefeitura.example", "ana@example.org", "Aviso de débito",
+                                     ABody, false, ACc, nullptr, ANome, false, nullptr, "", false);
 }
 
 TEST(EmailClient, CopiesAreEnvelopeRecipientsOnlyAndDotLinesAreStuffed) {
@@ -46,7 +46,8 @@ TEST(EmailClient, CopiesAreEnvelopeRecipientsOnlyAndDotLinesAreStuffed) {
     ASSERT_EQ(rcpt.size(), 4u);
     EXPECT_EQ(rcpt[0], "RCPT TO:<ana@example.org>");
     EXPECT_EQ(rcpt[3], "RCPT TO:<d@example.org>");
-    EXPECT_EQ(server.CommandsStartingWith("MAIL FROM")[0].rfind("MAIL FROM:<sistema@prefeitura.example>", 0), 0u);
+    EXPECT_EQ(server.CommandsStartingWith("MAIL FROM")[0].rfind("MAIL FROM:<sistema@prefeitura.example>", 0),
+              0u);
     // The lone "." and "..duas" went out with one more dot: the server, taking the stuffing off, got them
     // back whole (an unstuffed lone "." would have ended the message there).
     EXPECT_NE(server.Data().find("\r\n.\r\n..duas\r\nfim\r\n"), std::string::npos) << server.Data();
@@ -80,25 +81,28 @@ TEST(EmailClient, FailingStepsRaiseTheirPrefixAndTheServersReply) {
         Send(server, &body, &cc);
         FAIL() << "no error";
     } catch (const ESmtpError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "SMTP ERROR: MailTo: Permanent Failure-Addressing Status-Bad destination mailbox address\r\n"
-                  "550 5.1.1 <c@example.org>: Recipient address rejected: User unknown");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "SMTP ERROR: MailTo: Permanent Failure-Addressing Status-Bad destination mailbox address\r\n"
+            "550 5.1.1 <c@example.org>: Recipient address rejected: User unknown");
     }
     EXPECT_TRUE(server.CommandsStartingWith("DATA").empty());
     EXPECT_TRUE(server.CommandsStartingWith("RCPT TO:<d@").empty());
 
     // Nobody listening: the socket layer's error.
     auto port = std::to_string(Platform::Http::Testing::FreeLoopbackPort());
-    EXPECT_THROW(TVantrelEmailClient::EnviarEmail("127.0.0.1", port, "", "", "a@b.c", "d@e.f", "s", nullptr, false,
-                                                  nullptr, nullptr, "", false, nullptr, "", false),
+    EXPECT_THROW(TVantrelEmailClient::EnviarEmail("127.0.0.1", port, "", "", "a@b.c", "d@e.f", "s", nullptr,
+                                                  false, nullptr, nullptr, "", false, nullptr, "", false),
                  ESmtpError);
     // A missing attachment stops before anything is sent; a header break in an address is refused.
     std::vector<std::string> missing{"/nonexistent/anexo.pdf"};
-    EXPECT_THROW(TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "", "", "a@b.c", "d@e.f", "s", nullptr,
-                                                  false, nullptr, &missing, "", false, nullptr, "", false),
+    EXPECT_THROW(TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "", "", "a@b.c", "d@e.f", "s",
+                                                  nullptr, false, nullptr, &missing, "", false, nullptr, "",
+                                                  false),
                  Platform::Rtl::EFileNotFoundException);
-    EXPECT_THROW(TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "", "", "a@b.c\r\nRCPT TO:<x@y>", "d@e.f",
-                                                  "s", nullptr, false, nullptr, nullptr, "", false, nullptr, "", false),
+    EXPECT_THROW(TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "", "",
+                                                  "a@b.c\r\nRCPT TO:<x@y>", "d@e.f", "s", nullptr, false,
+                                                  nullptr, nullptr, "", false, nullptr, "", false),
                  ESmtpError);
 }
 
@@ -122,9 +126,9 @@ TEST(EmailClient, StartTlsTurnsThePlainConnectionToTlsBeforeTheAccountLogsIn) {
     TLocalSmtpServer server(certificate.CertificateFile(), certificate.PrivateKeyFile(), true);
     std::vector<std::string> body{"<p>Olá</p>"};
     auto send = [&] {
-        TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "conta@example.org", "s3nha", "conta@example.org",
-                                         "ana@example.org", "Confirmação", &body, false, nullptr, nullptr, "Nome", true,
-                                         nullptr, "", true);
+        TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "conta@example.org", "s3nha",
+                                         "conta@example.org", "ana@example.org", "Confirmação", &body, false,
+                                         nullptr, nullptr, "Nome", true, nullptr, "", true);
     };
     // An untrusted certificate after STARTTLS stops the conversation before the account's password goes out.
     TVantrelEmailClient::SetCaFile(other.CertificateFile());
@@ -137,12 +141,15 @@ TEST(EmailClient, StartTlsTurnsThePlainConnectionToTlsBeforeTheAccountLogsIn) {
     EXPECT_NE(server.Messages()[0].Body().find("<p>Olá</p>"), std::string::npos);
     ASSERT_EQ(server.Logins().size(), 1u);
     const auto overTls = server.CommandsOverTls();
-    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(), [](const std::string& c) { return c.rfind("AUTH", 0) == 0; }));
-    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(), [](const std::string& c) { return c.rfind("DATA", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(),
+                            [](const std::string& c) { return c.rfind("AUTH", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(),
+                            [](const std::string& c) { return c.rfind("DATA", 0) == 0; }));
     const auto all = server.Commands();
     const auto starttls = std::find(all.begin(), all.end(), "STARTTLS");
     ASSERT_NE(starttls, all.end());
-    EXPECT_TRUE(std::none_of(all.begin(), starttls, [](const std::string& c) { return c.rfind("AUTH", 0) == 0; }));
+    EXPECT_TRUE(
+        std::none_of(all.begin(), starttls, [](const std::string& c) { return c.rfind("AUTH", 0) == 0; }));
 }
 
 TEST(EmailClient, ImplicitTlsReachesOnlyAServerWithATrustedCertificate) {
@@ -150,9 +157,9 @@ TEST(EmailClient, ImplicitTlsReachesOnlyAServerWithATrustedCertificate) {
     TLocalSmtpServer server(certificate.CertificateFile(), certificate.PrivateKeyFile());
     std::vector<std::string> body{"<p>Olá</p>"};
     auto send = [&] {
-        TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "conta@example.org", "s3nha", "conta@example.org",
-                                         "ana@example.org", "Confirmação", &body, true, nullptr, nullptr, "Nome", true,
-                                         nullptr, "", true);
+        TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "conta@example.org", "s3nha",
+                                         "conta@example.org", "ana@example.org", "Confirmação", &body, true,
+                                         nullptr, nullptr, "Nome", true, nullptr, "", true);
     };
     TVantrelEmailClient::SetCaFile(other.CertificateFile());
     EXPECT_THROW(send(), ESmtpError);
@@ -201,4 +208,4 @@ TEST(SmsClient, SuccessReturnsAndAnyOtherStatusIsAFailure) {
     EXPECT_THROW(TVantrelSmsClient::EnviarSms(base), ESmsError);
 }
 
-}
+} // namespace

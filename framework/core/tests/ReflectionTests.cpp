@@ -26,11 +26,13 @@ struct TUnregistered {};
 struct RPoint {
     int X, Y;
 };
-}
+} // namespace ReflectionTest
 
 ZUV_DI_INTERFACE(ReflectionTest::IReport, "Test.Reflection.IReport", "{A1B2C3D4-0000-4000-8000-0000000000A1}")
-ZUV_DI_INTERFACE(ReflectionTest::IExporter, "Test.Reflection.IExporter", "{A1B2C3D4-0000-4000-8000-0000000000A2}")
-ZUV_DI_INTERFACE(ReflectionTest::IPrinter, "Test.Reflection.IPrinter", "{A1B2C3D4-0000-4000-8000-0000000000A3}")
+ZUV_DI_INTERFACE(ReflectionTest::IExporter, "Test.Reflection.IExporter",
+                 "{A1B2C3D4-0000-4000-8000-0000000000A2}")
+ZUV_DI_INTERFACE(ReflectionTest::IPrinter, "Test.Reflection.IPrinter",
+                 "{A1B2C3D4-0000-4000-8000-0000000000A3}")
 ZUV_DI_INTERFACE(ReflectionTest::IOrphan, "Test.Reflection.IOrphan", "{A1B2C3D4-0000-4000-8000-0000000000A4}")
 ZUV_DI_CLASS(ReflectionTest::TReport, "Test.Reflection.TReport")
 ZUV_DI_CLASS(ReflectionTest::TCsvExporter, "Test.Reflection.TCsvExporter")
@@ -57,8 +59,7 @@ struct Reflection : ::testing::Test {
     void SetUp() override { RegisterReflectionTestClasses(); }
 };
 
-template <class F>
-std::string MessageOf(F f) {
+template <class F> std::string MessageOf(F f) {
     try {
         f();
     } catch (const EVantrelCoreException& e) {
@@ -66,7 +67,7 @@ std::string MessageOf(F f) {
     }
     return "(no EVantrelCoreException)";
 }
-}
+} // namespace
 
 static_assert(TReflectionUtils::IsInterface<IReport>() && !TReflectionUtils::IsClass<IReport>());
 static_assert(TReflectionUtils::IsClass<TReport>() && !TReflectionUtils::IsInterface<TReport>());
@@ -77,7 +78,8 @@ TEST_F(Reflection, ChecksRaiseTheirMessagesWithTheQualifiedName) {
               "O tipo Test.Reflection.TReport não é uma interface.");
     EXPECT_EQ(MessageOf([] { TReflectionUtils::CheckClass<IReport>(); }),
               "O tipo Test.Reflection.IReport não é uma classe.");
-    EXPECT_EQ(MessageOf([] { TReflectionUtils::CheckType<RPoint>(); }), "Generic Type T não é uma classe/interface!");
+    EXPECT_EQ(MessageOf([] { TReflectionUtils::CheckType<RPoint>(); }),
+              "Generic Type T não é uma classe/interface!");
     EXPECT_EQ(MessageOf([] { TReflectionUtils::GetTypeName<RPoint>(); }),
               "Generic Type T não é uma classe/interface!");
     EXPECT_EQ(MessageOf([] { TReflectionUtils::GetGUID<TReport>(); }),
@@ -106,15 +108,19 @@ TEST_F(Reflection, ImplementationsAreListedInRegistrationOrderWithDerivedClasses
     EXPECT_EQ(TReflectionUtils::GetImplementationNames<IPrinter>(),
               (V{"Test.Reflection.TPrinter", "Test.Reflection.TColorPrinter"}));
     EXPECT_TRUE(TReflectionUtils::GetImplementations<IOrphan>().empty());
-    EXPECT_EQ(TReflectionUtils::GetImplementationType(TReflectionUtils::GetGUID<IExporter>())->QualifiedName(),
-              "Test.Reflection.TCsvExporter");
+    EXPECT_EQ(
+        TReflectionUtils::GetImplementationType(TReflectionUtils::GetGUID<IExporter>())->QualifiedName(),
+        "Test.Reflection.TCsvExporter");
     EXPECT_EQ(TReflectionUtils::GetImplementationType(Platform::Rtl::CreateGUID()), nullptr);
     EXPECT_EQ(TReflectionUtils::GetImplementation<IReport>()->QualifiedName(), "Test.Reflection.TReport");
     EXPECT_THROW(TReflectionUtils::GetImplementation<IOrphan>(), Platform::Rtl::EListError);
 }
 
 TEST_F(Reflection, CheckSingleImplementationCountsEveryImplementingClass) {
-    struct Case { std::function<void()> check; std::string message; };
+    struct Case {
+        std::function<void()> check;
+        std::string message;
+    };
     for (const auto& c : std::vector<Case>{
              {[] { TReflectionUtils::CheckSingleImplementation<IReport>(); }, "(no EVantrelCoreException)"},
              {[] { TReflectionUtils::CheckSingleImplementation<IOrphan>(); },

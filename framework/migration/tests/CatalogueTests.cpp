@@ -39,7 +39,6 @@ protected:
         query->Open();
         return query->Fields()[0].AsInteger();
     }
-
 };
 
 template <class E, class F> E Raised(F&& f) {
@@ -175,8 +174,8 @@ TEST_P(Catalogue, ColumnFactsAndNullability) {
 // Every question lets go of what it read: a statement or cursor left on the table would keep Firebird from
 // dropping or recreating it ("object TABLE ... is in use").
 TEST_P(Catalogue, QuestionsLeaveNoTableInUse) {
-    const std::string recreate =
-        GetParam() == TDialect::Firebird ? "RECREATE TABLE TB_C (ID INTEGER)" : "CREATE TABLE TB_C (ID INTEGER)";
+    const std::string recreate = GetParam() == TDialect::Firebird ? "RECREATE TABLE TB_C (ID INTEGER)"
+                                                                  : "CREATE TABLE TB_C (ID INTEGER)";
     FExecute->ExecuteScript("INSERT INTO TB_C (ID, ID_P, CODIGO) VALUES (1, 1, NULL)");
     for (int i = 0; i < 60; ++i)
         FExecute->ExecuteScript("INSERT INTO TB_C (ID, ID_P, CODIGO) VALUES (" + std::to_string(i + 2) +
@@ -193,22 +192,26 @@ TEST_P(Catalogue, QuestionsLeaveNoTableInUse) {
 }
 
 TEST_P(Catalogue, NamesThatAreNotPlainIdentifiersAreRefused) {
-    for (const std::string& bad : {std::string("TB_C; DROP TABLE TB_P"), std::string("TB C"), std::string("1TB"),
-                                   std::string("TB\"C"), std::string()}) {
+    for (const std::string& bad : {std::string("TB_C; DROP TABLE TB_P"), std::string("TB C"),
+                                   std::string("1TB"), std::string("TB\"C"), std::string()}) {
         EXPECT_THROW(FGenerator->DropTableStatement(bad), Platform::Db::EInvalidIdentifier) << bad;
         EXPECT_THROW(FGenerator->ColumnHaveNullValue("ID", bad), Platform::Db::EInvalidIdentifier) << bad;
-        EXPECT_THROW(FGenerator->ColumnHaveDuplicateValue(bad, "TB_C"), Platform::Db::EInvalidIdentifier) << bad;
+        EXPECT_THROW(FGenerator->ColumnHaveDuplicateValue(bad, "TB_C"), Platform::Db::EInvalidIdentifier)
+            << bad;
         EXPECT_THROW(FGenerator->AddColumnStatement(NewColumn(bad, DT::dtINTEGER), "TB_C"),
                      Platform::Db::EInvalidIdentifier)
             << bad;
         EXPECT_THROW(FGenerator->AddIndexStatement(NewIndex("IX_C", "TB_C", {bad}, false)),
                      Platform::Db::EInvalidIdentifier)
             << bad;
-        EXPECT_THROW(FGenerator->RenameColumnStatement(bad, "CODIGO", "TB_C"), Platform::Db::EInvalidIdentifier)
+        EXPECT_THROW(FGenerator->RenameColumnStatement(bad, "CODIGO", "TB_C"),
+                     Platform::Db::EInvalidIdentifier)
             << bad;
-        EXPECT_THROW(FGenerator->SetNullableColumnStatement(bad, "TB_C", true), Platform::Db::EInvalidIdentifier)
+        EXPECT_THROW(FGenerator->SetNullableColumnStatement(bad, "TB_C", true),
+                     Platform::Db::EInvalidIdentifier)
             << bad;
-        EXPECT_THROW(FGenerator->GetSequenceValueStatement(NewSequence(bad)), Platform::Db::EInvalidIdentifier)
+        EXPECT_THROW(FGenerator->GetSequenceValueStatement(NewSequence(bad)),
+                     Platform::Db::EInvalidIdentifier)
             << bad;
     }
     EXPECT_EQ(FGenerator->DropTableStatement("TB_$1"), "DROP TABLE TB_$1");
@@ -294,7 +297,8 @@ TEST(FirebirdCatalogue, ColumnPositionsAndCheckConstraints) {
 }
 
 TEST(GeneratorFactory, PicksTheGeneratorFromTheServerEngineVersion) {
-    Platform::Db::Testing::TTempFirebirdDatabase database(Platform::Db::Testing::TTempFirebirdDatabase::TKind::Server);
+    Platform::Db::Testing::TTempFirebirdDatabase database(
+        Platform::Db::Testing::TTempFirebirdDatabase::TKind::Server);
     auto connection = database.Connect();
     for (auto driver : {TDefine::Databases::dbFirebird_2_5, TDefine::Databases::dbFirebird_3}) {
         TConfigure configure(driver);

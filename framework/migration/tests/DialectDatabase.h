@@ -41,4 +41,4 @@ inline std::string DialectName(const ::testing::TestParamInfo<TDialect>& info) {
     return info.param == TDialect::Firebird ? "Firebird" : "PostgreSQL";
 }
 
-}
+} // namespace Vantrel::Migration::Testing

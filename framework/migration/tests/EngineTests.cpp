@@ -247,9 +247,10 @@ TEST(MigrationRegistry, RefusesAStepDerivedFromAnotherAndTheBaseOfOne) {
     EXPECT_EQ(TReflection::getMigrationObject(777), nullptr);
 
     EXPECT_TRUE(TReflection::RegisterMigration<TLateDerived>(901));
-    refused([] { TReflection::RegisterMigration<TLateBase>(900); },
-            "The migration step of version 900 is a base of the step of version 901; every migration step must "
-            "derive directly from TMigration");
+    refused(
+        [] { TReflection::RegisterMigration<TLateBase>(900); },
+        "The migration step of version 900 is a base of the step of version 901; every migration step must "
+        "derive directly from TMigration");
     EXPECT_NE(dynamic_cast<TLateDerived*>(TReflection::getMigrationObject(901).get()), nullptr);
     EXPECT_EQ(TReflection::getMigrationObject(900), nullptr);
 }

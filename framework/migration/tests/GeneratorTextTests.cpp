@@ -305,15 +305,20 @@ TEST(PostgreSqlGeneratorText, WritesEveryStatementOfTheContract) {
              "ALTER TABLE TB_X ADD CONSTRAINT FK_X_Y FOREIGN KEY (ID_Y,ANO_Y) REFERENCES TB_Y(ID,ANO); "
              "CREATE INDEX IF NOT EXISTS IX_FK_X_Y ON TB_X(ID_Y,ANO_Y)"},
             {"AddForeignKeyWithEmptyNameNamesTheIndexByTheColumns",
-             [](IGenerator& g) { return g.AddForeignKeyStatement(NewForeignKey("", "TB_Y", "ID", "TB_X", "ID_Y")); },
+             [](IGenerator& g) {
+                 return g.AddForeignKeyStatement(NewForeignKey("", "TB_Y", "ID", "TB_X", "ID_Y"));
+             },
              "ALTER TABLE TB_X ADD CONSTRAINT  FOREIGN KEY (ID_Y) REFERENCES TB_Y(ID); "
              "CREATE INDEX IF NOT EXISTS IX_TB_X_ID_Y ON TB_X(ID_Y)"},
             {"AddForeignKeyOfALongNameShortensTheIndexName",
              [](IGenerator& g) {
-                 return g.AddForeignKeyStatement(NewForeignKey(std::string(61, 'F'), "TB_Y", "ID", "TB_X", "ID_Y"));
+                 return g.AddForeignKeyStatement(
+                     NewForeignKey(std::string(61, 'F'), "TB_Y", "ID", "TB_X", "ID_Y"));
              },
-             "ALTER TABLE TB_X ADD CONSTRAINT " + std::string(61, 'F') + " FOREIGN KEY (ID_Y) REFERENCES TB_Y(ID); "
-             "CREATE INDEX IF NOT EXISTS IX_" + std::string(51, 'F') + "_" +
+             "ALTER TABLE TB_X ADD CONSTRAINT " + std::string(61, 'F') +
+                 " FOREIGN KEY (ID_Y) REFERENCES TB_Y(ID); "
+                 "CREATE INDEX IF NOT EXISTS IX_" +
+                 std::string(51, 'F') + "_" +
                  [] {
                      std::uint32_t h = 2166136261u;
                      for (unsigned char c : "IX_" + std::string(61, 'F'))
@@ -321,13 +326,15 @@ TEST(PostgreSqlGeneratorText, WritesEveryStatementOfTheContract) {
                      char d[9];
                      std::snprintf(d, sizeof d, "%08X", h);
                      return std::string(d);
-                 }() + " ON TB_X(ID_Y)"},
+                 }() +
+                 " ON TB_X(ID_Y)"},
             {"DropForeignKeyWithItsIndex",
              [](IGenerator& g) {
                  return g.DropForeignKeyStatement(NewForeignKey("FK_X_Y", "TB_Y", "ID", "TB_X", "ID_Y"));
              },
              "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y; DROP INDEX IF EXISTS IX_FK_X_Y"},
-            {"DropForeignKeyByNameWithItsIndex", [](IGenerator& g) { return g.DropForeignKeyStatement("FK_X_Y", "TB_X"); },
+            {"DropForeignKeyByNameWithItsIndex",
+             [](IGenerator& g) { return g.DropForeignKeyStatement("FK_X_Y", "TB_X"); },
              "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y; DROP INDEX IF EXISTS IX_FK_X_Y"},
         });
     EXPECT_EQ(MessageOf([&] { generator.CheckExists("CK_X", "TB_X"); }), "ENotImplemented: Not implemented");

@@ -34,7 +34,6 @@ protected:
         }
         return rows;
     }
-
 };
 
 } // namespace

@@ -16,10 +16,10 @@
 
 using namespace Vantrel::Persistence;
 using namespace DaoTest;
+using Platform::Rtl::TValue;
 using Vantrel::Core::TAuditObject;
 using Vantrel::Core::TAuditState;
 using Vantrel::Core::TCommandType;
-using Platform::Rtl::TValue;
 
 namespace {
 
@@ -48,7 +48,8 @@ protected:
             return;
         std::lock_guard lock(FLock);
         FWritten.push_back({r->EmpresaSlug(), r->Tabela(), r->Chave(), r->TabelaAssociada(),
-                            r->RegistroAssociadoChave(), r->Dados(), r->EmpresaId(), r->Usuario(), r->TipoAcao()});
+                            r->RegistroAssociadoChave(), r->Dados(), r->EmpresaId(), r->Usuario(),
+                            r->TipoAcao()});
     }
 
 private:
@@ -83,7 +84,7 @@ void RegisterSink() {
     });
 }
 
-}
+} // namespace
 
 TEST(AuditDiff, InsertUpdateAndDelete) {
     const TAuditState row{{"ID", TValue(1)}, {"NOME", TValue("a")}, {"VALOR", TValue()}};
@@ -92,20 +93,34 @@ TEST(AuditDiff, InsertUpdateAndDelete) {
         TAuditState newState, oldState;
         std::string json;
     };
-    for (const auto& c : std::vector<Case>{
-             {TCommandType::ctInsert, row, {},
-              R"([{"Column":"ID","Old":"","New":"1"},{"Column":"NOME","Old":"","New":"a"},)"
-              R"({"Column":"VALOR","Old":"","New":""}])"},
-             {TCommandType::ctUpdate, {{"ID", TValue(1)}, {"NOME", TValue("b")}, {"VALOR", TValue(5)}}, row,
-              R"([{"Column":"NOME","Old":"a","New":"b"},{"Column":"VALOR","New":"5"}])"},
-             {TCommandType::ctUpdate, row, row, "[]"},
-             {TCommandType::ctUpdate, {{"NOME", TValue("a")}}, {{"NOME", TValue("a")}, {"VALOR", TValue(2)}},
-              R"([{"Column":"VALOR","Old":"2","New":""}])"},
-             {TCommandType::ctDelete, {}, row,
-              R"([{"Column":"ID","Old":"1","New":""},{"Column":"NOME","Old":"a","New":""},{"Column":"VALOR","New":""}])"},
-             {TCommandType::ctIncludeInList, {{"CONTEUDO", TValue("x")}, {"ARQUIVO_XML", TValue("y")}}, {}, "[]"},
-             {TCommandType::ctInsert, {{"OBS", TValue("ç\t\"/\\\x01")}}, {},
-              R"([{"Column":"OBS","Old":"","New":"\u00E7\t\"/\\\u0001"}])"}})
+    for (
+        const auto& c : std::vector<Case>{
+            {TCommandType::ctInsert,
+             row,
+             {},
+             R"([{"Column":"ID","Old":"","New":"1"},{"Column":"NOME","Old":"","New":"a"},)"
+             R"({"Column":"VALOR","Old":"","New":""}])"},
+            {TCommandType::ctUpdate,
+             {{"ID", TValue(1)}, {"NOME", TValue("b")}, {"VALOR", TValue(5)}},
+             row,
+             R"([{"Column":"NOME","Old":"a","New":"b"},{"Column":"VALOR","New":"5"}])"},
+            {TCommandType::ctUpdate, row, row, "[]"},
+            {TCommandType::ctUpdate,
+             {{"NOME", TValue("a")}},
+             {{"NOME", TValue("a")}, {"VALOR", TValue(2)}},
+             R"([{"Column":"VALOR","Old":"2","New":""}])"},
+            {TCommandType::ctDelete,
+             {},
+             row,
+             R"([{"Column":"ID","Old":"1","New":""},{"Column":"NOME","Old":"a","New":""},{"Column":"VALOR","New":""}])"},
+            {TCommandType::ctIncludeInList,
+             {{"CONTEUDO", TValue("x")}, {"ARQUIVO_XML", TValue("y")}},
+             {},
+             "[]"},
+            {TCommandType::ctInsert,
+             {{"OBS", TValue("ç\t\"/\\\x01")}},
+             {},
+             R"([{"Column":"OBS","Old":"","New":"\u00E7\t\"/\\\u0001"}])"}})
         EXPECT_EQ(TAuditDataLogger::ColumnDiff(c.command, c.newState, c.oldState), c.json);
 }
 
@@ -127,7 +142,8 @@ TEST(AuditSink, RecordsKeysUserAndDropsOnlyTheSameChangeTwice) {
     TAuditDataLogger sink("tenant-a", captured.List, false);
     const auto* explorer = ItemExplorer().get();
     const TAuditState state{{"NOME", TValue("a")}};
-    auto log = [&](TAuditDataLogger& s, TCommandType command, const TAuditObject& entity, const TAuditObject& item) {
+    auto log = [&](TAuditDataLogger& s, TCommandType command, const TAuditObject& entity,
+                   const TAuditObject& item) {
         s.DoLog(command, entity, item, state, state, explorer, nullptr);
     };
     const auto one = ItemObject(1);
@@ -174,8 +190,8 @@ TEST(AuditSink, UserAndCompanyComeFromTheClaims) {
         TAuditDataLogger::SetClaimsProvider([&] { return c.claims; });
         RCaptured captured;
         TAuditDataLogger sink("t", captured.List, false);
-        sink.DoLog(TCommandType::ctInsert, ItemObject(++id), {}, {{"NOME", TValue("n")}}, {}, ItemExplorer().get(),
-                   nullptr);
+        sink.DoLog(TCommandType::ctInsert, ItemObject(++id), {}, {{"NOME", TValue("n")}}, {},
+                   ItemExplorer().get(), nullptr);
         auto written = captured.Appender->Written();
         ASSERT_EQ(written.size(), 1u);
         EXPECT_EQ(written[0].Usuario, c.usuario);
@@ -219,8 +235,9 @@ TEST(AuditManager, PassesEventsOfAuditableClassesToItsOwnSink) {
     auto written = first.Appender->Written();
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].TipoAcao, 1);
-    EXPECT_EQ(written[0].Dados, R"([{"Column":"ID","Old":"","New":"5"},{"Column":"NOME","Old":"","New":"novo"},)"
-                                R"({"Column":"VALOR","Old":"","New":""}])");
+    EXPECT_EQ(written[0].Dados,
+              R"([{"Column":"ID","Old":"","New":"5"},{"Column":"NOME","Old":"","New":"novo"},)"
+              R"({"Column":"VALOR","Old":"","New":""}])");
     EXPECT_EQ(written[1].Dados, R"([{"Column":"NOME","Old":"novo","New":"velho"}])");
     for (const auto& w : written)
         EXPECT_EQ(w.Slug, "slug-a");
@@ -255,11 +272,14 @@ TEST(AuditManager, RecordsTheChangesTheMapperMakes) {
     auto written = captured.Appender->Written();
     ASSERT_EQ(written.size(), 3u);
     const std::string key = std::to_string(item->FId);
-    EXPECT_EQ(written[0].Dados, R"([{"Column":"ID","Old":"","New":")" + key +
-                                    R"("},{"Column":"NOME","Old":"","New":"a"},{"Column":"VALOR","Old":"","New":""}])");
+    EXPECT_EQ(written[0].Dados,
+              R"([{"Column":"ID","Old":"","New":")" + key +
+                  R"("},{"Column":"NOME","Old":"","New":"a"},{"Column":"VALOR","Old":"","New":""}])");
     EXPECT_EQ(written[1].Dados, R"([{"Column":"NOME","Old":"a","New":"b"},{"Column":"VALOR","New":"3"}])");
-    EXPECT_EQ(written[2].Dados, R"([{"Column":"ID","Old":")" + key +
-                                    R"(","New":""},{"Column":"NOME","Old":"b","New":""},{"Column":"VALOR","Old":"3","New":""}])");
+    EXPECT_EQ(
+        written[2].Dados,
+        R"([{"Column":"ID","Old":")" + key +
+            R"(","New":""},{"Column":"NOME","Old":"b","New":""},{"Column":"VALOR","Old":"3","New":""}])");
     for (const auto& w : written) {
         EXPECT_EQ(w.Tabela, "TB_ITEM");
         EXPECT_EQ(w.Chave, key);
@@ -289,8 +309,8 @@ TEST(AuditManager, GoesSafelyWhileAnotherThreadRaisesEvents) {
     RCaptured captured;
     for (int i = 0; i < 30; ++i) {
         auto manager = std::make_unique<TAuditManager>(Platform::Db::Testing::UniqueName("slug"),
-                                                       Platform::Db::Testing::UniqueName("AuditRace"), explorer,
-                                                       captured.List, false);
+                                                       Platform::Db::Testing::UniqueName("AuditRace"),
+                                                       explorer, captured.List, false);
         for (int seen = raised; raised < seen + 2;)
             std::this_thread::yield();
         manager.reset();

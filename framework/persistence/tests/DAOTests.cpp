@@ -49,12 +49,14 @@ void DeclareTenantItem() {
     static std::once_flag once;
     std::call_once(once, [] {
         TPersistenceAttributes::Add(typeid(TTenantItem), Multitenant(TMultitenantType::SingleTable, true));
-        TPersistenceAttributes::Add(typeid(TTenantItem), TenantDiscriminator("C1", TenantGeneratorClass<TTenantC1>()));
-        TPersistenceAttributes::Add(typeid(TTenantItem), TenantDiscriminator("C2", TenantGeneratorClass<TTenantC2>()));
+        TPersistenceAttributes::Add(typeid(TTenantItem),
+                                    TenantDiscriminator("C1", TenantGeneratorClass<TTenantC1>()));
+        TPersistenceAttributes::Add(typeid(TTenantItem),
+                                    TenantDiscriminator("C2", TenantGeneratorClass<TTenantC2>()));
     });
 }
 
-}
+} // namespace
 
 TEST_F(TDaoTest, StackedTransactionsReachTheDatabaseOnlyAtTheOutermostLevel) {
     enum TStep { Start, Save, Commit, Rollback };
@@ -70,10 +72,18 @@ TEST_F(TDaoTest, StackedTransactionsReachTheDatabaseOnlyAtTheOutermostLevel) {
         auto dao = std::make_shared<TGenericDAO<TItem>>(true, connection);
         for (TStep step : c.steps) {
             switch (step) {
-            case Start: dao->StartTransaction(); break;
-            case Save: dao->Save(NewItem("a")); break;
-            case Commit: dao->Commit(); break;
-            case Rollback: dao->Rollback(); break;
+            case Start:
+                dao->StartTransaction();
+                break;
+            case Save:
+                dao->Save(NewItem("a"));
+                break;
+            case Commit:
+                dao->Commit();
+                break;
+            case Rollback:
+                dao->Rollback();
+                break;
             }
         }
         EXPECT_EQ(CommittedRows(FDb, "TB_ITEM"), c.committed);
@@ -210,7 +220,8 @@ TEST_F(TDaoTest, ManagerComesFromTheJobTheRequestOrTheThread) {
 
 TEST_F(TDaoTest, TenantConditionsFilterQueriesButNotFind) {
     DeclareTenantItem();
-    EXPECT_EQ(TPersistenceReflection::MultitenantGetSqlCriteria(typeid(TTenantItem)), "(C1 = 'x') AND (C2 = 7)");
+    EXPECT_EQ(TPersistenceReflection::MultitenantGetSqlCriteria(typeid(TTenantItem)),
+              "(C1 = 'x') AND (C2 = 7)");
     TTenantC2::Enabled = false;
     EXPECT_EQ(TPersistenceReflection::MultitenantGetSqlCriteria(typeid(TTenantItem)), "(C1 = 'x')");
     TTenantC1::Enabled = false;
@@ -273,8 +284,9 @@ TEST_F(TDaoTest, FetchingDetailListsReadsTheLinesOfEveryOwnerAtOnce) {
             Platform::Orm::TMappingEvents& Events;
             int Token;
             ~RSubscription() { Events.UnsubscribeSqlExecuting(Token); }
-        } subscription{events, events.SubscribeSqlExecuting(
-                                   [&](const Platform::Orm::RSqlExecutingArgs& a) { selects.push_back(a.Sql); })};
+        } subscription{events, events.SubscribeSqlExecuting([&](const Platform::Orm::RSqlExecutingArgs& a) {
+                           selects.push_back(a.Sql);
+                       })};
         auto pedidos = dao.FindAll();
         ASSERT_EQ(pedidos.size(), 3u);
         EXPECT_EQ(selects.size(), fetch ? 2u : 1u);

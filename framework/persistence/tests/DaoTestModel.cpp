@@ -30,21 +30,22 @@ void Exec(Platform::Db::IDBConnection& connection, const std::string& sql) {
     q->SetSQLText(sql);
     q->ExecSQL();
 }
-}
+} // namespace
 
 void CreateTables(Platform::Db::IDBConnection& connection) {
-    for (const char* sql : {"CREATE TABLE TB_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60), VALOR INTEGER)",
-                            "CREATE GENERATOR TB_ITEM_PK",
-                            "CREATE TABLE TB_GUID_ITEM (ID VARCHAR(38) NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
-                            "CREATE TABLE TB_TENANT_ITEM (ID INTEGER NOT NULL PRIMARY KEY, C1 VARCHAR(10), "
-                            "C2 INTEGER, NOME VARCHAR(60))",
-                            "CREATE TABLE TB_PAIR (A VARCHAR(10) NOT NULL, B VARCHAR(10) NOT NULL, NOME VARCHAR(60), "
-                            "PRIMARY KEY (A, B))",
-                            "CREATE TABLE TB_CHILD (ID INTEGER NOT NULL PRIMARY KEY, ID_ITEM INTEGER)",
-                            "CREATE TABLE TB_SILENT (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
-                            "CREATE TABLE TB_PEDIDO (ID INTEGER NOT NULL PRIMARY KEY)",
-                            "CREATE TABLE TB_LINHA (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(60), "
-                            "PEDIDO_ID INTEGER)"})
+    for (const char* sql :
+         {"CREATE TABLE TB_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60), VALOR INTEGER)",
+          "CREATE GENERATOR TB_ITEM_PK",
+          "CREATE TABLE TB_GUID_ITEM (ID VARCHAR(38) NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
+          "CREATE TABLE TB_TENANT_ITEM (ID INTEGER NOT NULL PRIMARY KEY, C1 VARCHAR(10), "
+          "C2 INTEGER, NOME VARCHAR(60))",
+          "CREATE TABLE TB_PAIR (A VARCHAR(10) NOT NULL, B VARCHAR(10) NOT NULL, NOME VARCHAR(60), "
+          "PRIMARY KEY (A, B))",
+          "CREATE TABLE TB_CHILD (ID INTEGER NOT NULL PRIMARY KEY, ID_ITEM INTEGER)",
+          "CREATE TABLE TB_SILENT (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
+          "CREATE TABLE TB_PEDIDO (ID INTEGER NOT NULL PRIMARY KEY)",
+          "CREATE TABLE TB_LINHA (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(60), "
+          "PEDIDO_ID INTEGER)"})
         Exec(connection, sql);
 }
 
@@ -61,16 +62,19 @@ void RegisterDesktopServices() {
     std::call_once(once, [] {
         auto& container = Platform::Di::GlobalContainer();
         container.RegisterFactory<IApplicationController>(
-            [] { return std::make_shared<TTestApplicationController>(); }, Platform::Di::TLifetime::Singleton);
+            [] { return std::make_shared<TTestApplicationController>(); },
+            Platform::Di::TLifetime::Singleton);
         container.RegisterFactory<Platform::Db::IDBConnection>([] { return ThreadConnection; });
         container.Build();
     });
 }
 
-void SetServerApplication(bool server) { ServerApplication = server; }
+void SetServerApplication(bool server) {
+    ServerApplication = server;
+}
 
 void UseThreadConnection(std::shared_ptr<Platform::Db::IDBConnection> connection) {
     ThreadConnection = std::move(connection);
 }
 
-}
+} // namespace DaoTest

@@ -122,4 +122,4 @@ void RegisterDesktopServices();
 void SetServerApplication(bool server);
 void UseThreadConnection(std::shared_ptr<Platform::Db::IDBConnection> connection);
 
-}
+} // namespace DaoTest

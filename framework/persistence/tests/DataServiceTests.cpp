@@ -22,7 +22,7 @@ public:
         return Count(criteria);
     }
 };
-}
+} // namespace DaoTest
 ZUV_DI_INTERFACE(DaoTest::IItemDAO, "DaoTest.IItemDAO", "{5E0A77C1-3B2D-4E8F-9A61-0C4D2B7E9F13}")
 ZUV_DI_CLASS(DaoTest::TItemDAO, "DaoTest.TItemDAO")
 
@@ -52,7 +52,7 @@ protected:
     std::shared_ptr<Platform::Db::IDBConnection> FConnection;
 };
 
-}
+} // namespace
 
 TEST_F(TDataServiceTest, SavesAndReadsOnTheThreadsConnection) {
     std::shared_ptr<IItemService> service = std::make_shared<TItemService>();

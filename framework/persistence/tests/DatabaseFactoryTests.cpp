@@ -27,7 +27,7 @@ TEST(DatabaseFactory, SchemasAreTestedAndCreatedOnce) {
     TTempPostgresDatabase db;
     auto lines = std::make_shared<Vantrel::Core::TMemoLines>();
     auto appender = std::make_shared<Vantrel::Core::TMemoLogAppender>(lines);
-    appender->SetLevels(Vantrel::Core::LogLevelsAll());   // the messages are written at debug level
+    appender->SetLevels(Vantrel::Core::LogLevelsAll()); // the messages are written at debug level
     auto database = TDatabaseFactory::GetDatabase(db.Connect(), "teste", {appender}, false);
 
     // A quote inside the name stays inside the quoted identifier.
@@ -40,7 +40,7 @@ TEST(DatabaseFactory, SchemasAreTestedAndCreatedOnce) {
     EXPECT_FALSE(database->ExtensionExists("hstore"));
     EXPECT_TRUE(database->ExtensionExists("plpgsql"));
 
-    Platform::Rtl::TTask::WaitForIdle();   // loggers without a queue write from pool tasks
+    Platform::Rtl::TTask::WaitForIdle(); // loggers without a queue write from pool tasks
     bool logged = false;
     for (const auto& line : lines->Lines())
         logged = logged || line.find("Schema esquema\"x already exists.") != std::string::npos;
@@ -112,8 +112,9 @@ TEST(DatabaseFactory, AFailedCreateDatabaseTakesBackTheOwnerMembership) {
     // The test database exists already, so CREATE DATABASE fails after the GRANT.
     EXPECT_THROW(database->CreateDatabase(db.Name(), role), Platform::Db::EDatabaseError);
     auto query = connection->CreateQuery();
-    query->SetSQLText("SELECT COUNT(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.roleid "
-                      "JOIN pg_roles u ON u.oid = m.member WHERE r.rolname = :R AND u.rolname = CURRENT_USER");
+    query->SetSQLText(
+        "SELECT COUNT(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.roleid "
+        "JOIN pg_roles u ON u.oid = m.member WHERE r.rolname = :R AND u.rolname = CURRENT_USER");
     query->ParamByName("R").SetValue(role);
     query->Open();
     EXPECT_EQ(query->Fields()[0].AsInteger(), 0);

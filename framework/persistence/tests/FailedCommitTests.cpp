@@ -1,6 +1,7 @@
 // A commit that fails, on both servers: the database's error reaches the caller (never the stack's own), the
-// rollback after it ends only what the database left open, nothing is stored, and the DAO works on afterwards;
-// the transaction guard commits on request and rolls back whenever its scope is left without a commit.
+// rollback after it ends only what the database left open, nothing is stored, and the DAO works on
+// afterwards; the transaction guard commits on request and rolls back whenever its scope is left without a
+// commit.
 #include <gtest/gtest.h>
 #include <functional>
 #include "DaoTestModel.h"
@@ -23,7 +24,9 @@ struct RServer {
     bool Firebird;
 };
 
-void PrintTo(const RServer& s, std::ostream* os) { *os << s.Name; }
+void PrintTo(const RServer& s, std::ostream* os) {
+    *os << s.Name;
+}
 
 // How the commit is made to fail: on Firebird the session is ended by an administrator between the flush and
 // the commit; on PostgreSQL a deferred unique key is checked only at the commit.
@@ -45,7 +48,9 @@ protected:
     std::shared_ptr<Platform::Db::IDBConnection> Connect() const {
         return Firebird() ? FFirebird->Connect() : FPostgres->Connect();
     }
-    static void Exec(Platform::Db::IDBConnection& c, const std::string& sql) { c.CreateQuery()->ExecSQL(sql); }
+    static void Exec(Platform::Db::IDBConnection& c, const std::string& sql) {
+        c.CreateQuery()->ExecSQL(sql);
+    }
     int Stored() const {
         auto connection = Connect();
         auto q = connection->CreateQuery();
@@ -99,7 +104,7 @@ protected:
     std::unique_ptr<TTempPostgresDatabase> FPostgres;
 };
 
-}
+} // namespace
 
 TEST_P(FailedCommit, TheHandlersRollbackKeepsTheDatabasesErrorAndTheStackBalanced) {
     TGenericDAO<TGuidItem> dao(true, Connect());
@@ -154,8 +159,10 @@ TEST_P(FailedCommit, TheGuardCommitsOnRequestAndRollsBackOtherwise) {
                 // A second commit of the same guard is refused: its transaction is over.
                 EXPECT_THROW(transaction.Commit(), Vantrel::Core::ECommitWithoutStartTransaction);
                 break;
-            case TEnd::Unwind: throw std::runtime_error("falhou");
-            case TEnd::Leave: break;
+            case TEnd::Unwind:
+                throw std::runtime_error("falhou");
+            case TEnd::Leave:
+                break;
             case TEnd::HandlerRollback:
                 transaction.Rollback();
                 transaction.Rollback();

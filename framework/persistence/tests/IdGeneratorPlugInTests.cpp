@@ -15,8 +15,11 @@ struct TReplicaItem {
     std::int32_t FId = 0;
     std::string FNome;
     static void DeclareMapping(TEntityMap<TReplicaItem>& m) {
-        m.Table("TB_REPLICA_ITEM").Model("IdPlugIn").Id({"Id"}).Sequence("TB_REPLICA_ITEM_PK").Generator(
-            "THiLo32SequenceGenerator");
+        m.Table("TB_REPLICA_ITEM")
+            .Model("IdPlugIn")
+            .Id({"Id"})
+            .Sequence("TB_REPLICA_ITEM_PK")
+            .Generator("THiLo32SequenceGenerator");
         m.Column("Id", &TReplicaItem::FId, "ID", "integer").Required();
         m.Column("Nome", &TReplicaItem::FNome, "NOME", "varchar(60)");
     }
@@ -34,7 +37,7 @@ struct TGuidKeyed {
 };
 ZUV_ORM_ENTITY(TGuidKeyed)
 
-}
+} // namespace PlugInTest
 
 using namespace PlugInTest;
 
@@ -46,10 +49,11 @@ protected:
         Vantrel::Persistence::RegisterIdGenerators();
         Vantrel::Persistence::RegisterIdGenerators();
         FConnection = FDb.Connect();
-        for (const char* sql : {"CREATE TABLE TB_REPLICA_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
-                                "CREATE SEQUENCE TB_REPLICA_ITEM_PK",
-                                "CREATE TABLE TB_GUID_KEYED (ID VARCHAR(36) NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
-                                "CREATE TABLE \"_REPLICA\" (NRO_REPLICA INTEGER)"})
+        for (const char* sql :
+             {"CREATE TABLE TB_REPLICA_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
+              "CREATE SEQUENCE TB_REPLICA_ITEM_PK",
+              "CREATE TABLE TB_GUID_KEYED (ID VARCHAR(36) NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
+              "CREATE TABLE \"_REPLICA\" (NRO_REPLICA INTEGER)"})
             FConnection->CreateQuery()->ExecSQL(sql);
         FExplorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("IdPlugIn"));
     }
@@ -65,7 +69,7 @@ protected:
     std::shared_ptr<TMappingExplorer> FExplorer;
 };
 
-}
+} // namespace
 
 TEST_F(IdGeneratorPlugIns, ReplicaSafeKeysCarryTheReplicaAndTheSequence) {
     TObjectManager manager(FConnection, FExplorer);
@@ -82,9 +86,10 @@ TEST_F(IdGeneratorPlugIns, ReplicaSafeKeysCarryTheReplicaAndTheSequence) {
     second->FNome = "b";
     manager.Save(second);
     const std::int64_t replica = std::int64_t{3} << 24;
-    EXPECT_EQ(first->FId, replica + 2);  // the failed save took the first sequence value
+    EXPECT_EQ(first->FId, replica + 2); // the failed save took the first sequence value
     EXPECT_EQ(second->FId, replica + 3);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_REPLICA_ITEM WHERE NOME = 'b' AND ID = " + std::to_string(second->FId)),
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_REPLICA_ITEM WHERE NOME = 'b' AND ID = " +
+                     std::to_string(second->FId)),
               1);
     TObjectManager other(FConnection, FExplorer);
     auto read = other.Find<TReplicaItem>(first->FId);

@@ -18,7 +18,8 @@ TEST(LogRecords, MessagesOfEachKind) {
         std::string message;
     };
     for (const auto& c : std::vector<Case>{
-             {std::make_shared<THttpRequestLog>("s", "L", "GET", "/api/x", "?a=1", "HTTP/1.1", "10.0.0.1", "", "", 0),
+             {std::make_shared<THttpRequestLog>("s", "L", "GET", "/api/x", "?a=1", "HTTP/1.1", "10.0.0.1", "",
+                                                "", 0),
               "GET /api/x?a=1 HTTP/1.1\r\n"},
              {std::make_shared<THttpRequestLog>("s", "L", "POST", "/p", "", "HTTP/1.1", "", "H: 1", "{}", 2),
               "POST /p HTTP/1.1\r\nH: 1\r\n{}\r\n"},
@@ -54,15 +55,19 @@ void CreateLogTables(Platform::Db::Testing::TTempPostgresDatabase& db) {
         for (const char* sql :
              {"CREATE SCHEMA log",
               "CREATE TABLE log.LOG (ID VARCHAR(36) NOT NULL PRIMARY KEY, DATETIME TIMESTAMP NOT NULL, "
-              "EMPRESA_SLUG VARCHAR(30) NOT NULL, LOGGER_NAME VARCHAR(255) NOT NULL, LOG_TYPE VARCHAR(20) NOT NULL, "
+              "EMPRESA_SLUG VARCHAR(30) NOT NULL, LOGGER_NAME VARCHAR(255) NOT NULL, LOG_TYPE VARCHAR(20) "
+              "NOT NULL, "
               "LEVEL VARCHAR(20) NOT NULL, MESSAGE TEXT NOT NULL)",
-              "CREATE TABLE log.LOG_HTTP_REQUEST (LOG_ID VARCHAR(36) NOT NULL PRIMARY KEY, METHOD VARCHAR(10) NOT NULL, "
+              "CREATE TABLE log.LOG_HTTP_REQUEST (LOG_ID VARCHAR(36) NOT NULL PRIMARY KEY, METHOD "
+              "VARCHAR(10) NOT NULL, "
               "URI_PATH VARCHAR(255) NOT NULL, URI_QUERY TEXT NOT NULL, PROTOCOL VARCHAR(10) NOT NULL, "
               "REMOTE_IP VARCHAR(20) NOT NULL, HEADERS TEXT NOT NULL, CONTENT TEXT NOT NULL, "
               "CONTENT_LENGTH BIGINT NOT NULL)",
-              "CREATE TABLE log.LOG_AUDIT_DATA (LOG_ID VARCHAR(36) NOT NULL PRIMARY KEY, TABELA VARCHAR(255) NOT NULL, "
+              "CREATE TABLE log.LOG_AUDIT_DATA (LOG_ID VARCHAR(36) NOT NULL PRIMARY KEY, TABELA VARCHAR(255) "
+              "NOT NULL, "
               "CHAVE VARCHAR(255) NOT NULL, TABELA_ASSOCIADA VARCHAR(255) NOT NULL, "
-              "REGISTRO_ASSOCIADO_CHAVE VARCHAR(255) NOT NULL, TIPO_ACAO INTEGER NOT NULL, DADOS TEXT NOT NULL, "
+              "REGISTRO_ASSOCIADO_CHAVE VARCHAR(255) NOT NULL, TIPO_ACAO INTEGER NOT NULL, DADOS TEXT NOT "
+              "NULL, "
               "EMPRESA_ID VARCHAR(36) NOT NULL, USUARIO VARCHAR(100) NOT NULL, SUPORTE BOOLEAN NOT NULL, "
               "ADMINISTRADOR BOOLEAN NOT NULL)",
               "CREATE TABLE log.LOG_SQL (LOG_ID VARCHAR(36) NOT NULL PRIMARY KEY, COMMAND TEXT NOT NULL, "
@@ -74,7 +79,7 @@ void CreateLogTables(Platform::Db::Testing::TTempPostgresDatabase& db) {
     }
 }
 
-}
+} // namespace
 
 TEST(LogRecords, DatabaseAppenderSavesTheRecordsAndNothingElse) {
     Platform::Db::Testing::TTempPostgresDatabase db;
@@ -83,16 +88,18 @@ TEST(LogRecords, DatabaseAppenderSavesTheRecordsAndNothingElse) {
     auto explorer = TMappingExplorer::Get("Log");
     TSaveLogInDatabaseAppender appender(pool, explorer);
 
-    Vantrel::Core::TLogEvent request(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text, "r");
-    request.DataObject =
-        std::make_unique<THttpRequestLog>("slug", "Http", "GET", "/api/x", "?a=1", "HTTP/1.1", "10.0.0.1", "", "", 0);
+    Vantrel::Core::TLogEvent request(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text,
+                                     "r");
+    request.DataObject = std::make_unique<THttpRequestLog>("slug", "Http", "GET", "/api/x", "?a=1",
+                                                           "HTTP/1.1", "10.0.0.1", "", "", 0);
     appender.Send(request);
     Vantrel::Core::TLogEvent audit(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text, "a");
     audit.DataObject = std::make_unique<TAuditDataLog>("slug", "AuditDataLogger", "TB_X", "5", "", "", 2,
-                                                        "[{\"Column\":\"NOME\",\"Old\":\"a\",\"New\":\"b\"}]", "e1",
-                                                        "(anônimo)", false, true);
+                                                       "[{\"Column\":\"NOME\",\"Old\":\"a\",\"New\":\"b\"}]",
+                                                       "e1", "(anônimo)", false, true);
     appender.Send(audit);
-    Vantrel::Core::TLogEvent plain(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text, "no record");
+    Vantrel::Core::TLogEvent plain(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text,
+                                   "no record");
     appender.Send(plain);
 
     const auto& requestId = static_cast<THttpRequestLog&>(*request.DataObject).Id();
@@ -124,10 +131,10 @@ TEST(LogRecords, DatabaseAppenderWritesARunAsTheRowsOfOneSaveARecord) {
     CreateLogTables(each);
     CreateLogTables(run);
     auto explorer = TMappingExplorer::Get("Log");
-    TSaveLogInDatabaseAppender oneByOne(std::make_shared<Platform::Db::TDBConnectionPool>([&] { return each.Connect(); }),
-                                        explorer);
-    TSaveLogInDatabaseAppender atOnce(std::make_shared<Platform::Db::TDBConnectionPool>([&] { return run.Connect(); }),
-                                      explorer);
+    TSaveLogInDatabaseAppender oneByOne(
+        std::make_shared<Platform::Db::TDBConnectionPool>([&] { return each.Connect(); }), explorer);
+    TSaveLogInDatabaseAppender atOnce(
+        std::make_shared<Platform::Db::TDBConnectionPool>([&] { return run.Connect(); }), explorer);
     // 300 events: enough for the run to be shared among connections and for every size of statement; a few
     // without a record, and records of three kinds (the SQL ones hold line breaks and quotes).
     std::vector<Vantrel::Core::TLogEvent> events;
@@ -136,16 +143,16 @@ TEST(LogRecords, DatabaseAppenderWritesARunAsTheRowsOfOneSaveARecord) {
         const std::string n = std::to_string(i);
         switch (i % 4) {
         case 0:
-            e.DataObject = std::make_unique<THttpRequestLog>("slug", "Http", "GET", "/api/" + n, "?a=" + n, "HTTP/1.1",
-                                                             "10.0.0.1", "H: 1", "", 0);
+            e.DataObject = std::make_unique<THttpRequestLog>("slug", "Http", "GET", "/api/" + n, "?a=" + n,
+                                                             "HTTP/1.1", "10.0.0.1", "H: 1", "", 0);
             break;
         case 1:
             e.DataObject = std::make_unique<TSQLLog>("slug", "Wox", "SELECT '" + n + "'\r\nFROM T",
                                                      "P1 = \"" + n + "\" (ftString)\r\n");
             break;
         case 2:
-            e.DataObject = std::make_unique<TAuditDataLog>("slug", "AuditDataLogger", "TB_X", n, "", "", 2, "[]", "e1",
-                                                            "u" + n, i % 8 == 2, false);
+            e.DataObject = std::make_unique<TAuditDataLog>("slug", "AuditDataLogger", "TB_X", n, "", "", 2,
+                                                           "[]", "e1", "u" + n, i % 8 == 2, false);
             break;
         default:
             break;
@@ -163,11 +170,13 @@ TEST(LogRecords, DatabaseAppenderWritesARunAsTheRowsOfOneSaveARecord) {
     const auto rows = [](Platform::Db::Testing::TTempPostgresDatabase& db) {
         auto connection = db.Connect();
         auto q = connection->CreateQuery();
-        q->SetSQLText("SELECT l.DATETIME, l.EMPRESA_SLUG, l.LOGGER_NAME, l.LOG_TYPE, l.LEVEL, l.MESSAGE, r.METHOD, "
-                      "r.URI_PATH, r.URI_QUERY, r.HEADERS, a.TABELA, a.CHAVE, a.USUARIO, a.SUPORTE, s.COMMAND, s.PARAMS "
-                      "FROM log.LOG l LEFT JOIN log.LOG_HTTP_REQUEST r ON r.LOG_ID = l.ID LEFT JOIN "
-                      "log.LOG_AUDIT_DATA a ON a.LOG_ID = l.ID LEFT JOIN log.LOG_SQL s ON s.LOG_ID = l.ID "
-                      "ORDER BY l.MESSAGE, l.LOGGER_NAME, a.USUARIO");
+        q->SetSQLText(
+            "SELECT l.DATETIME, l.EMPRESA_SLUG, l.LOGGER_NAME, l.LOG_TYPE, l.LEVEL, l.MESSAGE, r.METHOD, "
+            "r.URI_PATH, r.URI_QUERY, r.HEADERS, a.TABELA, a.CHAVE, a.USUARIO, a.SUPORTE, s.COMMAND, "
+            "s.PARAMS "
+            "FROM log.LOG l LEFT JOIN log.LOG_HTTP_REQUEST r ON r.LOG_ID = l.ID LEFT JOIN "
+            "log.LOG_AUDIT_DATA a ON a.LOG_ID = l.ID LEFT JOIN log.LOG_SQL s ON s.LOG_ID = l.ID "
+            "ORDER BY l.MESSAGE, l.LOGGER_NAME, a.USUARIO");
         q->Open();
         std::vector<std::string> text;
         for (; !q->Eof(); q->Next()) {

@@ -32,20 +32,26 @@ TEST(PersistenceUtils, SequenceNamesMustBePlainIdentifiers) {
     TTempFirebirdDatabase db;
     auto connection = db.Connect();
     TFireDacQuery::New(connection)->ExecSQL("CREATE SEQUENCE TB_TESTE_PK");
-    for (const std::string& bad : {std::string("TB_TESTE_PK, 1) FROM RDB$DATABASE UNION SELECT GEN_ID(TB_TESTE_PK"),
-                                   std::string("TB TESTE"), std::string("\"TB_TESTE_PK\""), std::string()}) {
-        EXPECT_THROW(TPersistenceUtils::SequenceValue(connection, bad, true), Platform::Db::EInvalidIdentifier)
+    for (const std::string& bad :
+         {std::string("TB_TESTE_PK, 1) FROM RDB$DATABASE UNION SELECT GEN_ID(TB_TESTE_PK"),
+          std::string("TB TESTE"), std::string("\"TB_TESTE_PK\""), std::string()}) {
+        EXPECT_THROW(TPersistenceUtils::SequenceValue(connection, bad, true),
+                     Platform::Db::EInvalidIdentifier)
             << bad;
-        EXPECT_THROW(TPersistenceUtils::SetSequenceValue(connection, bad, 5), Platform::Db::EInvalidIdentifier)
+        EXPECT_THROW(TPersistenceUtils::SetSequenceValue(connection, bad, 5),
+                     Platform::Db::EInvalidIdentifier)
             << bad;
     }
     EXPECT_EQ(TPersistenceUtils::SequenceValue(connection, "TB_TESTE_PK", false), 0);
 }
 
 TEST(PersistenceUtils, PathAndParametersOfATcpConnection) {
-    auto connection = Platform::Db::CreateConnection(
-        {{"DriverID", "FB"}, {"Server", "localhost"}, {"Port", "3055"}, {"Database", "/dados/zuv.fdb"},
-         {"User_Name", "SYSDBA"}, {"Password", "segredo"}});
+    auto connection = Platform::Db::CreateConnection({{"DriverID", "FB"},
+                                                      {"Server", "localhost"},
+                                                      {"Port", "3055"},
+                                                      {"Database", "/dados/zuv.fdb"},
+                                                      {"User_Name", "SYSDBA"},
+                                                      {"Password", "segredo"}});
     EXPECT_EQ(TPersistenceUtils::getPathBanco(connection), "localhost/3055:/dados/zuv.fdb");
     auto params = TPersistenceUtils::GetDBConnectionParams(connection);
     EXPECT_EQ(params.Hostname, "localhost");
@@ -67,7 +73,8 @@ TEST(PersistenceUtils, PathAndParametersOfATcpConnection) {
 }
 
 namespace {
-void ExpectServerAnswers(const std::shared_ptr<Platform::Db::IDBConnection>& connection, const std::string& product) {
+void ExpectServerAnswers(const std::shared_ptr<Platform::Db::IDBConnection>& connection,
+                         const std::string& product) {
     auto query = TFireDacQuery::New(connection);
     EXPECT_EQ(TPersistenceUtils::getVersaoBanco(*query).rfind(product + " ", 0), 0u);
     const auto now = Platform::Rtl::Now();
@@ -76,7 +83,7 @@ void ExpectServerAnswers(const std::shared_ptr<Platform::Db::IDBConnection>& con
     EXPECT_EQ(today.Value(), std::floor(today.Value()));
     EXPECT_LE(std::fabs(today.Value() - Platform::Rtl::Today().Value()), 1.0);
 }
-}
+} // namespace
 
 TEST(PersistenceUtils, ServerDateTimeAndVersionOnFirebird) {
     TTempFirebirdDatabase db;
@@ -128,7 +135,8 @@ TEST(DatabaseMetadata, CountsDependentRowsPerReferringTable) {
     EXPECT_EQ(metadata.DetailTables("TB_MESTRE").size(), 3u);
 
     EXPECT_EQ(metadata.NumberOfDependenteRecordsText("TB_MESTRE", 1, false), "TB_ITEM   (1.234)\r");
-    EXPECT_EQ(metadata.NumberOfDependenteRecordsText("TB_MESTRE", 1, true), "TB_ITEM (ID_MESTRE)   (1.234)\r");
+    EXPECT_EQ(metadata.NumberOfDependenteRecordsText("TB_MESTRE", 1, true),
+              "TB_ITEM (ID_MESTRE)   (1.234)\r");
     EXPECT_EQ(metadata.NumberOfDependenteRecords("TB_MESTRE", 1, false, false).size(), 2u);
     EXPECT_EQ(metadata.NumberOfDependenteRecords("TB_MESTRE", 1, true, true).size(), 2u);
     EXPECT_TRUE(metadata.NumberOfDependenteRecords("TB_ITEM", 1, false, false).empty());

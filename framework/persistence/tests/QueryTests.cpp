@@ -15,9 +15,10 @@ TEST(SQLBuilder, ExecuteProcedureTextListsNumericValues) {
         std::vector<TValue> values;
         std::string text;
     };
-    for (const auto& c : std::vector<Case>{{{315}, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(315)"},
-                                           {{}, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA()"},
-                                           {{1, std::int64_t{20}}, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(1, 20)"}})
+    for (const auto& c :
+         std::vector<Case>{{{315}, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(315)"},
+                           {{}, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA()"},
+                           {{1, std::int64_t{20}}, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(1, 20)"}})
         EXPECT_EQ(TSQLBuilder::getSqlExecuteProcedure("IPTU_LOTE_PROCESSA", c.values), c.text);
 }
 
@@ -47,7 +48,8 @@ TEST(FireDacQuery, RunsStatementsAndProceduresOnTheConnection) {
     EXPECT_TRUE(query->GetRecordCountModeTotal());
 
     query->ExecSQL("CREATE TABLE T (ID INTEGER NOT NULL, NOME VARCHAR(20))");
-    query->ExecSQL("CREATE PROCEDURE P_INS (A INTEGER) AS BEGIN INSERT INTO T (ID, NOME) VALUES (:A, 'p'); END");
+    query->ExecSQL(
+        "CREATE PROCEDURE P_INS (A INTEGER) AS BEGIN INSERT INTO T (ID, NOME) VALUES (:A, 'p'); END");
     query->ExecuteProcedure("P_INS", {7});
 
     query->SetSQL({"INSERT INTO T (ID, NOME)", "VALUES (:ID, :NOME)"});

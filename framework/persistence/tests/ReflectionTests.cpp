@@ -19,8 +19,8 @@ TEST(PersistenceReflection, IdentifierTextsAndColumns) {
         TValue value;
         std::string text;
     };
-    for (const auto& c : std::vector<Case>{{TValue("O'Brien"), "'O''Brien'"}, {TValue(42), "42"},
-                                           {TValue(std::int64_t{7}), "7"}})
+    for (const auto& c : std::vector<Case>{
+             {TValue("O'Brien"), "'O''Brien'"}, {TValue(42), "42"}, {TValue(std::int64_t{7}), "7"}})
         EXPECT_EQ(TPersistenceReflection::GetIdValueAsString(c.value), c.text);
     try {
         TPersistenceReflection::GetIdValueAsString(TValue(Platform::Rtl::EncodeDate(2024, 1, 2)));
@@ -46,7 +46,8 @@ TEST(PersistenceReflection, MembersByName) {
     } catch (const EMemberNotFound& e) {
         EXPECT_STREQ(e.what(), "Member name \"Outro\" not found in class \"TItem\"");
     }
-    EXPECT_THROW(TPersistenceReflection::GetValueMember(ref, "Nome", "NoSuchModel"), Platform::Rtl::Exception);
+    EXPECT_THROW(TPersistenceReflection::GetValueMember(ref, "Nome", "NoSuchModel"),
+                 Platform::Rtl::Exception);
 }
 
 TEST(PersistenceReflection, CopyFieldsLeavesTheKeyUnlessAsked) {

@@ -32,6 +32,6 @@ TEST(JsonLenient, AddMemberAppendsBesideAnExistingName) {
     TJsonValue object = TJsonValue::Object();
     object.Set("k", TJsonValue::Integer(1));
     object.AddMember("k", TJsonValue::Integer(2));
-    object.Set("k", TJsonValue::Integer(3));   // Set replaces the first of that name
+    object.Set("k", TJsonValue::Integer(3)); // Set replaces the first of that name
     EXPECT_EQ(R"({"k":3,"k":2})", object.ToString());
 }

@@ -40,25 +40,31 @@ std::string UniqueName(const std::string& base) {
 }
 
 std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-std::string Token(const std::string& APayload) { return TJwt::Sign(APayload, Secret); }
+std::string Token(const std::string& APayload) {
+    return TJwt::Sign(APayload, Secret);
+}
 
 // A token signed as the issuer signs, over a header of the test's choice.
-std::string SignedWith(const std::string& AHeader, const std::string& APayload, const std::string& AKey = Secret) {
+std::string SignedWith(const std::string& AHeader, const std::string& APayload,
+                       const std::string& AKey = Secret) {
     const std::string input = TJwt::Base64UrlEncode(AHeader) + "." + TJwt::Base64UrlEncode(APayload);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    HMAC(EVP_sha256(), AKey.data(), static_cast<int>(AKey.size()), reinterpret_cast<const unsigned char*>(input.data()),
-         input.size(), digest, &length);
+    HMAC(EVP_sha256(), AKey.data(), static_cast<int>(AKey.size()),
+         reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest, &length);
     return input + "." + TJwt::Base64UrlEncode(std::string(reinterpret_cast<char*>(digest), length));
 }
 
 std::string TenantToken(const std::string& ASlug, std::int64_t AExp, bool ASuporte = false,
                         const std::string& AEmpresaExtra = R"(,"administrador":false)") {
-    return Token(R"({"jti":"1","exp":)" + std::to_string(AExp) + R"(,"usuario":{"id":"u1","nome":"Ana","suporte":)" +
-                 (ASuporte ? "true" : "false") + R"(},"empresa":{"id":"e1","slug":")" + ASlug + "\"" + AEmpresaExtra +
+    return Token(R"({"jti":"1","exp":)" + std::to_string(AExp) +
+                 R"(,"usuario":{"id":"u1","nome":"Ana","suporte":)" + (ASuporte ? "true" : "false") +
+                 R"(},"empresa":{"id":"e1","slug":")" + ASlug + "\"" + AEmpresaExtra +
                  R"(},"permissoes":["*"]})");
 }
 
@@ -100,7 +106,8 @@ protected:
             c.Headers = req->Headers();
             c.Content = req->Content();
             c.ContentLength = req->ContentLength();
-        } else if (auto* res = dynamic_cast<const Vantrel::Persistence::THttpResponseLog*>(AEvent.DataObject.get())) {
+        } else if (auto* res =
+                       dynamic_cast<const Vantrel::Persistence::THttpResponseLog*>(AEvent.DataObject.get())) {
             c.Headers = res->Headers();
             c.Content = res->Content();
             c.Status = res->StatusCode();
@@ -139,8 +146,8 @@ protected:
             response.Headers().SetValue("Set-Cookie", "sid=abc123");
             response.Write(R"({"value":")" + Token(R"({"a":1})") + R"(","senha":"s3gr3d0"})");
         } else if (path.ends_with("/claims")) {
-            response.Write(TUserClaimOperation::GetUsuarioId() + "|" + TUserClaimOperation::GetUsuarioNome() + "|" +
-                           (TUserClaimOperation::IsSuporte() ? "S" : "N") + "|" +
+            response.Write(TUserClaimOperation::GetUsuarioId() + "|" + TUserClaimOperation::GetUsuarioNome() +
+                           "|" + (TUserClaimOperation::IsSuporte() ? "S" : "N") + "|" +
                            TUserClaimOperation::GetEmpresaLicenciadaId() + "|" +
                            TUserClaimOperation::GetEmpresaLicenciadaSlug() + "|" +
                            (TUserClaimOperation::IsAdministrador() ? "A" : "-"));
@@ -211,20 +218,27 @@ protected:
 
 TEST_F(Middleware, TenantChainAnswersEachCaseWithItsStatusAndText) {
     auto future = NowSeconds() + 3600;
-    struct Case { std::string name, method, token; int status; std::string body; };
+    struct Case {
+        std::string name, method, token;
+        int status;
+        std::string body;
+    };
     for (const auto& c : std::vector<Case>{
              {"options without token", "OPTIONS", "", 200, "ok"},
              {"no token", "GET", "", 401, "Unauthorized "},
              {"valid token", "GET", TenantToken("prefeitura", future), 200, "ok"},
-             {"expired a second ago", "GET", TenantToken("prefeitura", NowSeconds() - 1), 401, "Expired Token"},
-             {"slug in other case", "GET", TenantToken("Prefeitura", future), 403, "Usuário não credenciado na empresa"},
-             {"empty slug", "GET", TenantToken("", future), 403, "Usuário não credenciado na empresa"},
-             {"no empresa", "GET", Token(R"({"exp":)" + std::to_string(future) + R"(,"usuario":{"id":"u"}})"), 403,
+             {"expired a second ago", "GET", TenantToken("prefeitura", NowSeconds() - 1), 401,
+              "Expired Token"},
+             {"slug in other case", "GET", TenantToken("Prefeitura", future), 403,
               "Usuário não credenciado na empresa"},
+             {"empty slug", "GET", TenantToken("", future), 403, "Usuário não credenciado na empresa"},
+             {"no empresa", "GET", Token(R"({"exp":)" + std::to_string(future) + R"(,"usuario":{"id":"u"}})"),
+              403, "Usuário não credenciado na empresa"},
              {"bad signature", "GET", TJwt::Sign(R"({"exp":1})", "another-secret"), 401, "Invalid Token"},
              {"not a token", "GET", "abc.def", 401, "Invalid Token"},
-             {"alg none", "GET", TJwt::Base64UrlEncode(R"({"alg":"none"})") + "." + TJwt::Base64UrlEncode("{}") + ".",
-              401, "Invalid Token"}}) {
+             {"alg none", "GET",
+              TJwt::Base64UrlEncode(R"({"alg":"none"})") + "." + TJwt::Base64UrlEncode("{}") + ".", 401,
+              "Invalid Token"}}) {
         auto r = Get("/prefeitura/mod/x", c.token, c.method);
         EXPECT_EQ(r.Status, c.status) << c.name;
         EXPECT_EQ(r.Body, c.body) << c.name;
@@ -245,14 +259,20 @@ TEST_F(Middleware, ExpiredTokenMiddlewareRefusesOnlyTimesStrictlyPastExp) {
 
 TEST_F(Middleware, SupportOrAdministratorMiddleware) {
     auto exp = NowSeconds() + 60;
-    struct Case { std::string name, token; int status; std::string body; };
+    struct Case {
+        std::string name, token;
+        int status;
+        std::string body;
+    };
     for (const auto& c : std::vector<Case>{
              {"support of another tenant", TenantToken("outra", exp, true), 200, "ok"},
              {"administrator", TenantToken("a", exp, false, R"(,"administrador":true)"), 200, "ok"},
              {"neither", TenantToken("a", exp), 403, "Permissão negada"},
              {"empresa without administrador", TenantToken("a", exp, false, ""), 403, "Permissão negada"},
-             {"no usuario", Token(R"({"empresa":{"administrador":true}})"), 403, "Usuário não presente no token"},
-             {"no empresa", Token(R"({"usuario":{"suporte":true}})"), 403, "Usuário sem informações de credenciamento"},
+             {"no usuario", Token(R"({"empresa":{"administrador":true}})"), 403,
+              "Usuário não presente no token"},
+             {"no empresa", Token(R"({"usuario":{"suporte":true}})"), 403,
+              "Usuário sem informações de credenciamento"},
              {"no token", "", 401, "Unauthorized "}}) {
         auto r = Get("/admin/x", c.token);
         EXPECT_EQ(r.Status, c.status) << c.name;
@@ -270,11 +290,17 @@ TEST_F(Middleware, ExistingCorsHeaderIsKept) {
     Get("/open/plain");
     auto events = Capture->TakeExactly(2);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_NE(events[1].Headers.find("access-control-allow-origin: *\r\n"), std::string::npos) << events[1].Headers;
+    EXPECT_NE(events[1].Headers.find("access-control-allow-origin: *\r\n"), std::string::npos)
+        << events[1].Headers;
 }
 
 TEST_F(Middleware, ResponsesAreLoggedAtTheLevelOfTheirStatusWithTheBodySent) {
-    struct Case { std::string path; int status; TLogLevel level; std::string body; };
+    struct Case {
+        std::string path;
+        int status;
+        TLogLevel level;
+        std::string body;
+    };
     for (const auto& c : std::vector<Case>{{"/open/ok", 200, TLogLevel::Info, "ok"},
                                            {"/open/missing", 404, TLogLevel::Warn, "registro não localizado"},
                                            {"/open/fail", 500, TLogLevel::Fatal, "falhou: boom"}}) {
@@ -324,8 +350,9 @@ std::string RawAnswer(unsigned short APort, const std::string& ABytes) {
 
 TEST_F(Middleware, AnAnonymousBodyIsRefusedBeforeItIsReadAndEveryRequestIsLoggedOnce) {
     // 32 MiB announced, none sent: the 401 comes from the headers, and the connection ends.
-    const std::string big = RawAnswer(Port, "POST /prefeitura/mod/x HTTP/1.1\r\nHost: x\r\n"
-                                            "Content-Type: application/json\r\nContent-Length: 33554432\r\n\r\n");
+    const std::string big =
+        RawAnswer(Port, "POST /prefeitura/mod/x HTTP/1.1\r\nHost: x\r\n"
+                        "Content-Type: application/json\r\nContent-Length: 33554432\r\n\r\n");
     EXPECT_EQ(big.rfind("HTTP/1.1 401", 0), 0u) << big;
     EXPECT_NE(big.find("\r\n\r\nUnauthorized "), std::string::npos) << big;
     EXPECT_NE(big.find("Connection: close"), std::string::npos) << big;
@@ -359,7 +386,8 @@ TEST_F(Middleware, SecretsNeverReachTheLog) {
     auto token = TenantToken("prefeitura", NowSeconds() + 60);
     TClientRequest request("POST", "http://127.0.0.1:" + std::to_string(Port) + "/prefeitura/mod/x");
     request.Headers = {{"Authorization", "Bearer " + token}, {"Cookie", "sid=abc123"}, {"X-Other", "kept"}};
-    request.Body = R"({"Login":"ana","Senha":"s3gr3d0","password":"p4ss","client_secret":"c1","NovaSenha":"n0v4","nome":"Ana"})";
+    request.Body =
+        R"({"Login":"ana","Senha":"s3gr3d0","password":"p4ss","client_secret":"c1","NovaSenha":"n0v4","nome":"Ana"})";
     EXPECT_EQ(Send(request).Status, 200);
     auto t = Get("/open/token");
     EXPECT_EQ(t.Status, 200) << t.Body;
@@ -377,11 +405,13 @@ TEST_F(Middleware, SecretsNeverReachTheLog) {
     std::string all;
     for (const auto& e : events)
         all += e.Message + "\n" + e.Headers + "\n" + e.Content + "\n";
-    for (const std::string& secret : {token, std::string("abc123"), std::string("s3gr3d0"), std::string("p4ss"),
-                                     std::string("\"c1\""), std::string("n0v4"), token.substr(0, 40)})
+    for (const std::string& secret :
+         {token, std::string("abc123"), std::string("s3gr3d0"), std::string("p4ss"), std::string("\"c1\""),
+          std::string("n0v4"), token.substr(0, 40)})
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
     auto find = [&](const std::string& AStart) {
-        return *std::find_if(events.begin(), events.end(), [&](const TCaptured& e) { return e.Message.rfind(AStart, 0) == 0; });
+        return *std::find_if(events.begin(), events.end(),
+                             [&](const TCaptured& e) { return e.Message.rfind(AStart, 0) == 0; });
     };
     auto tenant = find("POST /prefeitura/mod/x");
     EXPECT_NE(tenant.Headers.find("Authorization: ***\r\n"), std::string::npos);
@@ -393,12 +423,15 @@ TEST_F(Middleware, SecretsNeverReachTheLog) {
 
 TEST_F(Middleware, SecretsInQueriesHeadersArraysAndEscapedLoginPathsAreMasked) {
     const std::string base = "http://127.0.0.1:" + std::to_string(Port) + "/open/";
-    TClientRequest query("GET", base + "x?access_token=Q1secret&token=Q2secret&senha=Q3secret&api%5Fkey=Q4secret&nome=Ana");
-    query.Headers = {{"X-Auth-Token", "H1secret"}, {"X-Api-Key", "H2secret"}, {"X-Refresh-Token", "H3secret"},
-                     {"X-Senha-Temporaria", "H4secret"}, {"Client-Secret", "H5secret"}, {"X-Other", "kept"}};
+    TClientRequest query(
+        "GET", base + "x?access_token=Q1secret&token=Q2secret&senha=Q3secret&api%5Fkey=Q4secret&nome=Ana");
+    query.Headers = {{"X-Auth-Token", "H1secret"},    {"X-Api-Key", "H2secret"},
+                     {"X-Refresh-Token", "H3secret"}, {"X-Senha-Temporaria", "H4secret"},
+                     {"Client-Secret", "H5secret"},   {"X-Other", "kept"}};
     EXPECT_EQ(Send(query).Status, 200);
     TClientRequest arrays("POST", base + "x");
-    arrays.Body = R"({"tokens":["A1secret","A2secret"],"secret":{"x":"O1secret","y":[1,"O2secret"]},"nome":"Ana"})";
+    arrays.Body =
+        R"({"tokens":["A1secret","A2secret"],"secret":{"x":"O1secret","y":[1,"O2secret"]},"nome":"Ana"})";
     EXPECT_EQ(Send(arrays).Status, 200);
     for (const char* path : {"Acesso%2FLogin", "Acesso/%4Cogin", "Acesso/login/"}) {
         TClientRequest login("POST", base + path);
@@ -410,8 +443,9 @@ TEST_F(Middleware, SecretsInQueriesHeadersArraysAndEscapedLoginPathsAreMasked) {
     std::string all;
     for (const auto& e : events)
         all += e.Message + "\n" + e.Headers + "\n" + e.Content + "\n";
-    for (const char* secret : {"Q1secret", "Q2secret", "Q3secret", "Q4secret", "H1secret", "H2secret", "H3secret",
-                               "H4secret", "H5secret", "A1secret", "A2secret", "O1secret", "O2secret", "L1secret"})
+    for (const char* secret :
+         {"Q1secret", "Q2secret", "Q3secret", "Q4secret", "H1secret", "H2secret", "H3secret", "H4secret",
+          "H5secret", "A1secret", "A2secret", "O1secret", "O2secret", "L1secret"})
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
     EXPECT_NE(all.find("nome=Ana"), std::string::npos) << all;
     EXPECT_NE(all.find("X-Other: kept\r\n"), std::string::npos);
@@ -421,28 +455,35 @@ TEST_F(Middleware, SecretsInQueriesHeadersArraysAndEscapedLoginPathsAreMasked) {
 TEST_F(Middleware, TimeClaimsMustBeNumbersAndNotBeforeIsHonoured) {
     const auto now = NowSeconds();
     const std::string hs256 = R"({"alg":"HS256","typ":"JWT"})";
-    struct Case { std::string name, token; int status; };
-    for (const auto& c : std::vector<Case>{
-             {"exp as text", Token(R"({"exp":")" + std::to_string(now - 100) + R"("})"), 401},
-             {"exp null", Token(R"({"exp":null})"), 401},
-             {"nbf as text", Token(R"({"nbf":"0"})"), 401},
-             {"iat as text", Token(R"({"iat":"yesterday"})"), 401},
-             {"nbf ahead", Token(R"({"nbf":)" + std::to_string(now + 600) + "}"), 401},
-             {"nbf past, iat and exp numbers",
-              Token(R"({"nbf":)" + std::to_string(now - 10) + R"(,"iat":)" + std::to_string(now - 10) + R"(,"exp":)" +
-                    std::to_string(now + 600) + "}"),
-              200},
-             {"header naming alg twice", SignedWith(R"({"alg":"none","alg":"HS256","typ":"JWT"})", "{}"), 401},
-             {"payload naming exp twice",
-              SignedWith(hs256, R"({"exp":)" + std::to_string(now - 10) + R"(,"exp":)" + std::to_string(now + 600) + "}"),
-              401},
-             {"plain header", SignedWith(hs256, "{}"), 200}}) {
+    struct Case {
+        std::string name, token;
+        int status;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"exp as text", Token(R"({"exp":")" + std::to_string(now - 100) + R"("})"), 401},
+                           {"exp null", Token(R"({"exp":null})"), 401},
+                           {"nbf as text", Token(R"({"nbf":"0"})"), 401},
+                           {"iat as text", Token(R"({"iat":"yesterday"})"), 401},
+                           {"nbf ahead", Token(R"({"nbf":)" + std::to_string(now + 600) + "}"), 401},
+                           {"nbf past, iat and exp numbers",
+                            Token(R"({"nbf":)" + std::to_string(now - 10) + R"(,"iat":)" +
+                                  std::to_string(now - 10) + R"(,"exp":)" + std::to_string(now + 600) + "}"),
+                            200},
+                           {"header naming alg twice",
+                            SignedWith(R"({"alg":"none","alg":"HS256","typ":"JWT"})", "{}"), 401},
+                           {"payload naming exp twice",
+                            SignedWith(hs256, R"({"exp":)" + std::to_string(now - 10) + R"(,"exp":)" +
+                                                  std::to_string(now + 600) + "}"),
+                            401},
+                           {"plain header", SignedWith(hs256, "{}"), 200}}) {
         auto r = Get("/open/x", c.token);
         EXPECT_EQ(r.Status, c.status) << c.name << ": " << r.Body;
     }
     // An identity whose expiry is no number counts as expired wherever it comes from.
-    EXPECT_TRUE(TJwt::Expired(Platform::Http::TUserIdentity(std::vector<Platform::Http::TUserClaim>{{"exp", "\"2999-01-01\""}})));
-    EXPECT_TRUE(TJwt::Expired(Platform::Http::TUserIdentity(std::vector<Platform::Http::TUserClaim>{{"exp", "null"}})));
+    EXPECT_TRUE(TJwt::Expired(
+        Platform::Http::TUserIdentity(std::vector<Platform::Http::TUserClaim>{{"exp", "\"2999-01-01\""}})));
+    EXPECT_TRUE(TJwt::Expired(
+        Platform::Http::TUserIdentity(std::vector<Platform::Http::TUserClaim>{{"exp", "null"}})));
 }
 
 TEST_F(Middleware, StoredBodyIsCappedButItsLengthCounted) {
@@ -508,35 +549,63 @@ TEST(Jwt, ClaimsKeepTheTokensJsonAsTheJsonLibraryWritesIt) {
         bool valid;
         TClaims claims;
     };
-    for (const auto& c : std::vector<Case>{
-             {"compact values as they are", hs256, R"({"iss":"joe","n":-5,"u":{"id":"u1","ok":false,"l":[1,null]}})", true,
-              {{"iss", R"("joe")"}, {"n", "-5"}, {"u", R"({"id":"u1","ok":false,"l":[1,null]})"}}},
-             {"blanks inside a value are dropped", hs256, "{ \"a\" : { \"b\" : [ 1 ,\t2 ] } , \"c\":\n\"x\" }", true,
-              {{"a", R"({"b":[1,2]})"}, {"c", R"("x")"}}},
-             {"escapes, fractions, exponents and long numbers written anew", hs256,
-              R"({"e":"\u00e9\/x","q":"a\"b\\c\n","f":1.50,"z":-0,"h":1E3,"i":123456789012345678901,"k":"\u0041"})", true,
-              {{"e", "\"\xC3\xA9/x\""}, {"q", R"("a\"b\\c\n")"}, {"f", "1.5"}, {"z", "0"}, {"h", "1000.0"},
-               {"i", "1.2345678901234568e+20"}, {"k", R"("A")"}}},
-             {"a control character escaped as the library escapes it", hs256, R"({"s":"\u0001\u001F"})", true,
-              {{"s", R"("\u0001\u001f")"}}},
-             {"surrogate pair", hs256, R"({"s":"\ud83d\ude00"})", true, {{"s", "\"\xF0\x9F\x98\x80\""}}},
-             {"byte-order mark before the payload", hs256, "\xEF\xBB\xBF{\"a\":1}", true, {{"a", "1"}}},
-             {"a NUL byte ends the text", hs256, std::string("{\"a\":1}\0{\"b\"", 11), true, {{"a", "1"}}},
-             {"alg spelt with escapes", R"({"alg":"HS\u0032\u00356"})", R"({"a":true})", true, {{"a", "true"}}},
-             {"nested member named twice", hs256, R"({"u":{"id":1,"id":2}})", false, {}},
-             {"member named twice through an escape", hs256, R"({"a":1,"\u0061":2})", false, {}},
-             {"same name in two objects", hs256, R"({"u":{"id":1},"v":[{"id":2},{"id":3}],"id":4})", true,
-              {{"u", R"({"id":1})"}, {"v", R"([{"id":2},{"id":3}])"}, {"id", "4"}}},
-             {"header naming a member twice deep inside", R"({"alg":"HS256","x":{"y":1,"y":2}})", "{}", false, {}},
-             {"alg that is no text", R"({"alg":1})", "{}", false, {}},
-             {"text that is not UTF-8", hs256, "{\"a\":\"\xC3\"}", false, {}},
-             {"lone low surrogate", hs256, R"({"a":"\udc00"})", false, {}},
-             {"number beyond a double", hs256, R"({"a":1e400})", false, {}},
-             {"number far below a double is zero", hs256, R"({"a":1e-400})", true, {{"a", "0.0"}}},
-             {"text after the object", hs256, R"({"a":1} x)", false, {}},
-             {"leading zero", hs256, R"({"a":01})", false, {}},
-             {"raw control character in a text", hs256, "{\"a\":\"\t\"}", false, {}},
-             {"payload that is no object", hs256, "[1]", false, {}}}) {
+    for (
+        const auto& c : std::vector<Case>{
+            {"compact values as they are",
+             hs256,
+             R"({"iss":"joe","n":-5,"u":{"id":"u1","ok":false,"l":[1,null]}})",
+             true,
+             {{"iss", R"("joe")"}, {"n", "-5"}, {"u", R"({"id":"u1","ok":false,"l":[1,null]})"}}},
+            {"blanks inside a value are dropped",
+             hs256,
+             "{ \"a\" : { \"b\" : [ 1 ,\t2 ] } , \"c\":\n\"x\" }",
+             true,
+             {{"a", R"({"b":[1,2]})"}, {"c", R"("x")"}}},
+            {"escapes, fractions, exponents and long numbers written anew",
+             hs256,
+             R"({"e":"\u00e9\/x","q":"a\"b\\c\n","f":1.50,"z":-0,"h":1E3,"i":123456789012345678901,"k":"\u0041"})",
+             true,
+             {{"e", "\"\xC3\xA9/x\""},
+              {"q", R"("a\"b\\c\n")"},
+              {"f", "1.5"},
+              {"z", "0"},
+              {"h", "1000.0"},
+              {"i", "1.2345678901234568e+20"},
+              {"k", R"("A")"}}},
+            {"a control character escaped as the library escapes it",
+             hs256,
+             R"({"s":"\u0001\u001F"})",
+             true,
+             {{"s", R"("\u0001\u001f")"}}},
+            {"surrogate pair", hs256, R"({"s":"\ud83d\ude00"})", true, {{"s", "\"\xF0\x9F\x98\x80\""}}},
+            {"byte-order mark before the payload", hs256, "\xEF\xBB\xBF{\"a\":1}", true, {{"a", "1"}}},
+            {"a NUL byte ends the text", hs256, std::string("{\"a\":1}\0{\"b\"", 11), true, {{"a", "1"}}},
+            {"alg spelt with escapes",
+             R"({"alg":"HS\u0032\u00356"})",
+             R"({"a":true})",
+             true,
+             {{"a", "true"}}},
+            {"nested member named twice", hs256, R"({"u":{"id":1,"id":2}})", false, {}},
+            {"member named twice through an escape", hs256, R"({"a":1,"\u0061":2})", false, {}},
+            {"same name in two objects",
+             hs256,
+             R"({"u":{"id":1},"v":[{"id":2},{"id":3}],"id":4})",
+             true,
+             {{"u", R"({"id":1})"}, {"v", R"([{"id":2},{"id":3}])"}, {"id", "4"}}},
+            {"header naming a member twice deep inside",
+             R"({"alg":"HS256","x":{"y":1,"y":2}})",
+             "{}",
+             false,
+             {}},
+            {"alg that is no text", R"({"alg":1})", "{}", false, {}},
+            {"text that is not UTF-8", hs256, "{\"a\":\"\xC3\"}", false, {}},
+            {"lone low surrogate", hs256, R"({"a":"\udc00"})", false, {}},
+            {"number beyond a double", hs256, R"({"a":1e400})", false, {}},
+            {"number far below a double is zero", hs256, R"({"a":1e-400})", true, {{"a", "0.0"}}},
+            {"text after the object", hs256, R"({"a":1} x)", false, {}},
+            {"leading zero", hs256, R"({"a":01})", false, {}},
+            {"raw control character in a text", hs256, "{\"a\":\"\t\"}", false, {}},
+            {"payload that is no object", hs256, "[1]", false, {}}}) {
         std::vector<Platform::Http::TUserClaim> claims;
         EXPECT_EQ(TJwt::Verify(SignedWith(c.header, c.payload), Secret, claims), c.valid) << c.name;
         TClaims got;
@@ -558,4 +627,4 @@ TEST(Jwt, SecretComesFromTheSettings) {
     EXPECT_THROW(TJwtMiddleware(""), Vantrel::Core::EVantrelCoreException);
 }
 
-}
+} // namespace

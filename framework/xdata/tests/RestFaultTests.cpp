@@ -1,6 +1,7 @@
 // A REST module under faults, on Firebird and on PostgreSQL over a loopback listener: lost connections,
-// partial updates, required members, refusals of the database answered as conflicts, texts the database cannot
-// keep, racing deletes, rows locked by another session, and the routing of escaped separators and HEAD.
+// partial updates, required members, refusals of the database answered as conflicts, texts the database
+// cannot keep, racing deletes, rows locked by another session, and the routing of escaped separators and
+// HEAD.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -66,11 +67,13 @@ void RegisterContracts() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterAuditDataLogger();
-        RestDataServiceContract<TXFItemService, TXFItem>("IXFItemService", "{22222222-0000-0000-0000-000000000001}",
+        RestDataServiceContract<TXFItemService, TXFItem>("IXFItemService",
+                                                         "{22222222-0000-0000-0000-000000000001}",
                                                          {"XFaults"}, TEntitySetPermissions::All())
             .Register();
-        RestDataServiceContract<TXFUsoService, TXFUso>("IXFUsoService", "{22222222-0000-0000-0000-000000000002}",
-                                                       {"XFaults"}, TEntitySetPermissions::All())
+        RestDataServiceContract<TXFUsoService, TXFUso>("IXFUsoService",
+                                                       "{22222222-0000-0000-0000-000000000002}", {"XFaults"},
+                                                       TEntitySetPermissions::All())
             .Register();
     });
 }
@@ -81,7 +84,9 @@ public:
     TErrorAppender() { SetLevels({Vantrel::Core::TLogLevel::Error}); }
 
 protected:
-    void DoSend(const Vantrel::Core::TLogEvent& AEvent) override { std::fprintf(stderr, "%s\n", AEvent.Msg.c_str()); }
+    void DoSend(const Vantrel::Core::TLogEvent& AEvent) override {
+        std::fprintf(stderr, "%s\n", AEvent.Msg.c_str());
+    }
 };
 
 class TFaultModule : public TVantrelXDataServerModule {
@@ -98,7 +103,9 @@ struct RServer {
     bool Firebird;
 };
 
-void PrintTo(const RServer& s, std::ostream* os) { *os << s.Name; }
+void PrintTo(const RServer& s, std::ostream* os) {
+    *os << s.Name;
+}
 
 // One database, module and listener per test; the module's connections wait at most two seconds for a lock.
 class RestFaults : public ::testing::TestWithParam<RServer> {
@@ -140,7 +147,9 @@ protected:
         c->Connect();
         return c;
     }
-    static void Exec(Platform::Db::IDBConnection& c, const std::string& sql) { c.CreateQuery()->ExecSQL(sql); }
+    static void Exec(Platform::Db::IDBConnection& c, const std::string& sql) {
+        c.CreateQuery()->ExecSQL(sql);
+    }
     int Count(const std::string& AWhere) {
         auto c = Connect();
         auto q = c->CreateQuery();
@@ -153,8 +162,8 @@ protected:
         if (Firebird())
             Exec(*admin, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
         else
-            // Only the client sessions: a maintenance worker (autovacuum) may be on the database too, and ending
-            // it needs a superuser.
+            // Only the client sessions: a maintenance worker (autovacuum) may be on the database too, and
+            // ending it needs a superuser.
             Exec(*admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                          "WHERE datname = current_database() AND pid <> pg_backend_pid() "
                          "AND backend_type = 'client backend'");
@@ -169,12 +178,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    TClientResponse Call(const std::string& AMethod, const std::string& APath, const std::string& ABody = {}) {
+    TClientResponse Call(const std::string& AMethod, const std::string& APath,
+                         const std::string& ABody = {}) {
         return Send({AMethod, FBase + "/" + APath, {{"Content-Type", "application/json"}}, ABody});
     }
     static std::string Item(int AId, const std::string& ADescricao, const std::string& ACodigo) {
-        return R"({"Entity":{"Id":)" + std::to_string(AId) + R"(,"Descricao":")" + ADescricao + R"(","Codigo":")" +
-               ACodigo + R"(","Valor":1.50,"Obs":"obs","Quantidade":2}})";
+        return R"({"Entity":{"Id":)" + std::to_string(AId) + R"(,"Descricao":")" + ADescricao +
+               R"(","Codigo":")" + ACodigo + R"(","Valor":1.50,"Obs":"obs","Quantidade":2}})";
     }
 
     std::unique_ptr<Platform::Db::Testing::TTempFirebirdDatabase> FFirebird;
@@ -190,7 +200,7 @@ std::string Error(int ACode, const std::string& AMessage) {
     return R"({"error":{"code":)" + std::to_string(ACode) + R"(,"message":")" + AMessage + R"("}})";
 }
 
-}
+} // namespace XFaults
 
 using namespace XFaults;
 
@@ -221,11 +231,14 @@ TEST_P(RestFaults, KilledSessionsAreReplacedAndOnlyAWriteOnALossNotSeenBeforeAns
 TEST_P(RestFaults, PatchChangesOnlyTheMembersItCarries) {
     auto patch = Call("PATCH", "XFItem/Patch", R"({"Entity":{"Id":1,"Descricao":"mudou"}})");
     ASSERT_EQ(200, patch.Status) << patch.Body;
-    EXPECT_EQ(1, Count("ID = 1 AND DESCRICAO = 'mudou' AND CODIGO = 'C1' AND VALOR = 1.5 AND OBS = 'obs' AND QUANTIDADE = 2"));
+    EXPECT_EQ(1, Count("ID = 1 AND DESCRICAO = 'mudou' AND CODIGO = 'C1' AND VALOR = 1.5 AND OBS = 'obs' AND "
+                       "QUANTIDADE = 2"));
     // A member sent as null is emptied; one left out keeps its value.
     ASSERT_EQ(200, Call("PATCH", "XFItem/Patch", R"({"Entity":{"Id":1,"Obs":null,"Valor":7}})").Status);
-    EXPECT_EQ(1, Count("ID = 1 AND DESCRICAO = 'mudou' AND CODIGO = 'C1' AND VALOR = 7 AND OBS IS NULL AND QUANTIDADE = 2"));
-    EXPECT_EQ(Error(404, "Registro não localizado"), Call("PATCH", "XFItem/Patch", R"({"Entity":{"Id":99,"Descricao":"x"}})").Body);
+    EXPECT_EQ(1, Count("ID = 1 AND DESCRICAO = 'mudou' AND CODIGO = 'C1' AND VALOR = 7 AND OBS IS NULL AND "
+                       "QUANTIDADE = 2"));
+    EXPECT_EQ(Error(404, "Registro não localizado"),
+              Call("PATCH", "XFItem/Patch", R"({"Entity":{"Id":99,"Descricao":"x"}})").Body);
     EXPECT_EQ(0, Count("ID = 99"));
 }
 
@@ -241,7 +254,8 @@ TEST_P(RestFaults, InsertAndReplaceRefuseABodyWithoutARequiredMember) {
          }) {
         auto r = Call(c.method, c.method == "POST" ? "XFItem/Post" : "XFItem/Put", c.body);
         EXPECT_EQ(400, r.Status) << c.body << " " << r.Body;
-        EXPECT_NE(std::string::npos, r.Body.find("Member \\\"" + c.member + "\\\" of XFItem is required")) << r.Body;
+        EXPECT_NE(std::string::npos, r.Body.find("Member \\\"" + c.member + "\\\" of XFItem is required"))
+            << r.Body;
     }
     EXPECT_EQ(0, Count("ID = 5"));
     EXPECT_EQ(1, Count("ID = 1 AND DESCRICAO = 'um' AND QUANTIDADE = 2"));
@@ -250,14 +264,21 @@ TEST_P(RestFaults, InsertAndReplaceRefuseABodyWithoutARequiredMember) {
 TEST_P(RestFaults, KeyViolationsAreConflictsNamingTheirConstraint) {
     auto duplicate = Call("POST", "XFItem/Post", Item(2, "dois", "C1"));
     EXPECT_EQ(409, duplicate.Status) << duplicate.Body;
-    EXPECT_NE(std::string::npos, Platform::Rtl::UpperCase(duplicate.Body).find("JÁ EXISTE UM REGISTRO COM ESTES DADOS (UK_")) << duplicate.Body;
+    EXPECT_NE(std::string::npos,
+              Platform::Rtl::UpperCase(duplicate.Body).find("JÁ EXISTE UM REGISTRO COM ESTES DADOS (UK_"))
+        << duplicate.Body;
     auto orphan = Call("POST", "XFUso/Post", R"({"Entity":{"Id":1,"Item":{"Id":77}}})");
     EXPECT_EQ(409, orphan.Status) << orphan.Body;
-    EXPECT_NE(std::string::npos, Platform::Rtl::UpperCase(orphan.Body).find("O REGISTRO RELACIONADO NÃO EXISTE (FK_")) << orphan.Body;
+    EXPECT_NE(std::string::npos,
+              Platform::Rtl::UpperCase(orphan.Body).find("O REGISTRO RELACIONADO NÃO EXISTE (FK_"))
+        << orphan.Body;
     ASSERT_EQ(200, Call("POST", "XFUso/Post", R"({"Entity":{"Id":1,"Item":{"Id":1}}})").Status);
     auto inUse = Call("DELETE", "XFItem/Delete?Id=1");
     EXPECT_EQ(409, inUse.Status) << inUse.Body;
-    EXPECT_NE(std::string::npos, Platform::Rtl::UpperCase(inUse.Body).find("O REGISTRO ESTÁ EM USO E NÃO PODE SER EXCLUÍDO (FK_")) << inUse.Body;
+    EXPECT_NE(
+        std::string::npos,
+        Platform::Rtl::UpperCase(inUse.Body).find("O REGISTRO ESTÁ EM USO E NÃO PODE SER EXCLUÍDO (FK_"))
+        << inUse.Body;
     EXPECT_EQ(1, Count("ID = 1"));
     EXPECT_EQ(0, Count("ID = 2"));
 }
@@ -331,7 +352,8 @@ TEST_P(RestFaults, AnUpdateThatMeetsACommittedChangeIsAConflict) {
     auto tx = other->BeginTransaction();
     Exec(*other, "UPDATE TB_XF_ITEM SET OBS = 'outro' WHERE ID = 1");
     TClientResponse late;
-    std::thread request([&] { late = Call("PATCH", "XFItem/Patch", R"({"Entity":{"Id":1,"Descricao":"tarde"}})"); });
+    std::thread request(
+        [&] { late = Call("PATCH", "XFItem/Patch", R"({"Entity":{"Id":1,"Descricao":"tarde"}})"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     tx->Commit();
     request.join();

@@ -1,6 +1,6 @@
-// REST modules over a loopback listener with a real client on PostgreSQL: the wire format, the read-only generic
-// endpoints, the REST data services with their permissions and tenant checks, JSON round trips, background
-// jobs and the server host.
+// REST modules over a loopback listener with a real client on PostgreSQL: the wire format, the read-only
+// generic endpoints, the REST data services with their permissions and tenant checks, JSON round trips,
+// background jobs and the server host.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,7 +84,10 @@ inline void TXPedido::DeclareMapping(Platform::Orm::TEntityMap<TXPedido>& m) {
     m.Column("Obs", &TXPedido::FObs, "OBS", "varchar(100)");
     m.Column("Entrega", &TXPedido::FEntrega, "ENTREGA", "timestamp");
     m.Reference("Cidade", &TXPedido::FCidade, "CIDADE_ID", "integer").Lazy();
-    m.DetailList("Itens", &TXPedido::FItens).MappedBy("Pedido").OrderBy("ID").Cascade(Platform::Orm::TCascadeTypes::All());
+    m.DetailList("Itens", &TXPedido::FItens)
+        .MappedBy("Pedido")
+        .OrderBy("ID")
+        .Cascade(Platform::Orm::TCascadeTypes::All());
 }
 ZUV_ORM_ENTITY(TXPedido)
 ZUV_ORM_ENTITY(TXPedidoItem)
@@ -119,7 +122,9 @@ std::string CurrentTenant = "A";
 
 class TTenantGenerator : public Vantrel::Persistence::TAbstractTenantValueGenerator {
 public:
-    Platform::Rtl::TValue GenerateTenantValue(const Platform::Orm::TObjectRef&) override { return CurrentTenant; }
+    Platform::Rtl::TValue GenerateTenantValue(const Platform::Orm::TObjectRef&) override {
+        return CurrentTenant;
+    }
     bool IsEnabled() override { return true; }
 };
 
@@ -159,35 +164,41 @@ void RegisterOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         Vantrel::Persistence::TPersistenceAttributes::Add(
-            typeid(TXTenantRow), Vantrel::Persistence::Multitenant(Vantrel::Persistence::TMultitenantType::SingleTable, true));
+            typeid(TXTenantRow),
+            Vantrel::Persistence::Multitenant(Vantrel::Persistence::TMultitenantType::SingleTable, true));
         Vantrel::Persistence::TPersistenceAttributes::Add(
             typeid(TXTenantRow),
-            Vantrel::Persistence::TenantDiscriminator("Tenant", Vantrel::Persistence::TenantGeneratorClass<TTenantGenerator>()));
+            Vantrel::Persistence::TenantDiscriminator(
+                "Tenant", Vantrel::Persistence::TenantGeneratorClass<TTenantGenerator>()));
         TJwt::SetSettings(std::make_shared<TSecret>());
         RegisterAuditDataLogger();
         RegisterXDataContracts();
-        RestDataServiceContract<TPedidoService, TXPedido>("IPedidoService", "{11111111-0000-0000-0000-000000000001}",
+        RestDataServiceContract<TPedidoService, TXPedido>("IPedidoService",
+                                                          "{11111111-0000-0000-0000-000000000001}",
                                                           {"Acesso"}, TEntitySetPermissions::All())
             .Register();
         RestDataServiceContract<TCidadeService, TXCidade>(
             "ICidadeService", "{11111111-0000-0000-0000-000000000002}", {"Acesso"},
             TEntitySetPermissions{TEntitySetPermission::List, TEntitySetPermission::Get})
             .Register();
-        RestDataServiceContract<TPedidoItemService, TXPedidoItem>("IPedidoItemService",
-                                                                  "{11111111-0000-0000-0000-000000000003}", {"Acesso"},
-                                                                  std::nullopt)
+        RestDataServiceContract<TPedidoItemService, TXPedidoItem>(
+            "IPedidoItemService", "{11111111-0000-0000-0000-000000000003}", {"Acesso"}, std::nullopt)
             .Register();
-        RestDataServiceContract<TTenantRowService, TXTenantRow>("ITenantRowService", "{11111111-0000-0000-0000-000000000004}",
+        RestDataServiceContract<TTenantRowService, TXTenantRow>("ITenantRowService",
+                                                                "{11111111-0000-0000-0000-000000000004}",
                                                                 {"Acesso"}, TEntitySetPermissions::All())
             .Register();
         RestDataServiceContract<TNotaService, TXNota>(
             "INotaService", "{11111111-0000-0000-0000-000000000006}", {"Acesso"},
-            TEntitySetPermissions{TEntitySetPermission::List, TEntitySetPermission::Get, TEntitySetPermission::Modify})
+            TEntitySetPermissions{TEntitySetPermission::List, TEntitySetPermission::Get,
+                                  TEntitySetPermission::Modify})
             .Register();
-        TServiceContractBuilder<TTarefaService>("ITarefaService", "{11111111-0000-0000-0000-000000000005}", {"Acesso"})
+        TServiceContractBuilder<TTarefaService>("ITarefaService", "{11111111-0000-0000-0000-000000000005}",
+                                                {"Acesso"})
             .Operation("StartJob", THttpMethod::Post, {"Fail"},
                        [](TTarefaService& s, RServiceCall& c) {
-                           return TServiceResult::Text(s.StartJob(c.Args.Value("Fail", Platform::Orm::TColumnType::Boolean).AsBoolean()));
+                           return TServiceResult::Text(s.StartJob(
+                               c.Args.Value("Fail", Platform::Orm::TColumnType::Boolean).AsBoolean()));
                        })
             .Register();
     });
@@ -276,8 +287,13 @@ struct TEnvironment {
 };
 
 std::string Token() {
-    const auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
-    return TJwt::Sign(R"({"exp":)" + std::to_string(exp) + R"(,"usuario":{"id":"u1","nome":"Ana","suporte":false}})", Secret);
+    const auto exp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() +
+        3600;
+    return TJwt::Sign(R"({"exp":)" + std::to_string(exp) +
+                          R"(,"usuario":{"id":"u1","nome":"Ana","suporte":false}})",
+                      Secret);
 }
 
 Platform::Http::Testing::TClientResponse Call(const std::string& AMethod, const std::string& APath,
@@ -295,13 +311,16 @@ std::string Error(int ACode, const std::string& AMessage) {
 }
 
 std::string PedidoJson(int ACidade, const std::string& ANumero = "P-1") {
-    return R"({"Numero":")" + ANumero + R"(","Data":"2024-03-05","Valor":1234.50,"Obs":null,)"
-           R"("Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":)" + std::to_string(ACidade) +
+    return R"({"Numero":")" + ANumero +
+           R"(","Data":"2024-03-05","Valor":1234.50,"Obs":null,)"
+           R"("Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":)" +
+           std::to_string(ACidade) +
            R"(},"Itens":[{"Descricao":"Caneta","Quantidade":2.500},{"Descricao":"Papel","Quantidade":10.000}]})";
 }
 
 int PostPedido(const std::string& ANumero) {
-    const auto r = Call("POST", "Pedido/Post", R"({"Entity":)" + PedidoJson(TEnvironment::Get().CidadeId, ANumero) + "}");
+    const auto r = Call("POST", "Pedido/Post",
+                        R"({"Entity":)" + PedidoJson(TEnvironment::Get().CidadeId, ANumero) + "}");
     EXPECT_EQ(200, r.Status) << r.Body;
     return std::stoi(TJsonValue::Parse(r.Body).Find("Id")->Text());
 }
@@ -315,8 +334,10 @@ TEST(XDataModule, GenericEndpointsOnlyRead) {
     };
     for (const auto& c : std::vector<Case>{
              {"POST", "XPedido", PedidoJson(env.CidadeId), "CreateEntity not implemented"},
-             {"PUT", "XPedido(" + std::to_string(id) + ")", PedidoJson(env.CidadeId), "UpdateEntity not implemented"},
-             {"PATCH", "XPedido(" + std::to_string(id) + ")", R"({"Numero":"X"})", "MergeEntity not implemented"},
+             {"PUT", "XPedido(" + std::to_string(id) + ")", PedidoJson(env.CidadeId),
+              "UpdateEntity not implemented"},
+             {"PATCH", "XPedido(" + std::to_string(id) + ")", R"({"Numero":"X"})",
+              "MergeEntity not implemented"},
              {"DELETE", "XPedido(" + std::to_string(id) + ")", "", "DeleteEntity not implemented"},
              {"GET", "XPedido(" + std::to_string(id) + ")/Numero", "", "RetrievePrimitiveProperty"},
              {"GET", "XPedido(" + std::to_string(id) + ")/Numero/$value", "", "RetrieveValue"},
@@ -362,14 +383,17 @@ TEST(XDataModule, WireFormatAndBadInput) {
              {"POST", "Pedido/Post", "{\"Entity\":", 400, "Invalid JSON"},
              {"POST", "Pedido/Post", "[1]", 400, "must be a JSON object"},
              {"POST", "Pedido/Post", "", 400, "must be a JSON object"},
-             {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A"},"X":1})", 400, "Unknown parameter \\\"X\\\""},
-             {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A","Cor":1}})", 400, "Unknown member \\\"Cor\\\""},
+             {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A"},"X":1})", 400,
+              "Unknown parameter \\\"X\\\""},
+             {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A","Cor":1}})", 400,
+              "Unknown member \\\"Cor\\\""},
              {"POST", "Pedido/Post", R"({"Entity":{"Numero":7}})", 400, "expects a string"},
              {"POST", "Pedido/Post", R"({"Entity":{"Numero":null}})", 400, "cannot be null"},
              {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A","Data":"05/03/2024"}})", 400, "ISO 8601"},
              {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A","Valor":"12"}})", 400, "expects a number"},
              {"POST", "Pedido/Post", R"({"Entity":{"Numero":"123456789012345678901"}})", 400, "more than 20"},
-             {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A","Cidade":{"Nome":"x"}}})", 400, "needs the key"},
+             {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A","Cidade":{"Nome":"x"}}})", 400,
+              "needs the key"},
              {"POST", "Pedido/Post", R"({"Entity":{"Numero":"A","Itens":{}}})", 400, "expects an array"},
              {"POST", "Pedido/Post", std::string(200, '[') + std::string(200, ']'), 400, "nesting deeper"},
          }) {
@@ -382,7 +406,8 @@ TEST(XDataModule, WireFormatAndBadInput) {
     EXPECT_EQ(1, env.CountRows("TB_XCIDADE", "ID = " + cidade));
 
     // A refusal of the token middleware stays text/plain.
-    const auto anonymous = Platform::Http::Testing::Send({"GET", env.Base + "/Pedido/List", {{"Authorization", "Bearer x.y.z"}}});
+    const auto anonymous = Platform::Http::Testing::Send(
+        {"GET", env.Base + "/Pedido/List", {{"Authorization", "Bearer x.y.z"}}});
     EXPECT_EQ(401, anonymous.Status);
     EXPECT_EQ("Invalid Token", anonymous.Body);
     EXPECT_NE(std::string::npos, anonymous.Header("Content-Type").find("text/plain"));
@@ -407,10 +432,12 @@ TEST(XDataRestService, PermissionsOfTheContract) {
     // Merging an entity without a key would insert it: only with the insert permission.
     env.Exec("INSERT INTO TB_XNOTA (ID, TEXTO) VALUES (nextval('TB_XNOTA_PK'), 'velha')");
     const int before = env.CountRows("TB_XNOTA");
-    EXPECT_EQ(Error(403, "Permissão negada."), Call("PUT", "Nota/Put", R"({"Entity":{"Texto":"nova"}})").Body);
+    EXPECT_EQ(Error(403, "Permissão negada."),
+              Call("PUT", "Nota/Put", R"({"Entity":{"Texto":"nova"}})").Body);
     EXPECT_EQ(before, env.CountRows("TB_XNOTA"));
     const auto first = TJsonValue::Parse(Call("GET", "Nota/List?$top=1").Body).Find("value")->Items().at(0);
-    const auto edit = Call("PUT", "Nota/Put", R"({"Entity":{"Id":)" + first.Find("Id")->Text() + R"(,"Texto":"editada"}})");
+    const auto edit =
+        Call("PUT", "Nota/Put", R"({"Entity":{"Id":)" + first.Find("Id")->Text() + R"(,"Texto":"editada"}})");
     EXPECT_EQ(200, edit.Status) << edit.Body;
     EXPECT_EQ(1, env.CountRows("TB_XNOTA", "TEXTO = 'editada'"));
     // A contract without the mark grants nothing, not even a list.
@@ -430,7 +457,8 @@ TEST(XDataRestService, MissingIdsAndGeneratedKeys) {
 
     // A key sent for a class whose key the server makes is ignored.
     const auto post = Call("POST", "Pedido/Post",
-                           R"({"Entity":{"Id":777777,"Numero":"K-1","Cidade":{"Id":)" + std::to_string(env.CidadeId) + "}}}");
+                           R"({"Entity":{"Id":777777,"Numero":"K-1","Cidade":{"Id":)" +
+                               std::to_string(env.CidadeId) + "}}}");
     ASSERT_EQ(200, post.Status) << post.Body;
     const int id = std::stoi(TJsonValue::Parse(post.Body).Find("Id")->Text());
     EXPECT_NE(777777, id);
@@ -448,10 +476,14 @@ TEST(XDataRestService, RoundTripIsByteStable) {
     const auto first = Call("GET", "Pedido/Get?Id=" + std::to_string(id), {}, 1);
     ASSERT_EQ(200, first.Status) << first.Body;
     const std::string cidade = std::to_string(env.CidadeId);
-    EXPECT_NE(std::string::npos, first.Body.find(R"("Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250")"))
+    EXPECT_NE(std::string::npos,
+              first.Body.find(
+                  R"("Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250")"))
         << first.Body;
-    EXPECT_NE(std::string::npos, first.Body.find(R"("Cidade":{"Id":)" + cidade + R"(,"Nome":"Palmas"})")) << first.Body;
-    EXPECT_NE(std::string::npos, first.Body.find(R"("Descricao":"Caneta","Quantidade":2.500})")) << first.Body;
+    EXPECT_NE(std::string::npos, first.Body.find(R"("Cidade":{"Id":)" + cidade + R"(,"Nome":"Palmas"})"))
+        << first.Body;
+    EXPECT_NE(std::string::npos, first.Body.find(R"("Descricao":"Caneta","Quantidade":2.500})"))
+        << first.Body;
     EXPECT_EQ(std::string::npos, first.Body.find(R"("Pedido")")) << first.Body;
 
     // Written back unchanged, the entity reads back byte for byte.
@@ -460,13 +492,15 @@ TEST(XDataRestService, RoundTripIsByteStable) {
     const auto second = Call("GET", "Pedido/Get?Id=" + std::to_string(id), {}, 1);
     EXPECT_EQ(first.Body, second.Body);
 
-    // Without expansion: the reference by its key, no detail list; JSON -> entity -> JSON gives the same bytes.
+    // Without expansion: the reference by its key, no detail list; JSON -> entity -> JSON gives the same
+    // bytes.
     const auto flat = Call("GET", "Pedido/Get?Id=" + std::to_string(id));
     ASSERT_EQ(200, flat.Status);
     EXPECT_NE(std::string::npos, flat.Body.find(R"("Cidade":{"Id":)" + cidade + "}")) << flat.Body;
     EXPECT_EQ(std::string::npos, flat.Body.find("Itens"));
     const TXDataSerializer serializer(env.Module->Explorer());
-    EXPECT_EQ(flat.Body, serializer.ToText(serializer.FromJson(TJsonValue::Parse(flat.Body), typeid(TXPedido))));
+    EXPECT_EQ(flat.Body,
+              serializer.ToText(serializer.FromJson(TJsonValue::Parse(flat.Body), typeid(TXPedido))));
 
     // A list of the contract with the query options.
     const auto list = Call("GET", "Pedido/List?$orderby=Numero%20desc,Id&$top=1&$skip=0");
@@ -504,8 +538,8 @@ inline void TXContado::DeclareMapping(Platform::Orm::TEntityMap<TXContado>& m) {
 ZUV_ORM_ENTITY(TXContado)
 ZUV_ORM_ENTITY(TXContadoItem)
 
-// The text written straight from the entities is the text of their tree of values, byte for byte: read from the
-// database at each expand level, as lists, and for entities made in memory with texts that need escapes.
+// The text written straight from the entities is the text of their tree of values, byte for byte: read from
+// the database at each expand level, as lists, and for entities made in memory with texts that need escapes.
 TEST(XDataSerializer, TextIsTheTextOfTheTreeOfValues) {
     auto& env = TEnvironment::Get();
     const int id = PostPedido("T-1");
@@ -533,10 +567,10 @@ TEST(XDataSerializer, TextIsTheTextOfTheTreeOfValues) {
     }
 
     const TXDataSerializer serializer(explorer, 2);
-    for (const std::string& texto : {std::string(""), std::string("plain"), std::string("a\"b\\c/d"),
-                                    std::string("\b\f\n\r\t\x1f\x7f"), std::string("ação ∑ 𝄞"),
-                                    std::string("bad \xC3 \xFF\xFE end"), std::string("\xE2\x82"),
-                                    std::string(1, '\0') + "nul"}) {
+    for (const std::string& texto :
+         {std::string(""), std::string("plain"), std::string("a\"b\\c/d"), std::string("\b\f\n\r\t\x1f\x7f"),
+          std::string("ação ∑ 𝄞"), std::string("bad \xC3 \xFF\xFE end"), std::string("\xE2\x82"),
+          std::string(1, '\0') + "nul"}) {
         auto pedido = std::make_shared<TXPedido>();
         pedido->FId = 7;
         pedido->FNumero = texto;
@@ -568,17 +602,20 @@ TEST(XDataSerializer, DateTimesReadBackAsWritten) {
 
 // A body refused at its second item frees the owner and the first item it had read.
 TEST(XDataSerializer, RefusedBodyFreesWhatWasRead) {
-    const TXDataSerializer serializer(
-        std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("XContagem")));
+    const TXDataSerializer serializer(std::make_shared<Platform::Orm::TMappingExplorer>(
+        Platform::Orm::TMappingSetup().AddModel("XContagem")));
     for (const char* body : {R"({"Id":1,"Itens":[{"Id":1,"Nome":"a"},{"Id":2,"Outro":"b"}]})",
                              R"({"Id":1,"Itens":[{"Id":1,"Nome":"a"},{"Id":2,"Nome":"longo demais"}]})",
                              R"({"Itens":[{"Id":1,"Nome":"a"}],"Id":"x"})"}) {
-        EXPECT_THROW(serializer.FromJson(TJsonValue::Parse(body), typeid(TXContado)), EXDataBadRequest) << body;
+        EXPECT_THROW(serializer.FromJson(TJsonValue::Parse(body), typeid(TXContado)), EXDataBadRequest)
+            << body;
         EXPECT_EQ(0, TXContado::Vivos) << body;
     }
-    EXPECT_EQ(1, serializer.FromJson(TJsonValue::Parse(R"({"Id":1,"Itens":[{"Id":1,"Nome":"a"}]})"), typeid(TXContado))
-                     .As<TXContado>()
-                     ->FItens.Count());
+    EXPECT_EQ(
+        1,
+        serializer.FromJson(TJsonValue::Parse(R"({"Id":1,"Itens":[{"Id":1,"Nome":"a"}]})"), typeid(TXContado))
+            .As<TXContado>()
+            ->FItens.Count());
     EXPECT_EQ(0, TXContado::Vivos);
 }
 
@@ -589,10 +626,14 @@ TEST(XDataSerializer, ReadItemsHoldTheirOwnerWeakly) {
     std::shared_ptr<TXPedidoItem> kept;
     {
         // The list comes before the key: the items still learn it.
-        const auto pedido = serializer.FromJson(
-            TJsonValue::Parse(R"({"Itens":[{"Id":1,"Descricao":"Caneta"},{"Id":2,"Descricao":"Lápis"}],"Id":41,)"
-                              R"("Numero":"W-1"})"),
-            typeid(TXPedido)).As<TXPedido>();
+        const auto pedido =
+            serializer
+                .FromJson(
+                    TJsonValue::Parse(
+                        R"({"Itens":[{"Id":1,"Descricao":"Caneta"},{"Id":2,"Descricao":"Lápis"}],"Id":41,)"
+                        R"("Numero":"W-1"})"),
+                    typeid(TXPedido))
+                .As<TXPedido>();
         ASSERT_EQ(2, pedido->FItens.Count());
         kept = pedido->FItens[1];
         EXPECT_EQ(pedido, kept->FPedido.Value());
@@ -610,12 +651,14 @@ TEST(XDataRestService, TenantOfTheRowIsChecked) {
     EXPECT_EQ(Error(404, "Registro não localizado"), Call("GET", "TenantRow/Get?Id=501").Body);
     EXPECT_EQ(404, Call("PUT", "TenantRow/Put", R"({"Entity":{"Id":501,"Tenant":"B","Nome":"x"}})").Status);
     EXPECT_EQ(404, Call("PATCH", "TenantRow/Patch", R"({"Entity":{"Id":501,"Nome":"x"}})").Status);
-    EXPECT_EQ(Error(400, "Entidade TXTenantRow de Id 501 não existe."), Call("DELETE", "TenantRow/Delete?Id=501").Body);
+    EXPECT_EQ(Error(400, "Entidade TXTenantRow de Id 501 não existe."),
+              Call("DELETE", "TenantRow/Delete?Id=501").Body);
     EXPECT_EQ(1, env.CountRows("TB_XTENANT_ROW", "ID = 501 AND NOME = 'de B'"));
 
     EXPECT_EQ(200, Call("GET", "TenantRow/Get?Id=502").Status);
     // A row of the tenant cannot be moved to another tenant.
-    EXPECT_EQ(200, Call("PUT", "TenantRow/Put", R"({"Entity":{"Id":502,"Tenant":"B","Nome":"novo"}})").Status);
+    EXPECT_EQ(200,
+              Call("PUT", "TenantRow/Put", R"({"Entity":{"Id":502,"Tenant":"B","Nome":"novo"}})").Status);
     EXPECT_EQ(1, env.CountRows("TB_XTENANT_ROW", "ID = 502 AND TENANT = 'A' AND NOME = 'novo'"));
     const auto list = Call("GET", "TenantRow/List");
     EXPECT_EQ(std::string::npos, list.Body.find("de B")) << list.Body;
@@ -637,7 +680,8 @@ TEST(XDataMetadata, JsonSchemaOfAnEntity) {
 }
 
 TEST(XDataModule, ExpandLevelHeaderAndSqlLog) {
-    for (const auto& [text, level] : std::vector<std::pair<std::string, int>>{{"abc", 0}, {"2", 2}, {"", 0}, {"-1", 0}}) {
+    for (const auto& [text, level] :
+         std::vector<std::pair<std::string, int>>{{"abc", 0}, {"2", 2}, {"", 0}, {"-1", 0}}) {
         Platform::Http::THttpHeaders headers;
         headers.Add("XData-ExpandLevel", text);
         EXPECT_EQ(level, TRequestHeaders::XDataExpandLevel(headers)) << text;
@@ -645,10 +689,12 @@ TEST(XDataModule, ExpandLevelHeaderAndSqlLog) {
     EXPECT_EQ(0, TRequestHeaders::XDataExpandLevel(Platform::Http::THttpHeaders()));
     const std::vector<Platform::Orm::RSqlParam> params{
         {"A", Platform::Rtl::TValue(), Platform::Orm::TColumnType::String, false},
-        {"B", Platform::Rtl::TValue(Platform::Rtl::EncodeDateTime(2024, 3, 5, 14, 30, 0, 0)), Platform::Orm::TColumnType::DateTime, false},
+        {"B", Platform::Rtl::TValue(Platform::Rtl::EncodeDateTime(2024, 3, 5, 14, 30, 0, 0)),
+         Platform::Orm::TColumnType::DateTime, false},
         {"C", Platform::Rtl::TValue("s3gr3d0"), Platform::Orm::TColumnType::String, true},
         {"D", Platform::Rtl::TValue(7), Platform::Orm::TColumnType::Integer, false}};
-    EXPECT_EQ("A = NULL (ftString)\r\nB = \"05/03/2024 14:30:00\" (ftDateTime)\r\nC = \"***\" (ftString)\r\nD = \"7\" (ftInteger)\r\n",
+    EXPECT_EQ("A = NULL (ftString)\r\nB = \"05/03/2024 14:30:00\" (ftDateTime)\r\nC = \"***\" "
+              "(ftString)\r\nD = \"7\" (ftInteger)\r\n",
               SqlParamsText(params));
     auto& env = TEnvironment::Get();
     EXPECT_TRUE(env.Capture->Has("Criando módulo Teste..."));
@@ -712,8 +758,9 @@ TEST(XDataJobs, IdsProgressAndFailures) {
 }
 
 TEST(XDataJobs, JobServiceAnswersProgress) {
-    TEnvironment::Get();   // the contracts are declared before any module is made
-    const std::string base = "http://127.0.0.1:" + std::to_string(Platform::Http::Testing::FreeLoopbackPort()) + "/jobs";
+    TEnvironment::Get(); // the contracts are declared before any module is made
+    const std::string base =
+        "http://127.0.0.1:" + std::to_string(Platform::Http::Testing::FreeLoopbackPort()) + "/jobs";
     Platform::Http::THttpServer server;
     server.AddModule(std::make_shared<TJobServerModule>(base));
     server.Start();
@@ -739,26 +786,30 @@ TEST(XDataJobs, JobServiceAnswersProgress) {
 
 class TNamedModule : public TVantrelXDataServerModule {
 public:
-    TNamedModule(const std::string& AName, const std::string& ABaseUrl, const Vantrel::Core::TLogAppenderList& AAppenders)
+    TNamedModule(const std::string& AName, const std::string& ABaseUrl,
+                 const Vantrel::Core::TLogAppenderList& AAppenders)
         : TVantrelXDataServerModule("", AName, ABaseUrl, nullptr, "Host" + AName, AAppenders) {}
 };
 
 TEST(XDataServerHost, SixModulesInOrderStartAndStop) {
     auto& env = TEnvironment::Get();
     // The central log's tables, which the manager's database appender writes.
-    Platform::Orm::TDatabaseManager(env.Database.Connect(), Platform::Orm::TMappingExplorer::Get("Log")).UpdateDatabase();
+    Platform::Orm::TDatabaseManager(env.Database.Connect(), Platform::Orm::TMappingExplorer::Get("Log"))
+        .UpdateDatabase();
     const unsigned short port = Platform::Http::Testing::FreeLoopbackPort();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
     std::vector<TGlobalModuleFactory> factories;
-    const std::vector<std::string> names{"LogGlobal", "Login", "Acesso", "Util", "LogServiceGlobal-SSL", "LogServiceGlobal"};
+    const std::vector<std::string> names{"LogGlobal",       "Login", "Acesso", "Util", "LogServiceGlobal-SSL",
+                                         "LogServiceGlobal"};
     for (std::size_t i = 0; i < names.size(); ++i)
         factories.push_back([name = names[i], url, i](const RGlobalModuleArgs& args) {
             EXPECT_TRUE(args.AcessoPool && args.LogPool);
             // Requests on the global pools run under the default lock and statement time limits.
             EXPECT_EQ(DefaultLockTimeout, args.AcessoPool->GetConnection()->Params().Value("LockTimeout"));
-            EXPECT_EQ(DefaultStatementTimeout, args.LogPool->GetConnection()->Params().Value("StatementTimeout"));
-            // The central log's connections store their long texts with lz4; the other pools keep the server's
-            // default.
+            EXPECT_EQ(DefaultStatementTimeout,
+                      args.LogPool->GetConnection()->Params().Value("StatementTimeout"));
+            // The central log's connections store their long texts with lz4; the other pools keep the
+            // server's default.
             const auto compression = [](const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool) {
                 auto query = APool->GetConnection()->CreateQuery();
                 query->SetSQLText("SELECT current_setting('default_toast_compression') AS C");
@@ -789,8 +840,9 @@ TEST(XDataServerHost, SixModulesInOrderStartAndStop) {
         EXPECT_EQ(first, manager.GlobalServer());
     }
     // Loggers without a queue write each event on a pool task, so the log holds the events in no fixed order.
-    for (const auto& text : {"Iniciando servidores...", "Servidores iniciados.", "Parando servidores...", "Servidores parados.",
-                             "Servidor GlobalServer criado.", "FAcessoGlobalConnectionPool criado.", "Servidor GlobalServer parado."})
+    for (const auto& text : {"Iniciando servidores...", "Servidores iniciados.", "Parando servidores...",
+                             "Servidores parados.", "Servidor GlobalServer criado.",
+                             "FAcessoGlobalConnectionPool criado.", "Servidor GlobalServer parado."})
         EXPECT_TRUE(capture->Has(text)) << text;
     EXPECT_TRUE(capture->Has("Servidor GlobalServer iniciado."));
     TGlobalServer::SetModuleFactories({});
@@ -799,10 +851,13 @@ TEST(XDataServerHost, SixModulesInOrderStartAndStop) {
 TEST(XDataServerHost, FailedStartIsLoggedAndRaised) {
     auto& env = TEnvironment::Get();
     // Two modules on one prefix cannot be served.
-    const std::string url = "http://127.0.0.1:" + std::to_string(Platform::Http::Testing::FreeLoopbackPort()) + "/same";
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(Platform::Http::Testing::FreeLoopbackPort()) + "/same";
     TGlobalServer::SetModuleFactories({
         [url](const RGlobalModuleArgs& a) { return std::make_shared<TNamedModule>("Um", url, a.Appenders); },
-        [url](const RGlobalModuleArgs& a) { return std::make_shared<TNamedModule>("Dois", url, a.Appenders); },
+        [url](const RGlobalModuleArgs& a) {
+            return std::make_shared<TNamedModule>("Dois", url, a.Appenders);
+        },
     });
     auto capture = std::make_shared<TCaptureAppender>();
     TXDataServerManager manager(env.Database.Connect(), env.Database.Connect(), env.Database.Connect(),

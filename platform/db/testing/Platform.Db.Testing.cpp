@@ -21,31 +21,35 @@ std::string Env(const char* name, const char* fallback) {
 }
 int EnvPort(const char* name, int fallback) {
     const std::string v = Env(name, "");
-    if (v.empty()) return fallback;
+    if (v.empty())
+        return fallback;
     try {
         return std::stoi(v);
     } catch (const std::exception&) {
         throw Platform::Rtl::EConvertError("'" + v + "' is not a valid integer value");
     }
 }
-}
+} // namespace
 
 RServerSettings FirebirdServerSettings() {
-    return {Env("ZUV_TEST_FB_HOST", "127.0.0.1"), EnvPort("ZUV_TEST_FB_PORT", 3055), Env("ZUV_TEST_FB_USER", "SYSDBA"),
-            Env("ZUV_TEST_FB_PASSWORD", "zuvtest"), Env("ZUV_TEST_FB_DATA", "/tmp/zuv-test-firebird")};
+    return {Env("ZUV_TEST_FB_HOST", "127.0.0.1"), EnvPort("ZUV_TEST_FB_PORT", 3055),
+            Env("ZUV_TEST_FB_USER", "SYSDBA"), Env("ZUV_TEST_FB_PASSWORD", "zuvtest"),
+            Env("ZUV_TEST_FB_DATA", "/tmp/zuv-test-firebird")};
 }
 
 RServerSettings PostgresServerSettings() {
-    return {Env("ZUV_TEST_PG_HOST", "127.0.0.1"), EnvPort("ZUV_TEST_PG_PORT", 55432), Env("ZUV_TEST_PG_USER", "zuv"),
-            Env("ZUV_TEST_PG_PASSWORD", "zuvtest"), Env("ZUV_TEST_PG_DATABASE", "zuv_test")};
+    return {Env("ZUV_TEST_PG_HOST", "127.0.0.1"), EnvPort("ZUV_TEST_PG_PORT", 55432),
+            Env("ZUV_TEST_PG_USER", "zuv"), Env("ZUV_TEST_PG_PASSWORD", "zuvtest"),
+            Env("ZUV_TEST_PG_DATABASE", "zuv_test")};
 }
 
 namespace {
 
-// The engine knows a database by its file's identity (device and inode), and keeps some state of a dropped one
-// for a while after the drop. A new scratch file that got the dropped file's inode number would meet that
+// The engine knows a database by its file's identity (device and inode), and keeps some state of a dropped
+// one for a while after the drop. A new scratch file that got the dropped file's inode number would meet that
 // state: its attachments were shut down ("connection shutdown") when the tests made many databases in one
-// process. So each dropped file's inode stays taken, emptied, by a descriptor of ours (the newest few hundred).
+// process. So each dropped file's inode stays taken, emptied, by a descriptor of ours (the newest few
+// hundred).
 class TPinnedInodes {
 public:
     void Pin(int fd) {
@@ -64,7 +68,7 @@ private:
 };
 
 TPinnedInodes& PinnedInodes() {
-    static auto* pinned = new TPinnedInodes;   // the descriptors go with the process
+    static auto* pinned = new TPinnedInodes; // the descriptors go with the process
     return *pinned;
 }
 
@@ -75,7 +79,7 @@ struct TEngineShutdown {
     ~TEngineShutdown() { ShutdownFirebirdClient(); }
 } EngineShutdown;
 
-}
+} // namespace
 
 void ShutdownFirebirdClient() {
     static std::once_flag once;
@@ -85,10 +89,12 @@ void ShutdownFirebirdClient() {
 std::string UniqueName(const std::string& prefix) {
     static std::atomic<unsigned> counter{0};
     static const unsigned salt = std::random_device{}();
-    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(salt % 100000);
+    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
+           std::to_string(salt % 100000);
 }
 
-TTempFolder::TTempFolder(const std::string& prefix) : TTempFolder(std::filesystem::temp_directory_path(), prefix) {}
+TTempFolder::TTempFolder(const std::string& prefix)
+    : TTempFolder(std::filesystem::temp_directory_path(), prefix) {}
 
 TTempFolder::TTempFolder(const std::filesystem::path& parent, const std::string& prefix) {
     std::filesystem::create_directories(parent);
@@ -117,12 +123,13 @@ TConnectionParams FirebirdParams(TTempFirebirdDatabase::TKind kind, const std::f
     params.SetValue("CharacterSet", "WIN1252");
     return params;
 }
-}
+} // namespace
 
 TTempFirebirdDatabase::TTempFirebirdDatabase(TKind kind) : FKind(kind) {
     const RServerSettings server = FirebirdServerSettings();
-    FFolder = kind == TKind::Embedded ? std::make_unique<TTempFolder>("zuv-fb")
-                                      : std::make_unique<TTempFolder>(std::filesystem::path(server.Database), "zuv-fb");
+    FFolder = kind == TKind::Embedded
+                  ? std::make_unique<TTempFolder>("zuv-fb")
+                  : std::make_unique<TTempFolder>(std::filesystem::path(server.Database), "zuv-fb");
     FFile = FFolder->Path() / "test.fdb";
     FParams = FirebirdParams(kind, FFile);
     // Scratch databases need no write-through at each commit; the tests commit a great deal.
@@ -172,7 +179,7 @@ TConnectionParams PostgresParams(const RServerSettings& s, const std::string& da
     p.SetValue("Password", s.Password);
     return p;
 }
-}
+} // namespace
 
 TTempPostgresDatabase::TTempPostgresDatabase() {
     const RServerSettings server = PostgresServerSettings();
@@ -200,4 +207,4 @@ std::shared_ptr<IDBConnection> TTempPostgresDatabase::Connect() const {
     return connection;
 }
 
-}
+} // namespace Platform::Db::Testing

@@ -1,5 +1,5 @@
-// Test fixtures for every module's tests: fresh Firebird databases (embedded or on the loopback server) and the
-// settings of the loopback servers from the ZUV_TEST_* environment (defaults as scripts/test-env.sh).
+// Test fixtures for every module's tests: fresh Firebird databases (embedded or on the loopback server) and
+// the settings of the loopback servers from the ZUV_TEST_* environment (defaults as scripts/test-env.sh).
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -13,7 +13,7 @@ struct RServerSettings {
     int Port = 0;
     std::string User;
     std::string Password;
-    std::string Database;   // PostgreSQL: the test database; Firebird: the folder for server-side files
+    std::string Database; // PostgreSQL: the test database; Firebird: the folder for server-side files
 };
 // ZUV_TEST_FB_HOST/PORT/USER/PASSWORD/DATA: 127.0.0.1, 3055, SYSDBA, zuvtest, /tmp/zuv-test-firebird.
 RServerSettings FirebirdServerSettings();
@@ -35,8 +35,8 @@ private:
 };
 
 // A new empty WIN1252 Firebird database in a folder of its own, dropped at destruction. The engine knows a
-// database by its file's inode, so a dropped database's inode number stays taken: the next scratch databases of
-// the process never get it.
+// database by its file's inode, so a dropped database's inode number stays taken: the next scratch databases
+// of the process never get it.
 class TTempFirebirdDatabase {
 public:
     enum class TKind { Embedded, Server };
@@ -90,4 +90,4 @@ std::string UniqueName(const std::string& prefix);
 // Runs once, by itself when a test process ends.
 void ShutdownFirebirdClient();
 
-}
+} // namespace Platform::Db::Testing

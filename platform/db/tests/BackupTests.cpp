@@ -1,4 +1,5 @@
-// Tests of the Firebird backup and restore services with the zip archives, on the embedded engine and the server.
+// Tests of the Firebird backup and restore services with the zip archives, on the embedded engine and the
+// server.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include "Platform.Db.Firebird.Services.h"
@@ -13,8 +14,7 @@ using Kind = Testing::TTempFirebirdDatabase::TKind;
 
 namespace {
 
-std::vector<std::string> Rows(const IDBConnectionPtr& connection)
-{
+std::vector<std::string> Rows(const IDBConnectionPtr& connection) {
     auto query = connection->CreateQuery();
     query->SetSQLText("select ID, NOME, VALOR from CLIENTE order by ID");
     query->Open();
@@ -26,18 +26,19 @@ std::vector<std::string> Rows(const IDBConnectionPtr& connection)
     return rows;
 }
 
-void RoundTrip(Kind kind)
-{
+void RoundTrip(Kind kind) {
     Testing::TTempFirebirdDatabase database(kind);
     std::vector<std::string> original;
     {
         auto connection = database.Connect();
         auto query = connection->CreateQuery();
-        query->ExecSQL("create table CLIENTE (ID integer not null primary key, NOME varchar(60), VALOR numeric(15,2))");
+        query->ExecSQL(
+            "create table CLIENTE (ID integer not null primary key, NOME varchar(60), VALOR numeric(15,2))");
         query->SetSQLText("insert into CLIENTE (ID, NOME, VALOR) values (:ID, :NOME, :VALOR)");
         for (int id = 1; id <= 3; ++id) {
             query->ParamByName("ID").SetValue(id);
-            query->ParamByName("NOME").SetValue(id == 2 ? std::string("ÁÉÍÓÚ ção") : "Avaliação " + std::to_string(id));
+            query->ParamByName("NOME").SetValue(id == 2 ? std::string("ÁÉÍÓÚ ção")
+                                                        : "Avaliação " + std::to_string(id));
             query->ParamByName("VALOR").SetValue(Platform::Rtl::TDecimal::Parse("1234.56") * id);
             query->ExecSQL();
         }
@@ -70,10 +71,9 @@ void RoundTrip(Kind kind)
     EXPECT_EQ(Rows(database.Connect()), original);
 }
 
-}
+} // namespace
 
-TEST(Backup, ServiceManagerNames)
-{
+TEST(Backup, ServiceManagerNames) {
     struct Case {
         std::string host;
         int port;
@@ -90,18 +90,15 @@ TEST(Backup, ServiceManagerNames)
     }
 }
 
-TEST(Backup, ZippedBackupRestoresIdenticalRowsOnTheEmbeddedEngine)
-{
+TEST(Backup, ZippedBackupRestoresIdenticalRowsOnTheEmbeddedEngine) {
     RoundTrip(Kind::Embedded);
 }
 
-TEST(Backup, ZippedBackupRestoresIdenticalRowsThroughTheServer)
-{
+TEST(Backup, ZippedBackupRestoresIdenticalRowsThroughTheServer) {
     RoundTrip(Kind::Server);
 }
 
-TEST(Backup, RestoreOfAMissingBackupFileRaisesTheServerMessage)
-{
+TEST(Backup, RestoreOfAMissingBackupFileRaisesTheServerMessage) {
     Testing::TTempFirebirdDatabase database;
     TFirebirdRestoreService service;
     service.AssignParams(database.Params());

@@ -22,7 +22,9 @@ struct RServer {
     bool Firebird;
 };
 
-void PrintTo(const RServer& s, std::ostream* os) { *os << s.Name; }
+void PrintTo(const RServer& s, std::ostream* os) {
+    *os << s.Name;
+}
 
 class Faults : public ::testing::TestWithParam<RServer> {
 protected:
@@ -62,8 +64,8 @@ protected:
         if (Firebird())
             Exec(*admin, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
         else
-            // Only the client sessions: a maintenance worker (autovacuum) may be on the database too, and ending
-            // it needs a superuser.
+            // Only the client sessions: a maintenance worker (autovacuum) may be on the database too, and
+            // ending it needs a superuser.
             Count(*admin, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
                           "WHERE datname = current_database() AND pid <> pg_backend_pid() "
                           "AND backend_type = 'client backend'");
@@ -83,7 +85,7 @@ protected:
     TConnectionParams FParams;
 };
 
-}
+} // namespace
 
 TEST_P(Faults, ALostSessionIsNeverHandedOutAgainAndTheNextUseConnectsAnew) {
     TDBConnectionPool pool([&] { return Connect(); }, 4);
@@ -95,8 +97,8 @@ TEST_P(Faults, ALostSessionIsNeverHandedOutAgainAndTheNextUseConnectsAnew) {
     ASSERT_EQ(pool.IdleCount(), 2);
     KillOtherSessions();
     if (!Firebird()) {
-        // The server ends a signalled backend a moment later; the pool's look at an idle socket sees only an end
-        // that has happened.
+        // The server ends a signalled backend a moment later; the pool's look at an idle socket sees only an
+        // end that has happened.
         auto admin = Connect();
         for (int i = 0; i < 500 && Count(*admin, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
                                                  "current_database() AND pid <> pg_backend_pid() "
@@ -144,7 +146,8 @@ TEST_P(Faults, RowsInsertedTogetherAreAllOrNoneAndALostSessionIsReportedLost) {
     EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 2);
     // A row whose parent does not exist: none of the three is stored.
     values = {TValue(3), TValue(1), TValue(4), TValue(9), TValue(5), TValue(1)};
-    EXPECT_EQ(Raised([&] { c->InsertRows("FILHO", columns, values); }).Kind(), TDatabaseErrorKind::ForeignKeyViolation);
+    EXPECT_EQ(Raised([&] { c->InsertRows("FILHO", columns, values); }).Kind(),
+              TDatabaseErrorKind::ForeignKeyViolation);
     EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 2);
 
     auto tx = c->BeginTransaction();
@@ -168,7 +171,8 @@ TEST_P(Faults, RowsInsertedTogetherAreAllOrNoneAndALostSessionIsReportedLost) {
     tx = c->BeginTransaction();
     Exec(*c, "INSERT INTO PAI (ID, NOME) VALUES (3, 'tres')");
     KillOtherSessions();
-    EXPECT_EQ(Raised([&] { c->InsertRows("FILHO", columns, values); }).Kind(), TDatabaseErrorKind::ConnectionLost);
+    EXPECT_EQ(Raised([&] { c->InsertRows("FILHO", columns, values); }).Kind(),
+              TDatabaseErrorKind::ConnectionLost);
     EXPECT_EQ(Raised([&] { tx->Commit(); }).Kind(), TDatabaseErrorKind::ConnectionLost);
     tx.reset();
     EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI"), 1);
@@ -183,8 +187,10 @@ TEST_P(Faults, KeyViolationsNameTheirConstraint) {
         std::string constraint;
     };
     for (const auto& k : std::vector<Case>{
-             {"INSERT INTO PAI (ID, NOME) VALUES (2, 'um')", TDatabaseErrorKind::UniqueViolation, "UK_PAI_NOME"},
-             {"INSERT INTO FILHO (ID, PAI_ID) VALUES (1, 99)", TDatabaseErrorKind::ForeignKeyViolation, "FK_FILHO_PAI"},
+             {"INSERT INTO PAI (ID, NOME) VALUES (2, 'um')", TDatabaseErrorKind::UniqueViolation,
+              "UK_PAI_NOME"},
+             {"INSERT INTO FILHO (ID, PAI_ID) VALUES (1, 99)", TDatabaseErrorKind::ForeignKeyViolation,
+              "FK_FILHO_PAI"},
          }) {
         const auto e = Raised([&] { Exec(*c, k.sql); });
         EXPECT_EQ(e.Kind(), k.kind) << k.sql << ": " << e.what();
@@ -206,7 +212,8 @@ TEST_P(Faults, ARowLockedByAnotherSessionWaitsOnlyTheLockTimeLimit) {
     const auto start = std::chrono::steady_clock::now();
     const auto e = Raised([&] { Exec(*waiter, "UPDATE PAI SET NOME = 'outro' WHERE ID = 1"); });
     // Firebird reports a record lock that outlived the limit as the update conflict it would have become.
-    EXPECT_EQ(e.Kind(), Firebird() ? TDatabaseErrorKind::UpdateConflict : TDatabaseErrorKind::LockTimeout) << e.what();
+    EXPECT_EQ(e.Kind(), Firebird() ? TDatabaseErrorKind::UpdateConflict : TDatabaseErrorKind::LockTimeout)
+        << e.what();
     // Bounded, not the unlimited wait of a connection without the setting.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     hold->Rollback();
@@ -243,7 +250,8 @@ TEST_P(Faults, TextTheServerCannotKeepIsRefusedNotAltered) {
     q->SetSQLText("INSERT INTO PAI (ID, NOME) VALUES (:ID, :NOME)");
     q->ParamByName("ID").SetValue(5);
     // Firebird's WIN1252 has no emoji; PostgreSQL keeps no NUL in a text.
-    q->ParamByName("NOME").SetValue(Platform::Rtl::TValue(Firebird() ? std::string("a \xF0\x9F\x98\x80") : std::string("a\0b", 3)));
+    q->ParamByName("NOME").SetValue(
+        Platform::Rtl::TValue(Firebird() ? std::string("a \xF0\x9F\x98\x80") : std::string("a\0b", 3)));
     EXPECT_EQ(Raised([&] { q->ExecSQL(); }).Kind(), TDatabaseErrorKind::Unrepresentable);
     EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI WHERE ID = 5"), 0);
 }

@@ -103,7 +103,8 @@ TEST_P(FirebirdDriver, QueriesOfOneConnectionShareItsTransaction) {
 }
 
 TEST_P(FirebirdDriver, OpenCursorSurvivesTheCommitOfItsTransaction) {
-    for (int i = 1; i <= 120; ++i) Insert(*FConnection, i);
+    for (int i = 1; i <= 120; ++i)
+        Insert(*FConnection, i);
     auto tx = FConnection->BeginTransaction();
     auto q = FConnection->CreateQuery();
     q->SetSQLText("SELECT ID FROM T ORDER BY ID");
@@ -111,7 +112,8 @@ TEST_P(FirebirdDriver, OpenCursorSurvivesTheCommitOfItsTransaction) {
     EXPECT_EQ(q->RecordCount(), 50) << "visible mode counts what was fetched";
     tx->Commit();
     int n = 0;
-    for (; !q->Eof(); q->Next()) EXPECT_EQ(q->Fields()[0].AsInteger(), ++n);
+    for (; !q->Eof(); q->Next())
+        EXPECT_EQ(q->Fields()[0].AsInteger(), ++n);
     EXPECT_EQ(n, 120);
 }
 
@@ -205,7 +207,7 @@ TEST_P(FirebirdDriver, FixedLengthTextIsToldFromVariableText) {
     q->Open();
     EXPECT_FALSE(q->FieldByName("NOME").IsFixedLength());
     EXPECT_TRUE(q->FieldByName("SIGLA").IsFixedLength());
-    EXPECT_FALSE(q->FieldByName("SIGLA").IsWideText());   // the connection speaks WIN1252
+    EXPECT_FALSE(q->FieldByName("SIGLA").IsWideText()); // the connection speaks WIN1252
     EXPECT_EQ(q->FieldByName("SIGLA").AsString(), "b");
 }
 
@@ -231,7 +233,8 @@ TEST_P(FirebirdDriver, ValueTextNeverBecomesSql) {
 }
 
 TEST_P(FirebirdDriver, RecordCountVisibleAndTotal) {
-    for (int i = 1; i <= 75; ++i) Insert(*FConnection, i);
+    for (int i = 1; i <= 75; ++i)
+        Insert(*FConnection, i);
     auto q = FConnection->CreateQuery();
     q->SetSQLText("SELECT ID FROM T");
     q->Open();
@@ -288,7 +291,8 @@ TEST_P(FirebirdDriver, ExecutableAndSelectableProcedures) {
     q->ParamByName("N").SetValue(4);
     q->Open();
     int sum = 0;
-    for (; !q->Eof(); q->Next()) sum += q->FieldByName("I").AsInteger();
+    for (; !q->Eof(); q->Next())
+        sum += q->FieldByName("I").AsInteger();
     EXPECT_EQ(sum, 10);
 }
 
@@ -324,7 +328,8 @@ TEST_P(FirebirdDriver, QueryConnectsItsConnectionAndOutlivesIt) {
 // Prepared statements kept for reuse: shared by the queries of a connection, and never in the way of a
 // statement that drops or recreates their tables.
 TEST_P(FirebirdDriver, QueriesOfOneTextShareOnePreparedStatement) {
-    for (int id = 1; id <= 3; ++id) Insert(*FConnection, id);
+    for (int id = 1; id <= 3; ++id)
+        Insert(*FConnection, id);
     EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
     EXPECT_EQ(Count(*FConnection), 3);
     EXPECT_EQ(FConnection->CachedStatementCount(), 2u);
@@ -375,8 +380,8 @@ TEST_P(FirebirdDriver, CachedStatementsGiveWayToMetadataChanges) {
     EXPECT_EQ(Count(*FConnection), 1);
 }
 
-// A query kept for the next run of its text (the mapper keeps one per statement) gives its statement back, and
-// with it the table, while it waits; the scan of its text is shared with the connection's other queries.
+// A query kept for the next run of its text (the mapper keeps one per statement) gives its statement back,
+// and with it the table, while it waits; the scan of its text is shared with the connection's other queries.
 TEST_P(FirebirdDriver, UnpreparedQueryHoldsNoStatementAndRunsAgain) {
     Insert(*FConnection, 1);
     auto q = FConnection->CreateQuery();
@@ -416,7 +421,7 @@ TEST_P(FirebirdDriver, ClosingOrReleasingFreesTheCachedStatements) {
     Insert(*FConnection, 1);
     FConnection->Disconnect();
     EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
-    EXPECT_EQ(Count(*FConnection), 1);   // connects again and prepares again
+    EXPECT_EQ(Count(*FConnection), 1); // connects again and prepares again
     EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
 
     // Another connection drops the table once this one has let go of its statements.
@@ -445,19 +450,27 @@ INSTANTIATE_TEST_SUITE_P(Engines, FirebirdDriver,
                          ::testing::Values(TTempFirebirdDatabase::TKind::Embedded,
                                            TTempFirebirdDatabase::TKind::Server),
                          [](const auto& info) {
-                             return info.param == TTempFirebirdDatabase::TKind::Embedded ? "Embedded" : "Server";
+                             return info.param == TTempFirebirdDatabase::TKind::Embedded ? "Embedded"
+                                                                                         : "Server";
                          });
 
 TEST(FirebirdTarget, ReadsServerPortAndProtocol) {
-    struct Case { TConnectionParams params; std::string connect, service; };
+    struct Case {
+        TConnectionParams params;
+        std::string connect, service;
+    };
     for (const auto& c : std::vector<Case>{
-             {{{"Server", "localhost"}, {"Port", "3055"}, {"Database", "/d/zuv.fdb"}}, "localhost/3055:/d/zuv.fdb",
+             {{{"Server", "localhost"}, {"Port", "3055"}, {"Database", "/d/zuv.fdb"}},
+              "localhost/3055:/d/zuv.fdb",
               "localhost/3055:service_mgr"},
-             {{{"Server", "db/3050"}, {"Port", "3055"}, {"Database", "/d/zuv.fdb"}}, "db/3050:/d/zuv.fdb",
+             {{{"Server", "db/3050"}, {"Port", "3055"}, {"Database", "/d/zuv.fdb"}},
+              "db/3050:/d/zuv.fdb",
               "db/3050:service_mgr"},
              {{{"Server", "db"}, {"Database", "z.fdb"}}, "db:z.fdb", "db:service_mgr"},
              {{{"Database", "/tmp/z.fdb"}}, "/tmp/z.fdb", "service_mgr"},
-             {{{"Server", "db"}, {"Protocol", "Local"}, {"Database", "/tmp/z.fdb"}}, "/tmp/z.fdb", "service_mgr"},
+             {{{"Server", "db"}, {"Protocol", "Local"}, {"Database", "/tmp/z.fdb"}},
+              "/tmp/z.fdb",
+              "service_mgr"},
          }) {
         const auto t = ResolveFirebirdTarget(c.params);
         EXPECT_EQ(t.ConnectString(), c.connect);
@@ -476,7 +489,7 @@ TEST(FirebirdDriverRegistry, MakesConnectionsByDriverId) {
     EXPECT_TRUE(TDBDriverRegistry::Instance().IsRegistered("pg"));
 }
 
-}
+} // namespace
 
 TEST(FirebirdCreate, ScratchDatabasesAreMadeWithoutForcedWritesOthersWithThem) {
     TTempFirebirdDatabase scratch;

@@ -53,12 +53,15 @@ private:
     std::thread FThread;
 };
 
-}
+} // namespace
 
 TEST(ConnectionPool, ReleaseReturnsTheConnectionForReuse) {
     TTempFirebirdDatabase db;
     int made = 0;
-    TDBConnectionPool pool([&] { ++made; return db.Connect(); });
+    TDBConnectionPool pool([&] {
+        ++made;
+        return db.Connect();
+    });
     EXPECT_EQ(pool.Size(), 10);
     IDBConnection* first = nullptr;
     {
@@ -143,14 +146,17 @@ bool Eventually(const std::function<bool()>& ACondition) {
 
 std::shared_ptr<IDBConnection> Admin() {
     const auto server = Platform::Db::Testing::PostgresServerSettings();
-    auto connection = CreateConnection({{"DriverID", "PG"}, {"Server", server.Host}, {"Port", std::to_string(server.Port)},
-                                        {"Database", server.Database}, {"User_Name", server.User},
+    auto connection = CreateConnection({{"DriverID", "PG"},
+                                        {"Server", server.Host},
+                                        {"Port", std::to_string(server.Port)},
+                                        {"Database", server.Database},
+                                        {"User_Name", server.User},
                                         {"Password", server.Password}});
     connection->Connect();
     return connection;
 }
 
-}
+} // namespace
 
 TEST(ConnectionLimit, PoolsShareTheLimitAndANewConnectionTakesThePlaceOfTheOneIdleLongest) {
     TTempPostgresDatabase db;
@@ -211,13 +217,15 @@ TEST(ConnectionLimit, AtTheLimitAPoolWaitsForAReleaseAndRefusesInPortugueseAfter
         ADD_FAILURE() << "a connection beyond the limit";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Kind(), TDatabaseErrorKind::ConnectionLimit);
-        EXPECT_STREQ(e.what(), "Todas as 1 conexões permitidas com os bancos de dados estão em uso; nenhuma ficou "
-                               "livre em 0 s.");
+        EXPECT_STREQ(e.what(),
+                     "Todas as 1 conexões permitidas com os bancos de dados estão em uso; nenhuma ficou "
+                     "livre em 0 s.");
     }
     EXPECT_EQ(limit->OpenCount(), 1);
     // Released while the other waits: the waiting pool gets its connection.
     auto waiting = std::make_shared<TConnectionLimit>(RConnectionLimitSettings{1, 60s, 30s});
-    TDBConnectionPool x([&] { return db.Connect(); }, 10, waiting), y([&] { return db.Connect(); }, 10, waiting);
+    TDBConnectionPool x([&] { return db.Connect(); }, 10, waiting),
+        y([&] { return db.Connect(); }, 10, waiting);
     auto first = x.GetConnection();
     std::shared_ptr<IDBConnection> second;
     std::thread other([&] { second = y.GetConnection(); });

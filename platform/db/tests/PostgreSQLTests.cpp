@@ -20,16 +20,15 @@ namespace {
 
 class PostgreSQL : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FConnection = FDatabase.Connect();
-        Exec("create table item (id int primary key, nome varchar(60), valor numeric(15,2), quando timestamp, "
-             "dia date, dados bytea, texto text, ativo boolean, total bigint)");
+        Exec(
+            "create table item (id int primary key, nome varchar(60), valor numeric(15,2), quando timestamp, "
+            "dia date, dados bytea, texto text, ativo boolean, total bigint)");
     }
     void Exec(const std::string& sql) { FConnection->CreateQuery()->ExecSQL(sql); }
     // Read through a second session, so it sees only what is committed.
-    std::int64_t CommittedCount(const std::string& table = "item")
-    {
+    std::int64_t CommittedCount(const std::string& table = "item") {
         auto other = FDatabase.Connect();
         auto query = other->CreateQuery();
         query->SetSQLText("select count(*) from " + table);
@@ -41,10 +40,9 @@ protected:
     IDBConnectionPtr FConnection;
 };
 
-}
+} // namespace
 
-TEST_F(PostgreSQL, RegisteredAsPGWithItsDialectAndClonesUnconnected)
-{
+TEST_F(PostgreSQL, RegisteredAsPGWithItsDialectAndClonesUnconnected) {
     auto connection = CreateConnection(FDatabase.Params());
     EXPECT_EQ(connection->DriverID(), "PG");
     EXPECT_EQ(connection->SqlDialect(), "PostgreSQL");
@@ -57,8 +55,7 @@ TEST_F(PostgreSQL, RegisteredAsPGWithItsDialectAndClonesUnconnected)
     EXPECT_TRUE(clone->Connected());
 }
 
-TEST_F(PostgreSQL, NestedTransactionsCommitOnlyThroughTheOwner)
-{
+TEST_F(PostgreSQL, NestedTransactionsCommitOnlyThroughTheOwner) {
     auto outer = FConnection->BeginTransaction();
     EXPECT_TRUE(outer->IsOwner());
     Exec("insert into item (id) values (1)");
@@ -77,8 +74,7 @@ TEST_F(PostgreSQL, NestedTransactionsCommitOnlyThroughTheOwner)
     EXPECT_THROW(outer->Commit(), EDatabaseError);
 }
 
-TEST_F(PostgreSQL, StatementOutsideATransactionCommitsAndAnAbandonedOwnerRollsBack)
-{
+TEST_F(PostgreSQL, StatementOutsideATransactionCommitsAndAnAbandonedOwnerRollsBack) {
     Exec("insert into item (id) values (1)");
     EXPECT_EQ(CommittedCount(), 1);
     {
@@ -89,8 +85,7 @@ TEST_F(PostgreSQL, StatementOutsideATransactionCommitsAndAnAbandonedOwnerRollsBa
     EXPECT_EQ(CommittedCount(), 1);
 }
 
-TEST_F(PostgreSQL, CommitAfterAFailedStatementIsReportedAsAnError)
-{
+TEST_F(PostgreSQL, CommitAfterAFailedStatementIsReportedAsAnError) {
     auto transaction = FConnection->BeginTransaction();
     Exec("insert into item (id) values (1)");
     EXPECT_THROW(Exec("insert into item (id) values (1)"), EDatabaseError);
@@ -99,13 +94,13 @@ TEST_F(PostgreSQL, CommitAfterAFailedStatementIsReportedAsAnError)
     EXPECT_EQ(CommittedCount(), 0);
 }
 
-TEST_F(PostgreSQL, ValuesRoundTripAsBoundParameters)
-{
+TEST_F(PostgreSQL, ValuesRoundTripAsBoundParameters) {
     const TDateTime when = Platform::Rtl::EncodeDateTime(2024, 2, 29, 13, 45, 30, 250);
     const TBytes bytes{0, 1, 2, 0xff, '\'', 0};
     auto insert = FConnection->CreateQuery();
-    insert->SetSQLText("insert into item (id, nome, valor, quando, dia, dados, texto, ativo, total) "
-                       "values (:ID, :NOME, :VALOR, :QUANDO, :DIA, :DADOS, :NOME || ' - ' || :TEXTO, :ATIVO, :TOTAL)");
+    insert->SetSQLText(
+        "insert into item (id, nome, valor, quando, dia, dados, texto, ativo, total) "
+        "values (:ID, :NOME, :VALOR, :QUANDO, :DIA, :DADOS, :NOME || ' - ' || :TEXTO, :ATIVO, :TOTAL)");
     ASSERT_EQ(insert->ParamCount(), 9);
     insert->ParamByName("id").SetValue(1);
     insert->ParamByName("nome").SetValue("Avaliação");
@@ -137,8 +132,7 @@ TEST_F(PostgreSQL, ValuesRoundTripAsBoundParameters)
     EXPECT_TRUE(select->Eof());
 }
 
-TEST_F(PostgreSQL, TimeStampsBeforeTheDayZeroReadBackAsStored)
-{
+TEST_F(PostgreSQL, TimeStampsBeforeTheDayZeroReadBackAsStored) {
     struct Case {
         TDateTime Value;
         std::string Text;
@@ -155,16 +149,17 @@ TEST_F(PostgreSQL, TimeStampsBeforeTheDayZeroReadBackAsStored)
         insert->ParamByName("QUANDO").SetValue(c.Value);
         insert->ExecSQL();
         auto select = FConnection->CreateQuery();
-        select->SetSQLText("select quando, to_char(quando, 'YYYY-MM-DD HH24:MI:SS.MS') from item where id = :ID");
+        select->SetSQLText(
+            "select quando, to_char(quando, 'YYYY-MM-DD HH24:MI:SS.MS') from item where id = :ID");
         select->ParamByName("ID").SetValue(id);
         select->Open();
         EXPECT_EQ(select->Fields()[1].AsString(), c.Text);
-        EXPECT_EQ(Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", select->Fields()[0].AsDateTime()), c.Text);
+        EXPECT_EQ(Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", select->Fields()[0].AsDateTime()),
+                  c.Text);
     }
 }
 
-TEST_F(PostgreSQL, TextWithANulCharacterIsRefused)
-{
+TEST_F(PostgreSQL, TextWithANulCharacterIsRefused) {
     auto insert = FConnection->CreateQuery();
     insert->SetSQLText("insert into item (id, nome) values (1, :NOME)");
     insert->ParamByName("NOME").SetValue(std::string("antes\0depois", 12));
@@ -177,8 +172,7 @@ TEST_F(PostgreSQL, TextWithANulCharacterIsRefused)
     EXPECT_EQ(CommittedCount(), 0);
 }
 
-TEST_F(PostgreSQL, FieldsDeclareTheirTypesAndNullsReadAsNull)
-{
+TEST_F(PostgreSQL, FieldsDeclareTheirTypesAndNullsReadAsNull) {
     Exec("insert into item (id) values (7)");
     auto query = FConnection->CreateQuery();
     query->SetSQLText("select * from item");
@@ -208,8 +202,7 @@ TEST_F(PostgreSQL, FieldsDeclareTheirTypesAndNullsReadAsNull)
     }
 }
 
-TEST_F(PostgreSQL, NullParametersAndAParameterUsedTwice)
-{
+TEST_F(PostgreSQL, NullParametersAndAParameterUsedTwice) {
     auto query = FConnection->CreateQuery();
     query->SetSQLText("insert into item (id, nome, texto) values (:ID, :N, :N)");
     EXPECT_EQ(query->ParamCount(), 2);
@@ -221,8 +214,7 @@ TEST_F(PostgreSQL, NullParametersAndAParameterUsedTwice)
     EXPECT_EQ(query->FieldByName("c").AsInt64(), 1);
 }
 
-TEST_F(PostgreSQL, ServerDateTimeAndVersionQueries)
-{
+TEST_F(PostgreSQL, ServerDateTimeAndVersionQueries) {
     auto query = FConnection->CreateQuery();
     query->SetSQLText("select cast(now() as date) as datahora");
     query->Open();
@@ -233,7 +225,8 @@ TEST_F(PostgreSQL, ServerDateTimeAndVersionQueries)
     query->SetSQLText("select cast(now() as timestamp) as datahora");
     query->Open();
     EXPECT_EQ(query->FieldByName("datahora").DataType(), TFieldType::DateTime);
-    EXPECT_GT(query->FieldByName("datahora").AsDateTime().Value(), Platform::Rtl::EncodeDate(2020, 1, 1).Value());
+    EXPECT_GT(query->FieldByName("datahora").AsDateTime().Value(),
+              Platform::Rtl::EncodeDate(2020, 1, 1).Value());
 
     query->SetSQLText("select version() as versao");
     query->Open();
@@ -241,8 +234,7 @@ TEST_F(PostgreSQL, ServerDateTimeAndVersionQueries)
         << query->FieldByName("versao").AsString();
 }
 
-TEST_F(PostgreSQL, ServerErrorsCarryTheServerMessageAndSqlState)
-{
+TEST_F(PostgreSQL, ServerErrorsCarryTheServerMessageAndSqlState) {
     try {
         Exec("select * from tabela_que_nao_existe");
         FAIL();
@@ -255,8 +247,7 @@ TEST_F(PostgreSQL, ServerErrorsCarryTheServerMessageAndSqlState)
     EXPECT_THROW(query->Open(), EDatabaseError);
 }
 
-TEST_F(PostgreSQL, WrongPasswordIsRefused)
-{
+TEST_F(PostgreSQL, WrongPasswordIsRefused) {
     TConnectionParams params = FDatabase.Params();
     params.SetValue("Password", params.Value("Password") + "-wrong");
     auto connection = NewPostgreSQLConnection(params);
@@ -264,8 +255,7 @@ TEST_F(PostgreSQL, WrongPasswordIsRefused)
     EXPECT_FALSE(connection->Connected());
 }
 
-TEST_F(PostgreSQL, QueriesOfAGoneConnectionRaise)
-{
+TEST_F(PostgreSQL, QueriesOfAGoneConnectionRaise) {
     auto connection = FDatabase.Connect();
     auto query = connection->CreateQuery();
     connection.reset();
@@ -273,8 +263,7 @@ TEST_F(PostgreSQL, QueriesOfAGoneConnectionRaise)
 }
 
 // Statements prepared on the server once per text and parameter types, and dropped when metadata changes.
-TEST_F(PostgreSQL, StatementsArePreparedOncePerTextAndParameterTypes)
-{
+TEST_F(PostgreSQL, StatementsArePreparedOncePerTextAndParameterTypes) {
     auto insert = [&](TValue id, TValue nome) {
         auto query = FConnection->CreateQuery();
         query->SetSQLText("insert into item (id, nome) values (:id, :nome)");
@@ -300,8 +289,7 @@ TEST_F(PostgreSQL, StatementsArePreparedOncePerTextAndParameterTypes)
     EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
 }
 
-TEST_F(PostgreSQL, PreparedStatementsFollowChangesOfTheirTables)
-{
+TEST_F(PostgreSQL, PreparedStatementsFollowChangesOfTheirTables) {
     auto columns = [](IDBConnection& connection) {
         auto query = connection.CreateQuery();
         query->SetSQLText("select * from item");
@@ -342,11 +330,10 @@ TEST_F(PostgreSQL, PreparedStatementsFollowChangesOfTheirTables)
     auto query = FConnection->CreateQuery();
     query->SetSQLText("select count(*) from pg_prepared_statements");
     query->Open();
-    EXPECT_EQ(query->Fields()[0].AsInt64(), 1);   // this one only
+    EXPECT_EQ(query->Fields()[0].AsInt64(), 1); // this one only
 }
 
-TEST_F(PostgreSQL, APooledConnectionKeepsItsStatementsForItsNextUserAndTheyFollowChanges)
-{
+TEST_F(PostgreSQL, APooledConnectionKeepsItsStatementsForItsNextUserAndTheyFollowChanges) {
     TDBConnectionPool pool([this] { return FDatabase.Connect(); }, 1);
     auto names = [](IDBConnection& connection) {
         auto query = connection.CreateQuery();
@@ -377,12 +364,11 @@ TEST_F(PostgreSQL, APooledConnectionKeepsItsStatementsForItsNextUserAndTheyFollo
 }
 
 // A session the server ended while the connection was idle in its pool (a restart, a killed backend) is found
-// before the connection is handed out again: the pool closes it and hands out a working one, with and without a
-// limit, whose count stays true.
-TEST_F(PostgreSQL, APooledConnectionWhoseSessionTheServerEndedIsReplacedBeforeItsNextUse)
-{
-    auto limit = std::make_shared<TConnectionLimit>(RConnectionLimitSettings{4, std::chrono::seconds(60),
-                                                                             std::chrono::seconds(5)});
+// before the connection is handed out again: the pool closes it and hands out a working one, with and without
+// a limit, whose count stays true.
+TEST_F(PostgreSQL, APooledConnectionWhoseSessionTheServerEndedIsReplacedBeforeItsNextUse) {
+    auto limit = std::make_shared<TConnectionLimit>(
+        RConnectionLimitSettings{4, std::chrono::seconds(60), std::chrono::seconds(5)});
     TDBConnectionPool plain([this] { return FDatabase.Connect(); }, 2);
     TDBConnectionPool limited([this] { return FDatabase.Connect(); }, 2, limit);
     auto backend = [](IDBConnection& connection) {
@@ -418,8 +404,7 @@ TEST_F(PostgreSQL, APooledConnectionWhoseSessionTheServerEndedIsReplacedBeforeIt
 }
 
 // A server that cannot be reached, or that refuses the login, is told apart from the failures of a session.
-TEST_F(PostgreSQL, AConnectionThatCannotBeMadeIsUnreachable)
-{
+TEST_F(PostgreSQL, AConnectionThatCannotBeMadeIsUnreachable) {
     TConnectionParams wrongPassword = FDatabase.Params();
     wrongPassword.SetValue("Password", wrongPassword.Value("Password") + "-wrong");
     TConnectionParams noServer = FDatabase.Params();
@@ -435,24 +420,25 @@ TEST_F(PostgreSQL, AConnectionThatCannotBeMadeIsUnreachable)
     }
 }
 
-// Rows inserted together (one COPY) are stored as the same rows inserted through bound parameters would be: texts
-// with the characters COPY escapes, a line that reads as COPY's end mark, nulls in every column, bytes, dates,
-// decimals, a double, booleans and large integers. A key met twice inserts none of the rows, a text with a NUL is
-// refused before anything is stored, and the connection goes on in both cases.
-TEST_F(PostgreSQL, RowsInsertedTogetherAreStoredAsBoundParametersStoreThem)
-{
-    const std::vector<std::string> columns{"id", "nome", "valor", "quando", "dia", "dados", "texto", "ativo", "total"};
+// Rows inserted together (one COPY) are stored as the same rows inserted through bound parameters would be:
+// texts with the characters COPY escapes, a line that reads as COPY's end mark, nulls in every column, bytes,
+// dates, decimals, a double, booleans and large integers. A key met twice inserts none of the rows, a text
+// with a NUL is refused before anything is stored, and the connection goes on in both cases.
+TEST_F(PostgreSQL, RowsInsertedTogetherAreStoredAsBoundParametersStoreThem) {
+    const std::vector<std::string> columns{"id",    "nome",  "valor", "quando", "dia",
+                                           "dados", "texto", "ativo", "total"};
     const auto rows = [](int AFirstId) {
         const TDateTime when = Platform::Rtl::EncodeDateTime(2024, 2, 29, 13, 45, 30, 250);
         return std::vector<std::vector<TValue>>{
-            {AFirstId, std::string("Avaliação"), TDecimal::Parse("1234.56"), when, Platform::Rtl::EncodeDate(1999, 12, 31),
-             TBytes{0, 1, '\\', 0xff, '\t', 0}, std::string("tab\there\nnova linha\r\nbarra \\ e \\N fim"), true,
+            {AFirstId, std::string("Avaliação"), TDecimal::Parse("1234.56"), when,
+             Platform::Rtl::EncodeDate(1999, 12, 31), TBytes{0, 1, '\\', 0xff, '\t', 0},
+             std::string("tab\there\nnova linha\r\nbarra \\ e \\N fim"), true,
              std::int64_t{9007199254740993}},
             {AFirstId + 1, TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()},
-            {AFirstId + 2, std::string("\\."), TValue(2.5), when, when, TBytes{}, std::string("\\.\n\\.\n"), false,
-             std::int64_t{-1}},
-            {AFirstId + 3, std::string(""), TDecimal::Parse("-0.01"), TValue(), TValue(), TValue(), std::string(""),
-             TValue(), TValue()}};
+            {AFirstId + 2, std::string("\\."), TValue(2.5), when, when, TBytes{}, std::string("\\.\n\\.\n"),
+             false, std::int64_t{-1}},
+            {AFirstId + 3, std::string(""), TDecimal::Parse("-0.01"), TValue(), TValue(), TValue(),
+             std::string(""), TValue(), TValue()}};
     };
     // The same rows through bound parameters, and through InsertRows 100 keys further.
     auto insert = FConnection->CreateQuery();
@@ -470,9 +456,10 @@ TEST_F(PostgreSQL, RowsInsertedTogetherAreStoredAsBoundParametersStoreThem)
 
     const auto stored = [&](int AFrom, int ATo) {
         auto query = FConnection->CreateQuery();
-        query->SetSQLText("select string_agg(concat_ws('|', id % 100, coalesce(nome, '<null>'), valor, quando, dia, "
-                          "encode(dados, 'hex'), replace(replace(texto, E'\\n', '<lf>'), E'\\r', '<cr>'), ativo, total), "
-                          "' / ' order by id) as r from item where id between :A and :B");
+        query->SetSQLText(
+            "select string_agg(concat_ws('|', id % 100, coalesce(nome, '<null>'), valor, quando, dia, "
+            "encode(dados, 'hex'), replace(replace(texto, E'\\n', '<lf>'), E'\\r', '<cr>'), ativo, total), "
+            "' / ' order by id) as r from item where id between :A and :B");
         query->ParamByName("A").SetValue(AFrom);
         query->ParamByName("B").SetValue(ATo);
         query->Open();
@@ -494,23 +481,28 @@ TEST_F(PostgreSQL, RowsInsertedTogetherAreStoredAsBoundParametersStoreThem)
     // A key met twice (the second row repeats the first's): none of the rows is stored.
     values.clear();
     for (int id : {201, 202, 201})
-        values.insert(values.end(), {TValue(id), std::string("x"), TValue(), TValue(), TValue(), TValue(), TValue(),
-                                     TValue(), TValue()});
+        values.insert(values.end(), {TValue(id), std::string("x"), TValue(), TValue(), TValue(), TValue(),
+                                     TValue(), TValue(), TValue()});
     const auto repeated = refusal();
     EXPECT_EQ(repeated.Kind(), TDatabaseErrorKind::UniqueViolation) << repeated.what();
     EXPECT_EQ(CommittedCount(), 8);
     // A text with a NUL: refused before the server stores anything, the connection fit for what follows.
-    values = {TValue(301), std::string("a\0b", 3), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()};
+    values = {TValue(301), std::string("a\0b", 3), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(),
+              TValue()};
     const auto nul = refusal();
     EXPECT_EQ(nul.Kind(), TDatabaseErrorKind::Unrepresentable) << nul.what();
     EXPECT_EQ(CommittedCount(), 8);
-    values = {TValue(302), std::string("depois"), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()};
+    values = {TValue(302), std::string("depois"), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(),
+              TValue()};
     FConnection->InsertRows("item", columns, values);
     EXPECT_EQ(CommittedCount(), 9);
     // Inside a transaction the rows are its own until it commits.
     {
         auto transaction = FConnection->BeginTransaction();
-        values = {TValue(303), std::string("na transação"), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(),
+        values = {TValue(303), std::string("na transação"),
+                  TValue(),    TValue(),
+                  TValue(),    TValue(),
+                  TValue(),    TValue(),
                   TValue()};
         FConnection->InsertRows("item", columns, values);
         EXPECT_EQ(CommittedCount(), 9);

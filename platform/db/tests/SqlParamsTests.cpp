@@ -5,15 +5,27 @@
 using namespace Platform::Db;
 
 TEST(SqlParams, ReplacesNamesAndSkipsLiteralsCommentsAndCasts) {
-    struct Case { std::string sql, question, dollar; std::vector<std::string> names; std::vector<int> occurrences; };
+    struct Case {
+        std::string sql, question, dollar;
+        std::vector<std::string> names;
+        std::vector<int> occurrences;
+    };
     for (const auto& c : std::vector<Case>{
-             {"select * from t where a = :A and b = :b", "select * from t where a = ? and b = ?",
-              "select * from t where a = $1 and b = $2", {"A", "b"}, {0, 1}},
-             {"update t set x = :V where y = :v or z = :Id", "update t set x = ? where y = ? or z = ?",
-              "update t set x = $1 where y = $1 or z = $2", {"V", "Id"}, {0, 0, 1}},
+             {"select * from t where a = :A and b = :b",
+              "select * from t where a = ? and b = ?",
+              "select * from t where a = $1 and b = $2",
+              {"A", "b"},
+              {0, 1}},
+             {"update t set x = :V where y = :v or z = :Id",
+              "update t set x = ? where y = ? or z = ?",
+              "update t set x = $1 where y = $1 or z = $2",
+              {"V", "Id"},
+              {0, 0, 1}},
              {"select ':X', \":Y\" from RDB$DATABASE -- :Z\n/* :W */ where a = :P",
               "select ':X', \":Y\" from RDB$DATABASE -- :Z\n/* :W */ where a = ?",
-              "select ':X', \":Y\" from RDB$DATABASE -- :Z\n/* :W */ where a = $1", {"P"}, {0}},
+              "select ':X', \":Y\" from RDB$DATABASE -- :Z\n/* :W */ where a = $1",
+              {"P"},
+              {0}},
              {"select 'it''s :no' from t", "select 'it''s :no' from t", "select 'it''s :no' from t", {}, {}},
              {"select x::text from t", "select x::text from t", "select x::text from t", {}, {}},
          }) {
@@ -33,7 +45,10 @@ TEST(SqlParams, DollarQuotedBodiesAreLeftAlone) {
 }
 
 TEST(SqlParams, ProceduralStatementsAreRecognised) {
-    struct Case { std::string sql; bool procedural; };
+    struct Case {
+        std::string sql;
+        bool procedural;
+    };
     for (const auto& c : std::vector<Case>{
              {"CREATE OR ALTER PROCEDURE P AS BEGIN END", true},
              {"  /* x */ create procedure p as begin end", true},

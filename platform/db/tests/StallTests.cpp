@@ -1,6 +1,6 @@
-// A Firebird server that stops answering: every call to it ends at the connection's time limit, and the connection
-// works again once the server answers. The server is reached through a loopback relay the test can freeze, which
-// holds the traffic both ways as a stopped server process would.
+// A Firebird server that stops answering: every call to it ends at the connection's time limit, and the
+// connection works again once the server answers. The server is reached through a loopback relay the test can
+// freeze, which holds the traffic both ways as a stopped server process would.
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -34,7 +34,8 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(FListen, 16) != 0)
+        if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(FListen, 16) != 0)
             throw std::runtime_error("relay: no loopback port");
         socklen_t length = sizeof address;
         ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length);
@@ -51,7 +52,8 @@ public:
             std::lock_guard lock(FLock);
             threads.swap(FThreads);
         }
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
         ::close(FListen);
     }
     int Port() const { return FPort; }
@@ -62,9 +64,11 @@ private:
     void Accept() {
         while (!FStop) {
             pollfd p{FListen, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
             const int client = ::accept(FListen, nullptr, nullptr);
-            if (client < 0) continue;
+            if (client < 0)
+                continue;
             const int server = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;
@@ -88,9 +92,11 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            if (::poll(p, 2, 50) <= 0) continue;
+            if (::poll(p, 2, 50) <= 0)
+                continue;
             for (int i = 0; i < 2 && open; ++i) {
-                if (!p[i].revents) continue;
+                if (!p[i].revents)
+                    continue;
                 const ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
                 open = n > 0 && ::send(p[1 - i].fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n;
             }
@@ -108,10 +114,12 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-double Seconds(TClock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(TClock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
-// Runs work on a frozen server: it must fail as a call past its limit, within the limit and the watchdog's grace
-// (plus room for a loaded machine), never before the limit.
+// Runs work on a frozen server: it must fail as a call past its limit, within the limit and the watchdog's
+// grace (plus room for a loaded machine), never before the limit.
 void ExpectEndsWithin(const std::function<void()>& AWork, int ALimit) {
     const auto started = TClock::now();
     try {
@@ -119,7 +127,8 @@ void ExpectEndsWithin(const std::function<void()>& AWork, int ALimit) {
         ADD_FAILURE() << "the call returned normally from a server that does not answer";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.Kind(), TDatabaseErrorKind::StatementTimeout) << e.what();
-        EXPECT_NE(std::string(e.what()).find("within " + std::to_string(ALimit) + " s"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("within " + std::to_string(ALimit) + " s"), std::string::npos)
+            << e.what();
     }
     const double took = Seconds(TClock::now() - started);
     EXPECT_GE(took, ALimit - 0.1);
@@ -157,20 +166,22 @@ protected:
     TConnectionParams FParams;
 };
 
-// Each exchange with a server that stopped: the call ends at the limit, the connection is marked lost, and once
-// the server answers again the same connection connects anew and works. A statement cut before its answer is not
-// committed; a commit cut that way may still be carried out by the server when it resumes and reads it.
+// Each exchange with a server that stopped: the call ends at the limit, the connection is marked lost, and
+// once the server answers again the same connection connects anew and works. A statement cut before its
+// answer is not committed; a commit cut that way may still be carried out by the server when it resumes and
+// reads it.
 TEST_F(FirebirdStall, EveryCallToAServerThatStoppedEndsAtTheLimitAndTheConnectionRecovers) {
     struct RCase {
         const char* Name;
-        std::function<void(IDBConnection&)> Before;   // on the working server
-        std::function<void(IDBConnection&)> Frozen;   // on the stopped one
+        std::function<void(IDBConnection&)> Before; // on the working server
+        std::function<void(IDBConnection&)> Frozen; // on the stopped one
     };
     std::shared_ptr<IDBTransaction> tx;
     std::unique_ptr<IDBQuery> cursor;
     const std::vector<RCase> cases = {
         {"a query", nullptr, [](IDBConnection& c) { Count(c, "SELECT COUNT(*) FROM PAI"); }},
-        {"an insert", nullptr, [](IDBConnection& c) { c.CreateQuery()->ExecSQL("INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')"); }},
+        {"an insert", nullptr,
+         [](IDBConnection& c) { c.CreateQuery()->ExecSQL("INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')"); }},
         {"a commit",
          [&](IDBConnection& c) {
              tx = c.BeginTransaction();
@@ -186,13 +197,15 @@ TEST_F(FirebirdStall, EveryCallToAServerThatStoppedEndsAtTheLimitAndTheConnectio
              cursor->Open();
          },
          [&](IDBConnection&) {
-             while (!cursor->Eof()) cursor->Next();
+             while (!cursor->Eof())
+                 cursor->Next();
          }},
     };
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto connection = Connect();
-        if (c.Before) c.Before(*connection);
+        if (c.Before)
+            c.Before(*connection);
         FRelay->Freeze();
         ExpectEndsAtTheLimit([&] { c.Frozen(*connection); });
         EXPECT_TRUE(connection->Lost());
@@ -211,8 +224,8 @@ TEST_F(FirebirdStall, EveryCallToAServerThatStoppedEndsAtTheLimitAndTheConnectio
     EXPECT_EQ(Count(*FDatabase.Connect(), "SELECT COUNT(*) FROM PAI WHERE ID = 2"), 0);
 }
 
-// A statement that runs past the limit on a server that answers is cancelled by the server: the connection and its
-// transaction stay, and the next statement runs on the same attachment.
+// A statement that runs past the limit on a server that answers is cancelled by the server: the connection
+// and its transaction stay, and the next statement runs on the same attachment.
 TEST_F(FirebirdStall, AStatementPastTheLimitOnAWorkingServerIsCancelledAndTheConnectionStays) {
     auto connection = Connect();
     const int attachment = Count(*connection, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
@@ -233,8 +246,9 @@ TEST_F(FirebirdStall, AStatementPastTheLimitOnAWorkingServerIsCancelledAndTheCon
     EXPECT_EQ(Count(*FDatabase.Connect(), "SELECT COUNT(*) FROM PAI"), 2);
 }
 
-// libpq waits as long on a PostgreSQL server that stopped (its statement_timeout runs in the server): the command ends
-// a moment after the limit, the connect at libpq's own limit (two seconds at least), and the connection recovers.
+// libpq waits as long on a PostgreSQL server that stopped (its statement_timeout runs in the server): the
+// command ends a moment after the limit, the connect at libpq's own limit (two seconds at least), and the
+// connection recovers.
 TEST(PostgresStall, ACommandToAServerThatStoppedEndsAfterTheLimitAndTheConnectionRecovers) {
     TTempPostgresDatabase database;
     auto setup = database.Connect();
@@ -256,7 +270,8 @@ TEST(PostgresStall, ACommandToAServerThatStoppedEndsAfterTheLimitAndTheConnectio
             connection->CreateQuery()->ExecSQL("INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')");
         }
         relay.Freeze();
-        ExpectEndsWithin([&] { inTransaction ? tx->Commit() : (void)Count(*connection, "SELECT COUNT(*) FROM PAI"); }, 1);
+        ExpectEndsWithin(
+            [&] { inTransaction ? tx->Commit() : (void)Count(*connection, "SELECT COUNT(*) FROM PAI"); }, 1);
         EXPECT_TRUE(connection->Lost());
         relay.Thaw();
         tx.reset();
@@ -270,10 +285,12 @@ TEST(PostgresStall, ACommandToAServerThatStoppedEndsAfterTheLimitAndTheConnectio
 }
 
 std::atomic<int> GWaitNotices{0};
-void CountWaitNotice() { ++GWaitNotices; }
+void CountWaitNotice() {
+    ++GWaitNotices;
+}
 
-// The window's wait notice comes for the statements of the main thread only: a worker's statements never call into
-// the user interface.
+// The window's wait notice comes for the statements of the main thread only: a worker's statements never call
+// into the user interface.
 TEST_F(FirebirdStall, TheWaitNoticeComesForTheMainThreadsStatementsOnly) {
     SetStatementWaitHook(&CountWaitNotice);
     struct RReset {
@@ -292,4 +309,4 @@ TEST_F(FirebirdStall, TheWaitNoticeComesForTheMainThreadsStatementsOnly) {
     worker.join();
 }
 
-}
+} // namespace

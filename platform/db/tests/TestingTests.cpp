@@ -22,7 +22,7 @@ int ThreadCount() {
     return count;
 }
 
-}
+} // namespace
 
 TEST(FirebirdTesting, ScratchDatabasesOfOneProcessNeverReuseADroppedFilesInode) {
     std::set<ino_t> seen;
@@ -55,7 +55,8 @@ TEST(FirebirdTesting, TheClientShutdownStopsTheEmbeddedEngineThreads) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             // The engine's threads are gone; the client library keeps one thread of its own to the end.
             const int after = ThreadCount();
-            std::fprintf(stderr, "threads before %d, with the engine %d, after its shutdown %d\n", before, during, after);
+            std::fprintf(stderr, "threads before %d, with the engine %d, after its shutdown %d\n", before,
+                         during, after);
             std::exit(during > before + 1 && after <= before + 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

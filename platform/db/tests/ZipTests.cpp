@@ -12,21 +12,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& content)
-{
+void WriteFile(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);
     out << content;
 }
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // An archive whose entries are stored under exactly the names given, as a hostile archive would hold them.
-void MakeArchive(const fs::path& path, const std::vector<std::string>& names)
-{
+void MakeArchive(const fs::path& path, const std::vector<std::string>& names) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
@@ -38,10 +35,9 @@ void MakeArchive(const fs::path& path, const std::vector<std::string>& names)
     ASSERT_EQ(zip_close(archive), 0);
 }
 
-}
+} // namespace
 
-TEST(Zip, PacksOneFileUnderItsNameAndUnpacksItUnchanged)
-{
+TEST(Zip, PacksOneFileUnderItsNameAndUnpacksItUnchanged) {
     Testing::TTempFolder folder("zuv-zip");
     const fs::path file = folder.Path() / "BACKUP_ZUV_2024-01-31_10-20-30.fbk";
     std::string content(300000, '\0');
@@ -61,10 +57,10 @@ TEST(Zip, PacksOneFileUnderItsNameAndUnpacksItUnchanged)
     EXPECT_EQ(ReadFile(written[0]), content);
 }
 
-TEST(Zip, RefusesEntriesLeavingTheTargetFolderAndWritesNothing)
-{
-    for (const std::string& bad : std::vector<std::string>{"../evil.txt", "sub/../../evil.txt", "/tmp/evil.txt",
-                                                           "..\\evil.txt", "C:/evil.txt", "a/b/../../../evil.txt"}) {
+TEST(Zip, RefusesEntriesLeavingTheTargetFolderAndWritesNothing) {
+    for (const std::string& bad :
+         std::vector<std::string>{"../evil.txt", "sub/../../evil.txt", "/tmp/evil.txt", "..\\evil.txt",
+                                  "C:/evil.txt", "a/b/../../../evil.txt"}) {
         Testing::TTempFolder folder("zuv-zip");
         const fs::path archive = folder.Path() / "bad.zip";
         // The harmless entry comes first: it must not be written either.
@@ -81,8 +77,7 @@ TEST(Zip, RefusesEntriesLeavingTheTargetFolderAndWritesNothing)
     }
 }
 
-TEST(Zip, KeepsSubfoldersInsideTheTarget)
-{
+TEST(Zip, KeepsSubfoldersInsideTheTarget) {
     Testing::TTempFolder folder("zuv-zip");
     const fs::path archive = folder.Path() / "nested.zip";
     MakeArchive(archive, {"a/./b/c.txt"});
@@ -91,8 +86,7 @@ TEST(Zip, KeepsSubfoldersInsideTheTarget)
     EXPECT_EQ(ReadFile(folder.Path() / "out" / "a" / "b" / "c.txt"), "payload");
 }
 
-TEST(Zip, MissingFilesAreClearErrors)
-{
+TEST(Zip, MissingFilesAreClearErrors) {
     Testing::TTempFolder folder("zuv-zip");
     EXPECT_THROW(ZipFile((folder.Path() / "none.fbk").string()), EZipError);
     EXPECT_THROW(UnzipFile((folder.Path() / "none.zip").string(), folder.Path().string()), EZipError);

@@ -1,4 +1,5 @@
-// Tests of the class registry: interfaces own and inherited, attributes, order, subclasses, registration function.
+// Tests of the class registry: interfaces own and inherited, attributes, order, subclasses, registration
+// function.
 #include <gtest/gtest.h>
 #include "Platform.Di.ClassRegistry.h"
 
@@ -24,7 +25,7 @@ struct TCircle : IShape {
     int Radius;
 };
 struct TPlain {};
-}
+} // namespace RegistryTest
 
 ZUV_DI_INTERFACE(RegistryTest::IShape, "Test.Shapes.IShape", "{3F2504E0-4F89-11D3-9A0C-0305E82C3301}")
 ZUV_DI_INTERFACE(RegistryTest::INamed, "Test.Shapes.INamed", "{3F2504E0-4F89-11D3-9A0C-0305E82C3302}")
@@ -53,7 +54,7 @@ struct Registry : ::testing::Test {
         registry.Add<TPlain>();
     }
 };
-}
+} // namespace
 
 TEST_F(Registry, ImplementingClassesIncludeDerivedOnesInRegistrationOrder) {
     using V = std::vector<std::string>;
@@ -104,7 +105,7 @@ int bodyRuns = 0;
 struct TOnlyOnce : IShape {
     std::string Name() const override { return "once"; }
 };
-}
+} // namespace
 ZUV_DI_CLASS(TOnlyOnce, "Test.Shapes.TOnlyOnce")
 
 ZUV_DI_REGISTRATION_FUNCTION(RegisterTestShapes) {
@@ -121,17 +122,13 @@ TEST(RegistrationFunction, FillsTheProcessRegistryOnce) {
 }
 
 namespace RegistryTest {
-template <class T>
-struct IBox {
-    virtual ~IBox() = default;
-};
+template <class T> struct IBox { virtual ~IBox() = default; };
 struct TIntBox : IBox<int> {};
 struct TTextBox : IBox<std::string> {};
-}
+} // namespace RegistryTest
 
 // One GUID for every argument, as the generic data-access contracts have.
-template <class T>
-struct Platform::Di::TTypeDecl<RegistryTest::IBox<T>> {
+template <class T> struct Platform::Di::TTypeDecl<RegistryTest::IBox<T>> {
     static constexpr TTypeKind Kind = TTypeKind::Interface;
     static std::string QualifiedName() { return "Test.Shapes.IBox<" + QualifiedNameOf<T>() + ">"; }
     static constexpr const char* GuidText = "{3F2504E0-4F89-11D3-9A0C-0305E82C3303}";

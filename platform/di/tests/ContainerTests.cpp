@@ -15,7 +15,9 @@ struct TService : IService {
     static inline std::atomic<int> Made{0};
     TService() { ++Made; }
     TService(std::string slug, std::vector<std::string> appenders, bool queued)
-        : Slug(std::move(slug)), Appenders(std::move(appenders)), Queued(queued) { ++Made; }
+        : Slug(std::move(slug)), Appenders(std::move(appenders)), Queued(queued) {
+        ++Made;
+    }
     std::string Text() const override {
         return Slug + ":" + std::to_string(Appenders.size()) + ":" + (Queued ? "q" : "d");
     }
@@ -29,7 +31,7 @@ struct INoCtor {
 struct TNoCtor : INoCtor {
     explicit TNoCtor(int) {}
 };
-}
+} // namespace ContainerTest
 ZUV_DI_INTERFACE(ContainerTest::IService, "Test.Container.IService", "{8D1C2B3A-0000-4000-8000-000000000001}")
 ZUV_DI_CLASS(ContainerTest::TService, "Test.Container.TService")
 
@@ -54,10 +56,13 @@ std::vector<const void*> ResolveOnThreads(TContainer& container, int threads, in
         thread.join();
     return seen;
 }
-}
+} // namespace
 
 TEST(Container, LifetimesDecideHowOftenAnInstanceIsMade) {
-    struct Case { TLifetime lifetime; bool sameOnOneThread, sameAcrossThreads; };
+    struct Case {
+        TLifetime lifetime;
+        bool sameOnOneThread, sameAcrossThreads;
+    };
     for (const auto& c : std::vector<Case>{{TLifetime::Singleton, true, true},
                                            {TLifetime::SingletonPerThread, true, false},
                                            {TLifetime::Transient, false, false}}) {
@@ -65,7 +70,8 @@ TEST(Container, LifetimesDecideHowOftenAnInstanceIsMade) {
         container.RegisterType<IService, TService>(c.lifetime);
         container.Build();
         // Instances stay alive in `keep` so that a freed address cannot be reused and look like the same one.
-        std::vector<std::shared_ptr<IService>> keep{container.Resolve<IService>(), container.Resolve<IService>()};
+        std::vector<std::shared_ptr<IService>> keep{container.Resolve<IService>(),
+                                                    container.Resolve<IService>()};
         EXPECT_EQ(keep[0] == keep[1], c.sameOnOneThread) << static_cast<int>(c.lifetime);
         std::shared_ptr<IService> other;
         std::thread([&] {
@@ -112,7 +118,8 @@ TEST(Container, ConstructorArgumentsCountOnlyForTheFirstBuild) {
     container.RegisterType<IService, TService>(TLifetime::Singleton)
         .WithConstructor<std::string, std::vector<std::string>, bool>();
     container.Build();
-    auto first = container.Resolve<IService>(std::string("iptu"), std::vector<std::string>{"db", "file"}, true);
+    auto first =
+        container.Resolve<IService>(std::string("iptu"), std::vector<std::string>{"db", "file"}, true);
     EXPECT_EQ(first->Text(), "iptu:2:q");
     auto second = container.Resolve<IService>(std::string("other"), std::vector<std::string>{}, false);
     EXPECT_EQ(second, first);
@@ -121,9 +128,11 @@ TEST(Container, ConstructorArgumentsCountOnlyForTheFirstBuild) {
 
 TEST(Container, ArgumentsWithoutAMatchingConstructorAreRefused) {
     TContainer container;
-    container.RegisterType<IService, TService>().WithConstructor<std::string, std::vector<std::string>, bool>();
+    container.RegisterType<IService, TService>()
+        .WithConstructor<std::string, std::vector<std::string>, bool>();
     container.Build();
-    EXPECT_EQ(container.Resolve<IService>(std::string("a"), std::vector<std::string>{"x"}, false)->Text(), "a:1:d");
+    EXPECT_EQ(container.Resolve<IService>(std::string("a"), std::vector<std::string>{"x"}, false)->Text(),
+              "a:1:d");
     EXPECT_THROW(container.Resolve<IService>(42), EContainerException);
 }
 
@@ -163,7 +172,7 @@ TEST(Container, ErrorsNameTheInterface) {
     }
     container.RegisterType<IService, TService>();
     EXPECT_TRUE(container.IsRegistered<IService>());
-    EXPECT_THROW(container.Resolve<IService>(), EContainerException);  // not built yet
+    EXPECT_THROW(container.Resolve<IService>(), EContainerException); // not built yet
     EXPECT_THROW((container.RegisterType<IService, TService>()), EContainerException);
     container.RegisterType<INoCtor, TNoCtor>();
     container.Build();

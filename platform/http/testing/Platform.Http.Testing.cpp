@@ -48,7 +48,7 @@ std::size_t WriteHeader(char* data, std::size_t size, std::size_t count, void* t
     return size * count;
 }
 
-}
+} // namespace
 
 TClientResponse Send(const TClientRequest& ARequest) {
     static std::once_flag init;
@@ -65,7 +65,8 @@ TClientResponse Send(const TClientRequest& ARequest) {
         curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
     if (!ARequest.Body.empty()) {
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, ARequest.Body.data());
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ARequest.Body.size()));
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(ARequest.Body.size()));
     }
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteBody);
@@ -121,15 +122,18 @@ TTestCertificate::TTestCertificate() {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    for (const char* ext : {"subjectAltName=IP:127.0.0.1,DNS:localhost", "basicConstraints=critical,CA:TRUE"}) {
+    for (const char* ext :
+         {"subjectAltName=IP:127.0.0.1,DNS:localhost", "basicConstraints=critical,CA:TRUE"}) {
         std::string text(ext);
         auto eq = text.find('=');
-        X509_EXTENSION* e = X509V3_EXT_conf(nullptr, &ctx, text.substr(0, eq).c_str(), text.substr(eq + 1).c_str());
+        X509_EXTENSION* e =
+            X509V3_EXT_conf(nullptr, &ctx, text.substr(0, eq).c_str(), text.substr(eq + 1).c_str());
         if (!e)
             throw std::runtime_error("cannot make the certificate extension");
         X509_add_ext(cert.get(), e, -1);
@@ -150,4 +154,4 @@ TTestCertificate::~TTestCertificate() {
     std::filesystem::remove_all(FFolder, ec);
 }
 
-}
+} // namespace Platform::Http::Testing

@@ -7,22 +7,23 @@
 namespace Platform::Http::Testing {
 
 struct TClientResponse {
-    int Status = 0;                 // 0 when the request failed below HTTP
-    std::string Error;              // the client library's error text when Status is 0
+    int Status = 0;    // 0 when the request failed below HTTP
+    std::string Error; // the client library's error text when Status is 0
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string Body;
-    std::string Header(const std::string& AName) const;   // case-insensitive; empty when missing
+    std::string Header(const std::string& AName) const; // case-insensitive; empty when missing
 };
 
 struct TClientRequest {
-    TClientRequest(std::string AMethod, std::string AUrl, std::vector<std::pair<std::string, std::string>> AHeaders = {},
-                   std::string ABody = {})
-        : Method(std::move(AMethod)), Url(std::move(AUrl)), Headers(std::move(AHeaders)), Body(std::move(ABody)) {}
+    TClientRequest(std::string AMethod, std::string AUrl,
+                   std::vector<std::pair<std::string, std::string>> AHeaders = {}, std::string ABody = {})
+        : Method(std::move(AMethod)), Url(std::move(AUrl)), Headers(std::move(AHeaders)),
+          Body(std::move(ABody)) {}
     std::string Method;
     std::string Url;
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string Body;
-    std::string CaFile;             // trusted certificate for https URLs
+    std::string CaFile; // trusted certificate for https URLs
 };
 
 TClientResponse Send(const TClientRequest& ARequest);
@@ -45,4 +46,4 @@ private:
     std::string FFolder, FCertificateFile, FPrivateKeyFile;
 };
 
-}
+} // namespace Platform::Http::Testing

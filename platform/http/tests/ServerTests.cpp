@@ -86,7 +86,11 @@ TEST(HttpServer, DispatchesByLongestPrefixOnWholeSegments) {
     server.AddModule(Named("http://+:" + std::to_string(port) + "/api/v2", "v2"));
     server.Start();
     ASSERT_TRUE(server.IsRunning());
-    struct Case { std::string path; int status; std::string body; };
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;
+    };
     for (const auto& c : std::vector<Case>{{"/api", 200, "api /api"},
                                            {"/api/x?y=1", 200, "api /api/x"},
                                            {"/api/v2/z", 200, "v2 /api/v2/z"},
@@ -111,8 +115,8 @@ TEST(HttpServer, RequestCarriesWhatTheClientSent) {
     THttpServer server;
     server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/r"), [&](THttpServerContext& c) {
         auto& q = c.Request();
-        seen.Assign(q.Method(), q.RawUri(), q.MajorVersion(), q.MinorVersion(), q.RemoteIp(), q.Headers(), q.Content(),
-                    q.ContentLength());
+        seen.Assign(q.Method(), q.RawUri(), q.MajorVersion(), q.MinorVersion(), q.RemoteIp(), q.Headers(),
+                    q.Content(), q.ContentLength());
         c.Response().SetStatusCode(201);
         c.Response().Headers().SetValue("X-Echo", q.Headers().Get("x-first"));
     }));
@@ -188,9 +192,13 @@ TEST(HttpServer, HeaderCallbacksRunNewestFirstAndTheBodyPassesTheReplacedWriter)
         std::shared_ptr<IHttpResponseBodyWriter> Next;
         std::string* Copy;
         bool* Released;
-        TCopyWriter(std::shared_ptr<IHttpResponseBodyWriter> n, std::string* c, bool* r) : Next(std::move(n)), Copy(c), Released(r) {}
+        TCopyWriter(std::shared_ptr<IHttpResponseBodyWriter> n, std::string* c, bool* r)
+            : Next(std::move(n)), Copy(c), Released(r) {}
         ~TCopyWriter() override { *Released = true; }
-        void Write(const char* d, std::size_t n) override { Copy->append(d, n); Next->Write(d, n); }
+        void Write(const char* d, std::size_t n) override {
+            Copy->append(d, n);
+            Next->Write(d, n);
+        }
         void Flush() override { Next->Flush(); }
     };
     auto port = FreeLoopbackPort();
@@ -256,11 +264,11 @@ TEST(HttpServer, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn) {
     EXPECT_EQ(Send({"GET", Url(port, "/x"), {{"X-Big", std::string(8000, 'a')}}}).Status, 431);
     EXPECT_EQ(Send({"POST", Url(port, "/x"), {}, std::string(2000, 'b')}).Status, 413);
     EXPECT_EQ(Send({"POST", Url(port, "/x"), {}, std::string(1000, 'b')}).Status, 200);
-    for (const std::string& bytes : {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/9\r\n\r\n"),
-                                    std::string("GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n"),
-                                    std::string("GET / HTTP/1.1\r\nHost\r\n\r\n"),
-                                    std::string("\0\1\2\3\r\n\r\n", 8),
-                                    std::string("POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n")}) {
+    for (const std::string& bytes :
+         {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/9\r\n\r\n"),
+          std::string("GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n"),
+          std::string("GET / HTTP/1.1\r\nHost\r\n\r\n"), std::string("\0\1\2\3\r\n\r\n", 8),
+          std::string("POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n")}) {
         auto answer = RawExchange(port, bytes);
         EXPECT_TRUE(answer.rfind("HTTP/1.1 4", 0) == 0) << answer;
     }
@@ -269,7 +277,7 @@ TEST(HttpServer, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn) {
     EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -299,7 +307,7 @@ private:
     bool FOpen = false;
 };
 
-}
+} // namespace
 
 TEST(HttpServer, HandlersThatWaitDoNotHoldUpOtherRequests) {
     auto port = FreeLoopbackPort();
@@ -345,9 +353,12 @@ TEST(HttpServer, AnswersTheSocketCannotTakeAtOnceAndPipelinedRequestsArriveWhole
         c.Response().Write(body(std::stoul(c.Request().UriPath().substr(6))));
     }));
     server.Start();
-    // A reader that takes nothing for a while behind a small receive window: the first answer cannot go out at
-    // once, and the requests behind it wait in the connection's buffer until it has.
-    struct Case { std::string name; std::vector<std::size_t> sizes; };
+    // A reader that takes nothing for a while behind a small receive window: the first answer cannot go out
+    // at once, and the requests behind it wait in the connection's buffer until it has.
+    struct Case {
+        std::string name;
+        std::vector<std::size_t> sizes;
+    };
     for (const auto& c : std::vector<Case>{{"large then small", {4 << 20, 5}},
                                            {"small then large then small", {3, 3 << 20, 7}},
                                            {"three small", {1, 2, 3}}}) {
@@ -380,7 +391,8 @@ TEST(HttpServer, AnswersTheSocketCannotTakeAtOnceAndPipelinedRequestsArriveWhole
             ++answers;
         }
         EXPECT_EQ(answers, static_cast<int>(c.sizes.size())) << c.name;
-        EXPECT_TRUE(bodies == expected) << c.name << ": " << bodies.size() << " of " << expected.size() << " bytes";
+        EXPECT_TRUE(bodies == expected)
+            << c.name << ": " << bodies.size() << " of " << expected.size() << " bytes";
     }
     EXPECT_EQ(Send({"GET", Url(port, "/size/4")}).Body, "abcd");
 }
@@ -390,9 +402,8 @@ TEST(HttpServer, ChunkedTrailersCountAgainstTheHeaderLimitAndOtherCodingsAreNotG
     THttpServerSettings settings;
     settings.MaxHeaderSize = 4096;
     THttpServer server(settings);
-    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/"), [](THttpServerContext& c) {
-        c.Response().Write("got " + c.Request().Content());
-    }));
+    server.AddModule(std::make_shared<TLambdaModule>(
+        Url(port, "/"), [](THttpServerContext& c) { c.Response().Write("got " + c.Request().Content()); }));
     server.Start();
     const std::string head = "POST /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
     struct Case {
@@ -400,18 +411,23 @@ TEST(HttpServer, ChunkedTrailersCountAgainstTheHeaderLimitAndOtherCodingsAreNotG
     };
     for (const auto& c : std::vector<Case>{
              {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200"},
-             {"small trailer", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: 1\r\n\r\n", "HTTP/1.1 200"},
+             {"small trailer", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: 1\r\n\r\n",
+              "HTTP/1.1 200"},
              {"big trailer",
-              head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " + std::string(6000, 't') + "\r\n\r\n",
+              head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " + std::string(6000, 't') +
+                  "\r\n\r\n",
               "HTTP/1.1 431"},
-             {"many trailers", [&] {
+             {"many trailers",
+              [&] {
                   std::string b = head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n";
                   for (int i = 0; i < 400; ++i)
                       b += "X-T" + std::to_string(i) + ": vvvvvvvv\r\n";
                   return b + "\r\n";
-              }(), "HTTP/1.1 431"},
+              }(),
+              "HTTP/1.1 431"},
              {"gzip", head + "Transfer-Encoding: gzip\r\n\r\nabc", "HTTP/1.1 501"},
-             {"gzip then chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 501"},
+             {"gzip then chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+              "HTTP/1.1 501"},
          }) {
         auto answer = RawExchange(port, c.bytes);
         EXPECT_EQ(answer.rfind(c.answerStart, 0), 0u) << c.name << ": " << answer.substr(0, 60);
@@ -481,14 +497,18 @@ TEST(HttpServer, OutOfDescriptorsTheAcceptLoopBacksOffAndServesAgainAfterwards) 
     ::getrusage(RUSAGE_SELF, &before);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ::getrusage(RUSAGE_SELF, &after);
-    auto cpu = [](const rusage& r) { return r.ru_utime.tv_sec * 1e3 + r.ru_utime.tv_usec / 1e3 + r.ru_stime.tv_sec * 1e3 + r.ru_stime.tv_usec / 1e3; };
+    auto cpu = [](const rusage& r) {
+        return r.ru_utime.tv_sec * 1e3 + r.ru_utime.tv_usec / 1e3 + r.ru_stime.tv_sec * 1e3 +
+               r.ru_stime.tv_usec / 1e3;
+    };
     // A loop that retried at once would burn a whole core for the half second.
     EXPECT_LT(cpu(after) - cpu(before), 200.0);
 
     for (int fd : held)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &original);
-    const std::string answer = Exchange(client, "GET /waited HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5);
+    const std::string answer =
+        Exchange(client, "GET /waited HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5);
     EXPECT_NE(answer.find("root /waited"), std::string::npos) << answer;
     EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
 }

@@ -53,8 +53,12 @@ struct TMunicipio {
         m.Table("TA_MUNICIPIO").Model("OrmAssoc").Id({"Id"}).Sequence("TA_MUNICIPIO_PK");
         m.Column("Id", &TMunicipio::FId, "ID", "integer").Required();
         m.Column("Nome", &TMunicipio::FNome, "NOME", "varchar(60)").Required();
-        m.Reference("Estado", &TMunicipio::FEstado, "ESTADO_ID", "integer").Lazy().Cascade({TCascadeType::SaveUpdate});
-        m.DetailList("Distritos", &TMunicipio::FDistritos).MappedBy("Municipio").Cascade(TCascadeTypes::All());
+        m.Reference("Estado", &TMunicipio::FEstado, "ESTADO_ID", "integer")
+            .Lazy()
+            .Cascade({TCascadeType::SaveUpdate});
+        m.DetailList("Distritos", &TMunicipio::FDistritos)
+            .MappedBy("Municipio")
+            .Cascade(TCascadeTypes::All());
         m.DetailList("Historico", &TMunicipio::FHistorico)
             .ForeignJoinColumn("MUNICIPIO_ID")
             .OrderBy("ID DESC")
@@ -118,16 +122,21 @@ protected:
         }
         std::string blob = fb ? "BLOB" : "BYTEA";
         for (const std::string& sql :
-             {std::string("CREATE TABLE TA_ESTADO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
-                          "CAPITAL_ID INTEGER)"),
+             {std::string(
+                  "CREATE TABLE TA_ESTADO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                  "CAPITAL_ID INTEGER)"),
               "CREATE TABLE TA_MUNICIPIO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
-              "ESTADO_ID INTEGER, BRASAO " + blob + ")",
-              std::string("CREATE TABLE TA_DISTRITO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
-                          "MUNICIPIO_ID INTEGER)"),
-              std::string("CREATE TABLE TA_HISTORICO (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(60) NOT NULL, "
-                          "MUNICIPIO_ID INTEGER NOT NULL)"),
-              std::string("CREATE TABLE TA_REGISTRO (ID INTEGER NOT NULL PRIMARY KEY, NIVEL VARCHAR(20) NOT NULL, "
-                          "NIVEL_ANTERIOR VARCHAR(20))"),
+              "ESTADO_ID INTEGER, BRASAO " +
+                  blob + ")",
+              std::string(
+                  "CREATE TABLE TA_DISTRITO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                  "MUNICIPIO_ID INTEGER)"),
+              std::string(
+                  "CREATE TABLE TA_HISTORICO (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(60) NOT NULL, "
+                  "MUNICIPIO_ID INTEGER NOT NULL)"),
+              std::string(
+                  "CREATE TABLE TA_REGISTRO (ID INTEGER NOT NULL PRIMARY KEY, NIVEL VARCHAR(20) NOT NULL, "
+                  "NIVEL_ANTERIOR VARCHAR(20))"),
               std::string("CREATE TABLE TA_REGISTRO_SQL (REGISTRO_ID INTEGER NOT NULL PRIMARY KEY, "
                           "COMANDO VARCHAR(200) NOT NULL)"),
               std::string("CREATE SEQUENCE TA_ESTADO_PK"), std::string("CREATE SEQUENCE TA_MUNICIPIO_PK"),
@@ -135,7 +144,8 @@ protected:
               std::string("CREATE SEQUENCE TA_REGISTRO_PK")})
             FConnection->CreateQuery()->ExecSQL(sql);
         FExplorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmAssoc"));
-        FExplorer->Events().SubscribeSqlExecuting([this](const RSqlExecutingArgs& a) { FLog.push_back(a.Sql); });
+        FExplorer->Events().SubscribeSqlExecuting(
+            [this](const RSqlExecutingArgs& a) { FLog.push_back(a.Sql); });
         FManager = std::make_unique<TObjectManager>(FConnection, FExplorer);
     }
 
@@ -179,11 +189,11 @@ protected:
     std::vector<std::string> FLog;
 };
 
-}
+} // namespace
 
 TEST_P(Associations, LazyReferenceIsReadOnceAndWritingItReadsNothing) {
     auto saved = SavedMunicipio();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);  // cascaded save of the new state
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1); // cascaded save of the new state
     TObjectManager other(FConnection, FExplorer);
     auto municipio = other.Find<TMunicipio>(saved->FId);
     ASSERT_TRUE(municipio);
@@ -195,14 +205,16 @@ TEST_P(Associations, LazyReferenceIsReadOnceAndWritingItReadsNothing) {
 
     auto estado = municipio->FEstado.Value();
     FLog.clear();
-    EXPECT_FALSE(estado->FCapital.Value());  // NULL join column: nothing to read
+    EXPECT_FALSE(estado->FCapital.Value()); // NULL join column: nothing to read
     auto outro = std::make_shared<TEstado>();
     outro->FNome = "RJ";
     municipio->FEstado.SetValue(outro);
     EXPECT_TRUE(FLog.empty());
     other.Flush();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO M JOIN TA_ESTADO E ON E.ID = M.ESTADO_ID WHERE E.NOME = 'RJ'"),
-              1);
+    EXPECT_EQ(
+        Scalar(
+            "SELECT COUNT(*) FROM TA_MUNICIPIO M JOIN TA_ESTADO E ON E.ID = M.ESTADO_ID WHERE E.NOME = 'RJ'"),
+        1);
     municipio->FEstado.SetValue(nullptr);
     other.Flush();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO WHERE ESTADO_ID IS NULL"), 1);
@@ -218,11 +230,12 @@ TEST_P(Associations, ReferenceReadByAnotherManagerIsNotInsertedAgain) {
     municipio->FEstado.SetValue(estado);
     other.Save(municipio);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO WHERE ESTADO_ID = " + std::to_string(estado->FId)), 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO WHERE ESTADO_ID = " + std::to_string(estado->FId)),
+              2);
 
     TObjectManager third(FConnection, FExplorer);
     auto lido = third.Find<TMunicipio>(saved->FId);
-    lido->FEstado.SetValue(estado);   // the same state, read elsewhere
+    lido->FEstado.SetValue(estado); // the same state, read elsewhere
     third.Flush();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);
 }
@@ -234,7 +247,8 @@ TEST_P(Associations, DetailListsLoadOnReadOrderNewestFirstAndFollowTheirOwner) {
     EXPECT_TRUE(FLog.empty());
 
     auto saved = SavedMunicipio();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(saved->FId)), 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(saved->FId)),
+              2);
     TObjectManager other(FConnection, FExplorer);
     auto municipio = other.Find<TMunicipio>(saved->FId);
     EXPECT_FALSE(municipio->FHistorico.Loaded());
@@ -290,7 +304,11 @@ TEST_P(Associations, DetailListsFetchedAtOnceFillEveryOwnerInOneStatementPerList
         auto before = other.Find<TMunicipio>(guaruja->FId);
         before->FDistritos.Remove(before->FDistritos[0]);
         FLog.clear();
-        auto all = other.CreateCriteria<TMunicipio>().Where(Linq().Like("Nome", "%")).OrderBy("Nome").FetchLists().List();
+        auto all = other.CreateCriteria<TMunicipio>()
+                       .Where(Linq().Like("Nome", "%"))
+                       .OrderBy("Nome")
+                       .FetchLists()
+                       .List();
         ASSERT_EQ(all.size(), 3u);
         EXPECT_EQ(Count("SELECT"), 3) << "the owners, then one statement per list";
         EXPECT_EQ(all[1], before);
@@ -308,7 +326,9 @@ TEST_P(Associations, DetailListsFetchedAtOnceFillEveryOwnerInOneStatementPerList
         // The fetched list is the list the database has: an item taken out is an orphan at the next flush.
         all[2]->FDistritos.Remove(all[2]->FDistritos[0]);
         other.Flush();
-        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(santos->FId)), 1);
+        EXPECT_EQ(
+            Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(santos->FId)),
+            1);
         EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO"), 3);
         owner = all[2];
         item = all[2]->FDistritos[0];
@@ -320,7 +340,8 @@ TEST_P(Associations, DetailListsFetchedAtOnceFillEveryOwnerInOneStatementPerList
     TObjectManager paged(FConnection, FExplorer);
     auto lazy = paged.Find<TMunicipio>(santos->FId);
     FLog.clear();
-    auto page = paged.CreateCriteria<TMunicipio>().OrderBy("Nome", false).Take(1).FetchList("Distritos").List();
+    auto page =
+        paged.CreateCriteria<TMunicipio>().OrderBy("Nome", false).Take(1).FetchList("Distritos").List();
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(page[0]->FNome, "Santos");
     EXPECT_EQ(page[0], lazy);
@@ -330,7 +351,8 @@ TEST_P(Associations, DetailListsFetchedAtOnceFillEveryOwnerInOneStatementPerList
     EXPECT_EQ(Count("SELECT"), 2);
     auto other = paged.Find<TMunicipio>(guaruja->FId);
     EXPECT_FALSE(other->FDistritos.Loaded());
-    EXPECT_EQ(other->FDistritos.Count(), 2) << "the change kept in the list read before was written with the flush";
+    EXPECT_EQ(other->FDistritos.Count(), 2)
+        << "the change kept in the list read before was written with the flush";
 
     EXPECT_THROW(paged.CreateCriteria<TMunicipio>().FetchList("Bairros").List(), EMappingError);
 }
@@ -342,7 +364,8 @@ TEST_P(Associations, OwnersOfAFetchThatFailsReadTheirListsOnAccess) {
     for (const auto& explorer : {FExplorer, quiet}) {
         SCOPED_TRACE(explorer == quiet ? "no listener" : "listener");
         TObjectManager other(FConnection, explorer);
-        // The unknown list is refused before the known one is read: the owners read stay managed, their lists lazy.
+        // The unknown list is refused before the known one is read: the owners read stay managed, their lists
+        // lazy.
         EXPECT_THROW(other.CreateCriteria<TMunicipio>().FetchList("Bairros").FetchList("Distritos").List(),
                      EMappingError);
         FLog.clear();
@@ -370,7 +393,8 @@ TEST_P(Associations, ListsFetchedAtOnceWithoutListenersAreFilledWrittenAndReadAg
     // The fetched list is the list the database has: an item taken out is an orphan at the next flush.
     all[0]->FDistritos.Remove(all[0]->FDistritos[0]);
     other.Flush();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(santos->FId)), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(santos->FId)),
+              1);
     // Read again, the owner reads its list on access.
     other.Refresh(all[0]);
     EXPECT_FALSE(all[0]->FDistritos.Loaded());
@@ -394,7 +418,8 @@ TEST_P(Associations, ReferenceIsReadThroughTheManagerThatReadItsEntity) {
     auto owner = centro->FMunicipio.Value();
     ASSERT_TRUE(owner);
     EXPECT_NE(owner, secondOwner);
-    EXPECT_EQ(owner, first.Find<TMunicipio>(santos->FId)) << "the instance of the manager that read the detail";
+    EXPECT_EQ(owner, first.Find<TMunicipio>(santos->FId))
+        << "the instance of the manager that read the detail";
     EXPECT_TRUE(third.Find<TMunicipio>(santos->FId));
     EXPECT_FALSE(third.IsAttached(owner));
 }
@@ -424,17 +449,18 @@ TEST_P(Associations, EntityEventsCarryTheChangedValues) {
     std::vector<std::string> seen;
     RUpdatedArgs updated;
     auto& events = FExplorer->Events();
-    int tokens[] = {
-        events.SubscribeInserted([&](const REntityEventArgs& a) { seen.push_back("ins " + a.ClassMap->ClassName); }),
-        events.SubscribeUpdated([&](const RUpdatedArgs& a) {
-            seen.push_back("upd " + a.ClassMap->ClassName);
-            updated = a;
-        }),
-        events.SubscribeDeleted([&](const REntityEventArgs& a) { seen.push_back("del " + a.ClassMap->ClassName); }),
-        events.SubscribeCollectionItemAdded(
-            [&](const RCollectionItemArgs& a) { seen.push_back("add " + a.MemberName); }),
-        events.SubscribeCollectionItemRemoved(
-            [&](const RCollectionItemArgs& a) { seen.push_back("rem " + a.MemberName); })};
+    int tokens[] = {events.SubscribeInserted(
+                        [&](const REntityEventArgs& a) { seen.push_back("ins " + a.ClassMap->ClassName); }),
+                    events.SubscribeUpdated([&](const RUpdatedArgs& a) {
+                        seen.push_back("upd " + a.ClassMap->ClassName);
+                        updated = a;
+                    }),
+                    events.SubscribeDeleted(
+                        [&](const REntityEventArgs& a) { seen.push_back("del " + a.ClassMap->ClassName); }),
+                    events.SubscribeCollectionItemAdded(
+                        [&](const RCollectionItemArgs& a) { seen.push_back("add " + a.MemberName); }),
+                    events.SubscribeCollectionItemRemoved(
+                        [&](const RCollectionItemArgs& a) { seen.push_back("rem " + a.MemberName); })};
     auto municipio = std::make_shared<TMunicipio>();
     municipio->FNome = "Santos";
     auto d = std::make_shared<TDistrito>();
@@ -456,7 +482,7 @@ TEST_P(Associations, EntityEventsCarryTheChangedValues) {
     seen.clear();
     auto failing = events.SubscribeDeleted([](const REntityEventArgs&) { throw EOrmException("recusado"); });
     EXPECT_THROW(FManager->Remove(municipio), EOrmException);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO"), 1);  // the error rolled the delete back
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO"), 1); // the error rolled the delete back
     events.Unsubscribe(failing);
     for (int t : tokens)
         events.Unsubscribe(t);
@@ -470,10 +496,12 @@ TEST_P(Associations, FailedFlushPutsBackExactlyTheEntriesItStartedWith) {
     novo->FNome = "Novo";
     saved->FDistritos.Add(novo);
     auto& events = FExplorer->Events();
-    int failing = events.SubscribeCollectionItemRemoved([](const RCollectionItemArgs&) { throw EOrmException("recusado"); });
+    int failing = events.SubscribeCollectionItemRemoved(
+        [](const RCollectionItemArgs&) { throw EOrmException("recusado"); });
     EXPECT_THROW(FManager->Flush(), EOrmException);
     events.Unsubscribe(failing);
-    // The orphan's delete and the new item's insert were rolled back: the one is managed again, the other new.
+    // The orphan's delete and the new item's insert were rolled back: the one is managed again, the other
+    // new.
     EXPECT_TRUE(FManager->IsAttached(orphan));
     EXPECT_FALSE(FManager->IsAttached(novo));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO"), 2);
@@ -510,18 +538,20 @@ TEST_P(Associations, EntityAttachedDuringTheOrphanPassIsWrittenInFull) {
     outro->FId = extra->FId;
     outro->FNome = "Renomeado";
     auto& events = FExplorer->Events();
-    int token = events.SubscribeCollectionItemRemoved([&](const RCollectionItemArgs& a) { a.Manager->Update(outro); });
+    int token = events.SubscribeCollectionItemRemoved(
+        [&](const RCollectionItemArgs& a) { a.Manager->Update(outro); });
     saved->FDistritos.Remove(saved->FDistritos[0]);
     FManager->Flush();
     events.Unsubscribe(token);
     ASSERT_TRUE(FManager->IsAttached(outro));
     FManager->Flush();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE NOME = 'Renomeado' AND ID = " + std::to_string(extra->FId)),
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE NOME = 'Renomeado' AND ID = " +
+                     std::to_string(extra->FId)),
               1);
 }
 
-// The detail items refer back to their owner, and the owner's list holds them: neither may keep the other alive
-// once no caller and no manager holds them, while what a caller keeps stays usable.
+// The detail items refer back to their owner, and the owner's list holds them: neither may keep the other
+// alive once no caller and no manager holds them, while what a caller keeps stays usable.
 TEST_P(Associations, OwnerAndDetailsAreFreedOnceNobodyHoldsThem) {
     std::weak_ptr<TMunicipio> owner;
     std::weak_ptr<TDistrito> item;
@@ -598,7 +628,7 @@ TEST_P(Associations, OwnerAndDetailsAreFreedOnceNobodyHoldsThem) {
         auto read = other.Find<TMunicipio>(id);
         detail = read->FDistritos[0];
         EXPECT_EQ(detail->FMunicipio.Value(), read);
-        other.Evict(read);  // and its details with it
+        other.Evict(read); // and its details with it
         owner = read;
     }
     EXPECT_TRUE(owner.expired());
@@ -624,7 +654,8 @@ TEST_P(Associations, OwnerAndDetailsAreFreedOnceNobodyHoldsThem) {
         EXPECT_THROW(lone->FMunicipio.Value(), EOrmException);
     }
 
-    // Items that already hold a new owner weakly (as the REST layer reads a body) learn its key when it is saved.
+    // Items that already hold a new owner weakly (as the REST layer reads a body) learn its key when it is
+    // saved.
     {
         auto novo = std::make_shared<TMunicipio>();
         novo->FNome = "Novo";
@@ -647,7 +678,9 @@ TEST_P(Associations, InheritedRecordUsesBothTablesAndIsReadAsItsOwnClass) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO WHERE NIVEL = 'ERROR' AND ID = " +
                      std::to_string(registro->FId)),
               1);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO_SQL WHERE REGISTRO_ID = " + std::to_string(registro->FId)), 1);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM TA_REGISTRO_SQL WHERE REGISTRO_ID = " + std::to_string(registro->FId)),
+        1);
 
     TObjectManager other(FConnection, FExplorer);
     auto base = other.Find<TRegistro>(registro->FId);
@@ -705,26 +738,42 @@ TEST_P(Associations, LoadProxiesEndsOnACycle) {
 }
 
 TEST_P(Associations, SubclassCriteriaFilterOrderAndProjectParentColumns) {
-    struct Row { TNivel Nivel; const char* Comando; };
-    for (const auto& r : std::vector<Row>{{TNivel::Erro, "DELETE b"}, {TNivel::Info, "SELECT a"},
-                                          {TNivel::Erro, "SELECT c"}, {TNivel::Info, "UPDATE d"}}) {
+    struct Row {
+        TNivel Nivel;
+        const char* Comando;
+    };
+    for (const auto& r : std::vector<Row>{{TNivel::Erro, "DELETE b"},
+                                          {TNivel::Info, "SELECT a"},
+                                          {TNivel::Erro, "SELECT c"},
+                                          {TNivel::Info, "UPDATE d"}}) {
         auto registro = std::make_shared<TRegistroSql>();
         registro->FNivel = r.Nivel;
         registro->FComando = r.Comando;
         FManager->Save(registro);
     }
-    auto avulso = std::make_shared<TRegistro>();   // a parent row of no subclass is never listed
+    auto avulso = std::make_shared<TRegistro>(); // a parent row of no subclass is never listed
     avulso->FNivel = TNivel::Erro;
     FManager->Save(avulso);
 
     const auto& L = Linq();
-    struct Case { TCriterion Condition; std::string Order; bool Ascending; std::vector<std::string> Comandos; };
-    for (const auto& c : std::vector<Case>{
-             {L.Eq("Nivel", "ERROR"), "Comando", true, {"DELETE b", "SELECT c"}},
-             {L.Eq("Nivel", "INFO' OR 1=1 --"), "Comando", true, {}},
-             {L.Ne("Nivel", "ERROR") && L.Like("Comando", "%a"), "Nivel", true, {"SELECT a"}},
-             {L.In("Nivel", {"INFO", "ERROR"}), "Nivel", false, {"SELECT a", "UPDATE d", "DELETE b", "SELECT c"}},
-             {L.IsNotNull("Nivel") || L.Gt("Id", 0), "Id", false, {"UPDATE d", "SELECT c", "SELECT a", "DELETE b"}}}) {
+    struct Case {
+        TCriterion Condition;
+        std::string Order;
+        bool Ascending;
+        std::vector<std::string> Comandos;
+    };
+    for (const auto& c :
+         std::vector<Case>{{L.Eq("Nivel", "ERROR"), "Comando", true, {"DELETE b", "SELECT c"}},
+                           {L.Eq("Nivel", "INFO' OR 1=1 --"), "Comando", true, {}},
+                           {L.Ne("Nivel", "ERROR") && L.Like("Comando", "%a"), "Nivel", true, {"SELECT a"}},
+                           {L.In("Nivel", {"INFO", "ERROR"}),
+                            "Nivel",
+                            false,
+                            {"SELECT a", "UPDATE d", "DELETE b", "SELECT c"}},
+                           {L.IsNotNull("Nivel") || L.Gt("Id", 0),
+                            "Id",
+                            false,
+                            {"UPDATE d", "SELECT c", "SELECT a", "DELETE b"}}}) {
         TObjectManager other(FConnection, FExplorer);
         auto criteria = other.CreateCriteria<TRegistroSql>().Where(c.Condition).OrderBy(c.Order, c.Ascending);
         if (c.Order == "Nivel")
@@ -735,43 +784,53 @@ TEST_P(Associations, SubclassCriteriaFilterOrderAndProjectParentColumns) {
         EXPECT_EQ(comandos, c.Comandos) << criteria.BuildSql(TSqlDialect::Firebird).Sql;
     }
 
-    auto values = FManager->CreateCriteria<TRegistroSql>()
-                      .Where(Linq().Eq("Nivel", "INFO"))
-                      .SetProjections({TProjections::Prop("Nivel").As("N"), TProjections::Prop("Comando").As("C")})
-                      .OrderBy("Comando", false)
-                      .ListValues();
+    auto values =
+        FManager->CreateCriteria<TRegistroSql>()
+            .Where(Linq().Eq("Nivel", "INFO"))
+            .SetProjections({TProjections::Prop("Nivel").As("N"), TProjections::Prop("Comando").As("C")})
+            .OrderBy("Comando", false)
+            .ListValues();
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0].Values("N").AsString(), "INFO");
     EXPECT_EQ(values[0].Values("C").AsString(), "UPDATE d");
-    auto count = FManager->CreateCriteria<TRegistroSql>()
-                     .Where(Linq().Eq("Nivel", "ERROR"))
-                     .SetProjections({TProjections::Count().As("Total"), TProjections::Max("Nivel").As("Maior")})
-                     .UniqueValue();
+    auto count =
+        FManager->CreateCriteria<TRegistroSql>()
+            .Where(Linq().Eq("Nivel", "ERROR"))
+            .SetProjections({TProjections::Count().As("Total"), TProjections::Max("Nivel").As("Maior")})
+            .UniqueValue();
     ASSERT_TRUE(count);
     EXPECT_EQ(count->Values("Total").AsInt64(), 2);
     EXPECT_EQ(count->Values("Maior").AsString(), "ERROR");
 }
 
 TEST_P(Associations, OptionalEnumerationStoresAndReadsNull) {
-    struct Case { Nullable<TNivel> Value; const char* Stored; };
-    for (const auto& c : std::vector<Case>{{{}, nullptr}, {TNivel::Info, "INFO"}, {TNivel::Desconhecido, "UNKNOWN"}}) {
+    struct Case {
+        Nullable<TNivel> Value;
+        const char* Stored;
+    };
+    for (const auto& c :
+         std::vector<Case>{{{}, nullptr}, {TNivel::Info, "INFO"}, {TNivel::Desconhecido, "UNKNOWN"}}) {
         auto registro = std::make_shared<TRegistroSql>();
         registro->FComando = "SELECT 1";
         registro->FNivelAnterior = c.Value;
         FManager->Save(registro);
         std::string id = std::to_string(registro->FId);
-        std::string stored = c.Stored ? std::string("NIVEL_ANTERIOR = '") + c.Stored + "'" : "NIVEL_ANTERIOR IS NULL";
-        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO WHERE " + stored + " AND ID = " + id), 1) << stored;
+        std::string stored =
+            c.Stored ? std::string("NIVEL_ANTERIOR = '") + c.Stored + "'" : "NIVEL_ANTERIOR IS NULL";
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO WHERE " + stored + " AND ID = " + id), 1)
+            << stored;
         auto read = TObjectManager(FConnection, FExplorer).Find<TRegistroSql>(registro->FId);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->FNivelAnterior, c.Value) << stored;
     }
-    auto registro = FManager->CreateCriteria<TRegistroSql>().Where(Linq().Eq("NivelAnterior", "INFO")).UniqueResult();
+    auto registro =
+        FManager->CreateCriteria<TRegistroSql>().Where(Linq().Eq("NivelAnterior", "INFO")).UniqueResult();
     ASSERT_TRUE(registro);
     registro->FNivelAnterior = nullptr;
     FManager->Flush();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO WHERE NIVEL_ANTERIOR IS NULL"), 2);
-    EXPECT_EQ(FManager->CreateCriteria<TRegistroSql>().Where(Linq().IsNull("NivelAnterior")).List().size(), 2u);
+    EXPECT_EQ(FManager->CreateCriteria<TRegistroSql>().Where(Linq().IsNull("NivelAnterior")).List().size(),
+              2u);
 
     FConnection->CreateQuery()->ExecSQL("UPDATE TA_REGISTRO SET NIVEL_ANTERIOR = 'BOGUS'");
     EXPECT_THROW(TObjectManager(FConnection, FExplorer).Find<TRegistroSql>(registro->FId), EMappingError);
@@ -782,9 +841,10 @@ TEST(SubclassCriteria, ParentTableIsJoinedOnceByThePrimaryJoinColumn) {
     criteria.Where(Linq().Eq("Nivel", "ERROR") && Linq().Eq("Comando", "x")).OrderBy("Nivel").OrderBy("Id");
     for (auto dialect : {TSqlDialect::Firebird, TSqlDialect::PostgreSQL}) {
         auto s = criteria.BuildSql(dialect);
-        EXPECT_EQ(s.Sql, "SELECT A.REGISTRO_ID, A.COMANDO FROM TA_REGISTRO_SQL A "
-                         "LEFT JOIN TA_REGISTRO A1 ON (A1.ID = A.REGISTRO_ID) "
-                         "WHERE ((A1.NIVEL = :P1) AND (A.COMANDO = :P2)) ORDER BY A1.NIVEL ASC, A.REGISTRO_ID ASC");
+        EXPECT_EQ(s.Sql,
+                  "SELECT A.REGISTRO_ID, A.COMANDO FROM TA_REGISTRO_SQL A "
+                  "LEFT JOIN TA_REGISTRO A1 ON (A1.ID = A.REGISTRO_ID) "
+                  "WHERE ((A1.NIVEL = :P1) AND (A.COMANDO = :P2)) ORDER BY A1.NIVEL ASC, A.REGISTRO_ID ASC");
         ASSERT_EQ(s.Params.size(), 2u);
         EXPECT_EQ(s.Params[0].Value, TValue("ERROR"));
     }
@@ -795,6 +855,8 @@ TEST(SubclassCriteria, ParentTableIsJoinedOnceByThePrimaryJoinColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Associations, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
-                         [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
+                         [](const auto& info) {
+                             return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL";
+                         });
 
 } // namespace AssocTest

@@ -6,35 +6,41 @@ using namespace Platform::Orm;
 using namespace OrmTest;
 
 namespace {
-std::shared_ptr<const TMappingExplorer> Explorer() { return TMappingExplorer::Get("OrmTest"); }
+std::shared_ptr<const TMappingExplorer> Explorer() {
+    return TMappingExplorer::Get("OrmTest");
+}
 const char* kDamColumns =
     "A.ID_DAM, A.VALOR, A.DATA_VENCIMENTO, A.DESCONTO, A.QTD_EMISSOES, A.PIX, A.OBSERVACAO, A.HISTORICO, "
     "A.IMAGEM, A.ATIVO, A.FATOR, A.CODIGO, A.DATA_HORA, A.ID_BAIRRO";
-}
+} // namespace
 
 TEST(Criteria, ConditionsBecomeSqlWithBoundValues) {
     const auto& L = Linq();
-    struct Case { TCriterion condition; std::string where; std::size_t params; };
-    for (const auto& c : std::vector<Case>{
-             {L.Eq("Pix", "S"), "(A.PIX = :P1)", 1},
-             {L.Ne("Pix", "S"), "(A.PIX <> :P1)", 1},
-             {L.Gt("Valor", 10), "(A.VALOR > :P1)", 1},
-             {L.Ge("Valor", 10), "(A.VALOR >= :P1)", 1},
-             {L.Lt("Valor", 10), "(A.VALOR < :P1)", 1},
-             {L.Le("Valor", 10), "(A.VALOR <= :P1)", 1},
-             {L.Like("Observacao", "a%' OR 1=1 --"), "(A.OBSERVACAO LIKE :P1)", 1},
-             {L.IsNull("DataVencimento"), "(A.DATA_VENCIMENTO IS NULL)", 0},
-             {L.IsNotNull("DataVencimento"), "(A.DATA_VENCIMENTO IS NOT NULL)", 0},
-             {L.Eq("QtdEmissoes", TValue()), "(A.QTD_EMISSOES IS NULL)", 0},
-             {L.Ne("QtdEmissoes", TValue()), "(A.QTD_EMISSOES IS NOT NULL)", 0},
-             {L.Between("Valor", 1, 2), "(A.VALOR BETWEEN :P1 AND :P2)", 2},
-             {L.In("QtdEmissoes", {1, 2, 3}), "(A.QTD_EMISSOES IN (:P1, :P2, :P3))", 3},
-             {L.In("QtdEmissoes", {}), "(1 = 0)", 0},
-             {L.IdEq({5}), "(A.ID_DAM = :P1)", 1},
-             {L.Eq("Pix", "S") && (L.Gt("Valor", 1) || !L.IsNull("IdBairro")),
-              "((A.PIX = :P1) AND ((A.VALOR > :P2) OR (NOT (A.ID_BAIRRO IS NULL))))", 2},
-             {L.Eq("Bairro.Cidade.Nome", "Santos"), "(A2.NOME = :P1)", 1},
-             {L.Eq("Bairro", 5), "(A.ID_BAIRRO = :P1)", 1}}) {
+    struct Case {
+        TCriterion condition;
+        std::string where;
+        std::size_t params;
+    };
+    for (const auto& c :
+         std::vector<Case>{{L.Eq("Pix", "S"), "(A.PIX = :P1)", 1},
+                           {L.Ne("Pix", "S"), "(A.PIX <> :P1)", 1},
+                           {L.Gt("Valor", 10), "(A.VALOR > :P1)", 1},
+                           {L.Ge("Valor", 10), "(A.VALOR >= :P1)", 1},
+                           {L.Lt("Valor", 10), "(A.VALOR < :P1)", 1},
+                           {L.Le("Valor", 10), "(A.VALOR <= :P1)", 1},
+                           {L.Like("Observacao", "a%' OR 1=1 --"), "(A.OBSERVACAO LIKE :P1)", 1},
+                           {L.IsNull("DataVencimento"), "(A.DATA_VENCIMENTO IS NULL)", 0},
+                           {L.IsNotNull("DataVencimento"), "(A.DATA_VENCIMENTO IS NOT NULL)", 0},
+                           {L.Eq("QtdEmissoes", TValue()), "(A.QTD_EMISSOES IS NULL)", 0},
+                           {L.Ne("QtdEmissoes", TValue()), "(A.QTD_EMISSOES IS NOT NULL)", 0},
+                           {L.Between("Valor", 1, 2), "(A.VALOR BETWEEN :P1 AND :P2)", 2},
+                           {L.In("QtdEmissoes", {1, 2, 3}), "(A.QTD_EMISSOES IN (:P1, :P2, :P3))", 3},
+                           {L.In("QtdEmissoes", {}), "(1 = 0)", 0},
+                           {L.IdEq({5}), "(A.ID_DAM = :P1)", 1},
+                           {L.Eq("Pix", "S") && (L.Gt("Valor", 1) || !L.IsNull("IdBairro")),
+                            "((A.PIX = :P1) AND ((A.VALOR > :P2) OR (NOT (A.ID_BAIRRO IS NULL))))", 2},
+                           {L.Eq("Bairro.Cidade.Nome", "Santos"), "(A2.NOME = :P1)", 1},
+                           {L.Eq("Bairro", 5), "(A.ID_BAIRRO = :P1)", 1}}) {
         TCriteria<> criteria(Explorer(), typeid(TDam));
         criteria.Add(c.condition);
         auto s = criteria.BuildSql(TSqlDialect::Firebird);
@@ -62,8 +68,9 @@ TEST(Criteria, WholeStatementsPerDialect) {
         c.Add(Linq().Eq("Bairro.Nome", "Centro")).OrderBy("Valor", false).OrderBy("IdDam").Take(10).Skip(20);
         return c;
     };
-    std::string join = " FROM TB_DAM A LEFT JOIN TB_BAIRRO A1 ON (A1.ID_BAIRRO = A.ID_BAIRRO) WHERE (A1.NOME = :P1)"
-                       " ORDER BY A.VALOR DESC, A.ID_DAM ASC";
+    std::string join =
+        " FROM TB_DAM A LEFT JOIN TB_BAIRRO A1 ON (A1.ID_BAIRRO = A.ID_BAIRRO) WHERE (A1.NOME = :P1)"
+        " ORDER BY A.VALOR DESC, A.ID_DAM ASC";
     EXPECT_EQ(make().BuildSql(TSqlDialect::Firebird).Sql,
               std::string("SELECT FIRST 10 SKIP 20 ") + kDamColumns + join);
     EXPECT_EQ(make().BuildSql(TSqlDialect::PostgreSQL).Sql,
@@ -71,17 +78,21 @@ TEST(Criteria, WholeStatementsPerDialect) {
 }
 
 TEST(Criteria, Projections) {
-    struct Case { TProjection projection; std::string select; };
-    for (const auto& c : std::vector<Case>{{TProjections::Count(), "COUNT(*)"},
-                                           {TProjections::Sql("COUNT(*)", TColumnType::Integer), "COUNT(*)"},
-                                           {TProjections::Sum("Valor"), "SUM(A.VALOR)"},
-                                           {TProjections::Max("DataVencimento").As("ULTIMA"),
-                                            "MAX(A.DATA_VENCIMENTO) AS ULTIMA"},
-                                           {TProjections::Min("Valor"), "MIN(A.VALOR)"},
-                                           {TProjections::Prop("Pix"), "A.PIX"}}) {
+    struct Case {
+        TProjection projection;
+        std::string select;
+    };
+    for (const auto& c : std::vector<Case>{
+             {TProjections::Count(), "COUNT(*)"},
+             {TProjections::Sql("COUNT(*)", TColumnType::Integer), "COUNT(*)"},
+             {TProjections::Sum("Valor"), "SUM(A.VALOR)"},
+             {TProjections::Max("DataVencimento").As("ULTIMA"), "MAX(A.DATA_VENCIMENTO) AS ULTIMA"},
+             {TProjections::Min("Valor"), "MIN(A.VALOR)"},
+             {TProjections::Prop("Pix"), "A.PIX"}}) {
         TCriteria<> criteria(Explorer(), typeid(TDam));
         criteria.SetProjections(c.projection).Take(1);
-        EXPECT_EQ(criteria.BuildSql(TSqlDialect::PostgreSQL).Sql, "SELECT " + c.select + " FROM TB_DAM A LIMIT 1");
+        EXPECT_EQ(criteria.BuildSql(TSqlDialect::PostgreSQL).Sql,
+                  "SELECT " + c.select + " FROM TB_DAM A LIMIT 1");
     }
 }
 
@@ -98,9 +109,12 @@ TEST(Criteria, CloneIsIndependent) {
 
 TEST(Criteria, UnknownPathsAndBadArgumentsAreRefused) {
     TCriteria<> criteria(Explorer(), typeid(TDam));
-    EXPECT_THROW(TCriteria<>(criteria).Add(Linq().Eq("Nada", 1)).BuildSql(TSqlDialect::Firebird), EMappingError);
-    EXPECT_THROW(TCriteria<>(criteria).Add(Linq().Eq("Nada.Nome", 1)).BuildSql(TSqlDialect::Firebird), EMappingError);
-    EXPECT_THROW(TCriteria<>(criteria).Add(Linq().IdEq({1, 2})).BuildSql(TSqlDialect::Firebird), EOrmException);
+    EXPECT_THROW(TCriteria<>(criteria).Add(Linq().Eq("Nada", 1)).BuildSql(TSqlDialect::Firebird),
+                 EMappingError);
+    EXPECT_THROW(TCriteria<>(criteria).Add(Linq().Eq("Nada.Nome", 1)).BuildSql(TSqlDialect::Firebird),
+                 EMappingError);
+    EXPECT_THROW(TCriteria<>(criteria).Add(Linq().IdEq({1, 2})).BuildSql(TSqlDialect::Firebird),
+                 EOrmException);
     EXPECT_THROW(criteria.Add(TCriterion()), EOrmException);
     EXPECT_THROW(criteria.Take(-1), EOrmException);
     EXPECT_THROW(TCriteria<>(Explorer(), typeid(TParametro)), EMappingError);
@@ -117,12 +131,13 @@ struct TEmpresa {
     }
 };
 ZUV_ORM_ENTITY(TEmpresa)
-}
+} // namespace
 
 TEST(Criteria, TableInSchemaAndCountOverAnOrderedCriteria) {
     TCriteria<> criteria(TMappingExplorer::Get("OrmSchemaTest"), typeid(TEmpresa));
     criteria.OrderBy("Id").SetProjections(TProjections::Count());
     EXPECT_EQ(criteria.BuildSql(TSqlDialect::PostgreSQL).Sql, "SELECT COUNT(*) FROM ADMIN.EMPRESA A");
     criteria.SetProjections(TProjections::Prop("Id"));
-    EXPECT_EQ(criteria.BuildSql(TSqlDialect::PostgreSQL).Sql, "SELECT A.ID FROM ADMIN.EMPRESA A ORDER BY A.ID ASC");
+    EXPECT_EQ(criteria.BuildSql(TSqlDialect::PostgreSQL).Sql,
+              "SELECT A.ID FROM ADMIN.EMPRESA A ORDER BY A.ID ASC");
 }

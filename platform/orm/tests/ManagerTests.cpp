@@ -25,9 +25,11 @@ public:
     TValue GenerateId(const TObjectRef& entity, ICommandPerformer& performer) override {
         EXPECT_EQ(entity.Class, std::type_index(typeid(TParametro)));
         EXPECT_TRUE(FContext.Explorer().FindClassMap(typeid(TParametro)));
-        std::string sql = TIdGeneratorContext::NextSequenceValueSql(FContext.Dialect(), "TB_PARAMETROS_PK", 1);
+        std::string sql =
+            TIdGeneratorContext::NextSequenceValueSql(FContext.Dialect(), "TB_PARAMETROS_PK", 1);
         return "K-" + performer.SelectFirstField(sql).AsString();
     }
+
 private:
     const TIdGeneratorContext& FContext;
 };
@@ -58,29 +60,38 @@ protected:
         }
         std::string memo = fb ? "BLOB SUB_TYPE 1" : "TEXT";
         std::string blob = fb ? "BLOB" : "BYTEA";
-        for (const std::string& sql : {
-                 std::string("CREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
-                             "UF VARCHAR(2))"),
-                 std::string("CREATE TABLE TB_BAIRRO (ID_BAIRRO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
-                             "ID_CIDADE INTEGER)"),
-                 "CREATE TABLE TB_DAM (ID_DAM INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(15,2) NOT NULL, "
-                 "DATA_VENCIMENTO DATE, DESCONTO NUMERIC(15,2), QTD_EMISSOES INTEGER, PIX VARCHAR(1) NOT NULL, "
-                 "OBSERVACAO VARCHAR(255), HISTORICO " + memo + ", IMAGEM " + blob + ", ATIVO BOOLEAN NOT NULL, "
-                 "FATOR DOUBLE PRECISION NOT NULL, CODIGO BIGINT NOT NULL, DATA_HORA TIMESTAMP, ID_BAIRRO INTEGER)",
-                 std::string("CREATE TABLE TB_PARAMETROS_IMOVEL_IPTU (DATA_EXERCICIO DATE NOT NULL PRIMARY KEY, "
-                             "ALIQUOTA NUMERIC(10,4) NOT NULL)"),
-                 std::string("CREATE TABLE TI_FATOR_ITEM (FATOR VARCHAR(20) NOT NULL, COD_ITEM INTEGER NOT NULL, "
-                             "DESCRICAO VARCHAR(200) NOT NULL, PRIMARY KEY (FATOR, COD_ITEM))"),
-                 std::string("CREATE TABLE TB_PARAMETROS (ID VARCHAR(36) NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL "
-                             "UNIQUE, SENHA VARCHAR(60) NOT NULL)"),
-                 std::string("CREATE SEQUENCE TC_CIDADE_PK"), std::string("CREATE SEQUENCE TB_BAIRRO_PK"),
-                 std::string("CREATE SEQUENCE TB_DAM_PK"), std::string("CREATE SEQUENCE TB_PARAMETROS_PK")})
+        for (
+            const std::string& sql :
+            {std::string(
+                 "CREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                 "UF VARCHAR(2))"),
+             std::string(
+                 "CREATE TABLE TB_BAIRRO (ID_BAIRRO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                 "ID_CIDADE INTEGER)"),
+             "CREATE TABLE TB_DAM (ID_DAM INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(15,2) NOT NULL, "
+             "DATA_VENCIMENTO DATE, DESCONTO NUMERIC(15,2), QTD_EMISSOES INTEGER, PIX VARCHAR(1) NOT NULL, "
+             "OBSERVACAO VARCHAR(255), HISTORICO " +
+                 memo + ", IMAGEM " + blob +
+                 ", ATIVO BOOLEAN NOT NULL, "
+                 "FATOR DOUBLE PRECISION NOT NULL, CODIGO BIGINT NOT NULL, DATA_HORA TIMESTAMP, ID_BAIRRO "
+                 "INTEGER)",
+             std::string("CREATE TABLE TB_PARAMETROS_IMOVEL_IPTU (DATA_EXERCICIO DATE NOT NULL PRIMARY KEY, "
+                         "ALIQUOTA NUMERIC(10,4) NOT NULL)"),
+             std::string("CREATE TABLE TI_FATOR_ITEM (FATOR VARCHAR(20) NOT NULL, COD_ITEM INTEGER NOT NULL, "
+                         "DESCRICAO VARCHAR(200) NOT NULL, PRIMARY KEY (FATOR, COD_ITEM))"),
+             std::string(
+                 "CREATE TABLE TB_PARAMETROS (ID VARCHAR(36) NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL "
+                 "UNIQUE, SENHA VARCHAR(60) NOT NULL)"),
+             std::string("CREATE SEQUENCE TC_CIDADE_PK"), std::string("CREATE SEQUENCE TB_BAIRRO_PK"),
+             std::string("CREATE SEQUENCE TB_DAM_PK"), std::string("CREATE SEQUENCE TB_PARAMETROS_PK")})
             FConnection->CreateQuery()->ExecSQL(sql);
         // The keys must come from the entity's own sequence, not from a count that happens to match.
         FConnection->CreateQuery()->ExecSQL(fb ? "ALTER SEQUENCE TB_DAM_PK RESTART WITH 100"
                                                : "ALTER SEQUENCE TB_DAM_PK RESTART WITH 101");
-        FExplorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmTest").AddClass("TParametro"));
-        FToken = FExplorer->Events().SubscribeSqlExecuting([this](const RSqlExecutingArgs& a) { FLog.push_back(a); });
+        FExplorer =
+            std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmTest").AddClass("TParametro"));
+        FToken = FExplorer->Events().SubscribeSqlExecuting(
+            [this](const RSqlExecutingArgs& a) { FLog.push_back(a); });
         FManager = std::make_unique<TObjectManager>(FConnection, FExplorer);
     }
     void TearDown() override {
@@ -117,7 +128,7 @@ protected:
     int FToken = 0;
 };
 
-}
+} // namespace
 
 TEST_P(ObjectManager, SaveTakesKeyFromSequenceAndRoundTripsEveryType) {
     auto dam = NewDam("1234.56");
@@ -173,9 +184,9 @@ TEST_P(ObjectManager, SaveWithAKeyedStepInsertsWhatTheStepSetsFromTheKey) {
         const char* Nome;
         std::function<void(TDam&)> Passo;
     };
-    for (const auto& c : std::vector<Caso>{
-             {"error", [](TDam&) { throw std::runtime_error("sem convênio"); }},
-             {"too long", [](TDam& d) { d.FObservacao = std::string(157, 'x'); }}}) {
+    for (const auto& c :
+         std::vector<Caso>{{"error", [](TDam&) { throw std::runtime_error("sem convênio"); }},
+                           {"too long", [](TDam& d) { d.FObservacao = std::string(157, 'x'); }}}) {
         SCOPED_TRACE(c.Nome);
         auto outro = NewDam("20");
         FLog.clear();
@@ -214,8 +225,9 @@ TEST_P(ObjectManager, FlushWritesOnlyChangedColumns) {
     FManager->Flush();
     ASSERT_EQ(Statements("UPDATE").size(), 1u);
     // The values as read of the columns written are the update's condition; one read as null is compared so.
-    EXPECT_EQ(Statements("UPDATE")[0],
-              "UPDATE TB_DAM SET DESCONTO = :P1, PIX = :P2 WHERE ID_DAM = :P3 AND DESCONTO IS NULL AND PIX = :P4");
+    EXPECT_EQ(
+        Statements("UPDATE")[0],
+        "UPDATE TB_DAM SET DESCONTO = :P1, PIX = :P2 WHERE ID_DAM = :P3 AND DESCONTO IS NULL AND PIX = :P4");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S' AND DESCONTO = 2.5"), 1);
 
     dam->FDesconto.Clear();
@@ -236,7 +248,8 @@ TEST_P(ObjectManager, AWriteOfARowAnotherStationChangedIsRefusedAndWritesNothing
     dam->FObservacao = std::string("lida");
     FManager->Save(dam);
     const int id = dam->FIdDam;
-    auto otherConnection = GetParam() == TBackend::Firebird ? FDatabase.Firebird->Connect() : FDatabase.Postgres->Connect();
+    auto otherConnection =
+        GetParam() == TBackend::Firebird ? FDatabase.Firebird->Connect() : FDatabase.Postgres->Connect();
     TObjectManager a(FConnection, FExplorer), b(otherConnection, FExplorer);
     auto atA = a.Find<TDam>(id);
     auto atB = b.Find<TDam>(id);
@@ -248,7 +261,8 @@ TEST_P(ObjectManager, AWriteOfARowAnotherStationChangedIsRefusedAndWritesNothing
     atB->FObservacao = std::string("de B");
     atB->FPix = "S";
     EXPECT_THROW(b.Flush(), EConcurrentUpdate);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE OBSERVACAO = 'de A' AND DESCONTO = 3.5 AND PIX = 'N'"), 1);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM TB_DAM WHERE OBSERVACAO = 'de A' AND DESCONTO = 3.5 AND PIX = 'N'"), 1);
     // The edit stays in the entity, and saving it again is refused again.
     EXPECT_EQ(atB->FObservacao.Value(), "de B");
     EXPECT_THROW(b.Flush(), EConcurrentUpdate);
@@ -276,9 +290,10 @@ TEST_P(ObjectManager, AWriteOfARowAnotherStationChangedIsRefusedAndWritesNothing
     atD->FPix = "S";
     atD->FAtivo = true;
     d.Flush();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S' AND ATIVO = TRUE AND DATA_VENCIMENTO IS NOT NULL "
-                     "AND QTD_EMISSOES = 2"),
-              1);
+    EXPECT_EQ(
+        Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S' AND ATIVO = TRUE AND DATA_VENCIMENTO IS NOT NULL "
+               "AND QTD_EMISSOES = 2"),
+        1);
     // A row the other station deleted is no row to write.
     TObjectManager e(FConnection, FExplorer);
     auto atE = e.Find<TDam>(id);
@@ -298,7 +313,8 @@ TEST_P(ObjectManager, FlushAfterSaveWithoutListenerWritesOnlyChangedColumns) {
     FManager->Save(dam);
     auto other = NewDam("20");
     FManager->Save(other);
-    FToken = FExplorer->Events().SubscribeSqlExecuting([this](const RSqlExecutingArgs& a) { FLog.push_back(a); });
+    FToken =
+        FExplorer->Events().SubscribeSqlExecuting([this](const RSqlExecutingArgs& a) { FLog.push_back(a); });
 
     FLog.clear();
     FManager->Flush();
@@ -333,7 +349,7 @@ TEST_P(ObjectManager, FindsByCompositeDateAndTextKeysAndGivesNothingWhenAbsent) 
     auto foundItem = other.Find<TFatorItem>(std::vector<TValue>{"ZONA", 2});
     ASSERT_TRUE(foundItem);
     EXPECT_EQ(foundItem->FDescricao, "Zona 2");
-    EXPECT_EQ(other.Find<TFatorItem>(std::vector<TValue>{"ZONA", 2}), foundItem);  // identity map
+    EXPECT_EQ(other.Find<TFatorItem>(std::vector<TValue>{"ZONA", 2}), foundItem); // identity map
     EXPECT_FALSE(other.Find<TFatorItem>(std::vector<TValue>{"ZONA", 3}));
     EXPECT_THROW(other.Find<TFatorItem>(TValue("ZONA")), EOrmException);
 
@@ -456,8 +472,9 @@ TEST_P(ObjectManager, IdentityMapKeepsEveryKeyThroughScatteredEvictions) {
         EXPECT_EQ(found->FNome, "Cidade " + std::to_string(id / 7));
         EXPECT_EQ(FManager->Find<TCidade>(id), found);
     }
-    EXPECT_EQ(Statements("SELECT").size(), static_cast<std::size_t>(std::count_if(
-                                                byId.begin(), byId.end(), [&](const auto& e) { return evicted(e.first); })));
+    EXPECT_EQ(Statements("SELECT").size(),
+              static_cast<std::size_t>(
+                  std::count_if(byId.begin(), byId.end(), [&](const auto& e) { return evicted(e.first); })));
     auto twin = std::make_shared<TCidade>();
     twin->FIdCidade = 7;
     twin->FNome = "Outra";
@@ -486,7 +503,8 @@ TEST_P(ObjectManager, CountSumAndMaxCriteria) {
                    .UniqueValue();
     EXPECT_EQ(sum->Values("TOTAL").AsDecimal(), TDecimal::Parse("30.75"));
     EXPECT_EQ(sum->Values("QTD").AsInteger(), 2);
-    auto max = FManager->CreateCriteria<TDam>().SetProjections(TProjections::Max("DataVencimento")).UniqueValue();
+    auto max =
+        FManager->CreateCriteria<TDam>().SetProjections(TProjections::Max("DataVencimento")).UniqueValue();
     EXPECT_EQ(max->Values(0).AsDateTime().Value(), EncodeDate(2024, 5, 20).Value());
     auto none = FManager->CreateCriteria<TDam>()
                     .Add(Linq().Gt("Valor", 1000))
@@ -506,11 +524,15 @@ TEST_P(ObjectManager, ListOrderTakeUniqueResultAndAssociationPaths) {
             b->FIdCidade = cidade->FIdCidade;
         FManager->Save(b);
     }
-    auto list = FManager->CreateCriteria<TBairro>().Add(Linq().Eq("Cidade.Nome", "Santos")).OrderBy("Nome").List();
+    auto list =
+        FManager->CreateCriteria<TBairro>().Add(Linq().Eq("Cidade.Nome", "Santos")).OrderBy("Nome").List();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->FNome, "Boqueirão");
     EXPECT_EQ(list[1]->FNome, "Gonzaga");
-    EXPECT_EQ(FManager->CreateCriteria<TBairro>().Add(Linq().Eq("Nome", "Centro")).UniqueResult()->FIdCidade.HasValue(),
+    EXPECT_EQ(FManager->CreateCriteria<TBairro>()
+                  .Add(Linq().Eq("Nome", "Centro"))
+                  .UniqueResult()
+                  ->FIdCidade.HasValue(),
               false);
     EXPECT_FALSE(FManager->CreateCriteria<TBairro>().Add(Linq().Eq("Nome", "Nenhum")).UniqueResult());
     EXPECT_THROW(FManager->CreateCriteria<TBairro>().UniqueResult(), EResultsNotUnique);
@@ -550,8 +572,9 @@ TEST_P(ObjectManager, ValueOverMaximumLengthIsRefusedBeforeAnySql) {
         FManager->Save(other);
         FAIL();
     } catch (const EEntityValidation& e) {
-        EXPECT_STREQ(e.what(),
-                     "Value of member \"Observacao\" of class \"TDam\" exceeds the maximum length of 156 characters");
+        EXPECT_STREQ(
+            e.what(),
+            "Value of member \"Observacao\" of class \"TDam\" exceeds the maximum length of 156 characters");
     }
     EXPECT_TRUE(FLog.empty());
     EXPECT_EQ(other->FIdDam, 0);
@@ -619,11 +642,13 @@ TEST_P(ObjectManager, KeptStatementsGiveWayToTableChanges) {
         EXPECT_EQ(fresh.CreateCriteria<TCidade>().List().size(), 1u);
     }
     EXPECT_GT(FConnection->CachedStatementCount(), 0u);
-    const std::string create = "CREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
-                               "UF VARCHAR(2))";
+    const std::string create =
+        "CREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+        "UF VARCHAR(2))";
     if (fb) {
-        FConnection->CreateQuery()->ExecSQL("RECREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, "
-                                            "NOME VARCHAR(60) NOT NULL, UF VARCHAR(2))");
+        FConnection->CreateQuery()->ExecSQL(
+            "RECREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, "
+            "NOME VARCHAR(60) NOT NULL, UF VARCHAR(2))");
     } else {
         FConnection->CreateQuery()->ExecSQL("DROP TABLE TC_CIDADE");
         FConnection->CreateQuery()->ExecSQL(create);
@@ -642,8 +667,9 @@ TEST_P(ObjectManager, KeptStatementsGiveWayToTableChanges) {
     other->CreateQuery()->ExecSQL("DROP TABLE TC_CIDADE");
 }
 
-// Clearing all but some classes: the kept entities stay the managed instances of their keys with their snapshots
-// (found again without a statement, written by Flush only where changed), every other entity is detached.
+// Clearing all but some classes: the kept entities stay the managed instances of their keys with their
+// snapshots (found again without a statement, written by Flush only where changed), every other entity is
+// detached.
 TEST_P(ObjectManager, ClearKeepingClassesKeepsTheirEntitiesAsRead) {
     auto cidade = std::make_shared<TCidade>();
     cidade->FNome = "Lages";
@@ -776,4 +802,6 @@ TEST_P(ObjectManager, InsertAllWritesManyRowsAStatementAndTheOthersAsSaveDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ObjectManager, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
-                         [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
+                         [](const auto& info) {
+                             return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL";
+                         });

@@ -32,15 +32,20 @@ TEST(Mapping, DeclarationGivesTableKeyAndColumnTypes) {
 TEST(Mapping, MembersAreReadAndWrittenByName) {
     auto map = TMappingRegistry::FindClass(typeid(TDam));
     TDam dam;
-    struct Case { const char* member; TValue value; bool nullable; };
-    for (const auto& c : std::vector<Case>{{"IdDam", 7, false},
-                                           {"Valor", Platform::Rtl::TDecimal::Parse("12.50"), false},
-                                           {"QtdEmissoes", 3, true},
-                                           {"Pix", "S", false},
-                                           {"Observacao", "obs", true},
-                                           {"Ativo", true, false},
-                                           {"Codigo", std::int64_t(1) << 40, false},
-                                           {"DataVencimento", Platform::Rtl::EncodeDate(2024, 2, 29), true}}) {
+    struct Case {
+        const char* member;
+        TValue value;
+        bool nullable;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"IdDam", 7, false},
+                           {"Valor", Platform::Rtl::TDecimal::Parse("12.50"), false},
+                           {"QtdEmissoes", 3, true},
+                           {"Pix", "S", false},
+                           {"Observacao", "obs", true},
+                           {"Ativo", true, false},
+                           {"Codigo", std::int64_t(1) << 40, false},
+                           {"DataVencimento", Platform::Rtl::EncodeDate(2024, 2, 29), true}}) {
         map->SetMemberValue(&dam, c.member, c.value);
         EXPECT_EQ(map->GetMemberValue(&dam, c.member), c.value) << c.member;
         EXPECT_EQ(map->IsNullable(c.member), c.nullable) << c.member;
@@ -71,7 +76,7 @@ struct TBadType {
 struct TNoKey {
     int FId = 0;
 };
-}
+} // namespace
 
 TEST(Mapping, BadDeclarationsAreRefused) {
     EXPECT_THROW(TMappingRegistry::Register<TBadType>("TBadType",
@@ -137,8 +142,8 @@ TEST(Mapping, SqlExecutingHandlersCanBeRemoved) {
     EXPECT_EQ(calls, 1);
 }
 
-// A subscriber whose handler refers to itself and that ends its subscription in its destructor: the destructor
-// must not return while another thread still runs the handler.
+// A subscriber whose handler refers to itself and that ends its subscription in its destructor: the
+// destructor must not return while another thread still runs the handler.
 TEST(Mapping, UnsubscribingWaitsForTheHandlerRunningOnAnotherThread) {
     struct TSubscriber {
         TMappingEvents& Events;
@@ -212,7 +217,7 @@ TEST(Mapping, TextListenerWritesStatementAndTypedParametersButNoSecret) {
                                {"P4", "x", TColumnType::String, false}}});
     listener.Detach();
     events.RaiseSqlExecuting({"SELECT 1", {}});
-    EXPECT_EQ(listener.Lines, (std::vector<std::string>{"UPDATE T SET A = :P1, B = :P2, C = :P3 WHERE ID = :P4",
-                                                        "P1 = 5 (integer)", "P2 = NULL (date)",
-                                                        "P3 = *** (varchar)", "P4 = x (varchar)"}));
+    EXPECT_EQ(listener.Lines, (std::vector<std::string>{
+                                  "UPDATE T SET A = :P1, B = :P2, C = :P3 WHERE ID = :P4", "P1 = 5 (integer)",
+                                  "P2 = NULL (date)", "P3 = *** (varchar)", "P4 = x (varchar)"}));
 }

@@ -101,7 +101,11 @@ const bool Registered = [] {
         m.Association("Cidade", {"ID_CIDADE"}, typeid(TCidade), {}, true);
     });
     TMappingRegistry::Register<TItem>("SchemaTest.TItem", [](TEntityMap<TItem>& m) {
-        m.Table("SU_ITEM").Model("SchemaTest").Id({"Tipo", "Numero"}).IdSetByProgram().UniqueKey({"CODIGO", "TIPO"});
+        m.Table("SU_ITEM")
+            .Model("SchemaTest")
+            .Id({"Tipo", "Numero"})
+            .IdSetByProgram()
+            .UniqueKey({"CODIGO", "TIPO"});
         m.Column("Tipo", &TItem::FTipo, "TIPO", "varchar(10)").Required();
         m.Column("Numero", &TItem::FNumero, "NUMERO", "integer").Required();
         m.Column("Codigo", &TItem::FCodigo, "CODIGO", "bigint").Required();
@@ -120,19 +124,25 @@ const bool Registered = [] {
         m.Column("Numero", &TItemResumo::FNumero, "NUMERO", "integer").Required();
         m.Column("Resumo", &TItemResumo::FResumo, "RESUMO", "varchar(100)");
     });
-    TMappingRegistry::Register<TRepresentante>("SchemaTest.TRepresentante", [](TEntityMap<TRepresentante>& m) {
-        m.Table("SU_REPRESENTANTE_CONTRIBUINTES").Model("SchemaTest").Id({"Id"}).IdSetByProgram();
-        m.Column("Id", &TRepresentante::FId, "ID", "integer").Required();
-        m.Column("IdCidadeNatal", &TRepresentante::FIdCidadeNatal, "ID_CIDADE_NATAL", "integer").Required().Unique();
-        m.Association("CidadeNatal", {"ID_CIDADE_NATAL"}, typeid(TCidade));
-    });
+    TMappingRegistry::Register<TRepresentante>(
+        "SchemaTest.TRepresentante", [](TEntityMap<TRepresentante>& m) {
+            m.Table("SU_REPRESENTANTE_CONTRIBUINTES").Model("SchemaTest").Id({"Id"}).IdSetByProgram();
+            m.Column("Id", &TRepresentante::FId, "ID", "integer").Required();
+            m.Column("IdCidadeNatal", &TRepresentante::FIdCidadeNatal, "ID_CIDADE_NATAL", "integer")
+                .Required()
+                .Unique();
+            m.Association("CidadeNatal", {"ID_CIDADE_NATAL"}, typeid(TCidade));
+        });
     TMappingRegistry::Register<TConta>("SchemaTest.TConta", [](TEntityMap<TConta>& m) {
         m.Table("SU_CONTA", "su_financeiro").Model("SchemaTestSchemas").Id({"Id"}).Sequence("SU_CONTA_PK");
         m.Column("Id", &TConta::FId, "ID_CONTA", "integer").Required();
         m.Column("Nome", &TConta::FNome, "NOME", "varchar(60)").Required();
     });
     TMappingRegistry::Register<TInvalido>("SchemaTest.TInvalido", [](TEntityMap<TInvalido>& m) {
-        m.Table("SU_X (ID INTEGER); DROP TABLE SU_CIDADE; --").Model("SchemaTestInvalid").Id({"Id"}).IdSetByProgram();
+        m.Table("SU_X (ID INTEGER); DROP TABLE SU_CIDADE; --")
+            .Model("SchemaTestInvalid")
+            .Id({"Id"})
+            .IdSetByProgram();
         m.Column("Id", &TInvalido::FId, "ID", "integer").Required();
     });
     TMappingRegistry::Register<TNota>("SchemaTest.TNota", [](TEntityMap<TNota>& m) {
@@ -178,8 +188,10 @@ protected:
         SetUp();
     }
     bool Firebird() const { return GetParam() == TBackend::Firebird; }
-    std::vector<std::string> Update(const std::string& model = "SchemaTest", bool ignoreConstraintName = false) {
-        TDatabaseManager manager(FConnection, std::make_shared<TMappingExplorer>(TMappingSetup().AddModel(model)));
+    std::vector<std::string> Update(const std::string& model = "SchemaTest",
+                                    bool ignoreConstraintName = false) {
+        TDatabaseManager manager(FConnection,
+                                 std::make_shared<TMappingExplorer>(TMappingSetup().AddModel(model)));
         manager.SetIgnoreConstraintName(ignoreConstraintName);
         return manager.UpdateDatabase();
     }
@@ -246,15 +258,20 @@ TEST_P(SchemaUpdate, CreatesTheMappedStructureAndNothingTheSecondTime) {
     EXPECT_TRUE(item->FAtivo);
 
     // The keys, the required columns and the foreign key are the database's own.
-    struct Case { std::string Sql; bool Refused; };
+    struct Case {
+        std::string Sql;
+        bool Refused;
+    };
     for (const auto& c : std::vector<Case>{
              {"INSERT INTO SU_CIDADE (ID_CIDADE, NOME) VALUES (1, 'Repetida')", true},
              {"INSERT INTO SU_CIDADE (ID_CIDADE, NOME, CODIGO_IBGE) VALUES (2, 'Outra', 3170107)", true},
              {"INSERT INTO SU_CIDADE (ID_CIDADE) VALUES (3)", true},
              {"INSERT INTO SU_BAIRRO (ID_BAIRRO, NOME, ID_CIDADE) VALUES (99, 'Sem cidade', 42)", true},
-             {"INSERT INTO SU_ITEM (TIPO, NUMERO, CODIGO, VALOR, FATOR, ATIVO) VALUES ('A', 8, 5000000000, 1, 1, FALSE)",
+             {"INSERT INTO SU_ITEM (TIPO, NUMERO, CODIGO, VALOR, FATOR, ATIVO) VALUES ('A', 8, 5000000000, "
+              "1, 1, FALSE)",
               true},
-             {"INSERT INTO SU_ITEM (TIPO, NUMERO, CODIGO, VALOR, FATOR, ATIVO) VALUES ('B', 7, 5000000000, 1, 1, FALSE)",
+             {"INSERT INTO SU_ITEM (TIPO, NUMERO, CODIGO, VALOR, FATOR, ATIVO) VALUES ('B', 7, 5000000000, "
+              "1, 1, FALSE)",
               false}})
         EXPECT_EQ(Fails(c.Sql), c.Refused) << c.Sql;
     if (!Firebird()) {
@@ -269,7 +286,10 @@ TEST_P(SchemaUpdate, CreatesTheMappedStructureAndNothingTheSecondTime) {
 }
 
 TEST_P(SchemaUpdate, AddsMissingColumnsToExistingTablesAndKeepsTheirRows) {
-    struct Case { bool HasRows; bool RequiredColumnRefusesNull; };
+    struct Case {
+        bool HasRows;
+        bool RequiredColumnRefusesNull;
+    };
     for (const auto& c : std::vector<Case>{{true, false}, {false, true}}) {
         SCOPED_TRACE(c.HasRows ? "with rows" : "empty");
         if (!c.HasRows)
@@ -281,7 +301,8 @@ TEST_P(SchemaUpdate, AddsMissingColumnsToExistingTablesAndKeepsTheirRows) {
         EXPECT_TRUE(Update().empty());
         int added = 0;
         for (const auto& sql : commands)
-            added += sql.rfind("ALTER TABLE SU_CIDADE ADD ", 0) == 0 && sql.find("CONSTRAINT") == std::string::npos;
+            added += sql.rfind("ALTER TABLE SU_CIDADE ADD ", 0) == 0 &&
+                     sql.find("CONSTRAINT") == std::string::npos;
         EXPECT_EQ(added, 2);
         if (c.HasRows) {
             auto q = FConnection->CreateQuery();
@@ -297,9 +318,10 @@ TEST_P(SchemaUpdate, AddsMissingColumnsToExistingTablesAndKeepsTheirRows) {
 }
 
 TEST_P(SchemaUpdate, KeysPresentUnderOtherNamesCountWhenNamesAreIgnored) {
-    Exec("CREATE TABLE SU_CIDADE (ID_CIDADE INTEGER NOT NULL, NOME VARCHAR(60) NOT NULL, UF VARCHAR(2), "
-         "CODIGO_IBGE INTEGER, CONSTRAINT CIDADE_CHAVE PRIMARY KEY (ID_CIDADE), CONSTRAINT CIDADE_IBGE UNIQUE "
-         "(CODIGO_IBGE))");
+    Exec(
+        "CREATE TABLE SU_CIDADE (ID_CIDADE INTEGER NOT NULL, NOME VARCHAR(60) NOT NULL, UF VARCHAR(2), "
+        "CODIGO_IBGE INTEGER, CONSTRAINT CIDADE_CHAVE PRIMARY KEY (ID_CIDADE), CONSTRAINT CIDADE_IBGE UNIQUE "
+        "(CODIGO_IBGE))");
     Exec("CREATE TABLE SU_BAIRRO (ID_BAIRRO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
          "ID_CIDADE INTEGER NOT NULL, CONSTRAINT BAIRRO_CIDADE FOREIGN KEY (ID_CIDADE) REFERENCES SU_CIDADE "
          "(ID_CIDADE))");
@@ -336,7 +358,8 @@ TEST_P(SchemaUpdate, DetailTableGetsTheJoinColumnThatOnlyTheListNames) {
     Exec("INSERT INTO SU_NOTA (ID, TEXTO, DONO_ID) VALUES (1, 'a', 1)");
     EXPECT_TRUE(Fails("INSERT INTO SU_NOTA (ID, TEXTO, DONO_ID) VALUES (2, 'b', 99)"));
 
-    TObjectManager manager(FConnection, std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("SchemaTestDetail")));
+    TObjectManager manager(FConnection,
+                           std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("SchemaTestDetail")));
     auto dono = manager.Find<TDono>(1);
     ASSERT_TRUE(dono);
     ASSERT_EQ(dono->FNotas.Count(), 1);
@@ -344,33 +367,35 @@ TEST_P(SchemaUpdate, DetailTableGetsTheJoinColumnThatOnlyTheListNames) {
 
 TEST_P(SchemaUpdate, TheColumnsADetailListJoinsOnLeadAnIndex) {
     Update("SchemaTestDetail");
-    // Both kinds of list: by a back reference (SU_PARCELA.CONTRATO_ID) and by a detail-table column (SU_NOTA.DONO_ID).
-    for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{{"SU_PARCELA", "CONTRATO_ID"},
-                                                                                      {"SU_NOTA", "DONO_ID"}}) {
+    // Both kinds of list: by a back reference (SU_PARCELA.CONTRATO_ID) and by a detail-table column
+    // (SU_NOTA.DONO_ID).
+    for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
+             {"SU_PARCELA", "CONTRATO_ID"}, {"SU_NOTA", "DONO_ID"}}) {
         const std::int64_t leading =
-            Firebird() ? Scalar("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
-                                "I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = '" + table +
-                                "' AND S.RDB$FIELD_NAME = '" + column + "' AND S.RDB$FIELD_POSITION = 0")
-                       : Scalar("SELECT COUNT(*) FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid "
-                                "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = x.indkey[0] "
-                                "WHERE t.relname = lower('" + table + "') AND a.attname = lower('" + column + "')");
+            Firebird()
+                ? Scalar("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
+                         "I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = '" +
+                         table + "' AND S.RDB$FIELD_NAME = '" + column + "' AND S.RDB$FIELD_POSITION = 0")
+                : Scalar("SELECT COUNT(*) FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid "
+                         "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = x.indkey[0] "
+                         "WHERE t.relname = lower('" +
+                         table + "') AND a.attname = lower('" + column + "')");
         EXPECT_GE(leading, 1) << table << "." << column;
     }
     EXPECT_TRUE(Update("SchemaTestDetail").empty());
 }
 
 // A start updates every module's schema, so the catalogue's questions must not grow with the tables: on
-// PostgreSQL a run asks a few questions for all the tables at once, the same number for the four tables of one
-// model as for the two of the other, whether the tables are new or already there.
+// PostgreSQL a run asks a few questions for all the tables at once, the same number for the four tables of
+// one model as for the two of the other, whether the tables are new or already there.
 TEST_P(SchemaUpdate, ThePostgreSQLCatalogueIsReadInAFewQueriesWhateverTheTables) {
     if (Firebird())
         GTEST_SKIP() << "Firebird is asked table by table";
     const auto questions = [&](const std::string& model) {
         auto explorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel(model));
         int selects = 0;
-        const int token = explorer->Events().SubscribeSqlExecuting([&](const RSqlExecutingArgs& args) {
-            selects += args.Sql.rfind("SELECT", 0) == 0;
-        });
+        const int token = explorer->Events().SubscribeSqlExecuting(
+            [&](const RSqlExecutingArgs& args) { selects += args.Sql.rfind("SELECT", 0) == 0; });
         TDatabaseManager manager(FConnection, explorer);
         manager.UpdateDatabase();
         explorer->Events().UnsubscribeSqlExecuting(token);
@@ -388,9 +413,9 @@ TEST_P(SchemaUpdate, ThePostgreSQLCatalogueIsReadInAFewQueriesWhateverTheTables)
     }
 }
 
-// A tenant's modules update one database one after the other: inside a scope the catalogue is read by the first
-// run and taken by those after it, until the thread changes a structure (the updater itself or anyone else on
-// the thread), after which the next run reads it anew and finds what the change did.
+// A tenant's modules update one database one after the other: inside a scope the catalogue is read by the
+// first run and taken by those after it, until the thread changes a structure (the updater itself or anyone
+// else on the thread), after which the next run reads it anew and finds what the change did.
 TEST_P(SchemaUpdate, RunsInsideAScopeShareOneReadingOfTheCatalogueUntilAStructureChanges) {
     if (Firebird())
         GTEST_SKIP() << "Firebird is asked table by table";
@@ -401,9 +426,8 @@ TEST_P(SchemaUpdate, RunsInsideAScopeShareOneReadingOfTheCatalogueUntilAStructur
     const auto run = [&](const std::string& model) {
         auto explorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel(model));
         RRun result;
-        const int token = explorer->Events().SubscribeSqlExecuting([&](const RSqlExecutingArgs& args) {
-            result.Selects += args.Sql.rfind("SELECT", 0) == 0;
-        });
+        const int token = explorer->Events().SubscribeSqlExecuting(
+            [&](const RSqlExecutingArgs& args) { result.Selects += args.Sql.rfind("SELECT", 0) == 0; });
         TDatabaseManager manager(FConnection, explorer);
         manager.SetIgnoreConstraintName(true);
         result.Commands = manager.UpdateDatabase();
@@ -430,7 +454,8 @@ TEST_P(SchemaUpdate, RunsInsideAScopeShareOneReadingOfTheCatalogueUntilAStructur
         Exec("ALTER TABLE SU_CIDADE DROP COLUMN NOME");
         const auto repaired = run("SchemaTest");
         ASSERT_EQ(repaired.Commands.size(), 1u);
-        EXPECT_EQ(repaired.Commands[0].rfind("ALTER TABLE SU_CIDADE ADD NOME", 0), 0u) << repaired.Commands[0];
+        EXPECT_EQ(repaired.Commands[0].rfind("ALTER TABLE SU_CIDADE ADD NOME", 0), 0u)
+            << repaired.Commands[0];
         EXPECT_TRUE(run("SchemaTest").Commands.empty());
         EXPECT_TRUE(run("SchemaTestDetail").Commands.empty());
     }
@@ -440,6 +465,8 @@ TEST_P(SchemaUpdate, RunsInsideAScopeShareOneReadingOfTheCatalogueUntilAStructur
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpdate, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
-                         [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
+                         [](const auto& info) {
+                             return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL";
+                         });
 
 } // namespace SchemaTest

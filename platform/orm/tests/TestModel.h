@@ -112,4 +112,4 @@ struct TParametro {
 };
 ZUV_ORM_ENTITY(TParametro)
 
-}
+} // namespace OrmTest

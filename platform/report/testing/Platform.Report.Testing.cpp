@@ -13,9 +13,9 @@ namespace Platform::Report::Testing {
 
 const char* const SampleBarcode = "81630000012345601232026031000471100000000000";
 const char* const SampleTypedLine = "81630000012-1  34560123202-7  60310004711-8  00000000000-0";
-const char* const SamplePix =
-    "00020101021226810014br.gov.bcb.pix2559pix.example.org/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca255204000053039"
-    "865802BR5924MUNICIPIO DE SAO JOAO DO6008SAO JOAO62070503***6304700A";
+const char* const SamplePix = "00020101021226810014br.gov.bcb.pix2559pix.example.org/qr/v2/cobv/"
+                              "9d36b84fc70b478fb95c12729b90ca255204000053039"
+                              "865802BR5924MUNICIPIO DE SAO JOAO DO6008SAO JOAO62070503***6304700A";
 
 std::unique_ptr<TReport> SampleSlip() {
     auto report = std::make_unique<TReport>("frxDAM");
@@ -28,9 +28,9 @@ std::unique_ptr<TReport> SampleSlip() {
         .AddField("LINHA_DIGITAVEL", TFieldKind::Text)
         .AddField("PIX_QRCODE", TFieldKind::Text);
     dam->AppendRow({TValue(std::int64_t{4711}), TValue("José Antônio da Conceição"),
-                    TValue(Platform::Rtl::EncodeDate(2026, 3, 10)), TValue(Platform::Rtl::TDecimal::Parse("1234.56")),
-                    TValue(SampleBarcode), TValue(SampleTypedLine),
-                    TValue(SamplePix)});
+                    TValue(Platform::Rtl::EncodeDate(2026, 3, 10)),
+                    TValue(Platform::Rtl::TDecimal::Parse("1234.56")), TValue(SampleBarcode),
+                    TValue(SampleTypedLine), TValue(SamplePix)});
     report->AddDataSet(dam);
     report->SetVariable("usuario", TValue("O'Brien"));
 
@@ -53,7 +53,8 @@ std::unique_ptr<TReport> SampleSlip() {
 
     TBand& footer = page.AddBand(TBandKind::PageFooter, "PageFooter1", 8);
     footer.AddText("Memo30", 0, 0, 60, 6, "ZUV12D - Fenadral");
-    footer.AddHyperlink("Site", 120, 0, 70, 6, "fenadral.example", "https://fenadral.example/").Align(THAlign::Right);
+    footer.AddHyperlink("Site", 120, 0, 70, 6, "fenadral.example", "https://fenadral.example/")
+        .Align(THAlign::Right);
     return report;
 }
 
@@ -102,9 +103,15 @@ double Attribute(const std::string& ATag, const std::string& AName) {
 
 // The entities of the markup, and the ligatures the reader makes of "fi" and "fl", as plain letters.
 std::string Unescape(std::string AText) {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-                                   {"&apos;", "'"}, {"&amp;", "&"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}})
-        for (std::size_t at = AText.find(from); at != std::string::npos; at = AText.find(from, at + to.size()))
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                   {"&gt;", ">"},
+                                   {"&quot;", "\""},
+                                   {"&apos;", "'"},
+                                   {"&amp;", "&"},
+                                   {"\uFB01", "fi"},
+                                   {"\uFB02", "fl"}})
+        for (std::size_t at = AText.find(from); at != std::string::npos;
+             at = AText.find(from, at + to.size()))
             AText.replace(at, from.size(), to);
     return AText;
 }
@@ -147,12 +154,13 @@ std::vector<std::string> OverprintedWords(const std::vector<TPdfWord>& AWords) {
                 continue;
             const double width = std::min(a.XMax, b.XMax) - std::max(a.XMin, b.XMin);
             const double height = std::min(a.YMax, b.YMax) - std::max(a.YMin, b.YMin);
-            // Neighbours on a line may touch by a fraction of a point; lines of one text never share a third of
-            // their height.
+            // Neighbours on a line may touch by a fraction of a point; lines of one text never share a third
+            // of their height.
             if (width > 1 && height > 0.3 * std::min(a.YMax - a.YMin, b.YMax - b.YMin))
-                found.push_back("page " + std::to_string(a.Page) + ": '" + a.Text + "' over '" + b.Text + "'");
+                found.push_back("page " + std::to_string(a.Page) + ": '" + a.Text + "' over '" + b.Text +
+                                "'");
         }
     return found;
 }
 
-}
+} // namespace Platform::Report::Testing

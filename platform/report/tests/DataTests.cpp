@@ -12,10 +12,12 @@ TEST(ReportRowSets, AQueryBecomesTypedRowsWithItsCalculatedFields) {
     Platform::Db::Testing::TTempFirebirdDatabase database;
     auto connection = database.Connect();
     auto ddl = connection->CreateQuery();
-    ddl->ExecSQL("create table t (id integer, nome varchar(40), valor numeric(15,2), dia date, quando timestamp, "
-                 "foto blob sub_type binary, obs blob sub_type text)");
-    ddl->ExecSQL("insert into t values (1, 'São João', 1234.56, '2026-03-05', '2026-03-05 14:30:00', x'FFD8', "
-                 "'linha 1')");
+    ddl->ExecSQL(
+        "create table t (id integer, nome varchar(40), valor numeric(15,2), dia date, quando timestamp, "
+        "foto blob sub_type binary, obs blob sub_type text)");
+    ddl->ExecSQL(
+        "insert into t values (1, 'São João', 1234.56, '2026-03-05', '2026-03-05 14:30:00', x'FFD8', "
+        "'linha 1')");
     ddl->ExecSQL("insert into t values (2, null, null, null, null, null, null)");
     auto query = connection->CreateQuery();
     query->SetSQLText("select id, nome, valor, dia, quando, foto, obs from t order by id");
@@ -31,10 +33,14 @@ TEST(ReportRowSets, AQueryBecomesTypedRowsWithItsCalculatedFields) {
         const char* field;
         TFieldKind kind;
     };
-    for (const Case& c : std::vector<Case>{{"ID", TFieldKind::Integer}, {"NOME", TFieldKind::Text},
-                                           {"VALOR", TFieldKind::Decimal}, {"DIA", TFieldKind::Date},
-                                           {"QUANDO", TFieldKind::DateTime}, {"FOTO", TFieldKind::Blob},
-                                           {"OBS", TFieldKind::Text}, {"DOBRO", TFieldKind::Decimal}})
+    for (const Case& c : std::vector<Case>{{"ID", TFieldKind::Integer},
+                                           {"NOME", TFieldKind::Text},
+                                           {"VALOR", TFieldKind::Decimal},
+                                           {"DIA", TFieldKind::Date},
+                                           {"QUANDO", TFieldKind::DateTime},
+                                           {"FOTO", TFieldKind::Blob},
+                                           {"OBS", TFieldKind::Text},
+                                           {"DOBRO", TFieldKind::Decimal}})
         EXPECT_EQ(rows.Field(rows.FieldIndex(c.field)).Kind, c.kind) << c.field;
     EXPECT_EQ(rows.Value(0, "nome").AsString(), "São João");
     EXPECT_EQ(rows.Value(0, "DOBRO").AsDecimal().ToString(), "2469.12");
@@ -54,9 +60,12 @@ TEST(ReportRowSets, RowsByFieldNameTakeTheirFieldsKindsAndLeaveTheOthersNull) {
         .AddField("Texto", TFieldKind::Text)
         .AddField("Dia", TFieldKind::Date)
         .AddCalculated("Dobro", TFieldKind::Decimal, [](const TRowRef& r) {
-            return r["Valor"].IsNull() ? TValue() : TValue(r["Valor"].AsDecimal() * Platform::Rtl::TDecimal(2));
+            return r["Valor"].IsNull() ? TValue()
+                                       : TValue(r["Valor"].AsDecimal() * Platform::Rtl::TDecimal(2));
         });
-    rows.AppendNamedRow({{"valor", TValue("12.50")}, {"NUMERO", TValue("7")}, {"Dia", TValue("05/03/2024")},
+    rows.AppendNamedRow({{"valor", TValue("12.50")},
+                         {"NUMERO", TValue("7")},
+                         {"Dia", TValue("05/03/2024")},
                          {"Texto", TValue(Platform::Rtl::TDecimal::Parse("1.5"))}});
     rows.AppendNamedRow({{"Texto", TValue("só o texto")}});
     ASSERT_EQ(rows.RowCount(), 2u);

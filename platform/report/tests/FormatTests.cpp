@@ -34,7 +34,8 @@ TEST(ReportFormats, NumbersDatesAndMasksPrintAsTheTemplatesAsk) {
         {TValue(TDecimal::Parse("3.14159")), TDisplayFormat::Number("%.2f"), "3,14"},
         {TValue(std::int64_t{12}), TDisplayFormat::Number("000000"), "000012"},
         {TValue(EncodeDate(2026, 3, 5)), TDisplayFormat::Date("dd/mm/yyyy"), "05/03/2026"},
-        {TValue(EncodeDate(2026, 3, 5)), TDisplayFormat::Date("dd \"de\" mmmm \"de\" yyyy"), "05 de março de 2026"},
+        {TValue(EncodeDate(2026, 3, 5)), TDisplayFormat::Date("dd \"de\" mmmm \"de\" yyyy"),
+         "05 de março de 2026"},
         {TValue(EncodeDateTime(2026, 3, 5, 14, 7, 9, 0)), TDisplayFormat::Date("HH:nn"), "14:07"},
         {TValue(EncodeDate(2026, 3, 5)), TDisplayFormat::Date("mm/yyyy"), "03/2026"},
         {TValue(46086.0), TDisplayFormat::Date("dd/mm/yyyy"), "05/03/2026"},
@@ -57,7 +58,8 @@ TEST(ReportFormats, NumbersDatesAndMasksPrintAsTheTemplatesAsk) {
         {TValue(EncodeDate(2026, 1, 2)), TDisplayFormat{}, "02/01/2026"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatValue(c.value, c.format), c.expected) << c.format.Pattern << " / " << c.value.AsString();
+        EXPECT_EQ(FormatValue(c.value, c.format), c.expected)
+            << c.format.Pattern << " / " << c.value.AsString();
 }
 
 TEST(ReportFormats, FormatsThatDoNotFitTheValueAreRefused) {

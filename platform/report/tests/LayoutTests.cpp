@@ -15,7 +15,9 @@ namespace {
 // Rows "GRUPO", "NOME", "VALOR": per group the given count, values 1,00 .. n,00 plus the group's number / 10.
 std::shared_ptr<TRowSet> Items(const std::vector<std::pair<std::string, int>>& AGroups) {
     auto set = std::make_shared<TRowSet>("frItens");
-    set->AddField("GRUPO", TFieldKind::Text).AddField("NOME", TFieldKind::Text).AddField("VALOR", TFieldKind::Decimal);
+    set->AddField("GRUPO", TFieldKind::Text)
+        .AddField("NOME", TFieldKind::Text)
+        .AddField("VALOR", TFieldKind::Decimal);
     set->AddCalculated("DOBRO", TFieldKind::Decimal,
                        [](const TRowRef& r) { return TValue(r["VALOR"].AsDecimal() * TDecimal(2)); });
     for (const auto& [group, count] : AGroups)
@@ -26,7 +28,8 @@ std::shared_ptr<TRowSet> Items(const std::vector<std::pair<std::string, int>>& A
 }
 
 // Page header with both page counts, a group per GRUPO with its footer total, and the report summary.
-std::unique_ptr<TReport> GroupedListing(std::shared_ptr<TRowSet> AItems, bool ANewPagePerGroup, bool AKeepTogether) {
+std::unique_ptr<TReport> GroupedListing(std::shared_ptr<TRowSet> AItems, bool ANewPagePerGroup,
+                                        bool AKeepTogether) {
     auto report = std::make_unique<TReport>("frxItens");
     report->AddDataSet(std::move(AItems));
     TReportPage& page = report->AddPage("Page1");
@@ -68,7 +71,7 @@ int PageOf(const TPreparedReport& AReport, const std::string& AText, bool APrefi
     return 0;
 }
 
-}
+} // namespace
 
 TEST(ReportLayout, TwoGroupsGivePageNumbersGroupPagesAndTotals) {
     // Body: 297 - 20 - 10 = 267 mm. Group A: 10 + 30 x 8 + 8 = 258 mm (one page); group B: 10 + 50 x 8 + 8
@@ -78,12 +81,14 @@ TEST(ReportLayout, TwoGroupsGivePageNumbersGroupPagesAndTotals) {
     ASSERT_EQ(prepared->Pages.size(), 3u);
     EXPECT_EQ(Texts(*prepared, "mPagina"),
               (std::vector<std::string>{"Página: 1 de 3", "Página: 2 de 3", "Página: 3 de 3"}));
-    EXPECT_EQ(Texts(*prepared, "mGrupoPagina"), (std::vector<std::string>{"Folha do grupo: 1/1", "Folha do grupo: 1/2",
-                                                                         "Folha do grupo: 2/2"}));
+    EXPECT_EQ(
+        Texts(*prepared, "mGrupoPagina"),
+        (std::vector<std::string>{"Folha do grupo: 1/1", "Folha do grupo: 1/2", "Folha do grupo: 2/2"}));
     EXPECT_EQ(Texts(*prepared, "mGrupo"), (std::vector<std::string>{"Grupo A (1 de 1)", "Grupo B (1 de 2)"}));
     // A: 30 x 0,10 + (1 + ... + 30) = 468,00; B: 50 x 0,10 + 1275 = 1.280,00.
-    EXPECT_EQ(Texts(*prepared, "mTotalGrupo"),
-              (std::vector<std::string>{"Total  ==>  468,00 em 30 itens", "Total  ==>  1.280,00 em 50 itens"}));
+    EXPECT_EQ(
+        Texts(*prepared, "mTotalGrupo"),
+        (std::vector<std::string>{"Total  ==>  468,00 em 30 itens", "Total  ==>  1.280,00 em 50 itens"}));
     EXPECT_EQ(Texts(*prepared, "mTotal"), std::vector<std::string>{"VALOR TOTAL: 1.748,00"});
     EXPECT_EQ(PageOf(*prepared, "Total  ==>  1.280,00 em 50 itens"), 3);
     EXPECT_EQ(PageOf(*prepared, "B item 1"), 2);
@@ -116,7 +121,8 @@ TEST(ReportLayout, AKeepTogetherGroupMovesWholeToTheNextPage) {
         EXPECT_EQ(PageOf(*prepared, "Grupo G2", true), keep ? 2 : 1) << keep;
         EXPECT_EQ(PageOf(*prepared, "G2 item 1"), keep ? 2 : 1) << keep;
         EXPECT_EQ(PageOf(*prepared, "G2 item 10"), 2) << keep;
-        EXPECT_EQ(Texts(*prepared, "mPagina"), (std::vector<std::string>{"Página: 1 de 2", "Página: 2 de 2"}));
+        EXPECT_EQ(Texts(*prepared, "mPagina"),
+                  (std::vector<std::string>{"Página: 1 de 2", "Página: 2 de 2"}));
         EXPECT_EQ(Texts(*prepared, "mTotalGrupo").back(), "Total  ==>  56,00 em 10 itens");
         // The page footer and header are not left twice on the first page by the move.
         EXPECT_EQ(prepared->FindText(0, "Página:").size(), 1u);
@@ -152,8 +158,8 @@ TEST(ReportLayout, AMemoLongerThanAPageStretchesAndSplitsWithoutLosingLines) {
 }
 
 // A text that wraps past its box never prints over the row below it: a fixed box takes it whole in a smaller
-// print, or cuts it at its last line with an ellipsis when even that does not hold it; a stretched box grows and
-// moves what lies under it.
+// print, or cuts it at its last line with an ellipsis when even that does not hold it; a stretched box grows
+// and moves what lies under it.
 TEST(ReportLayout, AWrappedTextNeverRunsOverTheRowBelowIt) {
     const std::string tll = "TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO";
     std::string longo;
@@ -190,7 +196,8 @@ TEST(ReportLayout, AWrappedTextNeverRunsOverTheRowBelowIt) {
         const TPreparedItem& p = *prepared->FindItems("mTexto").front();
         const TPreparedItem& abaixo = *prepared->FindItems("mAbaixo").front();
         const std::vector<std::string> lines = Platform::Rtl::SplitString(p.Text, "\n");
-        EXPECT_LE(p.Top + 2 * p.Padding + static_cast<double>(lines.size()) * p.LineHeight, abaixo.Top + 0.001)
+        EXPECT_LE(p.Top + 2 * p.Padding + static_cast<double>(lines.size()) * p.LineHeight,
+                  abaixo.Top + 0.001)
             << p.Text;
         for (const std::string& line : lines)
             EXPECT_LE(TextWidthMm(p.Font, line), p.Width - 2 * p.Padding + 0.001) << line;
@@ -261,22 +268,30 @@ TEST(ReportLayout, BadPayloadsAndUnknownNamesRaiseNamingTheObject) {
         std::string object;
     };
     const std::vector<Case> cases = {
-        {"odd digits", [](TReport&, TBand& b) { b.AddBarcode2of5("BarCode1", 0, 0, 50, 10, "12345"); }, "BarCode1"},
-        {"letters", [](TReport&, TBand& b) { b.AddBarcode2of5("BarCode2", 0, 0, 50, 10, "12a4"); }, "BarCode2"},
+        {"odd digits", [](TReport&, TBand& b) { b.AddBarcode2of5("BarCode1", 0, 0, 50, 10, "12345"); },
+         "BarCode1"},
+        {"letters", [](TReport&, TBand& b) { b.AddBarcode2of5("BarCode2", 0, 0, 50, 10, "12a4"); },
+         "BarCode2"},
         {"odd digits from the text callback",
          [](TReport&, TBand& b) {
-             b.AddBarcode2of5("BarCode3", 0, 0, 50, 10, "1234").SetText([](const TPrintContext&) { return "123"; });
+             b.AddBarcode2of5("BarCode3", 0, 0, 50, 10, "1234").SetText([](const TPrintContext&) {
+                 return "123";
+             });
          },
          "BarCode3"},
         {"QR from the text callback beyond capacity",
          [](TReport&, TBand& b) {
-             b.AddQRCode("QRCode2", 0, 0, 40, "A").SetText([](const TPrintContext&) { return std::string(3000, 'A'); });
+             b.AddQRCode("QRCode2", 0, 0, 40, "A").SetText([](const TPrintContext&) {
+                 return std::string(3000, 'A');
+             });
          },
          "QRCode2"},
         {"QR beyond capacity",
          [](TReport&, TBand& b) { b.AddQRCode("PixQRCode", 0, 0, 40, std::string(3000, 'A')); }, "PixQRCode"},
-        {"unknown name", [](TReport&, TBand& b) { b.AddText("Memo7", 0, 0, 50, 5, "[NAO_EXISTE]"); }, "Memo7"},
-        {"unknown row set", [](TReport&, TBand& b) { b.AddText("Memo8", 0, 0, 50, 5, "[frNada.X]"); }, "Memo8"},
+        {"unknown name", [](TReport&, TBand& b) { b.AddText("Memo7", 0, 0, 50, 5, "[NAO_EXISTE]"); },
+         "Memo7"},
+        {"unknown row set", [](TReport&, TBand& b) { b.AddText("Memo8", 0, 0, 50, 5, "[frNada.X]"); },
+         "Memo8"},
     };
     for (const Case& c : cases) {
         TReport report("frxErro");
@@ -331,7 +346,8 @@ TEST(ReportLayout, VariablesAreTypedValuesPrintedVerbatim) {
         return "Olá " + c.Variable("USUARIO").AsString();
     });
     const TPreparedReportPtr prepared = report.Prepare();
-    EXPECT_EQ(prepared->PageText(0), "Usuário: D'Ávila [admin]\nPeríodo: 31/01/2026 [fim]\nOlá D'Ávila [admin]\n");
+    EXPECT_EQ(prepared->PageText(0),
+              "Usuário: D'Ávila [admin]\nPeríodo: 31/01/2026 [fim]\nOlá D'Ávila [admin]\n");
     EXPECT_THROW(report.Variable("nada"), EReportError);
     // The preview's title reads the same variables; without a title the report's name stands.
     EXPECT_EQ(prepared->Options.Title, "frxVariaveis");

@@ -50,10 +50,11 @@ bool HasLineWith(const std::string& AText, const std::string& AWanted) {
 void RequireTools() {
     for (const char* tool : {"pdftotext", "pdftoppm", "pdffonts", "zbarimg"})
         if (!Testing::HasProgram(tool))
-            GTEST_FAIL() << tool << " is missing: scripts/install-deps.sh installs poppler-utils and zbar-tools";
+            GTEST_FAIL() << tool
+                         << " is missing: scripts/install-deps.sh installs poppler-utils and zbar-tools";
 }
 
-}
+} // namespace
 
 TEST(ReportOutput, TheSlipPdfKeepsItsTextAndItsSymbolsDecodeByteForByte) {
     RequireTools();
@@ -66,10 +67,11 @@ TEST(ReportOutput, TheSlipPdfKeepsItsTextAndItsSymbolsDecodeByteForByte) {
     const std::string text = Testing::RunCommand("pdftotext -layout '" + pdf + "' -", &code);
     ASSERT_EQ(code, 0);
     for (const char* wanted :
-         {"PREFEITURA MUNICIPAL DE SÃO JOÃO DA ESPERANÇA", "Secretaria Municipal de Finanças - Documento de Arrecadação",
-          "Usuário: O'Brien", "Contribuinte: José Antônio da Conceição", "Vencimento: 10/03/2026",
-          "Valor: R$ 1.234,56", Testing::SampleTypedLine,
-          "Não receber após o vencimento. Cód. nº 004711", "ZUV12D - Fenadral", "fenadral.example"})
+         {"PREFEITURA MUNICIPAL DE SÃO JOÃO DA ESPERANÇA",
+          "Secretaria Municipal de Finanças - Documento de Arrecadação", "Usuário: O'Brien",
+          "Contribuinte: José Antônio da Conceição", "Vencimento: 10/03/2026", "Valor: R$ 1.234,56",
+          Testing::SampleTypedLine, "Não receber após o vencimento. Cód. nº 004711", "ZUV12D - Fenadral",
+          "fenadral.example"})
         EXPECT_TRUE(HasLineWith(text, wanted)) << wanted << "\n" << text;
 
     // Every font is embedded (the "emb" column of pdffonts), so the PDF prints and reads the same anywhere.
@@ -87,8 +89,8 @@ TEST(ReportOutput, TheSlipPdfKeepsItsTextAndItsSymbolsDecodeByteForByte) {
         if (entry.path().extension() == ".png")
             picture = entry.path().string();
     ASSERT_FALSE(picture.empty());
-    const std::string symbols = Testing::RunCommand("zbarimg --quiet --raw -Sdisable -Si25.enable -Sqrcode.enable '" +
-                                                    picture + "'", &code);
+    const std::string symbols = Testing::RunCommand(
+        "zbarimg --quiet --raw -Sdisable -Si25.enable -Sqrcode.enable '" + picture + "'", &code);
     ASSERT_EQ(code, 0) << symbols;
     const std::vector<std::string> decoded = Lines(symbols);
     EXPECT_NE(std::find(decoded.begin(), decoded.end(), Testing::SampleBarcode), decoded.end()) << symbols;
@@ -133,8 +135,9 @@ TEST(ReportOutput, PngPagesAndThePrinterDrawEveryPage) {
     EXPECT_THROW(ExportPdf(*prepared, (folder.Path() / "no-folder" / "x.pdf").string()), EReportError);
 }
 
-// Rows of fixed height whose texts are longer than their boxes (a revenue's long name on a slip's row, a line of
-// factors above the tax's value): read back from the PDF, no word prints over another and every word is there.
+// Rows of fixed height whose texts are longer than their boxes (a revenue's long name on a slip's row, a line
+// of factors above the tax's value): read back from the PDF, no word prints over another and every word is
+// there.
 TEST(ReportOutput, TextsLongerThanTheirRowsPrintOverNoOtherLineOfThePdf) {
     RequireTools();
     TTempFolder folder("zuv-report-overprint");
@@ -146,9 +149,10 @@ TEST(ReportOutput, TextsLongerThanTheirRowsPrintOverNoOtherLineOfThePdf) {
                               "ISS PRÓPRIO", "MULTA FISCAL"};
     for (int k = 0; k < 4; ++k)
         band.AddText("imposto" + std::to_string(k + 1), 0, k * 4.0, 62, 4, receitas[k]).SetFont(7);
-    band.AddText("mFatores", 0, 18, 190, 5,
-                 "PEDOLOGIA: ARENOSO   TOPOGRAFIA: PLANO   CARACTERIZAÇÃO: TERRENO EDIFICADO   SITUAÇÃO: ESQUINA OU "
-                 "DUAS FRENTES");
+    band.AddText(
+        "mFatores", 0, 18, 190, 5,
+        "PEDOLOGIA: ARENOSO   TOPOGRAFIA: PLANO   CARACTERIZAÇÃO: TERRENO EDIFICADO   SITUAÇÃO: ESQUINA OU "
+        "DUAS FRENTES");
     band.AddText("mValorIptu", 0, 23, 63, 5, "VALOR IPTU (R$) 964,96");
     ExportPdf(*report->Prepare(), pdf);
 
@@ -159,6 +163,7 @@ TEST(ReportOutput, TextsLongerThanTheirRowsPrintOverNoOtherLineOfThePdf) {
     std::string all;
     for (const auto& w : words)
         all += " " + w.Text;
-    for (const char* wanted : {" FUNCIONAMENTO TAXA DE EXPEDIENTE ISS", " DUAS FRENTES VALOR IPTU (R$) 964,96"})
+    for (const char* wanted :
+         {" FUNCIONAMENTO TAXA DE EXPEDIENTE ISS", " DUAS FRENTES VALOR IPTU (R$) 964,96"})
         EXPECT_NE(all.find(wanted), std::string::npos) << wanted << "\n" << all;
 }

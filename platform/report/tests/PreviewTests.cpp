@@ -1,5 +1,5 @@
-// The preview window: page-width zoom, page navigation, find, and where ShowReport opens it; under Xvfb the sample
-// slip's preview leaves its screenshot in the build folder.
+// The preview window: page-width zoom, page navigation, find, and where ShowReport opens it; under Xvfb the
+// sample slip's preview leaves its screenshot in the build folder.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
@@ -46,7 +46,7 @@ std::vector<TReportPreview*> OpenPreviews() {
     return previews;
 }
 
-}
+} // namespace
 
 TEST(ReportPreview, PagesFitTheWidthAndTheBarNavigatesAndFinds) {
     TReportPreview preview(ThreePages());

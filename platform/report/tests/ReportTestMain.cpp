@@ -8,4 +8,4 @@ public:
     void SetUp() override { Platform::Report::EnsureGuiApplication(); }
 };
 const auto* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
-}
+} // namespace

@@ -1,6 +1,6 @@
-// Template files: a template written and read back prints the same pages with the same data, the declarative band
-// rules (printed only while a value holds, the child of a band left out, every n-th line, rows per page, the
-// report's own picture), and the files and templates that are refused with their reason.
+// Template files: a template written and read back prints the same pages with the same data, the declarative
+// band rules (printed only while a value holds, the child of a band left out, every n-th line, rows per page,
+// the report's own picture), and the files and templates that are refused with their reason.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -75,8 +75,8 @@ std::shared_ptr<TRowSet> Itens(int ACount) {
         .AddField("ATIVO", TFieldKind::Boolean);
     for (int i = 1; i <= ACount; ++i)
         set->AppendRow({TValue(i <= ACount / 2 ? "A" : "B"), TValue("Item nº " + std::to_string(i)),
-                        TValue(TDecimal::FromUnscaled(i * 125, 2)), TValue(Platform::Rtl::EncodeDate(2024, 1, i % 28 + 1)),
-                        TValue(i % 2 == 0)});
+                        TValue(TDecimal::FromUnscaled(i * 125, 2)),
+                        TValue(Platform::Rtl::EncodeDate(2024, 1, i % 28 + 1)), TValue(i % 2 == 0)});
     return set;
 }
 
@@ -102,7 +102,9 @@ std::unique_ptr<TReport> Listagem() {
     TBand& header = page.AddBand(TBandKind::PageHeader, "PageHeader1", 8);
     header.PrintOnFirstPage = false;
     header.AddText("mCabecalho", 0, 0, 100, 5, "Continuação - página [Page#] de [TotalPages#]");
-    page.AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 6).AddText("mColunas", 0, 0, 100, 5, "Nome").SetFrame(true, 0.3);
+    page.AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 6)
+        .AddText("mColunas", 0, 0, 100, 5, "Nome")
+        .SetFrame(true, 0.3);
     TBand& data = page.AddMasterData("MasterData1", 7, "frItens");
     data.AllowSplit = true;
     auto& nome = data.AddText("mNome", 0, 0, 80, 6, "[NOME]");
@@ -112,7 +114,9 @@ std::unique_ptr<TReport> Listagem() {
     nome.Font.Color = 0x102030;
     nome.Frame.Bottom = true;
     nome.Frame.Color = 0x00FF00;
-    data.AddText("mValor", 80, 0, 30, 6, "[VALOR]").SetFormat(TDisplayFormat::Number("#,0.00")).Align(THAlign::Right);
+    data.AddText("mValor", 80, 0, 30, 6, "[VALOR]")
+        .SetFormat(TDisplayFormat::Number("#,0.00"))
+        .Align(THAlign::Right);
     data.AddText("mData", 110, 0, 30, 6, "[DATA]").SetFormat(TDisplayFormat::Date("dd/mm/yy", "sem data"));
     data.AddText("mLinha", 140, 0, 20, 6, "[Line#]");
     data.AddLine("lSeparador", 0, 6.5, 180, 0).LineWidth = 0.1;
@@ -121,7 +125,8 @@ std::unique_ptr<TReport> Listagem() {
     group.KeepTogether = true;
     group.ResetPageNumbers = true;
     group.AddText("mGrupo", 0, 0, 100, 6, "Grupo [GRUPO] ([GroupPage#]/[GroupPages#])");
-    group.AddFooter("GroupFooter1", 6).AddText("mTotalGrupo", 0, 0, 100, 5, "[TotalGrupo|#,0.00] em [QtdGrupo]");
+    group.AddFooter("GroupFooter1", 6)
+        .AddText("mTotalGrupo", 0, 0, 100, 5, "[TotalGrupo|#,0.00] em [QtdGrupo]");
     TBand& detail = data.AddDetail("DetailData1", 5, "frNotas", "NOME", "ITEM");
     detail.AddText("mNota", 10, 0, 100, 4, "nota [frNotas.NUMERO]");
     detail.AddHeader("DetailHeader1", 4).AddText("mNotasTitulo", 10, 0, 100, 4, "Notas");
@@ -133,7 +138,8 @@ std::unique_ptr<TReport> Listagem() {
     summary.AddPicture("pLogo", 130, 0, 20, 10).LoadPicture(Testing::SampleJpeg(30, 15));
     summary.AddHyperlink("hSite", 0, 18, 60, 4, "site", "https://prefeitura.example/[exercicio]");
     page.AddBand(TBandKind::PageFooter, "PageFooter1", 6).AddText("mRodape", 0, 0, 100, 5, "[Page#]");
-    page.AddBand(TBandKind::Overlay, "Overlay1", 100).AddText("mMarca", 20, 50, 100, 10, "CÓPIA").Visible = false;
+    page.AddBand(TBandKind::Overlay, "Overlay1", 100).AddText("mMarca", 20, 50, 100, 10, "CÓPIA").Visible =
+        false;
     page.AddBand(TBandKind::Child, "bandLivre", 5).AddText("mLivre", 0, 0, 10, 4, "-");
     TReportPage& landscape = report->AddPage("Page2");
     landscape.Landscape();
@@ -156,9 +162,11 @@ std::shared_ptr<TRowSet> Notas() {
     return set;
 }
 
-std::string Escrito(const TReport& AReport) { return WriteTemplate(AReport); }
-
+std::string Escrito(const TReport& AReport) {
+    return WriteTemplate(AReport);
 }
+
+} // namespace
 
 TEST(ReportTemplateFile, ATemplateReadBackPrintsTheSamePages) {
     EnsureGuiApplication();
@@ -254,7 +262,7 @@ TEST(ReportTemplateFile, BandsPrintWhileAValueHoldsEveryNthLineAndSoManyRowsAPag
             ASSERT_EQ(prepared->Pages.size(), 7u) << deArquivo << comprovantes;
             EXPECT_EQ(prepared->FindItems("mComprovante").size(), comprovantes ? 7u : 0u);
             EXPECT_EQ(prepared->FindItems("mRecibo").size(), 7u);
-            EXPECT_EQ(prepared->FindItems("mInativo").size(), 4u);   // rows 1, 3, 5 and 7
+            EXPECT_EQ(prepared->FindItems("mInativo").size(), 4u); // rows 1, 3, 5 and 7
             ASSERT_EQ(prepared->FindItems("pLogo").size(), 7u);
             ASSERT_TRUE(prepared->FindItems("pLogo").front()->Picture);
             EXPECT_EQ(*prepared->FindItems("pLogo").front()->Picture, *report.Picture);
@@ -286,17 +294,21 @@ TEST(ReportTemplateFile, BrokenFilesAndTemplatesWithCodeAreRefusedWithTheirReaso
              {"<report version=\"1\"></report>", "falta o atributo name em <report>"},
              {inicio + "<paper/></report>", "elemento desconhecido <paper> em <report>"},
              {inicio + pagina + "<text name=\"t\" left=\"abc\"/>" + fim, "left de <text> não é um número"},
-             {inicio + pagina + "<text name=\"t\" left=\"1e9\"/>" + fim, "left de <text> está fora dos limites"},
+             {inicio + pagina + "<text name=\"t\" left=\"1e9\"/>" + fim,
+              "left de <text> está fora dos limites"},
              {inicio + pagina + "<text name=\"t\" cor=\"x\"/>" + fim, "atributo desconhecido cor em <text>"},
-             {inicio + pagina + "<text name=\"t\" bold=\"sim\"/>" + fim, "bold de <text> deve ser true ou false"},
-             {inicio + pagina + "<text name=\"t\" h-align=\"middle\"/>" + fim, "valor desconhecido do atributo h-align"},
+             {inicio + pagina + "<text name=\"t\" bold=\"sim\"/>" + fim,
+              "bold de <text> deve ser true ou false"},
+             {inicio + pagina + "<text name=\"t\" h-align=\"middle\"/>" + fim,
+              "valor desconhecido do atributo h-align"},
              {inicio + pagina + "<text name=\"t\"/><text name=\"T\"/>" + fim, "Nome repetido"},
              {inicio + pagina + "<picture name=\"img\">***</picture>" + fim, "não está em base 64"},
              {inicio + pagina + "<text name=\"t\" fill=\"red\"/>" + fim, "não é uma cor #RRGGBB"},
              {inicio + pagina + "<band kind=\"page-header\" name=\"H\"/>" + fim, "pertence à página"},
              {inicio + pagina + "<text name=\"t\"><b/></text>" + fim, "não pode conter outros elementos"},
              {inicio + pagina + "solto" + fim, "texto fora de um objeto"},
-             {inicio + "<page name=\"P\" margin-left=\"150\" margin-right=\"70\"/></report>", "não deixam espaço"},
+             {inicio + "<page name=\"P\" margin-left=\"150\" margin-right=\"70\"/></report>",
+              "não deixam espaço"},
              {inicio + "<variable name=\"v\" type=\"integer\">doze</variable></report>", "não é um número"},
              {inicio + "<page name=\"P\">" + pagina.substr(16), "XML mal formado"},
          }) {
@@ -305,7 +317,8 @@ TEST(ReportTemplateFile, BrokenFilesAndTemplatesWithCodeAreRefusedWithTheirReaso
             ADD_FAILURE() << "accepted: " << c.Texto;
         } catch (const EReportError& e) {
             const std::string mensagem = e.what();
-            EXPECT_EQ(mensagem.rfind("Modelo de relatório inválido em ImpBoleto.zrt, linha ", 0), 0u) << mensagem;
+            EXPECT_EQ(mensagem.rfind("Modelo de relatório inválido em ImpBoleto.zrt, linha ", 0), 0u)
+                << mensagem;
             EXPECT_NE(mensagem.find(c.Motivo), std::string::npos) << mensagem;
         }
     }

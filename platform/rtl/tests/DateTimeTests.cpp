@@ -10,7 +10,10 @@
 using namespace Platform::Rtl;
 
 TEST(DateTime, EncodesDaysSince18991230) {
-    struct Case { int y, m, d; double value; };
+    struct Case {
+        int y, m, d;
+        double value;
+    };
     for (const auto& c : std::vector<Case>{{1899, 12, 30, 0},
                                            {1900, 1, 1, 2},
                                            {2000, 1, 1, 36526},
@@ -28,7 +31,9 @@ TEST(DateTime, EncodesDaysSince18991230) {
 }
 
 TEST(DateTime, ImpossibleDatesAndTimesRaise) {
-    struct Case { int y, m, d, h, n, s, z; };
+    struct Case {
+        int y, m, d, h, n, s, z;
+    };
     for (const auto& c : std::vector<Case>{{2023, 2, 29, 0, 0, 0, 0},
                                            {2024, 13, 1, 0, 0, 0, 0},
                                            {2024, 4, 31, 0, 0, 0, 0},
@@ -72,9 +77,10 @@ TEST(DateTime, DatesBefore1899KeepTheTimeAsAPositiveFraction) {
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", v), "29/12/1899 06:00");
     // Arithmetic runs on real time across the day zero.
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", IncMilliSecond(v, 24 * 3600000LL)), "30/12/1899 06:00");
-    EXPECT_EQ(MilliSecondsBetween(EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), EncodeDateTime(1899, 12, 30, 1, 0, 0, 0)),
+    EXPECT_EQ(MilliSecondsBetween(EncodeDateTime(1899, 12, 29, 23, 0, 0, 0),
+                                  EncodeDateTime(1899, 12, 30, 1, 0, 0, 0)),
               2 * 3600000LL);
-    EXPECT_EQ(DayOfWeek(v), 6);   // a Friday
+    EXPECT_EQ(DayOfWeek(v), 6); // a Friday
 }
 
 TEST(DateTime, CalendarArithmetic) {
@@ -86,8 +92,8 @@ TEST(DateTime, CalendarArithmetic) {
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd", IncDay(jan31, 1)), "2024-02-01");
     EXPECT_EQ(DaysBetween(EncodeDate(2024, 3, 1), EncodeDate(2024, 2, 1)), 29);
     EXPECT_EQ(DaysBetween(EncodeDateTime(2024, 1, 1, 23, 0, 0, 0), EncodeDate(2024, 1, 2)), 0);
-    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 1)), 2);   // Monday
-    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 7)), 1);   // Sunday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 1)), 2); // Monday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 1, 7)), 1); // Sunday
     EXPECT_EQ(YearOf(jan31), 2024);
     EXPECT_EQ(MonthOf(jan31), 1);
     EXPECT_EQ(DayOf(jan31), 31);
@@ -125,7 +131,9 @@ TEST(DateTime, LocalTimeFollowsTheZone) {
 
 TEST(DateTime, FormatDateTimePatterns) {
     const TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
-    struct Case { std::string pattern, expected; };
+    struct Case {
+        std::string pattern, expected;
+    };
     for (const auto& c : std::vector<Case>{
              {"dd/mm/yyyy", "05/03/2024"},
              {"d/m/yy", "5/3/24"},
@@ -168,7 +176,9 @@ TEST(DateTime, BrazilianFormsOmitAZeroTime) {
 }
 
 TEST(DateTime, ParsesTheBrazilianAndIsoForms) {
-    struct Case { std::string text, expected; };
+    struct Case {
+        std::string text, expected;
+    };
     for (const auto& c : std::vector<Case>{{"01/04/2015", "2015-04-01 00:00:00.000"},
                                            {" 1/4/2015 ", "2015-04-01 00:00:00.000"},
                                            {"1/4/15", "2015-04-01 00:00:00.000"},
@@ -187,8 +197,9 @@ TEST(DateTime, ParsesTheBrazilianAndIsoForms) {
 }
 
 TEST(DateTime, RejectsTextThatIsNotADate) {
-    for (const std::string text : {"", "abc", "31/02/2024", "2024-02-30", "32/01/2024", "01/13/2024", "1/4/215",
-                                   "01/04/2015x", "2024-01-31T", "2015-4", "01-04-2015", "01/04/2015 25:00"}) {
+    for (const std::string text :
+         {"", "abc", "31/02/2024", "2024-02-30", "32/01/2024", "01/13/2024", "1/4/215", "01/04/2015x",
+          "2024-01-31T", "2015-4", "01-04-2015", "01/04/2015 25:00"}) {
         TDateTime v;
         EXPECT_FALSE(TryStrToDateTime(text, v)) << text;
         EXPECT_THROW(StrToDateTime(text), EConvertError) << text;

@@ -20,7 +20,9 @@ TEST(Files, ApplicationPathIsTheFolderOfTheExecutable) {
 }
 
 TEST(Files, PathParts) {
-    struct Case { std::string name, path, file, ext, changed; };
+    struct Case {
+        std::string name, path, file, ext, changed;
+    };
     for (const auto& c : std::vector<Case>{{"/a/b/c.txt", "/a/b/", "c.txt", ".txt", "/a/b/c.ini"},
                                            {"c.tar.gz", "", "c.tar.gz", ".gz", "c.tar.ini"},
                                            {"/a.b/c", "/a.b/", "c", "", "/a.b/c.ini"},
@@ -52,7 +54,7 @@ TEST(Files, WritesAtomicallyWithTheModeGiven) {
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path() + "x/y"))
         ++entries;
-    EXPECT_EQ(entries, 1);   // no temporary file left behind
+    EXPECT_EQ(entries, 1); // no temporary file left behind
 }
 
 TEST(Files, MissingFilesAndFoldersRaise) {

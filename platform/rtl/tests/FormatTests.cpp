@@ -9,7 +9,11 @@
 using namespace Platform::Rtl;
 
 TEST(Format, FormatFloatPatternsOfTheSystem) {
-    struct Case { std::string pattern; double value; std::string expected; };
+    struct Case {
+        std::string pattern;
+        double value;
+        std::string expected;
+    };
     for (const auto& c : std::vector<Case>{
              {"#,##0.00", 1234.56, "1.234,56"},
              {"#,##0.00", -1234.56, "-1.234,56"},
@@ -66,7 +70,10 @@ TEST(Format, FormatFloatOfDecimalsIsExact) {
 }
 
 TEST(Format, FloatToStrWritesFifteenSignificantDigits) {
-    struct Case { double value; std::string expected; };
+    struct Case {
+        double value;
+        std::string expected;
+    };
     for (const auto& c : std::vector<Case>{{0.1, "0,1"},
                                            {-1.5, "-1,5"},
                                            {0, "0"},
@@ -103,8 +110,8 @@ TEST(Format, StrToFloatUsesTheGivenDecimalSeparator) {
     EXPECT_DOUBLE_EQ(StrToFloat("+3", TFormatSettings::Invariant()), 3);
     EXPECT_DOUBLE_EQ(StrToFloat("-1,5E+3"), -1500);
     EXPECT_DOUBLE_EQ(StrToFloat("+2e-3", TFormatSettings::Invariant()), 0.002);
-    for (const std::string bad : {"1.5", "abc", "", "1,5,5", "1.234,5", "inf", "nan", "1e", "+-1", "-+1", "--1",
-                                   "++1", "1-", "1e+-3", "1+2", "-", "+", ",", "1 2"}) {
+    for (const std::string bad : {"1.5", "abc", "", "1,5,5", "1.234,5", "inf", "nan", "1e", "+-1", "-+1",
+                                  "--1", "++1", "1-", "1e+-3", "1+2", "-", "+", ",", "1 2"}) {
         double v = 0;
         EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;
     }
@@ -117,7 +124,10 @@ TEST(Format, StrToFloatUsesTheGivenDecimalSeparator) {
 }
 
 TEST(Format, RoundingFunctions) {
-    struct Case { double value; long long round, trunc, ceil, floor; };
+    struct Case {
+        double value;
+        long long round, trunc, ceil, floor;
+    };
     for (const auto& c : std::vector<Case>{{0.5, 0, 0, 1, 0},
                                            {1.5, 2, 1, 2, 1},
                                            {2.5, 2, 2, 3, 2},
@@ -132,7 +142,11 @@ TEST(Format, RoundingFunctions) {
     EXPECT_THROW(Round(1e300), EInvalidOperation);
     EXPECT_DOUBLE_EQ(Frac(-2.25), -0.25);
 
-    struct RoundCase { double value; int digit; double simple, bankers; };
+    struct RoundCase {
+        double value;
+        int digit;
+        double simple, bankers;
+    };
     for (const auto& c : std::vector<RoundCase>{{2.345, -2, 2.35, 2.34},
                                                 {2.355, -2, 2.36, 2.36},
                                                 {1.005, -2, 1.01, 1.0},

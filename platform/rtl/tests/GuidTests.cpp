@@ -32,8 +32,9 @@ TEST(Guid, TextForms) {
     EXPECT_EQ(StringToGUID("00112233-4455-6677-8899-aabbccddeeff"), g);
     EXPECT_TRUE(TGUID{}.IsEmpty());
     EXPECT_FALSE(g.IsEmpty());
-    for (const std::string bad : {"", "{00112233-4455-6677-8899-AABBCCDDEEFF", "00112233-4455-6677-8899-AABBCCDDEEFG",
-                                  "001122334455-6677-8899-AABBCCDDEEFF-", "(00112233-4455-6677-8899-AABBCCDDEEFF)"}) {
+    for (const std::string bad :
+         {"", "{00112233-4455-6677-8899-AABBCCDDEEFF", "00112233-4455-6677-8899-AABBCCDDEEFG",
+          "001122334455-6677-8899-AABBCCDDEEFF-", "(00112233-4455-6677-8899-AABBCCDDEEFF)"}) {
         TGUID out;
         EXPECT_FALSE(TryStringToGUID(bad, out)) << bad;
     }

@@ -12,8 +12,9 @@ using namespace Platform::Rtl;
 
 TEST(IniFiles, KeepsOrderAndFindsNamesWithoutCase) {
     TMemIniFile ini;
-    ini.SetText("; cabeçalho ignorado\r\n[Banco]\r\nServidor = localhost \r\n; porta padrão\r\nPorta=3050\r\n\r\n"
-                "[Geral]\r\nLogo=a=b\r\nVazio=\r\n[banco]\r\nUsuario=SYSDBA\n");
+    ini.SetText(
+        "; cabeçalho ignorado\r\n[Banco]\r\nServidor = localhost \r\n; porta padrão\r\nPorta=3050\r\n\r\n"
+        "[Geral]\r\nLogo=a=b\r\nVazio=\r\n[banco]\r\nUsuario=SYSDBA\n");
     EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Banco", "Geral"}));
     EXPECT_EQ(ini.ReadSection("BANCO"), (std::vector<std::string>{"Servidor", "Porta", "Usuario"}));
     EXPECT_EQ(ini.ReadString("banco", "SERVIDOR", "x"), "localhost");
@@ -33,7 +34,7 @@ TEST(IniFiles, TypedValuesAndEdits) {
     ini.WriteInteger("S", "N", -42);
     ini.WriteBool("S", "B", true);
     ini.WriteString("S", "T", "linha1\r\nlinha2");
-    ini.WriteString("s", "n", "7");   // replaces in place
+    ini.WriteString("s", "n", "7"); // replaces in place
     ini.WriteString("S", "Lixo", "abc");
     EXPECT_EQ(ini.ReadSection("S"), (std::vector<std::string>{"N", "B", "T", "Lixo"}));
     EXPECT_EQ(ini.ReadInteger("S", "N", 0), 7);
@@ -49,7 +50,7 @@ TEST(IniFiles, TypedValuesAndEdits) {
     EXPECT_EQ(ini.ReadSection("X"), (std::vector<std::string>{"A", "C"}));
     ini.EraseSection("X");
     EXPECT_TRUE(ini.ReadSections().empty());
-    EXPECT_THROW(ini.UpdateFile(), EInOutError);   // no file name to write to
+    EXPECT_THROW(ini.UpdateFile(), EInOutError); // no file name to write to
 }
 
 TEST(IniFiles, UpdateFileWritesTheModeGivenAndReadsBack) {

@@ -26,4 +26,4 @@ private:
     std::string FPath;
 };
 
-}
+} // namespace RtlTests

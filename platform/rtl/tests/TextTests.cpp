@@ -20,11 +20,15 @@ TEST(Text, EveryWin1252ByteSurvivesTheRoundTrip) {
 }
 
 TEST(Text, Win1252MapsTheCharactersOfTheSystem) {
-    struct Case { std::string utf8, win1252; };
+    struct Case {
+        std::string utf8, win1252;
+    };
     for (const auto& c : std::vector<Case>{{"ç", "\xE7"},
                                            {"Ação", "A\xE7\xE3o"},
                                            {"€", "\x80"},
-                                           {"“aspas”", "\x93" "aspas" "\x94"},
+                                           {"“aspas”", "\x93"
+                                                       "aspas"
+                                                       "\x94"},
                                            {"Œ–ž", "\x8C\x96\x9E"},
                                            {"", ""}}) {
         EXPECT_EQ(Utf8ToWin1252(c.utf8), c.win1252) << c.utf8;
@@ -34,8 +38,15 @@ TEST(Text, Win1252MapsTheCharactersOfTheSystem) {
 }
 
 TEST(Text, UnmappableCharactersBecomeQuestionMarksOrRaiseWhenStrict) {
-    struct Case { std::string utf8, lenient; };
-    for (const auto& c : std::vector<Case>{{"日本", "??"}, {"a\xFF" "b", "a?b"}, {"\xC3", "?"}, {"x\xC2\x80", "x?"}}) {
+    struct Case {
+        std::string utf8, lenient;
+    };
+    for (const auto& c : std::vector<Case>{{"日本", "??"},
+                                           {"a\xFF"
+                                            "b",
+                                            "a?b"},
+                                           {"\xC3", "?"},
+                                           {"x\xC2\x80", "x?"}}) {
         EXPECT_EQ(Utf8ToWin1252(c.utf8), c.lenient);
         EXPECT_THROW(Utf8ToWin1252(c.utf8, true), EConvertError);
     }
@@ -45,8 +56,8 @@ TEST(Text, UnmappableCharactersBecomeQuestionMarksOrRaiseWhenStrict) {
 
 TEST(Text, Utf8DecodingReplacesInvalidSequences) {
     EXPECT_EQ(Utf8ToUtf32("aç€😀"), std::u32string({U'a', U'ç', U'€', U'😀'}));
-    EXPECT_EQ(Utf8ToUtf32("\xC0\xAF"), std::u32string({0xFFFD, 0xFFFD}));   // overlong
-    EXPECT_EQ(Utf8ToUtf32("\xED\xA0\x80"), std::u32string({0xFFFD, 0xFFFD, 0xFFFD}));   // surrogate
+    EXPECT_EQ(Utf8ToUtf32("\xC0\xAF"), std::u32string({0xFFFD, 0xFFFD}));             // overlong
+    EXPECT_EQ(Utf8ToUtf32("\xED\xA0\x80"), std::u32string({0xFFFD, 0xFFFD, 0xFFFD})); // surrogate
     EXPECT_EQ(Utf32ToUtf8(U"aç😀"), "aç😀");
     EXPECT_EQ(CodePointToUtf8(0xE7), "ç");
     EXPECT_EQ(Utf8Length("ação"), 4u);
@@ -57,12 +68,12 @@ TEST(Text, Utf8DecodingReplacesInvalidSequences) {
 TEST(Text, CaseMappingKnowsLatin1Letters) {
     EXPECT_EQ(UpperCase("ação é ÿ ß ÷ 日"), "AÇÃO É ÿ ß ÷ 日");
     EXPECT_EQ(LowerCase("AÇÃO É × Ñ"), "ação é × ñ");
-    struct Case { std::string a, b; int sign; };
-    for (const auto& c : std::vector<Case>{{"AÇÃO", "ação", 0},
-                                           {"abc", "ABD", -1},
-                                           {"abcd", "ABC", 1},
-                                           {"", "", 0},
-                                           {"é", "E", 1}}) {
+    struct Case {
+        std::string a, b;
+        int sign;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"AÇÃO", "ação", 0}, {"abc", "ABD", -1}, {"abcd", "ABC", 1}, {"", "", 0}, {"é", "E", 1}}) {
         const int r = CompareText(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " " << c.b;
     }
@@ -95,7 +106,9 @@ TEST(Text, TrimSplitJoinReplace) {
 }
 
 TEST(Text, JsonQuoteWritesAsciiWithEscapes) {
-    struct Case { std::string text, shortControls, unicodeControls; };
+    struct Case {
+        std::string text, shortControls, unicodeControls;
+    };
     for (const auto& c : std::vector<Case>{
              {"", "\"\"", "\"\""},
              {"ção", "\"\\u00E7\\u00E3o\"", "\"\\u00E7\\u00E3o\""},
@@ -111,7 +124,11 @@ TEST(Text, JsonQuoteWritesAsciiWithEscapes) {
 }
 
 TEST(Text, StrToIntAcceptsDecimalIntegersOnly) {
-    struct Case { std::string text; bool ok; long long value; };
+    struct Case {
+        std::string text;
+        bool ok;
+        long long value;
+    };
     for (const auto& c : std::vector<Case>{{"42", true, 42},
                                            {"-42", true, -42},
                                            {"+7", true, 7},

@@ -87,7 +87,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST(Thread, RunsExecuteUntilTerminated) {
     TCounterThread thread;
@@ -165,7 +165,7 @@ void TSelfFreeingThread::Execute() {
     self.reset();
 }
 
-}
+} // namespace
 
 TEST(Thread, AThreadWhoseObjectIsFreedWhileItRunsTouchesNothingFreed) {
     TBlockingQueue<std::function<void()>> loop(16);

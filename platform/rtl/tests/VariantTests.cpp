@@ -14,10 +14,14 @@ std::string ErrorOf(const std::function<void()>& f) {
     }
     return "no error";
 }
-}
+} // namespace
 
 TEST(Variant, KeepsTheTypeItWasMadeWith) {
-    struct Case { TValue value; TVarType type; const char* name; };
+    struct Case {
+        TValue value;
+        TVarType type;
+        const char* name;
+    };
     for (const auto& c : std::vector<Case>{{TValue(), TVarType::Null, "Null"},
                                            {TValue(5), TVarType::Integer, "Integer"},
                                            {TValue(5LL), TVarType::Int64, "Int64"},
@@ -39,7 +43,7 @@ TEST(Variant, ConvertsBetweenTypes) {
     EXPECT_EQ(TValue().AsString(), "");
     EXPECT_FALSE(TValue().AsBoolean());
     EXPECT_EQ(TValue(" 42").AsInteger(), 42);
-    EXPECT_EQ(TValue("2.5").AsInteger(), 2);   // banker's rounding, as Delphi's variants
+    EXPECT_EQ(TValue("2.5").AsInteger(), 2); // banker's rounding, as Delphi's variants
     EXPECT_EQ(TValue(3.5).AsInteger(), 4);
     EXPECT_EQ(TValue(TDecimal::Parse("2.5")).AsInt64(), 2);
     EXPECT_EQ(TValue(TDecimal::Parse("-3.5")).AsInt64(), -4);
@@ -78,7 +82,8 @@ TEST(Variant, ImpossibleConversionsRaise) {
               "Could not convert variant of type (Bytes) into type (Double)");
     EXPECT_EQ(ErrorOf([] { TValue(true).AsDateTime(); }),
               "Could not convert variant of type (Boolean) into type (Date)");
-    EXPECT_EQ(ErrorOf([] { TValue(5).AsBytes(); }), "Could not convert variant of type (Integer) into type (Bytes)");
+    EXPECT_EQ(ErrorOf([] { TValue(5).AsBytes(); }),
+              "Could not convert variant of type (Integer) into type (Bytes)");
 }
 
 TEST(Variant, EqualityNeedsTheSameTypeAndValue) {
@@ -91,7 +96,11 @@ TEST(Variant, EqualityNeedsTheSameTypeAndValue) {
 }
 
 TEST(Variant, FormatDirectives) {
-    struct Case { std::string pattern; std::vector<TValue> args; std::string expected; };
+    struct Case {
+        std::string pattern;
+        std::vector<TValue> args;
+        std::string expected;
+    };
     for (const auto& c : std::vector<Case>{
              {"Sql Dialect \"%s\" not supported", {"Oracle"}, "Sql Dialect \"Oracle\" not supported"},
              {"%d itens", {42}, "42 itens"},
@@ -121,10 +130,18 @@ TEST(Variant, FormatDirectives) {
          }) {
         std::string result;
         switch (c.args.size()) {
-        case 0: result = Format(c.pattern, {}); break;
-        case 1: result = Format(c.pattern, {c.args[0]}); break;
-        case 2: result = Format(c.pattern, {c.args[0], c.args[1]}); break;
-        default: result = Format(c.pattern, {c.args[0], c.args[1], c.args[2]}); break;
+        case 0:
+            result = Format(c.pattern, {});
+            break;
+        case 1:
+            result = Format(c.pattern, {c.args[0]});
+            break;
+        case 2:
+            result = Format(c.pattern, {c.args[0], c.args[1]});
+            break;
+        default:
+            result = Format(c.pattern, {c.args[0], c.args[1], c.args[2]});
+            break;
         }
         EXPECT_EQ(result, c.expected) << c.pattern;
     }

@@ -1,5 +1,5 @@
-// Column widths of a plain table: each column as wide as its caption in the header's bold and its first rows, a
-// wider one left alone, a long text not widening past the limit, and the widths kept while the rows change.
+// Column widths of a plain table: each column as wide as its caption in the header's bold and its first rows,
+// a wider one left alone, a long text not widening past the limit, and the widths kept while the rows change.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
@@ -33,7 +33,8 @@ TEST(ColumnWidths, AColumnKeepsRoomForItsCaptionAndItsRowsAsTheyChange) {
     table.horizontalHeader()->setStretchLastSection(true);
     table.horizontalHeader()->setDefaultSectionSize(60);
     ManterLargurasMinimas(table);
-    table.setHorizontalHeaderLabels({QStringLiteral("ÁREA MÍNIMA TERRENO"), QStringLiteral("N"), QStringLiteral("X")});
+    table.setHorizontalHeaderLabels(
+        {QStringLiteral("ÁREA MÍNIMA TERRENO"), QStringLiteral("N"), QStringLiteral("X")});
     table.resize(900, 300);
     table.show();
     QApplication::processEvents();
@@ -66,7 +67,8 @@ TEST(ColumnWidths, AStretchedColumnIsLeftToItsView) {
     EnsureWidthsApp();
     QTableWidget table(1, 2);
     table.horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    table.setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO DO SERVIÇO PRESTADO"), QStringLiteral("VALOR")});
+    table.setHorizontalHeaderLabels(
+        {QStringLiteral("DESCRIÇÃO DO SERVIÇO PRESTADO"), QStringLiteral("VALOR")});
     table.resize(300, 200);
     table.show();
     QApplication::processEvents();

@@ -123,7 +123,10 @@ TEST(DataGrid, HeaderSortingFilterRowAndColumns) {
     EXPECT_EQ(sorted, (std::vector<std::pair<int, bool>>{{1, true}}));
     grid.ClickHeader(0, true);
     EXPECT_EQ(sorted, (std::vector<std::pair<int, bool>>{{1, true}, {0, false}}));
-    EXPECT_TRUE(grid.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().endsWith(QStringLiteral("\u25BC")));
+    EXPECT_TRUE(grid.Model()
+                    .headerData(1, Qt::Horizontal, Qt::DisplayRole)
+                    .toString()
+                    .endsWith(QStringLiteral("\u25BC")));
     grid.ClickHeader(0, false);
     EXPECT_EQ(sorted, (std::vector<std::pair<int, bool>>{{0, false}}));
 
@@ -151,7 +154,8 @@ namespace {
 // ASubSize rows inside it; VALOR is ID/100.
 class TGroupedSource : public IGridRowSource {
 public:
-    TGroupedSource(int ATotal, int AGroupSize, int ASubSize) : FTotal(ATotal), FGroup(AGroupSize), FSub(ASubSize) {}
+    TGroupedSource(int ATotal, int AGroupSize, int ASubSize)
+        : FTotal(ATotal), FGroup(AGroupSize), FSub(ASubSize) {}
     bool Fetch(int ACount, std::vector<std::vector<TValue>>& AOut) override {
         for (; ACount > 0 && FNext <= FTotal; --ACount, ++FNext)
             AOut.push_back({TValue(FNext), TValue("G" + std::to_string((FNext - 1) / FGroup)),
@@ -189,7 +193,7 @@ TEST(DataGrid, GroupsOpenAndCloseAsTheRowsAreRead) {
     EXPECT_EQ(model.DataIndex(1), 0);
     EXPECT_EQ(model.RowKind(31), TGridRowKind::GroupFooter);
     EXPECT_EQ(model.CellText(31, 0).toStdString(), "30");
-    EXPECT_EQ(model.CellText(31, 3).toStdString(), "4,65");  // 0,01 + ... + 0,30
+    EXPECT_EQ(model.CellText(31, 3).toStdString(), "4,65"); // 0,01 + ... + 0,30
     EXPECT_EQ(model.DisplayIndex(30), 33);
     EXPECT_EQ(model.RowKind(model.rowCount() - 1), TGridRowKind::Data) << "G3 is still open";
     EXPECT_EQ(grid.CurrentRow(), 0) << "the first data row is current, not the group row";
@@ -197,12 +201,12 @@ TEST(DataGrid, GroupsOpenAndCloseAsTheRowsAreRead) {
     // The rest of the source closes the last group.
     model.FetchAll();
     EXPECT_EQ(model.DataRowCount(), 250);
-    const int groups = 9;  // G0..G8, the last of ten rows
+    const int groups = 9; // G0..G8, the last of ten rows
     EXPECT_EQ(model.rowCount(), 250 + 2 * groups);
     const int last = model.rowCount() - 1;
     EXPECT_EQ(model.RowKind(last), TGridRowKind::GroupFooter);
     EXPECT_EQ(model.CellText(last, 0).toStdString(), "10");
-    EXPECT_EQ(model.CellText(last, 3).toStdString(), "24,55");  // 2,41 + ... + 2,50
+    EXPECT_EQ(model.CellText(last, 3).toStdString(), "24,55"); // 2,41 + ... + 2,50
     EXPECT_EQ(model.CellText(2, 3).toStdString(), "0,02") << "money under its mask";
 
     // Collapsing a group hides its rows and footer, not its group row; a group row is no current data row.
@@ -261,7 +265,8 @@ TEST(DataGrid, NestedGroupsAndTheGroupByBox) {
     auto* box = grid.findChild<QWidget*>(QStringLiteral("GroupByBox"));
     const QPoint start(grid.Table().horizontalHeader()->sectionViewportPosition(3) + 5, 5);
     QTest::mousePress(headerViewport, Qt::LeftButton, {}, start);
-    QTest::mouseRelease(headerViewport, Qt::LeftButton, {}, headerViewport->mapFromGlobal(box->mapToGlobal(QPoint(20, 5))));
+    QTest::mouseRelease(headerViewport, Qt::LeftButton, {},
+                        headerViewport->mapFromGlobal(box->mapToGlobal(QPoint(20, 5))));
     QApplication::processEvents();
     EXPECT_EQ(asked, 3);
     // Released on the header itself, the press asks nothing.
@@ -300,7 +305,8 @@ TEST(DataGrid, ColumnsFixedAtEitherSideAndBackToTheirPlace) {
     EXPECT_FALSE(right->isColumnHidden(1));
     EXPECT_TRUE(right->isColumnHidden(0));
     // The overlay sits at the right edge of the columns shown.
-    EXPECT_EQ(right->geometry().right() - grid.Table().frameWidth() - grid.Table().verticalHeader()->width() + 1,
+    EXPECT_EQ(right->geometry().right() - grid.Table().frameWidth() - grid.Table().verticalHeader()->width() +
+                  1,
               std::min(grid.Table().viewport()->width(), header->length()));
     // Fixing it at the left instead moves it there; twice changes nothing.
     grid.SetColumnFixed(1, true);
@@ -428,8 +434,8 @@ TEST(DataGrid, ColumnsWriteTheirDisplayFormatAndStandWhereTold) {
         {TValue(TDecimal::Parse("3.1234")), TGridValueKind::Number, "R$ ,0.0000", "R$ 3,1234"},
         {TValue(12), TGridValueKind::Number, "#,0.00", "12,00"},
         {TValue(0.25), TGridValueKind::Number, ",0.00 %", "0,25 %"},
-        {TValue(Platform::Rtl::EncodeDateTime(2026, 7, 1, 10, 11, 12, 0)), TGridValueKind::DateTime, "dd/mm/yyyy",
-         "01/07/2026"},
+        {TValue(Platform::Rtl::EncodeDateTime(2026, 7, 1, 10, 11, 12, 0)), TGridValueKind::DateTime,
+         "dd/mm/yyyy", "01/07/2026"},
         // A text under a number format, and a Null, are written as without it.
         {TValue("ABC"), TGridValueKind::Text, "#,0.00", "ABC"},
         {TValue(), TGridValueKind::Number, ",0.00 %", ""},
@@ -457,8 +463,8 @@ TEST(DataGrid, ColumnsWriteTheirDisplayFormatAndStandWhereTold) {
                 return false;
             FDone = true;
             AOut.push_back({TValue("7"), TValue(TDecimal::Parse("50")),
-                            TValue(Platform::Rtl::EncodeDateTime(2026, 1, 2, 13, 0, 0, 0)), TValue("RS"), TValue(3),
-                            TValue("SEGMENTO")});
+                            TValue(Platform::Rtl::EncodeDateTime(2026, 1, 2, 13, 0, 0, 0)), TValue("RS"),
+                            TValue(3), TValue("SEGMENTO")});
             return false;
         }
 
@@ -506,16 +512,18 @@ TEST(DataGrid, AColumnIsAtLeastAsWideAsItsCaptionAndItsFirstRows) {
     QApplication::processEvents();
     QFont bold = grid.Table().font();
     bold.setBold(true);
-    EXPECT_GE(grid.Table().columnWidth(0), QFontMetrics(bold).horizontalAdvance(QStringLiteral("ÁREA MÍNIMA TERRITORIAL")));
-    EXPECT_GE(grid.Table().columnWidth(1), QFontMetrics(grid.Table().font()).horizontalAdvance(QStringLiteral("LINHA 3")));
+    EXPECT_GE(grid.Table().columnWidth(0),
+              QFontMetrics(bold).horizontalAdvance(QStringLiteral("ÁREA MÍNIMA TERRITORIAL")));
+    EXPECT_GE(grid.Table().columnWidth(1),
+              QFontMetrics(grid.Table().font()).horizontalAdvance(QStringLiteral("LINHA 3")));
     // A width given wider stays.
     grid.Table().setColumnWidth(1, 350);
     grid.LargurasMinimas();
     EXPECT_EQ(grid.Table().columnWidth(1), 350);
 }
 
-// A text longer than the widest a column grows by itself reads whole while the view has room beside the columns;
-// without room it stays cut at the limit.
+// A text longer than the widest a column grows by itself reads whole while the view has room beside the
+// columns; without room it stays cut at the limit.
 TEST(DataGrid, ALongTextReadsWholeWhileTheViewHasRoom) {
     EnsureApp();
     class TLongo : public IGridRowSource {
@@ -526,6 +534,7 @@ TEST(DataGrid, ALongTextReadsWholeWhileTheViewHasRoom) {
             FDado = true;
             return false;
         }
+
     private:
         bool FDado = false;
     };
@@ -537,7 +546,8 @@ TEST(DataGrid, ALongTextReadsWholeWhileTheViewHasRoom) {
         QApplication::processEvents();
         grid.SetSource(std::make_unique<TLongo>());
         grid.BestFit();
-        const int texto = QFontMetrics(grid.Table().font()).horizontalAdvance(QString(120, QLatin1Char('M'))) + 12;
+        const int texto =
+            QFontMetrics(grid.Table().font()).horizontalAdvance(QString(120, QLatin1Char('M'))) + 12;
         if (largura > texto + 200)
             EXPECT_GE(grid.Table().columnWidth(1), texto) << largura;
         else

@@ -62,7 +62,8 @@ TEST(GridBands, OneCellPerBandOverItsShownColumnsFollowingTheHeader) {
     };
     const std::vector<Case> cases{
         {"widths", [] {}, W{{"BANDA A", 210}, {"BANDA B", 250}, {"", 140}}},
-        {"a hidden column", [&] { grid.SetColumnVisible(1, false); }, W{{"BANDA A", 100}, {"BANDA B", 250}, {"", 140}}},
+        {"a hidden column", [&] { grid.SetColumnVisible(1, false); },
+         W{{"BANDA A", 100}, {"BANDA B", 250}, {"", 140}}},
         {"shown again and resized", [&] { grid.SetColumnVisible(1, true), header->resizeSection(1, 100); },
          W{{"BANDA A", 200}, {"BANDA B", 250}, {"", 140}}},
         // A column moved out of its band splits it.

@@ -1,4 +1,5 @@
-// The bar of open screens' rule without a display: which tabs stand in sight at a width, and how wide they are.
+// The bar of open screens' rule without a display: which tabs stand in sight at a width, and how wide they
+// are.
 #include <gtest/gtest.h>
 #include <vector>
 #include "Platform.Widgets.TabStrip.h"
@@ -7,7 +8,9 @@ using namespace Platform::Widgets;
 
 namespace {
 
-std::vector<int> Tabs(int ACount, int AWidth) { return std::vector<int>(static_cast<std::size_t>(ACount), AWidth); }
+std::vector<int> Tabs(int ACount, int AWidth) {
+    return std::vector<int>(static_cast<std::size_t>(ACount), AWidth);
+}
 
 constexpr int NoCap = RTabStripLayout::NoCap;
 
@@ -36,7 +39,9 @@ TEST(TabStrip, ShowsTheTabsThatFitAroundTheCurrentOneNeverBelowTheLeastWidth) {
         {"resized to the least width of all", {Tabs(20, 200), 150, 3000, 30, 12, 7}, {0, 19, 150, false}},
         {"narrower than one tab", {Tabs(20, 200), 150, 100, 30, 5, 0}, {5, 5, 70, true}},
         {"no current tab", {Tabs(20, 200), 150, 1000, 30, -1, 3}, {0, 5, 161, true}},
-        {"short titles among long ones", {{80, 400, 400, 80, 400, 400}, 150, 500, 30, 3, 0}, {0, 3, 155, true}},
+        {"short titles among long ones",
+         {{80, 400, 400, 80, 400, 400}, 150, 500, 30, 3, 0},
+         {0, 3, 155, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -64,8 +69,8 @@ TEST(TabStrip, ShowsTheTabsThatFitAroundTheCurrentOneNeverBelowTheLeastWidth) {
     }
 }
 
-// Choosing tab after tab, then narrowing the bar, keeps the current tab in sight and moves the run only as far as
-// it must.
+// Choosing tab after tab, then narrowing the bar, keeps the current tab in sight and moves the run only as
+// far as it must.
 TEST(TabStrip, TheRunFollowsTheCurrentTabAcrossChoicesAndResizes) {
     struct RStep {
         int Width;
@@ -80,7 +85,8 @@ TEST(TabStrip, TheRunFollowsTheCurrentTabAcrossChoicesAndResizes) {
     int first = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "width " << step.Width << ", current " << step.Current);
-        const RTabStripLayout layout = LayoutTabStrip({Tabs(20, 200), 150, step.Width, 30, step.Current, first});
+        const RTabStripLayout layout =
+            LayoutTabStrip({Tabs(20, 200), 150, step.Width, 30, step.Current, first});
         EXPECT_EQ(layout.First, step.First);
         EXPECT_EQ(layout.Last, step.Last);
         first = layout.First;

@@ -27,7 +27,8 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "platform_widgets_tests";
     static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroyed among the static objects, it would outlive the platform plugin.
+    // Kept to the end of the process: destroyed among the static objects, it would outlive the platform
+    // plugin.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
@@ -151,12 +152,13 @@ TEST(Widgets, EditorsWithLimitsTellAValueOutsideThem) {
         const char* Digitos;
         const char* Erro;
     };
-    for (const auto& c : std::vector<Caso>{{"01012031", "O valor 01/01/2031 está fora dos limites permitidos."},
-                                           {"01012008", "O valor 01/01/2008 está fora dos limites permitidos."},
-                                           {"02012008", ""},
-                                           {"31122030", ""},
-                                           {"", ""},
-                                           {"3112", ""}}) {
+    for (const auto& c :
+         std::vector<Caso>{{"01012031", "O valor 01/01/2031 está fora dos limites permitidos."},
+                           {"01012008", "O valor 01/01/2008 está fora dos limites permitidos."},
+                           {"02012008", ""},
+                           {"31122030", ""},
+                           {"", ""},
+                           {"3112", ""}}) {
         date.SetDigits(QString::fromLatin1(c.Digitos));
         EXPECT_EQ(LimitsError(&date).toStdString(), c.Erro) << c.Digitos;
         EXPECT_EQ(date.ValidationError().toStdString(), c.Erro) << c.Digitos;
@@ -236,8 +238,8 @@ int PixelsOfText(const QImage& AImage, const QRect& ARow) {
 
 } // namespace
 
-// The open list of a combo box shows every row with its text, the current item's included, whatever colours the
-// screen gave the combo (the required mark, the focused fill).
+// The open list of a combo box shows every row with its text, the current item's included, whatever colours
+// the screen gave the combo (the required mark, the focused fill).
 TEST(Widgets, AnOpenComboShowsItsCurrentItemWithItsText) {
     App();
     struct Case {
@@ -265,18 +267,19 @@ TEST(Widgets, AnOpenComboShowsItsCurrentItemWithItsText) {
         const QImage image = view->viewport()->grab().toImage();
         for (int row = 0; row < combo->count(); ++row) {
             // The row's inside: the frame a style draws round a row is no text.
-            const QRect rect =
-                view->visualRect(view->model()->index(row, 0)).intersected(image.rect()).adjusted(3, 3, -3, -3);
+            const QRect rect = view->visualRect(view->model()->index(row, 0))
+                                   .intersected(image.rect())
+                                   .adjusted(3, 3, -3, -3);
             ASSERT_FALSE(rect.isEmpty()) << c.Name << " row " << row;
-            EXPECT_GT(PixelsOfText(image, rect), 10) << c.Name << ": row " << row << " ("
-                                                     << combo->itemText(row).toStdString() << ") is blank";
+            EXPECT_GT(PixelsOfText(image, rect), 10)
+                << c.Name << ": row " << row << " (" << combo->itemText(row).toStdString() << ") is blank";
         }
         combo->hidePopup();
     }
 }
 
-// The key hints of a button bar are never cut: side by side with the buttons where the bar is wide enough, on a row
-// of their own above them where it is not, also when a hint's text grows.
+// The key hints of a button bar are never cut: side by side with the buttons where the bar is wide enough, on
+// a row of their own above them where it is not, also when a hint's text grows.
 TEST(Widgets, AButtonBarShowsEveryHintWholeAtAnyWidth) {
     App();
     QWidget window;
@@ -292,8 +295,8 @@ TEST(Widgets, AButtonBarShowsEveryHintWholeAtAnyWidth) {
         bar->AddLeft(hints.back());
     }
     std::vector<QPushButton*> buttons;
-    for (const char* caption : {"Novo [INS]", "Editar [F2]", "Cancelar [ESC]", "Salvar [F4]", "Sair [ESC]",
-                                "Deletar [DEL]"})
+    for (const char* caption :
+         {"Novo [INS]", "Editar [F2]", "Cancelar [ESC]", "Salvar [F4]", "Sair [ESC]", "Deletar [DEL]"})
         buttons.push_back(bar->AddButton(QString::fromUtf8(caption), QString::fromUtf8(caption)));
     window.show();
     QApplication::processEvents();
@@ -307,7 +310,8 @@ TEST(Widgets, AButtonBarShowsEveryHintWholeAtAnyWidth) {
             QApplication::processEvents();
         EXPECT_EQ(bar->TwoRows(), ATwoRows) << ACase;
         for (auto* w : hints) {
-            EXPECT_GE(w->width(), w->sizeHint().width()) << ACase << ": " << w->text().toStdString() << " is cut";
+            EXPECT_GE(w->width(), w->sizeHint().width())
+                << ACase << ": " << w->text().toStdString() << " is cut";
             EXPECT_LE(w->geometry().right(), bar->width()) << ACase << ": " << w->text().toStdString();
             for (auto* b : buttons)
                 EXPECT_FALSE(w->geometry().intersects(b->geometry()))
@@ -319,7 +323,8 @@ TEST(Widgets, AButtonBarShowsEveryHintWholeAtAnyWidth) {
         int Width;
         bool TwoRows;
     };
-    for (const Case& c : {Case{"wide", oneRow + 200, false}, Case{"narrow", 640, true}, Case{"wide again", oneRow + 200, false}}) {
+    for (const Case& c : {Case{"wide", oneRow + 200, false}, Case{"narrow", 640, true},
+                          Case{"wide again", oneRow + 200, false}}) {
         window.resize(c.Width, 80);
         check(c.Name, c.TwoRows);
     }
@@ -364,8 +369,8 @@ TEST(Widgets, TheTabbedHostsScreensFillItAndAClosedOneGivesWayToThePreviousOne) 
     EXPECT_EQ(host.activeSubWindow()->geometry(), host.viewport()->rect());
 }
 
-// However many screens are open, every tab of the host's bar shows whole inside it, its title elided to its share
-// of the width; a screen closed gives the others their room back.
+// However many screens are open, every tab of the host's bar shows whole inside it, its title elided to its
+// share of the width; a screen closed gives the others their room back.
 TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
     App();
     TMdiHost host;
@@ -377,7 +382,8 @@ TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
     for (int quantas : {3, 12, 30}) {
         while (static_cast<int>(telas.size()) < quantas) {
             auto* tela = new QLabel("tela");
-            tela->setWindowTitle(QString("Cadastro de Logradouros e Bairros do Município %1").arg(telas.size() + 1));
+            tela->setWindowTitle(
+                QString("Cadastro de Logradouros e Bairros do Município %1").arg(telas.size() + 1));
             tela->setAttribute(Qt::WA_DeleteOnClose);
             host.AddChild(tela);
             telas.push_back(tela);
@@ -398,7 +404,8 @@ TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
     const QPoint meio = bar->tabRect(emVista).center();
     QHelpEvent dica(QEvent::ToolTip, meio, bar->mapToGlobal(meio));
     QCoreApplication::sendEvent(bar, &dica);
-    EXPECT_EQ(QToolTip::text(), QString("Cadastro de Logradouros e Bairros do Município %1").arg(emVista + 1));
+    EXPECT_EQ(QToolTip::text(),
+              QString("Cadastro de Logradouros e Bairros do Município %1").arg(emVista + 1));
     QToolTip::hideText();
     const int estreita = bar->tabRect(emVista).width();
     while (telas.size() > 2) {
@@ -413,8 +420,9 @@ TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
 }
 
 // About twenty screens open on a narrow window: no tab in sight is narrower than the least width, the current
-// one stands whole in sight, and the button at the bar's end lists every screen by its whole title, the current
-// one checked; choosing one brings its tab in sight and activates it, as does activating a screen by other means.
+// one stands whole in sight, and the button at the bar's end lists every screen by its whole title, the
+// current one checked; choosing one brings its tab in sight and activates it, as does activating a screen by
+// other means.
 TEST(Widgets, TheTabbedHostKeepsItsTabsReadableAndListsTheScreensOutOfSight) {
     App();
     QWidget janela;
@@ -430,7 +438,8 @@ TEST(Widgets, TheTabbedHostKeepsItsTabsReadableAndListsTheScreensOutOfSight) {
     QStringList titulos;
     for (int i = 0; i < 20; ++i) {
         auto* tela = new QLabel("tela");
-        titulos << (i == 7 ? QString("Bancos & Convênios de Cobrança Registrada") : QString("Cadastro de Logradouros do Município %1").arg(i + 1));
+        titulos << (i == 7 ? QString("Bancos & Convênios de Cobrança Registrada")
+                           : QString("Cadastro de Logradouros do Município %1").arg(i + 1));
         tela->setWindowTitle(titulos.back());
         host->AddChild(tela);
         telas.push_back(tela);
@@ -523,8 +532,8 @@ TEST(Widgets, TheTabbedHostKeepsItsTabsReadableAndListsTheScreensOutOfSight) {
     conferir("widened to hold every tab", true);
 }
 
-// A screen closed inside the tabbed host takes its tab with it, whether it closes itself or is deleted; a screen
-// that only hides keeps its tab.
+// A screen closed inside the tabbed host takes its tab with it, whether it closes itself or is deleted; a
+// screen that only hides keeps its tab.
 TEST(Widgets, AScreenThatClosesInTheTabbedHostTakesItsTabAlong) {
     App();
     TMdiHost host;

@@ -25,8 +25,8 @@ std::string Mensagem(const std::function<void()>& AWork) {
     }
 }
 
-std::shared_ptr<TUsuarioSolicitacaoCadastro> Solicitacao(const std::string& AUsuario, const std::string& AEmail,
-                                                         const std::string& ANome = "Pessoa") {
+std::shared_ptr<TUsuarioSolicitacaoCadastro>
+Solicitacao(const std::string& AUsuario, const std::string& AEmail, const std::string& ANome = "Pessoa") {
     auto s = std::make_shared<TUsuarioSolicitacaoCadastro>();
     s->SetUsuario(AUsuario);
     s->SetEmail(AEmail);
@@ -69,8 +69,10 @@ TEST(AcessoLogin, ByEmailOrUserNameWithEveryMessage) {
     EXPECT_FALSE(service.ExisteUsuario("ana"));
     EXPECT_EQ(service.FindByEmail("Ana@example.org")->Usuario(), "Ana_Silva");
     EXPECT_EQ(Mensagem([&] { service.FindByEmail("x@y.z"); }), "Usuário não encontrado.");
-    EXPECT_EQ(Mensagem([&] { service.GetUsuario("Ana_Silva", "bia2@example.org"); }), "Usuário não encontrado.");
-    EXPECT_EQ(Mensagem([&] { service.GetUsuario("inativo", "inativo@example.org"); }), "O usuário não está ativo.");
+    EXPECT_EQ(Mensagem([&] { service.GetUsuario("Ana_Silva", "bia2@example.org"); }),
+              "Usuário não encontrado.");
+    EXPECT_EQ(Mensagem([&] { service.GetUsuario("inativo", "inativo@example.org"); }),
+              "O usuário não está ativo.");
     EXPECT_EQ(Mensagem([&] { service.GetUsuario("descarte", "descarte@example.org"); }),
               "O usuário possui senha descartável. É ncessário redefinir a senha.");
 }
@@ -82,7 +84,8 @@ TEST(AcessoLogin, AnOlderPlainDigestIsRewrittenSaltedAtTheFirstGoodLogin) {
     const std::string sql = "SELECT SENHA FROM acesso.TB_USUARIO WHERE ID = :ID";
     EXPECT_EQ(Mensagem([] { TUsuarioDataService().GetUserFromCredentials("legado", "errada1"); }),
               "A senha informada é inválida.");
-    EXPECT_EQ(Scalar(banco.Connection(), sql, {{"ID", TValue(usuario->Id())}}), legado) << "a failed login keeps it";
+    EXPECT_EQ(Scalar(banco.Connection(), sql, {{"ID", TValue(usuario->Id())}}), legado)
+        << "a failed login keeps it";
     banco.NovaRequisicao();
     EXPECT_EQ(Mensagem([] { TUsuarioDataService().GetUserFromCredentials("legado", "segredo1"); }), "");
     const std::string novo = Scalar(banco.Connection(), sql, {{"ID", TValue(usuario->Id())}});
@@ -106,7 +109,8 @@ TEST(AcessoSenha, AlterarSenhaDigestsTheCurrentPasswordAndKeepsItsRules) {
              {"5 characters", "atual123", "12345", "A nova senha deve conter entre 6 e 32 caracteres."},
              {"6 characters", "atual123", "123456", ""},
              {"32 characters", "atual123", std::string(32, 'a'), ""},
-             {"33 characters", "atual123", std::string(33, 'a'), "A nova senha deve conter entre 6 e 32 caracteres."},
+             {"33 characters", "atual123", std::string(33, 'a'),
+              "A nova senha deve conter entre 6 e 32 caracteres."},
              {"6 characters, 12 bytes", "atual123", "çççççç", ""},
              {"the same", "atual123", "atual123", "A nova senha não deve ser igual a atual."},
              {"a wrong current", "errada", "novasenha", "Senha inválida."},
@@ -118,16 +122,19 @@ TEST(AcessoSenha, AlterarSenhaDigestsTheCurrentPasswordAndKeepsItsRules) {
         auto u = cadastro.Usuario("user" + numero, "u" + numero + "@example.org", stored);
         const std::string atual = c.What == "the salted digest as current" ? stored : c.SenhaAtual;
         banco.NovaRequisicao();
-        EXPECT_EQ(Mensagem([&] { TUsuarioDataService().AlterarSenha(u->Id(), atual, c.NovaSenha); }), c.Message)
+        EXPECT_EQ(Mensagem([&] { TUsuarioDataService().AlterarSenha(u->Id(), atual, c.NovaSenha); }),
+                  c.Message)
             << c.What;
-        const std::string now = Scalar(banco.Connection(), "SELECT SENHA FROM acesso.TB_USUARIO WHERE ID = :ID",
-                                       {{"ID", TValue(u->Id())}});
+        const std::string now =
+            Scalar(banco.Connection(), "SELECT SENHA FROM acesso.TB_USUARIO WHERE ID = :ID",
+                   {{"ID", TValue(u->Id())}});
         if (c.Message.empty())
             EXPECT_TRUE(TSenhaUtils::Conferir(c.NovaSenha, now)) << c.What;
         else
             EXPECT_EQ(now, stored) << c.What << ": nothing written";
     }
-    auto inativo = cadastro.Usuario("inativo", "i@example.org", TSenhaUtils::Digerir("atual123"), false, false);
+    auto inativo =
+        cadastro.Usuario("inativo", "i@example.org", TSenhaUtils::Digerir("atual123"), false, false);
     auto bloqueado = cadastro.Usuario("bloqueado", "b@example.org", TSenhaUtils::Digerir("atual123"));
     cadastro.Commit([&] { bloqueado->SetPodeAlterarSenha(false); });
     banco.NovaRequisicao();
@@ -143,7 +150,8 @@ TEST(AcessoCadastro, SignUpRulesInOrderAndAnExpiredRequestNoLongerBlocks) {
     TAcessoBanco banco;
     banco.Cadastro().Usuario("existente", "existe@example.org", TSenhaUtils::Digerir("atual123"));
     TUsuarioSolicitacaoCadastroDataService service;
-    ASSERT_EQ(Mensagem([&] { service.SalvarSolicitacao(Solicitacao("pendente", "pendente@example.org")); }), "");
+    ASSERT_EQ(Mensagem([&] { service.SalvarSolicitacao(Solicitacao("pendente", "pendente@example.org")); }),
+              "");
     struct Case {
         std::string Usuario, Email, Nome, Message;
     };
@@ -168,7 +176,8 @@ TEST(AcessoCadastro, SignUpRulesInOrderAndAnExpiredRequestNoLongerBlocks) {
              {"joao_silva", "joao1@example.org", "João", ""},
              {"joaos1", "joao2@example.org", "João", ""},
              {std::string(20, 'k'), "joao3@example.org", "João", ""}}) {
-        EXPECT_EQ(Mensagem([&] { service.SalvarSolicitacao(Solicitacao(c.Usuario, c.Email, c.Nome)); }), c.Message)
+        EXPECT_EQ(Mensagem([&] { service.SalvarSolicitacao(Solicitacao(c.Usuario, c.Email, c.Nome)); }),
+                  c.Message)
             << c.Usuario << " " << c.Email;
     }
     // What a request keeps: the digest of its link secret, two hours of validity.
@@ -180,7 +189,8 @@ TEST(AcessoCadastro, SignUpRulesInOrderAndAnExpiredRequestNoLongerBlocks) {
     // 121 minutes later the earlier request is no longer open.
     Exec(banco.Connection(),
          "UPDATE acesso.TB_USUARIO_SOLICITACAO_CADASTRO SET DATA_HORA = DATA_HORA - INTERVAL '121 minutes', "
-         "DATA_HORA_EXPIRACAO = DATA_HORA_EXPIRACAO - INTERVAL '121 minutes' WHERE EMAIL = 'pendente@example.org'");
+         "DATA_HORA_EXPIRACAO = DATA_HORA_EXPIRACAO - INTERVAL '121 minutes' WHERE EMAIL = "
+         "'pendente@example.org'");
     banco.NovaRequisicao();
     EXPECT_EQ(Mensagem([] {
                   TUsuarioSolicitacaoCadastroDataService().SalvarSolicitacao(
@@ -216,7 +226,8 @@ TEST(AcessoCadastro, TheConfirmationNeedsTheLinksSecretWhichFiveWrongTriesVoid) 
 
     auto [vencida, segredoVencida] = salvar("vencida");
     Exec(banco.Connection(),
-         "UPDATE acesso.TB_USUARIO_SOLICITACAO_CADASTRO SET DATA_HORA_EXPIRACAO = DATA_HORA - INTERVAL '1 minute' "
+         "UPDATE acesso.TB_USUARIO_SOLICITACAO_CADASTRO SET DATA_HORA_EXPIRACAO = DATA_HORA - INTERVAL '1 "
+         "minute' "
          "WHERE ID = :ID",
          {{"ID", TValue(vencida->Id())}});
     EXPECT_EQ(conferir(vencida->Id(), segredoVencida), "Solicitação expirada.");
@@ -259,9 +270,12 @@ TEST(AcessoCadastro, AnInvitationConfirmedLeavesNoObjectsHoldingOneAnother) {
     EXPECT_TRUE(usuario.expired()) << "the user, its sign-up request and the invitation hold one another";
     EXPECT_TRUE(cadastro.expired());
     EXPECT_TRUE(credenciamento.expired());
-    EXPECT_EQ(Scalar(banco.Connection(), "SELECT SOLICITACAO_ID FROM acesso.TB_USUARIO WHERE USUARIO = 'convidado'"), id);
-    EXPECT_EQ(Scalar(banco.Connection(), "SELECT COUNT(*) FROM acesso.TB_USUARIO_CREDENCIAMENTO C JOIN acesso.TB_USUARIO U "
-                                         "ON U.ID = C.USUARIO_ID WHERE U.USUARIO = 'convidado'"),
+    EXPECT_EQ(Scalar(banco.Connection(),
+                     "SELECT SOLICITACAO_ID FROM acesso.TB_USUARIO WHERE USUARIO = 'convidado'"),
+              id);
+    EXPECT_EQ(Scalar(banco.Connection(),
+                     "SELECT COUNT(*) FROM acesso.TB_USUARIO_CREDENCIAMENTO C JOIN acesso.TB_USUARIO U "
+                     "ON U.ID = C.USUARIO_ID WHERE U.USUARIO = 'convidado'"),
               "1");
 }
 
@@ -283,7 +297,8 @@ TEST(AcessoRecuperacao, ARecoveryWorksOnceInItsTimeAndOnlyWithItsSecret) {
     std::string segredo;
     auto pedido = solicitar(segredo);
     EXPECT_EQ(pedido->Codigo(), TEncryptionUtils::Sha256(segredo));
-    EXPECT_EQ(recuperar("nao-existe", segredo, "novasenha"), "Não foi localizada a solicitação de recuperação de senha");
+    EXPECT_EQ(recuperar("nao-existe", segredo, "novasenha"),
+              "Não foi localizada a solicitação de recuperação de senha");
     EXPECT_EQ(recuperar(pedido->Id(), "errado", "novasenha"), "O código informado está incorreto");
     EXPECT_EQ(recuperar(pedido->Id(), pedido->Codigo(), "novasenha"), "O código informado está incorreto");
     EXPECT_EQ(recuperar(pedido->Id(), segredo, "curta"), "A nova senha deve conter entre 6 e 32 caracteres.");
@@ -297,12 +312,14 @@ TEST(AcessoRecuperacao, ARecoveryWorksOnceInItsTimeAndOnlyWithItsSecret) {
          "UPDATE acesso.TB_USUARIO_RECUPERACAO_SENHA SET DATA_HORA_SOLICITACAO = DATA_HORA_SOLICITACAO - "
          "INTERVAL '121 minutes' WHERE ID = :ID",
          {{"ID", TValue(vencido->Id())}});
-    EXPECT_EQ(recuperar(vencido->Id(), segredo, "terceira1"), "A solicitação de recuperação de senha expirou.");
+    EXPECT_EQ(recuperar(vencido->Id(), segredo, "terceira1"),
+              "A solicitação de recuperação de senha expirou.");
 
     auto tentado = solicitar(segredo);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(recuperar(tentado->Id(), "chute", "terceira1"), "O código informado está incorreto");
-    EXPECT_EQ(recuperar(tentado->Id(), segredo, "terceira1"), "Não foi localizada a solicitação de recuperação de senha");
+    EXPECT_EQ(recuperar(tentado->Id(), segredo, "terceira1"),
+              "Não foi localizada a solicitação de recuperação de senha");
 }
 
 TEST(AcessoHistorico, TheLastTenantIsPerClientSystemAndTheTokenIsNeverKept) {
@@ -314,8 +331,8 @@ TEST(AcessoHistorico, TheLastTenantIsPerClientSystemAndTheTokenIsNeverKept) {
     THistoricoAcessoDataService service;
     EXPECT_EQ(service.UltimaEmpresaAcessada(usuario), nullptr);
     service.LogarAcesso(usuario, a, "jti-1", "127.0.0.1", "web");
-    // Two accesses of one millisecond have no order of their own (the keys' random part decides between them):
-    // the second login comes a moment later, as it does for a person.
+    // Two accesses of one millisecond have no order of their own (the keys' random part decides between
+    // them): the second login comes a moment later, as it does for a person.
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     service.LogarAcesso(usuario, b, "jti-2", "127.0.0.1", "app");
     banco.NovaRequisicao();
@@ -327,4 +344,4 @@ TEST(AcessoHistorico, TheLastTenantIsPerClientSystemAndTheTokenIsNeverKept) {
     EXPECT_EQ(Mensagem([&] { outra.UltimaEmpresaAcessada(nullptr); }), "Usuário não informado");
 }
 
-}
+} // namespace

@@ -40,8 +40,8 @@ TEST(AcessoManagers, AJobsServicesTakeTheJobsManagerBeforeTheRequests) {
     Platform::Db::Testing::TTempPostgresDatabase outro;
     auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&outro] { return outro.Connect(); });
     Vantrel::Persistence::TXDataJobOperationContext job(
-        std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("Acesso")), pool,
-        std::make_unique<Vantrel::Persistence::THttpRequestInfo>());
+        std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("Acesso")),
+        pool, std::make_unique<Vantrel::Persistence::THttpRequestInfo>());
     {
         Vantrel::Persistence::TXDataJobOperationContext::TScope scope(job);
         TUsuarioDataService usuarios;

@@ -41,7 +41,8 @@ inline void FastDigests() {
 class TCadastro {
 public:
     // The manager is asked for at each write: a fixture may give each request a new one.
-    explicit TCadastro(std::function<Platform::Orm::TObjectManager&()> AManager) : FManager(std::move(AManager)) {}
+    explicit TCadastro(std::function<Platform::Orm::TObjectManager&()> AManager)
+        : FManager(std::move(AManager)) {}
 
     std::shared_ptr<TUsuario> Usuario(const std::string& AUsuario, const std::string& AEmail,
                                       const std::string& ASenhaArmazenada, bool ASuporte = false,
@@ -80,8 +81,7 @@ public:
         Commit([&] { FManager().Save(c); });
         return c;
     }
-    template <class F>
-    void Commit(F&& AWork) {
+    template <class F> void Commit(F&& AWork) {
         auto t = FManager().Connection()->BeginTransaction();
         AWork();
         FManager().Flush();
@@ -105,11 +105,13 @@ inline std::unique_ptr<Platform::Db::IDBQuery> Consulta(Platform::Db::IDBConnect
 }
 
 // One statement with bound values on a connection, for what the tests change behind the services' back.
-inline void Exec(Platform::Db::IDBConnection& AConnection, const std::string& ASql, TParametros AParams = {}) {
+inline void Exec(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
+                 TParametros AParams = {}) {
     Consulta(AConnection, ASql, AParams)->ExecSQL();
 }
 
-inline std::string Scalar(Platform::Db::IDBConnection& AConnection, const std::string& ASql, TParametros AParams = {}) {
+inline std::string Scalar(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
+                          TParametros AParams = {}) {
     auto q = Consulta(AConnection, ASql, AParams);
     q->Open();
     return q->Eof() || q->Fields()[0].IsNull() ? std::string() : q->Fields()[0].AsString();
@@ -156,15 +158,20 @@ private:
 // The templates of the five e-mails, each naming its placeholders in another letter case, one twice.
 inline void EscreverModelos(const std::filesystem::path& AFolder) {
     std::filesystem::create_directories(AFolder / "email");
-    auto write = [&](const char* AName, const std::string& AText) { std::ofstream(AFolder / "email" / AName) << AText; };
+    auto write = [&](const char* AName, const std::string& AText) {
+        std::ofstream(AFolder / "email" / AName) << AText;
+    };
     write("usuario_solicitacao_cadastro.html",
           "<html><body>\n<p>Conta {{usuario_email}}</p>\n<a href=\"{{LINK_ATIVACAO}}\">ativar</a>\n"
           "<p>{{Link_Ativacao}}</p>\n</body></html>\n");
-    write("usuario_confirmacao_cadastro.html", "<p>Bem-vindo {{USUARIO_EMAIL}}</p>\n<a href=\"{{LINK}}\">entrar</a>\n");
+    write("usuario_confirmacao_cadastro.html",
+          "<p>Bem-vindo {{USUARIO_EMAIL}}</p>\n<a href=\"{{LINK}}\">entrar</a>\n");
     write("usuario_solicitacao_recuperacao_senha.html",
           "<p>Recuperar {{USUARIO_EMAIL}}</p>\n<a href=\"{{link_ativacao}}\">nova senha</a>\n");
-    write("usuario_confirmacao_recuperacao_senha.html", "<p>Senha nova de {{USUARIO_EMAIL}}</p>\n<p>{{LINK}}</p>\n");
-    write("usuario_erro_confirmacao_cadastro.html", "<p>Erro: {{MOTIVO}}</p><a href=\"{{LINK}}\">central</a>\n");
+    write("usuario_confirmacao_recuperacao_senha.html",
+          "<p>Senha nova de {{USUARIO_EMAIL}}</p>\n<p>{{LINK}}</p>\n");
+    write("usuario_erro_confirmacao_cadastro.html",
+          "<p>Erro: {{MOTIVO}}</p><a href=\"{{LINK}}\">central</a>\n");
 }
 
 inline constexpr const char* SFrontEnd = "https://central.example.org";
@@ -246,8 +253,8 @@ public:
                        const std::function<void(Suite::Host::RContasSettings&)>& AContas = {})
         : Smtp(FCertificado.CertificateFile(), FCertificado.PrivateKeyFile()) {
         FastDigests();
-        Host = std::make_unique<Suite::Host::Testing::TSuiteTestHost>(std::move(AEmpresas),
-                                                                       Vantrel::Core::TLogAppenderList{Captura});
+        Host = std::make_unique<Suite::Host::Testing::TSuiteTestHost>(
+            std::move(AEmpresas), Vantrel::Core::TLogAppenderList{Captura});
         auto& contas = Host->Settings().Contas;
         contas.SmtpServer = "127.0.0.1";
         contas.SmtpPort = Smtp.Port();
@@ -280,7 +287,8 @@ public:
         request.CaFile = Host->CaFile();
         return Platform::Http::Testing::Send(request);
     }
-    std::string Login(const std::string& ALogin, const std::string& ASenha, const std::string& ASistema = "web") const {
+    std::string Login(const std::string& ALogin, const std::string& ASenha,
+                      const std::string& ASistema = "web") const {
         const auto r = Enviar("POST", Host->GlobalUrl("login/Login/Login"),
                               Json({{"Login", ALogin}, {"Senha", ASenha}, {"Sistema", ASistema}}));
         return r.Status == 200 ? Vantrel::XData::TJsonValue::Parse(r.Body).Text() : std::string();
@@ -296,7 +304,8 @@ public:
     }
     Platform::Db::IDBConnection& Banco() { return *FConnection; }
     std::string EmpresaId(const std::string& ASlug) {
-        return Scalar(*FConnection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = :S", {{"S", TValue(ASlug)}});
+        return Scalar(*FConnection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = :S",
+                      {{"S", TValue(ASlug)}});
     }
     std::shared_ptr<TEmpresaLicenciada> Empresa(const std::string& ASlug) {
         return FManager->Find<TEmpresaLicenciada>(TValue(EmpresaId(ASlug)));
@@ -315,4 +324,4 @@ private:
     std::unique_ptr<Platform::Orm::TObjectManager> FManager;
 };
 
-}
+} // namespace AcessoTest

@@ -39,8 +39,8 @@ TEST(CifraConfig, ASealedValueOpensOnlyWithItsKeyAndContext) {
     }
 }
 
-// The reader takes the Base64 the seal writes and nothing around it: blanks that an edited row gained before or
-// after the text make it a value that is not in the expected form, even though its bytes would still open.
+// The reader takes the Base64 the seal writes and nothing around it: blanks that an edited row gained before
+// or after the text make it a value that is not in the expected form, even though its bytes would still open.
 TEST(CifraConfig, OnlyTheTextTheSealWritesOpens) {
     TKeyScope key(Key1);
     const std::string sealed = TCifraConfig::Selar("s3nh@ do banco", "demo");

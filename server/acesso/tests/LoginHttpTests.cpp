@@ -22,10 +22,11 @@ using Vantrel::XData::TJsonValue;
 
 // The token's payload as PyJWT reads it with the secret (HS256 only); empty when PyJWT refuses the token.
 std::string PyJwt(const std::string& AToken, const std::string& ASecret) {
-    const std::string command = std::string(ZUV_SYSTEM_PYTHON) +
-                                " -c 'import jwt,sys,json; print(json.dumps(jwt.decode(sys.argv[1], sys.argv[2], "
-                                "algorithms=[\"HS256\"])))' '" +
-                                AToken + "' '" + ASecret + "' 2>/dev/null";
+    const std::string command =
+        std::string(ZUV_SYSTEM_PYTHON) +
+        " -c 'import jwt,sys,json; print(json.dumps(jwt.decode(sys.argv[1], sys.argv[2], "
+        "algorithms=[\"HS256\"])))' '" +
+        AToken + "' '" + ASecret + "' 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[1024];
@@ -55,10 +56,12 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     TServidor s(std::vector<std::string>{});
     auto& h = *s.Host;
     const auto url = [&](const std::string& AOp) { return h.GlobalUrl("login/Login/" + AOp); };
-    EXPECT_EQ(s.Enviar("POST", url("ExisteUsuario"), TServidor::Json({{"Usuario", "mariasouza"}})).Body, "false");
+    EXPECT_EQ(s.Enviar("POST", url("ExisteUsuario"), TServidor::Json({{"Usuario", "mariasouza"}})).Body,
+              "false");
 
-    auto r = s.Enviar("POST", url("SolicitarCadastro"),
-                      R"({"Solicitacao":{"Usuario":"mariasouza","Nome":"Maria Souza","Email":"maria@example.org"}})");
+    auto r = s.Enviar(
+        "POST", url("SolicitarCadastro"),
+        R"({"Solicitacao":{"Usuario":"mariasouza","Nome":"Maria Souza","Email":"maria@example.org"}})");
     ASSERT_EQ(r.Status, 204) << r.Body;
     ASSERT_TRUE(s.Smtp.WaitForMessages(1));
     const auto cadastro = s.Smtp.Messages()[0];
@@ -75,7 +78,8 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     ASSERT_NE(first, std::string::npos) << cadastro.Body();
     EXPECT_NE(cadastro.Body().find(prefixo, first + 1), std::string::npos);
     const std::string token = TokenDoLink(cadastro.Body());
-    const std::string noLink = cadastro.Body().substr(first + prefixo.size(), cadastro.Body().find('"', first) - first - prefixo.size());
+    const std::string noLink = cadastro.Body().substr(
+        first + prefixo.size(), cadastro.Body().find('"', first) - first - prefixo.size());
     EXPECT_EQ(noLink.find_first_of("+/="), std::string::npos) << noLink;
     EXPECT_EQ(noLink, TTokenUtils::CodificarParaLink(token));
     std::string json;
@@ -91,7 +95,8 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
                      {{"ID", TValue(valores.Id)}}),
               Vantrel::Core::TEncryptionUtils::Sha256(valores.Segredo));
 
-    const std::string confirmar = TServidor::Json({{"Id", valores.Id}, {"Senha", valores.Segredo}, {"NovaSenha", "minhasenha1"}});
+    const std::string confirmar =
+        TServidor::Json({{"Id", valores.Id}, {"Senha", valores.Segredo}, {"NovaSenha", "minhasenha1"}});
     r = s.Enviar("POST", url("ConfirmarSolicitacao"), confirmar);
     ASSERT_EQ(r.Status, 204) << r.Body;
     r = s.Enviar("POST", url("ConfirmarSolicitacao"), confirmar);
@@ -102,7 +107,8 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     EXPECT_NE(criada.Body().find("Bem-vindo maria@example.org"), std::string::npos) << criada.Body();
     EXPECT_NE(criada.Body().find(std::string(SFrontEnd) + "/login/\""), std::string::npos) << criada.Body();
 
-    EXPECT_EQ(s.Enviar("POST", url("ExisteEmail"), TServidor::Json({{"Email", "MARIA@example.org"}})).Body, "true");
+    EXPECT_EQ(s.Enviar("POST", url("ExisteEmail"), TServidor::Json({{"Email", "MARIA@example.org"}})).Body,
+              "true");
     const std::string tokenAcesso = s.Login("maria@example.org", "minhasenha1");
     ASSERT_FALSE(tokenAcesso.empty());
     // The independent decoder checks signature and algorithm and reads the claims.
@@ -120,8 +126,12 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     EXPECT_FALSE(claims.Find("usuario")->Find("suporte")->AsBoolean());
     // The history keeps the token's id only, without a tenant.
     const std::string usuarioId = claims.Find("usuario")->Find("id")->Text();
-    EXPECT_EQ(Scalar(s.Banco(), "SELECT TOKEN FROM acesso.TB_HISTORICO_ACESSO WHERE USUARIO_ID = :U", {{"U", TValue(usuarioId)}}), jti);
-    EXPECT_EQ(Scalar(s.Banco(), "SELECT COALESCE(EMPRESA_LICENCIADA_ID, '-') FROM acesso.TB_HISTORICO_ACESSO WHERE USUARIO_ID = :U",
+    EXPECT_EQ(Scalar(s.Banco(), "SELECT TOKEN FROM acesso.TB_HISTORICO_ACESSO WHERE USUARIO_ID = :U",
+                     {{"U", TValue(usuarioId)}}),
+              jti);
+    EXPECT_EQ(Scalar(s.Banco(),
+                     "SELECT COALESCE(EMPRESA_LICENCIADA_ID, '-') FROM acesso.TB_HISTORICO_ACESSO WHERE "
+                     "USUARIO_ID = :U",
                      {{"U", TValue(usuarioId)}}),
               "-");
     r = s.Enviar("GET", h.GlobalUrl("acesso/HistoricoAcesso/MeusAcessos"), {}, tokenAcesso);
@@ -133,14 +143,15 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     // The password changes with the password itself, never with its digest.
     const std::string armazenada =
         Scalar(s.Banco(), "SELECT SENHA FROM acesso.TB_USUARIO WHERE ID = :U", {{"U", TValue(usuarioId)}});
-    r = s.Enviar("POST", url("AlterarSenha"), TServidor::Json({{"SenhaAtual", armazenada}, {"NovaSenha", "trocada12"}}),
-                 tokenAcesso);
+    r = s.Enviar("POST", url("AlterarSenha"),
+                 TServidor::Json({{"SenhaAtual", armazenada}, {"NovaSenha", "trocada12"}}), tokenAcesso);
     EXPECT_EQ(Erro(r), "Senha inválida.");
-    r = s.Enviar("POST", url("AlterarSenha"), TServidor::Json({{"SenhaAtual", "minhasenha1"}, {"NovaSenha", "trocada12"}}));
+    r = s.Enviar("POST", url("AlterarSenha"),
+                 TServidor::Json({{"SenhaAtual", "minhasenha1"}, {"NovaSenha", "trocada12"}}));
     EXPECT_EQ(r.Status, 401);
     EXPECT_EQ(Erro(r), "Usuário não autenticado");
-    r = s.Enviar("POST", url("AlterarSenha"), TServidor::Json({{"SenhaAtual", "minhasenha1"}, {"NovaSenha", "trocada12"}}),
-                 tokenAcesso);
+    r = s.Enviar("POST", url("AlterarSenha"),
+                 TServidor::Json({{"SenhaAtual", "minhasenha1"}, {"NovaSenha", "trocada12"}}), tokenAcesso);
     EXPECT_EQ(r.Status, 204) << r.Body;
 
     // Recovery: the link in the mail, then the notice to the main address.
@@ -150,7 +161,8 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     const auto recuperacao = s.Smtp.Messages()[2];
     EXPECT_EQ(recuperacao.Header("Subject"), "[Central do Usuário] Recuperação de Senha");
     const auto pedido = TTokenUtils::LerTokenRecuperacaoSenha(TokenDoLink(recuperacao.Body()));
-    const std::string recuperar = TServidor::Json({{"Id", pedido.Id}, {"Codigo", pedido.Segredo}, {"NovaSenha", "recuperada1"}});
+    const std::string recuperar =
+        TServidor::Json({{"Id", pedido.Id}, {"Codigo", pedido.Segredo}, {"NovaSenha", "recuperada1"}});
     r = s.Enviar("POST", url("RecuperarSenha"), recuperar);
     ASSERT_EQ(r.Status, 204) << r.Body;
     r = s.Enviar("POST", url("RecuperarSenha"), recuperar);
@@ -253,7 +265,8 @@ TEST(LoginHttp, PasswordGuessingIsRefusedPerLoginAndPerAddressUntilTheWindowPass
         return s.Enviar("POST", s.Host->GlobalUrl("login/Login/Login"),
                         TServidor::Json({{"Login", ALogin}, {"Senha", ASenha}, {"Sistema", "web"}}));
     };
-    const std::string recusa = "Muitas tentativas de entrada sem sucesso. Aguarde alguns minutos e tente de novo.";
+    const std::string recusa =
+        "Muitas tentativas de entrada sem sucesso. Aguarde alguns minutos e tente de novo.";
 
     for (const char* senha : {"errada-1", "errada-2", "errada-3"}) {
         const auto r = login("mariasouza", senha);
@@ -268,7 +281,8 @@ TEST(LoginHttp, PasswordGuessingIsRefusedPerLoginAndPerAddressUntilTheWindowPass
             if (std::string(nome) == "maria@example.org") {
                 // Another spelling of the same person is another login: only the digest lane stops it here.
                 EXPECT_EQ(r.Status, 503) << r.Body;
-                EXPECT_EQ(Erro(r), "O servidor está ocupado com outras entradas. Tente de novo em instantes.");
+                EXPECT_EQ(Erro(r),
+                          "O servidor está ocupado com outras entradas. Tente de novo em instantes.");
                 continue;
             }
             EXPECT_EQ(r.Status, 429) << nome << ": " << r.Body;
@@ -284,7 +298,8 @@ TEST(LoginHttp, PasswordGuessingIsRefusedPerLoginAndPerAddressUntilTheWindowPass
         EXPECT_EQ(r.Body, "true");
     }
     TSenhaUtils::ConfigurarFaixa(4, 4);
-    // The address: two failures of unknown logins make five from 127.0.0.1, and a third person is refused too.
+    // The address: two failures of unknown logins make five from 127.0.0.1, and a third person is refused
+    // too.
     for (const char* nome : {"ninguem1", "ninguem2"})
         EXPECT_EQ(login(nome, "qualquer-1").Status, 400);
     // The server counted the last failure before it answered.
@@ -302,11 +317,18 @@ TEST(LoginHttp, PasswordGuessingIsRefusedPerLoginAndPerAddressUntilTheWindowPass
     EXPECT_EQ(login("mariasouza", "certa-123").Status, 200);
 
     const std::string log = s.Captura->Texto();
-    EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"mariasouza\" a partir de 127.0.0.1: A senha informada é inválida."), 4u)
+    EXPECT_EQ(
+        Ocorrencias(
+            log,
+            "Falha de entrada do login \"mariasouza\" a partir de 127.0.0.1: A senha informada é inválida."),
+        4u)
         << log;
     EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"ninguem1\" a partir de 127.0.0.1: "), 1u) << log;
-    EXPECT_EQ(Ocorrencias(log, "Entrada do login \"mariasouza\" a partir de 127.0.0.1 recusada por excesso de falhas "
-                               "recentes; nova tentativa possível em "), 1u) << log;
+    EXPECT_EQ(Ocorrencias(
+                  log, "Entrada do login \"mariasouza\" a partir de 127.0.0.1 recusada por excesso de falhas "
+                       "recentes; nova tentativa possível em "),
+              1u)
+        << log;
     EXPECT_EQ(Ocorrencias(log, "Entrada do login \"MariaSouza\" a partir de 127.0.0.1 recusada"), 1u) << log;
     EXPECT_EQ(Ocorrencias(log, "Entrada do login \"pedrosilva\" a partir de 127.0.0.1 recusada"), 1u) << log;
     for (const char* senha : {"errada-1", "errada-4", "certa-123", "certa-456", "qualquer-1"})
@@ -323,13 +345,15 @@ TEST(LoginHttp, WithoutMailSignUpInvitationAndRecoveryAreRefusedAndNothingIsStor
         std::function<void(Suite::Host::RContasSettings&)> Contas;
     };
     for (const auto& c : std::vector<Case>{
-             {"no [contas] at all", [](Suite::Host::RContasSettings& AContas) {
+             {"no [contas] at all",
+              [](Suite::Host::RContasSettings& AContas) {
                   const int iteracoes = AContas.PasswordIterations;
                   AContas = {};
                   AContas.PasswordIterations = iteracoes;
               }},
              {"no web client", [](Suite::Host::RContasSettings& AContas) { AContas.FrontEnd.clear(); }},
-             {"no sending account", [](Suite::Host::RContasSettings& AContas) { AContas.SmtpUser.clear(); }}}) {
+             {"no sending account",
+              [](Suite::Host::RContasSettings& AContas) { AContas.SmtpUser.clear(); }}}) {
         TServidor s(std::vector<std::string>{"demo"}, c.Contas);
         auto& h = *s.Host;
         auto cadastro = s.Cadastro();
@@ -340,33 +364,38 @@ TEST(LoginHttp, WithoutMailSignUpInvitationAndRecoveryAreRefusedAndNothingIsStor
         for (int vez = 0; vez < 2; ++vez) {
             const auto r = s.Enviar("POST", h.GlobalUrl("login/Login/SolicitarCadastro"), pedido);
             EXPECT_EQ(r.Status, 503) << c.What << ": " << r.Body;
-            EXPECT_EQ(Erro(r), "O cadastro não pode ser solicitado agora: o servidor não está configurado para "
-                               "enviar e-mails. Procure o suporte.")
+            EXPECT_EQ(Erro(r),
+                      "O cadastro não pode ser solicitado agora: o servidor não está configurado para "
+                      "enviar e-mails. Procure o suporte.")
                 << c.What;
         }
         auto r = s.Enviar("POST", h.GlobalUrl("acesso/UsuarioSolicitacaoCredenciamento/Post"),
                           R"({"Entity":{"Usuario":"novato1","Nome":"Novato","Email":"novato@example.org"}})",
                           s.Login("admdemo", "segredo1"));
         EXPECT_EQ(r.Status, 503) << c.What << ": " << r.Body;
-        EXPECT_EQ(Erro(r), "O convite não pode ser enviado: o servidor não está configurado para enviar e-mails. "
-                           "Procure o suporte.")
+        EXPECT_EQ(Erro(r),
+                  "O convite não pode ser enviado: o servidor não está configurado para enviar e-mails. "
+                  "Procure o suporte.")
             << c.What;
         r = s.Enviar("POST", h.GlobalUrl("login/Login/SolicitarRecuperacaoSenha"),
                      TServidor::Json({{"Email", "admdemo@example.org"}}));
         EXPECT_EQ(r.Status, 503) << c.What << ": " << r.Body;
-        EXPECT_EQ(Erro(r), "A recuperação de senha não pode ser solicitada agora: o servidor não está configurado "
-                           "para enviar e-mails. Procure o suporte.")
+        EXPECT_EQ(Erro(r),
+                  "A recuperação de senha não pode ser solicitada agora: o servidor não está configurado "
+                  "para enviar e-mails. Procure o suporte.")
             << c.What;
         for (const char* table : {"TB_USUARIO_SOLICITACAO_CADASTRO", "TB_USUARIO_SOLICITACAO_CREDENCIAMENTO",
                                   "TB_USUARIO_RECUPERACAO_SENHA"})
-            EXPECT_EQ(Scalar(s.Banco(), std::string("SELECT COUNT(*) FROM acesso.") + table), "0") << c.What << table;
+            EXPECT_EQ(Scalar(s.Banco(), std::string("SELECT COUNT(*) FROM acesso.") + table), "0")
+                << c.What << table;
         EXPECT_EQ(Scalar(s.Banco(), "SELECT COUNT(*) FROM acesso.TB_USUARIO"), "1") << c.What;
         Suite::Acesso::TNotificacao::AguardarEnvios();
         EXPECT_TRUE(s.Smtp.Messages().empty()) << c.What;
         const std::string log = s.Captura->Texto();
-        EXPECT_NE(log.find("O cadastro não pode ser solicitado agora: o servidor não está configurado para enviar "
-                           "e-mails. Procure o suporte. (a seção [contas] de server.ini"),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find("O cadastro não pode ser solicitado agora: o servidor não está configurado para enviar "
+                     "e-mails. Procure o suporte. (a seção [contas] de server.ini"),
+            std::string::npos)
             << c.What << ": " << log;
     }
 }
@@ -382,14 +411,18 @@ TEST(LoginHttp, BadInputIsRefusedNamingTheMemberAndWritesNothing) {
              {"not JSON", "ExisteUsuario", "{Usuario:", ""},
              {"not an object", "ExisteUsuario", R"(["x"])", "The request body must be a JSON object"},
              {"a number for a text", "ExisteUsuario", R"({"Usuario":5})", "\"Usuario\""},
-             {"an unknown member", "ExisteUsuario", R"({"Usuario":"x","Extra":1})", "Unknown parameter \"Extra\""},
+             {"an unknown member", "ExisteUsuario", R"({"Usuario":"x","Extra":1})",
+              "Unknown parameter \"Extra\""},
              {"a missing member", "Login", R"({"Login":"x","Senha":"y"})", "Missing parameter \"Sistema\""},
-             {"an over-long login", "Login", TServidor::Json({{"Login", std::string(101, 'a')}, {"Senha", "x"}, {"Sistema", "w"}}),
+             {"an over-long login", "Login",
+              TServidor::Json({{"Login", std::string(101, 'a')}, {"Senha", "x"}, {"Sistema", "w"}}),
               "Parameter \"Login\" is longer than 100 characters"},
              {"an unknown entity member", "SolicitarCadastro",
-              R"({"Solicitacao":{"Usuario":"joaosilva","Nome":"J","Email":"j@example.org","Papel":"admin"}})", "Papel"},
+              R"({"Solicitacao":{"Usuario":"joaosilva","Nome":"J","Email":"j@example.org","Papel":"admin"}})",
+              "Papel"},
              {"an over-long name", "SolicitarCadastro",
-              R"({"Solicitacao":{"Usuario":"joaosilva","Nome":")" + std::string(256, 'n') + R"(","Email":"j@example.org"}})",
+              R"({"Solicitacao":{"Usuario":"joaosilva","Nome":")" + std::string(256, 'n') +
+                  R"(","Email":"j@example.org"}})",
               "Nome"},
              {"a user name with a line break", "SolicitarCadastro",
               R"({"Solicitacao":{"Usuario":"joao\r\nBcc: x@y.z","Nome":"J","Email":"j@example.org"}})",
@@ -398,7 +431,8 @@ TEST(LoginHttp, BadInputIsRefusedNamingTheMemberAndWritesNothing) {
               R"({"Solicitacao":{"Usuario":"joaosilva","Nome":"J","Email":"j@example.org\r\nBcc: x@y.z"}})",
               "O email informado é inválido."},
              {"a confirmation of nothing", "ConfirmarSolicitacao",
-              TServidor::Json({{"Id", "nao-existe"}, {"Senha", "x"}, {"NovaSenha", "y"}}), "Solicitação não encontrada."},
+              TServidor::Json({{"Id", "nao-existe"}, {"Senha", "x"}, {"NovaSenha", "y"}}),
+              "Solicitação não encontrada."},
              {"a recovery of nothing", "RecuperarSenha",
               TServidor::Json({{"Id", "nao-existe"}, {"Codigo", "x"}, {"NovaSenha", "y"}}),
               "Não foi localizada a solicitação de recuperação de senha"}}) {
@@ -424,9 +458,11 @@ TEST(LoginHttp, BadInputIsRefusedNamingTheMemberAndWritesNothing) {
                  R"({"Solicitacao":{"Usuario":"recusado","Nome":"R","Email":"recusado@example.org"}})");
     EXPECT_EQ(r.Status, 204) << r.Body;
     Suite::Acesso::TNotificacao::AguardarEnvios();
-    EXPECT_NE(s.Captura->Texto().find("para recusado@example.org não enviado"), std::string::npos) << s.Captura->Texto();
-    EXPECT_EQ(s.Captura->Texto().find("s3nh4-smtp"), std::string::npos) << "the account's password is never logged";
+    EXPECT_NE(s.Captura->Texto().find("para recusado@example.org não enviado"), std::string::npos)
+        << s.Captura->Texto();
+    EXPECT_EQ(s.Captura->Texto().find("s3nh4-smtp"), std::string::npos)
+        << "the account's password is never logged";
     EXPECT_EQ(Scalar(s.Banco(), "SELECT COUNT(*) FROM acesso.TB_USUARIO_SOLICITACAO_CADASTRO"), "1");
 }
 
-}
+} // namespace

@@ -42,7 +42,8 @@ TEST(Senha, OlderPlainDigestsStillVerifyAndNothingElseDoes) {
     for (const auto& c : std::vector<Case>{
              {"empty", ""},
              {"the password in the clear", "segredo1"},
-             {"upper-case hexadecimal", Vantrel::Core::TEncryptionUtils::Sha256("segredo1").replace(0, 10, "ABCDEF0123")},
+             {"upper-case hexadecimal",
+              Vantrel::Core::TEncryptionUtils::Sha256("segredo1").replace(0, 10, "ABCDEF0123")},
              {"63 digits", legado.substr(1)},
              {"too few iterations", "pbkdf2-sha256$10" + salted.substr(salted.find('$', 14))},
              {"work beyond the limit", "pbkdf2-sha256$999999999" + salted.substr(salted.find('$', 14))},
@@ -73,21 +74,24 @@ TEST(TokenUtils, LinkTokensAreBase64OfTheThreeMembersInOrder) {
     struct Case {
         std::string Token, Json;
     };
-    for (const auto& c : std::vector<Case>{
-             {TTokenUtils::TokenBase64SolicitacaoCadastro("id-1", "abc"),
-              R"({"Id":"id-1","Senha":"abc","TipoToken":"SolicitacaoCadastro"})"},
-             {TTokenUtils::TokenBase64RecuperacaoSenha("id-2", "x\"y"),
-              R"({"Id":"id-2","Codigo":"x\"y","TipoToken":"RecuperacaoSenha"})"},
-             {TTokenUtils::TokenBase64SolicitacaoCadastro("ç\x01", "s"),
-              R"({"Id":"\u00E7\u0001","Senha":"s","TipoToken":"SolicitacaoCadastro"})"}}) {
+    for (const auto& c :
+         std::vector<Case>{{TTokenUtils::TokenBase64SolicitacaoCadastro("id-1", "abc"),
+                            R"({"Id":"id-1","Senha":"abc","TipoToken":"SolicitacaoCadastro"})"},
+                           {TTokenUtils::TokenBase64RecuperacaoSenha("id-2", "x\"y"),
+                            R"({"Id":"id-2","Codigo":"x\"y","TipoToken":"RecuperacaoSenha"})"},
+                           {TTokenUtils::TokenBase64SolicitacaoCadastro("ç\x01", "s"),
+                            R"({"Id":"\u00E7\u0001","Senha":"s","TipoToken":"SolicitacaoCadastro"})"}}) {
         std::string json;
         ASSERT_TRUE(Vantrel::XData::Base64Decode(c.Token, json)) << c.Token;
         EXPECT_EQ(json, c.Json);
     }
-    const auto read = TTokenUtils::LerTokenSolicitacaoCadastro(TTokenUtils::TokenBase64SolicitacaoCadastro("i", "s"));
+    const auto read =
+        TTokenUtils::LerTokenSolicitacaoCadastro(TTokenUtils::TokenBase64SolicitacaoCadastro("i", "s"));
     EXPECT_EQ(read.Id, "i");
     EXPECT_EQ(read.Segredo, "s");
-    EXPECT_EQ(TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha("r", "c")).Segredo, "c");
+    EXPECT_EQ(
+        TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha("r", "c")).Segredo,
+        "c");
 }
 
 TEST(TokenUtils, ATokenThatIsNotOursIsNotFound) {
@@ -123,23 +127,28 @@ TEST(TokenUtils, ATokenThatIsNotOursIsNotFound) {
 }
 
 TEST(TokenUtils, EveryTokenTheModuleWritesReadsBack) {
-    // Control characters take six bytes each in the token: the longest id and secret the writer takes, made of
-    // them, still make a link the reader accepts.
+    // Control characters take six bytes each in the token: the longest id and secret the writer takes, made
+    // of them, still make a link the reader accepts.
     const std::string longest(TTokenUtils::SMaxValor, '\x01');
     for (const auto& [id, segredo] : std::vector<std::pair<std::string, std::string>>{
-             {longest, longest}, {longest, "c"}, {"i", longest}, {std::string(TTokenUtils::SMaxValor, 'z'), longest}}) {
-        const auto recuperacao = TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha(id, segredo));
+             {longest, longest},
+             {longest, "c"},
+             {"i", longest},
+             {std::string(TTokenUtils::SMaxValor, 'z'), longest}}) {
+        const auto recuperacao =
+            TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha(id, segredo));
         EXPECT_EQ(recuperacao.Id, id);
         EXPECT_EQ(recuperacao.Segredo, segredo);
-        const auto cadastro =
-            TTokenUtils::LerTokenSolicitacaoCadastro(TTokenUtils::TokenBase64SolicitacaoCadastro(id, segredo));
+        const auto cadastro = TTokenUtils::LerTokenSolicitacaoCadastro(
+            TTokenUtils::TokenBase64SolicitacaoCadastro(id, segredo));
         EXPECT_EQ(cadastro.Id, id);
         EXPECT_EQ(cadastro.Segredo, segredo);
     }
     // A longer value is refused where the token would be made, never written into a link nobody reads.
     const std::string longer(TTokenUtils::SMaxValor + 1, 'a');
     EXPECT_THROW(TTokenUtils::TokenBase64RecuperacaoSenha(longer, "c"), Vantrel::Core::EVantrelCoreException);
-    EXPECT_THROW(TTokenUtils::TokenBase64SolicitacaoCadastro("i", longer), Vantrel::Core::EVantrelCoreException);
+    EXPECT_THROW(TTokenUtils::TokenBase64SolicitacaoCadastro("i", longer),
+                 Vantrel::Core::EVantrelCoreException);
 }
 
 TEST(TokenUtils, LinksPercentEncodeTheTokensReservedCharacters) {
@@ -151,14 +160,13 @@ TEST(Notificacao, PlaceholdersAreReplacedEverywhereWhateverTheirCase) {
     struct Case {
         std::string Text, Expected;
     };
-    for (const auto& c : std::vector<Case>{
-             {"a {{USUARIO_EMAIL}} b", "a x@y.z b"},
-             {"{{usuario_email}}", "x@y.z"},
-             {"{{Usuario_Email}} e {{USUARIO_EMAIL}}", "x@y.z e x@y.z"},
-             {"ç{{usuario_EMAIL}}ç", "çx@y.zç"},
-             {"{{USUARIO_EMAIL", "{{USUARIO_EMAIL"}}) {
+    for (const auto& c : std::vector<Case>{{"a {{USUARIO_EMAIL}} b", "a x@y.z b"},
+                                           {"{{usuario_email}}", "x@y.z"},
+                                           {"{{Usuario_Email}} e {{USUARIO_EMAIL}}", "x@y.z e x@y.z"},
+                                           {"ç{{usuario_EMAIL}}ç", "çx@y.zç"},
+                                           {"{{USUARIO_EMAIL", "{{USUARIO_EMAIL"}}) {
         EXPECT_EQ(TNotificacao::Substituir(c.Text, "{{USUARIO_EMAIL}}", "x@y.z"), c.Expected) << c.Text;
     }
 }
 
-}
+} // namespace

@@ -46,8 +46,9 @@ TEST(AdministracaoNivel, ATakenGradeIsRefusedAndNothingIsSaved) {
     // A change to another level's grade is not checked by the rule: the unique column refuses it.
     const std::string id = TJsonValue::Parse(segundo.Body).Find("Id")->Text();
     const auto mudanca = Enviar("PUT", Url("Nivel/Put"), token,
-                                R"({"Entity": {"Id": ")" + id + R"(", "Descricao": "Departamento", "QtdDigito": 2, )"
-                                                                R"("GrauNivel": 1}})");
+                                R"({"Entity": {"Id": ")" + id +
+                                    R"(", "Descricao": "Departamento", "QtdDigito": 2, )"
+                                    R"("GrauNivel": 1}})");
     EXPECT_EQ(mudanca.Status, 409) << mudanca.Body;
     EXPECT_EQ(Valor(*banco, "SELECT GRAU_NIVEL FROM administracao.TB_NIVEL WHERE ID = '" + id + "'"), "2");
 }

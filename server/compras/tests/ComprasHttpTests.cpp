@@ -1,6 +1,6 @@
-// The purchases module over HTTP on the test host: one technical-staff record or fiscal-regularity type is read
-// by support staff only (also for a missing one), listing is open, technical staff cannot be changed, and
-// suppliers may share a company type and size while a person is a supplier once.
+// The purchases module over HTTP on the test host: one technical-staff record or fiscal-regularity type is
+// read by support staff only (also for a missing one), listing is open, technical staff cannot be changed,
+// and suppliers may share a company type and size while a person is a supplier once.
 #include <gtest/gtest.h>
 
 #include "Suite.Modulos.Testing.h"
@@ -21,9 +21,11 @@ std::string Url(const std::string& ACaminho) {
 
 TEST(ComprasSuporte, OneRecordIsReadBySupportStaffOnlyAndListingIsOpen) {
     auto banco = Servidor().ConnectAsTenant("demo");
-    Executar(*banco, "INSERT INTO compras.TB_FORNECEDOR_TIPO_REGULARIDADE (ID, DESCRICAO) VALUES ('reg-1', 'FGTS')");
-    Executar(*banco, "INSERT INTO compras.TB_FORNECEDOR_TECNICO (ID, NOME, ESCOLARIDADE, DESCRICAO_APTIDAO_01, "
-                     "DESCRICAO_APTIDAO_02) VALUES ('tec-1', 'Ana', 'Superior', 'Obras', 'Pontes')");
+    Executar(*banco,
+             "INSERT INTO compras.TB_FORNECEDOR_TIPO_REGULARIDADE (ID, DESCRICAO) VALUES ('reg-1', 'FGTS')");
+    Executar(*banco,
+             "INSERT INTO compras.TB_FORNECEDOR_TECNICO (ID, NOME, ESCOLARIDADE, DESCRICAO_APTIDAO_01, "
+             "DESCRICAO_APTIDAO_02) VALUES ('tec-1', 'Ana', 'Superior', 'Obras', 'Pontes')");
     const auto usuario = TokenDe("demo", "u-comum");
     const auto suporte = TokenDe("demo", "u-suporte", true);
     struct RCaso {
@@ -31,17 +33,17 @@ TEST(ComprasSuporte, OneRecordIsReadBySupportStaffOnlyAndListingIsOpen) {
         int Status;
         std::string Mensagem;
     };
-    for (const auto& c : std::vector<RCaso>{
-             {"ProfissionalTecnico/Get?Id=tec-1", usuario, 403, "Permissão negada."},
-             {"ProfissionalTecnico/Get?Id=nenhum", usuario, 403, "Permissão negada."},
-             {"ProfissionalTecnico/Get?Id=nenhum", suporte, 404, "Registro não localizado"},
-             {"ProfissionalTecnico/Get?Id=tec-1", suporte, 200, ""},
-             {"ProfissionalTecnico/List", usuario, 200, ""},
-             {"TipoRegularidadeFiscal/Get?Id=reg-1", usuario, 403, "Permissão negada."},
-             {"TipoRegularidadeFiscal/Get?Id=nenhum", usuario, 403, "Permissão negada."},
-             {"TipoRegularidadeFiscal/Get?Id=nenhum", suporte, 404, "Registro não localizado"},
-             {"TipoRegularidadeFiscal/Get?Id=reg-1", suporte, 200, ""},
-             {"TipoRegularidadeFiscal/List", usuario, 200, ""}}) {
+    for (const auto& c :
+         std::vector<RCaso>{{"ProfissionalTecnico/Get?Id=tec-1", usuario, 403, "Permissão negada."},
+                            {"ProfissionalTecnico/Get?Id=nenhum", usuario, 403, "Permissão negada."},
+                            {"ProfissionalTecnico/Get?Id=nenhum", suporte, 404, "Registro não localizado"},
+                            {"ProfissionalTecnico/Get?Id=tec-1", suporte, 200, ""},
+                            {"ProfissionalTecnico/List", usuario, 200, ""},
+                            {"TipoRegularidadeFiscal/Get?Id=reg-1", usuario, 403, "Permissão negada."},
+                            {"TipoRegularidadeFiscal/Get?Id=nenhum", usuario, 403, "Permissão negada."},
+                            {"TipoRegularidadeFiscal/Get?Id=nenhum", suporte, 404, "Registro não localizado"},
+                            {"TipoRegularidadeFiscal/Get?Id=reg-1", suporte, 200, ""},
+                            {"TipoRegularidadeFiscal/List", usuario, 200, ""}}) {
         const auto r = Enviar("GET", Url(c.Caminho), c.Token);
         EXPECT_EQ(r.Status, c.Status) << c.Caminho << " " << r.Body;
         if (!c.Mensagem.empty()) {
@@ -59,7 +61,8 @@ TEST(ComprasFornecedor, SuppliersShareACompanyTypeAndSizeButAPersonIsASupplierOn
     auto banco = Servidor().ConnectAsTenant("demo");
     Executar(*banco, "INSERT INTO comum.TI_TIPO_EMPRESA (CODIGO, DESCRICAO) VALUES (1, 'Microempresa') "
                      "ON CONFLICT DO NOTHING");
-    Executar(*banco, "INSERT INTO compras.TB_FORNECEDOR_TIPO_EMPRESA (ID, DESCRICAO) VALUES ('tipo-1', 'Ltda')");
+    Executar(*banco,
+             "INSERT INTO compras.TB_FORNECEDOR_TIPO_EMPRESA (ID, DESCRICAO) VALUES ('tipo-1', 'Ltda')");
     const auto token = TokenDe("demo", "u-forn");
     auto fornecedor = [](const std::string& APessoa) {
         return R"({"Entity": {"InscricaoMunicipal": "1", "InscricaoEstadual": "2", "DemonstracaoContabil": "DRE", )"
@@ -67,8 +70,9 @@ TEST(ComprasFornecedor, SuppliersShareACompanyTypeAndSizeButAPersonIsASupplierOn
                R"("CertidaoNegativaNumero": "9", "TipoEmpresa": {"Id": "tipo-1"}, "PorteEmpresa": {"Codigo": 1})" +
                (APessoa.empty() ? std::string() : R"(, "Pessoa": {"Id": ")" + APessoa + R"("})") + "}}";
     };
-    Executar(*banco, "INSERT INTO comum.TB_PESSOA (ID, TIPO, CPF_CNPJ, NOME_RAZAO_SOCIAL, DATA_CADASTRO_INCLUSAO) "
-                     "VALUES ('p-1', 'J', '11222333000181', 'Construtora', now())");
+    Executar(*banco,
+             "INSERT INTO comum.TB_PESSOA (ID, TIPO, CPF_CNPJ, NOME_RAZAO_SOCIAL, DATA_CADASTRO_INCLUSAO) "
+             "VALUES ('p-1', 'J', '11222333000181', 'Construtora', now())");
     const auto primeiro = Enviar("POST", Url("Fornecedor/Post"), token, fornecedor("p-1"));
     ASSERT_EQ(primeiro.Status, 200) << primeiro.Body;
     const auto segundo = Enviar("POST", Url("Fornecedor/Post"), token, fornecedor(""));

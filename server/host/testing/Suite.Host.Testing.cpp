@@ -136,7 +136,8 @@ TSuiteTestHost::Send(const std::string& AMethod, const std::string& AUrl, const 
 
 Platform::Http::Testing::TClientResponse
 TSuiteTestHost::PostJson(const std::string& AUrl, const std::string& ABody, const std::string& AToken) const {
-    Platform::Http::Testing::TClientRequest request("POST", AUrl, {{"Content-Type", "application/json"}}, ABody);
+    Platform::Http::Testing::TClientRequest request("POST", AUrl, {{"Content-Type", "application/json"}},
+                                                    ABody);
     if (!AToken.empty())
         request.Headers.emplace_back("Authorization", "Bearer " + AToken);
     request.CaFile = CaFile();

@@ -1,7 +1,7 @@
-// The server host when its data misbehaves, over HTTP on loopback: a tenant whose requests wait on a locked row
-// holds only its share of the handler threads while the other tenants, the login and Ping are answered; a wait
-// that runs out is 503; a restart of the database cluster under load is answered 2xx or 503, and the first
-// requests after it find working connections.
+// The server host when its data misbehaves, over HTTP on loopback: a tenant whose requests wait on a locked
+// row holds only its share of the handler threads while the other tenants, the login and Ping are answered; a
+// wait that runs out is 503; a restart of the database cluster under load is answered 2xx or 503, and the
+// first requests after it find working connections.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,8 +42,9 @@ TClientResponse Call(const TSuiteTestHost& AHost, const std::string& AMethod, co
 }
 
 std::string Nivel(int AGrau, const std::string& ADescricao, const std::string& AId = {}) {
-    return std::string(R"({"Entity": {)") + (AId.empty() ? "" : R"("Id": ")" + AId + R"(", )") + R"("Descricao": ")" +
-           ADescricao + R"(", "QtdDigito": 2, "GrauNivel": )" + std::to_string(AGrau) + "}}";
+    return std::string(R"({"Entity": {)") + (AId.empty() ? "" : R"("Id": ")" + AId + R"(", )") +
+           R"("Descricao": ")" + ADescricao + R"(", "QtdDigito": 2, "GrauNivel": )" + std::to_string(AGrau) +
+           "}}";
 }
 
 std::int64_t Number(Platform::Db::IDBConnection& AConnection, const std::string& ASql) {
@@ -62,7 +63,8 @@ std::int64_t LockWaits(Platform::Db::IDBConnection& AConnection) {
 // Holds the level's row locked, in an open transaction of a session of its own, until released.
 class TRowLock {
 public:
-    TRowLock(const TSuiteTestHost& AHost, const std::string& AId) : FConnection(AHost.ConnectAsTenant("demo")) {
+    TRowLock(const TSuiteTestHost& AHost, const std::string& AId)
+        : FConnection(AHost.ConnectAsTenant("demo")) {
         FTransaction = FConnection->BeginTransaction();
         auto query = FConnection->CreateQuery();
         query->SetSQLText("UPDATE administracao.TB_NIVEL SET DESCRICAO = 'Presa' WHERE ID = :ID");
@@ -85,8 +87,8 @@ std::string CreateLevel(const TSuiteTestHost& AHost, int AGrau) {
 }
 
 // More requests on a locked row of one tenant than the listener has handler threads: they take only the
-// tenant's share; the other tenant's List, a login and the plain port's Ping are answered while they wait (the
-// lock limit is long, so that none of them gives up meanwhile), and once the row is free none fails.
+// tenant's share; the other tenant's List, a login and the plain port's Ping are answered while they wait
+// (the lock limit is long, so that none of them gives up meanwhile), and once the row is free none fails.
 TEST(HostBusyTenant, RequestsOnALockedRowHoldOnlyTheirTenantsShareAndEveryoneElseIsAnswered) {
     auto capture = std::make_shared<HostTest::TCaptureAppender>();
     TSuiteTestHost host({"demo", "outra"}, {capture});
@@ -105,8 +107,8 @@ TEST(HostBusyTenant, RequestsOnALockedRowHoldOnlyTheirTenantsShareAndEveryoneEls
     for (int i = 0; i < count; ++i)
         requests.emplace_back([&, i] {
             waiting[static_cast<std::size_t>(i)] =
-                Call(host, "PUT", host.TenantUrl("demo", "administracao/Nivel/Put"), TSuiteTestHost::Token("demo"),
-                     Nivel(1, "Espera " + std::to_string(i), id));
+                Call(host, "PUT", host.TenantUrl("demo", "administracao/Nivel/Put"),
+                     TSuiteTestHost::Token("demo"), Nivel(1, "Espera " + std::to_string(i), id));
             ++answered;
         });
     auto watcher = host.ConnectAsTenant("demo");
@@ -117,21 +119,28 @@ TEST(HostBusyTenant, RequestsOnALockedRowHoldOnlyTheirTenantsShareAndEveryoneEls
     const auto timed = [](const std::function<TClientResponse()>& ACall, double& AMilliseconds) {
         const auto start = std::chrono::steady_clock::now();
         auto response = ACall();
-        AMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        AMilliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return response;
     };
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < 3; ++round) {
         double ms = 0;
-        const auto list = timed([&] {
-            return Call(host, "GET", host.TenantUrl("outra", "administracao/Nivel"), TSuiteTestHost::Token("outra"));
-        }, ms);
+        const auto list = timed(
+            [&] {
+                return Call(host, "GET", host.TenantUrl("outra", "administracao/Nivel"),
+                            TSuiteTestHost::Token("outra"));
+            },
+            ms);
         EXPECT_EQ(list.Status, 200) << list.Body;
         times["List da outra empresa"].push_back(ms);
-        const auto login = timed([&] {
-            return Call(host, "POST", host.GlobalUrl("login/Login/Login"), "",
-                        R"({"Login":"ninguem)" + std::to_string(round) + R"(","Senha":"nada-123","Sistema":"web"})");
-        }, ms);
+        const auto login = timed(
+            [&] {
+                return Call(host, "POST", host.GlobalUrl("login/Login/Login"), "",
+                            R"({"Login":"ninguem)" + std::to_string(round) +
+                                R"(","Senha":"nada-123","Sistema":"web"})");
+            },
+            ms);
         EXPECT_GE(login.Status, 400) << login.Body;
         EXPECT_LT(login.Status, 500) << login.Body;
         times["Login"].push_back(ms);
@@ -181,15 +190,17 @@ TEST(HostBusyTenant, AWaitForALockedRowThatRunsOutIsBusy) {
                          R"(Tente novamente em instantes."}})");
     lock.Release();
     auto database = host.ConnectAsTenant("demo");
-    EXPECT_EQ(Number(*database, "SELECT count(*) FROM administracao.TB_NIVEL WHERE DESCRICAO = 'Secretaria'"), 1);
-    EXPECT_EQ(Call(host, "PUT", host.TenantUrl("demo", "administracao/Nivel/Put"), TSuiteTestHost::Token("demo"),
-                   Nivel(1, "Mudada", id)).Status,
+    EXPECT_EQ(Number(*database, "SELECT count(*) FROM administracao.TB_NIVEL WHERE DESCRICAO = 'Secretaria'"),
+              1);
+    EXPECT_EQ(Call(host, "PUT", host.TenantUrl("demo", "administracao/Nivel/Put"),
+                   TSuiteTestHost::Token("demo"), Nivel(1, "Mudada", id))
+                  .Status,
               200);
 }
 
-// A PostgreSQL cluster of the test's own on a free loopback port, so that it can be restarted without touching
-// the shared test server. While it lives, the test fixtures make their databases on it (the ZUV_TEST_PG_*
-// settings point at it); they point back when it goes.
+// A PostgreSQL cluster of the test's own on a free loopback port, so that it can be restarted without
+// touching the shared test server. While it lives, the test fixtures make their databases on it (the
+// ZUV_TEST_PG_* settings point at it); they point back when it goes.
 class TOwnCluster {
 public:
     TOwnCluster() {
@@ -207,13 +218,17 @@ public:
             "' -E UTF8 --locale=C.UTF-8 --auth-local=trust --auth-host=scram-sha-256 >/dev/null");
         FPort = Platform::Http::Testing::FreeLoopbackPort();
         Run("'" + (FBin / "pg_ctl").string() + "' -D '" + FData.string() + "' -l '" +
-            (FRoot.Path() / "server.log").string() + "' -w -t 60 start -o '-c listen_addresses=127.0.0.1 -c port=" +
-            std::to_string(FPort) + " -c unix_socket_directories=" + FRoot.Path().string() +
-            " -c max_connections=200 -c fsync=off -c synchronous_commit=off -c full_page_writes=off' >/dev/null");
-        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"ZUV_TEST_PG_HOST", "127.0.0.1"}, {"ZUV_TEST_PG_PORT", std::to_string(FPort)},
-                 {"ZUV_TEST_PG_USER", "zuv"}, {"ZUV_TEST_PG_PASSWORD", password},
-                 {"ZUV_TEST_PG_DATABASE", "postgres"}}) {
+            (FRoot.Path() / "server.log").string() +
+            "' -w -t 60 start -o '-c listen_addresses=127.0.0.1 -c port=" + std::to_string(FPort) +
+            " -c unix_socket_directories=" + FRoot.Path().string() +
+            " -c max_connections=200 -c fsync=off -c synchronous_commit=off -c full_page_writes=off' "
+            ">/dev/null");
+        for (const auto& [name, value] :
+             std::vector<std::pair<std::string, std::string>>{{"ZUV_TEST_PG_HOST", "127.0.0.1"},
+                                                              {"ZUV_TEST_PG_PORT", std::to_string(FPort)},
+                                                              {"ZUV_TEST_PG_USER", "zuv"},
+                                                              {"ZUV_TEST_PG_PASSWORD", password},
+                                                              {"ZUV_TEST_PG_DATABASE", "postgres"}}) {
             const char* old = std::getenv(name.c_str());
             FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             ::setenv(name.c_str(), value.c_str(), 1);
@@ -222,7 +237,8 @@ public:
     ~TOwnCluster() {
         for (const auto& [name, value] : FSaved)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-        Run("'" + (FBin / "pg_ctl").string() + "' -D '" + FData.string() + "' -m immediate -w stop >/dev/null 2>&1",
+        Run("'" + (FBin / "pg_ctl").string() + "' -D '" + FData.string() +
+                "' -m immediate -w stop >/dev/null 2>&1",
             true, false);
     }
     TOwnCluster(const TOwnCluster&) = delete;
@@ -230,14 +246,15 @@ public:
 
     // A fast shutdown (every session ended) and a start, waited for.
     void Restart() {
-        Run("'" + (FBin / "pg_ctl").string() + "' -D '" + FData.string() + "' -m fast -w -t 60 restart >/dev/null");
+        Run("'" + (FBin / "pg_ctl").string() + "' -D '" + FData.string() +
+            "' -m fast -w -t 60 restart >/dev/null");
     }
 
 private:
     // The server refuses to run as root, so under root its commands run as the postgres account.
     static void Run(const std::string& ACommand, bool AsServer = true, bool AMustSucceed = true) {
-        const std::string command = AsServer && ::geteuid() == 0 ? "runuser -u postgres -- sh -c \"" + ACommand + "\""
-                                                                 : ACommand;
+        const std::string command =
+            AsServer && ::geteuid() == 0 ? "runuser -u postgres -- sh -c \"" + ACommand + "\"" : ACommand;
         const int rc = std::system(command.c_str());
         if (rc != 0 && AMustSucceed)
             throw std::runtime_error("the command failed (" + std::to_string(rc) + "): " + ACommand);
@@ -249,16 +266,17 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 
-// Logins, reads and writes of a tenant from several clients while the cluster restarts: every answer is 2xx or
-// 503 (none 500, none lost below HTTP). Then, with the pools full of connections whose sessions the next restart
-// ends, the first login, write and read after it succeed.
+// Logins, reads and writes of a tenant from several clients while the cluster restarts: every answer is 2xx
+// or 503 (none 500, none lost below HTTP). Then, with the pools full of connections whose sessions the next
+// restart ends, the first login, write and read after it succeed.
 TEST(HostOutage, ARestartOfTheClusterUnderLoadIsAnswered2xxOr503AndTheFirstRequestsAfterItSucceed) {
     TOwnCluster cluster;
     TSuiteTestHost host;
     host.Settings().Contas.PasswordIterations = 1000;
     host.Start();
     ASSERT_TRUE(Suite::Host::TSuiteHost::RegisterUser(
-        host.Settings(), {"usuario-carga", "Usuária de Carga", "carga@example.org", "senha-da-carga", false, "demo"}));
+        host.Settings(),
+        {"usuario-carga", "Usuária de Carga", "carga@example.org", "senha-da-carga", false, "demo"}));
     const auto token = TSuiteTestHost::Token("demo");
     const std::string loginBody = R"({"Login":"usuario-carga","Senha":"senha-da-carga","Sistema":"web"})";
     std::atomic<int> grade{100};
@@ -301,7 +319,8 @@ TEST(HostOutage, ARestartOfTheClusterUnderLoadIsAnswered2xxOr503AndTheFirstReque
         summary += " " + std::to_string(status) + "×" + std::to_string(n);
     std::printf("%s\n", summary.c_str());
     RecordProperty("respostas", summary);
-    EXPECT_TRUE(others.empty()) << others.size() << " answers neither 2xx nor 503, the first: " << others.front();
+    EXPECT_TRUE(others.empty()) << others.size()
+                                << " answers neither 2xx nor 503, the first: " << others.front();
 
     // Every pool holds idle connections again; the restart ends all their sessions.
     for (int i = 0; i < 3; ++i)

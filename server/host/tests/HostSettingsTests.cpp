@@ -70,11 +70,12 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_FALSE(contas.SmtpImplicitTls);
     EXPECT_EQ(contas.SmtpCaFile, "");
     EXPECT_TRUE(s.Contas.SmtpImplicitTls);
-    const auto tls = ParseHostSettings(Servidor + Bancos +
-                                           "[contas]\nservidor_smtp = smtp.example.org\nporta_smtp = 2525\n"
-                                           "seguranca_smtp = ssl\ncertificado_smtp = certificado/correio.pem\n",
-                                       "server.ini", "/srv/zuv")
-                         .Contas;
+    const auto tls =
+        ParseHostSettings(Servidor + Bancos +
+                              "[contas]\nservidor_smtp = smtp.example.org\nporta_smtp = 2525\n"
+                              "seguranca_smtp = ssl\ncertificado_smtp = certificado/correio.pem\n",
+                          "server.ini", "/srv/zuv")
+            .Contas;
     EXPECT_TRUE(tls.SmtpImplicitTls);
     EXPECT_EQ(tls.SmtpCaFile, "/srv/zuv/certificado/correio.pem");
 
@@ -82,35 +83,42 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(s.Logging.Level, "info");
     EXPECT_EQ(s.Logging.Requests, TRequestLog::Line);
     EXPECT_EQ(s.Logging.Destination, "");
-    const auto log = ParseHostSettings(Servidor + Bancos + "[log]\nnivel = aviso\nrequisicoes = completo\n"
-                                                           "destino = log/servidor.log\n",
+    const auto log = ParseHostSettings(Servidor + Bancos +
+                                           "[log]\nnivel = aviso\nrequisicoes = completo\n"
+                                           "destino = log/servidor.log\n",
                                        "server.ini", "/srv/zuv")
                          .Logging;
     EXPECT_EQ(log.Level, "warn");
     EXPECT_EQ(log.Requests, TRequestLog::Full);
     EXPECT_EQ(log.Destination, "/srv/zuv/log/servidor.log");
-    // The tenants' connections: 32 together, closed after a minute idle, a request waiting up to 10 s for one.
+    // The tenants' connections: 32 together, closed after a minute idle, a request waiting up to 10 s for
+    // one.
     EXPECT_EQ(s.TenantConnections, 32);
     EXPECT_EQ(s.IdleConnectionSeconds, 60);
     EXPECT_EQ(s.ConnectionWaitSeconds, 10);
-    const auto conexoes = ParseHostSettings(Servidor + "conexoes_empresas = 8\nconexao_ociosa = 5\n"
-                                                       "espera_conexao = 2\n" + Bancos,
+    const auto conexoes = ParseHostSettings(Servidor +
+                                                "conexoes_empresas = 8\nconexao_ociosa = 5\n"
+                                                "espera_conexao = 2\n" +
+                                                Bancos,
                                             "server.ini", "/srv/zuv");
     EXPECT_EQ(conexoes.TenantConnections, 8);
     EXPECT_EQ(conexoes.IdleConnectionSeconds, 5);
-    // A lock waited for 5 s at most, a statement run for 60 s, a tenant's requests on 8 handler threads at once.
+    // A lock waited for 5 s at most, a statement run for 60 s, a tenant's requests on 8 handler threads at
+    // once.
     EXPECT_EQ(s.LockWaitSeconds, 5);
     EXPECT_EQ(s.StatementSeconds, 60);
     EXPECT_EQ(s.TenantHandlerThreads, 8);
-    const auto esperas = ParseHostSettings(Servidor + "espera_bloqueio = 2\nlimite_comando = 30\n"
-                                                      "threads_empresa = 4\n" + Bancos,
+    const auto esperas = ParseHostSettings(Servidor +
+                                               "espera_bloqueio = 2\nlimite_comando = 30\n"
+                                               "threads_empresa = 4\n" +
+                                               Bancos,
                                            "server.ini", "/srv/zuv");
     EXPECT_EQ(esperas.LockWaitSeconds, 2);
     EXPECT_EQ(esperas.StatementSeconds, 30);
     EXPECT_EQ(esperas.TenantHandlerThreads, 4);
     EXPECT_EQ(conexoes.ConnectionWaitSeconds, 2);
-    EXPECT_EQ(ParseHostSettings(Servidor + Bancos + "[log]\nrequisicoes = nenhum\nnivel = depuracao\n", "server.ini",
-                                "/srv/zuv")
+    EXPECT_EQ(ParseHostSettings(Servidor + Bancos + "[log]\nrequisicoes = nenhum\nnivel = depuracao\n",
+                                "server.ini", "/srv/zuv")
                   .Logging.Requests,
               TRequestLog::None);
 }

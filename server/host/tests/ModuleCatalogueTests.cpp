@@ -22,13 +22,15 @@ TEST(ModuleCatalogue, TheLogIntakeAndTheUtilitiesTakeTheirTemplates) {
         std::shared_ptr<Suite::Comum::TSuiteXDataServerModule> Module;
         std::string Name, Url, Model;
     };
-    for (const auto& c : std::vector<Case>{
-             {std::make_shared<Suite::Log::TLogServiceGlobalModule>(false, nullptr, Vantrel::Core::TLogAppenderList{}),
-              "LogServiceGlobal", "http://+:2001/logservice", "LogService"},
-             {std::make_shared<Suite::Log::TLogServiceGlobalModule>(true, nullptr, Vantrel::Core::TLogAppenderList{}),
-              "LogServiceGlobal-SSL", "https://+:443/logservice", "LogService"},
-             {std::make_shared<Suite::Util::TUtilModule>(Vantrel::Core::TLogAppenderList{}), "Util",
-              "http://+:2001/util", "Util"}}) {
+    for (const auto& c :
+         std::vector<Case>{{std::make_shared<Suite::Log::TLogServiceGlobalModule>(
+                                false, nullptr, Vantrel::Core::TLogAppenderList{}),
+                            "LogServiceGlobal", "http://+:2001/logservice", "LogService"},
+                           {std::make_shared<Suite::Log::TLogServiceGlobalModule>(
+                                true, nullptr, Vantrel::Core::TLogAppenderList{}),
+                            "LogServiceGlobal-SSL", "https://+:443/logservice", "LogService"},
+                           {std::make_shared<Suite::Util::TUtilModule>(Vantrel::Core::TLogAppenderList{}),
+                            "Util", "http://+:2001/util", "Util"}}) {
         EXPECT_EQ(c.Module->ModuleName(), c.Name);
         EXPECT_EQ(c.Module->BaseUrl(), c.Url);
         EXPECT_EQ(c.Module->ModelName(), c.Model);
@@ -37,4 +39,4 @@ TEST(ModuleCatalogue, TheLogIntakeAndTheUtilitiesTakeTheirTemplates) {
     Suite::Comum::TSuiteUrls::Configure(saved);
 }
 
-}
+} // namespace

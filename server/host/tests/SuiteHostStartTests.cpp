@@ -128,7 +128,8 @@ TEST(SuiteHostStart, RefusesToStartWithoutEitherSecretAndNeverLogsThem) {
     host.Settings() = settings;
     host.Start();
     EXPECT_EQ(
-        host.Send("GET", host.GlobalUrl("acesso/HistoricoAcesso/MeusAcessos"), TSuiteTestHost::Token("demo")).Status,
+        host.Send("GET", host.GlobalUrl("acesso/HistoricoAcesso/MeusAcessos"), TSuiteTestHost::Token("demo"))
+            .Status,
         200);
     const std::string log = capture->All();
     EXPECT_FALSE(log.empty());
@@ -145,10 +146,11 @@ TEST(SuiteHostStart, TheFirstStartShipsItsInitialLoadFilesAndMailTemplatesAndWar
     EXPECT_GT(std::stoi(Text(tenant, "SELECT count(*) FROM comum.TI_CIDADE")), 5000);
     EXPECT_GT(std::stoi(Text(tenant, "SELECT count(*) FROM comum.TI_CNAE")), 1000);
     const auto folder = host.DataFolder();
-    for (const char* name : {"usuario_solicitacao_cadastro", "usuario_confirmacao_cadastro",
-                             "usuario_erro_confirmacao_cadastro", "usuario_solicitacao_recuperacao_senha",
-                             "usuario_confirmacao_recuperacao_senha"})
-        EXPECT_TRUE(std::filesystem::is_regular_file(folder / "email" / (std::string(name) + ".html"))) << name;
+    for (const char* name :
+         {"usuario_solicitacao_cadastro", "usuario_confirmacao_cadastro", "usuario_erro_confirmacao_cadastro",
+          "usuario_solicitacao_recuperacao_senha", "usuario_confirmacao_recuperacao_senha"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / "email" / (std::string(name) + ".html")))
+            << name;
     std::stringstream cadastro;
     cadastro << std::ifstream(folder / "email" / "usuario_solicitacao_cadastro.html").rdbuf();
     EXPECT_NE(cadastro.str().find("{{LINK_ATIVACAO}}"), std::string::npos);
@@ -163,14 +165,16 @@ TEST(SuiteHostStart, TheFirstStartShipsItsInitialLoadFilesAndMailTemplatesAndWar
     EXPECT_NE(capture->All().find("comum.ti_banco"), std::string::npos);
     host.Stop();
 
-    // A file the installation filled is never overwritten; a later start names nothing again and adds no rows.
+    // A file the installation filled is never overwritten; a later start names nothing again and adds no
+    // rows.
     std::ofstream(folder / "carga_inicial" / "empresa" / "comum.ti_tipo_poder.sql", std::ios::trunc)
         << "INSERT INTO comum.TI_TIPO_PODER (CODIGO, DESCRICAO) SELECT 1, 'Executivo' "
            "WHERE NOT EXISTS (SELECT 1 FROM comum.TI_TIPO_PODER);\n";
     const std::string cidades = Text(tenant, "SELECT count(*) FROM comum.TI_CIDADE");
     host.Start();
-    EXPECT_EQ(Text(host.ConnectAsTenant("demo"), "SELECT string_agg(DESCRICAO, ',') FROM comum.TI_TIPO_PODER"),
-              "Executivo");
+    EXPECT_EQ(
+        Text(host.ConnectAsTenant("demo"), "SELECT string_agg(DESCRICAO, ',') FROM comum.TI_TIPO_PODER"),
+        "Executivo");
     EXPECT_EQ(Text(host.ConnectAsTenant("demo"), "SELECT count(*) FROM comum.TI_CIDADE"), cidades);
     EXPECT_EQ(capture->Count("Tabelas sem carga inicial"), 1);
 }
@@ -231,10 +235,10 @@ TEST(SuiteHostStart, ATenantRegisteredAgainOrWithAnotherTenantsCnpjIsRefusedInPo
         Suite::Host::RTenantRegistration Tenant;
         std::string Message;
     };
-    for (const auto& c : std::vector<Case>{
-             {{"demo", "11222333000181", "Outra", "banco", "usuario", "senha"}, "A empresa demo já está registrada."},
-             {{"nova", "00000000001000", "Nova", "banco", "usuario", "senha"},
-              "Já existe uma empresa registrada com o CNPJ 00000000001000."}}) {
+    for (const auto& c : std::vector<Case>{{{"demo", "11222333000181", "Outra", "banco", "usuario", "senha"},
+                                            "A empresa demo já está registrada."},
+                                           {{"nova", "00000000001000", "Nova", "banco", "usuario", "senha"},
+                                            "Já existe uma empresa registrada com o CNPJ 00000000001000."}}) {
         try {
             Suite::Host::TSuiteHost::RegisterTenant(host.Settings(), c.Tenant);
             ADD_FAILURE() << c.Message;

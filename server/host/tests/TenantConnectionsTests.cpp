@@ -1,5 +1,5 @@
-// The connections of the tenants' databases: opened at a tenant's first request, closed after their idle time,
-// and never more than the host's setting, all tenants together, with the answers they always had.
+// The connections of the tenants' databases: opened at a tenant's first request, closed after their idle
+// time, and never more than the host's setting, all tenants together, with the answers they always had.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,9 +19,12 @@ using namespace std::chrono_literals;
 
 std::shared_ptr<Platform::Db::IDBConnection> Admin() {
     const auto server = Platform::Db::Testing::PostgresServerSettings();
-    auto connection = Platform::Db::CreateConnection(
-        {{"DriverID", "PG"}, {"Server", server.Host}, {"Port", std::to_string(server.Port)},
-         {"Database", server.Database}, {"User_Name", server.User}, {"Password", server.Password}});
+    auto connection = Platform::Db::CreateConnection({{"DriverID", "PG"},
+                                                      {"Server", server.Host},
+                                                      {"Port", std::to_string(server.Port)},
+                                                      {"Database", server.Database},
+                                                      {"User_Name", server.User},
+                                                      {"Password", server.Password}});
     connection->Connect();
     return connection;
 }
@@ -79,9 +82,8 @@ TEST(TenantConnections, APoolOpensAtItsTenantsFirstRequestAndItsIdleConnectionCl
     std::thread request([&] {
         first = host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo"));
     });
-    EXPECT_TRUE(Eventually([&] {
-        return host.Host().TenantConnections()->OpenCount() == 1 && Sessions(host, "demo") == 2;
-    }));
+    EXPECT_TRUE(Eventually(
+        [&] { return host.Host().TenantConnections()->OpenCount() == 1 && Sessions(host, "demo") == 2; }));
     EXPECT_EQ(Sessions(host, "outra"), 0);
     EXPECT_EQ(Sessions(host, "terceira"), 0);
     transaction->Commit();
@@ -92,7 +94,8 @@ TEST(TenantConnections, APoolOpensAtItsTenantsFirstRequestAndItsIdleConnectionCl
     // A second of idleness closes it; the next request opens another and answers the same.
     EXPECT_TRUE(Eventually([&] { return host.Host().TenantConnections()->OpenCount() == 0; }));
     EXPECT_TRUE(Eventually([&] { return Sessions(host, "demo") == 0; }));
-    const auto again = host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo"));
+    const auto again =
+        host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo"));
     EXPECT_EQ(again.Status, 200);
     EXPECT_EQ(again.Body, first.Body);
 }
@@ -109,8 +112,8 @@ TEST(TenantConnections, MoreTenantsThanConnectionsAnswerWhatTheyAnsweredWithoutT
         std::string Path;
         std::size_t TokenOf;
     };
-    const std::vector<RCase> cases{{"comum/Cidade", 0}, {"comum/Cidade('4201001')", 0}, {"comum/Banco", 0},
-                                   {"comum/Cidade", 1}};
+    const std::vector<RCase> cases{
+        {"comum/Cidade", 0}, {"comum/Cidade('4201001')", 0}, {"comum/Banco", 0}, {"comum/Cidade", 1}};
     const auto send = [&](std::size_t ATenant, const RCase& ACase) {
         return host.Send("GET", host.TenantUrl(slugs[ATenant], ACase.Path),
                          TSuiteTestHost::Token(slugs[(ATenant + ACase.TokenOf) % slugs.size()]));
@@ -143,7 +146,8 @@ TEST(TenantConnections, MoreTenantsThanConnectionsAnswerWhatTheyAnsweredWithoutT
                     const auto r = send(t, cases[k]);
                     if (r.Status != before[t][k].Status || r.Body != before[t][k].Body) {
                         ++differing;
-                        ADD_FAILURE() << slugs[t] << "/" << cases[k].Path << ": " << r.Status << " " << r.Body;
+                        ADD_FAILURE()
+                            << slugs[t] << "/" << cases[k].Path << ": " << r.Status << " " << r.Body;
                     }
                 }
         });
@@ -171,21 +175,26 @@ TEST(TenantConnections, ARequestThatFindsNoConnectionWithinTheWaitGetsTheServers
     std::thread holder([&] {
         held = host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo"));
     });
-    const bool waiting = Eventually([&] { return host.Host().TenantConnections()->OpenCount() == 1 &&
-                                                 Sessions(host, "demo") == 2; });
+    const bool waiting = Eventually(
+        [&] { return host.Host().TenantConnections()->OpenCount() == 1 && Sessions(host, "demo") == 2; });
     EXPECT_TRUE(waiting);
-    const auto refused = host.Send("GET", host.TenantUrl("outra", "comum/Cidade"), TSuiteTestHost::Token("outra"));
+    const auto refused =
+        host.Send("GET", host.TenantUrl("outra", "comum/Cidade"), TSuiteTestHost::Token("outra"));
     transaction->Commit();
     holder.join();
     EXPECT_EQ(refused.Status, 503);
-    EXPECT_EQ(refused.Body, "{\"error\":{\"code\":503,\"message\":\"Todas as conexões com o banco de dados estão em "
-                            "uso. Tente novamente em instantes.\"}}");
+    EXPECT_EQ(refused.Body,
+              "{\"error\":{\"code\":503,\"message\":\"Todas as conexões com o banco de dados estão em "
+              "uso. Tente novamente em instantes.\"}}");
     EXPECT_EQ(held.Status, 200) << held.Body;
     // The log says why, in the same words as the rest of the server.
-    EXPECT_EQ(capture->Count("Todas as 1 conexões permitidas com os bancos de dados estão em uso; nenhuma ficou "
-                             "livre em 1 s."),
-              1)
+    EXPECT_EQ(
+        capture->Count("Todas as 1 conexões permitidas com os bancos de dados estão em uso; nenhuma ficou "
+                       "livre em 1 s."),
+        1)
         << capture->All();
     // Released, the connection serves the other tenant.
-    EXPECT_EQ(host.Send("GET", host.TenantUrl("outra", "comum/Cidade"), TSuiteTestHost::Token("outra")).Status, 200);
+    EXPECT_EQ(
+        host.Send("GET", host.TenantUrl("outra", "comum/Cidade"), TSuiteTestHost::Token("outra")).Status,
+        200);
 }

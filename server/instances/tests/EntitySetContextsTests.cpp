@@ -31,8 +31,7 @@ using Suite::Zuv::Testing::Valor;
 const char* const SSemConexao = "AConnection not defined in TGenericDAO.InternalCreate";
 
 // The message of what AMake throws; empty when it throws nothing.
-template <class F>
-std::string FalhaDe(F&& AMake) {
+template <class F> std::string FalhaDe(F&& AMake) {
     try {
         AMake();
     } catch (const std::exception& e) {
@@ -56,7 +55,8 @@ TEST(EntitySetContexts, OutsideARequestAndAJobTheServerBuildsNoDataAccessObject)
     };
     const std::vector<Case> cases{
         {"typed DAO", [] { Vantrel::Persistence::TGenericDAO<TPerfil> dao; }},
-        {"plain data service", [] { Vantrel::Persistence::TGenericDataService<Suite::Log::TLogGeralSync> s; }},
+        {"plain data service",
+         [] { Vantrel::Persistence::TGenericDataService<Suite::Log::TLogGeralSync> s; }},
         {"named data service", [] { TUsuarioDataService s; }},
         {"named data service from the container",
          [] { Platform::Di::GlobalContainer().Resolve<IPerfilDataService>(); }}};
@@ -81,8 +81,10 @@ TEST(EntitySetContexts, TheSettingsLookupRunsOnItsOwnConnectionAndManager) {
     using Suite::Acesso::TEmpresaLicenciadaConfig;
     using Suite::Acesso::TEmpresaLicenciadaConfigDataService;
     auto acesso = h.Acesso().Connect();
-    const std::string demo = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
-    const std::string outra = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'outra'");
+    const std::string demo =
+        Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
+    const std::string outra =
+        Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'outra'");
     auto& container = Platform::Di::GlobalContainer();
 
     // Even inside a request the lookup keeps to the connection it was given, each on a manager of its own, as
@@ -134,7 +136,8 @@ TEST(EntitySetContexts, TheSettingsLookupRunsOnItsOwnConnectionAndManager) {
         {
             auto connection = database.Connect();
             Suite::Host::RunBootstrapScript(*connection, Suite::Host::TDatabaseKind::Acesso);
-            Platform::Orm::TDatabaseManager update(connection, Platform::Orm::TMappingExplorer::Get("Acesso"));
+            Platform::Orm::TDatabaseManager update(connection,
+                                                   Platform::Orm::TMappingExplorer::Get("Acesso"));
             update.SetIgnoreConstraintName(true);
             update.UpdateDatabase();
         }
@@ -164,11 +167,12 @@ TEST(EntitySetContexts, TheSettingsLookupRunsOnItsOwnConnectionAndManager) {
             call.join();
         const auto daos = Vantrel::Persistence::ContextDAOsBuilt() - built;
         const auto made = Vantrel::Core::TContainerManager::BindingsMade() - bindings;
-        std::fprintf(stderr,
-                     "bound before: %s; served: %d of %d; DAOs built: %llu; bindings made: %llu; bound after: %s\n",
-                     boundBefore ? "yes" : "no", served.load(), kCalls, static_cast<unsigned long long>(daos),
-                     static_cast<unsigned long long>(made),
-                     container.IsRegistered<IEmpresaLicenciadaDataService>() ? "yes" : "no");
+        std::fprintf(
+            stderr,
+            "bound before: %s; served: %d of %d; DAOs built: %llu; bindings made: %llu; bound after: %s\n",
+            boundBefore ? "yes" : "no", served.load(), kCalls, static_cast<unsigned long long>(daos),
+            static_cast<unsigned long long>(made),
+            container.IsRegistered<IEmpresaLicenciadaDataService>() ? "yes" : "no");
         for (const auto& f : failures)
             if (!f.empty())
                 std::fprintf(stderr, "failure: %s\n", f.c_str());

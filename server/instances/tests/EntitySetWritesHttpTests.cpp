@@ -1,7 +1,7 @@
 // Writes through the entity-set contracts over HTTP on the test host: a partial change keeps what it does not
 // send, a refused replacement changes nothing, a delete has removed the row before it answers, keys of the
-// wrong type or empty are refused, a key sent for a generated one is replaced, a write that fails midway leaves
-// nothing; and the container's bindings of the named data services.
+// wrong type or empty are refused, a key sent for a generated one is replaced, a write that fails midway
+// leaves nothing; and the container's bindings of the named data services.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,19 +41,29 @@ std::string IdDe(const Platform::Http::Testing::TClientResponse& AResponse) {
 // nothing, for support staff and for the tenant's administrator alike.
 TEST(EntitySetWritesHttp, AnEmptyEntityIsRefusedByEverySetOfEveryModule) {
     auto& h = Servidor();
-    Platform::Orm::TDatabaseManager(h.ConnectAsTenant("demo"), Platform::Orm::TMappingExplorer::Get("Zuv")).UpdateDatabase();
+    Platform::Orm::TDatabaseManager(h.ConnectAsTenant("demo"), Platform::Orm::TMappingExplorer::Get("Zuv"))
+        .UpdateDatabase();
     struct RModulo {
         std::string Model, Path;
         bool Global;
     };
-    const std::vector<RModulo> modulos = {
-        {"Acesso", "acesso/", true},        {"LogService", "logservice/", true}, {"JuxSync", "juxsync/", false},
-        {"Zuv", "zuv/", false},             {"Wox", "wox/", false},              {"Administracao", "administracao/", false},
-        {"Compras", "compras/", false},     {"Legislacao", "ligislacao/", false}, {"Kuz", "kuz/", false},
-        {"Quv", "quv/", false},             {"Protocolo", "protocolo/", false},  {"Censo", "censo/", false},
-        {"Comum", "comum/", false},         {"Log", "log/", false}};
+    const std::vector<RModulo> modulos = {{"Acesso", "acesso/", true},
+                                          {"LogService", "logservice/", true},
+                                          {"JuxSync", "juxsync/", false},
+                                          {"Zuv", "zuv/", false},
+                                          {"Wox", "wox/", false},
+                                          {"Administracao", "administracao/", false},
+                                          {"Compras", "compras/", false},
+                                          {"Legislacao", "ligislacao/", false},
+                                          {"Kuz", "kuz/", false},
+                                          {"Quv", "quv/", false},
+                                          {"Protocolo", "protocolo/", false},
+                                          {"Censo", "censo/", false},
+                                          {"Comum", "comum/", false},
+                                          {"Log", "log/", false}};
     const std::vector<std::pair<std::string, std::string>> tokens = {
-        {"support", TokenDe("demo", "u-vazio", true)}, {"tenant admin", TokenDeAdministrador("demo", "u-vazio")}};
+        {"support", TokenDe("demo", "u-vazio", true)},
+        {"tenant admin", TokenDeAdministrador("demo", "u-vazio")}};
     auto acesso = h.Acesso().Connect();
     auto tenant = h.ConnectAsTenant("demo");
     auto log = h.Log().Connect();
@@ -69,15 +79,19 @@ TEST(EntitySetWritesHttp, AnEmptyEntityIsRefusedByEverySetOfEveryModule) {
             ASSERT_TRUE(map) << contract->Name;
             const std::string table = map->QualifiedTable();
             const auto count = [&] {
-                return Valor(banco, "SELECT CASE WHEN to_regclass('" + table + "') IS NULL THEN -1 ELSE (SELECT "
-                                    "count(*) FROM (SELECT 1 FROM " + table + " LIMIT 1000000) t) END");
+                return Valor(banco, "SELECT CASE WHEN to_regclass('" + table +
+                                        "') IS NULL THEN -1 ELSE (SELECT "
+                                        "count(*) FROM (SELECT 1 FROM " +
+                                        table + " LIMIT 1000000) t) END");
             };
             const std::string before = count();
             const std::string stem = contract->Stem();
-            const std::string url = m.Global ? h.GlobalUrl(m.Path + stem + "/Post") : h.TenantUrl("demo", m.Path + stem + "/Post");
+            const std::string url = m.Global ? h.GlobalUrl(m.Path + stem + "/Post")
+                                             : h.TenantUrl("demo", m.Path + stem + "/Post");
             for (const auto& [who, token] : tokens) {
                 const auto r = Enviar("POST", url, token, R"({"Entity": {}})");
-                EXPECT_TRUE(r.Status == 400 || r.Status == 403) << stem << " by " << who << ": " << r.Status << " " << r.Body;
+                EXPECT_TRUE(r.Status == 400 || r.Status == 403)
+                    << stem << " by " << who << ": " << r.Status << " " << r.Body;
             }
             EXPECT_EQ(count(), before) << stem << " stored an empty entity";
             ++sets;
@@ -88,11 +102,12 @@ TEST(EntitySetWritesHttp, AnEmptyEntityIsRefusedByEverySetOfEveryModule) {
     const auto usuario = Enviar("POST", h.GlobalUrl("acesso/Usuario/Post"), TokenDe("demo", "u-vazio", true),
                                 R"({"Entity": {}})");
     EXPECT_EQ(Mensagem(usuario), "Member \"Usuario\" of Usuario is required");
-    const auto perfil = Enviar("POST", h.GlobalUrl("acesso/Perfil/Post"), TokenDeAdministrador("demo", "u-vazio"),
-                               R"({"Entity": {}})");
+    const auto perfil = Enviar("POST", h.GlobalUrl("acesso/Perfil/Post"),
+                               TokenDeAdministrador("demo", "u-vazio"), R"({"Entity": {}})");
     EXPECT_EQ(Mensagem(perfil), "Member \"Perfil\" of Perfil is required");
-    const std::string campos = R"("Usuario": "vazio.digesto", "Nome": "Sem Digesto", "Ativo": true, "Suporte": false, )"
-                               R"("PodeAlterarSenha": true, "SenhaDescartavel": false)";
+    const std::string campos =
+        R"("Usuario": "vazio.digesto", "Nome": "Sem Digesto", "Ativo": true, "Suporte": false, )"
+        R"("PodeAlterarSenha": true, "SenhaDescartavel": false)";
     const auto clara = Enviar("POST", h.GlobalUrl("acesso/Usuario/Post"), TokenDe("demo", "u-vazio", true),
                               "{\"Entity\": {" + campos + R"(, "Senha": "segredo123"}})");
     EXPECT_EQ(clara.Status, 400) << clara.Body;
@@ -113,32 +128,39 @@ TEST(EntitySetWritesHttp, PatchKeepsWhatItDoesNotSendAndAFailingPutChangesNothin
     auto banco = Servidor().ConnectAsTenant("demo");
     const auto token = TokenDe("demo", "u-writes");
     const std::string exercicio = "00000000-0000-4000-8000-0000000020e1";
-    Executar(*banco, "INSERT INTO wox.TB_EXERCICIO (ID, ANO, ENCERRADO) VALUES ('" + exercicio + "', 2031, false)");
+    Executar(*banco,
+             "INSERT INTO wox.TB_EXERCICIO (ID, ANO, ENCERRADO) VALUES ('" + exercicio + "', 2031, false)");
     // The budget organs of one fiscal year: the code is unique within the year.
     const auto orgao = [&](const std::string& ACodigo, const std::string& ACnpj) {
         const auto o = Enviar("POST", Wox("OrgaoOrcamentario/Post"), token,
                               R"({"Entity": {"Codigo": ")" + ACodigo + R"(", "Cnpj": ")" + ACnpj +
-                                  R"(", "Titulo": "Órgão )" + ACodigo + R"(", "TipoEntidade": {"Codigo": 2}, )"
-                                  R"("Exercicio": {"Id": ")" + exercicio + R"("}}})");
+                                  R"(", "Titulo": "Órgão )" + ACodigo +
+                                  R"(", "TipoEntidade": {"Codigo": 2}, )"
+                                  R"("Exercicio": {"Id": ")" +
+                                  exercicio + R"("}}})");
         EXPECT_EQ(o.Status, 200) << o.Body;
         return IdDe(o);
     };
     const std::string primeiro = orgao("01", "11111111000101"), segundo = orgao("02", "22222222000102");
     const auto linha = [&](const std::string& AId) {
-        return Valor(*banco, "SELECT CODIGO || '|' || CNPJ || '|' || TITULO || '|' || TIPO_ENTIDADE_CODIGO || '|' || "
-                             "EXERCICIO_ID FROM wox.TB_ORGAO_ORCAMENTARIO WHERE ID = '" + AId + "'");
+        return Valor(*banco,
+                     "SELECT CODIGO || '|' || CNPJ || '|' || TITULO || '|' || TIPO_ENTIDADE_CODIGO || '|' || "
+                     "EXERCICIO_ID FROM wox.TB_ORGAO_ORCAMENTARIO WHERE ID = '" +
+                         AId + "'");
     };
 
     // Only the title is sent: the code, the tax number, the entity type and the fiscal year stay.
     auto r = Enviar("PATCH", Wox("OrgaoOrcamentario/Patch"), token,
-               R"({"Entity": {"Id": ")" + primeiro + R"(", "Titulo": "Secretaria da Fazenda"}})");
+                    R"({"Entity": {"Id": ")" + primeiro + R"(", "Titulo": "Secretaria da Fazenda"}})");
     ASSERT_EQ(r.Status, 200) << r.Body;
     EXPECT_EQ(linha(primeiro), "01|11111111000101|Secretaria da Fazenda|2|" + exercicio);
 
     // A replacement whose code another organ of the year holds is refused whole.
     r = Enviar("PUT", Wox("OrgaoOrcamentario/Put"), token,
-               R"({"Entity": {"Id": ")" + segundo + R"(", "Codigo": "01", "Cnpj": "33333333000103", "Titulo": "Outro", )"
-               R"("TipoEntidade": {"Codigo": 3}, "Exercicio": {"Id": ")" + exercicio + R"("}}})");
+               R"({"Entity": {"Id": ")" + segundo +
+                   R"(", "Codigo": "01", "Cnpj": "33333333000103", "Titulo": "Outro", )"
+                   R"("TipoEntidade": {"Codigo": 3}, "Exercicio": {"Id": ")" +
+                   exercicio + R"("}}})");
     EXPECT_EQ(r.Status, 409) << r.Body;
     EXPECT_EQ(linha(segundo), "02|22222222000102|Órgão 02|2|" + exercicio);
 
@@ -165,7 +187,7 @@ TEST(EntitySetWritesHttp, KeysOfTheWrongTypeOrEmptyAreRefused) {
     struct Case {
         std::string Method, Path, Token;
         int Status;
-        std::string Message;   // empty: not compared
+        std::string Message; // empty: not compared
     };
     const auto perfis = Perfis();
     for (const auto& c : std::vector<Case>{
@@ -177,7 +199,8 @@ TEST(EntitySetWritesHttp, KeysOfTheWrongTypeOrEmptyAreRefused) {
              {"GET", "juxsync/JuxSyncCargo/Get?Id=999999", token, 404, "Registro não localizado"},
              {"DELETE", "acesso/Perfil/Delete?Id=", administrador, 400, ""},
              {"DELETE", "acesso/Perfil/Delete", administrador, 400, ""},
-             {"DELETE", "acesso/Perfil/Delete?Id=abc", administrador, 400, "Entidade TPerfil de Id abc não existe."},
+             {"DELETE", "acesso/Perfil/Delete?Id=abc", administrador, 400,
+              "Entidade TPerfil de Id abc não existe."},
              {"DELETE", "acesso/Perfil/Delete?Id=" + longo, administrador, 400,
               "Entidade TPerfil de Id " + longo + " não existe."}}) {
         const auto url = c.Path.starts_with("acesso/") ? Servidor().GlobalUrl(c.Path)
@@ -196,22 +219,26 @@ TEST(EntitySetWritesHttp, AKeySentOnPostForAGeneratedKeyIsReplacedByTheServers) 
     const auto administrador = TokenDeAdministrador("demo", "u-post-key");
     const std::string enviado = "00000000-0000-4000-8000-0000000000aa";
     const auto antes = Valor(*acesso, "SELECT count(*) FROM acesso.TB_PERFIL");
-    const auto r = Enviar("POST", Servidor().GlobalUrl("acesso/Perfil/Post"), administrador,
-                          R"({"Entity": {"Id": ")" + enviado +
-                              R"(", "Perfil": "chave-enviada", "Descricao": "Chave", "Administrativo": false}})");
+    const auto r =
+        Enviar("POST", Servidor().GlobalUrl("acesso/Perfil/Post"), administrador,
+               R"({"Entity": {"Id": ")" + enviado +
+                   R"(", "Perfil": "chave-enviada", "Descricao": "Chave", "Administrativo": false}})");
     ASSERT_EQ(r.Status, 200) << r.Body;
     const std::string id = IdDe(r);
     EXPECT_NE(id, enviado);
     EXPECT_EQ(Valor(*acesso, "SELECT count(*) FROM acesso.TB_PERFIL WHERE ID = '" + enviado + "'"), "0");
     EXPECT_EQ(Valor(*acesso, "SELECT PERFIL FROM acesso.TB_PERFIL WHERE ID = '" + id + "'"), "chave-enviada");
     EXPECT_EQ(Valor(*acesso, "SELECT count(*) FROM acesso.TB_PERFIL"), std::to_string(std::stoi(antes) + 1));
-    EXPECT_EQ(Enviar("DELETE", Servidor().GlobalUrl("acesso/Perfil/Delete?Id=" + id), administrador).Status, 204);
+    EXPECT_EQ(Enviar("DELETE", Servidor().GlobalUrl("acesso/Perfil/Delete?Id=" + id), administrador).Status,
+              204);
 }
 
 TEST(EntitySetWritesHttp, PostPatchAndDeleteThatFailMidwayLeaveNothingHalfWritten) {
     auto acesso = Servidor().Acesso().Connect();
     const auto administrador = TokenDeAdministrador("demo", "u-rollback");
-    const auto global = [](const std::string& APath) { return Servidor().GlobalUrl("acesso/Perfil/" + APath); };
+    const auto global = [](const std::string& APath) {
+        return Servidor().GlobalUrl("acesso/Perfil/" + APath);
+    };
     const auto criar = [&](const std::string& APerfil, const std::string& ADescricao) {
         const auto r = Enviar("POST", global("Post"), administrador,
                               R"({"Entity": {"Perfil": ")" + APerfil + R"(", "Descricao": ")" + ADescricao +
@@ -221,30 +248,35 @@ TEST(EntitySetWritesHttp, PostPatchAndDeleteThatFailMidwayLeaveNothingHalfWritte
     };
     const std::string alterado = criar("falha-patch", "Antes"), excluido = criar("falha-delete", "Indelével");
     const auto stored = [&](const std::string& AId) {
-        return Valor(*acesso, "SELECT p.DESCRICAO || ':' || coalesce((SELECT string_agg(x.PERMISSAO, ',' ORDER BY "
-                              "x.PERMISSAO) FROM acesso.TB_PERFIL_PERMISSAO x WHERE x.PERFIL_ID = p.ID), '') "
-                              "FROM acesso.TB_PERFIL p WHERE p.ID = '" + AId + "'");
+        return Valor(*acesso,
+                     "SELECT p.DESCRICAO || ':' || coalesce((SELECT string_agg(x.PERMISSAO, ',' ORDER BY "
+                     "x.PERMISSAO) FROM acesso.TB_PERFIL_PERMISSAO x WHERE x.PERFIL_ID = p.ID), '') "
+                     "FROM acesso.TB_PERFIL p WHERE p.ID = '" +
+                         AId + "'");
     };
     // A failure the database raises in the middle of each write: a permission named "falha" cannot be
     // inserted, the profile described "Indelével" cannot be deleted.
     Executar(*acesso, "CREATE FUNCTION acesso.falha_injetada() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                       "RAISE EXCEPTION 'falha injetada'; END $$");
-    Executar(*acesso, "CREATE TRIGGER falha_permissao BEFORE INSERT ON acesso.TB_PERFIL_PERMISSAO FOR EACH ROW "
-                      "WHEN (NEW.PERMISSAO = 'falha') EXECUTE FUNCTION acesso.falha_injetada()");
+    Executar(*acesso,
+             "CREATE TRIGGER falha_permissao BEFORE INSERT ON acesso.TB_PERFIL_PERMISSAO FOR EACH ROW "
+             "WHEN (NEW.PERMISSAO = 'falha') EXECUTE FUNCTION acesso.falha_injetada()");
     Executar(*acesso, "CREATE TRIGGER falha_exclusao BEFORE DELETE ON acesso.TB_PERFIL FOR EACH ROW "
                       "WHEN (OLD.DESCRICAO = 'Indelével') EXECUTE FUNCTION acesso.falha_injetada()");
     const auto perfis = Perfis();
     struct Case {
         std::string What, Method, Path, Body;
     };
-    for (const auto& c : std::vector<Case>{
-             {"a new profile whose second permission fails", "POST", "Post",
-              R"({"Entity": {"Perfil": "falha-post", "Descricao": "Nova", "Administrativo": false, )"
-              R"("Permissoes": [{"Permissao": "b"}, {"Permissao": "falha"}]}})"},
-             {"a change whose new permission fails", "PATCH", "Patch",
-              R"({"Entity": {"Id": ")" + alterado +
-                  R"(", "Descricao": "Depois", "Permissoes": [{"Permissao": "b"}, {"Permissao": "falha"}]}})"},
-             {"a delete whose profile row fails after its permissions", "DELETE", "Delete?Id=" + excluido, ""}}) {
+    for (
+        const auto& c : std::vector<Case>{
+            {"a new profile whose second permission fails", "POST", "Post",
+             R"({"Entity": {"Perfil": "falha-post", "Descricao": "Nova", "Administrativo": false, )"
+             R"("Permissoes": [{"Permissao": "b"}, {"Permissao": "falha"}]}})"},
+            {"a change whose new permission fails", "PATCH", "Patch",
+             R"({"Entity": {"Id": ")" + alterado +
+                 R"(", "Descricao": "Depois", "Permissoes": [{"Permissao": "b"}, {"Permissao": "falha"}]}})"},
+            {"a delete whose profile row fails after its permissions", "DELETE", "Delete?Id=" + excluido,
+             ""}}) {
         const auto r = Enviar(c.Method, global(c.Path), administrador, c.Body);
         EXPECT_EQ(r.Status, 500) << c.What << ": " << r.Body;
         EXPECT_EQ(Mensagem(r), "Internal server error") << c.What;
@@ -257,7 +289,8 @@ TEST(EntitySetWritesHttp, PostPatchAndDeleteThatFailMidwayLeaveNothingHalfWritte
     Executar(*acesso, "DROP FUNCTION acesso.falha_injetada() CASCADE");
     // The connections the failed calls used serve the next ones.
     auto r = Enviar("PATCH", global("Patch"), administrador,
-                    R"({"Entity": {"Id": ")" + alterado + R"(", "Descricao": "Depois", "Permissoes": [{"Permissao": "b"}]}})");
+                    R"({"Entity": {"Id": ")" + alterado +
+                        R"(", "Descricao": "Depois", "Permissoes": [{"Permissao": "b"}]}})");
     EXPECT_EQ(r.Status, 200) << r.Body;
     EXPECT_EQ(stored(alterado), "Depois:b");
     for (const auto& id : {alterado, excluido}) {
@@ -281,9 +314,9 @@ TEST(EntitySetWritesHttp, TheNamedDataServicesAreBoundAtStartAndTheContainerGive
     EXPECT_FALSE(container.IsRegistered<Suite::Wox::IUsuarioPreferenciaDataService>());
     {
         // Resolved as a request resolves them, on its manager.
-        Platform::Orm::TObjectManager manager(
-            Servidor().Acesso().Connect(),
-            std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("Acesso")));
+        Platform::Orm::TObjectManager manager(Servidor().Acesso().Connect(),
+                                              std::make_shared<Platform::Orm::TMappingExplorer>(
+                                                  Platform::Orm::TMappingSetup().AddModel("Acesso")));
         Vantrel::Persistence::TRequestOperationContext::TScope scope(manager);
         const auto a = container.Resolve<Suite::Acesso::IPerfilDataService>();
         const auto b = container.Resolve<Suite::Acesso::IPerfilDataService>();
@@ -295,7 +328,8 @@ TEST(EntitySetWritesHttp, TheNamedDataServicesAreBoundAtStartAndTheContainerGive
     const auto suporte = TokenDe("demo", "u-container", true);
     const auto r = Enviar("GET", Servidor().GlobalUrl("acesso/HistoricoAcesso/List"), suporte);
     EXPECT_EQ(r.Status, 200) << r.Body;
-    EXPECT_FALSE(container.IsRegistered<Vantrel::Persistence::IDataService<Suite::Acesso::THistoricoAcesso>>());
+    EXPECT_FALSE(
+        container.IsRegistered<Vantrel::Persistence::IDataService<Suite::Acesso::THistoricoAcesso>>());
 
     // Concurrent calls on a named set each get their own data service and succeed.
     std::vector<std::thread> threads;

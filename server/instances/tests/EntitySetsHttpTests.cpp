@@ -1,8 +1,8 @@
-// The entity sets of the catalogue over HTTP on the test host: sets of one class name in two modules each served
-// by its own module, the generic entity sets bounded by the contracts, the permission matrix of the contracts
-// of the served modules (access, log, payroll, public accounting, administration, taxation product) and of the
-// shared registers' entity sets for every kind of caller (a refused call building nothing, a contract without a
-// class refused by the host), and writes that run whole or not at all.
+// The entity sets of the catalogue over HTTP on the test host: sets of one class name in two modules each
+// served by its own module, the generic entity sets bounded by the contracts, the permission matrix of the
+// contracts of the served modules (access, log, payroll, public accounting, administration, taxation product)
+// and of the shared registers' entity sets for every kind of caller (a refused call building nothing, a
+// contract without a class refused by the host), and writes that run whole or not at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,7 +40,8 @@ TEST(EntitySetsHttp, SetsOfOneClassNameAreServedEachByItsOwnModule) {
     const auto token = TokenDe("demo", "u-sets");
     Executar(*banco, "INSERT INTO protocolo.TB_SITUACAO (ID, DESCRICAO, ATIVO) VALUES "
                      "('00000000-0000-0000-0000-0000000000a1', 'Em trâmite', true)");
-    Executar(*banco, "INSERT INTO quv.TI_SITUACAO (CODIGO, DESCRICAO) VALUES (7, 'Homologada'), (8, 'Revogada')");
+    Executar(*banco,
+             "INSERT INTO quv.TI_SITUACAO (CODIGO, DESCRICAO) VALUES (7, 'Homologada'), (8, 'Revogada')");
 
     // The two situations: each module lists its own table through its generic entity set.
     auto r = Enviar("GET", h.TenantUrl("demo", "protocolo/Situacao"), token);
@@ -93,26 +94,26 @@ TEST(EntitySetsHttp, TheGenericEntitySetsGrantNoMoreThanTheContract) {
         int Status;
         std::string Message;
     };
-    for (const auto& c : std::vector<Case>{
-             {"GET", "ligislacao/Legislacao", 200, ""},
-             // No contract: not reachable.
-             {"GET", "ligislacao/TipoLegislacao", 403, "Permissão negada."},
-             // Read by support staff only, through their contracts.
-             {"GET", "compras/ProfissionalTecnico", 403, "Permissão negada."},
-             {"GET", "compras/TipoRegularidadeFiscal", 403, "Permissão negada."},
-             {"GET", "quv/ProfissionalTecnico", 403, "Permissão negada."},
-             {"GET", "compras/Fornecedor", 200, ""},
-             // The payroll registers grant List and Get, the employees' data nothing; the census contract List
-             // and Get.
-             {"GET", "juxsync/JuxSyncCargo", 200, ""},
-             {"GET", "juxsync/JuxSyncCargo(1)", 404, "Registro não localizado"},
-             {"GET", "juxsync/JuxSyncFuncionario", 403, "Permissão negada."},
-             {"GET", "juxsync/JuxSyncFuncionario(1)", 403, "Permissão negada."},
-             {"GET", "juxsync/JuxSyncFuncionarioFinanceiro", 403, "Permissão negada."},
-             {"GET", "juxsync/JuxSyncFuncionarioDependente", 403, "Permissão negada."},
-             {"GET", "juxsync/JuxSyncFuncionarioParcelamento", 403, "Permissão negada."},
-             {"GET", "censo/Funcionario", 200, ""},
-             {"DELETE", "juxsync/JuxSyncCargo(1)", 403, "DeleteEntity not implemented"}}) {
+    for (const auto& c :
+         std::vector<Case>{{"GET", "ligislacao/Legislacao", 200, ""},
+                           // No contract: not reachable.
+                           {"GET", "ligislacao/TipoLegislacao", 403, "Permissão negada."},
+                           // Read by support staff only, through their contracts.
+                           {"GET", "compras/ProfissionalTecnico", 403, "Permissão negada."},
+                           {"GET", "compras/TipoRegularidadeFiscal", 403, "Permissão negada."},
+                           {"GET", "quv/ProfissionalTecnico", 403, "Permissão negada."},
+                           {"GET", "compras/Fornecedor", 200, ""},
+                           // The payroll registers grant List and Get, the employees' data nothing; the
+                           // census contract List and Get.
+                           {"GET", "juxsync/JuxSyncCargo", 200, ""},
+                           {"GET", "juxsync/JuxSyncCargo(1)", 404, "Registro não localizado"},
+                           {"GET", "juxsync/JuxSyncFuncionario", 403, "Permissão negada."},
+                           {"GET", "juxsync/JuxSyncFuncionario(1)", 403, "Permissão negada."},
+                           {"GET", "juxsync/JuxSyncFuncionarioFinanceiro", 403, "Permissão negada."},
+                           {"GET", "juxsync/JuxSyncFuncionarioDependente", 403, "Permissão negada."},
+                           {"GET", "juxsync/JuxSyncFuncionarioParcelamento", 403, "Permissão negada."},
+                           {"GET", "censo/Funcionario", 200, ""},
+                           {"DELETE", "juxsync/JuxSyncCargo(1)", 403, "DeleteEntity not implemented"}}) {
         const auto r = Enviar(c.Method, h.TenantUrl("demo", c.Path), token);
         EXPECT_EQ(r.Status, c.Status) << c.Method << " " << c.Path << ": " << r.Body;
         if (!c.Message.empty()) {
@@ -126,7 +127,7 @@ TEST(EntitySetsHttp, TheSchemaServiceDescribesOnlyTheEntitiesOfItsModulesModel) 
     const auto token = TokenDe("demo", "u-schema");
     struct Case {
         std::string Url;
-        std::string Title;   // empty: not found
+        std::string Title; // empty: not found
     };
     for (const auto& c : std::vector<Case>{
              {h.TenantUrl("demo", "wox/Metadata/jsonSchema?EntityName=exercicio"), "TExercicio"},
@@ -155,23 +156,25 @@ TEST(EntitySetsHttp, BadQueryOptionsKeysAndArgumentsAreRefusedWritingNothing) {
     const auto token = TokenDe("demo", "u-bad");
     const auto counts = [&] {
         return Valor(*banco, "SELECT (SELECT count(*) FROM wox.TB_EXERCICIO) || '/' || "
-                             "(SELECT count(*) FROM wox.TB_COMPETENCIA) || '/' || (SELECT count(*) FROM administracao.TB_NIVEL)");
+                             "(SELECT count(*) FROM wox.TB_COMPETENCIA) || '/' || (SELECT count(*) FROM "
+                             "administracao.TB_NIVEL)");
     };
     const auto before = counts();
     struct Case {
         std::string Method, Path, Body;
     };
-    for (const auto& c : std::vector<Case>{
-             {"POST", "wox/Exercicio/AbrirNovoExercicio", "{}"},
-             {"POST", "wox/Exercicio/AbrirNovoExercicio", R"({"Ano": "2040"})"},
-             {"GET", "zuv/Receita/Get?Id=abc", ""},
-             {"GET", "wox/Competencia/List?$top=abc", ""},
-             {"GET", "wox/Competencia/List?$top=-1", ""},
-             {"GET", "wox/Competencia/List?$orderby=Desconhecido", ""},
-             {"GET", "wox/Competencia/List?$orderby=Mes%20sideways", ""},
-             {"GET", "administracao/Nivel/List?$top=abc", ""},
-             {"GET", "administracao/Nivel/ExisteGrau?Grau=dois", ""},
-             {"POST", "administracao/Nivel/Post", R"({"Entity": {"Descricao": "X", "QtdDigito": "dois", "GrauNivel": 9}})"}}) {
+    for (const auto& c :
+         std::vector<Case>{{"POST", "wox/Exercicio/AbrirNovoExercicio", "{}"},
+                           {"POST", "wox/Exercicio/AbrirNovoExercicio", R"({"Ano": "2040"})"},
+                           {"GET", "zuv/Receita/Get?Id=abc", ""},
+                           {"GET", "wox/Competencia/List?$top=abc", ""},
+                           {"GET", "wox/Competencia/List?$top=-1", ""},
+                           {"GET", "wox/Competencia/List?$orderby=Desconhecido", ""},
+                           {"GET", "wox/Competencia/List?$orderby=Mes%20sideways", ""},
+                           {"GET", "administracao/Nivel/List?$top=abc", ""},
+                           {"GET", "administracao/Nivel/ExisteGrau?Grau=dois", ""},
+                           {"POST", "administracao/Nivel/Post",
+                            R"({"Entity": {"Descricao": "X", "QtdDigito": "dois", "GrauNivel": 9}})"}}) {
         const auto r = Enviar(c.Method, h.TenantUrl("demo", c.Path), token, c.Body);
         EXPECT_EQ(r.Status, 400) << c.Method << " " << c.Path << " " << c.Body << ": " << r.Body;
     }
@@ -181,14 +184,16 @@ TEST(EntitySetsHttp, BadQueryOptionsKeysAndArgumentsAreRefusedWritingNothing) {
 // ---- the permission matrix ----
 
 enum TCaller { Anonimo, Expirado, OutraEmpresa, Comum, Administrador, Suporte, CallerCount };
-const char* const SCallers[] = {"no token", "expired", "other tenant", "plain user", "tenant admin", "support"};
+const char* const SCallers[] = {"no token",   "expired",      "other tenant",
+                                "plain user", "tenant admin", "support"};
 enum TOp { List, Get, Post, Put, Patch, Delete, OpCount };
 const char* const SOps[] = {"List", "Get", "Post", "Put", "Patch", "Delete"};
 
 std::string Token(const std::string& AEmpresaId, const std::string& ASlug, bool AAdministrador, bool ASuporte,
                   long long AExpiresIn = 3600) {
     const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     auto usuario = TJsonValue::Object();
     usuario.Set("id", TJsonValue::String("u-matriz"));
     usuario.Set("nome", TJsonValue::String("Matriz"));
@@ -230,8 +235,8 @@ const RAnswer MembroDesconhecido{400, "@unknown"};
 // callers who pass the module's middleware (other tenant, plain user, tenant admin, support).
 struct RContract {
     std::string Url, Stem, Short, MissingId;
-    bool Tenant;        // a tenant module's contract ("demo"): another tenant's token is refused first
-    bool LogService;    // the central log: reads need a login, the chain lets an anonymous caller through
+    bool Tenant;     // a tenant module's contract ("demo"): another tenant's token is refused first
+    bool LogService; // the central log: reads need a login, the chain lets an anonymous caller through
     RAnswer Answers[OpCount][4];
 };
 
@@ -242,60 +247,124 @@ std::string DeleteMessage(const std::string& AShort, const std::string& AId) {
 TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     auto& h = Servidor();
     auto acesso = h.Acesso().Connect();
-    const std::string demo = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
-    const std::string outra = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'outra'");
+    const std::string demo =
+        Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
+    const std::string outra =
+        Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'outra'");
     ASSERT_NE(demo, "<none>");
     // The taxation module updates no structure: its tables are the taxation database's own.
-    Platform::Orm::TDatabaseManager(h.ConnectAsTenant("demo"), Platform::Orm::TMappingExplorer::Get("Zuv")).UpdateDatabase();
-    const std::string tokens[CallerCount] = {
-        "", Token(demo, "demo", false, false, -60), Token(outra, "outra", false, false), Token(demo, "demo", false, false),
-        Token(demo, "demo", true, false), Token(demo, "demo", false, true)};
+    Platform::Orm::TDatabaseManager(h.ConnectAsTenant("demo"), Platform::Orm::TMappingExplorer::Get("Zuv"))
+        .UpdateDatabase();
+    const std::string tokens[CallerCount] = {"",
+                                             Token(demo, "demo", false, false, -60),
+                                             Token(outra, "outra", false, false),
+                                             Token(demo, "demo", false, false),
+                                             Token(demo, "demo", true, false),
+                                             Token(demo, "demo", false, true)};
 
     const std::string guid = "00000000-0000-4000-8000-000000000000";
     const RAnswer D = Negada, N = NaoLocalizado, B = MembroDesconhecido;
     const RAnswer DeleteUsuario{400, DeleteMessage("TUsuario", guid)};
     const RAnswer DeletePerfil{400, DeleteMessage("TPerfil", guid)};
     const RAnswer PermissaoNegadaSemPonto{403, "Permissão negada"};
-    // A replacement is a complete body, and a body names only members of the entity: both are checked once the
-    // caller's role has passed (a refused caller learns nothing of the members).
+    // A replacement is a complete body, and a body names only members of the entity: both are checked once
+    // the caller's role has passed (a refused caller learns nothing of the members).
     const RAnswer I{400, "Member \"Usuario\" of Usuario is required"};
     const RAnswer P{400, "Member \"Perfil\" of Perfil is required"};
     const RAnswer CredenciamentoNaoLocalizado{400, "Credenciamento não localizado"};
 
     std::vector<RContract> rows = {
         // Users: support staff only, every operation granted.
-        {"acesso/", "Usuario", "TUsuario", guid, false, false,
+        {"acesso/",
+         "Usuario",
+         "TUsuario",
+         guid,
+         false,
+         false,
          {{D, D, D, Ok}, {D, D, D, N}, {D, D, D, B}, {D, D, D, I}, {D, D, D, N}, {D, D, D, DeleteUsuario}}},
         // Sign-up requests: List and Get, support staff only.
-        {"acesso/", "UsuarioSolicitacaoCadastro", "TUsuarioSolicitacaoCadastro", guid, false, false,
+        {"acesso/",
+         "UsuarioSolicitacaoCadastro",
+         "TUsuarioSolicitacaoCadastro",
+         guid,
+         false,
+         false,
          {{D, D, D, Ok}, {D, D, D, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
         // Requests to join a tenant: List, Get and Insert; reading is the tenant administrator's.
-        {"acesso/", "UsuarioSolicitacaoCredenciamento", "TUsuarioSolicitacaoCredenciamento", guid, false, false,
+        {"acesso/",
+         "UsuarioSolicitacaoCredenciamento",
+         "TUsuarioSolicitacaoCredenciamento",
+         guid,
+         false,
+         false,
          {{D, D, Ok, D}, {D, D, NoContent, D}, {B, B, B, B}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
         // Access history: List, for support staff and tenant administrators.
-        {"acesso/", "HistoricoAcesso", "THistoricoAcesso", guid, false, false,
-         {{PermissaoNegadaSemPonto, PermissaoNegadaSemPonto, Ok, Ok}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D},
-          {D, D, D, D}, {D, D, D, D}}},
+        {"acesso/",
+         "HistoricoAcesso",
+         "THistoricoAcesso",
+         guid,
+         false,
+         false,
+         {{PermissaoNegadaSemPonto, PermissaoNegadaSemPonto, Ok, Ok},
+          {D, D, D, D},
+          {D, D, D, D},
+          {D, D, D, D},
+          {D, D, D, D},
+          {D, D, D, D}}},
         // Tenants: List for everyone; Get for support staff and the tenant's own administrator.
-        {"acesso/", "EmpresaLicenciada", "TEmpresaLicenciada", guid, false, false,
+        {"acesso/",
+         "EmpresaLicenciada",
+         "TEmpresaLicenciada",
+         guid,
+         false,
+         false,
          {{Ok, Ok, Ok, Ok}, {D, D, D, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
         // Credentials: List and Get, the tenant administrator's.
-        {"acesso/", "UsuarioCredenciamento", "TUsuarioCredenciamento", guid, false, false,
-         {{D, D, Ok, D}, {D, D, CredenciamentoNaoLocalizado, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D},
+        {"acesso/",
+         "UsuarioCredenciamento",
+         "TUsuarioCredenciamento",
+         guid,
+         false,
+         false,
+         {{D, D, Ok, D},
+          {D, D, CredenciamentoNaoLocalizado, D},
+          {D, D, D, D},
+          {D, D, D, D},
+          {D, D, D, D},
           {D, D, D, D}}},
         // Profiles: every operation granted, the tenant administrator's.
-        {"acesso/", "Perfil", "TPerfil", guid, false, false,
-         {{D, D, Ok, D}, {D, D, NoContent, D}, {D, D, B, D}, {D, D, P, D}, {D, D, N, D},
+        {"acesso/",
+         "Perfil",
+         "TPerfil",
+         guid,
+         false,
+         false,
+         {{D, D, Ok, D},
+          {D, D, NoContent, D},
+          {D, D, B, D},
+          {D, D, P, D},
+          {D, D, N, D},
           {D, D, DeletePerfil, D}}},
         // The central log: List and Get behind a login; writes refused.
-        {"logservice/", "XLog", "TLogGeralSync", "999999", false, true,
+        {"logservice/",
+         "XLog",
+         "TLogGeralSync",
+         "999999",
+         false,
+         true,
          {{Ok, Ok, Ok, Ok}, {N, N, N, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
     };
     // Payroll: the registers and the change log are read; the employee has no route, and its pay entries,
     // dependants and instalments grant nothing.
-    for (const char* stem : {"JuxSyncEmpresa", "JuxSyncFilial", "JuxSyncLotacao", "JuxSyncCargo", "JuxSyncVerba",
-                             "JuxSyncLocalTrabalho", "JuxSyncConvenioBanco", "JuxSyncSindicato", "JuxSyncLog"})
-        rows.push_back({"juxsync/", stem, std::string("T") + stem, "999999", true, false,
+    for (const char* stem :
+         {"JuxSyncEmpresa", "JuxSyncFilial", "JuxSyncLotacao", "JuxSyncCargo", "JuxSyncVerba",
+          "JuxSyncLocalTrabalho", "JuxSyncConvenioBanco", "JuxSyncSindicato", "JuxSyncLog"})
+        rows.push_back({"juxsync/",
+                        stem,
+                        std::string("T") + stem,
+                        "999999",
+                        true,
+                        false,
                         {{NaoCredenciado, Ok, Ok, Ok},
                          {NaoCredenciado, N, N, N},
                          {NaoCredenciado, D, D, D},
@@ -303,11 +372,26 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
                          {NaoCredenciado, D, D, D},
                          {NaoCredenciado, D, D, D}}});
     const RAnswer S = NaoServido;
-    rows.push_back({"juxsync/", "JuxSyncFuncionario", "TJuxSyncFuncionario", "999999", true, false,
-                    {{NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S},
-                     {NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S}}});
-    for (const char* stem : {"JuxSyncFuncionarioFinanceiro", "JuxSyncFuncionarioDependente", "JuxSyncFuncionarioParcelamento"})
-        rows.push_back({"juxsync/", stem, std::string("T") + stem, "999999", true, false,
+    rows.push_back({"juxsync/",
+                    "JuxSyncFuncionario",
+                    "TJuxSyncFuncionario",
+                    "999999",
+                    true,
+                    false,
+                    {{NaoCredenciado, S, S, S},
+                     {NaoCredenciado, S, S, S},
+                     {NaoCredenciado, S, S, S},
+                     {NaoCredenciado, S, S, S},
+                     {NaoCredenciado, S, S, S},
+                     {NaoCredenciado, S, S, S}}});
+    for (const char* stem :
+         {"JuxSyncFuncionarioFinanceiro", "JuxSyncFuncionarioDependente", "JuxSyncFuncionarioParcelamento"})
+        rows.push_back({"juxsync/",
+                        stem,
+                        std::string("T") + stem,
+                        "999999",
+                        true,
+                        false,
                         {{NaoCredenciado, D, D, D},
                          {NaoCredenciado, D, D, D},
                          {NaoCredenciado, D, D, D},
@@ -347,14 +431,14 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     for (const char* stem : {"Receita", "Convenio"})
         rows.push_back(tenantRow("zuv", stem, "999999", readOnly));
 
-    // The shared registers: none of their contracts is served, so the module's generic entity sets, addressed by
-    // set and key, are all a caller reaches. The cities, banks, activities and the four fixed tables grant List and
-    // Get; persons, their addresses, partners and activities and the bank accounts grant nothing. Every row named
-    // exists, and every write sends a complete entity (a new one for Post), so that a write let through would
-    // change what the snapshot reads.
+    // The shared registers: none of their contracts is served, so the module's generic entity sets, addressed
+    // by set and key, are all a caller reaches. The cities, banks, activities and the four fixed tables grant
+    // List and Get; persons, their addresses, partners and activities and the bank accounts grant nothing.
+    // Every row named exists, and every write sends a complete entity (a new one for Post), so that a write
+    // let through would change what the snapshot reads.
     struct RConjunto {
         std::string Stem, Key, Body;
-        bool Leitura;   // List and Get granted
+        bool Leitura; // List and Get granted
     };
     auto bancoDemo = h.ConnectAsTenant("demo");
     const std::string pessoa = "00000000-0000-4000-8000-00000000c001";
@@ -366,31 +450,43 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     const std::string parte = "00000000-0000-4000-8000-00000000c041";
     const std::string atividade = "00000000-0000-4000-8000-00000000c051";
     for (const std::string& linha : std::vector<std::string>{
-             "INSERT INTO comum.TI_CIDADE (CODIGO, DESCRICAO, UF) VALUES ('9990001', 'Cidade da Matriz', 'SC')",
-             "INSERT INTO comum.TI_BANCO (ID, CODIGO, NOME) VALUES ('" + banco + "', '9901', 'Banco da Matriz')",
-             "INSERT INTO comum.TI_CNAE (ID, SESSAO, DENOMINACAO) VALUES (9990001, 'Z', 'Atividade da Matriz')",
+             "INSERT INTO comum.TI_CIDADE (CODIGO, DESCRICAO, UF) VALUES ('9990001', 'Cidade da Matriz', "
+             "'SC')",
+             "INSERT INTO comum.TI_BANCO (ID, CODIGO, NOME) VALUES ('" + banco +
+                 "', '9901', 'Banco da Matriz')",
+             "INSERT INTO comum.TI_CNAE (ID, SESSAO, DENOMINACAO) VALUES (9990001, 'Z', 'Atividade da "
+             "Matriz')",
              "INSERT INTO comum.TI_TIPO_PODER (CODIGO, DESCRICAO) VALUES (99, 'Poder da Matriz')",
              "INSERT INTO comum.TI_TIPO_CONTA_BANCARIA (CODIGO, DESCRICAO) VALUES (99, 'Conta da Matriz')",
              "INSERT INTO comum.TI_TIPO_EMPRESA (CODIGO, DESCRICAO) VALUES (99, 'Porte da Matriz')",
-             "INSERT INTO comum.TI_TIPO_ADMINISTRACAO (CODIGO, DESCRICAO) VALUES (99, 'Administração da Matriz')",
-             "INSERT INTO comum.TB_PESSOA (ID, TIPO, CPF_CNPJ, NOME_RAZAO_SOCIAL, DATA_CADASTRO_INCLUSAO) VALUES ('" +
+             "INSERT INTO comum.TI_TIPO_ADMINISTRACAO (CODIGO, DESCRICAO) VALUES (99, 'Administração da "
+             "Matriz')",
+             "INSERT INTO comum.TB_PESSOA (ID, TIPO, CPF_CNPJ, NOME_RAZAO_SOCIAL, DATA_CADASTRO_INCLUSAO) "
+             "VALUES ('" +
                  pessoa + "', 'J', '99888777000166', 'Empresa da Matriz', now()), ('" + socio +
                  "', 'F', '99988877766', 'Sócio da Matriz', now())",
-             "INSERT INTO comum.TB_ENDERECO (ID, TIPO_ENDERECO, LOGRADOURO, NUMERO, BAIRRO, CEP, CIDADE_CODIGO) "
-             "VALUES ('" + endereco + "', 'C', 'Rua da Matriz', '10', 'Centro', '88000000', '9990001'), ('" +
+             "INSERT INTO comum.TB_ENDERECO (ID, TIPO_ENDERECO, LOGRADOURO, NUMERO, BAIRRO, CEP, "
+             "CIDADE_CODIGO) "
+             "VALUES ('" +
+                 endereco + "', 'C', 'Rua da Matriz', '10', 'Centro', '88000000', '9990001'), ('" +
                  enderecoPessoa + "', 'R', 'Rua do Sócio', '20', 'Centro', '88000000', '9990001')",
-             "INSERT INTO comum.TB_PESSOA_ENDERECO (ENDERECO_ID, PESSOA_ID) VALUES ('" + enderecoPessoa + "', '" +
-                 pessoa + "')",
-             "INSERT INTO comum.TB_PESSOA_SOCIO (ID, PESSOA_ID, SOCIO_ID, PARTICIPACAO_SOCIETARIA) VALUES ('" + parte +
-                 "', '" + pessoa + "', '" + socio + "', 50)",
-             "INSERT INTO comum.TB_PESSOA_CNAE (ID, PESSOA_ID, CNAE_ID, PRINCIPAL) VALUES ('" + atividade + "', '" +
-                 pessoa + "', 9990001, true)",
-             "INSERT INTO comum.TB_CONTA_BANCARIA (ID, TIPO_CONTA_BANCARIA_CODIGO, BANCO_ID, AGENCIA, AGENCIA_DV, "
-             "CONTA, CONTA_DV) VALUES ('" + conta + "', 99, '" + banco + "', '1234', '5', '99999', '0')"})
+             "INSERT INTO comum.TB_PESSOA_ENDERECO (ENDERECO_ID, PESSOA_ID) VALUES ('" + enderecoPessoa +
+                 "', '" + pessoa + "')",
+             "INSERT INTO comum.TB_PESSOA_SOCIO (ID, PESSOA_ID, SOCIO_ID, PARTICIPACAO_SOCIETARIA) VALUES "
+             "('" +
+                 parte + "', '" + pessoa + "', '" + socio + "', 50)",
+             "INSERT INTO comum.TB_PESSOA_CNAE (ID, PESSOA_ID, CNAE_ID, PRINCIPAL) VALUES ('" + atividade +
+                 "', '" + pessoa + "', 9990001, true)",
+             "INSERT INTO comum.TB_CONTA_BANCARIA (ID, TIPO_CONTA_BANCARIA_CODIGO, BANCO_ID, AGENCIA, "
+             "AGENCIA_DV, "
+             "CONTA, CONTA_DV) VALUES ('" +
+                 conta + "', 99, '" + banco + "', '1234', '5', '99999', '0')"})
         Executar(*bancoDemo, linha + " ON CONFLICT DO NOTHING");
     const std::string cidadeRef = R"("Cidade": {"Codigo": "9990001"})";
-    const std::string enderecoCampos = R"("TipoEndereco": "Comercial", "Logradouro": "Rua Trocada", "Numero": "99", )"
-                                       R"("Bairro": "Outro", "Complemento": "Fundos", "Cep": "88000001", )" + cidadeRef;
+    const std::string enderecoCampos =
+        R"("TipoEndereco": "Comercial", "Logradouro": "Rua Trocada", "Numero": "99", )"
+        R"("Bairro": "Outro", "Complemento": "Fundos", "Cep": "88000001", )" +
+        cidadeRef;
     const std::vector<RConjunto> conjuntos = {
         {"Cidade", "'9990001'", R"("Codigo": "@", "Descricao": "Cidade Trocada", "Uf": "PR")", true},
         {"Banco", "'" + banco + "'", R"("Id": "@", "Codigo": "9902", "Nome": "Banco Trocado")", true},
@@ -413,7 +509,8 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
          R"("Id": "@", "Pessoa": {"Id": ")" + socio + R"("}, "Socio": {"Id": ")" + pessoa +
              R"("}, "ParticipacaoSocietaria": 10)",
          false},
-        {"PessoaCnae", "'" + atividade + "'", R"("Id": "@", "Cnae": {"Id": 9990001}, "Principal": false)", false},
+        {"PessoaCnae", "'" + atividade + "'", R"("Id": "@", "Cnae": {"Id": 9990001}, "Principal": false)",
+         false},
         {"ContaBancaria", "'" + conta + "'",
          R"("Id": "@", "TipoContaBancaria": {"Codigo": 99}, "Banco": {"Id": ")" + banco +
              R"("}, "Agencia": "4321", "AgenciaDv": "0", "Conta": "11111", "ContaDv": "9", "PagamentoOperacao": "013")",
@@ -423,24 +520,29 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     // What the refused and the failing calls must leave as it was.
     const auto snapshot = [&] {
         std::map<std::string, std::string> counts;
-        for (const char* table : {"TB_USUARIO", "TB_USUARIO_SOLICITACAO_CADASTRO", "TB_USUARIO_SOLICITACAO_CREDENCIAMENTO",
-                                  "TB_HISTORICO_ACESSO", "TB_EMPRESA_LICENCIADA", "TB_USUARIO_CREDENCIAMENTO", "TB_PERFIL"})
+        for (const char* table :
+             {"TB_USUARIO", "TB_USUARIO_SOLICITACAO_CADASTRO", "TB_USUARIO_SOLICITACAO_CREDENCIAMENTO",
+              "TB_HISTORICO_ACESSO", "TB_EMPRESA_LICENCIADA", "TB_USUARIO_CREDENCIAMENTO", "TB_PERFIL"})
             counts[table] = Valor(*acesso, std::string("SELECT count(*) FROM acesso.") + table);
         auto tenant = h.ConnectAsTenant("demo");
         counts["juxsync"] = Valor(*tenant, "SELECT (SELECT count(*) FROM juxsync.TC_EMPRESA) + "
                                            "(SELECT count(*) FROM juxsync.TB_FUNCIONARIO)");
-        for (const char* table : {"wox.TB_EXERCICIO", "wox.TB_COMPETENCIA", "wox.TB_ORCAMENTO", "wox.TB_PARAMETRO",
-                                  "wox.TB_CREDOR", "wox.TB_ORGAO_ORCAMENTARIO", "wox.TB_UNIDADE_ORCAMENTARIA",
-                                  "administracao.TB_NIVEL", "administracao.TB_UNIDADE_ADMINISTRATIVA",
-                                  "administracao.TB_RESPONSAVEL", "administracao.TB_TIPO_LEGISLACAO",
-                                  "administracao.TB_LEGISLACAO", "zuv.TB_RECEITA", "zuv.TB_CONVENIO"})
+        for (const char* table :
+             {"wox.TB_EXERCICIO", "wox.TB_COMPETENCIA", "wox.TB_ORCAMENTO", "wox.TB_PARAMETRO",
+              "wox.TB_CREDOR", "wox.TB_ORGAO_ORCAMENTARIO", "wox.TB_UNIDADE_ORCAMENTARIA",
+              "administracao.TB_NIVEL", "administracao.TB_UNIDADE_ADMINISTRATIVA",
+              "administracao.TB_RESPONSAVEL", "administracao.TB_TIPO_LEGISLACAO",
+              "administracao.TB_LEGISLACAO", "zuv.TB_RECEITA", "zuv.TB_CONVENIO"})
             counts[table] = Valor(*tenant, std::string("SELECT count(*) FROM ") + table);
-        for (const char* table : {"TI_CIDADE", "TI_BANCO", "TI_CNAE", "TI_TIPO_PODER", "TI_TIPO_CONTA_BANCARIA",
-                                  "TI_TIPO_EMPRESA", "TI_TIPO_ADMINISTRACAO", "TB_PESSOA", "TB_ENDERECO",
-                                  "TB_PESSOA_ENDERECO", "TB_PESSOA_SOCIO", "TB_PESSOA_CNAE", "TB_CONTA_BANCARIA"})
+        for (const char* table :
+             {"TI_CIDADE", "TI_BANCO", "TI_CNAE", "TI_TIPO_PODER", "TI_TIPO_CONTA_BANCARIA",
+              "TI_TIPO_EMPRESA", "TI_TIPO_ADMINISTRACAO", "TB_PESSOA", "TB_ENDERECO", "TB_PESSOA_ENDERECO",
+              "TB_PESSOA_SOCIO", "TB_PESSOA_CNAE", "TB_CONTA_BANCARIA"})
             counts[std::string("comum.") + table] =
-                Valor(*tenant, std::string("SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, '|' ORDER BY "
-                                           "t::text)), '') FROM comum.") + table + " t");
+                Valor(*tenant,
+                      std::string("SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, '|' ORDER BY "
+                                  "t::text)), '') FROM comum.") +
+                          table + " t");
         auto log = h.Log().Connect();
         counts["log"] = Valor(*log, "SELECT count(*) FROM log.LOG_GERAL");
         return counts;
@@ -453,8 +555,8 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
             const std::string path = row.Url + row.Stem + "/" + AOp;
             return row.Tenant ? h.TenantUrl("demo", path) : h.GlobalUrl(path);
         };
-        const std::string entity = R"({"Entity": {"Id": )" +
-                                   (row.MissingId == guid ? "\"" + guid + "\"" : row.MissingId) + "}}";
+        const std::string entity =
+            R"({"Entity": {"Id": )" + (row.MissingId == guid ? "\"" + guid + "\"" : row.MissingId) + "}}";
         for (int op = 0; op < OpCount; ++op) {
             for (int caller = 0; caller < CallerCount; ++caller) {
                 RAnswer expected;
@@ -468,12 +570,27 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
                     expected.Message = "Unknown member \"Desconhecido\" of " + row.Short.substr(1);
                 std::string method = "GET", target = url(SOps[op]), body;
                 switch (op) {
-                case Get: target += "?Id=" + row.MissingId; break;
-                case Post: method = "POST"; body = R"({"Entity": {"Desconhecido": 1}})"; break;
-                case Put: method = "PUT"; body = entity; break;
-                case Patch: method = "PATCH"; body = entity; break;
-                case Delete: method = "DELETE"; target += "?Id=" + row.MissingId; break;
-                default: break;
+                case Get:
+                    target += "?Id=" + row.MissingId;
+                    break;
+                case Post:
+                    method = "POST";
+                    body = R"({"Entity": {"Desconhecido": 1}})";
+                    break;
+                case Put:
+                    method = "PUT";
+                    body = entity;
+                    break;
+                case Patch:
+                    method = "PATCH";
+                    body = entity;
+                    break;
+                case Delete:
+                    method = "DELETE";
+                    target += "?Id=" + row.MissingId;
+                    break;
+                default:
+                    break;
                 }
                 const auto built = Vantrel::Persistence::ContextDAOsBuilt();
                 const auto r = Enviar(method, target, tokens[caller], body);
@@ -481,7 +598,8 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
                 EXPECT_EQ(r.Status, expected.Status) << where << ": " << r.Body;
                 // A refused call builds no data service and no DAO (every data service builds its DAO); a
                 // served one builds one data service with one DAO.
-                if (expected.Status == 401 || expected.Status == 403 || expected.Message == NaoServido.Message) {
+                if (expected.Status == 401 || expected.Status == 403 ||
+                    expected.Message == NaoServido.Message) {
                     EXPECT_EQ(Vantrel::Persistence::ContextDAOsBuilt(), built) << where << " built a DAO";
                     ++refused;
                 } else if (expected.Status == 200) {
@@ -517,14 +635,20 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
             body.replace(body.find('@'), 1, AChave);
             return body;
         };
-        const std::string nova = c.Key.front() == '\'' ? chave.substr(0, chave.size() - 1) + "9" : chave + "9";
+        const std::string nova =
+            c.Key.front() == '\'' ? chave.substr(0, chave.size() - 1) + "9" : chave + "9";
         for (int op = 0; op < OpCount; ++op) {
             std::string method = "GET", target = set + "(" + c.Key + ")", body;
             RAnswer granted = Negada;
             switch (op) {
             // The generic entity sets write nothing, whatever a contract grants.
-            case List: target = set; granted = c.Leitura ? Ok : Negada; break;
-            case Get: granted = c.Leitura ? Ok : Negada; break;
+            case List:
+                target = set;
+                granted = c.Leitura ? Ok : Negada;
+                break;
+            case Get:
+                granted = c.Leitura ? Ok : Negada;
+                break;
             case Post:
                 method = "POST";
                 target = set;
@@ -545,10 +669,11 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
                 method = "DELETE";
                 granted = {403, "DeleteEntity not implemented"};
                 break;
-            default: break;
+            default:
+                break;
             }
             for (int caller = 0; caller < CallerCount; ++caller) {
-                const RAnswer expected = caller == Anonimo      ? NaoAutorizado
+                const RAnswer expected = caller == Anonimo        ? NaoAutorizado
                                          : caller == Expirado     ? Expirada
                                          : caller == OutraEmpresa ? NaoCredenciado
                                                                   : granted;
@@ -578,7 +703,8 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
 TEST(EntitySetsHttp, AReplacementWhoseCascadeFailsWritesNoneOfItsRows) {
     auto& h = Servidor();
     auto acesso = h.Acesso().Connect();
-    const std::string demo = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
+    const std::string demo =
+        Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
     const auto admin = Token(demo, "demo", true, false);
     auto r = Enviar("POST", h.GlobalUrl("acesso/Perfil/Post"), admin,
                     R"({"Entity": {"Perfil": "cascata", "Descricao": "Antes", "Administrativo": false, )"
@@ -586,15 +712,17 @@ TEST(EntitySetsHttp, AReplacementWhoseCascadeFailsWritesNoneOfItsRows) {
     ASSERT_EQ(r.Status, 200) << r.Body;
     const std::string id = TJsonValue::Parse(r.Body).Find("Id")->Text();
     const auto stored = [&] {
-        return Valor(*acesso, "SELECT p.DESCRICAO || ':' || coalesce((SELECT string_agg(x.PERMISSAO, ',' ORDER BY "
-                              "x.PERMISSAO) FROM acesso.TB_PERFIL_PERMISSAO x WHERE x.PERFIL_ID = p.ID), '') "
-                              "FROM acesso.TB_PERFIL p WHERE p.ID = '" + id + "'");
+        return Valor(*acesso,
+                     "SELECT p.DESCRICAO || ':' || coalesce((SELECT string_agg(x.PERMISSAO, ',' ORDER BY "
+                     "x.PERMISSAO) FROM acesso.TB_PERFIL_PERMISSAO x WHERE x.PERFIL_ID = p.ID), '') "
+                     "FROM acesso.TB_PERFIL p WHERE p.ID = '" +
+                         id + "'");
     };
     ASSERT_EQ(stored(), "Antes:a");
     const auto put = [&](const std::string& ADescricao, const std::string& APermissoes) {
         return Enviar("PUT", h.GlobalUrl("acesso/Perfil/Put"), admin,
-                      R"({"Entity": {"Id": ")" + id + R"(", "Perfil": "cascata", "Descricao": ")" + ADescricao +
-                          R"(", "Administrativo": false, "EmpresaLicenciada": {"Id": ")" + demo +
+                      R"({"Entity": {"Id": ")" + id + R"(", "Perfil": "cascata", "Descricao": ")" +
+                          ADescricao + R"(", "Administrativo": false, "EmpresaLicenciada": {"Id": ")" + demo +
                           R"("}, "Permissoes": [)" + APermissoes + "]}}");
     };
 

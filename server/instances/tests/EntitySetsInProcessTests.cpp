@@ -41,18 +41,20 @@ using Suite::Zuv::Testing::TokenDe;
 using Suite::Zuv::Testing::Valor;
 using Vantrel::Persistence::TXDataJobOperationContext;
 
-// A job of the tenant "demo" over the model, whose caller carries the "usuario" claim given (none when empty):
-// the entity sets made inside it work on the job's object manager and read the job's claims.
+// A job of the tenant "demo" over the model, whose caller carries the "usuario" claim given (none when
+// empty): the entity sets made inside it work on the job's object manager and read the job's claims.
 class TJob {
 public:
     TJob(const std::string& AModel, std::optional<std::string> AUsuario)
         : FJob(Platform::Orm::TMappingExplorer::Get(AModel),
-               std::make_shared<Platform::Db::TDBConnectionPool>([] { return Servidor().ConnectAsTenant("demo"); }),
+               std::make_shared<Platform::Db::TDBConnectionPool>(
+                   [] { return Servidor().ConnectAsTenant("demo"); }),
                Request(std::move(AUsuario))),
           FScope(FJob) {}
 
 private:
-    static std::unique_ptr<Vantrel::Persistence::THttpRequestInfo> Request(std::optional<std::string> AUsuario) {
+    static std::unique_ptr<Vantrel::Persistence::THttpRequestInfo>
+    Request(std::optional<std::string> AUsuario) {
         auto request = std::make_unique<Vantrel::Persistence::THttpRequestInfo>();
         std::vector<Platform::Http::TUserClaim> claims;
         if (AUsuario)
@@ -70,7 +72,9 @@ struct RRaised {
     std::string Message;
     bool operator==(const RRaised&) const = default;
 };
-std::ostream& operator<<(std::ostream& AOut, const RRaised& A) { return AOut << A.Status << " " << A.Message; }
+std::ostream& operator<<(std::ostream& AOut, const RRaised& A) {
+    return AOut << A.Status << " " << A.Message;
+}
 
 RRaised Raised(const std::function<void()>& AOperation) {
     try {
@@ -91,29 +95,39 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
         std::type_index Entity;
         int Bits;
         std::string Model;
-        std::size_t Operations;   // the six of the entity set and the contract's own; none without a class
+        std::size_t Operations; // the six of the entity set and the contract's own; none without a class
     };
-    const std::type_index wox[] = {typeid(Suite::Wox::TExercicio), typeid(Suite::Wox::TCompetencia),
-                                   typeid(Suite::Wox::TOrcamento), typeid(Suite::Wox::TOrgaoOrcamentario),
-                                   typeid(Suite::Wox::TUnidadeOrcamentaria), typeid(Suite::Wox::TParametro),
+    const std::type_index wox[] = {typeid(Suite::Wox::TExercicio),
+                                   typeid(Suite::Wox::TCompetencia),
+                                   typeid(Suite::Wox::TOrcamento),
+                                   typeid(Suite::Wox::TOrgaoOrcamentario),
+                                   typeid(Suite::Wox::TUnidadeOrcamentaria),
+                                   typeid(Suite::Wox::TParametro),
                                    typeid(Suite::Wox::TCredor)};
     for (const auto& c : std::vector<RCase>{
-             {"Wox.Interfaces.IExercicioService", "{275E2935-C1B7-48B9-87D8-4DCED662CC39}", wox[0], 3, "Wox", 7},
-             {"Wox.Interfaces.ICompetenciaService", "{8927BF75-A7A6-46AC-9DC9-899DB8C8414A}", wox[1], 3, "Wox", 6},
-             {"Wox.Interfaces.IOrcamentoService", "{1053D90C-6EE9-44EE-B1A1-13CA4F716AB4}", wox[2], 3, "Wox", 6},
-             {"Wox.Interfaces.IOrgaoOrcamentarioService", "{49A4601F-0C31-4470-B417-F0949811C837}", wox[3], 31, "Wox", 6},
-             {"Wox.Interfaces.IUnidadeOrcamentariaService", "{F01785A5-1063-4F89-A5E7-5E783D3D036C}", wox[4], 31, "Wox", 6},
-             {"Wox.Interfaces.IParametroService", "{5EB1AA1B-7386-4900-8126-E62B36630919}", wox[5], 3, "Wox", 6},
+             {"Wox.Interfaces.IExercicioService", "{275E2935-C1B7-48B9-87D8-4DCED662CC39}", wox[0], 3, "Wox",
+              7},
+             {"Wox.Interfaces.ICompetenciaService", "{8927BF75-A7A6-46AC-9DC9-899DB8C8414A}", wox[1], 3,
+              "Wox", 6},
+             {"Wox.Interfaces.IOrcamentoService", "{1053D90C-6EE9-44EE-B1A1-13CA4F716AB4}", wox[2], 3, "Wox",
+              6},
+             {"Wox.Interfaces.IOrgaoOrcamentarioService", "{49A4601F-0C31-4470-B417-F0949811C837}", wox[3],
+              31, "Wox", 6},
+             {"Wox.Interfaces.IUnidadeOrcamentariaService", "{F01785A5-1063-4F89-A5E7-5E783D3D036C}", wox[4],
+              31, "Wox", 6},
+             {"Wox.Interfaces.IParametroService", "{5EB1AA1B-7386-4900-8126-E62B36630919}", wox[5], 3, "Wox",
+              6},
              {"Wox.Interfaces.ICredorService", "{4D10B5F3-3810-49AF-B0B2-1D17D76429E9}", wox[6], 3, "Wox", 6},
-             {"Zuv.Interfaces.IReceitaService", "{93B4E451-2F59-4FC9-B4D9-92073198D8CD}", typeid(Suite::Zuv::TReceita), 3,
-              "Zuv", 6},
-             {"Zuv.Interfaces.IConvenioService", "{FF183EE1-9B46-47EE-98B8-137C4F75332D}", typeid(Suite::Zuv::TConvenio),
-              3, "Zuv", 6},
+             {"Zuv.Interfaces.IReceitaService", "{93B4E451-2F59-4FC9-B4D9-92073198D8CD}",
+              typeid(Suite::Zuv::TReceita), 3, "Zuv", 6},
+             {"Zuv.Interfaces.IConvenioService", "{FF183EE1-9B46-47EE-98B8-137C4F75332D}",
+              typeid(Suite::Zuv::TConvenio), 3, "Zuv", 6},
              {"Administracao.Interfaces.INivelService", "{BD833AF8-812F-45B3-91E3-A40FDFEC7C48}",
               typeid(Suite::Administracao::TNivel), 31, "Administracao", 7},
              // The administration's other contracts: declared with the mark, no class implements them.
-             {"Administracao.Interfaces.IUnidadeAdministrativaService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D711}",
-              typeid(Suite::Administracao::TUnidadeAdministrativa), 31, "Administracao", 0},
+             {"Administracao.Interfaces.IUnidadeAdministrativaService",
+              "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D711}", typeid(Suite::Administracao::TUnidadeAdministrativa),
+              31, "Administracao", 0},
              {"Administracao.Interfaces.IResponsavelService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D712}",
               typeid(Suite::Administracao::TResponsavel), 31, "Administracao", 0},
              {"Administracao.Interfaces.ITipoLegislacaoService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D713}",
@@ -126,8 +140,8 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
               typeid(Suite::Compras::TProfissionalTecnico), 3, "Compras", 6},
              {"Compras.Interfaces.ITipoRegularidadeFiscalService", "{40BB7DEE-D849-4132-9394-AB19DCB9D2F1}",
               typeid(Suite::Compras::TTipoRegularidadeFiscal), 3, "Compras", 6},
-             {"Kuz.Interfaces.IMaterialService", "{4977C099-7539-4AB0-BB77-F5B05333EEA2}", typeid(Suite::Kuz::TMaterial),
-              31, "Default", 6},
+             {"Kuz.Interfaces.IMaterialService", "{4977C099-7539-4AB0-BB77-F5B05333EEA2}",
+              typeid(Suite::Kuz::TMaterial), 31, "Default", 6},
              {"Quv.Interfaces.IModalidadeService", "{C340088E-94BF-420D-855B-4AAC7CAF245E}",
               typeid(Suite::Quv::TModalidade), 31, "Default", 6}}) {
         const auto contract = Vantrel::XData::TServiceContractRegistry::Find(c.Contract);
@@ -139,7 +153,8 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
         EXPECT_EQ(contract->Operations.size(), c.Operations) << c.Contract;
         EXPECT_EQ(static_cast<bool>(contract->CreateImplementation), c.Operations > 0) << c.Contract;
         // The entity's lookup finds this contract, never another module's or the desktop's namesake.
-        EXPECT_EQ(Vantrel::XData::TVantrelXDataReflection::GetRestDataServiceInterfaceType(c.Entity), contract)
+        EXPECT_EQ(Vantrel::XData::TVantrelXDataReflection::GetRestDataServiceInterfaceType(c.Entity),
+                  contract)
             << c.Contract;
     }
 }
@@ -166,33 +181,42 @@ TEST(EntitySetsInProcess, MaterialsAndModalitiesAreUnroutedAndAnswerAsTheGeneric
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Descricao(), "Pregão eletrônico");
     EXPECT_EQ(Raised([&] { modalidade.Get(TValue(902)); }), SNaoLocalizado);
-    EXPECT_EQ(Raised([&] { modalidade.Delete(TValue(902)); }), (RRaised{400, "Entidade TModalidade de Id 902 não existe."}));
-    EXPECT_EQ(Valor(*banco, "SELECT DESCRICAO FROM quv.TI_MODALIDADE WHERE CODIGO = 901"), "Pregão eletrônico");
+    EXPECT_EQ(Raised([&] { modalidade.Delete(TValue(902)); }),
+              (RRaised{400, "Entidade TModalidade de Id 902 não existe."}));
+    EXPECT_EQ(Valor(*banco, "SELECT DESCRICAO FROM quv.TI_MODALIDADE WHERE CODIGO = 901"),
+              "Pregão eletrônico");
 }
 
 TEST(EntitySetsInProcess, OneTechnicalRecordIsReadBySupportStaffOnlyBeforeAnythingElse) {
     auto banco = Servidor().ConnectAsTenant("demo");
-    Executar(*banco, "INSERT INTO compras.TB_FORNECEDOR_TECNICO (ID, NOME, ESCOLARIDADE, DESCRICAO_APTIDAO_01, "
-                     "DESCRICAO_APTIDAO_02) VALUES ('tec-proc', 'Bruno', 'Médio', 'Redes', 'Cabos')");
-    Executar(*banco, "INSERT INTO compras.TB_FORNECEDOR_TIPO_REGULARIDADE (ID, DESCRICAO) VALUES ('reg-proc', 'INSS')");
+    Executar(*banco,
+             "INSERT INTO compras.TB_FORNECEDOR_TECNICO (ID, NOME, ESCOLARIDADE, DESCRICAO_APTIDAO_01, "
+             "DESCRICAO_APTIDAO_02) VALUES ('tec-proc', 'Bruno', 'Médio', 'Redes', 'Cabos')");
+    Executar(
+        *banco,
+        "INSERT INTO compras.TB_FORNECEDOR_TIPO_REGULARIDADE (ID, DESCRICAO) VALUES ('reg-proc', 'INSS')");
     struct RCaller {
         const char* Name;
         std::optional<std::string> Usuario;
         bool Suporte;
     };
-    for (const auto& caller : std::vector<RCaller>{{"plain user", R"({"id": "u1", "suporte": false})", false},
-                                                   {"claim without the member", R"({"id": "u1"})", false},
-                                                   {"member not a boolean", R"({"id": "u1", "suporte": "true"})", false},
-                                                   {"no claim", std::nullopt, false},
-                                                   {"support", R"({"id": "u1", "suporte": true})", true}}) {
+    for (const auto& caller :
+         std::vector<RCaller>{{"plain user", R"({"id": "u1", "suporte": false})", false},
+                              {"claim without the member", R"({"id": "u1"})", false},
+                              {"member not a boolean", R"({"id": "u1", "suporte": "true"})", false},
+                              {"no claim", std::nullopt, false},
+                              {"support", R"({"id": "u1", "suporte": true})", true}}) {
         TJob job("Compras", caller.Usuario);
         Suite::Compras::TProfissionalTecnicoService tecnico;
         Suite::Compras::TTipoRegularidadeFiscalService regularidade;
         // Whatever the id, a caller who is not support staff is refused before anything is read.
-        EXPECT_EQ(Raised([&] { tecnico.Get(TValue("nenhum")); }), caller.Suporte ? SNaoLocalizado : SNegada) << caller.Name;
-        EXPECT_EQ(Raised([&] { regularidade.Get(TValue("nenhum")); }), caller.Suporte ? SNaoLocalizado : SNegada)
+        EXPECT_EQ(Raised([&] { tecnico.Get(TValue("nenhum")); }), caller.Suporte ? SNaoLocalizado : SNegada)
             << caller.Name;
-        EXPECT_EQ(Raised([&] { tecnico.Get(TValue("tec-proc")); }), caller.Suporte ? RRaised{} : SNegada) << caller.Name;
+        EXPECT_EQ(Raised([&] { regularidade.Get(TValue("nenhum")); }),
+                  caller.Suporte ? SNaoLocalizado : SNegada)
+            << caller.Name;
+        EXPECT_EQ(Raised([&] { tecnico.Get(TValue("tec-proc")); }), caller.Suporte ? RRaised{} : SNegada)
+            << caller.Name;
         EXPECT_EQ(Raised([&] { regularidade.Get(TValue("reg-proc")); }), caller.Suporte ? RRaised{} : SNegada)
             << caller.Name;
         // Listing is open; writes are not granted, not even to support staff.
@@ -211,7 +235,9 @@ TEST(EntitySetsInProcess, OneTechnicalRecordIsReadBySupportStaffOnlyBeforeAnythi
             << caller.Name;
     }
     EXPECT_EQ(Valor(*banco, "SELECT NOME FROM compras.TB_FORNECEDOR_TECNICO WHERE ID = 'tec-proc'"), "Bruno");
-    EXPECT_EQ(Valor(*banco, "SELECT count(*) FROM compras.TB_FORNECEDOR_TIPO_REGULARIDADE WHERE ID = 'reg-proc'"), "1");
+    EXPECT_EQ(
+        Valor(*banco, "SELECT count(*) FROM compras.TB_FORNECEDOR_TIPO_REGULARIDADE WHERE ID = 'reg-proc'"),
+        "1");
 }
 
 // The REST classes with their data-service step in view.
@@ -225,7 +251,7 @@ public:
 };
 
 TEST(EntitySetsInProcess, AnEntitySetMakesItsDataServiceOnceAndEachFiscalYearSetResolvesItsOwn) {
-    Servidor();   // the host's start registers the contracts the sets check
+    Servidor(); // the host's start registers the contracts the sets check
     TJob job("Wox", R"({"id": "u1", "suporte": false})");
     TCompetenciaExposta competencias;
     competencias.List();
@@ -262,12 +288,12 @@ int EveryLevelOperationRefusesTwoImplementations() {
         .Add<TNivelDataServiceDuplicado>()
         .Implements<INivelDataService, Vantrel::Persistence::IDataService<Suite::Administracao::TNivel>>();
     const std::string expected =
-        "Foram encontradas 2 classes que implementam a interface Administracao.DataService.INivelDataService: "
+        "Foram encontradas 2 classes que implementam a interface "
+        "Administracao.DataService.INivelDataService: "
         "\r- Administracao.DataService.TNivelDataService\r- Testes.TNivelDataServiceDuplicado";
     int failures = 0;
     const std::function<void(Suite::Administracao::TNivelService&)> operations[] = {
-        [](auto& s) { s.List(); },
-        [](auto& s) { s.Get(TValue("x")); },
+        [](auto& s) { s.List(); }, [](auto& s) { s.Get(TValue("x")); },
         [](auto& s) { s.Post(std::make_shared<Suite::Administracao::TNivel>()); },
         [](auto& s) { s.Delete(TValue("x")); }};
     for (const auto& operation : operations) {
@@ -291,8 +317,8 @@ TEST(EntitySetsInProcess, ASecondImplementationOfTheLevelsDataServiceFailsEveryO
 }
 
 // In a process of its own, where the levels' contract is declared without the insert bit: a level whose grade
-// another holds is refused for its grade, a free grade for the missing bit, so the grade check runs first; neither
-// writes. 0 when so.
+// another holds is refused for its grade, a free grade for the missing bit, so the grade check runs first;
+// neither writes. 0 when so.
 int TheGradeCheckComesBeforeTheInsertBit() {
     using Suite::Administracao::TNivel;
     Suite::Administracao::RegisterAdministracaoClasses();
@@ -303,10 +329,12 @@ int TheGradeCheckComesBeforeTheInsertBit() {
     auto connection = database.Connect();
     Executar(*connection, "CREATE SCHEMA IF NOT EXISTS comum");
     Executar(*connection, "CREATE SCHEMA IF NOT EXISTS administracao");
-    Platform::Orm::TDatabaseManager(connection, Platform::Orm::TMappingExplorer::Get("Administracao")).UpdateDatabase();
+    Platform::Orm::TDatabaseManager(connection, Platform::Orm::TMappingExplorer::Get("Administracao"))
+        .UpdateDatabase();
     Executar(*connection, "INSERT INTO administracao.TB_NIVEL (ID, DESCRICAO, QTD_DIGITO, GRAU_NIVEL) "
                           "VALUES ('n1', 'Órgão', 2, 1)");
-    Platform::Orm::TObjectManager manager(database.Connect(), Platform::Orm::TMappingExplorer::Get("Administracao"));
+    Platform::Orm::TObjectManager manager(database.Connect(),
+                                          Platform::Orm::TMappingExplorer::Get("Administracao"));
     Vantrel::Persistence::TRequestOperationContext::TScope scope(manager);
     const auto nivel = [](int AGrau) {
         auto n = std::make_shared<TNivel>();
@@ -342,4 +370,3 @@ TEST(EntitySetsInProcess, ALevelsDuplicateGradeIsRefusedBeforeTheMissingInsertBi
 }
 
 } // namespace
-

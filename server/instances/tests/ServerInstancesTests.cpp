@@ -28,7 +28,7 @@ TEST(ServerInstances, EachServedSetDeclaresItsContract) {
         std::string Contract, Guid;
         std::type_index Entity;
         std::uint8_t Bits;
-        std::size_t Operations;   // the six of the entity set and the contract's own
+        std::size_t Operations; // the six of the entity set and the contract's own
     };
     for (const auto& c : std::vector<Case>{
              {"IUsuarioService", "{582AFA7A-E124-43D3-A5EB-3A44F1F180AD}", typeid(Suite::Acesso::TUsuario),
@@ -37,8 +37,8 @@ TEST(ServerInstances, EachServedSetDeclaresItsContract) {
               typeid(Suite::Acesso::TUsuarioSolicitacaoCredenciamento), 7, 8},
              {"IHistoricoAcessoService", "{361E80CD-68A4-45E7-9736-73186D93C2EB}",
               typeid(Suite::Acesso::THistoricoAcesso), 1, 7},
-             {"IPerfilService", "{475DF5F1-042C-44FE-AA3A-C392DF177EB3}", typeid(Suite::Acesso::TPerfil),
-              31, 7}}) {
+             {"IPerfilService", "{475DF5F1-042C-44FE-AA3A-C392DF177EB3}", typeid(Suite::Acesso::TPerfil), 31,
+              7}}) {
         const auto contract = TServiceContractRegistry::Find(c.Contract);
         ASSERT_TRUE(contract) << c.Contract;
         EXPECT_EQ(contract->Guid, c.Guid);
@@ -84,7 +84,8 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     EXPECT_EQ(log->Bits, 3);
     EXPECT_EQ(log->Models, "LogService");
     const auto named = [&sets](const std::string& AQualified) {
-        return std::find_if(sets.begin(), sets.end(), [&](const RSet& s) { return s.Qualified == AQualified; });
+        return std::find_if(sets.begin(), sets.end(),
+                            [&](const RSet& s) { return s.Qualified == AQualified; });
     };
     ASSERT_NE(named("Wox.Entidades.TExercicio"), sets.end());
     EXPECT_EQ(named("Wox.Entidades.TExercicio")->Contract, "IExercicioService");
@@ -100,30 +101,33 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     std::vector<std::string> declared;
     for (const auto& s : sets)
         if (!s.Served && !s.Contract.empty())
-            declared.push_back(s.Qualified + " " + s.Contract + " " + std::to_string(s.Bits) + " " + s.Models);
-    EXPECT_EQ(declared, (std::vector<std::string>{
-                            "Comum.Entidade.Local.TCidade ICidadeService 3 Default",
-                            "Comum.Entidade.Interna.TBanco IBancoService 3 Default",
-                            "Comum.Entidade.Cnae.TCnae ICnaeService 3 Default",
-                            "Comum.Entidade.Interna.TTipoPoder ITipoPoderService 3 Default",
-                            "Comum.Entidade.Interna.TTipoContaBancaria ITipoContaBancariaService 3 Default",
-                            "Comum.Entidade.Interna.TPorteEmpresa IPorteEmpresaService 3 Default",
-                            "Comum.Entidade.Interna.TTipoAdministracao ITipoAdministracaoService 3 Default",
-                            "Wox.Entidades.TPeriodicidadeRelLrf IPeriodicidadeRelLrfService 3 Default",
-                            "Wox.Entidades.TTipoAtoJuridico ITipoAtoJuridicoService 3 Default",
-                            "Wox.Entidades.TFuncaoGoverno IFuncaoGovernoService 3 Default",
-                            "Wox.Entidades.TSubFuncaoGoverno ISubFuncaoGovernoService 3 Default",
-                            "Wox.Entidades.TTipoCredor ITipoCredorService 3 Default",
-                            "Wox.Entidades.TTipoEntidade ITipoEntidadeService 3 Default",
-                            "Wox.Entidades.TTipoAgentePolitico ITipoAgentePoliticoService 3 Default",
-                            "Wox.Entidades.TDespesaCategoriaEconomica IDespesaCategoriaEconomicaService 3 Default",
-                            "Wox.Entidades.TDespesaGrupoNatureza IDespesaGrupoNaturezaService 3 Default",
-                            "Wox.Entidades.TDespesaModalidadeAplicacao IDespesaModalidadeAplicacaoService 3 Default",
-                            "Wox.Entidades.TDespesaElemento IDespesaElementoService 3 Default",
-                            "Administracao.Entidades.TUnidadeAdministrativa IUnidadeAdministrativaService 31 Administracao",
-                            "Administracao.Entidades.TResponsavel IResponsavelService 31 Administracao",
-                            "Administracao.Entidades.TTipoLegislacao ITipoLegislacaoService 31 Administracao",
-                            "Administracao.Entidades.TLegislacao ILegislacaoService 31 Administracao"}));
+            declared.push_back(s.Qualified + " " + s.Contract + " " + std::to_string(s.Bits) + " " +
+                               s.Models);
+    EXPECT_EQ(
+        declared,
+        (std::vector<std::string>{
+            "Comum.Entidade.Local.TCidade ICidadeService 3 Default",
+            "Comum.Entidade.Interna.TBanco IBancoService 3 Default",
+            "Comum.Entidade.Cnae.TCnae ICnaeService 3 Default",
+            "Comum.Entidade.Interna.TTipoPoder ITipoPoderService 3 Default",
+            "Comum.Entidade.Interna.TTipoContaBancaria ITipoContaBancariaService 3 Default",
+            "Comum.Entidade.Interna.TPorteEmpresa IPorteEmpresaService 3 Default",
+            "Comum.Entidade.Interna.TTipoAdministracao ITipoAdministracaoService 3 Default",
+            "Wox.Entidades.TPeriodicidadeRelLrf IPeriodicidadeRelLrfService 3 Default",
+            "Wox.Entidades.TTipoAtoJuridico ITipoAtoJuridicoService 3 Default",
+            "Wox.Entidades.TFuncaoGoverno IFuncaoGovernoService 3 Default",
+            "Wox.Entidades.TSubFuncaoGoverno ISubFuncaoGovernoService 3 Default",
+            "Wox.Entidades.TTipoCredor ITipoCredorService 3 Default",
+            "Wox.Entidades.TTipoEntidade ITipoEntidadeService 3 Default",
+            "Wox.Entidades.TTipoAgentePolitico ITipoAgentePoliticoService 3 Default",
+            "Wox.Entidades.TDespesaCategoriaEconomica IDespesaCategoriaEconomicaService 3 Default",
+            "Wox.Entidades.TDespesaGrupoNatureza IDespesaGrupoNaturezaService 3 Default",
+            "Wox.Entidades.TDespesaModalidadeAplicacao IDespesaModalidadeAplicacaoService 3 Default",
+            "Wox.Entidades.TDespesaElemento IDespesaElementoService 3 Default",
+            "Administracao.Entidades.TUnidadeAdministrativa IUnidadeAdministrativaService 31 Administracao",
+            "Administracao.Entidades.TResponsavel IResponsavelService 31 Administracao",
+            "Administracao.Entidades.TTipoLegislacao ITipoLegislacaoService 31 Administracao",
+            "Administracao.Entidades.TLegislacao ILegislacaoService 31 Administracao"}));
     // One class name in two modules: two sets, told apart by their qualified names.
     EXPECT_NE(named("Quv.Entidades.TSituacao"), sets.end());
     EXPECT_NE(named("Protocolo.Entidades.TSituacao"), sets.end());
@@ -140,8 +144,7 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
 }
 
 // The trait type of one set against the contract that the registration declared from it.
-template <class T>
-void ExpectContractOfTraits(const std::string& AModels) {
+template <class T> void ExpectContractOfTraits(const std::string& AModels) {
     using Traits = Suite::Instances::TServedSetTraits<T>;
     const auto contract = TServiceContractRegistry::Find(Traits::QualifiedContract);
     ASSERT_TRUE(contract) << Traits::Qualified;
@@ -161,9 +164,9 @@ void ExpectContractOfTraits(const std::string& AModels) {
 }
 
 TEST(ServerInstances, EachSetHasATraitTypeAndItsContractIsDeclaredFromIt) {
-    using Suite::Instances::TEntitySetTraits;
     using Suite::Acesso::TEmpresaLicenciadaConfig;
     using Suite::Acesso::TPerfil;
+    using Suite::Instances::TEntitySetTraits;
     static_assert(TEntitySetTraits<TPerfil>::Listed && TEntitySetTraits<TPerfil>::HasContract);
     static_assert(TEntitySetTraits<TPerfil>::Bits == 31);
     static_assert(std::string_view(TEntitySetTraits<TPerfil>::Qualified) == "Acesso.Entidades.TPerfil");
@@ -181,8 +184,10 @@ TEST(ServerInstances, EachSetHasATraitTypeAndItsContractIsDeclaredFromIt) {
     ExpectContractOfTraits<Suite::JuxSync::TJuxSyncFuncionario>("Default");
     ExpectContractOfTraits<Suite::JuxSync::TJuxSyncCargo>("JuxSync");
     ExpectContractOfTraits<Suite::Comum::TCidade>("Default");
-    EXPECT_STREQ(TEntitySetTraits<Suite::Comum::TCidade>::QualifiedContract, "Comum.Interfaces.ICidadeService");
-    EXPECT_STREQ(TEntitySetTraits<Suite::Log::TLogGeralSync>::QualifiedContract, "Log.Interfaces.IXLogService");
+    EXPECT_STREQ(TEntitySetTraits<Suite::Comum::TCidade>::QualifiedContract,
+                 "Comum.Interfaces.ICidadeService");
+    EXPECT_STREQ(TEntitySetTraits<Suite::Log::TLogGeralSync>::QualifiedContract,
+                 "Log.Interfaces.IXLogService");
 }
 
 TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {

@@ -82,12 +82,14 @@ constexpr const char* SStoredColumns =
     "SELECT data_hora, usuario, tipo, subtipo, historico, sistema, versao_sistema, versao_banco, ip_externo, "
     "estacao_serial_hd, estacao_sistema_operacional, estacao_ip, estacao_hostname, sync_data_hora_cliente, "
     "sync_qtd_tentativas, sync_historico_tentativas, erro, modulo, path_banco, versao_sistema_build, "
-    "estacao_username, estacao_variaveis_ambiente, stack_modulo, stack_trace1, stack_trace2 FROM log.log_geral "
+    "estacao_username, estacao_variaveis_ambiente, stack_modulo, stack_trace1, stack_trace2 FROM "
+    "log.log_geral "
     "ORDER BY id";
 
 TEST_F(LogHttp, StationRecordIsStoredCleanedAndStampedAlikeOnBothPorts) {
     for (const bool tls : {false, true}) {
-        // The desktop writes the model's name, "LogService", into the address; the module is mounted in lower case.
+        // The desktop writes the model's name, "LogService", into the address; the module is mounted in lower
+        // case.
         const std::string url = tls ? Host().GlobalUrl("LogService/XLog/Log") : Url(false, "Log");
         const auto r = Host().PostJson(url, "{\"ALog\":" + EstacaoRecord() + "}");
         ASSERT_EQ(r.Status, 200) << r.Body;
@@ -96,10 +98,31 @@ TEST_F(LogHttp, StationRecordIsStoredCleanedAndStampedAlikeOnBothPorts) {
     const auto rows = Rows(SStoredColumns);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], rows[1]) << "the two ports store alike";
-    const std::vector<std::string> expected{
-        "05/03/2026 14:30:15", "ana", "LOGIN", "OK", "ab\r\nc", "ZUV12D", "12.4", "58", "127.0.0.1", "SN-1234",
-        "Linux", "10.0.0.5", "caixa1", "05/03/2026 14:31:00", "2", "1\tfalhou", "N", "UFPrincipal",
-        "srv:/dados/zuv.fdb", "1234", "ana", "PATH = /bin\tx", "<null>", "f1\tf2", "<null>"};
+    const std::vector<std::string> expected{"05/03/2026 14:30:15",
+                                            "ana",
+                                            "LOGIN",
+                                            "OK",
+                                            "ab\r\nc",
+                                            "ZUV12D",
+                                            "12.4",
+                                            "58",
+                                            "127.0.0.1",
+                                            "SN-1234",
+                                            "Linux",
+                                            "10.0.0.5",
+                                            "caixa1",
+                                            "05/03/2026 14:31:00",
+                                            "2",
+                                            "1\tfalhou",
+                                            "N",
+                                            "UFPrincipal",
+                                            "srv:/dados/zuv.fdb",
+                                            "1234",
+                                            "ana",
+                                            "PATH = /bin\tx",
+                                            "<null>",
+                                            "f1\tf2",
+                                            "<null>"};
     EXPECT_EQ(rows[0], expected);
     // The keys are the server's, the reception time its own clock's (the station sent 2001 and Id 77).
     const auto stamp = Rows("SELECT count(DISTINCT id), min(id) <> 77, "
@@ -115,7 +138,8 @@ TEST_F(LogHttp, CallersOfBothFamiliesAreHeardAndTheirAddressesStoredWhole) {
         sockaddr_in6 address{};
         address.sin6_family = AF_INET6;
         address.sin6_addr = in6addr_loopback;
-        const bool v6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const bool v6 =
+            probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         if (probe >= 0)
             ::close(probe);
         if (!v6)
@@ -128,7 +152,9 @@ TEST_F(LogHttp, CallersOfBothFamiliesAreHeardAndTheirAddressesStoredWhole) {
         Exec("DELETE FROM log.log_geral");
         const auto r = Host().PostJson(url, R"({"ALog":)" + EstacaoRecord() + "}");
         ASSERT_EQ(r.Status, 200) << url << " " << r.Body;
-        EXPECT_EQ(Rows("SELECT ip_externo FROM log.log_geral"), (std::vector<std::vector<std::string>>{{endereco}})) << url;
+        EXPECT_EQ(Rows("SELECT ip_externo FROM log.log_geral"),
+                  (std::vector<std::vector<std::string>>{{endereco}}))
+            << url;
     }
     // The utility module sees the same address.
     const auto ip = Host().Send("GET", "http://[::1]:" + plain + "/util/XUtil/Ip");
@@ -173,7 +199,8 @@ TEST_F(LogHttp, ReadingTheRowsNeedsALoginOnBothPortsAndWritesOnlyGoThroughLog) {
             request.Body = c.Body;
             request.CaFile = Host().CaFile();
             const auto r = Platform::Http::Testing::Send(request);
-            EXPECT_EQ(r.Status, c.Status) << c.Method << " " << c.Operation << " tls=" << tls << ": " << r.Body;
+            EXPECT_EQ(r.Status, c.Status)
+                << c.Method << " " << c.Operation << " tls=" << tls << ": " << r.Body;
             EXPECT_NE(r.Body.find(c.Contains), std::string::npos) << c.Operation << ": " << r.Body;
         }
     }
@@ -191,8 +218,8 @@ TEST_F(LogHttp, RefusedRecordsStoreNothing) {
         {"a record that is no object", R"({"ALog":"texto"})", 400},
         {"a null record", R"({"ALog":null})", 400},
         {"a date that is no date", R"({"ALog":{"DataHora":"ontem","Usuario":"a","Tipo":"b"}})", 400},
-        {"a NUL outside the cleaned members", R"({"ALog":{"DataHora":"2026-01-01","Usuario":"a\u0000","Tipo":"b"}})",
-         400},
+        {"a NUL outside the cleaned members",
+         R"({"ALog":{"DataHora":"2026-01-01","Usuario":"a\u0000","Tipo":"b"}})", 400},
         {"a body that is no JSON", "{\"ALog\":", 400},
     };
     for (const auto& c : cases) {
@@ -210,18 +237,21 @@ TEST_F(LogHttp, DashboardsOfAnEmptyLog) {
     const std::string token = TSuiteTestHost::Token("");
     EXPECT_EQ(Value(Host().PostJson(Url(true, "getResumoLogs"), "{}", token).Body).Items().size(), 0u);
     EXPECT_EQ(Value(Host().PostJson(Url(true, "getResumoLogData"), "{}", token).Body).Items().size(), 0u);
-    const std::string today = Rows("SELECT to_char((now() at time zone 'America/Sao_Paulo')::date, 'YYYY-MM-DD')")[0][0];
+    const std::string today =
+        Rows("SELECT to_char((now() at time zone 'America/Sao_Paulo')::date, 'YYYY-MM-DD')")[0][0];
     struct Case {
         std::string Dias;
         std::size_t Rows;
     };
     for (const auto& c : std::vector<Case>{{"7", 8}, {"0", 1}, {"-1", 0}, {"-30", 0}, {"1000000000", 3661}}) {
-        const auto r = Host().PostJson(Url(true, "getGraficosLogLine"), "{\"qtdDias\":" + c.Dias + "}", token);
+        const auto r =
+            Host().PostJson(Url(true, "getGraficosLogLine"), "{\"qtdDias\":" + c.Dias + "}", token);
         ASSERT_EQ(r.Status, 200) << c.Dias << ": " << r.Body;
         const TJsonValue rows = Value(r.Body);
         ASSERT_EQ(rows.Items().size(), c.Rows) << c.Dias;
         for (const auto& row : rows.Items()) {
-            for (const char* column : {"SistBelmora", "SistKuz", "SistWox", "SistJux", "SistZuv", "SistCorvento"})
+            for (const char* column :
+                 {"SistBelmora", "SistKuz", "SistWox", "SistJux", "SistZuv", "SistCorvento"})
                 ASSERT_EQ(row.Find(column)->ToString(), "0") << c.Dias << " " << column;
         }
         if (c.Rows > 0) {
@@ -250,8 +280,8 @@ TEST_F(LogHttp, DashboardsCountByProductFlagAndWindow) {
                                            {"KUZ12D", "X", hoje},
                                            {"OUTRO", "N", hoje}})
         Exec("INSERT INTO log.log_geral (id, data_hora, usuario, tipo, sistema, erro, sync_data_hora) VALUES "
-             "(nextval('log_geral_id_seq'), localtimestamp, 'u', 't', '" + std::string(s.Sistema) + "', '" +
-             s.Erro + "', " + s.Quando + ")");
+             "(nextval('log_geral_id_seq'), localtimestamp, 'u', 't', '" +
+             std::string(s.Sistema) + "', '" + s.Erro + "', " + s.Quando + ")");
     const std::string token = TSuiteTestHost::Token("");
 
     std::map<std::string, std::string> resumo;
@@ -267,11 +297,13 @@ TEST_F(LogHttp, DashboardsCountByProductFlagAndWindow) {
     for (const auto& row : janelaRows.Items()) {
         std::string text;
         for (const char* janela : {"Dia", "Ontem", "Semana", "Mes"})
-            text += std::string(text.empty() ? "" : " ") + row.Find(std::string("QtdErro") + janela + "Nao")->ToString() +
-                    "/" + row.Find(std::string("QtdErro") + janela + "Sim")->ToString();
+            text += std::string(text.empty() ? "" : " ") +
+                    row.Find(std::string("QtdErro") + janela + "Nao")->ToString() + "/" +
+                    row.Find(std::string("QtdErro") + janela + "Sim")->ToString();
         janelas[row.Find("Sistema")->Text()] = text;
     }
-    EXPECT_EQ(janelas, (std::map<std::string, std::string>{{"BELMORA", "2/1 3/1 3/1 4/1"}, {"OUTRO", "1/0 1/0 1/0 1/0"}}));
+    EXPECT_EQ(janelas, (std::map<std::string, std::string>{{"BELMORA", "2/1 3/1 3/1 4/1"},
+                                                           {"OUTRO", "1/0 1/0 1/0 1/0"}}));
 
     const TJsonValue grafico =
         Value(Host().PostJson(Url(false, "getGraficosLogLine"), R"({"qtdDias":7})", token).Body);

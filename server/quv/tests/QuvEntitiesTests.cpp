@@ -49,47 +49,64 @@ TEST(QuvModels, EveryModelBuildsItsSchemaAndASecondUpdateChangesNothing) {
     RegistrarModulos();
     Platform::Db::Testing::TTempPostgresDatabase database;
     auto connection = database.Connect();
-    for (const char* schema : {"comum", "administracao", "compras", "kuz", "quv", "protocolo", "censo", "legislacao"})
+    for (const char* schema :
+         {"comum", "administracao", "compras", "kuz", "quv", "protocolo", "censo", "legislacao"})
         Executar(*connection, std::string("CREATE SCHEMA ") + schema);
     for (const char* model : {"Administracao", "Compras", "Kuz", "Quv", "Protocolo", "Censo", "Legislacao"}) {
         Platform::Orm::TDatabaseManager(connection, TMappingExplorer::Get(model)).UpdateDatabase();
-        EXPECT_TRUE(Platform::Orm::TDatabaseManager(connection, TMappingExplorer::Get(model)).UpdateDatabase().empty())
+        EXPECT_TRUE(Platform::Orm::TDatabaseManager(connection, TMappingExplorer::Get(model))
+                        .UpdateDatabase()
+                        .empty())
             << model;
     }
     struct RTabelas {
         std::string Esquema;
         int Tabelas;
     };
-    for (const auto& t : std::vector<RTabelas>{{"administracao", 5}, {"compras", 14}, {"kuz", 1}, {"quv", 32},
-                                               {"protocolo", 4}, {"censo", 1}, {"legislacao", 2}}) {
+    for (const auto& t : std::vector<RTabelas>{{"administracao", 5},
+                                               {"compras", 14},
+                                               {"kuz", 1},
+                                               {"quv", 32},
+                                               {"protocolo", 4},
+                                               {"censo", 1},
+                                               {"legislacao", 2}}) {
         EXPECT_EQ(Valor(*connection, "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '" +
                                          t.Esquema + "'"),
                   std::to_string(t.Tabelas))
             << t.Esquema;
     }
-    EXPECT_EQ(Valor(*connection, "SELECT column_name FROM information_schema.columns WHERE table_schema = 'quv' "
-                                 "AND table_name = 'tb_processo_compra' AND column_name = 'status'"),
+    EXPECT_EQ(Valor(*connection,
+                    "SELECT column_name FROM information_schema.columns WHERE table_schema = 'quv' "
+                    "AND table_name = 'tb_processo_compra' AND column_name = 'status'"),
               "status");
 }
 
 // The rows a bid needs, written straight into the tables.
 void Cadastros(Platform::Db::IDBConnection& c) {
-    Executar(c, "INSERT INTO administracao.TB_RESPONSAVEL (ID, NOME, CPF, EMAIL) VALUES ('r1', 'Rui', '1', 'r@x')");
-    Executar(c, "INSERT INTO administracao.TB_UNIDADE_ADMINISTRATIVA (ID, CODIGO, DESCRICAO, SIGLA, RESPONSAVEL_ID) "
-                "VALUES ('u1', '01', 'Secretaria', 'SEC', 'r1')");
+    Executar(
+        c,
+        "INSERT INTO administracao.TB_RESPONSAVEL (ID, NOME, CPF, EMAIL) VALUES ('r1', 'Rui', '1', 'r@x')");
+    Executar(
+        c,
+        "INSERT INTO administracao.TB_UNIDADE_ADMINISTRATIVA (ID, CODIGO, DESCRICAO, SIGLA, RESPONSAVEL_ID) "
+        "VALUES ('u1', '01', 'Secretaria', 'SEC', 'r1')");
     for (const char* tabela : {"TI_MODALIDADE", "TI_TIPO_LICITACAO", "TI_REGIME", "TI_INF_COMPLEMENTAR"})
         Executar(c, std::string("INSERT INTO quv.") + tabela + " (CODIGO, DESCRICAO) VALUES (1, 'Um')");
-    Executar(c, "INSERT INTO quv.TB_COMISSAO (ID, STATUS, TIPO, DESCRICAO) VALUES ('c1', 'A', 'P', 'Permanente'), "
-                "('c2', 'A', 'E', 'Especial')");
+    Executar(
+        c, "INSERT INTO quv.TB_COMISSAO (ID, STATUS, TIPO, DESCRICAO) VALUES ('c1', 'A', 'P', 'Permanente'), "
+           "('c2', 'A', 'E', 'Especial')");
     Executar(c, "INSERT INTO comum.TB_PESSOA (ID, TIPO, CPF_CNPJ, NOME_RAZAO_SOCIAL, DATA_CADASTRO_INCLUSAO) "
                 "VALUES ('p1', 'F', '12345678909', 'Maria', now())");
 }
 
 std::string Licitacao(Platform::Db::IDBConnection& c, const std::string& AId) {
-    Executar(c, "INSERT INTO quv.TB_LICITACAO (ID, EXERCICIO, VALOR_PREVISTO, NUMERO_PROCEDIMENTO, "
-                "NUMERO_PROCESSO_ADMIN, COMISSAO_ID, CONTRATANTE_ID, MODALIDADE_CODIGO, TIPO_LICITACAO_CODIGO, "
-                "REGIME_CODIGO, INF_COMPLEMENTAR_CODIGO, OBSERVACAO) VALUES ('" + AId + "', '2025', 10, '1', '2', "
-                "'c1', 'u1', 1, 1, 1, 1, 'primeira')");
+    Executar(c,
+             "INSERT INTO quv.TB_LICITACAO (ID, EXERCICIO, VALOR_PREVISTO, NUMERO_PROCEDIMENTO, "
+             "NUMERO_PROCESSO_ADMIN, COMISSAO_ID, CONTRATANTE_ID, MODALIDADE_CODIGO, TIPO_LICITACAO_CODIGO, "
+             "REGIME_CODIGO, INF_COMPLEMENTAR_CODIGO, OBSERVACAO) VALUES ('" +
+                 AId +
+                 "', '2025', 10, '1', '2', "
+                 "'c1', 'u1', 1, 1, 1, 1, 'primeira')");
     return AId;
 }
 
@@ -101,7 +118,8 @@ TEST(QuvEntities, NumbersAndMembershipsAreUniqueWhereTheyMustBe) {
     Licitacao(c, "l2");
     Executar(c, "INSERT INTO compras.TB_FORNECEDOR_TIPO_EMPRESA (ID, DESCRICAO) VALUES ('t1', 'Ltda')");
     Executar(c, "INSERT INTO comum.TI_TIPO_EMPRESA (CODIGO, DESCRICAO) VALUES (1, 'ME')");
-    Executar(c, "INSERT INTO compras.TB_FORNECEDOR (ID, INSCRICAO_MUNICPAL, INSCRICAO_ESTADUAL, DEMONSTRACAO_CONTABIL, "
+    Executar(c, "INSERT INTO compras.TB_FORNECEDOR (ID, INSCRICAO_MUNICPAL, INSCRICAO_ESTADUAL, "
+                "DEMONSTRACAO_CONTABIL, "
                 "CERTIDAO_NEGATIVA_TIPO, CERTIDAO_NEGATIVA_ORGAO_EXPEDIDOR, CERTIDAO_NEGATIVA_NUMERO, "
                 "TIPO_EMPRESA_ID, PORTE_EMPRESA_ID) VALUES ('f1', '1', '2', 'D', 'T', 'O', 'N', 't1', 1)");
     struct RCaso {
@@ -109,20 +127,26 @@ TEST(QuvEntities, NumbersAndMembershipsAreUniqueWhereTheyMustBe) {
         bool SegundoAceito;
         std::string Regra;
     };
-    for (const auto& k : std::vector<RCaso>{
-             {"INSERT INTO quv.TB_CONTRATO (ID, NUMERO, OBJETO) VALUES ('k1', '001/2025', 'Obra')",
-              "INSERT INTO quv.TB_CONTRATO (ID, NUMERO, OBJETO) VALUES ('k2', '001/2025', 'Outra')", false,
-              "one contract per number"},
-             {"INSERT INTO quv.TB_COLABORADOR_COMISSAO (ID, PESSOA_ID, COMISSAO_ID) VALUES ('m1', 'p1', 'c1')",
-              "INSERT INTO quv.TB_COLABORADOR_COMISSAO (ID, PESSOA_ID, COMISSAO_ID) VALUES ('m2', 'p1', 'c2')", true,
-              "a person sits on two committees"},
-             {"SELECT 1", "INSERT INTO quv.TB_COLABORADOR_COMISSAO (ID, PESSOA_ID, COMISSAO_ID) VALUES ('m3', 'p1', 'c1')",
-              false, "but on one committee once"},
-             {"INSERT INTO quv.TB_LICITACAO_FORNECEDOR (ID, FORNECEDOR_ID, LICITACAO_ID) VALUES ('b1', 'f1', 'l1')",
-              "INSERT INTO quv.TB_LICITACAO_FORNECEDOR (ID, FORNECEDOR_ID, LICITACAO_ID) VALUES ('b2', 'f1', 'l2')", true,
-              "a supplier bids in two bids"},
-             {"SELECT 1", "INSERT INTO quv.TB_LICITACAO_FORNECEDOR (ID, FORNECEDOR_ID, LICITACAO_ID) VALUES ('b3', 'f1', 'l1')",
-              false, "but in one bid once"}}) {
+    for (
+        const auto& k : std::vector<RCaso>{
+            {"INSERT INTO quv.TB_CONTRATO (ID, NUMERO, OBJETO) VALUES ('k1', '001/2025', 'Obra')",
+             "INSERT INTO quv.TB_CONTRATO (ID, NUMERO, OBJETO) VALUES ('k2', '001/2025', 'Outra')", false,
+             "one contract per number"},
+            {"INSERT INTO quv.TB_COLABORADOR_COMISSAO (ID, PESSOA_ID, COMISSAO_ID) VALUES ('m1', 'p1', 'c1')",
+             "INSERT INTO quv.TB_COLABORADOR_COMISSAO (ID, PESSOA_ID, COMISSAO_ID) VALUES ('m2', 'p1', 'c2')",
+             true, "a person sits on two committees"},
+            {"SELECT 1",
+             "INSERT INTO quv.TB_COLABORADOR_COMISSAO (ID, PESSOA_ID, COMISSAO_ID) VALUES ('m3', 'p1', 'c1')",
+             false, "but on one committee once"},
+            {"INSERT INTO quv.TB_LICITACAO_FORNECEDOR (ID, FORNECEDOR_ID, LICITACAO_ID) VALUES ('b1', 'f1', "
+             "'l1')",
+             "INSERT INTO quv.TB_LICITACAO_FORNECEDOR (ID, FORNECEDOR_ID, LICITACAO_ID) VALUES ('b2', 'f1', "
+             "'l2')",
+             true, "a supplier bids in two bids"},
+            {"SELECT 1",
+             "INSERT INTO quv.TB_LICITACAO_FORNECEDOR (ID, FORNECEDOR_ID, LICITACAO_ID) VALUES ('b3', 'f1', "
+             "'l1')",
+             false, "but in one bid once"}}) {
         Executar(c, k.Primeiro);
         bool aceito = true;
         try {

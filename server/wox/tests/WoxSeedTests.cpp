@@ -27,11 +27,16 @@ struct RContagem {
 };
 
 const std::vector<RContagem>& ContagensOrcamento() {
-    static const std::vector<RContagem> contagens = {
-        {"TI_TIPO_ENTIDADE", 6},           {"TI_TIPO_ATO_JURIDICO", 5},       {"TI_PERIODICIDADE_REL_LRF", 2},
-        {"TI_TIPO_AGENTE_POLITICO", 8},    {"TI_FUNCAO_GOVERNO", 29},         {"TI_SUBFUNCAO_GOVERNO", 110},
-        {"TI_DESPESA_CATEGORIA_ECONOMICA", 3}, {"TI_DESPESA_GRUPO_NATUREZA", 7},
-        {"TI_DESPESA_MODALIDADE_APLICACAO", 29}, {"TI_DESPESA_ELEMENTO", 80}};
+    static const std::vector<RContagem> contagens = {{"TI_TIPO_ENTIDADE", 6},
+                                                     {"TI_TIPO_ATO_JURIDICO", 5},
+                                                     {"TI_PERIODICIDADE_REL_LRF", 2},
+                                                     {"TI_TIPO_AGENTE_POLITICO", 8},
+                                                     {"TI_FUNCAO_GOVERNO", 29},
+                                                     {"TI_SUBFUNCAO_GOVERNO", 110},
+                                                     {"TI_DESPESA_CATEGORIA_ECONOMICA", 3},
+                                                     {"TI_DESPESA_GRUPO_NATUREZA", 7},
+                                                     {"TI_DESPESA_MODALIDADE_APLICACAO", 29},
+                                                     {"TI_DESPESA_ELEMENTO", 80}};
     return contagens;
 }
 
@@ -50,7 +55,8 @@ struct TEsquemaVazio {
         Suite::Wox::RegisterWoxClasses();
         Executar(*Connection, "CREATE SCHEMA IF NOT EXISTS comum");
         Executar(*Connection, "CREATE SCHEMA IF NOT EXISTS wox");
-        Platform::Orm::TDatabaseManager(Connection, Platform::Orm::TMappingExplorer::Get(AModel)).UpdateDatabase();
+        Platform::Orm::TDatabaseManager(Connection, Platform::Orm::TMappingExplorer::Get(AModel))
+            .UpdateDatabase();
     }
     std::shared_ptr<Platform::Orm::TMappingExplorer> Explorer(const std::string& AModel) const {
         return Platform::Orm::TMappingExplorer::Get(AModel);
@@ -69,28 +75,34 @@ TEST(WoxSeed, AFreshTenantGetsTheBudgetClassificationAndASecondStartWritesNothin
         int Codigo;
         std::string Descricao;
     };
-    for (const auto& t : std::vector<RTexto>{
-             {"TI_SUBFUNCAO_GOVERNO", 151, "Defesa Áerea"},
-             {"TI_SUBFUNCAO_GOVERNO", 997, "Reserva ao RPPS"},
-             {"TI_DESPESA_MODALIDADE_APLICACAO", 45,
-              "Transferências Fundo a Fundo aos Municípios à conta de recursos de que tratam os §§ 1º e 2º do art. 24 "
-              "da Lei Complementar nº 141, de 2012"},
-             {"TI_DESPESA_ELEMENTO", 39, "Outros Serviços de Terceiros – Pessoa Jurídica"},
-             {"TI_DESPESA_ELEMENTO", 99, "A classificar"},
-             {"TI_FUNCAO_GOVERNO", 8, "Assistêncial Social"}}) {
-        EXPECT_EQ(Valor(*demo, "SELECT DESCRICAO FROM wox." + t.Tabela + " WHERE CODIGO = " + std::to_string(t.Codigo)),
+    for (const auto& t :
+         std::vector<RTexto>{{"TI_SUBFUNCAO_GOVERNO", 151, "Defesa Áerea"},
+                             {"TI_SUBFUNCAO_GOVERNO", 997, "Reserva ao RPPS"},
+                             {"TI_DESPESA_MODALIDADE_APLICACAO", 45,
+                              "Transferências Fundo a Fundo aos Municípios à conta de recursos de que tratam "
+                              "os §§ 1º e 2º do art. 24 "
+                              "da Lei Complementar nº 141, de 2012"},
+                             {"TI_DESPESA_ELEMENTO", 39, "Outros Serviços de Terceiros – Pessoa Jurídica"},
+                             {"TI_DESPESA_ELEMENTO", 99, "A classificar"},
+                             {"TI_FUNCAO_GOVERNO", 8, "Assistêncial Social"}}) {
+        EXPECT_EQ(Valor(*demo, "SELECT DESCRICAO FROM wox." + t.Tabela +
+                                   " WHERE CODIGO = " + std::to_string(t.Codigo)),
                   t.Descricao)
             << t.Tabela << " " << t.Codigo;
     }
     // A second start over the same databases: the rows, their keys and texts, stay as they were.
-    const std::string digest = "SELECT md5(string_agg(CODIGO || ':' || DESCRICAO, '|' ORDER BY CODIGO)) FROM wox.";
+    const std::string digest =
+        "SELECT md5(string_agg(CODIGO || ':' || DESCRICAO, '|' ORDER BY CODIGO)) FROM wox.";
     const std::string antes = Valor(*demo, digest + "TI_SUBFUNCAO_GOVERNO");
     const std::string receitaAntes =
-        Valor(*host.Contabilidade().Connect(), "SELECT md5(string_agg(ID, '|' ORDER BY ID)) FROM wox.TB_RECEITA_MODELO");
+        Valor(*host.Contabilidade().Connect(),
+              "SELECT md5(string_agg(ID, '|' ORDER BY ID)) FROM wox.TB_RECEITA_MODELO");
     // A second construction of both modules over the same databases.
     {
-        auto tenant = std::make_shared<Platform::Db::TDBConnectionPool>([&host] { return host.ConnectAsTenant("demo"); });
-        auto global = std::make_shared<Platform::Db::TDBConnectionPool>([&host] { return host.Contabilidade().Connect(); });
+        auto tenant = std::make_shared<Platform::Db::TDBConnectionPool>(
+            [&host] { return host.ConnectAsTenant("demo"); });
+        auto global = std::make_shared<Platform::Db::TDBConnectionPool>(
+            [&host] { return host.Contabilidade().Connect(); });
         Suite::Wox::TWoxModule modulo("demo", tenant, {});
         Suite::Wox::TWoxGlobalModule moduloGlobal(global, {});
     }
@@ -109,20 +121,23 @@ TEST(WoxSeed, TheGlobalModuleHoldsThe2016RevenueClassification) {
                              "ON v.ID = m.ID"),
               "1409");
     EXPECT_EQ(Valor(*global, "SELECT COUNT(*) FROM wox.TB_RECEITA_MODELO_2016"), "1409");
-    EXPECT_EQ(Valor(*global, "SELECT string_agg(CATEGORIA || '=' || n, ' ' ORDER BY CATEGORIA) FROM "
-                             "(SELECT CATEGORIA, COUNT(*) n FROM wox.TB_RECEITA_MODELO GROUP BY CATEGORIA) c"),
+    EXPECT_EQ(Valor(*global,
+                    "SELECT string_agg(CATEGORIA || '=' || n, ' ' ORDER BY CATEGORIA) FROM "
+                    "(SELECT CATEGORIA, COUNT(*) n FROM wox.TB_RECEITA_MODELO GROUP BY CATEGORIA) c"),
               "1=1264 2=144 9=1");
     EXPECT_EQ(Valor(*global, "SELECT COUNT(*) FROM wox.TB_RECEITA_MODELO WHERE EXERCICIO <> 2016"), "0");
-    EXPECT_EQ(Valor(*global, "SELECT CATEGORIA || '/' || ORIGEM || '/' || ESPECIE || '/' || RUBRICA || '/' || "
-                             "ALINEA || '/' || SUBALINEA FROM wox.TB_RECEITA_MODELO WHERE CODIGO = '11120200'"),
+    EXPECT_EQ(Valor(*global,
+                    "SELECT CATEGORIA || '/' || ORIGEM || '/' || ESPECIE || '/' || RUBRICA || '/' || "
+                    "ALINEA || '/' || SUBALINEA FROM wox.TB_RECEITA_MODELO WHERE CODIGO = '11120200'"),
               "1/1/1/2/2/0");
     EXPECT_EQ(Valor(*global, "SELECT DESCRICAO FROM wox.TB_RECEITA_MODELO WHERE CODIGO = '13330400'"),
               "Registra o valor das receitas de ");
     EXPECT_EQ(Valor(*global, "SELECT ESPECIFICACAO FROM wox.TB_RECEITA_MODELO WHERE CODIGO = '99900000'"),
               "Recursos Arrecadados em Exercícios Anteriores");
-    EXPECT_EQ(Valor(*global, "SELECT DESCRICAO FROM wox.TB_RECEITA_MODELO WHERE CODIGO = '11000000'"),
-              "Recursos oriundos da competência de tributar, conforme disposto na Constituição: Impostos, Taxas e "
-              "Contribuição de Melhoria.");
+    EXPECT_EQ(
+        Valor(*global, "SELECT DESCRICAO FROM wox.TB_RECEITA_MODELO WHERE CODIGO = '11000000'"),
+        "Recursos oriundos da competência de tributar, conforme disposto na Constituição: Impostos, Taxas e "
+        "Contribuição de Melhoria.");
     EXPECT_EQ(Valor(*global, "SELECT COUNT(DISTINCT CODIGO) FROM wox.TB_RECEITA_MODELO"), "1409");
 }
 
@@ -168,8 +183,8 @@ TEST(WoxSeed, AFailedRevenueSeedingLeavesBothTablesEmptyUntilTheNextStart) {
 // The seeding's data access with its calls counted per class, and CountAll failing for the class named.
 struct RChamadas {
     int CountAll = 0, Replicate = 0, Flush = 0, Evict = 0, Save = 0;
-    // The DAOs made, the connections they took while they were made, and what the pool handed out and got back
-    // from the start of their making to the end of their destruction.
+    // The DAOs made, the connections they took while they were made, and what the pool handed out and got
+    // back from the start of their making to the end of their destruction.
     int Feitos = 0, TomadasAoFazer = 0, Tomadas = 0, Devolvidas = 0;
 };
 std::map<std::string, RChamadas> SChamadas;
@@ -187,10 +202,11 @@ public:
         auto connection = FPool->GetConnection();
         ++Tomadas;
         auto* raw = connection.get();
-        return std::shared_ptr<Platform::Db::IDBConnection>(raw, [this, connection](Platform::Db::IDBConnection*) mutable {
-            ++Devolvidas;
-            connection.reset();
-        });
+        return std::shared_ptr<Platform::Db::IDBConnection>(
+            raw, [this, connection](Platform::Db::IDBConnection*) mutable {
+                ++Devolvidas;
+                connection.reset();
+            });
     }
     int Size() const override { return FPool->Size(); }
     int IdleCount() const override { return FPool->IdleCount(); }
@@ -202,12 +218,13 @@ private:
 // The pool whose counts the DAOs note; none when null.
 TPoolContado* SPoolContado = nullptr;
 
-// A base of the counted DAO declared before the DAO itself: it is made before the DAO takes its connection and
-// destroyed after the DAO has let it go, so what the pool counts in between belongs to the DAO.
+// A base of the counted DAO declared before the DAO itself: it is made before the DAO takes its connection
+// and destroyed after the DAO has let it go, so what the pool counts in between belongs to the DAO.
 class TMarcaDeConexoes {
 protected:
     TMarcaDeConexoes()
-        : FTomadas(SPoolContado ? SPoolContado->Tomadas : 0), FDevolvidas(SPoolContado ? SPoolContado->Devolvidas : 0) {}
+        : FTomadas(SPoolContado ? SPoolContado->Tomadas : 0),
+          FDevolvidas(SPoolContado ? SPoolContado->Devolvidas : 0) {}
     ~TMarcaDeConexoes() {
         if (!SPoolContado || !FChamadas)
             return;
@@ -227,8 +244,7 @@ private:
     RChamadas* FChamadas = nullptr;
 };
 
-template <class T>
-class TDAOContado : private TMarcaDeConexoes, public Vantrel::Persistence::TGenericDAO<T> {
+template <class T> class TDAOContado : private TMarcaDeConexoes, public Vantrel::Persistence::TGenericDAO<T> {
 public:
     TDAOContado(bool AOwnsObjects, std::shared_ptr<Platform::Db::IDBConnectionPool> APool,
                 std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer)
@@ -311,11 +327,13 @@ TEST(WoxSeed, AFailedCountEndsTheSeedingBeforeItsTableAndGivesTheConnectionBack)
     SPoolContado = nullptr;
     auto& c = *esquema.Connection;
     EXPECT_EQ(Contar(c, "TI_TIPO_AGENTE_POLITICO"), "8");
-    for (const char* tabela : {"TI_FUNCAO_GOVERNO", "TI_SUBFUNCAO_GOVERNO", "TI_DESPESA_CATEGORIA_ECONOMICA",
-                               "TI_DESPESA_GRUPO_NATUREZA", "TI_DESPESA_MODALIDADE_APLICACAO", "TI_DESPESA_ELEMENTO"})
+    for (const char* tabela :
+         {"TI_FUNCAO_GOVERNO", "TI_SUBFUNCAO_GOVERNO", "TI_DESPESA_CATEGORIA_ECONOMICA",
+          "TI_DESPESA_GRUPO_NATUREZA", "TI_DESPESA_MODALIDADE_APLICACAO", "TI_DESPESA_ELEMENTO"})
         EXPECT_EQ(Contar(c, tabela), "0") << tabela;
     EXPECT_EQ(SChamadas["TSubFuncaoGoverno"].CountAll, 0) << "no step after the failure runs";
-    // Each table's DAO, the failed one too, took one connection when it was made and gave it back when it went.
+    // Each table's DAO, the failed one too, took one connection when it was made and gave it back when it
+    // went.
     const auto& tabelas = Suite::Wox::TabelasClassificacaoOrcamentaria();
     for (std::size_t i = 0; i < tabelas.size(); ++i) {
         const auto& d = SChamadas[tabelas[i].Classe];
@@ -348,7 +366,8 @@ TEST(WoxSeed, TheBuildRefusesASeedFileOfTheWrongShape) {
     };
     const std::string origem = WOX_SEED_DATA;
     for (const auto& caso : std::vector<RCaso>{
-             {"budget_modalidades.csv", "98,Uma modalidade a mais", "budget_modalidades.csv:31: 30 rows instead of 29"},
+             {"budget_modalidades.csv", "98,Uma modalidade a mais",
+              "budget_modalidades.csv:31: 30 rows instead of 29"},
              {"budget_modalidades.csv", "97,Colunas demais,extra", "budget_modalidades.csv:31: 3 columns"},
              {"budget_elementos.csv", "9,Código de um dígito", "budget_elementos.csv:82"},
              {"budget_subfuncoes.csv", "1000,Código de quatro dígitos,99", "budget_subfuncoes.csv:112"},

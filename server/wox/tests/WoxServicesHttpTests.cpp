@@ -24,7 +24,8 @@ std::string Url(const std::string& ACaminho) {
 }
 
 std::string Exercicios(Platform::Db::IDBConnection& AConnection) {
-    return Valor(AConnection, "SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM wox.TB_COMPETENCIA) FROM wox.TB_EXERCICIO");
+    return Valor(AConnection,
+                 "SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM wox.TB_COMPETENCIA) FROM wox.TB_EXERCICIO");
 }
 
 TEST(WoxExercicio, OpeningAYearWritesItAndTwelveOpenCompetencesAndAgainIsRefused) {
@@ -32,10 +33,13 @@ TEST(WoxExercicio, OpeningAYearWritesItAndTwelveOpenCompetencesAndAgainIsRefused
     const auto token = TokenDe("outra", "u-ex");
     const auto r = Enviar("POST", Url("Exercicio/AbrirNovoExercicio"), token, R"({"Ano": 2025})");
     ASSERT_EQ(r.Status, 204) << r.Body;
-    EXPECT_EQ(Valor(*banco, "SELECT ANO || ':' || ENCERRADO FROM wox.TB_EXERCICIO WHERE ANO = 2025"), "2025:false");
-    EXPECT_EQ(Valor(*banco, "SELECT string_agg(c.MES || ':' || c.ENCERRADO, ' ' ORDER BY c.MES) FROM wox.TB_COMPETENCIA c "
-                            "JOIN wox.TB_EXERCICIO e ON e.ID = c.EXERCICIO_ID WHERE e.ANO = 2025"),
-              "1:false 2:false 3:false 4:false 5:false 6:false 7:false 8:false 9:false 10:false 11:false 12:false");
+    EXPECT_EQ(Valor(*banco, "SELECT ANO || ':' || ENCERRADO FROM wox.TB_EXERCICIO WHERE ANO = 2025"),
+              "2025:false");
+    EXPECT_EQ(
+        Valor(*banco,
+              "SELECT string_agg(c.MES || ':' || c.ENCERRADO, ' ' ORDER BY c.MES) FROM wox.TB_COMPETENCIA c "
+              "JOIN wox.TB_EXERCICIO e ON e.ID = c.EXERCICIO_ID WHERE e.ANO = 2025"),
+        "1:false 2:false 3:false 4:false 5:false 6:false 7:false 8:false 9:false 10:false 11:false 12:false");
     const std::string antes = Exercicios(*banco);
 
     struct RCaso {
@@ -72,8 +76,9 @@ TEST(WoxExercicio, CallersOpeningOneYearAtOnceGetOneExerciseAndTheTextOfAYearTha
     std::vector<Platform::Http::Testing::TClientResponse> respostas(SChamadas);
     std::vector<std::thread> chamadas;
     for (int i = 0; i < SChamadas; ++i)
-        chamadas.emplace_back(
-            [&, i] { respostas[i] = Enviar("POST", Url("Exercicio/AbrirNovoExercicio"), token, R"({"Ano": 2040})"); });
+        chamadas.emplace_back([&, i] {
+            respostas[i] = Enviar("POST", Url("Exercicio/AbrirNovoExercicio"), token, R"({"Ano": 2040})");
+        });
     for (auto& chamada : chamadas)
         chamada.join();
     int abertos = 0;
@@ -86,9 +91,11 @@ TEST(WoxExercicio, CallersOpeningOneYearAtOnceGetOneExerciseAndTheTextOfAYearTha
         EXPECT_EQ(Mensagem(r), "Exercício 2040 já existe.") << r.Body;
     }
     EXPECT_EQ(abertos, 1);
-    EXPECT_EQ(Valor(*banco, "SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM wox.TB_COMPETENCIA c JOIN wox.TB_EXERCICIO e "
-                            "ON e.ID = c.EXERCICIO_ID WHERE e.ANO = 2040) FROM wox.TB_EXERCICIO WHERE ANO = 2040"),
-              "1/12");
+    EXPECT_EQ(
+        Valor(*banco,
+              "SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM wox.TB_COMPETENCIA c JOIN wox.TB_EXERCICIO e "
+              "ON e.ID = c.EXERCICIO_ID WHERE e.ANO = 2040) FROM wox.TB_EXERCICIO WHERE ANO = 2040"),
+        "1/12");
 }
 
 TEST(WoxCodigos, TheSeededCodeTablesAreReadByAnyUserOfTheTenantAndWrittenByNone) {
@@ -113,7 +120,9 @@ TEST(WoxCodigos, TheSeededCodeTablesAreReadByAnyUserOfTheTenantAndWrittenByNone)
         const auto documento = TJsonValue::Parse(lista.Body);
         const auto* value = documento.Find("value");
         ASSERT_TRUE(value) << c.Conjunto;
-        EXPECT_EQ(std::to_string(value->Items().size()), Valor(*banco, "SELECT COUNT(*) FROM wox." + c.Tabela)) << c.Conjunto;
+        EXPECT_EQ(std::to_string(value->Items().size()),
+                  Valor(*banco, "SELECT COUNT(*) FROM wox." + c.Tabela))
+            << c.Conjunto;
         // A table the seed leaves empty is read as an empty list.
         const std::string codigo = value->Items().empty() ? "1" : value->Items()[0].Find("Codigo")->Text();
         if (!value->Items().empty())
@@ -130,12 +139,14 @@ TEST(WoxCodigos, TheSeededCodeTablesAreReadByAnyUserOfTheTenantAndWrittenByNone)
 
 TEST(WoxExercicio, AFailureAmongTheCompetencesLeavesNoExercise) {
     auto banco = Servidor().ConnectAsTenant("outra");
-    Executar(*banco, "CREATE OR REPLACE FUNCTION wox.recusa_julho() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                     "IF NEW.MES = 7 THEN RAISE EXCEPTION 'falha injetada'; END IF; RETURN NEW; END $$");
+    Executar(*banco,
+             "CREATE OR REPLACE FUNCTION wox.recusa_julho() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+             "IF NEW.MES = 7 THEN RAISE EXCEPTION 'falha injetada'; END IF; RETURN NEW; END $$");
     Executar(*banco, "CREATE TRIGGER recusa_julho BEFORE INSERT ON wox.TB_COMPETENCIA "
                      "FOR EACH ROW EXECUTE FUNCTION wox.recusa_julho()");
     const std::string antes = Exercicios(*banco);
-    const auto r = Enviar("POST", Url("Exercicio/AbrirNovoExercicio"), TokenDe("outra", "u-ex"), R"({"Ano": 2031})");
+    const auto r =
+        Enviar("POST", Url("Exercicio/AbrirNovoExercicio"), TokenDe("outra", "u-ex"), R"({"Ano": 2031})");
     Executar(*banco, "DROP TRIGGER recusa_julho ON wox.TB_COMPETENCIA");
     EXPECT_EQ(r.Status, 500) << r.Body;
     EXPECT_EQ(Exercicios(*banco), antes);
@@ -170,10 +181,14 @@ TEST(WoxPreferencia, ANewUserHasNoneAndTwoChangesLeaveOneRowWithTheSecondPair) {
     auto banco = Servidor().ConnectAsTenant("outra");
     const auto token = TokenDe("outra", "u-pref");
     EXPECT_EQ(Enviar("GET", Url("UsuarioPreferencia/MinhasPreferencias"), token).Status, 204);
-    ASSERT_EQ(Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 3, "Ano": 2025})").Status,
-              204);
-    ASSERT_EQ(Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 13, "Ano": 1900})").Status,
-              204);
+    ASSERT_EQ(
+        Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 3, "Ano": 2025})")
+            .Status,
+        204);
+    ASSERT_EQ(
+        Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 13, "Ano": 1900})")
+            .Status,
+        204);
     EXPECT_EQ(Valor(*banco, "SELECT COUNT(*) || ':' || MAX(COMPETENCIA_ATUAL) || '/' || MAX(EXERCICIO_ATUAL) "
                             "FROM wox.TB_USUARIO_PREFERENCIA WHERE ID = 'u-pref'"),
               "1:13/1900");
@@ -183,26 +198,34 @@ TEST(WoxPreferencia, ANewUserHasNoneAndTwoChangesLeaveOneRowWithTheSecondPair) {
     EXPECT_EQ(json.Find("Id")->Text(), "u-pref");
     EXPECT_EQ(json.Find("CompetenciaAtual")->Text(), "13");
     EXPECT_EQ(json.Find("ExercicioAtual")->Text(), "1900");
-    EXPECT_EQ(Enviar("GET", Url("UsuarioPreferencia/MinhasPreferencias"), TokenDe("outra", "u-outro")).Status, 204)
+    EXPECT_EQ(Enviar("GET", Url("UsuarioPreferencia/MinhasPreferencias"), TokenDe("outra", "u-outro")).Status,
+              204)
         << "each user sees only the own row";
 }
 
 TEST(WoxPreferencia, AFailedStoreIsReportedAndKeepsThePreviousRow) {
     auto banco = Servidor().ConnectAsTenant("outra");
     const auto token = TokenDe("outra", "u-falha");
-    ASSERT_EQ(Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 4, "Ano": 2024})").Status,
-              204);
-    Executar(*banco, "CREATE OR REPLACE FUNCTION wox.recusa_preferencia() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                     "BEGIN RAISE EXCEPTION 'falha injetada'; END $$");
+    ASSERT_EQ(
+        Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 4, "Ano": 2024})")
+            .Status,
+        204);
+    Executar(*banco,
+             "CREATE OR REPLACE FUNCTION wox.recusa_preferencia() RETURNS trigger LANGUAGE plpgsql AS $$ "
+             "BEGIN RAISE EXCEPTION 'falha injetada'; END $$");
     Executar(*banco, "CREATE TRIGGER recusa_preferencia BEFORE UPDATE ON wox.TB_USUARIO_PREFERENCIA "
                      "FOR EACH ROW EXECUTE FUNCTION wox.recusa_preferencia()");
-    const auto r = Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 5, "Ano": 2024})");
+    const auto r =
+        Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": 5, "Ano": 2024})");
     Executar(*banco, "DROP TRIGGER recusa_preferencia ON wox.TB_USUARIO_PREFERENCIA");
     EXPECT_EQ(r.Status, 500) << r.Body;
-    EXPECT_EQ(Valor(*banco, "SELECT COMPETENCIA_ATUAL || '/' || EXERCICIO_ATUAL FROM wox.TB_USUARIO_PREFERENCIA "
-                            "WHERE ID = 'u-falha'"),
+    EXPECT_EQ(Valor(*banco,
+                    "SELECT COMPETENCIA_ATUAL || '/' || EXERCICIO_ATUAL FROM wox.TB_USUARIO_PREFERENCIA "
+                    "WHERE ID = 'u-falha'"),
               "4/2024");
-    EXPECT_EQ(Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": "março"})").Status, 400);
+    EXPECT_EQ(
+        Enviar("POST", Url("UsuarioPreferencia/AlterarCompetencia"), token, R"({"Mes": "março"})").Status,
+        400);
 }
 
 } // namespace

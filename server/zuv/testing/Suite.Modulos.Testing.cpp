@@ -44,8 +44,8 @@ TSuiteTestHost& Servidor() {
 
 namespace {
 
-std::string AssinarToken(const std::string& AEmpresaId, const std::string& ASlug, const std::string& AUsuarioId,
-                         bool ASuporte, bool AAdministrador) {
+std::string AssinarToken(const std::string& AEmpresaId, const std::string& ASlug,
+                         const std::string& AUsuarioId, bool ASuporte, bool AAdministrador) {
     using Vantrel::XData::TJsonValue;
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

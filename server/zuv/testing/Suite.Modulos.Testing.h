@@ -1,6 +1,6 @@
-// Test support of the suite's data modules: one test host per test executable (started on first use, shared by
-// the tests, since building every tenant's modules is the costly part), requests with JSON bodies, tokens for
-// any user and role, and single values read from a database.
+// Test support of the suite's data modules: one test host per test executable (started on first use, shared
+// by the tests, since building every tenant's modules is the costly part), requests with JSON bodies, tokens
+// for any user and role, and single values read from a database.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -23,9 +23,9 @@ std::string TokenDe(const std::string& ASlug, const std::string& AUsuarioId, boo
 std::string TokenDeAdministrador(const std::string& ASlug, const std::string& AUsuarioId);
 
 // The request with the bearer token, a JSON body when given (POST, PUT, PATCH) and extra headers.
-Platform::Http::Testing::TClientResponse Enviar(const std::string& AMethod, const std::string& AUrl,
-                                                const std::string& AToken, const std::string& ABody = {},
-                                                std::vector<std::pair<std::string, std::string>> AHeaders = {});
+Platform::Http::Testing::TClientResponse
+Enviar(const std::string& AMethod, const std::string& AUrl, const std::string& AToken,
+       const std::string& ABody = {}, std::vector<std::pair<std::string, std::string>> AHeaders = {});
 
 // The first field of the first row as text ("<none>" without a row, "<null>" for NULL).
 std::string Valor(Platform::Db::IDBConnection& AConnection, const std::string& ASql);

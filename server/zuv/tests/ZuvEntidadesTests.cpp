@@ -89,12 +89,15 @@ TEST(ZuvReceita, TheListCarriesEachAgreementOnlyWhenTheExpandLevelIsANumberAbove
 
 TEST(ZuvReceita, GetAnswersACodeWithoutAgreementWithAnEmptyAgreement) {
     const auto& r = TReceitas::Get();
-    const auto resposta = Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita/Get?Id=" + std::to_string(r.SemConvenio)),
-                                 TokenDe("demo", "u-zuv"));
+    const auto resposta =
+        Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita/Get?Id=" + std::to_string(r.SemConvenio)),
+               TokenDe("demo", "u-zuv"));
     ASSERT_EQ(resposta.Status, 200) << resposta.Body;
     EXPECT_TRUE(TJsonValue::Parse(resposta.Body).Find("Convenio")->IsNull());
-    EXPECT_EQ(Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita/Get?Id=999999"), TokenDe("demo", "u-zuv")).Status,
-              404);
+    EXPECT_EQ(
+        Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita/Get?Id=999999"), TokenDe("demo", "u-zuv"))
+            .Status,
+        404);
     EXPECT_EQ(Enviar("POST", Servidor().TenantUrl("demo", "zuv/Convenio/Post"), TokenDe("demo", "u-zuv"),
                      R"({"Entity": {"Data": "2025-01-01"}})")
                   .Status,
@@ -104,9 +107,9 @@ TEST(ZuvReceita, GetAnswersACodeWithoutAgreementWithAnEmptyAgreement) {
 TEST(ZuvReceita, ATenantWithoutTheTaxationTablesAnswersAsASetThatGrantsNothing) {
     // "outra" has no taxation tables: every read of both sets is refused as an ungranted set's, never a 500.
     const auto outra = TokenDe("outra", "u-zuv");
-    for (const std::string caminho : {"zuv/Receita/List", "zuv/Receita/Get?Id=1", "zuv/Convenio/List",
-                                      "zuv/Convenio/Get?Id=1", "zuv/Receita", "zuv/Receita(1)", "zuv/Convenio",
-                                      "zuv/Convenio(1)"}) {
+    for (const std::string caminho :
+         {"zuv/Receita/List", "zuv/Receita/Get?Id=1", "zuv/Convenio/List", "zuv/Convenio/Get?Id=1",
+          "zuv/Receita", "zuv/Receita(1)", "zuv/Convenio", "zuv/Convenio(1)"}) {
         const auto r = Enviar("GET", Servidor().TenantUrl("outra", caminho), outra);
         EXPECT_EQ(r.Status, 403) << caminho << " " << r.Body;
         EXPECT_EQ(Mensagem(r), "Permissão negada.") << caminho;
@@ -114,7 +117,8 @@ TEST(ZuvReceita, ATenantWithoutTheTaxationTablesAnswersAsASetThatGrantsNothing) 
     // Made while the server runs, the tables are served from the next request on.
     auto connection = Servidor().ConnectAsTenant("outra");
     Platform::Orm::TDatabaseManager(connection, TMappingExplorer::Get("Zuv")).UpdateDatabase();
-    for (const std::string caminho : {"zuv/Receita/List", "zuv/Convenio/List", "zuv/Receita", "zuv/Convenio"}) {
+    for (const std::string caminho :
+         {"zuv/Receita/List", "zuv/Convenio/List", "zuv/Receita", "zuv/Convenio"}) {
         const auto r = Enviar("GET", Servidor().TenantUrl("outra", caminho), outra);
         EXPECT_EQ(r.Status, 200) << caminho << " " << r.Body;
         EXPECT_EQ(r.Body, R"({"value":[]})") << caminho;
@@ -122,8 +126,9 @@ TEST(ZuvReceita, ATenantWithoutTheTaxationTablesAnswersAsASetThatGrantsNothing) 
     EXPECT_EQ(Enviar("GET", Servidor().TenantUrl("outra", "zuv/Receita/Get?Id=1"), outra).Status, 404);
     // A tenant whose tables exist (with rows) reads them.
     const auto& r = TReceitas::Get();
-    const auto demo = Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita(" + std::to_string(r.ComConvenio) + ")"),
-                             TokenDe("demo", "u-zuv"));
+    const auto demo =
+        Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita(" + std::to_string(r.ComConvenio) + ")"),
+               TokenDe("demo", "u-zuv"));
     EXPECT_EQ(demo.Status, 200) << demo.Body;
 }
 
@@ -134,26 +139,28 @@ TEST(ZuvEntidades, TheServerClassesTakeTheDesktopMembersWithTheServerDifferences
     EXPECT_EQ(explorer->Classes().size(), 56u);
     auto banco = Servidor().ConnectAsTenant("demo");
     auto coluna = [&](const std::string& ATabela, const std::string& AColuna) {
-        return Valor(*banco, "SELECT data_type || ':' || COALESCE(character_maximum_length::text, '-') || ':' || "
-                             "is_nullable FROM information_schema.columns WHERE table_schema = 'zuv' AND "
-                             "table_name = '" + ATabela + "' AND column_name = '" + AColuna + "'");
+        return Valor(*banco,
+                     "SELECT data_type || ':' || COALESCE(character_maximum_length::text, '-') || ':' || "
+                     "is_nullable FROM information_schema.columns WHERE table_schema = 'zuv' AND "
+                     "table_name = '" +
+                         ATabela + "' AND column_name = '" + AColuna + "'");
     };
     struct RColuna {
         std::string Tabela, Coluna, Forma;
     };
-    for (const auto& c : std::vector<RColuna>{
-             {"tb_contribuinte", "status", "character varying:1:NO"},
-             {"tb_contribuinte", "nit_pis", "character varying:11:YES"},
-             {"tb_contribuinte", "regime_apuracao_sn", "<none>"},
-             {"tb_iptu_lancamentos", "vvt_formula", "character varying:500:YES"},
-             {"tb_parametros", "id", "<none>"},
-             {"tb_parametros", "nfse_adn_api_client_secret", "<none>"},
-             {"tb_parametros", "certidao_legislacao", "text:-:YES"},
-             {"tb_nota_fiscal", "nfse_api_id", "<none>"},
-             {"tb_dam", "pix", "<none>"},
-             {"tb_tomador", "endereco_estrangeiro", "<none>"},
-             {"ti_cnae", "versao", "<none>"},
-             {"tb_certidao_negativa", "titulo", "<none>"}}) {
+    for (const auto& c :
+         std::vector<RColuna>{{"tb_contribuinte", "status", "character varying:1:NO"},
+                              {"tb_contribuinte", "nit_pis", "character varying:11:YES"},
+                              {"tb_contribuinte", "regime_apuracao_sn", "<none>"},
+                              {"tb_iptu_lancamentos", "vvt_formula", "character varying:500:YES"},
+                              {"tb_parametros", "id", "<none>"},
+                              {"tb_parametros", "nfse_adn_api_client_secret", "<none>"},
+                              {"tb_parametros", "certidao_legislacao", "text:-:YES"},
+                              {"tb_nota_fiscal", "nfse_api_id", "<none>"},
+                              {"tb_dam", "pix", "<none>"},
+                              {"tb_tomador", "endereco_estrangeiro", "<none>"},
+                              {"ti_cnae", "versao", "<none>"},
+                              {"tb_certidao_negativa", "titulo", "<none>"}}) {
         EXPECT_EQ(coluna(c.Tabela, c.Coluna), c.Forma) << c.Tabela << "." << c.Coluna;
     }
     EXPECT_EQ(Valor(*banco, "SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -177,24 +184,30 @@ TEST(SuiteEntitiesGenerator, RefusesWhatItDoesNotUnderstandNamingTheLine) {
         std::string Texto, Linha, Motivo;
     };
     for (const auto& c : std::vector<RCaso>{
-             {cabecalho + entidade + "  column Nome NOME texto varchar(10) required\nend\n", ":6:", "unknown property type"},
-             {cabecalho + entidade + "  column Nome NOME string varchar(x) required\nend\n", ":6:", "unknown SQL type"},
+             {cabecalho + entidade + "  column Nome NOME texto varchar(10) required\nend\n",
+              ":6:", "unknown property type"},
+             {cabecalho + entidade + "  column Nome NOME string varchar(x) required\nend\n",
+              ":6:", "unknown SQL type"},
              {cabecalho + entidade + "  ref B B_ID TB varchar(36) null\nend\n", ":6:", "unknown class TB"},
              {cabecalho + entidade + "  column Nome NOME string varchar(10)\nend\n", ":6:", "exactly one of"},
-             {cabecalho + entidade + "end\nentity TA table=TB_B models=M\n  key Id guid\n  column Id ID string "
-                                     "varchar(36) required\nend\n", ":7:", "declared twice"},
+             {cabecalho + entidade +
+                  "end\nentity TA table=TB_B models=M\n  key Id guid\n  column Id ID string "
+                  "varchar(36) required\nend\n",
+              ":7:", "declared twice"},
              {cabecalho + "enum E texto A=1\n", ":3:", "enum takes"},
-             {cabecalho + "from TAlvara schema=zuv models=Zuv\n  drop NAO_EXISTE\nend\n", ":4:", "maps no column"}}) {
+             {cabecalho + "from TAlvara schema=zuv models=Zuv\n  drop NAO_EXISTE\nend\n",
+              ":4:", "maps no column"}}) {
         const auto arquivo = pasta.Path() / "Teste.Entidades.decl";
         std::ofstream(arquivo) << c.Texto;
-        const auto r = Suite::Zuv::Testing::Rodar(
-            std::string(SUITE_PYTHON) + " " + SUITE_ENTITIES_TOOL + " " + arquivo.string() + " " +
-                pasta.Path().string() +
-                (c.Texto.find("from ") != std::string::npos ? std::string(" --desktop ") + SUITE_DESKTOP_DECL
-                                                            : std::string()),
-            pasta.Path().string());
+        const auto r = Suite::Zuv::Testing::Rodar(std::string(SUITE_PYTHON) + " " + SUITE_ENTITIES_TOOL +
+                                                      " " + arquivo.string() + " " + pasta.Path().string() +
+                                                      (c.Texto.find("from ") != std::string::npos
+                                                           ? std::string(" --desktop ") + SUITE_DESKTOP_DECL
+                                                           : std::string()),
+                                                  pasta.Path().string());
         EXPECT_NE(r.Status, 0) << c.Motivo;
-        EXPECT_NE(r.Erro.find("Teste.Entidades.decl" + c.Linha), std::string::npos) << c.Motivo << ": " << r.Erro;
+        EXPECT_NE(r.Erro.find("Teste.Entidades.decl" + c.Linha), std::string::npos)
+            << c.Motivo << ": " << r.Erro;
         EXPECT_NE(r.Erro.find(c.Motivo), std::string::npos) << r.Erro;
     }
 }

@@ -1,7 +1,7 @@
-// The walk of a clerk's first day through the built program's own windows: what every step uses (the message boxes
-// answered or failed, the menus, typing into a field, saving a form, the screenshot that ends a step). The steps
-// themselves stand in the plugin's sources: the registers and the property's taxes in ZuvFirstDayDriver.cpp, the
-// documents of a taxpayer in ZuvFirstDayDocuments.cpp.
+// The walk of a clerk's first day through the built program's own windows: what every step uses (the message
+// boxes answered or failed, the menus, typing into a field, saving a form, the screenshot that ends a step).
+// The steps themselves stand in the plugin's sources: the registers and the property's taxes in
+// ZuvFirstDayDriver.cpp, the documents of a taxpayer in ZuvFirstDayDocuments.cpp.
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +40,6 @@
 
 namespace zuv_first_day {
 
-
 inline void Say(const QString& ALine) {
     std::printf("DRIVER: %s\n", ALine.toUtf8().constData());
     std::fflush(stdout);
@@ -58,9 +57,9 @@ inline QWidget* Visible(const char* AName) {
     return nullptr;
 }
 
-// The shown buttons of the window that a clerk cannot reach on its screen: outside the screen, or cut off by a
-// parent that does not scroll (inside a scroll area, the area itself must show whole). A tab bar's arrows and an
-// item view's corner button are parts of those widgets, not buttons of the window.
+// The shown buttons of the window that a clerk cannot reach on its screen: outside the screen, or cut off by
+// a parent that does not scroll (inside a scroll area, the area itself must show whole). A tab bar's arrows
+// and an item view's corner button are parts of those widgets, not buttons of the window.
 inline QStringList ButtonsOffScreen(QWidget* ATop) {
     QStringList off;
     const QScreen* screen = ATop->screen() ? ATop->screen() : QGuiApplication::primaryScreen();
@@ -94,7 +93,10 @@ inline QStringList ButtonsOffScreen(QWidget* ATop) {
         if (shown != whole || !area.contains(whole))
             off << QString("%1 \"%2\" at %3,%4 %5x%6")
                        .arg(button->objectName(), button->text())
-                       .arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height());
+                       .arg(whole.x())
+                       .arg(whole.y())
+                       .arg(whole.width())
+                       .arg(whole.height());
     }
     return off;
 }
@@ -113,8 +115,8 @@ inline bool Shot(QWidget* AWindow, const QString& AFile) {
         return ok;
     }
     const QRect frame = top->frameGeometry();
-    const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                                : top->grab();
+    const QPixmap shot =
+        screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()) : top->grab();
     const bool ok = !shot.isNull() && shot.save(dir + "/" + AFile, "PNG");
     Say((ok ? "screenshot " : "screenshot failed ") + AFile);
     if (const QStringList off = ButtonsOffScreen(top); !off.isEmpty())
@@ -160,14 +162,15 @@ public:
             for (const RWait& wait : FWaits)
                 if (wait.Clock.elapsed() > wait.Ms)
                     Stalled(wait.What, wait.Ms);
-            // A modal window that no step expects, open a minute (the step that opened it waits under it, maybe
-            // before any wait of its own has begun).
+            // A modal window that no step expects, open a minute (the step that opened it waits under it,
+            // maybe before any wait of its own has begun).
             QWidget* modal = QApplication::activeModalWidget();
             if (modal != FModalSeen) {
                 FModalSeen = modal;
                 FModalClock.start();
             } else if (modal && FModalClock.elapsed() > 60000 && !Expected(modal)) {
-                Stalled("an answer to the window " + modal->objectName() + " (" + modal->windowTitle() + ")", 60000);
+                Stalled("an answer to the window " + modal->objectName() + " (" + modal->windowTitle() + ")",
+                        60000);
             }
         });
         watchdog->start(1000);
@@ -205,8 +208,8 @@ protected:
         loop.exec();
     }
 
-    // A question is answered yes (or as the step set); a message the step expects is acknowledged; any other box,
-    // or a window that is no box (the error report), ends the walk with its texts.
+    // A question is answered yes (or as the step set); a message the step expects is acknowledged; any other
+    // box, or a window that is no box (the error report), ends the walk with its texts.
     void Boxes() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible())
@@ -214,8 +217,8 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box) {
                 // The error report: a window of its own holding the report's text.
-                if (qobject_cast<QDialog*>(w) && w->objectName() != "FLogin" && !FWindows.contains(w->objectName()) &&
-                    w->findChild<QPlainTextEdit*>()) {
+                if (qobject_cast<QDialog*>(w) && w->objectName() != "FLogin" &&
+                    !FWindows.contains(w->objectName()) && w->findChild<QPlainTextEdit*>()) {
                     Shot(w, QString("%1-erro.png").arg(FShot + 1, 2, 10, QChar('0')));
                     Fail("window " + w->windowTitle() + ": " + Texts(w));
                 }
@@ -242,7 +245,8 @@ protected:
                     ok = b;
             }
             if (yes && no) {
-                Say("question: " + text + (FAnswerNo.isEmpty() || !text.contains(FAnswerNo) ? " -> Sim" : " -> Não"));
+                Say("question: " + text +
+                    (FAnswerNo.isEmpty() || !text.contains(FAnswerNo) ? " -> Sim" : " -> Não"));
                 QAbstractButton* answer = !FAnswerNo.isEmpty() && text.contains(FAnswerNo) ? no : yes;
                 QMetaObject::invokeMethod(answer, "click", Qt::QueuedConnection);
                 continue;
@@ -259,10 +263,11 @@ protected:
         }
     }
 
-    // The modal windows the steps expect, in their order: the step's code waits under the window's own loop, so
-    // this timer hands the window, once it has painted, to its handler, which fills it and clicks without waiting
-    // (the click queued runs after the handler has returned, and the next window finds the timer free). A handler
-    // that answers false keeps the window (a run's progress window watched until it closes by itself).
+    // The modal windows the steps expect, in their order: the step's code waits under the window's own loop,
+    // so this timer hands the window, once it has painted, to its handler, which fills it and clicks without
+    // waiting (the click queued runs after the handler has returned, and the next window finds the timer
+    // free). A handler that answers false keeps the window (a run's progress window watched until it closes
+    // by itself).
     void Answers() {
         if (FAnswering || FAnswers.empty())
             return;
@@ -273,11 +278,11 @@ protected:
                 (next.Window == "QFileDialog" ? qobject_cast<QFileDialog*>(top) != nullptr
                                               : top->objectName() == next.Window))
                 w = top;
-        if (!w || ++next.Ticks < 4)  // a few ticks, so that the window has painted for its screenshot
+        if (!w || ++next.Ticks < 4) // a few ticks, so that the window has painted for its screenshot
             return;
         FAnswering = true;
         const int id = next.Id;
-        const auto act = next.Act;  // the handler may queue the next answer, moving the queue's entries
+        const auto act = next.Act; // the handler may queue the next answer, moving the queue's entries
         const bool done = act(w);
         FAnswering = false;
         if (done)
@@ -331,8 +336,7 @@ protected:
         return Find(AForm);
     }
 
-    template <class W>
-    W* Child(QWidget* AForm, const char* AName) {
+    template <class W> W* Child(QWidget* AForm, const char* AName) {
         W* w = AForm->findChild<W*>(AName);
         if (!w)
             Fail(QString("no ") + AName + " in " + AForm->objectName());
@@ -354,11 +358,13 @@ protected:
         if (QApplication::activeWindow() == top)
             return;
         top->activateWindow();
-        Await("the activation of " + top->objectName(), [&] { return QApplication::activeWindow() == top; }, 10000);
+        Await(
+            "the activation of " + top->objectName(), [&] { return QApplication::activeWindow() == top; },
+            10000);
     }
 
-    // Types the value into the named control: the code of a list's item, the digits of a masked field, the text
-    // of a line, then leaves it as the Tab key does.
+    // Types the value into the named control: the code of a list's item, the digits of a masked field, the
+    // text of a line, then leaves it as the Tab key does.
     void Type(QWidget* AForm, const char* AName, const QString& AValue) {
         QWidget* w = Child<QWidget>(AForm, AName);
         Reveal(w);
@@ -366,7 +372,7 @@ protected:
             for (int i = 0; i < combo->count(); ++i)
                 if (combo->itemText(i) == AValue || combo->itemText(i).startsWith(AValue + " - ")) {
                     combo->setCurrentIndex(i);
-                    emit combo->activated(i);  // chosen as the clerk does
+                    emit combo->activated(i); // chosen as the clerk does
                     return;
                 }
             Fail(QString("no item ") + AValue + " in " + AName);
@@ -415,8 +421,8 @@ protected:
         Fail("no button " + ACaption + " to click in " + AForm->objectName());
     }
 
-    // The preview's "Exportar PDF" as the clerk uses it: the save dialog gets the file's name in the screenshot
-    // folder and is accepted; waits until the file is written. The file's path.
+    // The preview's "Exportar PDF" as the clerk uses it: the save dialog gets the file's name in the
+    // screenshot folder and is accepted; waits until the file is written. The file's path.
     QString PrintPdf(QWidget* APreview, const QString& AFile) {
         auto* export_ = APreview->findChild<QAction*>("actExportPdf");
         if (!export_)
@@ -431,8 +437,10 @@ protected:
                 dialog->selectedFiles().value(0).section('/', -1));
             Shot(dialog, shot);
             // The clerk's own folder is proposed, not the program's.
-            if (dialog->directory().absolutePath() == QDir(QCoreApplication::applicationDirPath()).absolutePath())
-                Fail("the PDF's save dialog opens in the program's folder " + dialog->directory().absolutePath());
+            if (dialog->directory().absolutePath() ==
+                QDir(QCoreApplication::applicationDirPath()).absolutePath())
+                Fail("the PDF's save dialog opens in the program's folder " +
+                     dialog->directory().absolutePath());
             // The file's name typed over the one proposed, then "Salvar".
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
@@ -453,7 +461,8 @@ protected:
         QProcess process;
         process.start(AProgram, AArguments);
         if (!process.waitForFinished(60000) || (AFailOnError && process.exitCode() != 0))
-            Fail(AProgram + " " + AArguments.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError()));
+            Fail(AProgram + " " + AArguments.join(' ') + ": " +
+                 QString::fromUtf8(process.readAllStandardError()));
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
@@ -465,7 +474,8 @@ protected:
         Run("pdftoppm", {"-r", "300", "-gray", "-png", APdf, stem});
         QStringList codes;
         const QFileInfo info(stem);
-        for (const QString& page : QDir(info.path()).entryList({info.fileName() + "*.png"}, QDir::Files, QDir::Name)) {
+        for (const QString& page :
+             QDir(info.path()).entryList({info.fileName() + "*.png"}, QDir::Files, QDir::Name)) {
             const QString image = info.path() + "/" + page;
             // zbarimg answers 4 on a page without a code.
             codes << Run("zbarimg", {"--quiet", "-Sdisable", "-Si25.enable", "-Sqrcode.enable", image}, false)
@@ -475,12 +485,12 @@ protected:
         return codes;
     }
 
-    // Saves the form as the clerk does (the question answered yes) and waits until it has closed or is back to
-    // browsing; a message box on the way ends the walk.
+    // Saves the form as the clerk does (the question answered yes) and waits until it has closed or is back
+    // to browsing; a message box on the way ends the walk.
     void Save(QWidget* AForm) {
         QPointer<QWidget> form(AForm);
         QPointer<QAbstractButton> salvar(Child<QAbstractButton>(AForm, "btSalvar"));
-        const QString name = AForm->objectName();  // the form may be gone once the click has run
+        const QString name = AForm->objectName(); // the form may be gone once the click has run
         Click(AForm, "btSalvar");
         Await("the save of " + name,
               [&] { return !form || !form->isVisible() || !salvar || !salvar->isEnabled(); });
@@ -506,24 +516,25 @@ public:
     void Walk();
 
 protected:
-    // The first-access page: a new administrator "ADMIN" (no system user). The login window runs a loop of its
-    // own that must end before the main window is made, so this part polls instead of waiting in a loop.
+    // The first-access page: a new administrator "ADMIN" (no system user). The login window runs a loop of
+    // its own that must end before the main window is made, so this part polls instead of waiting in a loop.
     void FirstAccess() {
         if (FStarted)
             return;
         QWidget* login = Visible("FLogin");
         auto* notebook = login ? login->findChild<QStackedWidget*>("notebook") : nullptr;
-        const QString page = notebook && notebook->currentWidget() ? notebook->currentWidget()->objectName() : "";
+        const QString page =
+            notebook && notebook->currentWidget() ? notebook->currentWidget()->objectName() : "";
         if (page == "erro")
             Fail("login error page: " + login->findChild<QLabel*>("lb_erro")->text());
         if (FLoginState == 0 && page == "cadastro_usuario") {
-            if (++FLoginWait < 5)  // a few ticks so that the page has painted
+            if (++FLoginWait < 5) // a few ticks so that the page has painted
                 return;
-            FLoginState = 1;  // the ticks of the pause below find the page taken
+            FLoginState = 1; // the ticks of the pause below find the page taken
             FLoginWait = 0;
-            for (const auto& [campo, valor] : {std::pair{"edNovoUsuario", "ADMIN"},
-                                               std::pair{"edNovaSenha", "Zuv#Primeiro1"},
-                                               std::pair{"edConfirmacaoNovaSenha", "Zuv#Primeiro1"}}) {
+            for (const auto& [campo, valor] :
+                 {std::pair{"edNovoUsuario", "ADMIN"}, std::pair{"edNovaSenha", "Zuv#Primeiro1"},
+                  std::pair{"edConfirmacaoNovaSenha", "Zuv#Primeiro1"}}) {
                 auto* edit = Child<QLineEdit>(login, campo);
                 edit->setFocus();
                 QTest::keyClicks(edit, valor);
@@ -583,12 +594,13 @@ protected:
     bool Parameters();
     bool Registers();
     bool Taxpayer();
-    // The taxpayer's property, its free DAM (printed, read back, its due date changed, settled by hand) and the
-    // IPTU of the property's exercise.
+    // The taxpayer's property, its free DAM (printed, read back, its due date changed, settled by hand) and
+    // the IPTU of the property's exercise.
     bool Property();
     bool FreeDam();
     bool Iptu();
-    // A taxpayer's documents: the service invoice, the permit, the clearance certificate, the report listings.
+    // A taxpayer's documents: the service invoice, the permit, the clearance certificate, the report
+    // listings.
     bool Documents();
 
     int FSteps = 1000;
@@ -597,11 +609,11 @@ protected:
     int FLoginWait = 0;
     bool FLoginClicked = false;
     int FShot = 0;
-    QString FExpected;   // the text of the message box the step waits for
-    QString FSeen;       // the text of that box once shown
-    QString FAnswerNo;   // a question containing this text is answered "Não"
-    QString FReceitaIptu;  // the code of the IPTU's revenue, on the walk's agreement
-    QStringList FWindows;  // windows of the program's own, with a text box, that are no error report
+    QString FExpected;    // the text of the message box the step waits for
+    QString FSeen;        // the text of that box once shown
+    QString FAnswerNo;    // a question containing this text is answered "Não"
+    QString FReceitaIptu; // the code of the IPTU's revenue, on the walk's agreement
+    QStringList FWindows; // windows of the program's own, with a text box, that are no error report
     // The modal windows the steps expect next (Answer), and the waits under way (Await).
     struct RAnswer {
         int Id;
@@ -618,7 +630,7 @@ protected:
         QElapsedTimer Clock;
     };
     std::vector<RWait> FWaits;
-    QPointer<QWidget> FModalSeen;  // the modal window open at the watchdog's last tick, and since when
+    QPointer<QWidget> FModalSeen; // the modal window open at the watchdog's last tick, and since when
     QElapsedTimer FModalClock;
 
     // A modal window the step opens next, by its name ("QFileDialog" for the file dialog), answered by the
@@ -637,8 +649,8 @@ protected:
     QString SavedCode(const char* AForm, const char* AField = "ed_codigo");
     // The label shows the text the lookup's code should have found.
     void ExpectLabel(QWidget* AForm, const char* ALabel, const QString& AText);
-    // The report preview that opens next: its screenshot as a step, its "Exportar PDF" through the save dialog
-    // into the PDF folder; the PDF's path. The preview's tab is closed after it.
+    // The report preview that opens next: its screenshot as a step, its "Exportar PDF" through the save
+    // dialog into the PDF folder; the PDF's path. The preview's tab is closed after it.
     QString PrintPdf(const QString& AStep);
     // The symbols of the barcodes a PDF's pages show (pdftoppm, then zbarimg).
     static QStringList Barcodes(const QString& APdf);

@@ -1,6 +1,6 @@
-// The first day's documents of the taxpayer registered by the walk's earlier steps: the service invoice sent to the
-// national environment's local double, the business permit, the clearance certificate and a listing of each report
-// menu, each printed.
+// The first day's documents of the taxpayer registered by the walk's earlier steps: the service invoice sent
+// to the national environment's local double, the business permit, the clearance certificate and a listing of
+// each report menu, each printed.
 #include "FirstDayWalk.h"
 
 #include <QFile>
@@ -17,13 +17,15 @@ namespace zuv_first_day {
 
 namespace {
 
-QString Dia(int ADias = 0) { return QDate::currentDate().addDays(ADias).toString("ddMMyyyy"); }
+QString Dia(int ADias = 0) {
+    return QDate::currentDate().addDays(ADias).toString("ddMMyyyy");
+}
 
 } // namespace
 
 bool TWalk::Documents() {
-    // The previews the earlier steps printed are closed first, as the clerk closes them, so that each preview found
-    // from here on is the one its step opened.
+    // The previews the earlier steps printed are closed first, as the clerk closes them, so that each preview
+    // found from here on is the one its step opened.
     if (QMdiArea* host = Host())
         for (QMdiSubWindow* sub : host->subWindowList())
             if (sub->widget() && sub->widget()->objectName() == "ReportPreview") {
@@ -56,7 +58,8 @@ QString TWalk::SavedCode(const char* AForm, const char* AField) {
 
 void TWalk::ExpectLabel(QWidget* AForm, const char* ALabel, const QString& AText) {
     auto* label = Child<QLabel>(AForm, ALabel);
-    Await(QString(ALabel) + " showing " + AText, [&] { return label->text().contains(AText); }, 10000);
+    Await(
+        QString(ALabel) + " showing " + AText, [&] { return label->text().contains(AText); }, 10000);
 }
 
 QString TWalk::PrintPdf(const QString& AStep) {
@@ -80,8 +83,8 @@ QString TWalk::PrintPdf(const QString& AStep) {
     Answer("QFileDialog", [&proposed, path](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         // The dialog lists each file's date as the system locale writes it: in Portuguese, not "18 Dec 2026".
-        const QString data = QLocale::system().toString(QDateTime(QDate(2026, 12, 18), QTime(3, 54)),
-                                                        QLocale::ShortFormat);
+        const QString data =
+            QLocale::system().toString(QDateTime(QDate(2026, 12, 18), QTime(3, 54)), QLocale::ShortFormat);
         if (data != "18/12/2026 03:54")
             Fail("Qt's file dialog writes a date as " + data);
         const QStringList files = dialog->selectedFiles();
@@ -121,29 +124,46 @@ QStringList TWalk::Barcodes(const QString& APdf) {
         zbar.start("zbarimg", {"--quiet", "--raw", "-Sdisable", "-Si25.enable", "-Sqrcode.enable",
                                dir.path() + "/" + page});
         zbar.waitForFinished(30000);
-        for (const QString& line : QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        for (const QString& line :
+             QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
             symbols << line.trimmed();
     }
     return symbols;
 }
 
-// The service invoice: its taker and the revenue of the ISS first, the parameters that name that revenue and the
-// national environment's credentials, then the invoice saved, issued (transmitted on the way) and printed.
+// The service invoice: its taker and the revenue of the ISS first, the parameters that name that revenue and
+// the national environment's credentials, then the invoice saved, issued (transmitted on the way) and
+// printed.
 bool TWalk::Invoice() {
     if (!Register("MenuReceitas", "FCadReceitas", "receita-iss",
-                  {{"ed_codigo_orcamento", "1113.05.00"}, {"ed_descricao", "ISSQN"}, {"ed_tipo", "I"},
-                   {"ed_aliquota", "2,00"}, {"ed_possui_teto", "N"}, {"ed_convenio", "1"}}))
+                  {{"ed_codigo_orcamento", "1113.05.00"},
+                   {"ed_descricao", "ISSQN"},
+                   {"ed_tipo", "I"},
+                   {"ed_aliquota", "2,00"},
+                   {"ed_possui_teto", "N"},
+                   {"ed_convenio", "1"}}))
         return false;
     const QString iss = SavedCode("FCadReceitas");
     if (!Register("MenuReceitas", "FCadReceitas", "receita-tll",
-                  {{"ed_codigo_orcamento", "1121.01.00"}, {"ed_descricao", "TAXA DE LICENÇA E LOCALIZAÇÃO"},
-                   {"ed_tipo", "V"}, {"ed_aliquota", "80,00"}, {"ed_possui_teto", "N"}, {"ed_convenio", "1"}}))
+                  {{"ed_codigo_orcamento", "1121.01.00"},
+                   {"ed_descricao", "TAXA DE LICENÇA E LOCALIZAÇÃO"},
+                   {"ed_tipo", "V"},
+                   {"ed_aliquota", "80,00"},
+                   {"ed_possui_teto", "N"},
+                   {"ed_convenio", "1"}}))
         return false;
     const QString tll = SavedCode("FCadReceitas");
     if (!Register("MenuTomadores", "FCadTomadores", "tomador",
-                  {{"ed_tipo", "J"}, {"ed_nome", "COMERCIO PRIVADO TOMADOR SA"}, {"ed_cpf_cnpj", "04252011000110"},
-                   {"ed_orgao_publico", "N"}, {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_logradouro", "2"},
-                   {"ed_numero", "20"}, {"ed_bairro", "2"}, {"ed_cep", "01001000"}}))
+                  {{"ed_tipo", "J"},
+                   {"ed_nome", "COMERCIO PRIVADO TOMADOR SA"},
+                   {"ed_cpf_cnpj", "04252011000110"},
+                   {"ed_orgao_publico", "N"},
+                   {"ed_uf", "SP"},
+                   {"ed_cidade", "3550308"},
+                   {"ed_logradouro", "2"},
+                   {"ed_numero", "20"},
+                   {"ed_bairro", "2"},
+                   {"ed_cep", "01001000"}}))
         return false;
     const QString tomador = SavedCode("FCadTomadores");
 
@@ -214,7 +234,8 @@ bool TWalk::Invoice() {
 
 // The business permit of the taxpayer: its type registered first, the permit saved, issued and printed.
 bool TWalk::Permit() {
-    if (!Register("MenuTipoAlvara", "FCadTipoAlvara", "tipo-alvara", {{"ed_descricao", "ALVARÁ DE FUNCIONAMENTO"}}))
+    if (!Register("MenuTipoAlvara", "FCadTipoAlvara", "tipo-alvara",
+                  {{"ed_descricao", "ALVARÁ DE FUNCIONAMENTO"}}))
         return false;
     const QString tipo = SavedCode("FCadTipoAlvara", "ed_id_tipo_alvara");
     Click(Menu("MenuAlvara", "FAlvaras"), "bt_Novo");
@@ -266,9 +287,9 @@ bool TWalk::Listings() {
     const QString fim = QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString("ddMMyyyy");
     struct RListagem {
         const char* Menu;
-        const char* Dialogo;   // nullptr: the listing has no choices
+        const char* Dialogo; // nullptr: the listing has no choices
         const char* Passo;
-        const char* Esperado;  // a text the listing shows ("" none)
+        const char* Esperado; // a text the listing shows ("" none)
     };
     const RListagem listagens[] = {
         {"MenuRelReceitas", "FEscolherPeriodo", "relatorio-receitas", "ISSQN"},

@@ -1,9 +1,9 @@
 // A clerk's first day, walked through the built program's own windows by a Qt generic plugin loaded into it
 // (QT_QPA_GENERIC_PLUGINS=zuvfirstday): the first access as an administrator, the company's parameters, the
-// registers a first slip needs, and on from there. Each step leaves a screenshot in ZUV_SCREENSHOT_DIR and prints a
-// line "DRIVER: ..." on the standard output; a message box the step does not expect ends the walk with its text.
-// ZUV_FIRST_DAY_STEPS bounds how many steps are walked (all of them when unset). The helpers every step uses are in
-// FirstDayWalk.h.
+// registers a first slip needs, and on from there. Each step leaves a screenshot in ZUV_SCREENSHOT_DIR and
+// prints a line "DRIVER: ..." on the standard output; a message box the step does not expect ends the walk
+// with its text. ZUV_FIRST_DAY_STEPS bounds how many steps are walked (all of them when unset). The helpers
+// every step uses are in FirstDayWalk.h.
 #include "FirstDayWalk.h"
 
 #include <QGenericPlugin>
@@ -16,8 +16,8 @@ namespace zuv_first_day {
 
 namespace {
 
-// A list's grid as the clerk reads it: a column by its caption (the first of that caption; the sort's marks left
-// out), the cell of a row, the row holding a value.
+// A list's grid as the clerk reads it: a column by its caption (the first of that caption; the sort's marks
+// left out), the cell of a row, the row holding a value.
 QTableView* Grid(QWidget* AList) {
     QTableView* grid = nullptr;
     for (auto* table : AList->findChildren<QTableView*>())
@@ -30,8 +30,9 @@ QTableView* Grid(QWidget* AList) {
 int Column(QTableView* AGrid, const QString& ACaption) {
     auto* model = AGrid->model();
     for (int c = 0; c < model->columnCount(); ++c)
-        if (model->headerData(c, Qt::Horizontal).toString().remove(QRegularExpression("^\\d+ : | [\u25B2\u25BC]$")) ==
-            ACaption)
+        if (model->headerData(c, Qt::Horizontal)
+                .toString()
+                .remove(QRegularExpression("^\\d+ : | [\u25B2\u25BC]$")) == ACaption)
             return c;
     Fail("no column " + ACaption);
 }
@@ -106,7 +107,7 @@ void TWalk::Walk() {
 // The main window of the new administrator: every menu the first day needs.
 bool TWalk::MainWindow() {
     Activate(Main());
-    ++FShot;  // the first-access page's screenshot
+    ++FShot; // the first-access page's screenshot
     Say("step 1 primeiro-acesso passed");
     for (const char* menu : {"MenuRelatorios", "MenuParametrosEmpresa", "MenuTabelaBancos", "MenuUsuarios"})
         if (!Main()->findChild<QAction*>(menu) && !Main()->findChild<QMenu*>(menu))
@@ -119,21 +120,41 @@ bool TWalk::MainWindow() {
 bool TWalk::Parameters() {
     QWidget* f = Menu("MenuParametrosEmpresa", "ParametrosEmpresa");
     const std::vector<std::pair<const char*, QString>> campos{
-        {"ed_empresa", "PREFEITURA MUNICIPAL DE PRIMEIRO DIA"}, {"ed_cnpj", "11222333000181"},
-        {"ed_cep", "01001000"}, {"ed_uf", "SP"}, {"ed_cidade", "3550308"},
-        {"ed_logradouro", "2"}, {"ed_bairro", "2"}, {"ed_numero", "100"}, {"ed_iptu", FReceitaIptu},
-        {"ed_multa_diaria", "0,33"}, {"ed_multa_teto", "20,00"}, {"ed_exibir_multa_juros", "S"},
-        {"ed_numeracao_nota", "A"}, {"edNotaSerie", "1"}, {"ed_imprimir_op", "S"},
-        {"ed_preencher_data_na_op", "N"}, {"ed_exibir_info_credito_conta_corrente_op", "N"},
-        {"ed_imprimir_nota_apos_pagamento", "N"}, {"ed_imprimir_nota_apos_pagamento_texto", "SEM VALOR"},
+        {"ed_empresa", "PREFEITURA MUNICIPAL DE PRIMEIRO DIA"},
+        {"ed_cnpj", "11222333000181"},
+        {"ed_cep", "01001000"},
+        {"ed_uf", "SP"},
+        {"ed_cidade", "3550308"},
+        {"ed_logradouro", "2"},
+        {"ed_bairro", "2"},
+        {"ed_numero", "100"},
+        {"ed_iptu", FReceitaIptu},
+        {"ed_multa_diaria", "0,33"},
+        {"ed_multa_teto", "20,00"},
+        {"ed_exibir_multa_juros", "S"},
+        {"ed_numeracao_nota", "A"},
+        {"edNotaSerie", "1"},
+        {"ed_imprimir_op", "S"},
+        {"ed_preencher_data_na_op", "N"},
+        {"ed_exibir_info_credito_conta_corrente_op", "N"},
+        {"ed_imprimir_nota_apos_pagamento", "N"},
+        {"ed_imprimir_nota_apos_pagamento_texto", "SEM VALOR"},
         {"ed_adn_api_ambiente", "0"},
-        {"ed_imprimir_alvara_apos_pagamento", "N"}, {"ed_imprimir_alvara_apos_pagamento_texto", "SEM VALOR"},
-        {"ed_alvara_cobrar_taxa", "N"}, {"ed_imprimir_itbi_apos_pagamento", "N"},
-        {"ed_imprimir_itbi_apos_pagamento_texto", "SEM VALOR"}, {"ed_habite_prox_numero", "1"},
-        {"ed_habite_cobrar_taxa", "N"}, {"ed_habite_calculo", "A"}, {"ed_imprimir_habite_apos_pagamento", "N"},
-        {"ed_imprimir_habite_apos_pagamento_texto", "SEM VALOR"}, {"ed_certidao_validade_dias", "90"},
-        {"ed_certidao_prox_numero", "1"}, {"ed_modelo_certidao_negativa", "1"},
-        {"ed_prefeito_nome", "FULANO DE TAL"}, {"ed_prefeito_cargo", "PREFEITO MUNICIPAL"}};
+        {"ed_imprimir_alvara_apos_pagamento", "N"},
+        {"ed_imprimir_alvara_apos_pagamento_texto", "SEM VALOR"},
+        {"ed_alvara_cobrar_taxa", "N"},
+        {"ed_imprimir_itbi_apos_pagamento", "N"},
+        {"ed_imprimir_itbi_apos_pagamento_texto", "SEM VALOR"},
+        {"ed_habite_prox_numero", "1"},
+        {"ed_habite_cobrar_taxa", "N"},
+        {"ed_habite_calculo", "A"},
+        {"ed_imprimir_habite_apos_pagamento", "N"},
+        {"ed_imprimir_habite_apos_pagamento_texto", "SEM VALOR"},
+        {"ed_certidao_validade_dias", "90"},
+        {"ed_certidao_prox_numero", "1"},
+        {"ed_modelo_certidao_negativa", "1"},
+        {"ed_prefeito_nome", "FULANO DE TAL"},
+        {"ed_prefeito_cargo", "PREFEITO MUNICIPAL"}};
     for (const auto& [campo, valor] : campos)
         Type(f, campo, valor);
     ++FShot;
@@ -151,21 +172,35 @@ bool TWalk::Registers() {
                   {{"ed_codigo", "001"}, {"ed_descricao", "BANCO DO BRASIL S.A."}}))
         return false;
     if (!Register("MenuConvenios", "FCadConvenios", "convenio",
-                  {{"ed_data", hoje}, {"ed_banco", "001"}, {"ed_banco_agencia", "PAGÁVEL EM QUALQUER BANCO"},
-                   {"ed_numero_convenio", "1234"}, {"ed_pix", "N"}, {"ed_febraban_produto", "8"},
-                   {"ed_febraban_segmento", "1"}, {"ed_febraban_valor", "6"}, {"ed_febraban_empresa", "1234"}}))
+                  {{"ed_data", hoje},
+                   {"ed_banco", "001"},
+                   {"ed_banco_agencia", "PAGÁVEL EM QUALQUER BANCO"},
+                   {"ed_numero_convenio", "1234"},
+                   {"ed_pix", "N"},
+                   {"ed_febraban_produto", "8"},
+                   {"ed_febraban_segmento", "1"},
+                   {"ed_febraban_valor", "6"},
+                   {"ed_febraban_empresa", "1234"}}))
         return false;
     if (!Register("MenuServicos", "FCadServicos", "servico",
-                  {{"ed_descricao", "ANÁLISE E DESENVOLVIMENTO DE SISTEMAS"}, {"ed_codigo_servico", "0101"},
-                   {"ed_aliquota_iss", "2,00"}, {"ed_reducao_base_calculo", "0,00"}, {"ed_deduzir_inss", "N"},
-                   {"ed_irrf_deducao", "0,00"}, {"ed_cobrar_taxa", "N"}}))
+                  {{"ed_descricao", "ANÁLISE E DESENVOLVIMENTO DE SISTEMAS"},
+                   {"ed_codigo_servico", "0101"},
+                   {"ed_aliquota_iss", "2,00"},
+                   {"ed_reducao_base_calculo", "0,00"},
+                   {"ed_deduzir_inss", "N"},
+                   {"ed_irrf_deducao", "0,00"},
+                   {"ed_cobrar_taxa", "N"}}))
         return false;
     if (!Register("MenuReceitas", "FCadReceitas", "receita",
-                  {{"ed_codigo_orcamento", "1112.02.00"}, {"ed_descricao", "IPTU"}, {"ed_tipo", "V"},
-                   {"ed_aliquota", "10,00"}, {"ed_possui_teto", "N"}, {"ed_convenio", "1"}}))
+                  {{"ed_codigo_orcamento", "1112.02.00"},
+                   {"ed_descricao", "IPTU"},
+                   {"ed_tipo", "V"},
+                   {"ed_aliquota", "10,00"},
+                   {"ed_possui_teto", "N"},
+                   {"ed_convenio", "1"}}))
         return false;
-    // The revenue of the agreement just made: the IPTU's in the parameters (the one the database comes with has
-    // no agreement, and its slips no bar code), and the free DAM's.
+    // The revenue of the agreement just made: the IPTU's in the parameters (the one the database comes with
+    // has no agreement, and its slips no bar code), and the free DAM's.
     FReceitaIptu = SavedCode("FCadReceitas");
     if (!Register("MenuTabelaLogradouros", "FCadLogradouros", "logradouro",
                   {{"ed_descricao", "DAS FLORES"}, {"ed_tipo", "1"}, {"ed_cidade", "3550308"}}))
@@ -178,16 +213,25 @@ bool TWalk::Taxpayer() {
     // The taxpayer on the street and in the district just registered (the second of each: the database
     // comes with one of its own).
     return Register("MenuCadastroEconomico", "CadContribuintes", "contribuinte",
-                    {{"ed_tipo", "J"}, {"ed_cpf_cnpj", "11444777000161"}, {"ed_nome", "COMERCIO PRIMEIRO DIA LTDA"},
-                     {"ed_servico", "1"}, {"ed_simples", "N"}, {"ed_autonomo", "N"}, {"ed_porte_empresa", "1"},
-                     {"ed_tll_area_comercial", "50"}, {"ed_uf", "SP"},
-                     {"ed_cidade", "3550308"}, {"ed_logradouro", "2"}, {"ed_numero", "10"},
-                     {"ed_bairro", "2"}, {"ed_cep", "01001000"}},
+                    {{"ed_tipo", "J"},
+                     {"ed_cpf_cnpj", "11444777000161"},
+                     {"ed_nome", "COMERCIO PRIMEIRO DIA LTDA"},
+                     {"ed_servico", "1"},
+                     {"ed_simples", "N"},
+                     {"ed_autonomo", "N"},
+                     {"ed_porte_empresa", "1"},
+                     {"ed_tll_area_comercial", "50"},
+                     {"ed_uf", "SP"},
+                     {"ed_cidade", "3550308"},
+                     {"ed_logradouro", "2"},
+                     {"ed_numero", "10"},
+                     {"ed_bairro", "2"},
+                     {"ed_cep", "01001000"}},
                     "FCadastroEconomico");
 }
 
-// The property of the taxpayer: its location factor first (a register of its own), then the property's form from
-// the list of properties, its lists of factors chosen as the clerk picks the first item of each.
+// The property of the taxpayer: its location factor first (a register of its own), then the property's form
+// from the list of properties, its lists of factors chosen as the clerk picks the first item of each.
 bool TWalk::Property() {
     if (!Register("MenuTabelaLocalizacao", "FCadFatorLocalizacao", "fator-localizacao",
                   {{"ed_descricao", "ZONA CENTRAL"}}))
@@ -197,33 +241,47 @@ bool TWalk::Property() {
     Await("the window FCadImovel", [&] { return Find("FCadImovel") != nullptr; });
     Pause(300);
     QWidget* f = Find("FCadImovel");
-    for (const auto& [campo, valor] : TCampos{{"ed_distrito", "1"}, {"ed_setor", "1"}, {"ed_quadra", "1"},
-                                              {"ed_lote", "1"}, {"ed_unidade", "1"}, {"ed_fator_localizacao", "1"},
-                                              {"ed_logradouro", "2"}, {"ed_numero", "10"}, {"ed_bairro", "2"},
-                                              {"ed_cep", "01001000"}, {"ed_proprietario_tipo", "J"},
+    for (const auto& [campo, valor] : TCampos{{"ed_distrito", "1"},
+                                              {"ed_setor", "1"},
+                                              {"ed_quadra", "1"},
+                                              {"ed_lote", "1"},
+                                              {"ed_unidade", "1"},
+                                              {"ed_fator_localizacao", "1"},
+                                              {"ed_logradouro", "2"},
+                                              {"ed_numero", "10"},
+                                              {"ed_bairro", "2"},
+                                              {"ed_cep", "01001000"},
+                                              {"ed_proprietario_tipo", "J"},
                                               {"ed_proprietario_cpf_cnpj", "11444777000161"}})
         Type(f, campo, valor);
     // Entering the owner's name brings the taxpayer's, found by the document.
     auto* nome = Child<QLineEdit>(f, "ed_proprietario_nome");
     Activate(nome);
     nome->setFocus();
-    Await("the owner's name", [&] { return nome->text() == "COMERCIO PRIMEIRO DIA LTDA"; }, 5000);
+    Await(
+        "the owner's name", [&] { return nome->text() == "COMERCIO PRIMEIRO DIA LTDA"; }, 5000);
     Click(f, "SpeedButton1");
-    Await("the correspondence address", [&] { return Child<QLineEdit>(f, "ed_corresp_logradouro")->text() == "2"; });
+    Await("the correspondence address",
+          [&] { return Child<QLineEdit>(f, "ed_corresp_logradouro")->text() == "2"; });
     Shot(f, QString("%1-imovel-localizacao.png").arg(FShot + 1, 2, 10, QChar('0')));
-    // The land's factors, then the building's (enabled once the land is built on): the second item of each where
-    // there is one (the first of some lists makes a property exempt: public land, no building).
+    // The land's factors, then the building's (enabled once the land is built on): the second item of each
+    // where there is one (the first of some lists makes a property exempt: public land, no building).
     for (int volta = 0; volta < 2; ++volta)
         for (auto* combo : f->findChildren<QComboBox*>())
-            if ((combo->objectName().startsWith("cb_") || combo->objectName() == "ed_gleba") && combo->isEnabled() &&
-                combo->currentIndex() < 0 && combo->count() > 0)
+            if ((combo->objectName().startsWith("cb_") || combo->objectName() == "ed_gleba") &&
+                combo->isEnabled() && combo->currentIndex() < 0 && combo->count() > 0)
                 Type(f, combo->objectName().toUtf8().constData(),
                      combo->itemText(combo->count() > 1 ? 1 : 0).section(" - ", 0, 0));
-    for (const auto& [campo, valor] : TCampos{{"ed_area_terreno", "360,00"}, {"ed_area_unidade", "120,00"},
-                                              {"ed_area_total_edificacao", "120,00"}, {"ed_qtd_pavimentos", "1"},
-                                              {"ed_testada_imovel", "12,00"}, {"ed_calcamento_tipo", "3"},
-                                              {"ed_calcamento_testada", "12,00"}, {"ed_iluminacao", "S"},
-                                              {"ed_iluminacao_testada", "12,00"}, {"ed_limpeza", "S"},
+    for (const auto& [campo, valor] : TCampos{{"ed_area_terreno", "360,00"},
+                                              {"ed_area_unidade", "120,00"},
+                                              {"ed_area_total_edificacao", "120,00"},
+                                              {"ed_qtd_pavimentos", "1"},
+                                              {"ed_testada_imovel", "12,00"},
+                                              {"ed_calcamento_tipo", "3"},
+                                              {"ed_calcamento_testada", "12,00"},
+                                              {"ed_iluminacao", "S"},
+                                              {"ed_iluminacao_testada", "12,00"},
+                                              {"ed_limpeza", "S"},
                                               {"ed_limpeza_testada", "12,00"}})
         if (Child<QWidget>(f, campo)->isEnabled())
             Type(f, campo, valor);
@@ -249,12 +307,14 @@ bool TWalk::FreeDam() {
     QWidget* f = Find("FCadDAM");
     Type(f, "ed_data_vencimento", Weekday(hoje, 5).toString("ddMMyyyy"));
     Type(f, "ed_contribuinte", "1");
-    Await("the taxpayer's name", [&] { return Child<QLabel>(f, "lb_contribuinte")->text() == "COMERCIO PRIMEIRO DIA LTDA"; },
-          5000);
+    Await(
+        "the taxpayer's name",
+        [&] { return Child<QLabel>(f, "lb_contribuinte")->text() == "COMERCIO PRIMEIRO DIA LTDA"; }, 5000);
     Type(f, "ed_valor_base_calculo", "1500,00");
     ClickCaption(f, "Adicionar Imposto/Taxa");
     Type(f, "ed_imposto", FReceitaIptu);
-    Await("the revenue's name", [&] { return !Child<QLabel>(f, "lb_imposto")->text().isEmpty(); }, 5000);
+    Await(
+        "the revenue's name", [&] { return !Child<QLabel>(f, "lb_imposto")->text().isEmpty(); }, 5000);
     Type(f, "ed_tipo", "V");
     Type(f, "ed_aliquota", "150,00");
     ClickCaption(f, "OK");
@@ -291,7 +351,8 @@ bool TWalk::FreeDam() {
         const QString block = line.captured(1 + 2 * b);
         digits += block;
         if (BlockDigit(block, bar.size() > 2 ? bar[2] : QChar('0')) != line.captured(2 + 2 * b).toInt())
-            Fail("the typed line " + line.captured(0) + ": block " + QString::number(b + 1) + "'s check digit");
+            Fail("the typed line " + line.captured(0) + ": block " + QString::number(b + 1) +
+                 "'s check digit");
     }
     if (bar.size() != 44 || digits != bar)
         Fail("the bar code " + bar + " is not the typed line " + line.captured(0));
@@ -334,7 +395,8 @@ bool TWalk::FreeDam() {
     if (novo < 0)
         Fail("the DAMs' list shows no slip due on " + Weekday(hoje, 20).toString("dd/MM/yyyy"));
     Say("due date: slip " + Cell(grid, novo, "CÓDIGO") + " " + Cell(grid, novo, "SITUAÇÃO") + " due " +
-        Cell(grid, novo, "VENCIMENTO") + "; slip " + id + " " + Cell(grid, Row(grid, "CÓDIGO", id), "SITUAÇÃO"));
+        Cell(grid, novo, "VENCIMENTO") + "; slip " + id + " " +
+        Cell(grid, Row(grid, "CÓDIGO", id), "SITUAÇÃO"));
     if (!Done("dam-vencimento-alterado", lista))
         return false;
 
@@ -388,7 +450,9 @@ bool TWalk::Iptu() {
     // The exercise's general values and due dates, saved.
     const QDate hoje = QDate::currentDate();
     for (const auto& [campo, valor] :
-         TCampos{{"ed_exercicio_encerrado", "N"}, {"ed_valor_m2_terreno", "50,00"}, {"ed_valor_minimo_iptu", "10,00"},
+         TCampos{{"ed_exercicio_encerrado", "N"},
+                 {"ed_valor_m2_terreno", "50,00"},
+                 {"ed_valor_minimo_iptu", "10,00"},
                  {"ed_vencimento_cota_unica", Weekday(hoje, 30).toString("dd/MM/yyyy")},
                  {"ed_vencimento_1a_parcela", Weekday(hoje, 30).toString("dd/MM/yyyy")},
                  {"ed_vencimento_2a_parcela", Weekday(hoje, 60).toString("dd/MM/yyyy")},
@@ -422,7 +486,7 @@ bool TWalk::Iptu() {
     Pause(200);
     Shot(parametros, QString("%1-iptu-parametros.png").arg(FShot + 1, 2, 10, QChar('0')));
     FExpected = "Configurações salvas!";
-    QPointer<QWidget> janela(parametros);  // the window closes once saved
+    QPointer<QWidget> janela(parametros); // the window closes once saved
     Click(parametros, "btSalvar");
     Await("the exercise's save", [&] { return FSeen.contains(FExpected); });
     FExpected.clear();
@@ -449,25 +513,31 @@ bool TWalk::Iptu() {
     if (!Done("iptu-lote", iptu))
         return false;
 
-    FWindows << "FIPTUProcessarLancamento" << "FIPTUEmitirLancamentos";
-    for (const auto& [botao, passo] : {std::pair{"btProcessar", "iptu-processado"}, std::pair{"btEmitir", "iptu-emitido"}}) {
-        // The run's window closes by itself after a run without errors; one that stops on errors waits for its
-        // "OK" and fails the walk with what it logged.
-        const int vigia = Answer(QString(botao) == "btProcessar" ? "FIPTUProcessarLancamento" : "FIPTUEmitirLancamentos",
-                                 [this, passo = QString(passo)](QWidget* AWindow) {
-            auto* botao = Child<QPushButton>(AWindow, "bt_ok_cancelar");
-            if (botao->text() != "OK" || !botao->isEnabled())
-                return false;
-            Shot(AWindow, QString("%1-%2-janela.png").arg(FShot + 1, 2, 10, QChar('0')).arg(passo));
-            Fail("the run " + AWindow->windowTitle() + " ended with errors: " + Texts(AWindow));
-        });
+    FWindows << "FIPTUProcessarLancamento"
+             << "FIPTUEmitirLancamentos";
+    for (const auto& [botao, passo] :
+         {std::pair{"btProcessar", "iptu-processado"}, std::pair{"btEmitir", "iptu-emitido"}}) {
+        // The run's window closes by itself after a run without errors; one that stops on errors waits for
+        // its "OK" and fails the walk with what it logged.
+        const int vigia = Answer(
+            QString(botao) == "btProcessar" ? "FIPTUProcessarLancamento" : "FIPTUEmitirLancamentos",
+            [this, passo = QString(passo)](QWidget* AWindow) {
+                auto* botao = Child<QPushButton>(AWindow, "bt_ok_cancelar");
+                if (botao->text() != "OK" || !botao->isEnabled())
+                    return false;
+                Shot(AWindow, QString("%1-%2-janela.png").arg(FShot + 1, 2, 10, QChar('0')).arg(passo));
+                Fail("the run " + AWindow->windowTitle() + " ended with errors: " + Texts(AWindow));
+            });
         Click(iptu, botao);
         // The click returns once the run's window has closed (by itself, after a run without errors).
-        Await(QString("the run of ") + botao, [&] { return QApplication::activeModalWidget() == nullptr; }, 120000);
+        Await(
+            QString("the run of ") + botao, [&] { return QApplication::activeModalWidget() == nullptr; },
+            120000);
         Forget(vigia);
         Pause(500);
         Say("counters: " + Child<QLabel>(iptu, "lb_processado")->text() + ", " +
-            Child<QLabel>(iptu, "lb_emitido")->text() + ", " + Child<QLabel>(iptu, "lb_inconsistente")->text());
+            Child<QLabel>(iptu, "lb_emitido")->text() + ", " +
+            Child<QLabel>(iptu, "lb_inconsistente")->text());
         if (!Done(passo, iptu))
             return false;
     }

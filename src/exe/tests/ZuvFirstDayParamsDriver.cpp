@@ -65,9 +65,10 @@ void Shot(QWidget* AWindow, const QString& AFile) {
     QDir().mkpath(dir);
     QScreen* screen = AWindow->screen();
     const QRect frame = AWindow->frameGeometry();
-    const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                                : AWindow->grab();
-    Say((!shot.isNull() && shot.save(dir + "/" + AFile, "PNG") ? "screenshot " : "screenshot failed ") + AFile);
+    const QPixmap shot =
+        screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()) : AWindow->grab();
+    Say((!shot.isNull() && shot.save(dir + "/" + AFile, "PNG") ? "screenshot " : "screenshot failed ") +
+        AFile);
 }
 
 QString Texts(QWidget* AWindow) {
@@ -112,7 +113,8 @@ private:
                         return;
                     }
             }
-            // A required field left empty: the message names it and the focus waits on it; the clerk fills it.
+            // A required field left empty: the message names it and the focus waits on it; the clerk fills
+            // it.
             if (box && box->text().startsWith(QStringLiteral("Preencha todos os campos obrigatórios!")) &&
                 FState == 3 && ++FPreenchidos <= 40) {
                 Say("asked: " + box->text().section(QChar('\r'), 1));
@@ -168,8 +170,8 @@ private:
                 Shot(login, "01-primeiro-acesso.png");
                 FState = 1;
                 FWait = 0;
-                QMetaObject::invokeMethod(login->findChild<QPushButton*>("btAcessarSistemaPrimeiraVez"), "click",
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(login->findChild<QPushButton*>("btAcessarSistemaPrimeiraVez"),
+                                          "click", Qt::QueuedConnection);
             }
             break;
         case 1:
@@ -178,16 +180,17 @@ private:
                 if (++FWait < 10 || (backup && backup->isVisible()))
                     return;
                 // The administrator sees the program: every menu, the reports and the access screens.
-                for (const char* item : {"abelas1", "Balanos1", "MenuRelatorios", "MenuControleAcesso",
-                                         "MenuParametrosEmpresa", "MenuUsuarios", "MenuGrupos", "MenuPermissoes"})
+                for (const char* item :
+                     {"abelas1", "Balanos1", "MenuRelatorios", "MenuControleAcesso", "MenuParametrosEmpresa",
+                      "MenuUsuarios", "MenuGrupos", "MenuPermissoes"})
                     if (!Item(main->menuBar()->actions(), item))
                         Fail(QString("menu item not shown: ") + item);
                 Say("main window with every menu");
                 Shot(main, "02-janela-principal.png");
                 FState = 2;
                 FWait = 0;
-                QMetaObject::invokeMethod(Item(main->menuBar()->actions(), "MenuParametrosEmpresa"), "trigger",
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(Item(main->menuBar()->actions(), "MenuParametrosEmpresa"),
+                                          "trigger", Qt::QueuedConnection);
             }
             break;
         case 2: {
@@ -223,7 +226,8 @@ private:
             if (++FWait < 3)
                 return;
             // The field the form put the focus on (without a window manager the window may not be active).
-            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : FForm->window()->focusWidget();
+            QWidget* focus =
+                QApplication::focusWidget() ? QApplication::focusWidget() : FForm->window()->focusWidget();
             if (auto* combo = qobject_cast<QComboBox*>(focus)) {
                 int index = combo->findText(QStringLiteral("S - "), Qt::MatchStartsWith);
                 combo->setCurrentIndex(index >= 0 ? index : 0);

@@ -1,7 +1,8 @@
-// The local double of the NFS-e web API and its token service as a program of its own, for the tests that drive
-// the built program: it listens on loopback, writes its plain-HTTP base address ("http://127.0.0.1:<port>") to
-// the file named by its argument once it answers, and serves until SIGTERM or SIGINT, or until the process that
-// started it has gone. A second argument is the municipality's CNPJ, which its tenant profile then names.
+// The local double of the NFS-e web API and its token service as a program of its own, for the tests that
+// drive the built program: it listens on loopback, writes its plain-HTTP base address
+// ("http://127.0.0.1:<port>") to the file named by its argument once it answers, and serves until SIGTERM or
+// SIGINT, or until the process that started it has gone. A second argument is the municipality's CNPJ, which
+// its tenant profile then names.
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -23,10 +24,12 @@ int main(int argc, char** argv) {
     const pid_t pai = getppid();
     Zuv::Nfse::Api::Testing::TNfseApiDouble servidor;
     if (argc == 3)
-        servidor.SetTenantProfile(std::string(R"({"id":"tenant-1","created_at":"2026-01-02T10:00:00.000Z",)"
-                                              R"("updated_at":"2026-01-02T10:00:00.000Z","status":"active","cnpj":")") +
-                                  argv[2] + R"(","razao_social":"Municipio","nome_fantasia":"Prefeitura",)"
-                                            R"("codigo_ibge":"3550308"})");
+        servidor.SetTenantProfile(
+            std::string(R"({"id":"tenant-1","created_at":"2026-01-02T10:00:00.000Z",)"
+                        R"("updated_at":"2026-01-02T10:00:00.000Z","status":"active","cnpj":")") +
+            argv[2] +
+            R"(","razao_social":"Municipio","nome_fantasia":"Prefeitura",)"
+            R"("codigo_ibge":"3550308"})");
     {
         const std::string temporario = std::string(argv[1]) + ".tmp";
         std::ofstream(temporario) << servidor.HttpUrl() << "\n";

@@ -1,10 +1,11 @@
-// A test driver loaded into the built program as a Qt generic plugin (QT_QPA_GENERIC_PLUGINS=zuvtestdriver): it
-// walks the program's windows by their object names, as a person would, and leaves screenshots. The script is
-// ZUV_TEST_DRIVER ("first-run": register the first administrator and reach the main window; "first-access":
-// reach the first-access page of the login window; "second-run": reach the login page; "interrupt": end the process at once while the database is migrated, as a kill would;
-// "sigterm-login": send SIGTERM to the program at the login page; "sigterm-modal": log in, ask to close and send
-// SIGTERM while the question is open); each step it reaches is printed as a line "DRIVER: ..." on the standard
-// output. The preparation window's steps are printed as "DRIVER: preparation: ...".
+// A test driver loaded into the built program as a Qt generic plugin (QT_QPA_GENERIC_PLUGINS=zuvtestdriver):
+// it walks the program's windows by their object names, as a person would, and leaves screenshots. The script
+// is ZUV_TEST_DRIVER ("first-run": register the first administrator and reach the main window;
+// "first-access": reach the first-access page of the login window; "second-run": reach the login page;
+// "interrupt": end the process at once while the database is migrated, as a kill would; "sigterm-login": send
+// SIGTERM to the program at the login page; "sigterm-modal": log in, ask to close and send SIGTERM while the
+// question is open); each step it reaches is printed as a line "DRIVER: ..." on the standard output. The
+// preparation window's steps are printed as "DRIVER: preparation: ...".
 #include <signal.h>
 #include <unistd.h>
 #include <cstdio>
@@ -48,8 +49,8 @@ bool Shot(QWidget* AWindow, const QString& AFile) {
     QDir().mkpath(dir);
     QScreen* screen = AWindow->screen();
     const QRect frame = AWindow->frameGeometry();
-    const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                                : AWindow->grab();
+    const QPixmap shot =
+        screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()) : AWindow->grab();
     const bool ok = !shot.isNull() && shot.save(dir + "/" + AFile, "PNG");
     Say((ok ? "screenshot " : "screenshot failed ") + AFile);
     return ok;
@@ -102,8 +103,8 @@ private:
                 std::_Exit(9);
             }
         }
-        // Any other window (a message box, a crash report) means something went wrong: its texts say what. The
-        // question that "sigterm-modal" opens on purpose is the one exception.
+        // Any other window (a message box, a crash report) means something went wrong: its texts say what.
+        // The question that "sigterm-modal" opens on purpose is the one exception.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(w);
             if (!dialog || !dialog->isVisible() || dialog->objectName() == "FLogin")
@@ -144,7 +145,8 @@ private:
                 login->findChild<QLineEdit*>("edUsuario")->setText("ADMIN");
                 login->findChild<QLineEdit*>("edSenha")->setText("Zuv#Primeiro1");
                 FState = 1;
-                QMetaObject::invokeMethod(login->findChild<QPushButton*>("btEntrar"), "click", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(login->findChild<QPushButton*>("btEntrar"), "click",
+                                          Qt::QueuedConnection);
             } else if (FState == 1) {
                 QWidget* main = Visible("FPrincipal");
                 auto* backup = main ? main->findChild<QWidget*>("StatusBarBackupAutomatico") : nullptr;
@@ -160,7 +162,7 @@ private:
         case 0:
             if (login && Page(login) == "cadastro_usuario") {
                 ++FWait;
-                if (FWait < 5)  // a few ticks so that the page has painted
+                if (FWait < 5) // a few ticks so that the page has painted
                     return;
                 Say("first-access page");
                 Shot(login, "first-run-login.png");
@@ -169,9 +171,10 @@ private:
                 login->findChild<QLineEdit*>("edConfirmacaoNovaSenha")->setText("Zuv#Primeiro1");
                 FState = 1;
                 FWait = 0;
-                // Queued, so that this step has ended (and its timer fires again) while the click's work runs.
-                QMetaObject::invokeMethod(login->findChild<QPushButton*>("btAcessarSistemaPrimeiraVez"), "click",
-                                          Qt::QueuedConnection);
+                // Queued, so that this step has ended (and its timer fires again) while the click's work
+                // runs.
+                QMetaObject::invokeMethod(login->findChild<QPushButton*>("btAcessarSistemaPrimeiraVez"),
+                                          "click", Qt::QueuedConnection);
             }
             break;
         case 1:

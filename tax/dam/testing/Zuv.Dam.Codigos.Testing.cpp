@@ -1,6 +1,6 @@
 // Test support: the codes of a payment slip as the writers make them and the check of the codes a printed PDF
-// carries. The digits, the CRC and the Pix fields are computed here a second time, apart from the program's own
-// routines, so that a fault shared by a printer and the routine it calls still shows.
+// carries. The digits, the CRC and the Pix fields are computed here a second time, apart from the program's
+// own routines, so that a fault shared by a printer and the routine it calls still shows.
 #include "Zuv.Dam.Codigos.Testing.h"
 
 #include <algorithm>
@@ -27,7 +27,8 @@ using Platform::Rtl::TDecimal;
 namespace {
 
 bool Digitos(const std::string& ATexto) {
-    return !ATexto.empty() && std::all_of(ATexto.begin(), ATexto.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !ATexto.empty() &&
+           std::all_of(ATexto.begin(), ATexto.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Weights 2, 1, 2, ... from the right; a product above 9 counts as the sum of its digits.
@@ -179,7 +180,7 @@ RCodigosDam CodigosDam(int AIdDam, const TDecimal& AValor, TDateTime AVencimento
     // The slip's data, read back from the positions of the collection layout.
     const std::string& b = codigos.CodigoBarras;
     const std::string centavos = [&] {
-        std::string texto = AValor.Rescale(2).ToString();   // "150.00"
+        std::string texto = AValor.Rescale(2).ToString(); // "150.00"
         texto.erase(std::remove(texto.begin(), texto.end(), '.'), texto.end());
         return std::string(11 - std::min<std::size_t>(11, texto.size()), '0') + texto;
     }();
@@ -187,15 +188,17 @@ RCodigosDam CodigosDam(int AIdDam, const TDecimal& AValor, TDateTime AVencimento
     std::snprintf(id, sizeof id, "%06d", AIdDam);
     const std::string data = Platform::Rtl::FormatDateTime("yyyymmdd", AVencimento);
     const bool segmento9 = AConvenio.Segmento == "9";
-    const std::string empresa = segmento9 ? AConvenio.CnpjMunicipio.substr(0, 8)
-                                          : std::string(4 - std::min<std::size_t>(4, AConvenio.Empresa.size()), '0') +
-                                                AConvenio.Empresa;
+    const std::string empresa =
+        segmento9
+            ? AConvenio.CnpjMunicipio.substr(0, 8)
+            : std::string(4 - std::min<std::size_t>(4, AConvenio.Empresa.size()), '0') + AConvenio.Empresa;
     const std::string corpo = "8" + AConvenio.Segmento + AConvenio.TipoValor + centavos + empresa + data + id;
     const std::string esperadoCorpo = corpo + std::string(43 - std::min<std::size_t>(43, corpo.size()), '0');
     if (b.size() != 44 || b.substr(0, 3) + b.substr(4) != esperadoCorpo ||
         b[3] - '0' != DigitoDoTipo(AConvenio.TipoValor[0], esperadoCorpo))
-        throw std::logic_error("o código de barras do DAM " + std::to_string(AIdDam) + " não traz os dados do DAM: " +
-                               b + " (esperado o corpo " + esperadoCorpo + ")");
+        throw std::logic_error("o código de barras do DAM " + std::to_string(AIdDam) +
+                               " não traz os dados do DAM: " + b + " (esperado o corpo " + esperadoCorpo +
+                               ")");
 
     if (APix) {
         char txid[32];
@@ -225,7 +228,8 @@ std::string LinhaNormalizada(const std::string& ALinha) {
 }
 
 std::vector<std::string> RPaginaPdf::LinhasDigitaveis() const {
-    static const std::regex linha(R"((\d{11})-(\d)[ \t]+(\d{11})-(\d)[ \t]+(\d{11})-(\d)[ \t]+(\d{11})-(\d))");
+    static const std::regex linha(
+        R"((\d{11})-(\d)[ \t]+(\d{11})-(\d)[ \t]+(\d{11})-(\d)[ \t]+(\d{11})-(\d))");
     std::vector<std::string> linhas;
     for (std::sregex_iterator it(Texto.begin(), Texto.end(), linha), fim; it != fim; ++it)
         linhas.push_back(LinhaNormalizada(it->str()));
@@ -267,7 +271,8 @@ std::vector<RPaginaPdf> LerPdf(const std::string& APdf) {
     }
 
     TPastaTemporaria pasta;
-    Executar("pdftoppm -r 300 -gray -png " + Aspas(APdf) + " " + Aspas((pasta.Caminho() / "p").string()), codigo);
+    Executar("pdftoppm -r 300 -gray -png " + Aspas(APdf) + " " + Aspas((pasta.Caminho() / "p").string()),
+             codigo);
     if (codigo != 0)
         throw std::runtime_error("pdftoppm não desenhou " + APdf);
     for (const auto& entrada : std::filesystem::directory_iterator(pasta.Caminho())) {
@@ -303,11 +308,12 @@ std::vector<std::string> ProblemasDoCodigoBarras(const std::string& ACodigo) {
         return problemas;
     }
     if (ACodigo[0] != '8' || ACodigo[2] < '6' || ACodigo[2] > '9')
-        problemas.push_back("barcode " + ACodigo + " is not a collection code of product 8 and value kind 6 to 9");
+        problemas.push_back("barcode " + ACodigo +
+                            " is not a collection code of product 8 and value kind 6 to 9");
     const std::string corpo = ACodigo.substr(0, 3) + ACodigo.substr(4);
     if (ACodigo[3] - '0' != DigitoDoTipo(ACodigo[2], corpo))
-        problemas.push_back("barcode " + ACodigo + ": general check digit " + ACodigo.substr(3, 1) + ", computed " +
-                            std::to_string(DigitoDoTipo(ACodigo[2], corpo)));
+        problemas.push_back("barcode " + ACodigo + ": general check digit " + ACodigo.substr(3, 1) +
+                            ", computed " + std::to_string(DigitoDoTipo(ACodigo[2], corpo)));
     if (!TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(ACodigo))
         problemas.push_back("barcode " + ACodigo + ": the program's check refuses its general check digit");
     return problemas;
@@ -319,7 +325,8 @@ std::vector<std::string> ProblemasDaLinhaDigitavel(const std::string& ALinha) {
     const std::string linha = LinhaNormalizada(ALinha);
     std::smatch m;
     if (!std::regex_match(linha, m, formato)) {
-        problemas.push_back("typed line \"" + ALinha + "\" is not four blocks of 11 digits with their digits");
+        problemas.push_back("typed line \"" + ALinha +
+                            "\" is not four blocks of 11 digits with their digits");
         return problemas;
     }
     const char tipoValor = m[1].str()[2];
@@ -406,7 +413,8 @@ std::vector<std::string> ProblemasDaPagina(const RPaginaPdf& APagina) {
         try {
             esperadas.push_back(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(codigo));
         } catch (const std::exception& e) {
-            problemas.push_back(pagina + "barcode " + codigo + ": the program refuses its typed line: " + e.what());
+            problemas.push_back(pagina + "barcode " + codigo +
+                                ": the program refuses its typed line: " + e.what());
         }
     }
     const std::vector<std::string> linhas = APagina.LinhasDigitaveis();
@@ -424,7 +432,8 @@ std::vector<std::string> ProblemasDaPagina(const RPaginaPdf& APagina) {
             problemas.push_back(pagina + "typed line " + linha + " encodes " + codigo +
                                 ", which is no barcode of its page");
         else if (std::find(esperadas.begin(), esperadas.end(), linha) == esperadas.end())
-            problemas.push_back(pagina + "typed line " + linha + " is not the program's typed line of its barcode");
+            problemas.push_back(pagina + "typed line " + linha +
+                                " is not the program's typed line of its barcode");
     }
     for (const std::string& esperada : esperadas)
         if (std::find(linhas.begin(), linhas.end(), esperada) == linhas.end())
@@ -436,9 +445,11 @@ std::vector<std::string> ProblemasDaPagina(const RPaginaPdf& APagina) {
             continue;
         bool valor = false;
         for (const std::string& codigo : APagina.Barras)
-            valor = valor || (Digitos(codigo) && codigo.size() == 44 && std::stoll(codigo.substr(4, 11)) == centavos);
+            valor = valor ||
+                    (Digitos(codigo) && codigo.size() == 44 && std::stoll(codigo.substr(4, 11)) == centavos);
         if (!valor)
-            problemas.push_back(pagina + "Pix text " + pix + ": its amount is the value of no barcode of its page");
+            problemas.push_back(pagina + "Pix text " + pix +
+                                ": its amount is the value of no barcode of its page");
     }
     return problemas;
 }
@@ -452,4 +463,4 @@ std::vector<std::string> ProblemasDasPaginas(const std::vector<RPaginaPdf>& APag
     return problemas;
 }
 
-}
+} // namespace Zuv::Dam::Testing

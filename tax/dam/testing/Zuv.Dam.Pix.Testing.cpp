@@ -40,7 +40,8 @@ struct RCobranca {
 struct TPixServiceDouble::TImpl {
     class TModule : public THttpServerModule {
     public:
-        TModule(std::string ABaseUrl, TImpl& AOwner) : THttpServerModule(std::move(ABaseUrl)), FOwner(AOwner) {}
+        TModule(std::string ABaseUrl, TImpl& AOwner)
+            : THttpServerModule(std::move(ABaseUrl)), FOwner(AOwner) {}
         void ProcessRequest(THttpServerContext& AContext) override { FOwner.Handle(AContext); }
 
     private:
@@ -104,7 +105,8 @@ struct TPixServiceDouble::TImpl {
             const std::string codigo = "CONC" + std::to_string(++Sequencia);
             RCobranca cobranca;
             cobranca.Criacao = "2025-03-07T13:05:09.042Z";
-            cobranca.QrCode = PayloadFixo.empty() ? Payload(valor ? valor->Text() : "0.00", codigo) : PayloadFixo;
+            cobranca.QrCode =
+                PayloadFixo.empty() ? Payload(valor ? valor->Text() : "0.00", codigo) : PayloadFixo;
             Cobrancas[codigo] = cobranca;
             return {201, Registro(codigo, cobranca).ToString()};
         }
@@ -170,7 +172,7 @@ TPixServiceDouble::TPixServiceDouble(std::string AToken) : FImpl(std::make_uniqu
             server->Start();
         } catch (const Platform::Http::EHttpServerConfigError&) {
             if (tentativa < 5)
-                continue;   // a port taken between the search and the bind
+                continue; // a port taken between the search and the bind
             throw;
         }
         FImpl->Server = std::move(server);
@@ -270,8 +272,9 @@ std::string TPixServiceDouble::ComCrc(std::string_view APayloadSemCrc) {
 std::string TPixServiceDouble::Payload(const std::string& AValor, const std::string& ATxId) {
     const std::string conta = Campo("00", "br.gov.bcb.pix") + Campo("25", "pix.example.invalid/qr/" + ATxId);
     return ComCrc(Campo("00", "01") + Campo("01", "12") + Campo("26", conta) + Campo("52", "0000") +
-                  Campo("53", "986") + Campo("54", AValor) + Campo("58", "BR") + Campo("59", "MUNICIPIO DE TESTE") +
-                  Campo("60", "CIDADE") + Campo("62", Campo("05", ATxId)));
+                  Campo("53", "986") + Campo("54", AValor) + Campo("58", "BR") +
+                  Campo("59", "MUNICIPIO DE TESTE") + Campo("60", "CIDADE") +
+                  Campo("62", Campo("05", ATxId)));
 }
 
 } // namespace Zuv::Dam::Testing

@@ -1,6 +1,7 @@
 // Test support: a local double of the Pix service on a loopback port. It checks the bearer token of every
-// request, keeps the charges it made with their states, answers Pix copy-and-paste payloads with a sound CRC, and
-// can be told to answer the next requests with a prepared status and body, or to hold an answer until released.
+// request, keeps the charges it made with their states, answers Pix copy-and-paste payloads with a sound CRC,
+// and can be told to answer the next requests with a prepared status and body, or to hold an answer until
+// released.
 #pragma once
 #include <memory>
 #include <string>
@@ -13,8 +14,8 @@ namespace Zuv::Dam::Testing {
 
 struct RPixRequisicao {
     std::string Metodo;
-    std::string Caminho;        // as sent, from "/pix/"
-    std::string Autorizacao;    // the Authorization header
+    std::string Caminho;     // as sent, from "/pix/"
+    std::string Autorizacao; // the Authorization header
     std::string ContentType;
     std::string Corpo;
 };
@@ -31,8 +32,9 @@ struct RPixRespostaPreparada {
 class TPixServiceDouble {
 public:
     // Routes under "<BaseUrl()>qrcode/": POST {cnpj}/{convenio} (201 with a new charge in state "ATIVA"),
-    // GET {cnpj}/{convenio}/{codigo} (200, or 404 for an unknown code) and POST .../{codigo}/baixar (204, state
-    // "REMOVIDA_PELO_USUARIO_RECEBEDOR"; 404 for an unknown code). A request without "Bearer <token>" gets 401.
+    // GET {cnpj}/{convenio}/{codigo} (200, or 404 for an unknown code) and POST .../{codigo}/baixar (204,
+    // state "REMOVIDA_PELO_USUARIO_RECEBEDOR"; 404 for an unknown code). A request without "Bearer <token>"
+    // gets 401.
     explicit TPixServiceDouble(std::string AToken = "eyJhbGciOiJIUzI1NiJ9.dGVzdGUtZGUtcGl4.c2lnbmF0dXJl");
     ~TPixServiceDouble();
     TPixServiceDouble(const TPixServiceDouble&) = delete;

@@ -41,8 +41,7 @@ private:
 };
 
 // Binds the interface to the class registered by name, unless it is bound already.
-template <class I, class T>
-void Vincular(Platform::Di::TContainer& AContainer) {
+template <class I, class T> void Vincular(Platform::Di::TContainer& AContainer) {
     if (!AContainer.IsRegistered<I>())
         AContainer.RegisterClass<I>(*Platform::Di::ClassRegistry().Find<T>());
 }

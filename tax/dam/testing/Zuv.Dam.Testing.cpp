@@ -102,7 +102,8 @@ std::shared_ptr<TDamService> TDamDatabase::Servico() {
 }
 
 std::shared_ptr<TReceitaService> TDamDatabase::Receitas() {
-    return std::make_shared<TReceitaService>(std::make_shared<TGenericDAO<TReceita>>(true, Db.Connect(), Explorer));
+    return std::make_shared<TReceitaService>(
+        std::make_shared<TGenericDAO<TReceita>>(true, Db.Connect(), Explorer));
 }
 
 void TDamDatabase::Salvar(const Platform::Orm::TObjectRef& AEntidade) {

@@ -37,7 +37,8 @@ public:
         TDocumentOutput::TKind Saida;
     };
     std::vector<RDam> Dams;
-    void ImprimirNotaFiscal(int, bool, bool, bool, bool, const std::string&, const TDocumentOutput&) override {}
+    void ImprimirNotaFiscal(int, bool, bool, bool, bool, const std::string&,
+                            const TDocumentOutput&) override {}
     void ImprimirDAM(int AIdDam, bool AViasDAMSeparadas, const TDocumentOutput& AOutput) override {
         Dams.push_back({AIdDam, AViasDAMSeparadas, AOutput.Kind});
     }
@@ -71,19 +72,20 @@ protected:
 
     // Seeds (each saved and committed at once).
     std::shared_ptr<Zuv::Model::TContribuinte> Contribuinte;
-    std::shared_ptr<Zuv::Model::TConvenio> ConvenioPix;      // FEBRABAN, Pix "S", agreement number "123456"
-    std::shared_ptr<Zuv::Model::TConvenio> ConvenioSemPix;   // FEBRABAN, Pix "N"
-    std::shared_ptr<Zuv::Model::TReceita> NovaReceita(const std::string& ACodigo, const std::string& ADescricao,
-                                                      const std::shared_ptr<Zuv::Model::TConvenio>& AConvenio);
-    // An issued slip of a document with one revenue line of the agreement's revenue code, its barcode and typed
-    // line stored as the writers store them.
+    std::shared_ptr<Zuv::Model::TConvenio> ConvenioPix;    // FEBRABAN, Pix "S", agreement number "123456"
+    std::shared_ptr<Zuv::Model::TConvenio> ConvenioSemPix; // FEBRABAN, Pix "N"
+    std::shared_ptr<Zuv::Model::TReceita>
+    NovaReceita(const std::string& ACodigo, const std::string& ADescricao,
+                const std::shared_ptr<Zuv::Model::TConvenio>& AConvenio);
+    // An issued slip of a document with one revenue line of the agreement's revenue code, its barcode and
+    // typed line stored as the writers store them.
     struct RNovoDam {
         int Tipo = 5;
         int Documento = 0;
         TDecimal Valor = TDecimal::Parse("100.00");
         TDateTime Vencimento = EncodeDate(2024, 3, 10);
         std::string Status = "L";
-        std::shared_ptr<Zuv::Model::TConvenio> Convenio;   // null: ConvenioPix
+        std::shared_ptr<Zuv::Model::TConvenio> Convenio; // null: ConvenioPix
         std::string Pix = "S";
     };
     std::shared_ptr<Zuv::Model::TDam> NovoDam(const RNovoDam& ADam);
@@ -93,8 +95,7 @@ protected:
     void Salvar(const Platform::Orm::TObjectRef& AEntidade);
     // Writes what changed in the entities the fixture's object holds.
     void Gravar();
-    template <class E>
-    void Salvar(const std::shared_ptr<E>& AEntidade) {
+    template <class E> void Salvar(const std::shared_ptr<E>& AEntidade) {
         Salvar(Platform::Orm::TObjectRef::Of(AEntidade));
     }
     // Installs a host with every permission in APermissoes and the given Pix settings.

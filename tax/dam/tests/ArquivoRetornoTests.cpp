@@ -107,7 +107,7 @@ TEST(RetornoRCB001, RecordErrors) {
     idRuim.replace(27, 6, "00A042");
     std::string valorRuim = Codigo("1");
     valorRuim[6] = ' ';
-    std::string outroId = Codigo("1");   // a misread digit: the fields read well, the general digit disagrees
+    std::string outroId = Codigo("1"); // a misread digit: the fields read well, the general digit disagrees
     outroId[32] = '3';
     struct Case {
         std::string linha, erro;
@@ -118,21 +118,19 @@ TEST(RetornoRCB001, RecordErrors) {
     const TDateTime venc = EncodeDate(2024, 3, 10);
     for (const auto& c : std::vector<Case>{
              {Detalhe(alheio9), "Registro não gerado pelo ZUV", 0, 1, venc, TDecimal::Parse("123.86")},
-             {Detalhe(alheioSemData), "Campo G5 (20241340): Data de Vencimento inválida", 0, 1, {},
+             {Detalhe(alheioSemData),
+              "Campo G5 (20241340): Data de Vencimento inválida",
+              0,
+              1,
+              {},
               TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1"), "20240311", "000000012386", "        "),
-              "Campo G8 (        ): Número sequencial de registro inválido",
-              0,
-              0,
-              venc,
+              "Campo G8 (        ): Número sequencial de registro inválido", 0, 0, venc,
               TDecimal::Parse("123.86")},
-             {Detalhe(idRuim), "Campo G5 (00A042): Id do DAM inválido", 0, 1, venc, TDecimal::Parse("123.86")},
-             {Detalhe(Codigo("1"), "20240230"),
-              "Campo G3 (20240230): Data de Pagamento inválida",
-              42,
-              1,
-              venc,
+             {Detalhe(idRuim), "Campo G5 (00A042): Id do DAM inválido", 0, 1, venc,
               TDecimal::Parse("123.86")},
+             {Detalhe(Codigo("1"), "20240230"), "Campo G3 (20240230): Data de Pagamento inválida", 42, 1,
+              venc, TDecimal::Parse("123.86")},
              {Detalhe(valorRuim), "Campo G5 (00 00012345): Valor do DAM inválido", 42, 1, venc,
               TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1"), "20240311", "999999999900"),
@@ -141,8 +139,9 @@ TEST(RetornoRCB001, RecordErrors) {
               1,
               venc,
               {}},
-             {Detalhe(outroId), "Campo G5 (" + outroId + "): Código de barras com dígito verificador inválido", 43,
-              1, venc, TDecimal::Parse("123.86")},
+             {Detalhe(outroId),
+              "Campo G5 (" + outroId + "): Código de barras com dígito verificador inválido", 43, 1, venc,
+              TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1")).substr(0, 60),
               "Campo G8 (): Número sequencial de registro inválido",
               0,

@@ -1,6 +1,6 @@
-// The slip layout: each bank's printed texts, the queue of prepared slips, the three models on the report engine
-// and a PDF whose typed lines a PDF reader finds and whose barcodes a barcode reader decodes; the template files
-// of a slips folder, written out from the built-in layout and edited.
+// The slip layout: each bank's printed texts, the queue of prepared slips, the three models on the report
+// engine and a PDF whose typed lines a PDF reader finds and whose barcodes a barcode reader decodes; the
+// template files of a slips folder, written out from the built-in layout and edited.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
@@ -58,12 +58,14 @@ TRLBTitulo Titulo(const char* banco, const char* carteira, const char* nossoNume
     return t;
 }
 
-// Catches what Visualizar shows. The layout measures text on Qt's fonts, which need the GUI application object.
+// Catches what Visualizar shows. The layout measures text on Qt's fonts, which need the GUI application
+// object.
 class TPreviewCapture {
 public:
     TPreviewCapture() {
         Platform::Report::EnsureGuiApplication();
-        FPrevious = Platform::Report::SetShowReportHandler([this](TPreparedReportPtr r) { Shown.push_back(r); });
+        FPrevious =
+            Platform::Report::SetShowReportHandler([this](TPreparedReportPtr r) { Shown.push_back(r); });
     }
     ~TPreviewCapture() { Platform::Report::SetShowReportHandler(FPrevious); }
     std::vector<TPreparedReportPtr> Shown;
@@ -98,7 +100,8 @@ TEST(BoletoLayout, EachBankFormatsItsCodesWalletAndNossoNumero) {
              // More than 15 digits: no check digit.
              {"001", "18", "12345678901234567", "001-9", "1234-5/123456-7", "18", "12345678901234567"},
              {"237", "9", "2", "237-2", "1234-5/0123456-7", "09", "09/00000000002-P"}}) {
-        const RBoletoImpresso b = TLayoutBoleto::Dados(Titulo(c.banco, c.carteira, c.nossoNumero), EncodeDate(2024, 3, 2));
+        const RBoletoImpresso b =
+            TLayoutBoleto::Dados(Titulo(c.banco, c.carteira, c.nossoNumero), EncodeDate(2024, 3, 2));
         EXPECT_EQ(b.txtNumeroBanco, c.numeroBanco) << c.banco;
         EXPECT_EQ(b.txtCodigoCedente, c.codigoCedente) << c.banco;
         EXPECT_EQ(b.txtCarteira, c.textoCarteira) << c.banco;
@@ -133,7 +136,8 @@ TEST(BoletoLayout, PrintedTextsOfATitle) {
     EXPECT_EQ(b.NomeBanco, "BANCO DO BRASIL");
 
     // 17 digits: the typed line's third block loses its dot.
-    const RBoletoImpresso longo = TLayoutBoleto::Dados(Titulo("001", "18", "12345678901234567"), EncodeDate(2024, 3, 2));
+    const RBoletoImpresso longo =
+        TLayoutBoleto::Dados(Titulo("001", "18", "12345678901234567"), EncodeDate(2024, 3, 2));
     EXPECT_EQ(longo.txtLinhaDigitavel.size(), 53u) << longo.txtLinhaDigitavel;
 
     for (const auto& [especie, sigla] : std::vector<std::pair<TEspecieDocumento, std::string>>{
@@ -190,11 +194,20 @@ TEST(BoletoLayout, TheThreeModels) {
         std::vector<std::string> presentes, ausentes;
     };
     for (const auto& c : std::vector<Case>{
-             {TModeloBoleto::tpNormal, true, 2, 2, {"Comprovante de Entrega", "Recibo do Sacado", "Mudou-se"}, {}},
+             {TModeloBoleto::tpNormal,
+              true,
+              2,
+              2,
+              {"Comprovante de Entrega", "Recibo do Sacado", "Mudou-se"},
+              {}},
              {TModeloBoleto::tpNormal, false, 1, 1, {"Recibo do Sacado"}, {"Comprovante de Entrega"}},
              // Three booklet slips a sheet: seven make three sheets.
              {TModeloBoleto::tpCarne, true, 7, 3, {"Recibo do Sacado"}, {"Comprovante de Entrega"}},
-             {TModeloBoleto::tpServico, true, 1, 1, {"COBRANÇA BANCÁRIA", "Taxa de coleta de lixo"},
+             {TModeloBoleto::tpServico,
+              true,
+              1,
+              1,
+              {"COBRANÇA BANCÁRIA", "Taxa de coleta de lixo"},
               {"Comprovante de Entrega"}}}) {
         TRLBTitulo t = Titulo("001", "18", "00000000001");
         t.ModeloLayoutBoleto = c.modelo;
@@ -259,7 +272,8 @@ TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
         }
     }
     for (const auto& codigo : {da.CodigoBarra, db.CodigoBarra})
-        EXPECT_NE(std::find(decodificados.begin(), decodificados.end(), codigo), decodificados.end()) << codigo;
+        EXPECT_NE(std::find(decodificados.begin(), decodificados.end(), codigo), decodificados.end())
+            << codigo;
 
     // A file that cannot be written answers false, and the queue is empty all the same.
     a.Preparar();
@@ -271,7 +285,8 @@ TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
 TEST(BoletoLayout, ASlipTemplateWrittenOutAndEditedPrintsItsTextWithADecodingBarcode) {
     for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
         ASSERT_TRUE(RT::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
-    const auto pasta = std::filesystem::temp_directory_path() / ("zuv-modelo-boleto-" + std::to_string(::getpid()));
+    const auto pasta =
+        std::filesystem::temp_directory_path() / ("zuv-modelo-boleto-" + std::to_string(::getpid()));
     std::filesystem::create_directories(pasta);
     Platform::Report::EnsureGuiApplication();
     const std::string modelo = (pasta / "ImpBoleto.zrt").string();
@@ -341,7 +356,8 @@ TEST(BoletoLayout, TheBanksTemplateComesFirstAndTakesOverTheModelAndTheReceiptFl
         std::string texto((std::istreambuf_iterator<char>(in)), {});
         in.close();
         // Every "Recibo do Sacado" of the file.
-        for (auto at = texto.find(">Recibo do Sacado<"); at != std::string::npos; at = texto.find(">Recibo do Sacado<", at))
+        for (auto at = texto.find(">Recibo do Sacado<"); at != std::string::npos;
+             at = texto.find(">Recibo do Sacado<", at))
             texto.replace(at, 18, ">" + ATroca + "<");
         std::ofstream(arquivo, std::ios::binary | std::ios::trunc) << texto;
     };
@@ -356,9 +372,17 @@ TEST(BoletoLayout, TheBanksTemplateComesFirstAndTakesOverTheModelAndTheReceiptFl
         std::vector<std::string> Presentes, Ausentes;
     };
     for (const Case& c : std::vector<Case>{
-             {"001", TModeloBoleto::tpNormal, true, 1, {"Recibo de todos os bancos", "Comprovante de Entrega"},
+             {"001",
+              TModeloBoleto::tpNormal,
+              true,
+              1,
+              {"Recibo de todos os bancos", "Comprovante de Entrega"},
               {"Recibo do Sacado", "COBRANÇA BANCÁRIA"}},
-             {"237", TModeloBoleto::tpNormal, false, 1, {"Recibo do banco 237"},
+             {"237",
+              TModeloBoleto::tpNormal,
+              false,
+              1,
+              {"Recibo do banco 237"},
               {"Recibo de todos os bancos", "Comprovante de Entrega"}},
              // Page visibility by position: four booklet slips make two sheets of page 2.
              {"237", TModeloBoleto::tpCarne, true, 2, {"Recibo do banco 237"}, {"Comprovante de Entrega"}},
@@ -381,7 +405,8 @@ TEST(BoletoLayout, TheBanksTemplateComesFirstAndTakesOverTheModelAndTheReceiptFl
     }
 
     // A broken template stops the print with the file's name and line; the queue is empty all the same.
-    std::ofstream((pasta / "ImpBoleto237.zrt").string(), std::ios::trunc) << "<report name=\"x\" version=\"1\"><pagina/>";
+    std::ofstream((pasta / "ImpBoleto237.zrt").string(), std::ios::trunc)
+        << "<report name=\"x\" version=\"1\"><pagina/>";
     TRLBTitulo t = Titulo("237", "09", "00000000002");
     t.PathModeloBoleto = pasta.string();
     t.Preparar();
@@ -389,7 +414,8 @@ TEST(BoletoLayout, TheBanksTemplateComesFirstAndTakesOverTheModelAndTheReceiptFl
         t.Visualizar();
         ADD_FAILURE() << "printed";
     } catch (const Platform::Report::EReportError& e) {
-        EXPECT_NE(std::string(e.what()).find("Modelo de relatório inválido em " + (pasta / "ImpBoleto237.zrt").string() +
+        EXPECT_NE(std::string(e.what()).find("Modelo de relatório inválido em " +
+                                             (pasta / "ImpBoleto237.zrt").string() +
                                              ", linha 1: elemento desconhecido <pagina>"),
                   std::string::npos)
             << e.what();

@@ -138,7 +138,7 @@ TEST(CollectionBarcode, CompanyCodeAndCnpjOfTheWrongWidthAreRefused) {
         bool aceito;
     };
     for (const auto& c : std::vector<Case>{{"1", "0123", "", true},
-                                           {"1", "12", "", true},   // fewer digits are zero-filled
+                                           {"1", "12", "", true}, // fewer digits are zero-filled
                                            {"1", "12345", "", false},
                                            {"1", "12a4", "", false},
                                            {"9", "0123", "12345678000199", true},
@@ -173,8 +173,8 @@ TEST(TypedLines, CodesOfTheWrongLengthWithLettersOrAWrongDigitAreRefused) {
     for (const auto& c : std::vector<Case>{{coleta, true},
                                            {coleta + "0", false},
                                            {coleta.substr(0, 43), false},
-                                           {trocar(coleta, 3, '5'), false},     // the general digit
-                                           {trocar(coleta, 20, '9'), false},    // a digit it covers
+                                           {trocar(coleta, 3, '5'), false},  // the general digit
+                                           {trocar(coleta, 20, '9'), false}, // a digit it covers
                                            {trocar(coleta, 30, 'A'), false}}) {
         if (c.aceito)
             EXPECT_NO_THROW(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(c.codigo)) << c.codigo;

@@ -1,6 +1,6 @@
-// The codes the printing tests put on their slips and the check of the codes read back from a printed page: the
-// slip's codes carry its data by every agreement kind, the page check finds each kind of wrong or mismatched code,
-// and the report engine's sample slip prints codes that agree.
+// The codes the printing tests put on their slips and the check of the codes read back from a printed page:
+// the slip's codes carry its data by every agreement kind, the page check finds each kind of wrong or
+// mismatched code, and the report engine's sample slip prints codes that agree.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <unistd.h>
@@ -49,11 +49,13 @@ TEST(CodigosImpressos, TheSlipsCodesCarryItsDataByEveryAgreementKind) {
         const char* Valor;
         int Id;
     };
-    for (const Caso& c : std::vector<Caso>{{{.Segmento = "1", .TipoValor = "6"}, "150.00", 91001},
-                                           {{.Segmento = "1", .TipoValor = "7"}, "0.01", 1},
-                                           {{.Segmento = "5", .TipoValor = "8", .Empresa = "7"}, "82.66", 97011},
-                                           {{.Segmento = "9", .TipoValor = "9"}, "9999.99", 999999}}) {
-        const RCodigosDam dam = CodigosDam(c.Id, TDecimal::Parse(c.Valor), EncodeDate(2026, 3, 10), c.Convenio);
+    for (const Caso& c :
+         std::vector<Caso>{{{.Segmento = "1", .TipoValor = "6"}, "150.00", 91001},
+                           {{.Segmento = "1", .TipoValor = "7"}, "0.01", 1},
+                           {{.Segmento = "5", .TipoValor = "8", .Empresa = "7"}, "82.66", 97011},
+                           {{.Segmento = "9", .TipoValor = "9"}, "9999.99", 999999}}) {
+        const RCodigosDam dam =
+            CodigosDam(c.Id, TDecimal::Parse(c.Valor), EncodeDate(2026, 3, 10), c.Convenio);
         const std::string nome = c.Convenio.Segmento + c.Convenio.TipoValor + " " + c.Valor;
         EXPECT_EQ(ProblemasDoCodigoBarras(dam.CodigoBarras), std::vector<std::string>{}) << nome;
         EXPECT_EQ(ProblemasDaLinhaDigitavel(dam.LinhaDigitavel), std::vector<std::string>{}) << nome;
@@ -61,8 +63,9 @@ TEST(CodigosImpressos, TheSlipsCodesCarryItsDataByEveryAgreementKind) {
         EXPECT_EQ(ProblemasDaPagina(Pagina(dam)), std::vector<std::string>{}) << nome;
         // Segment 9 carries the municipality's CNPJ where the others carry the company code.
         EXPECT_EQ(dam.CodigoBarras.substr(15, c.Convenio.Segmento == "9" ? 8 : 4),
-                  c.Convenio.Segmento == "9" ? "12345678" : std::string(4 - c.Convenio.Empresa.size(), '0') +
-                                                                c.Convenio.Empresa)
+                  c.Convenio.Segmento == "9"
+                      ? "12345678"
+                      : std::string(4 - c.Convenio.Empresa.size(), '0') + c.Convenio.Empresa)
             << nome;
     }
     EXPECT_TRUE(CodigosDam(7, TDecimal::Parse("10.00"), EncodeDate(2026, 3, 10), {}, false).Pix.empty());
@@ -98,16 +101,16 @@ TEST(CodigosImpressos, ThePageCheckFindsEveryWrongOrMismatchedCode) {
         const std::string bloco = barras.substr(b * 11, 11);
         casos.back().Pagina.Texto += bloco + "-" + Zuv::Dam::TFuncoes::DigitoModulo10(bloco) + "  ";
     }
-    // A Pix text with its CRC broken, the engine's former sample (a name of 24 characters declared as 25), and a
-    // sound text of another amount.
+    // A Pix text with its CRC broken, the engine's former sample (a name of 24 characters declared as 25),
+    // and a sound text of another amount.
     std::string pix = dam.Pix;
     pix.back() = pix.back() == '0' ? '1' : '0';
     casos.push_back({"broken CRC", Pagina(dam), "CRC"});
     casos.back().Pagina.QrCodes = {pix};
     casos.push_back({"wrong field length", Pagina(dam), "refuses"});
-    casos.back().Pagina.QrCodes = {
-        "00020101021226880014br.gov.bcb.pix2566pix.example.org/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca25520400005303"
-        "9865802BR5925MUNICIPIO DE SAO JOAO DO6009SAO JOAO62070503***63041D3D"};
+    casos.back().Pagina.QrCodes = {"00020101021226880014br.gov.bcb.pix2566pix.example.org/qr/v2/cobv/"
+                                   "9d36b84fc70b478fb95c12729b90ca25520400005303"
+                                   "9865802BR5925MUNICIPIO DE SAO JOAO DO6009SAO JOAO62070503***63041D3D"};
     casos.push_back({"another amount", Pagina(dam), "value of no barcode"});
     casos.back().Pagina.QrCodes = {TPixServiceDouble::Payload("149.99", "ZUVDAM0000091051")};
     for (const Caso& c : casos) {
@@ -125,7 +128,8 @@ TEST(CodigosImpressos, ThePageCheckFindsEveryWrongOrMismatchedCode) {
 
 TEST(CodigosImpressos, TheReportEnginesSampleSlipPrintsCodesThatAgree) {
     ASSERT_TRUE(TemLeitoresPdf()) << "scripts/install-deps.sh installs poppler-utils and zbar-tools";
-    const RCodigosDam esperado = CodigosDam(4711, TDecimal::Parse("1234.56"), EncodeDate(2026, 3, 10), {}, false);
+    const RCodigosDam esperado =
+        CodigosDam(4711, TDecimal::Parse("1234.56"), EncodeDate(2026, 3, 10), {}, false);
     EXPECT_EQ(RT::SampleBarcode, esperado.CodigoBarras);
     EXPECT_EQ(RT::SampleTypedLine, esperado.LinhaDigitavel);
     EXPECT_EQ(ProblemasDoPix(RT::SamplePix), std::vector<std::string>{});

@@ -41,7 +41,7 @@ TEST_F(TDamServico, CountersOfADocumentAndTheIssueCount) {
     servico->IncrementarQtdEmissoes(77, 1);
     EXPECT_EQ(Ler(pago->IdDam())->QtdImpressao().Value(), 1);
     EXPECT_EQ(Ler(cancelado->IdDam())->QtdImpressao().Value(), 0);
-    EXPECT_EQ(Ler(lancado->IdDam())->QtdImpressao().Value(), 1);   // empty counts as 0
+    EXPECT_EQ(Ler(lancado->IdDam())->QtdImpressao().Value(), 1); // empty counts as 0
     servico->IncrementarQtdEmissoes(lancado->IdDam());
     EXPECT_EQ(Ler(lancado->IdDam())->QtdImpressao().Value(), 2);
     EXPECT_THROW(servico->IncrementarQtdEmissoes(999999), Platform::Rtl::EArgumentException);
@@ -112,19 +112,19 @@ TEST_F(TDamServico, DueDateChangeTable) {
         bool porcentagem;
         const char* total;
         const char* valorParcela;
-        const char* multaAplicada;   // nullptr: empty
+        const char* multaAplicada; // nullptr: empty
     };
     const std::vector<Case> casos{
         {"installment, plain charges", 5, 1, false, "100.00", "100.00", "2.00", "3.00", "10", false, "105.00",
          "100.00", nullptr},
         {"applied fine on the charged value", 5, 1, false, "100.00", "100.00", "2.00", "3.00", "10", true,
          "115.50", "100.00", "10.50"},
-        {"no charges: the installment truncated", 5, 1, false, "100.00", "100.00", "0", "0", "0", false, "100.00",
-         "100.00", nullptr},
+        {"no charges: the installment truncated", 5, 1, false, "100.00", "100.00", "0", "0", "0", false,
+         "100.00", "100.00", nullptr},
         {"fraction of a cent truncated", 5, 1, false, "33.33", "33.33", "0", "0", "3", true, "34.32", "33.33",
          "1.00"},
-        {"single IPTU quota starts before its discount", 3, 0, true, "108.00", "120.00", "1.00", "0", "0", false,
-         "121.00", "120.00", nullptr},
+        {"single IPTU quota starts before its discount", 3, 0, true, "108.00", "120.00", "1.00", "0", "0",
+         false, "121.00", "120.00", nullptr},
         {"ITBI keeps its installment", 4, 0, true, "108.00", "120.00", "1.00", "0", "0", false, "109.00",
          "108.00", nullptr},
         {"IPTU installment keeps its value", 3, 2, true, "40.00", "120.00", "0", "0", "0", false, "40.00",
@@ -158,7 +158,8 @@ TEST_F(TDamServico, DueDateChangeTable) {
         auto antigo = Ler(dam->IdDam());
         EXPECT_EQ(antigo->Status().Value(), "C");
         EXPECT_EQ(antigo->CancelamentoMotivo().Value(),
-                  "DAM cancelado para alteração de vencimento. Novo DAM gerado com código " + std::to_string(id));
+                  "DAM cancelado para alteração de vencimento. Novo DAM gerado com código " +
+                      std::to_string(id));
     }
     ASSERT_FALSE(Dialogos->Shown().empty());
     EXPECT_EQ(Dialogos->Shown().back().Message, "Data de vencimento alterada com sucesso!");
@@ -182,27 +183,30 @@ TEST_F(TDamServico, DueDateChangeRefusals) {
     for (const char* status : {"P", "C"}) {
         auto outro = NovoDam({.Status = status, .Pix = "N"});
         int idOutro = outro->IdDam();
-        EXPECT_THROW(Servico()->AlterarVencimentoGerandoNovoDAM(idOutro, EncodeDate(2024, 5, 31), D("1"), D("0"),
-                                                                D("0"), false),
+        EXPECT_THROW(Servico()->AlterarVencimentoGerandoNovoDAM(idOutro, EncodeDate(2024, 5, 31), D("1"),
+                                                                D("0"), D("0"), false),
                      Vantrel::Core::EBusinessException)
             << status;
         EXPECT_EQ(Ler(idOutro)->Status().Value(), status);
     }
     // An id without a slip returns without any effect.
     int nenhum = 999999;
-    Servico()->AlterarVencimentoGerandoNovoDAM(nenhum, EncodeDate(2024, 5, 31), D("1"), D("0"), D("0"), false);
+    Servico()->AlterarVencimentoGerandoNovoDAM(nenhum, EncodeDate(2024, 5, 31), D("1"), D("0"), D("0"),
+                                               false);
     EXPECT_EQ(nenhum, 999999);
     EXPECT_EQ(Count(*Db.Connection(), "TB_DAM"), antes + 2);
 }
 
-// The IPTU batch statements, on assessment rows of their own (their property and batch rows are not needed here).
+// The IPTU batch statements, on assessment rows of their own (their property and batch rows are not needed
+// here).
 TEST_F(TDamServico, IptuBatchCancelAndPaidCount) {
     for (const char* fk : {"TB_IPTU_LAN_FK0", "TB_IPTU_LAN_FK1", "TB_IPTU_LAN_FK3", "TB_IPTU_LAN_FK4",
                            "TB_IPTU_LAN_FK5", "TB_IPTU_LAN_FK6", "TB_IPTU_LAN_FK7", "TB_IPTU_LAN_FK8"})
         Exec(*Db.Connection(), std::string("ALTER TABLE TB_IPTU_LANCAMENTOS DROP CONSTRAINT ") + fk);
     auto lancamento = [&](int id, int lote) {
         Exec(*Db.Connection(),
-             "INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, STATUS, STATUS_DATAHORA, STATUS_USUARIO, ID_LOTE, "
+             "INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, STATUS, STATUS_DATAHORA, STATUS_USUARIO, "
+             "ID_LOTE, "
              "ID_IMOVEL) VALUES (:ID, 'E', CURRENT_TIMESTAMP, 'TESTE', :LOTE, 1)",
              {TValue(id), TValue(lote)});
     };
@@ -245,7 +249,7 @@ TEST_F(TDamServico, ListCountersCountTheRowsOfTheListInEachStatus) {
 TEST_F(TDamServico, RevenueExportLinesAndFile) {
     auto segunda = NovaReceita("11130500", "TAXA DE LICENÇA", ConvenioPix);
     auto dam = NovoDam({.Documento = 44});
-    dam->SetDataLancamento(EncodeDate(2024, 2, 29));   // the last day of the period counts
+    dam->SetDataLancamento(EncodeDate(2024, 2, 29)); // the last day of the period counts
     dam->SetRec3Id(segunda->IdReceita());
     dam->SetRec3TipoValor(std::string("I"));
     dam->SetRec3BaseCalculo(D("1000.00"));
@@ -261,11 +265,14 @@ TEST_F(TDamServico, RevenueExportLinesAndFile) {
     primeiro->SetDataLancamento(EncodeDate(2024, 2, 1));
     Gravar();
 
-    const std::string conteudo = Servico()->ConteudoReceitasTributarias(EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29));
+    const std::string conteudo =
+        Servico()->ConteudoReceitasTributarias(EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29));
     const auto linhas = Platform::Rtl::SplitString(conteudo, "\r\n");
-    ASSERT_EQ(linhas.size(), 5u) << conteudo;   // header, 1 + 2 lines, and the empty text after the last line end
+    ASSERT_EQ(linhas.size(), 5u)
+        << conteudo; // header, 1 + 2 lines, and the empty text after the last line end
     EXPECT_EQ(linhas[0], "12345678000199;2024;02;01");
-    const std::string cliente = "11222333000181;EMPRESA DETESTE LTDA;;01001000;DAS FLORES;100;;CENTRO;;;4455;";
+    const std::string cliente =
+        "11222333000181;EMPRESA DETESTE LTDA;;01001000;DAS FLORES;100;;CENTRO;;;4455;";
     EXPECT_EQ(linhas[1], "11120200;ZUV12D;" + std::to_string(primeiro->IdDam()) +
                              ";01/02/2024;45;0.00;01/02/2024;100.00;;;;;;" + cliente);
     EXPECT_EQ(linhas[2], "11120200;ZUV12D;" + std::to_string(dam->IdDam()) +
@@ -295,7 +302,9 @@ TEST_F(TDamServico, RevenueExportLinesAndFile) {
     EXPECT_EQ(Dialogos->Shown().back().Message, "Exportação concluída!");
     std::remove((pasta + "/" + proposto).c_str());
     host.EscolherArquivoSalvar = [](const std::string&, const std::string&, const std::string&,
-                                    const std::string&) -> std::optional<std::string> { return std::nullopt; };
+                                    const std::string&) -> std::optional<std::string> {
+        return std::nullopt;
+    };
     SetDamHost(host);
     Servico()->ExportarReceitasTributarias(EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29));
     EXPECT_FALSE(Platform::Rtl::FileExists(pasta + "/" + proposto));
@@ -344,8 +353,10 @@ namespace {
 
 TEST_F(TDamServico, SelicOfTheMonthsBetweenDueAndPayment) {
     Exec(*Db.Connection(), "DELETE FROM TC_SELIC WHERE ANO = 2024");
-    for (auto [mes, valor] : std::vector<std::pair<int, const char*>>{{1, "0.97"}, {2, "0.80"}, {3, "0.83"}, {6, "0.79"}})
-        Exec(*Db.Connection(), "INSERT INTO TC_SELIC (ID, ANO, MES, VALOR) VALUES (GEN_ID(TC_SELIC_PK, 1), 2024, :M, :V)",
+    for (auto [mes, valor] :
+         std::vector<std::pair<int, const char*>>{{1, "0.97"}, {2, "0.80"}, {3, "0.83"}, {6, "0.79"}})
+        Exec(*Db.Connection(),
+             "INSERT INTO TC_SELIC (ID, ANO, MES, VALOR) VALUES (GEN_ID(TC_SELIC_PK, 1), 2024, :M, :V)",
              {TValue(mes), TValue(D(valor))});
     auto conexao = Db.Connect();
     struct Case {
@@ -364,8 +375,8 @@ TEST_F(TDamServico, SelicOfTheMonthsBetweenDueAndPayment) {
     }
 }
 
-// A revenue line's value is in cents as its two-decimal column would store it: Firebird rounds half away from zero,
-// so 5 % of 246.90 (12.345) is 12.35 on the slip and in the table alike.
+// A revenue line's value is in cents as its two-decimal column would store it: Firebird rounds half away from
+// zero, so 5 % of 246.90 (12.345) is 12.35 on the slip and in the table alike.
 TEST_F(TDamServico, ALineIsValuedInCentsAsItsColumnStoresIt) {
     TReceita receita;
     receita.SetPossuiTeto("N");
@@ -374,7 +385,7 @@ TEST_F(TDamServico, ALineIsValuedInCentsAsItsColumnStoresIt) {
         const char* Referencia;
         const char* Base;
         const char* Ufm;
-        const char* Exato;   // the value before rounding
+        const char* Exato; // the value before rounding
     };
     for (const Case& c : std::vector<Case>{{"I", "5", "246.90", "0", "12.345"},
                                            {"I", "5", "2.50", "0", "0.125"},
@@ -396,9 +407,10 @@ TEST_F(TDamServico, ALineIsValuedInCentsAsItsColumnStoresIt) {
     const auto linha = ValorarLinha("I", D("5"), D("246.90"), receita, D("0"));
     dam->SetRec1Valor(linha->Valor);
     Gravar();
-    EXPECT_EQ(Scalar(*Db.Connection(), "SELECT REC1_VALOR FROM TB_DAM WHERE ID_DAM = :ID", {TValue(dam->IdDam())})
-                  .AsDecimal(),
-              D("12.35"));
+    EXPECT_EQ(
+        Scalar(*Db.Connection(), "SELECT REC1_VALOR FROM TB_DAM WHERE ID_DAM = :ID", {TValue(dam->IdDam())})
+            .AsDecimal(),
+        D("12.35"));
 }
 
 } // namespace

@@ -19,14 +19,14 @@ TEST(PixRecords, SnakeCaseOfTheMemberNames) {
         const char* membro;
         const char* json;
     };
-    for (const Case& c : std::vector<Case>{{"IndicadorCodigoBarras", "indicador_codigo_barras"},
-                                           {"FCodigoGuiaRecebimento", "codigo_guia_recebimento"},
-                                           {"CodigoSolicitacaoBancoCentralBrasil",
-                                            "codigo_solicitacao_banco_central_brasil"},
-                                           {"DddTelefoneDevedor", "ddd_telefone_devedor"},
-                                           {"QrCode", "qr_code"},
-                                           {"CPFPagador", "cpfpagador"},
-                                           {"Fim", "fim"}})
+    for (const Case& c :
+         std::vector<Case>{{"IndicadorCodigoBarras", "indicador_codigo_barras"},
+                           {"FCodigoGuiaRecebimento", "codigo_guia_recebimento"},
+                           {"CodigoSolicitacaoBancoCentralBrasil", "codigo_solicitacao_banco_central_brasil"},
+                           {"DddTelefoneDevedor", "ddd_telefone_devedor"},
+                           {"QrCode", "qr_code"},
+                           {"CPFPagador", "cpfpagador"},
+                           {"Fim", "fim"}})
         EXPECT_EQ(PixSnakeCase(c.membro), c.json) << c.membro;
 }
 
@@ -40,18 +40,21 @@ TEST(PixRecords, RequestJsonAndAnswerReading) {
     guia.NomeDevedor = "EMPRESA";
     guia.QuantidadeSegundoExpiracao = 3600;
     guia.ListaInformacaoAdicional.emplace_back("11120200", "ISS");
-    EXPECT_EQ(guia.ToJson(),
-              "{\"indicador_codigo_barras\":\"S\",\"codigo_guia_recebimento\":\"81610000001\",\"email_devedor\":\"\","
-              "\"codigo_pais_telefone_devedor\":0,\"ddd_telefone_devedor\":0,\"numero_telefone_devedor\":\"\","
-              "\"codigo_solicitacao_banco_central_brasil\":\"\",\"descricao_solicitacao_pagamento\":"
-              "\"ISS \\\"Serviços\\\"\",\"valor_original_solicitacao\":123.40,\"cpf_cnpj_devedor\":"
-              "\"11222333000181\",\"nome_devedor\":\"EMPRESA\",\"quantidade_segundo_expiracao\":3600,"
-              "\"lista_informacao_adicional\":[{\"codigo_informacao_adicional\":\"11120200\","
-              "\"texto_informacao_adicional\":\"ISS\"}],\"json_info_adicional\":\"\"}");
+    EXPECT_EQ(
+        guia.ToJson(),
+        "{\"indicador_codigo_barras\":\"S\",\"codigo_guia_recebimento\":\"81610000001\",\"email_devedor\":"
+        "\"\","
+        "\"codigo_pais_telefone_devedor\":0,\"ddd_telefone_devedor\":0,\"numero_telefone_devedor\":\"\","
+        "\"codigo_solicitacao_banco_central_brasil\":\"\",\"descricao_solicitacao_pagamento\":"
+        "\"ISS \\\"Serviços\\\"\",\"valor_original_solicitacao\":123.40,\"cpf_cnpj_devedor\":"
+        "\"11222333000181\",\"nome_devedor\":\"EMPRESA\",\"quantidade_segundo_expiracao\":3600,"
+        "\"lista_informacao_adicional\":[{\"codigo_informacao_adicional\":\"11120200\","
+        "\"texto_informacao_adicional\":\"ISS\"}],\"json_info_adicional\":\"\"}");
 
-    const TQRCode qr = TQRCode::FromJson(
-        "{\"estado_solicitacao\":\"CONCLUIDA\",\"codigo_conciliacao_solicitante\":\"C1\",\"qr_code\":\"000201\","
-        "\"valor_pagamento\":99.9,\"cpf_pagador\":12345678909,\"extra\":[1]}");
+    const TQRCode qr =
+        TQRCode::FromJson("{\"estado_solicitacao\":\"CONCLUIDA\",\"codigo_conciliacao_solicitante\":\"C1\","
+                          "\"qr_code\":\"000201\","
+                          "\"valor_pagamento\":99.9,\"cpf_pagador\":12345678909,\"extra\":[1]}");
     EXPECT_EQ(qr.EstadoSolicitacao, "CONCLUIDA");
     EXPECT_EQ(qr.CodigoConciliacaoSolicitante, "C1");
     EXPECT_EQ(qr.ValorPagamento, TDecimal::Parse("99.9"));
@@ -63,12 +66,13 @@ TEST(PixRecords, RequestJsonAndAnswerReading) {
         const char* json;
         const char* timestamp;
     };
-    for (const Case& c : std::vector<Case>{
-             {"{\"estado_solicitacao\":\"CONCLUIDA\",\"timestamp_pagamento\":\"2026-12-19T14:03:27.512-03:00\"}",
-              "2026-12-19T14:03:27.512-03:00"},
-             {"{\"estado_solicitacao\":\"ATIVA\"}", ""},
-             {"{\"estado_solicitacao\":\"ATIVA\",\"timestamp_pagamento\":null}", ""},
-             {"{\"timestamp_pagamento\":20261219}", ""}})
+    for (const Case& c :
+         std::vector<Case>{{"{\"estado_solicitacao\":\"CONCLUIDA\",\"timestamp_pagamento\":\"2026-12-19T14:"
+                            "03:27.512-03:00\"}",
+                            "2026-12-19T14:03:27.512-03:00"},
+                           {"{\"estado_solicitacao\":\"ATIVA\"}", ""},
+                           {"{\"estado_solicitacao\":\"ATIVA\",\"timestamp_pagamento\":null}", ""},
+                           {"{\"timestamp_pagamento\":20261219}", ""}})
         EXPECT_EQ(TQRCode::FromJson(c.json).TimestampPagamento, c.timestamp) << c.json;
     for (const char* ruim : {"", "nada", "[1,2]", "\"texto\"", "{\"qr_code\":"})
         EXPECT_THROW(TQRCode::FromJson(ruim), EPixPayloadInvalido) << ruim;
@@ -78,8 +82,9 @@ TEST(PixPayload, StructureFirstFieldAndCrc) {
     const std::string bom = TPixServiceDouble::Payload("10.00", "TX1");
     EXPECT_EQ(PixPayloadErro(bom), "");
     // The published example of the central bank's manual.
-    EXPECT_EQ(PixPayloadErro("00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
-                             "5913Fulano de Tal6008BRASILIA62070503***63041D3D"),
+    EXPECT_EQ(PixPayloadErro(
+                  "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
+                  "5913Fulano de Tal6008BRASILIA62070503***63041D3D"),
               "");
     std::string crcMinusculo = bom;
     for (std::size_t i = crcMinusculo.size() - 4; i < crcMinusculo.size(); ++i)
@@ -94,19 +99,19 @@ TEST(PixPayload, StructureFirstFieldAndCrc) {
         std::string payload;
         const char* erro;
     };
-    for (const Case& c : std::vector<Case>{
-             {crcErrado, "não confere"},
-             {valorAlterado, "não confere"},
-             {TPixServiceDouble::ComCrc("000202010212"), "primeiro campo"},
-             {TPixServiceDouble::ComCrc("010212000201"), "primeiro campo"},
-             {"000201" + std::string("5303986"), "último campo"},
-             {"0002015499", "ultrapassa"},
-             {"00020163041D3", "ultrapassa"},
-             {"000201x", "estrutura"},
-             {"000201630G1D3D", "estrutura"},
-             {"00020163041G3D", "hexadecimais"},
-             {"", "vazio"}})
-        EXPECT_NE(PixPayloadErro(c.payload).find(c.erro), std::string::npos) << c.payload << ": " << PixPayloadErro(c.payload);
+    for (const Case& c : std::vector<Case>{{crcErrado, "não confere"},
+                                           {valorAlterado, "não confere"},
+                                           {TPixServiceDouble::ComCrc("000202010212"), "primeiro campo"},
+                                           {TPixServiceDouble::ComCrc("010212000201"), "primeiro campo"},
+                                           {"000201" + std::string("5303986"), "último campo"},
+                                           {"0002015499", "ultrapassa"},
+                                           {"00020163041D3", "ultrapassa"},
+                                           {"000201x", "estrutura"},
+                                           {"000201630G1D3D", "estrutura"},
+                                           {"00020163041G3D", "hexadecimais"},
+                                           {"", "vazio"}})
+        EXPECT_NE(PixPayloadErro(c.payload).find(c.erro), std::string::npos)
+            << c.payload << ": " << PixPayloadErro(c.payload);
 }
 
 TEST(PixClient, PathsTokenAndStatusesAgainstTheDouble) {
@@ -125,7 +130,8 @@ TEST(PixClient, PathsTokenAndStatusesAgainstTheDouble) {
     EXPECT_EQ(requisicoes[0].ContentType, "application/json");
     EXPECT_EQ(requisicoes[0].Corpo, guia.ToJson());
 
-    EXPECT_EQ(cliente.GetQRCode("12345678000199", "123456", criado.CodigoConciliacaoSolicitante).QrCode, criado.QrCode);
+    EXPECT_EQ(cliente.GetQRCode("12345678000199", "123456", criado.CodigoConciliacaoSolicitante).QrCode,
+              criado.QrCode);
     // An open code has no payment time; a paid one answers it with the paid value.
     EXPECT_EQ(criado.TimestampPagamento, "");
     const TQRCode pago = cliente.CreateQRCode("12345678000199", "123456", guia);
@@ -136,14 +142,15 @@ TEST(PixClient, PathsTokenAndStatusesAgainstTheDouble) {
     cliente.BaixarQRCode("12345678000199", "123456", criado.CodigoConciliacaoSolicitante, "11222333000181");
     EXPECT_EQ(dupla.Estado(criado.CodigoConciliacaoSolicitante), PixEstadoRemovida);
     requisicoes = dupla.Requisicoes();
-    EXPECT_EQ(requisicoes.back().Caminho, "/pix/qrcode/12345678000199/123456/" + criado.CodigoConciliacaoSolicitante + "/baixar");
+    EXPECT_EQ(requisicoes.back().Caminho,
+              "/pix/qrcode/12345678000199/123456/" + criado.CodigoConciliacaoSolicitante + "/baixar");
     EXPECT_EQ(requisicoes.back().Corpo, "{\"CpfCnpjDevedor\":\"11222333000181\"}");
 
     // Answers outside the contract raise with their status; a write-off takes 200, 201 and 204.
     struct Case {
         int status;
         const char* corpo;
-        int esperado;   // -1: the call succeeds
+        int esperado; // -1: the call succeeds
     };
     for (const Case& c : std::vector<Case>{{201, "{\"qr_code\":\"x\"}", -1},
                                            {200, "{}", -1},
@@ -196,7 +203,8 @@ TEST(PixClient, TimeOutsAndAddressesThatWouldExposeTheToken) {
         aberta.BaseUrl = url;
         EXPECT_THROW(TPixServiceClient{aberta}, Platform::Rtl::EArgumentException) << url;
     }
-    for (const char* url : {"https://pix.example.com/pix/", "http://localhost:1/pix/", "http://[::1]:1/pix/"}) {
+    for (const char* url :
+         {"https://pix.example.com/pix/", "http://localhost:1/pix/", "http://[::1]:1/pix/"}) {
         aberta.BaseUrl = url;
         EXPECT_NO_THROW(TPixServiceClient{aberta}) << url;
     }
@@ -220,7 +228,8 @@ TEST_F(TPixServico, RequestOfASlip) {
     lido->SetRec2Id(segunda->IdReceita());
     lido->SetRec4Id(quarta->IdReceita());
 
-    const TDateTime agora = Scalar(*Db.Connection(), "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE").AsDateTime();
+    const TDateTime agora =
+        Scalar(*Db.Connection(), "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE").AsDateTime();
     TEnvioGuiaArrecadacao guia = servico->MontarEnvioGuia(*lido);
     EXPECT_EQ(guia.IndicadorCodigoBarras, "S");
     EXPECT_EQ(guia.CodigoGuiaRecebimento, lido->CodigoBarras().Value());
@@ -289,7 +298,8 @@ TEST_F(TPixServico, AnswersThatAreNoCodeStoreNothing) {
         return p;
     }();
     for (const Case& c : std::vector<Case>{
-             {{201, "{\"codigo_conciliacao_solicitante\":\"R1\",\"qr_code\":\"" + crcErrado + "\"}"}, "bad CRC"},
+             {{201, "{\"codigo_conciliacao_solicitante\":\"R1\",\"qr_code\":\"" + crcErrado + "\"}"},
+              "bad CRC"},
              {{201, "{\"codigo_conciliacao_solicitante\":\"R1\"}"}, "no qr_code"},
              {{201, "{\"qr_code\":\"" + TPixServiceDouble::Payload("1.00", "Y") + "\"}"}, "no reference"},
              {{201, "não é JSON"}, "not JSON"},
@@ -340,7 +350,7 @@ TEST_F(TPixServico, StatusAndWriteOff) {
     EXPECT_EQ(Dupla.Estado(referencia), PixEstadoRemovida);
     auto cancelado = Ler(dam->IdDam());
     EXPECT_EQ(cancelado->Status().Value(), "C");
-    EXPECT_EQ(cancelado->PixReferencia().Value(), referencia);   // the slip keeps its code
+    EXPECT_EQ(cancelado->PixReferencia().Value(), referencia); // the slip keeps its code
 
     // The checks of a slip without agreement or barcode.
     auto semCodigo = NovoDam({});
@@ -370,7 +380,7 @@ TEST_F(TPixServico, SettlingFromAConcludedPayment) {
     auto dam = NovoDam({});
     Servico()->PixGerarQRCode(dam->IdDam());
     const std::string referencia = Ler(dam->IdDam())->PixReferencia().Value();
-    EXPECT_FALSE(Servico()->PixDarBaixaQRCode(dam->IdDam()));   // still open
+    EXPECT_FALSE(Servico()->PixDarBaixaQRCode(dam->IdDam())); // still open
     EXPECT_EQ(Ler(dam->IdDam())->Status().Value(), "L");
 
     Dupla.SetEstado(referencia, PixEstadoConcluida, D("99.90"));

@@ -17,8 +17,9 @@ protected:
         for (const char* tabela : {"TB_IR", "TB_INSS", "TB_UFIR"})
             Exec(*Db.Connection(), std::string("DELETE FROM ") + tabela);
         // 2023: four brackets; 2024: two brackets only, the first one at 0 %.
-        Ir(EncodeDate(2023, 1, 1), {"1000.00", "0", "0", "2000.00", "7.5", "75", "3000.00", "15", "300", "4000.00",
-                                    "22.5", "600"}, "564.80", "15");
+        Ir(EncodeDate(2023, 1, 1),
+           {"1000.00", "0", "0", "2000.00", "7.5", "75", "3000.00", "15", "300", "4000.00", "22.5", "600"},
+           "564.80", "15");
         Ir(EncodeDate(2024, 1, 1), {"2112.00", "0", "0", "2826.65", "7.5", "158.40"}, "528.00", "0");
         Inss(EncodeDate(2023, 1, 1), "11", "7507.49");
         Inss(EncodeDate(2024, 1, 1), "0", "7786.02");
@@ -75,11 +76,12 @@ TEST_F(TReceitas, RowsInForceByDate) {
         const char* irpj;
         const char* ufir;
     };
-    for (const Case& c : std::vector<Case>{{EncodeDate(2022, 12, 31), "0", "0", "0", "0", "0"},
-                                           {EncodeDate(2023, 1, 1), "7507.49", "11", "564.80", "15", "0"},
-                                           {EncodeDate(2023, 7, 15), "7507.49", "11", "564.80", "15", "0"},
-                                           {EncodeDate(2024, 1, 1), "7786.02", "0", "528.00", "0", "4.5678"},
-                                           {EncodeDate(2030, 1, 1), "7786.02", "0", "528.00", "0", "4.5678"}}) {
+    for (const Case& c :
+         std::vector<Case>{{EncodeDate(2022, 12, 31), "0", "0", "0", "0", "0"},
+                           {EncodeDate(2023, 1, 1), "7507.49", "11", "564.80", "15", "0"},
+                           {EncodeDate(2023, 7, 15), "7507.49", "11", "564.80", "15", "0"},
+                           {EncodeDate(2024, 1, 1), "7786.02", "0", "528.00", "0", "4.5678"},
+                           {EncodeDate(2030, 1, 1), "7786.02", "0", "528.00", "0", "4.5678"}}) {
         SCOPED_TRACE(Platform::Rtl::DateToStr(c.data));
         EXPECT_EQ(servico->getValorTetoINSS(c.data), D(c.teto));
         EXPECT_EQ(servico->getValorAliquotaINSS(c.data), D(c.aliquotaInss));
@@ -105,29 +107,33 @@ TEST_F(TReceitas, IncomeTaxBracketsAndTheReasonsNotToCharge) {
              {d2023, "999.99", "0", "0", "Valor da BC abaixo da 1a faixa da tabela de IR"},
              {d2023, "1000.00", "0", "0", "Valor da BC abaixo da 1a faixa da tabela de IR"},
              {d2023, "1000.01", "0", "0", "Alíquota igual a 0% na tabela de IR"},
-             {d2023, "2000.00", "0", "0", "Alíquota igual a 0% na tabela de IR"},   // the bound falls below
+             {d2023, "2000.00", "0", "0", "Alíquota igual a 0% na tabela de IR"}, // the bound falls below
              {d2023, "2000.01", "7.5", "75", ""},
              {d2023, "3500.00", "15", "300", ""},
              {d2023, "99999.00", "22.5", "600", ""},
              {d2024, "2826.65", "0", "0", "Alíquota igual a 0% na tabela de IR"},
-             {d2024, "50000.00", "7.5", "158.40", ""},   // a table of two brackets answers from them
-             {EncodeDate(2022, 1, 1), "5000.00", "0", "0", "Não existe registro na tabela de IR para a data"}}) {
+             {d2024, "50000.00", "7.5", "158.40", ""}, // a table of two brackets answers from them
+             {EncodeDate(2022, 1, 1), "5000.00", "0", "0",
+              "Não existe registro na tabela de IR para a data"}}) {
         SCOPED_TRACE(std::string(c.base) + " " + Platform::Rtl::DateToStr(c.data));
         EXPECT_EQ(servico->getValorAliquotaIRPF(c.data, D(c.base)), D(c.aliquota));
         EXPECT_EQ(servico->getValorDeducaoIRPF(c.data, D(c.base)), D(c.deducao));
         EXPECT_EQ(servico->getMotivoNaoCobrancaIRPF(c.data, D(c.base)), c.motivoIrpf);
     }
-    EXPECT_EQ(servico->getMotivoNaoCobrancaIRPJ(EncodeDate(2022, 1, 1)), "Não existe registro na tabela de IR para a data");
+    EXPECT_EQ(servico->getMotivoNaoCobrancaIRPJ(EncodeDate(2022, 1, 1)),
+              "Não existe registro na tabela de IR para a data");
     EXPECT_EQ(servico->getMotivoNaoCobrancaIRPJ(d2023), "");
     EXPECT_EQ(servico->getMotivoNaoCobrancaIRPJ(d2024), "Alíquota igual a 0% na tabela de IR");
-    EXPECT_EQ(servico->getMotivoNaoCobrancaINSS(EncodeDate(2022, 1, 1)), "Não existe registro na tabela de INSS para a data");
+    EXPECT_EQ(servico->getMotivoNaoCobrancaINSS(EncodeDate(2022, 1, 1)),
+              "Não existe registro na tabela de INSS para a data");
     EXPECT_EQ(servico->getMotivoNaoCobrancaINSS(d2023), "");
     EXPECT_EQ(servico->getMotivoNaoCobrancaINSS(d2024), "Alíquota igual a 0% na tabela de INSS");
 }
 
 TEST_F(TReceitas, TablesOfTheSameDateAndConfiguredRevenueCodes) {
     auto servico = Receitas();
-    auto ir = Dao->CreateCriteria(typeid(TIr)).Add(Platform::Orm::Linq().Eq("Data", TValue(EncodeDate(2024, 1, 1))))
+    auto ir = Dao->CreateCriteria(typeid(TIr))
+                  .Add(Platform::Orm::Linq().Eq("Data", TValue(EncodeDate(2024, 1, 1))))
                   .UniqueObject()
                   .As<TIr>();
     ASSERT_TRUE(ir);
@@ -144,9 +150,10 @@ TEST_F(TReceitas, TablesOfTheSameDateAndConfiguredRevenueCodes) {
     EXPECT_FALSE(servico->ExisteReceita(std::nullopt, "ISSQN - Imposto Sobre Serviços"));
     ASSERT_EQ(Dialogos->Shown().size(), 1u);
     EXPECT_EQ(Dialogos->Shown()[0].Title, "Atenção");
-    EXPECT_EQ(Dialogos->Shown()[0].Message,
-              "A receita de ISSQN - Imposto Sobre Serviços não foi definida na tabela de parametros!\r"
-              "Retorne à tabela de parâmetros e defina uma receita válida para o ISSQN - Imposto Sobre Serviços.");
+    EXPECT_EQ(
+        Dialogos->Shown()[0].Message,
+        "A receita de ISSQN - Imposto Sobre Serviços não foi definida na tabela de parametros!\r"
+        "Retorne à tabela de parâmetros e defina uma receita válida para o ISSQN - Imposto Sobre Serviços.");
 }
 
 } // namespace

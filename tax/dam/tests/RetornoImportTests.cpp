@@ -29,7 +29,8 @@ protected:
         return layout;
     }
     TProcessamentoRetorno Passo() {
-        return TProcessamentoRetorno(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Db.Connect(), Explorer));
+        return TProcessamentoRetorno(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Db.Connect(), Explorer));
     }
     int Importar(const std::string& AConteudo, const TProgressoRetorno& AProgresso = {}) {
         return Passo().Importar(*Layout(AConteudo), "/tmp/retornos/RET0001.ret", AProgresso);
@@ -39,21 +40,25 @@ protected:
         std::snprintf(s, sizeof s, "%08d", n);
         return s;
     }
-    std::string Linha(const std::shared_ptr<TDam>& ADam, int ASeq, const std::string& ARecebido = "000000010050") {
+    std::string Linha(const std::shared_ptr<TDam>& ADam, int ASeq,
+                      const std::string& ARecebido = "000000010050") {
         return Detalhe(ADam->CodigoBarras().Value(), "20240311", ARecebido, Seq(ASeq));
     }
     // Status and error of the rows of a return, by sequence.
     std::vector<std::pair<std::string, std::string>> Estados(int AIdRetorno) {
         std::vector<std::pair<std::string, std::string>> estados;
-        for (const auto& linha : Rows(*Db.Connection(),
-                                      "SELECT STATUS, ERRO FROM TB_RETORNO_BANCARIO_REGISTROS WHERE ID_RETORNO = "
-                                      ":ID ORDER BY SEQUENCIAL_REGISTRO",
-                                      {TValue(AIdRetorno)}))
-            estados.emplace_back(linha[0].AsString(), linha[1].IsNull() ? std::string() : linha[1].AsString());
+        for (const auto& linha :
+             Rows(*Db.Connection(),
+                  "SELECT STATUS, ERRO FROM TB_RETORNO_BANCARIO_REGISTROS WHERE ID_RETORNO = "
+                  ":ID ORDER BY SEQUENCIAL_REGISTRO",
+                  {TValue(AIdRetorno)}))
+            estados.emplace_back(linha[0].AsString(),
+                                 linha[1].IsNull() ? std::string() : linha[1].AsString());
         return estados;
     }
     std::string StatusRetorno(int AIdRetorno) {
-        return Scalar(*Db.Connection(), "SELECT STATUS FROM TB_RETORNO_BANCARIO WHERE ID = :ID", {TValue(AIdRetorno)})
+        return Scalar(*Db.Connection(), "SELECT STATUS FROM TB_RETORNO_BANCARIO WHERE ID = :ID",
+                      {TValue(AIdRetorno)})
             .AsString();
     }
 };
@@ -87,8 +92,9 @@ TEST_F(TRetornos, ImportLocateSettleAndLocateAgain) {
     EXPECT_EQ(retorno[4].AsString(), "RCB001 (150)");
     EXPECT_EQ(retorno[5].AsInteger(), 5);
     EXPECT_EQ(retorno[6].AsString(), "TESTE");
-    EXPECT_EQ(Estados(id), (std::vector<E>{{"I", ""}, {"I", ""}, {"I", ""}, {"I", ""},
-                                           {"E", "Registro não gerado pelo ZUV"}}));
+    EXPECT_EQ(
+        Estados(id),
+        (std::vector<E>{{"I", ""}, {"I", ""}, {"I", ""}, {"I", ""}, {"E", "Registro não gerado pelo ZUV"}}));
     EXPECT_TRUE(Scalar(*Db.Connection(),
                        "SELECT ID_DAM FROM TB_RETORNO_BANCARIO_REGISTROS WHERE ID_RETORNO = :ID AND "
                        "SEQUENCIAL_REGISTRO = 5",
@@ -105,12 +111,13 @@ TEST_F(TRetornos, ImportLocateSettleAndLocateAgain) {
                                      {"E", "DAM não localizado"},
                                      {"E", "Registro não gerado pelo ZUV"}};
     EXPECT_EQ(Estados(id), localizados);
-    EXPECT_EQ(Scalar(*Db.Connection(),
-                     "SELECT TIPO_DAM FROM TB_RETORNO_BANCARIO_REGISTROS WHERE ID_RETORNO = :ID AND "
-                     "SEQUENCIAL_REGISTRO = 1",
-                     {TValue(id)})
-                  .AsString(),
-              Scalar(*Db.Connection(), "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = 5").AsString());
+    EXPECT_EQ(
+        Scalar(*Db.Connection(),
+               "SELECT TIPO_DAM FROM TB_RETORNO_BANCARIO_REGISTROS WHERE ID_RETORNO = :ID AND "
+               "SEQUENCIAL_REGISTRO = 1",
+               {TValue(id)})
+            .AsString(),
+        Scalar(*Db.Connection(), "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = 5").AsString());
 
     Passo().Baixar(id, TProcessamentoRetorno::ConsultaPadrao(), {});
     auto pago = Ler(aberto->IdDam());
@@ -190,7 +197,8 @@ TEST_F(TRetornos, SettlingRereadsEachSlipAndFailsAsAWhole) {
                                 if (++vistos == 3)
                                     throw Platform::Rtl::Exception("falha simulada");
                             }};
-    EXPECT_THROW(Passo().Baixar(id, TProcessamentoRetorno::ConsultaPadrao(), falha), Platform::Rtl::Exception);
+    EXPECT_THROW(Passo().Baixar(id, TProcessamentoRetorno::ConsultaPadrao(), falha),
+                 Platform::Rtl::Exception);
     for (const auto& dam : dams)
         EXPECT_EQ(Ler(dam->IdDam())->Status().Value(), "L");
     EXPECT_EQ(Estados(id), std::vector<E>(6, E{"L", ""}));
@@ -254,12 +262,15 @@ TEST_F(TRetornos, DeletingAReturn) {
     } catch (const Vantrel::Core::EBusinessException& e) {
         EXPECT_STREQ(e.what(), "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
     }
-    EXPECT_EQ(Count(*Db.Connection(), "TB_RETORNO_BANCARIO_REGISTROS", "ID_RETORNO = :ID", {TValue(processado)}), 1);
+    EXPECT_EQ(
+        Count(*Db.Connection(), "TB_RETORNO_BANCARIO_REGISTROS", "ID_RETORNO = :ID", {TValue(processado)}),
+        1);
 
     const int importado = Importar(Arquivo({Linha(dam, 1), Linha(dam, 2)}, -1, Header("2", "000030")));
     TProcessamentoRetorno::Excluir(importado, *Db.Connect());
     EXPECT_EQ(Count(*Db.Connection(), "TB_RETORNO_BANCARIO", "ID = :ID", {TValue(importado)}), 0);
-    EXPECT_EQ(Count(*Db.Connection(), "TB_RETORNO_BANCARIO_REGISTROS", "ID_RETORNO = :ID", {TValue(importado)}), 0);
+    EXPECT_EQ(
+        Count(*Db.Connection(), "TB_RETORNO_BANCARIO_REGISTROS", "ID_RETORNO = :ID", {TValue(importado)}), 0);
 }
 
 TEST_F(TRetornos, RecordsThatCannotBeUsedAreStoredWithTheirError) {

@@ -18,7 +18,8 @@ inline std::string Header(const char* tipo = "2", const char* sequencial = "0000
 }
 
 inline std::string Detalhe(const std::string& codigo, const std::string& pagamento = "20240311",
-                           const std::string& recebido = "000000012386", const std::string& sequencial = "00000001") {
+                           const std::string& recebido = "000000012386",
+                           const std::string& sequencial = "00000001") {
     std::string d(150, ' ');
     d[0] = 'G';
     d.replace(21, 8, pagamento);

@@ -1,6 +1,6 @@
 // Return files of banks 001 (CNAB 150, 240, 400) and 237 (CNAB 400), built from the layouts, and the driver's
-// choice of layout and bank; every broken input ends in a result or a clear error. The titles of a file in the
-// caller's dataset, and the title list's search by class.
+// choice of layout and bank; every broken input ends in a result or a clear error. The titles of a file in
+// the caller's dataset, and the title list's search by class.
 #include <gtest/gtest.h>
 #include "Platform.Report.Data.h"
 #include "Platform.Rtl.Text.h"
@@ -9,11 +9,11 @@
 #include "RLCob237.h"
 
 using namespace Zuv::Dam;
+using Platform::Report::TFieldKind;
+using Platform::Report::TRowSet;
 using Platform::Rtl::EncodeDate;
 using Platform::Rtl::TDateTime;
 using Platform::Rtl::TDecimal;
-using Platform::Report::TFieldKind;
-using Platform::Report::TRowSet;
 using Platform::Rtl::TValue;
 using TTO = TTipoOcorrencia;
 
@@ -448,7 +448,7 @@ TRLBTitulo TituloSoComValor() {
     return so;
 }
 
-}
+} // namespace
 
 TEST(RetornoDriver, TextReportOfTheFileAndItsTitles) {
     TRLBRemessa arquivo;
@@ -494,18 +494,19 @@ TEST(RetornoDriver, TextReportOfTheFileAndItsTitles) {
         std::string(80, '='),
         // The title with only a value.
         "", "Tipo ocorrência  : O título foi liquidado", "Valor documento  : 1.234,50", "CEDENTE",
-        " Nome / CNPJ     : PREFEITURA / 12.345.678/0001-99", "SACADO", " Nome / CPF      : JOSÉ / 123.456.789-09",
-        "", std::string(80, '-'),
+        " Nome / CNPJ     : PREFEITURA / 12.345.678/0001-99", "SACADO",
+        " Nome / CPF      : JOSÉ / 123.456.789-09", "", std::string(80, '-'),
         // The full one.
         "", "Tipo ocorrência : Data de Vencimento Inválida", "Ocorrênc original: 06",
         "Nosso número     : 00000000001-9", "Carteira         : 18", "Data vencimento  : 10/03/2024",
         "Data crédito     : 12/03/2024", "Valor documento  : 1.234,50", "Despesa cobrança : 2,00",
         "Valor desconto   : 10,00", "Juros a partir de: 11/03/2024", "Valor juros/dia  : 0,50",
         "Valor do crédito : 1.223,00", "CEDENTE", " Nome / CNPJ     : PREFEITURA / 12.345.678/0001-99",
-        " Banco/Ag./Conta : 001-9 - BANCO DO BRASIL / 1234 / 98765-X", " Código cedente  : 123456-7", "SACADO",
-        " Nome / CPF      : JOSÉ / 123.456.789-09", " Endereço        : Rua A   -  -  -  - 88101-020",
-        " Banco/Ag./Conta : 001-9 - BANCO DO BRASIL / 0001 / 55-1", "<INSTRUÇÕES>     :", "Não receber após 30 dias",
-        "", std::string(80, '-')};
+        " Banco/Ag./Conta : 001-9 - BANCO DO BRASIL / 1234 / 98765-X", " Código cedente  : 123456-7",
+        "SACADO", " Nome / CPF      : JOSÉ / 123.456.789-09",
+        " Endereço        : Rua A   -  -  -  - 88101-020",
+        " Banco/Ag./Conta : 001-9 - BANCO DO BRASIL / 0001 / 55-1",
+        "<INSTRUÇÕES>     :", "Não receber após 30 dias", "", std::string(80, '-')};
     const std::vector<std::string> linhas = arquivo.Relatorio();
     EXPECT_EQ(linhas, esperado) << Platform::Rtl::JoinStrings(linhas, "\n");
 
@@ -533,8 +534,8 @@ std::shared_ptr<TRowSet> DatasetDosTitulos() {
     for (const char* data : {"DataDesconto", "DataMoraJuros", "DataProtesto", "DataBaixa"})
         set->AddField(data, TFieldKind::Date);
     for (const char* pessoa : {"Cedente", "Sacado"})
-        for (const char* campo : {"Nome", "NumeroCPFCGC", "EndRua", "EndComplemento", "EndBairro", "EndCidade",
-                                  "EndEstado", "EndCEP", "Banco", "Agencia", "Conta"})
+        for (const char* campo : {"Nome", "NumeroCPFCGC", "EndRua", "EndComplemento", "EndBairro",
+                                  "EndCidade", "EndEstado", "EndCEP", "Banco", "Agencia", "Conta"})
             set->AddField(std::string(pessoa) + campo, TFieldKind::Text);
     return set;
 }
@@ -547,7 +548,7 @@ std::string ValorDoCampo(const TRowSet& ASet, std::size_t ARow, const char* AFie
 class TituloDoBanco : public TRLBTitulo {};
 class TituloDoBancoComAviso : public TituloDoBanco {};
 
-}
+} // namespace
 
 TEST(RemessaDataset, OneRowPerTitleWithTheValuesItHolds) {
     TRLBRemessa arquivo;
@@ -565,8 +566,14 @@ TEST(RemessaDataset, OneRowPerTitleWithTheValuesItHolds) {
     cheio.Cedente.CodigoCedente = "123456";
     cheio.Cedente.DigitoCodigoCedente = "7";
     cheio.Sacado.ContaBancaria.Banco.SetCodigo("040");
-    cheio.Sacado.Endereco = {.Rua = "Rua A", .Numero = "12", .Complemento = "", .Bairro = "Centro",
-                             .Cidade = "Aracaju", .EMail = "", .Estado = "SE", .CEP = "49000000"};
+    cheio.Sacado.Endereco = {.Rua = "Rua A",
+                             .Numero = "12",
+                             .Complemento = "",
+                             .Bairro = "Centro",
+                             .Cidade = "Aracaju",
+                             .EMail = "",
+                             .Estado = "SE",
+                             .CEP = "49000000"};
     cheio.DataVencimento = EncodeDate(2024, 3, 10);
     cheio.DataCredito = EncodeDate(2024, 3, 12);
     cheio.DataAbatimento = EncodeDate(2024, 3, 5);

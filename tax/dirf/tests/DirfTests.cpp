@@ -12,9 +12,13 @@ using Platform::Rtl::TDecimal;
 
 namespace {
 
-TDecimal Valor(const char* AValor) { return TDecimal::Parse(AValor); }
+TDecimal Valor(const char* AValor) {
+    return TDecimal::Parse(AValor);
+}
 
-std::string RemoverAcentos(std::string_view ATexto) { return Zuv::App::TStringUtils::RemoveAccentedChars(ATexto); }
+std::string RemoverAcentos(std::string_view ATexto) {
+    return Zuv::App::TStringUtils::RemoveAccentedChars(ATexto);
+}
 
 std::string LerDados(const std::string& ANome) {
     std::ifstream arquivo(std::string(ZUV_DIRF_TEST_DATA) + "/" + ANome, std::ios::binary);
@@ -30,7 +34,8 @@ void Meses(TValoresMensais& AValores, const std::vector<std::pair<int, const cha
 }
 
 // The "0588" block with the person, then the "1708" block with the company.
-void Blocos(TDirfPj& ADirf, std::unique_ptr<TDirfBeneficiarioPf> APessoa, std::unique_ptr<TDirfBeneficiarioPj> AEmpresa) {
+void Blocos(TDirfPj& ADirf, std::unique_ptr<TDirfBeneficiarioPf> APessoa,
+            std::unique_ptr<TDirfBeneficiarioPj> AEmpresa) {
     auto pessoas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaFisica);
     pessoas->BeneficiariosPf.push_back(std::move(APessoa));
     auto empresas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaJuridica);
@@ -42,8 +47,10 @@ void Blocos(TDirfPj& ADirf, std::unique_ptr<TDirfBeneficiarioPf> APessoa, std::u
 // The declaration of the worked example: one person and one company.
 std::unique_ptr<TDirfPj> Exemplo2025() {
     auto dirf = std::make_unique<TDirfPj2025>(RemoverAcentos);
-    dirf->Responsavel = std::make_unique<TDirfResponsavel2025>("12345678909", "MARIA SOUZA", "11", "912345678");
-    dirf->DeclarantePj = std::make_unique<TDirfDeclarantePj2025>("11222333000181", "MUNICIPIO DE EXEMPLO", "12345678909");
+    dirf->Responsavel =
+        std::make_unique<TDirfResponsavel2025>("12345678909", "MARIA SOUZA", "11", "912345678");
+    dirf->DeclarantePj =
+        std::make_unique<TDirfDeclarantePj2025>("11222333000181", "MUNICIPIO DE EXEMPLO", "12345678909");
     auto joao = std::make_unique<TDirfBeneficiarioPf2025>("98765432100", "JOAO DA SILVA");
     Meses(joao->RTRT, {{1, "1500.00"}, {2, "2500.00"}});
     Meses(joao->RTPO, {{1, "165.00"}, {2, "275.00"}});
@@ -59,14 +66,16 @@ std::unique_ptr<TDirfPj> Exemplo2025() {
 // in every month and whose withholding is zero in one, a company with "/", "-" and "." in its name.
 std::unique_ptr<TDirfPj> Ficha(int AAno) {
     auto dirf = std::make_unique<TDirfPj>(AAno, RemoverAcentos);
-    dirf->Responsavel = std::make_unique<TDirfResponsavel>("52998224725", "JOSÉ DA CONCEIÇÃO", "47", "33334444");
+    dirf->Responsavel =
+        std::make_unique<TDirfResponsavel>("52998224725", "JOSÉ DA CONCEIÇÃO", "47", "33334444");
     dirf->DeclarantePj =
         std::make_unique<TDirfDeclarantePj>("11222333000181", "MUNICÍPIO DE SÃO JOÃO DO SUL", "52998224725");
     auto pessoa = std::make_unique<TDirfBeneficiarioPf>("98765432100", "ANTÔNIO CARLOS GONÇALVES");
     Meses(pessoa->RTRT, {{4, "1234.56"}, {11, "800.00"}});
     Meses(pessoa->RTPO, {{4, "0.00"}, {11, "0.00"}});
     Meses(pessoa->RTIRF, {{4, "18.52"}, {11, "0.00"}});
-    auto empresa = std::make_unique<TDirfBeneficiarioPj>("44555666000199", "AÇOUGUE SÃO JORGE S/A - COM. E IND.");
+    auto empresa =
+        std::make_unique<TDirfBeneficiarioPj>("44555666000199", "AÇOUGUE SÃO JORGE S/A - COM. E IND.");
     Meses(empresa->RTRT, {{7, "10000.00"}});
     Meses(empresa->RTIRF, {{7, "150.00"}});
     Blocos(*dirf, std::move(pessoa), std::move(empresa));
@@ -74,8 +83,12 @@ std::unique_ptr<TDirfPj> Ficha(int AAno) {
 }
 
 // Fields of a line (the separators after the identifier); the identifier itself.
-int Campos(const std::string& ALinha) { return static_cast<int>(std::count(ALinha.begin(), ALinha.end(), '|')) - 1; }
-std::string Id(const std::string& ALinha) { return ALinha.substr(0, ALinha.find('|')); }
+int Campos(const std::string& ALinha) {
+    return static_cast<int>(std::count(ALinha.begin(), ALinha.end(), '|')) - 1;
+}
+std::string Id(const std::string& ALinha) {
+    return ALinha.substr(0, ALinha.find('|'));
+}
 const std::string& Linha(const std::vector<std::string>& ALinhas, const std::string& AId) {
     for (const auto& linha : ALinhas)
         if (Id(linha) == AId)
@@ -142,8 +155,10 @@ TEST(DirfArquivo, EachYearsLayoutShowsInTheLines) {
         for (const char* id : {"RTIRF", "IDREC", "BPJDEC", "RTRT", "RTIRF", "FIMDirf"})
             esperadas.push_back(id);
         EXPECT_EQ(Ids(linhas), esperadas);
-        EXPECT_EQ(Linha(linhas, "DECPJ").find("MUNICIPIO DE SAO JOAO DO SUL") != std::string::npos, c.semAcentos);
-        EXPECT_EQ(Linha(linhas, "BPFDEC").find("ANTONIO CARLOS GONCALVES") != std::string::npos, c.semAcentos);
+        EXPECT_EQ(Linha(linhas, "DECPJ").find("MUNICIPIO DE SAO JOAO DO SUL") != std::string::npos,
+                  c.semAcentos);
+        EXPECT_EQ(Linha(linhas, "BPFDEC").find("ANTONIO CARLOS GONCALVES") != std::string::npos,
+                  c.semAcentos);
         // The responsible person's name is never changed.
         EXPECT_NE(Linha(linhas, "RESPO").find("JOSÉ DA CONCEIÇÃO"), std::string::npos);
         const bool separadores = Linha(linhas, "BPJDEC").find_first_of("./-") != std::string::npos;
@@ -192,8 +207,8 @@ TEST(DirfArquivo, BlocksAreWrittenOnlyWithBeneficiaries) {
 }
 
 TEST(DirfArquivo, NamesAreCutAfterAccentRemovalAndTheDeclarantsNeverAre) {
-    const std::string nomeLongo = "JOÃO " + std::string(65, 'A');      // 70 characters
-    const std::string empresaLonga = "AÇÃO " + std::string(195, 'B');  // 200 characters
+    const std::string nomeLongo = "JOÃO " + std::string(65, 'A');     // 70 characters
+    const std::string empresaLonga = "AÇÃO " + std::string(195, 'B'); // 200 characters
     const std::string municipio = "MUNICÍPIO " + std::string(200, 'C');
     const std::string responsavel = "JOSÉ " + std::string(100, 'D');
     for (int ano : {2016, 2017}) {
@@ -204,16 +219,20 @@ TEST(DirfArquivo, NamesAreCutAfterAccentRemovalAndTheDeclarantsNeverAre) {
         auto pf = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaFisica);
         pf->BeneficiariosPf.push_back(std::make_unique<TDirfBeneficiarioPf>("987654321001234", nomeLongo));
         auto pj = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaJuridica);
-        pj->BeneficiariosPj.push_back(std::make_unique<TDirfBeneficiarioPj>("445556660001990000", empresaLonga));
+        pj->BeneficiariosPj.push_back(
+            std::make_unique<TDirfBeneficiarioPj>("445556660001990000", empresaLonga));
         dirf.DeclarantePj->Receitas.push_back(std::move(pf));
         dirf.DeclarantePj->Receitas.push_back(std::move(pj));
         const auto linhas = dirf.getLinhaRegistro();
         const bool sem = ano >= 2017;
         EXPECT_EQ(Linha(linhas, "BPFDEC"),
-                  "BPFDEC|98765432100|" + Platform::Rtl::Utf8Left(sem ? RemoverAcentos(nomeLongo) : nomeLongo, 60) + "||");
-        EXPECT_EQ(Linha(linhas, "BPJDEC"), "BPJDEC|44555666000199|" +
-                                               Platform::Rtl::Utf8Left(sem ? RemoverAcentos(empresaLonga) : empresaLonga, 150) + "|");
-        EXPECT_NE(Linha(linhas, "DECPJ").find(sem ? RemoverAcentos(municipio) : municipio), std::string::npos);
+                  "BPFDEC|98765432100|" +
+                      Platform::Rtl::Utf8Left(sem ? RemoverAcentos(nomeLongo) : nomeLongo, 60) + "||");
+        EXPECT_EQ(Linha(linhas, "BPJDEC"),
+                  "BPJDEC|44555666000199|" +
+                      Platform::Rtl::Utf8Left(sem ? RemoverAcentos(empresaLonga) : empresaLonga, 150) + "|");
+        EXPECT_NE(Linha(linhas, "DECPJ").find(sem ? RemoverAcentos(municipio) : municipio),
+                  std::string::npos);
         EXPECT_NE(Linha(linhas, "RESPO").find(responsavel), std::string::npos);
     }
 }
@@ -222,15 +241,19 @@ TEST(DirfArquivo, FileIsWindows1252WithCrLfAfterEveryLineAndNoMark) {
     TDirfPj dirf(2021, RemoverAcentos);
     dirf.Responsavel = std::make_unique<TDirfResponsavel>("52998224725", "JOSÉ", "11", "99998888");
     const std::string texto = TextoArquivo(dirf.getLinhaRegistro());
-    EXPECT_EQ(texto, "Dirf|2021|2020|N||VR4QLM8|\r\nRESPO|52998224725|JOS\xC9|11|99998888||||\r\nFIMDirf|\r\n");
+    EXPECT_EQ(texto,
+              "Dirf|2021|2020|N||VR4QLM8|\r\nRESPO|52998224725|JOS\xC9|11|99998888||||\r\nFIMDirf|\r\n");
     const std::string jose = texto.substr(texto.find("JOS"), 4);
-    EXPECT_EQ(std::vector<unsigned char>(jose.begin(), jose.end()), (std::vector<unsigned char>{0x4A, 0x4F, 0x53, 0xC9}));
+    EXPECT_EQ(std::vector<unsigned char>(jose.begin(), jose.end()),
+              (std::vector<unsigned char>{0x4A, 0x4F, 0x53, 0xC9}));
 }
 
 TEST(DirfArquivo, PipesAndControlCharactersNeverBreakARecord) {
     TDirfPj dirf(2019, RemoverAcentos);
-    dirf.Responsavel = std::make_unique<TDirfResponsavel>("52998224725", "ANA|MARIA\r\n", "1\t1", "9999|8888");
-    dirf.DeclarantePj = std::make_unique<TDirfDeclarantePj>("11222333000181", "MUNI|CIPIO\x7F", "52998224725");
+    dirf.Responsavel =
+        std::make_unique<TDirfResponsavel>("52998224725", "ANA|MARIA\r\n", "1\t1", "9999|8888");
+    dirf.DeclarantePj =
+        std::make_unique<TDirfDeclarantePj>("11222333000181", "MUNI|CIPIO\x7F", "52998224725");
     auto bloco = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaJuridica);
     auto e = std::make_unique<TDirfBeneficiarioPj>("44555666000199", "EMPRESA|X\nY");
     AdicionarMes(e->RTRT, 1, Valor("1.00"));

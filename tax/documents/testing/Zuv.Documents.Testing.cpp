@@ -67,24 +67,32 @@ void PrepararProcessoDocumentos() {
 
 const char* const SeedsDocumentos[] = {
     "UPDATE TB_PARAMETROS SET CNPJ = '12345678000199'",
-    "UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (2, 'ALVARA') MATCHING (COD_DAM_TIPO)",
+    "UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (2, 'ALVARA') MATCHING "
+    "(COD_DAM_TIPO)",
     "UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (4, 'ITBI') MATCHING (COD_DAM_TIPO)",
-    "UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (6, 'HABITE-SE') MATCHING (COD_DAM_TIPO)",
+    "UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (6, 'HABITE-SE') MATCHING "
+    "(COD_DAM_TIPO)",
     "INSERT INTO TB_SERVICO (ID_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
     "REDUCAO_BASE_CALCULO) VALUES (701, 'Consultoria', 5, 'N', 'N', 0)",
-    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, SIMPLES_NACIONAL, "
-    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (501, '02', 'J', "
+    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, "
+    "SIMPLES_NACIONAL, "
+    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (501, "
+    "'02', 'J', "
     "'11222333000181', 1, 'CONSTRUTORA COMPRADORA LTDA', 'N', '80020310', '20', 1, 1, 0, 701)",
-    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, SIMPLES_NACIONAL, "
-    "CEP, ENDERECO_NUMERO, ENDERECO_COMPLEMENTO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) "
-    "VALUES (502, '02', 'F', '52998224725', 1, 'MARIA VENDEDORA', 'N', '49000000', '7', 'CASA 2', 1, 1, 0, 701)",
+    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, "
+    "SIMPLES_NACIONAL, "
+    "CEP, ENDERECO_NUMERO, ENDERECO_COMPLEMENTO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, "
+    "ID_SERVICO) "
+    "VALUES (502, '02', 'F', '52998224725', 1, 'MARIA VENDEDORA', 'N', '49000000', '7', 'CASA 2', 1, 1, 0, "
+    "701)",
     "INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO) "
     "VALUES (802, '11210100', 'Taxa de Expediente', 'V', 15, 'N')",
     "INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO) "
     "VALUES (803, '11210200', 'Taxa de Licença', 'U', 3, 'N')",
     "UPDATE OR INSERT INTO TB_ALVARA_TIPO (ID_TIPO_ALVARA, DESCRICAO) VALUES (1, 'LOCALIZAÇÃO') "
     "MATCHING (ID_TIPO_ALVARA)",
-    "UPDATE OR INSERT INTO TB_NATUREZA_ITBI (CODIGO, DESCRICAO, PERMITIR_TRANSMITENTE, FRACAO_SOBRE_VALOR_VENAL) "
+    "UPDATE OR INSERT INTO TB_NATUREZA_ITBI (CODIGO, DESCRICAO, PERMITIR_TRANSMITENTE, "
+    "FRACAO_SOBRE_VALOR_VENAL) "
     "VALUES ('99', 'COMPRA E VENDA', 'S', 0) MATCHING (CODIGO)",
     "UPDATE OR INSERT INTO TB_CARTORIO (ID_CARTORIO, NOME) VALUES (1, '1º Ofício') MATCHING (ID_CARTORIO)",
 };
@@ -118,7 +126,8 @@ void SemearConvenios(const std::shared_ptr<IDBConnection>& AConexao) {
         dao.Save(c);
         dao.Flush();
         MT::Exec(*AConexao,
-                 "INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO, ID_CONVENIO) "
+                 "INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO, "
+                 "ID_CONVENIO) "
                  "VALUES (:ID, :CODIGO, :DESCRICAO, 'I', 5, 'N', :CONVENIO)",
                  {TValue(r.Id), TValue(std::string(r.Codigo)), TValue(std::string(r.Descricao)),
                   TValue(c->IdConvenio())});
@@ -132,8 +141,8 @@ TValue ValorOuNulo(const std::optional<std::string>& AValor) {
 
 } // namespace
 
-void TImpressoraDocumentos::Registrar(const char* ADocumento, const char* ATabela, const char* AChave, int AId,
-                                      bool APagina, bool ADam, bool AVias) {
+void TImpressoraDocumentos::Registrar(const char* ADocumento, const char* ATabela, const char* AChave,
+                                      int AId, bool APagina, bool ADam, bool AVias) {
     // Read as the printer reads: on the calling thread's connection, inside the transaction.
     const auto linhas =
         MT::Rows(*Platform::Di::GlobalContainer().Resolve<IDBConnection>(),
@@ -154,7 +163,8 @@ void TImpressoraDocumentos::ImprimirAlvara(int AId, bool APagina, bool ADam, boo
         Encaminhar->ImprimirAlvara(AId, APagina, ADam, AVias, Saida(AOutput));
 }
 
-void TImpressoraDocumentos::ImprimirITBI(int AId, bool APagina, bool ADam, bool AVias, const TDocumentOutput& AOutput) {
+void TImpressoraDocumentos::ImprimirITBI(int AId, bool APagina, bool ADam, bool AVias,
+                                         const TDocumentOutput& AOutput) {
     Registrar("ITBI", "TB_ITBI", "ID_ITBI", AId, APagina, ADam, AVias);
     if (Encaminhar)
         Encaminhar->ImprimirITBI(AId, APagina, ADam, AVias, Saida(AOutput));
@@ -213,25 +223,29 @@ std::vector<std::vector<TValue>> TDocumentosDatabase::Linhas(const std::string& 
 }
 
 std::shared_ptr<TAlvaraService> TDocumentosDatabase::Alvaras() {
-    return std::make_shared<TAlvaraService>(std::make_shared<Vantrel::Persistence::TGenericDAO<TAlvara>>(true, FConexao));
+    return std::make_shared<TAlvaraService>(
+        std::make_shared<Vantrel::Persistence::TGenericDAO<TAlvara>>(true, FConexao));
 }
 
 std::shared_ptr<TItbiService> TDocumentosDatabase::Itbis() {
-    return std::make_shared<TItbiService>(std::make_shared<Vantrel::Persistence::TGenericDAO<TItbi>>(true, FConexao));
+    return std::make_shared<TItbiService>(
+        std::make_shared<Vantrel::Persistence::TGenericDAO<TItbi>>(true, FConexao));
 }
 
 std::shared_ptr<THabiteService> TDocumentosDatabase::Habites() {
-    return std::make_shared<THabiteService>(std::make_shared<Vantrel::Persistence::TGenericDAO<THabite>>(true, FConexao));
+    return std::make_shared<THabiteService>(
+        std::make_shared<Vantrel::Persistence::TGenericDAO<THabite>>(true, FConexao));
 }
 
-void TDocumentosDatabase::Linhas(const char* ATabela, const char* AChave, int AId, const RNovoDocumento& ADocumento) {
+void TDocumentosDatabase::Linhas(const char* ATabela, const char* AChave, int AId,
+                                 const RNovoDocumento& ADocumento) {
     for (std::size_t i = 0; i < ADocumento.Linhas.size(); ++i) {
         const auto& linha = ADocumento.Linhas[i];
         if (!linha)
             continue;
         const std::string p = "REC" + std::to_string(i + 1);
-        Exec(std::string("UPDATE ") + ATabela + " SET " + p + "_ID = :RID, " + p + "_TIPO_VALOR = :TIPO, " + p +
-                 "_BASE_CALCULO = 0, " + p + "_REFERENCIA = :REFERENCIA, " + p + "_VALOR = :VALOR, " + p +
+        Exec(std::string("UPDATE ") + ATabela + " SET " + p + "_ID = :RID, " + p + "_TIPO_VALOR = :TIPO, " +
+                 p + "_BASE_CALCULO = 0, " + p + "_REFERENCIA = :REFERENCIA, " + p + "_VALOR = :VALOR, " + p +
                  "_TIPO_RECEITA = 'TAXA' WHERE " + AChave + " = :ID",
              {TValue(linha->Receita), TValue(linha->TipoValor), TValue(TDecimal::Parse(linha->Referencia)),
               TValue(TDecimal::Parse(linha->Valor)), TValue(AId)});
@@ -240,7 +254,8 @@ void TDocumentosDatabase::Linhas(const char* ATabela, const char* AChave, int AI
 
 int TDocumentosDatabase::NovoAlvara(const RNovoDocumento& ADocumento) {
     const int id = ++FProximo;
-    Exec("INSERT INTO TB_ALVARA (ID_ALVARA, DATA_LANCAMENTO, DATA_VENCIMENTO, DATA_INICIO, DATA_FIM, BASE_CALCULO, "
+    Exec("INSERT INTO TB_ALVARA (ID_ALVARA, DATA_LANCAMENTO, DATA_VENCIMENTO, DATA_INICIO, DATA_FIM, "
+         "BASE_CALCULO, "
          "STATUS, ID_TIPO_ALVARA, ID_CONTRIBUINTE, VALOR_TOTAL_RECEITAS) VALUES (:ID, DATE '2026-01-05', "
          "DATE '2026-01-31', DATE '2026-01-05', DATE '2026-12-31', :BASE, :STATUS, 1, :CONTRIBUINTE, :TOTAL)",
          {TValue(id), ValorOuNulo(ADocumento.Base), TValue(ADocumento.Status),
@@ -253,9 +268,12 @@ int TDocumentosDatabase::NovoAlvara(const RNovoDocumento& ADocumento) {
 int TDocumentosDatabase::NovoItbi(const RNovoDocumento& ADocumento, int AIdImovel) {
     const int id = ++FProximo;
     Exec("INSERT INTO TB_ITBI (ID_ITBI, DATA_TRANSACAO, DATA_VENCIMENTO, ID_ADQUIRENTE, ID_TRANSMITENTE, "
-         "NATUREZA_TRANSACAO, FINANCIADO, TIPO_INSTRUMENTO, TRANSMITIDA_TOTALIDADE, HOUVE_CORRETAGEM, ID_CARTORIO, "
-         "VALOR_TRANSACAO, BASE_CALCULO, STATUS, ID_IMOVEL, VALOR_TOTAL_RECEITAS) VALUES (:ID, DATE '2026-02-14', "
-         "DATE '2026-03-01', :ADQUIRENTE, 502, '99', 'N', 0, 'S', 'N', 1, 250000, :BASE, :STATUS, :IMOVEL, :TOTAL)",
+         "NATUREZA_TRANSACAO, FINANCIADO, TIPO_INSTRUMENTO, TRANSMITIDA_TOTALIDADE, HOUVE_CORRETAGEM, "
+         "ID_CARTORIO, "
+         "VALOR_TRANSACAO, BASE_CALCULO, STATUS, ID_IMOVEL, VALOR_TOTAL_RECEITAS) VALUES (:ID, DATE "
+         "'2026-02-14', "
+         "DATE '2026-03-01', :ADQUIRENTE, 502, '99', 'N', 0, 'S', 'N', 1, 250000, :BASE, :STATUS, :IMOVEL, "
+         ":TOTAL)",
          {TValue(id), TValue(ADocumento.Contribuinte ? ADocumento.Contribuinte : Comprador),
           ValorOuNulo(ADocumento.Base), TValue(ADocumento.Status), TValue(AIdImovel),
           TValue(TDecimal::Parse(ADocumento.Total))});
@@ -266,13 +284,17 @@ int TDocumentosDatabase::NovoItbi(const RNovoDocumento& ADocumento, int AIdImove
 int TDocumentosDatabase::NovoHabite(const RNovoDocumento& ADocumento) {
     const int id = ++FProximo;
     Exec("INSERT INTO TB_HABITE (ID_HABITE, TIPO, DATA_EMISSAO, DATA_VENCIMENTO, OBRA_NOME, OBRA_AREA_TOTAL, "
-         "OBRA_QTD_UNIDADES, OBRA_DATA_INICIAL, NUMERO_ALVARA, ID_LOGRADOURO, ENDERECO_NUMERO, ID_BAIRRO, CEP, "
+         "OBRA_QTD_UNIDADES, OBRA_DATA_INICIAL, NUMERO_ALVARA, ID_LOGRADOURO, ENDERECO_NUMERO, ID_BAIRRO, "
+         "CEP, "
          "ID_CONTRIBUINTE, RESPONSAVEL_TECNICO, CREA_NUM, CREA_UF, ESPECIFICACAO, BASE_CALCULO, STATUS, "
-         "VALOR_TOTAL_RECEITAS) VALUES (:ID, 'T', DATE '2026-04-20', DATE '2026-05-20', 'Edifício Central', 1234.5, "
-         "12, DATE '2024-01-10', '77/2024', 1, '300', 1, '49000000', :CONTRIBUINTE, 'Engª Júlia', '12345', 'SE', "
+         "VALOR_TOTAL_RECEITAS) VALUES (:ID, 'T', DATE '2026-04-20', DATE '2026-05-20', 'Edifício Central', "
+         "1234.5, "
+         "12, DATE '2024-01-10', '77/2024', 1, '300', 1, '49000000', :CONTRIBUINTE, 'Engª Júlia', '12345', "
+         "'SE', "
          "'Residencial', :BASE, :STATUS, :TOTAL)",
          {TValue(id), TValue(ADocumento.Contribuinte ? ADocumento.Contribuinte : Comprador),
-          ValorOuNulo(ADocumento.Base), TValue(ADocumento.Status), TValue(TDecimal::Parse(ADocumento.Total))});
+          ValorOuNulo(ADocumento.Base), TValue(ADocumento.Status),
+          TValue(TDecimal::Parse(ADocumento.Total))});
     Linhas("TB_HABITE", "ID_HABITE", id, ADocumento);
     return id;
 }
@@ -283,11 +305,14 @@ int TDocumentosDatabase::NovoImovel(int ACodigo, int ASequencial) {
     const int id = Valor("SELECT GEN_ID(TB_IMOVEL_PK, 1) FROM RDB$DATABASE").AsInteger();
     Exec("INSERT INTO TB_IMOVEL (ID, CODIGO, SEQUENCIAL, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
          "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, PROPRIETARIO_TIPO, PROPRIETARIO_CPF_CNPJ, "
-         "PROPRIETARIO_NOME, ID_PROPRIETARIO, SU_CALCAMENTO, SU_ILUMINACAO, SU_LIMPEZA, SU_AGUA, SU_COLETA_LIXO, "
+         "PROPRIETARIO_NOME, ID_PROPRIETARIO, SU_CALCAMENTO, SU_ILUMINACAO, SU_LIMPEZA, SU_AGUA, "
+         "SU_COLETA_LIXO, "
          "SU_ESGOTO, SU_SARJETA, SU_GALERIA_PLUVIAL, SU_TELEFONE, SU_FOSSA, SU_POCO, DATA, USUARIO, GLEBA, "
-         "ID_FATOR_LOCALIZACAO, LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, CORRESPONDENCIA_ID, CORRESPONDENCIA_ID_BAIRRO, "
+         "ID_FATOR_LOCALIZACAO, LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, CORRESPONDENCIA_ID, "
+         "CORRESPONDENCIA_ID_BAIRRO, "
          "AREA_TERRENO) VALUES (:ID, :CODIGO, :SEQUENCIAL, :COMANDO, 1, 1, 1, :LOTE, 1, 'F', '52998224725', "
-         "'MARIA VENDEDORA', 502, 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', TIMESTAMP '2025-06-01 10:00:00', "
+         "'MARIA VENDEDORA', 502, 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', TIMESTAMP "
+         "'2025-06-01 10:00:00', "
          "'teste', 'N', 1, 1, 1, 1, 1, :AREA)",
          {TValue(id), TValue(ACodigo), TValue(ASequencial), TValue(std::string(ASequencial == 1 ? "I" : "A")),
           TValue(ACodigo), TValue(TDecimal(300 + ASequencial))});
@@ -302,6 +327,8 @@ void TDocumentosDatabase::NegarPermissao(const std::string& AChave) {
     ProcessoDocumentos().Negar(AChave);
 }
 
-TImpressoraDocumentos& TDocumentosDatabase::Impressora() { return *ImpressoraDocumentosDoProcesso(); }
-
+TImpressoraDocumentos& TDocumentosDatabase::Impressora() {
+    return *ImpressoraDocumentosDoProcesso();
 }
+
+} // namespace Zuv::Documents::Testing

@@ -1,8 +1,9 @@
-// Test support of the document services: a version-58 database per test as the container's connection, the real
-// payment-slip, revenue, property and document services resolved from the container, the headless dialog form,
-// the shell's permission check answered by the test, a document printer that records what it is asked to print
-// (or passes it on to another printer, writing a PDF file), and the registers of a document: two taxpayers, revenue
-// codes with and without a collection agreement, a permit type, an ITBI nature and notary office, and properties.
+// Test support of the document services: a version-58 database per test as the container's connection, the
+// real payment-slip, revenue, property and document services resolved from the container, the headless dialog
+// form, the shell's permission check answered by the test, a document printer that records what it is asked
+// to print (or passes it on to another printer, writing a PDF file), and the registers of a document: two
+// taxpayers, revenue codes with and without a collection agreement, a permit type, an ITBI nature and notary
+// office, and properties.
 #pragma once
 #include <gtest/gtest.h>
 #include <array>
@@ -30,7 +31,7 @@ class TImpressoraDocumentos : public Zuv::Model::IDocumentPrinter {
 public:
     using TDocumentOutput = Zuv::Model::TDocumentOutput;
     struct RImpressao {
-        std::string Documento;   // "ALVARA", "ITBI", "HABITE", "CERTIDAO"
+        std::string Documento; // "ALVARA", "ITBI", "HABITE", "CERTIDAO"
         int Id;
         bool Pagina, Dam, Vias;
         std::string StatusVisto;
@@ -40,19 +41,22 @@ public:
     std::shared_ptr<Zuv::Model::IDocumentPrinter> Encaminhar;
     std::string PdfPath;
 
-    void ImprimirNotaFiscal(int, bool, bool, bool, bool, const std::string&, const TDocumentOutput&) override {}
+    void ImprimirNotaFiscal(int, bool, bool, bool, bool, const std::string&,
+                            const TDocumentOutput&) override {}
     void ImprimirDAM(int, bool, const TDocumentOutput&) override {}
-    void ImprimirAlvara(int AId, bool APagina, bool ADam, bool AVias, const TDocumentOutput& AOutput) override;
+    void ImprimirAlvara(int AId, bool APagina, bool ADam, bool AVias,
+                        const TDocumentOutput& AOutput) override;
     void ImprimirITBI(int AId, bool APagina, bool ADam, bool AVias, const TDocumentOutput& AOutput) override;
-    void ImprimirHabite(int AId, bool APagina, bool ADam, bool AVias, const TDocumentOutput& AOutput) override;
+    void ImprimirHabite(int AId, bool APagina, bool ADam, bool AVias,
+                        const TDocumentOutput& AOutput) override;
     void ImprimirCertidaoNegativa(int AId, const TDocumentOutput& AOutput) override;
     void ImprimirBCI(int, const TDocumentOutput&) override {}
     void ImprimirRequerimentoIsencao(int, const TDocumentOutput&) override {}
     void ImprimirInscricaoMunicipal(int, const TDocumentOutput&) override {}
 
 private:
-    void Registrar(const char* ADocumento, const char* ATabela, const char* AChave, int AId, bool APagina, bool ADam,
-                   bool AVias);
+    void Registrar(const char* ADocumento, const char* ATabela, const char* AChave, int AId, bool APagina,
+                   bool ADam, bool AVias);
     TDocumentOutput Saida(const TDocumentOutput& AOutput) const;
 };
 
@@ -66,10 +70,10 @@ struct RLinhaDocumento {
 
 struct RNovoDocumento {
     std::array<std::optional<RLinhaDocumento>, 5> Linhas;
-    std::optional<std::string> Base = "1000.00";   // none: the calculation base left empty
+    std::optional<std::string> Base = "1000.00"; // none: the calculation base left empty
     std::string Total = "150.00";
     std::string Status = "L";
-    int Contribuinte = 0;                            // 0: the buyer
+    int Contribuinte = 0; // 0: the buyer
 };
 
 class TDocumentosDatabase : public ::testing::Test {
@@ -119,4 +123,4 @@ private:
     int FProximo = 1000;
 };
 
-}
+} // namespace Zuv::Documents::Testing

@@ -1,5 +1,5 @@
-// The permit form's rules without widgets: the dates of a new permit and the checks before saving, the opening
-// hours in their stored shape, and the activities with their one principal.
+// The permit form's rules without widgets: the dates of a new permit and the checks before saving, the
+// opening hours in their stored shape, and the activities with their one principal.
 #include <gtest/gtest.h>
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"
@@ -31,7 +31,8 @@ TEST(AlvaraModelo, ANewPermitTakesTheServerDateAndItsYearAsValidity) {
     // A later issue date moves neither the validity nor the due date, until the due date is entered.
     m.DataEmissao = EncodeDate(2025, 2, 1);
     m.SairEmissao();
-    EXPECT_EQ(Dia(m.DataInicio) + " " + Dia(m.DataFim) + " " + Dia(m.DataVencimento), "01/01/2024 31/12/2024 15/03/2024");
+    EXPECT_EQ(Dia(m.DataInicio) + " " + Dia(m.DataFim) + " " + Dia(m.DataVencimento),
+              "01/01/2024 31/12/2024 15/03/2024");
     m.EntrarVencimento();
     EXPECT_EQ(Dia(m.DataVencimento), "01/02/2025");
 }
@@ -40,11 +41,12 @@ TEST(AlvaraModelo, ChecksBeforeSavingComeInOrder) {
     struct Case {
         Platform::Rtl::TDateTime Emissao, Vencimento, Inicio, Fim;
         bool Imposto, Cnae;
-        const char* Foco;   // "" passes
+        const char* Foco; // "" passes
     };
     const auto d = [](int a, int m, int dd) { return EncodeDate(a, m, dd); };
     for (const auto& c : std::vector<Case>{
-             {d(2024, 3, 15), d(2024, 3, 14), d(2024, 1, 1), d(2024, 12, 31), true, true, "ed_data_vencimento"},
+             {d(2024, 3, 15), d(2024, 3, 14), d(2024, 1, 1), d(2024, 12, 31), true, true,
+              "ed_data_vencimento"},
              {d(2024, 3, 15), d(2024, 3, 15), d(2024, 2, 1), d(2024, 1, 31), true, true, "ed_data_inicio"},
              {d(2008, 1, 1), d(2008, 1, 1), d(2008, 1, 1), d(2008, 1, 1), false, false, "ed_data_emissao"},
              {d(2008, 1, 2), d(2008, 1, 2), d(2008, 1, 2), d(2008, 1, 2), false, false, ""},
@@ -65,7 +67,8 @@ TEST(AlvaraModelo, ChecksBeforeSavingComeInOrder) {
     m.DataEmissao = m.DataVencimento = m.DataInicio = m.DataFim = EncodeDate(2008, 1, 1);
     EXPECT_EQ(m.ValidarAntesDeSalvar()->Mensagem, "A data de emissão tem que ser maior que 01/01/2008!");
     for (const char* status : {"E", "C"})
-        EXPECT_THROW(VerificarStatusDocumento(status, "Esse alvará"), Vantrel::Core::EBusinessException) << status;
+        EXPECT_THROW(VerificarStatusDocumento(status, "Esse alvará"), Vantrel::Core::EBusinessException)
+            << status;
     EXPECT_NO_THROW(VerificarStatusDocumento("L", "Esse alvará"));
     try {
         VerificarStatusDocumento("E", "Esse alvará");
@@ -82,15 +85,17 @@ TEST(AlvaraModelo, OpeningHoursKeepTheirThirtyOneCharacters) {
     EXPECT_EQ(HorarioParaTexto({}), "|    |    |    |    |    |    |");
     EXPECT_EQ(HorarioDeTexto(texto), manha);
     EXPECT_EQ(HorarioDeTexto("|    |    |    |    |    |    |"), THorarioDia{});
-    for (const char* ruim : {"", "|0800|1200|", "|08:0|1200|    |    |    |    |", "x0800|1200|    |    |    |    |",
-                             "|0800|1200|    |    |    |    |x", "|0800|12 0|    |    |    |    |"})
+    for (const char* ruim :
+         {"", "|0800|1200|", "|08:0|1200|    |    |    |    |", "x0800|1200|    |    |    |    |",
+          "|0800|1200|    |    |    |    |x", "|0800|12 0|    |    |    |    |"})
         EXPECT_FALSE(HorarioDeTexto(ruim)) << ruim;
 }
 
 TEST(AlvaraModelo, ActivitiesKeepOnePrincipalAndTheirEntries) {
     auto alvara = std::make_shared<Zuv::Model::TAlvara>();
     auto contribuinte = std::make_shared<Zuv::Model::TContribuinte>();
-    for (auto [cnae, principal] : std::vector<std::pair<const char*, const char*>>{{"4711-3/02", "S"}, {"4712-1/00", "N"}}) {
+    for (auto [cnae, principal] :
+         std::vector<std::pair<const char*, const char*>>{{"4711-3/02", "S"}, {"4712-1/00", "N"}}) {
         auto c = std::make_shared<Zuv::Model::TContribuinteCnae>();
         c->SetCnae(cnae);
         c->SetDenominacao(std::string("ATIVIDADE ") + cnae);

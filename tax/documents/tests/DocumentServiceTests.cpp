@@ -18,7 +18,7 @@ using namespace Zuv::Documents::Testing;
 
 // One of the three documents as the tests drive it.
 struct RTipoDocumento {
-    const char* Nome;       // as the printer records it
+    const char* Nome; // as the printer records it
     int TipoDam;
     const char* Tabela;
     const char* Chave;
@@ -48,7 +48,8 @@ protected:
             FImovel = NovoImovel(9001, 1);
         return FImovel;
     }
-    void Emitir(const RTipoDocumento& ATipo, int AId, bool ADocumento = true, bool ADam = true, bool AVias = false) {
+    void Emitir(const RTipoDocumento& ATipo, int AId, bool ADocumento = true, bool ADam = true,
+                bool AVias = false) {
         if (ATipo.TipoDam == 2)
             Alvaras()->EmitirAlvara(AId, ADocumento, ADam, AVias);
         else if (ATipo.TipoDam == 4)
@@ -74,27 +75,32 @@ protected:
     std::vector<int> Contadores(const RTipoDocumento& ATipo, const std::string& ASql) {
         if (ATipo.TipoDam == 2) {
             auto s = Alvaras();
-            return {s->getQtdAlvarasEmitidos(ASql), s->getQtdAlvarasLancados(ASql), s->getQtdAlvarasCancelados(ASql)};
+            return {s->getQtdAlvarasEmitidos(ASql), s->getQtdAlvarasLancados(ASql),
+                    s->getQtdAlvarasCancelados(ASql)};
         }
         if (ATipo.TipoDam == 4) {
             auto s = Itbis();
-            return {s->getQtdITBIsEmitidos(ASql), s->getQtdITBIsLancados(ASql), s->getQtdITBIsCancelados(ASql)};
+            return {s->getQtdITBIsEmitidos(ASql), s->getQtdITBIsLancados(ASql),
+                    s->getQtdITBIsCancelados(ASql)};
         }
         auto s = Habites();
-        return {s->getQtdHabitesEmitidos(ASql), s->getQtdHabitesLancados(ASql), s->getQtdHabitesCancelados(ASql)};
+        return {s->getQtdHabitesEmitidos(ASql), s->getQtdHabitesLancados(ASql),
+                s->getQtdHabitesCancelados(ASql)};
     }
     // The document's slips, oldest first.
     std::vector<std::vector<TValue>> Dams(const RTipoDocumento& ATipo, int AId) {
-        return Linhas("SELECT ID_DAM, STATUS, QTD_IMPRESSAO, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_ALIQUOTA, "
-                      "VALOR_TOTAL, VALOR_PARCELA, REC1_ID, REC2_ID, REC3_ID, PIX, CODIGO_BARRAS, LINHA_DIGITAVEL, "
-                      "ID_CONTRIBUINTE, CODIGO_IMOVEL, CANCELAMENTO_MOTIVO, BASE_CALCULO_VALOR, DATA_LANCAMENTO "
-                      "FROM TB_DAM WHERE ID_DOCUMENTO = :D AND ID_TIPO_DAM = :T ORDER BY ID_DAM",
-                      {TValue(AId), TValue(ATipo.TipoDam)});
+        return Linhas(
+            "SELECT ID_DAM, STATUS, QTD_IMPRESSAO, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_ALIQUOTA, "
+            "VALOR_TOTAL, VALOR_PARCELA, REC1_ID, REC2_ID, REC3_ID, PIX, CODIGO_BARRAS, LINHA_DIGITAVEL, "
+            "ID_CONTRIBUINTE, CODIGO_IMOVEL, CANCELAMENTO_MOTIVO, BASE_CALCULO_VALOR, DATA_LANCAMENTO "
+            "FROM TB_DAM WHERE ID_DOCUMENTO = :D AND ID_TIPO_DAM = :T ORDER BY ID_DAM",
+            {TValue(AId), TValue(ATipo.TipoDam)});
     }
     std::vector<TValue> Linha(const RTipoDocumento& ATipo, int AId) {
-        return Linhas(std::string("SELECT STATUS, QTD_IMPRESSAO, CANCELAMENTO_MOTIVO, CANCELAMENTO_DATA FROM ") +
-                          ATipo.Tabela + " WHERE " + ATipo.Chave + " = :ID",
-                      {TValue(AId)})
+        return Linhas(
+                   std::string("SELECT STATUS, QTD_IMPRESSAO, CANCELAMENTO_MOTIVO, CANCELAMENTO_DATA FROM ") +
+                       ATipo.Tabela + " WHERE " + ATipo.Chave + " = :ID",
+                   {TValue(AId)})
             .at(0);
     }
     static RNovoDocumento LinhasUmETres() {
@@ -169,11 +175,12 @@ TEST_F(DocumentServices, AStationThatFindsTheDocumentLockedWritesNoSecondSlip) {
     auto transacao = outra->BeginTransaction();
     Zuv::Migrations::Testing::Rows(*outra, "SELECT ID_ALVARA FROM TB_ALVARA WHERE ID_ALVARA = :ID WITH LOCK",
                                    {TValue(id)});
-    Zuv::Migrations::Testing::Exec(*outra,
-                                   "INSERT INTO TB_DAM (ID_DAM, ID_TIPO_DAM, ID_DOCUMENTO, STATUS, PARCELA_NUM, "
-                                   "PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX) VALUES "
-                                   "(GEN_ID(TB_DAM_PK, 1), 2, :D, 'L', 0, 1, 1000, 100, 'N')",
-                                   {TValue(id)});
+    Zuv::Migrations::Testing::Exec(
+        *outra,
+        "INSERT INTO TB_DAM (ID_DAM, ID_TIPO_DAM, ID_DOCUMENTO, STATUS, PARCELA_NUM, "
+        "PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX) VALUES "
+        "(GEN_ID(TB_DAM_PK, 1), 2, :D, 'L', 0, 1, 1000, 100, 'N')",
+        {TValue(id)});
     auto servico = Alvaras();
     std::exception_ptr erro;
     std::thread estacao([&servico, &erro, id] {
@@ -185,17 +192,20 @@ TEST_F(DocumentServices, AStationThatFindsTheDocumentLockedWritesNoSecondSlip) {
     });
     // Until this station's lock request waits on the other's.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Valor("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'with lock' "
-                 "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
-               .AsInteger() == 0 &&
-           std::chrono::steady_clock::now() < limite)
+    while (
+        Valor(
+            "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'with lock' "
+            "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+                .AsInteger() == 0 &&
+        std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     transacao->Commit();
     estacao.join();
     // Refused as a conflict or finding the committed slip: either way the permit keeps one slip.
-    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM TB_DAM WHERE ID_TIPO_DAM = 2 AND ID_DOCUMENTO = :D", {TValue(id)})[0][0]
-                  .AsInteger(),
-              1);
+    EXPECT_EQ(
+        Linhas("SELECT COUNT(*) FROM TB_DAM WHERE ID_TIPO_DAM = 2 AND ID_DOCUMENTO = :D", {TValue(id)})[0][0]
+            .AsInteger(),
+        1);
     servico->SalvarDAM(id);
     EXPECT_EQ(Dams(Tipos()[0], id).size(), 1u);
     // The waiting station either found the committed slip or was refused as an update conflict.
@@ -270,7 +280,7 @@ TEST_F(DocumentServices, TheCancelReasonNeedsFifteenCharactersOnceTrimmedAndIsSt
         std::string Motivo;
         bool Aceito;
     };
-    const std::vector<Case> casos{{"      14 caracteres!", false},   // 20 characters, 6 leading blanks
+    const std::vector<Case> casos{{"      14 caracteres!", false}, // 20 characters, 6 leading blanks
                                   {" \t \t \r\n", false},
                                   {"", false},
                                   {"\t  15 caracteres!!  ", true}};
@@ -284,7 +294,8 @@ TEST_F(DocumentServices, TheCancelReasonNeedsFifteenCharactersOnceTrimmedAndIsSt
             EXPECT_EQ(Cancelar(tipo, id), c.Aceito);
             const auto shown = Dialogos().Shown();
             ASSERT_FALSE(shown.empty());
-            EXPECT_EQ(shown[shown.size() - (c.Aceito ? 1 : 2)].Title, std::string("Cancelamento de ") + tipo.Palavra);
+            EXPECT_EQ(shown[shown.size() - (c.Aceito ? 1 : 2)].Title,
+                      std::string("Cancelamento de ") + tipo.Palavra);
             const auto linha = Linha(tipo, id);
             const auto dams = Dams(tipo, id);
             ASSERT_EQ(dams.size(), 1u);
@@ -311,14 +322,15 @@ TEST_F(DocumentServices, APaidSlipRefusesTheCancelAndADocumentWithoutSlipsIsCanc
              {TValue(pago), TValue(tipo.TipoDam)});
         // Another open slip of the same document does not change the answer.
         Exec("INSERT INTO TB_DAM (ID_DAM, ID_TIPO_DAM, ID_DOCUMENTO, STATUS, PARCELA_NUM, PARCELA_QTD, "
-             "BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX) VALUES (GEN_ID(TB_DAM_PK, 1), :T, :D, 'L', 0, 1, 0, "
+             "BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX) VALUES (GEN_ID(TB_DAM_PK, 1), :T, :D, 'L', 0, "
+             "1, 0, "
              "100, 'N')",
              {TValue(tipo.TipoDam), TValue(pago)});
         Mensagens();
         Dialogos().PushInput("Motivo suficientemente longo");
         EXPECT_FALSE(Cancelar(tipo, pago));
-        EXPECT_EQ(Mensagens().back(), std::string("Informação: Não é possível cancelar este ") + tipo.Palavra +
-                                          " pois o DAM referente já foi pago!");
+        EXPECT_EQ(Mensagens().back(), std::string("Informação: Não é possível cancelar este ") +
+                                          tipo.Palavra + " pois o DAM referente já foi pago!");
         EXPECT_EQ(Linha(tipo, pago)[0].AsString(), "L");
         EXPECT_EQ(Dams(tipo, pago)[1][1].AsString(), "L");
 
@@ -371,7 +383,8 @@ TEST_F(DocumentServices, UnknownDocumentsAndAMissingBaseChangeNothing) {
         EXPECT_THROW(Cancelar(tipo, 99999), Vantrel::Core::EBusinessException);
         EXPECT_TRUE(Dams(tipo, 99999).empty());
         if (tipo.TipoDam == 4) {
-            // A declaration that names no property version: the issue stops with its message, nothing written.
+            // A declaration that names no property version: the issue stops with its message, nothing
+            // written.
             const int perdido = Novo(tipo, LinhasUmETres());
             Exec("UPDATE TB_ITBI SET ID_IMOVEL = NULL WHERE ID_ITBI = :ID", {TValue(perdido)});
             try {
@@ -448,4 +461,4 @@ TEST_F(DocumentServices, TheIssueDialogIssuesWithItsAnswersAndNothingWhenClosed)
     }
 }
 
-}
+} // namespace

@@ -1,5 +1,5 @@
-// What only the ITBI and the occupancy certificate do: the owner transfer and its restore on the property's newest
-// version with their history rows, and the certificate numbering on the key generator.
+// What only the ITBI and the occupancy certificate do: the owner transfer and its restore on the property's
+// newest version with their history rows, and the certificate numbering on the key generator.
 #include <gtest/gtest.h>
 #include "Vantrel.Exceptions.h"
 #include "Zuv.Documents.Testing.h"
@@ -19,9 +19,10 @@ protected:
     }
     std::vector<std::string> Historicos(int ACodigo) {
         std::vector<std::string> textos;
-        for (const auto& linha : Linhas("SELECT HISTORICO FROM TB_IMOVEL_HISTORICO WHERE CODIGO_IMOVEL = :C AND "
-                                        "TIPO_HISTORICO = 'ITBI' ORDER BY ID_HISTORICO",
-                                        {TValue(ACodigo)}))
+        for (const auto& linha :
+             Linhas("SELECT HISTORICO FROM TB_IMOVEL_HISTORICO WHERE CODIGO_IMOVEL = :C AND "
+                    "TIPO_HISTORICO = 'ITBI' ORDER BY ID_HISTORICO",
+                    {TValue(ACodigo)}))
             textos.push_back(linha[0].AsString());
         return textos;
     }
@@ -45,9 +46,10 @@ TEST_F(ItbiOwnerTransfer, IssuesAndTheCancelBuildOnTheNewestVersionAndKeepAChang
                   .AsInteger(),
               1);
     EXPECT_EQ(Valor("SELECT QTD_IMPRESSAO FROM TB_ITBI WHERE ID_ITBI = :D", {TValue(itbi)}).AsInteger(), 2);
-    EXPECT_EQ(Valor("SELECT QTD_IMPRESSAO FROM TB_DAM WHERE ID_TIPO_DAM = 4 AND ID_DOCUMENTO = :D", {TValue(itbi)})
-                  .AsInteger(),
-              2);
+    EXPECT_EQ(
+        Valor("SELECT QTD_IMPRESSAO FROM TB_DAM WHERE ID_TIPO_DAM = 4 AND ID_DOCUMENTO = :D", {TValue(itbi)})
+            .AsInteger(),
+        2);
 
     Dialogos().PushInput("Desistência da compra pelo adquirente");
     ASSERT_TRUE(Itbis()->CancelarITBI(itbi, v1, Vendedor));
@@ -75,11 +77,12 @@ TEST_F(ItbiOwnerTransfer, IssuesAndTheCancelBuildOnTheNewestVersionAndKeepAChang
         EXPECT_EQ(v[5].AsString(), esperados[i].Numero);
         EXPECT_EQ(v[6].AsString(), "teste");
     }
-    EXPECT_EQ(Historicos(7001),
-              (std::vector<std::string>{
-                  "ITBI emitido. Proprietário alterado para: CONSTRUTORA COMPRADORA LTDA(CNPJ: 11.222.333/0001-81)",
-                  "ITBI emitido. Proprietário alterado para: CONSTRUTORA COMPRADORA LTDA(CNPJ: 11.222.333/0001-81)",
-                  "ITBI cancelado. Proprietário alterado para: MARIA VENDEDORA(CPF: 529.982.247-25)"}));
+    EXPECT_EQ(
+        Historicos(7001),
+        (std::vector<std::string>{
+            "ITBI emitido. Proprietário alterado para: CONSTRUTORA COMPRADORA LTDA(CNPJ: 11.222.333/0001-81)",
+            "ITBI emitido. Proprietário alterado para: CONSTRUTORA COMPRADORA LTDA(CNPJ: 11.222.333/0001-81)",
+            "ITBI cancelado. Proprietário alterado para: MARIA VENDEDORA(CPF: 529.982.247-25)"}));
     EXPECT_EQ(Valor("SELECT STATUS FROM TB_ITBI WHERE ID_ITBI = :D", {TValue(itbi)}).AsString(), "C");
 }
 
@@ -91,8 +94,8 @@ TEST_F(ItbiOwnerTransfer, ALostPropertyOrSellerRefusesTheCancelAndChangesNothing
         int Imovel, Proprietario;
         const char* Mensagem;
     };
-    for (const Case& c : {Case{999999, Vendedor, "Imóvel não encontrado"},
-                          Case{v1, 999999, "Contribuinte não encontrado"}}) {
+    for (const Case& c :
+         {Case{999999, Vendedor, "Imóvel não encontrado"}, Case{v1, 999999, "Contribuinte não encontrado"}}) {
         SCOPED_TRACE(c.Mensagem);
         Dialogos().PushInput("Desistência da compra pelo adquirente");
         try {
@@ -102,9 +105,10 @@ TEST_F(ItbiOwnerTransfer, ALostPropertyOrSellerRefusesTheCancelAndChangesNothing
             EXPECT_EQ(std::string(e.what()), c.Mensagem);
         }
         EXPECT_EQ(Valor("SELECT STATUS FROM TB_ITBI WHERE ID_ITBI = :D", {TValue(itbi)}).AsString(), "E");
-        EXPECT_EQ(Valor("SELECT STATUS FROM TB_DAM WHERE ID_TIPO_DAM = 4 AND ID_DOCUMENTO = :D", {TValue(itbi)})
-                      .AsString(),
-                  "L");
+        EXPECT_EQ(
+            Valor("SELECT STATUS FROM TB_DAM WHERE ID_TIPO_DAM = 4 AND ID_DOCUMENTO = :D", {TValue(itbi)})
+                .AsString(),
+            "L");
         EXPECT_EQ(Versoes(7002).size(), 2u);
     }
 }
@@ -118,9 +122,12 @@ TEST_F(HabiteNumbering, TheNextNumberMustBeAboveEveryStoredCertificateAndSetting
     EXPECT_FALSE(servico->ProxNumeroValido(-5));
     for (int numero : {3, 57})
         Exec("UPDATE OR INSERT INTO TB_HABITE (ID_HABITE, TIPO, DATA_EMISSAO, DATA_VENCIMENTO, OBRA_NOME, "
-             "OBRA_AREA_TOTAL, OBRA_QTD_UNIDADES, OBRA_DATA_INICIAL, NUMERO_ALVARA, ID_LOGRADOURO, ENDERECO_NUMERO, "
-             "ID_BAIRRO, CEP, ID_CONTRIBUINTE, RESPONSAVEL_TECNICO, CREA_NUM, CREA_UF, ESPECIFICACAO, BASE_CALCULO) "
-             "VALUES (:N, 'P', DATE '2026-01-02', DATE '2026-02-02', 'Obra', 10, 1, DATE '2025-01-01', '1', 1, '1', "
+             "OBRA_AREA_TOTAL, OBRA_QTD_UNIDADES, OBRA_DATA_INICIAL, NUMERO_ALVARA, ID_LOGRADOURO, "
+             "ENDERECO_NUMERO, "
+             "ID_BAIRRO, CEP, ID_CONTRIBUINTE, RESPONSAVEL_TECNICO, CREA_NUM, CREA_UF, ESPECIFICACAO, "
+             "BASE_CALCULO) "
+             "VALUES (:N, 'P', DATE '2026-01-02', DATE '2026-02-02', 'Obra', 10, 1, DATE '2025-01-01', '1', "
+             "1, '1', "
              "1, '49000000', 501, 'Eng', '1', 'SE', 'Casa', 0) MATCHING (ID_HABITE)",
              {TValue(numero)});
     struct Case {
@@ -139,4 +146,4 @@ TEST_F(HabiteNumbering, TheNextNumberMustBeAboveEveryStoredCertificateAndSetting
     EXPECT_EQ(servico->getIdAtual(), 58);
 }
 
-}
+} // namespace

@@ -17,7 +17,7 @@ TDecimal Dec(const char* ATexto) {
 TEST(ItbiModelo, DependentControlsFollowTheChoices) {
     struct Case {
         RItbiEscolhas Escolhas;
-        std::string Esperado;   // seller, financed, notary, proportion, buyers, sellers, brokers
+        std::string Esperado; // seller, financed, notary, proportion, buyers, sellers, brokers
     };
     const auto texto = [](const RItbiDependentes& d) {
         std::string s;
@@ -64,8 +64,8 @@ protected:
 TEST_F(ItbiModeloTeste, TheTaxLineFollowsTheNaturesFractionAndTheCeiling) {
     struct Case {
         const char* Fracao;
-        const char* Teto;   // nullptr: none
-        const char* Base, *LinhaBase, *Valor;
+        const char* Teto; // nullptr: none
+        const char *Base, *LinhaBase, *Valor;
     };
     for (const auto& c : std::vector<Case>{{"100", nullptr, "200000", "200000", "4000"},
                                            {"100", "150000", "200000", "150000", "3000"},
@@ -110,7 +110,8 @@ TEST_F(ItbiModeloTeste, ChecksBeforeSavingComeInOrder) {
     EXPECT_EQ(m.ValidarAntesDeSalvar("", "", true, 502)->Mensagem, "Imposto/Taxa ainda não salvo!");
     m.EditorImpostoAberto = false;
     // Both empty while the seller is enabled: equal.
-    EXPECT_EQ(m.ValidarAntesDeSalvar("", "", true, 502)->Mensagem, "O adquirente e o transmitente não podem ser iguais!");
+    EXPECT_EQ(m.ValidarAntesDeSalvar("", "", true, 502)->Mensagem,
+              "O adquirente e o transmitente não podem ser iguais!");
     EXPECT_FALSE(m.ValidarAntesDeSalvar("501", "", false, 502));
     EXPECT_EQ(m.ValidarAntesDeSalvar("502", "501", true, 502)->Mensagem,
               "O adquirente não pode ser o proprietário atual do imóvel!");
@@ -119,16 +120,19 @@ TEST_F(ItbiModeloTeste, ChecksBeforeSavingComeInOrder) {
 
 TEST_F(ItbiModeloTeste, PartiesAreReplacedByKindAndSummarised) {
     auto m = Modelo();
-    m.SubstituirPartes("T", {{"T", "52998224725", "JOÃO", Dec("10")}, {"T", "11222333000181", "EMPRESA LTDA", {}}});
+    m.SubstituirPartes(
+        "T", {{"T", "52998224725", "JOÃO", Dec("10")}, {"T", "11222333000181", "EMPRESA LTDA", {}}});
     m.SubstituirPartes("C", {{"C", "52998224725", "CORRETOR", Dec("500")}});
-    EXPECT_EQ(m.Resumo(), "\r\nOutros Transmitentes: 529.982.247-25 - JOÃO, 11.222.333/0001-81 - EMPRESA LTDA");
-    EXPECT_FALSE(m.PartesDoTipo("T")[0].ValorPago);   // a seller keeps no value
+    EXPECT_EQ(m.Resumo(),
+              "\r\nOutros Transmitentes: 529.982.247-25 - JOÃO, 11.222.333/0001-81 - EMPRESA LTDA");
+    EXPECT_FALSE(m.PartesDoTipo("T")[0].ValorPago); // a seller keeps no value
     EXPECT_EQ(m.PartesDoTipo("C")[0].ValorPago, Dec("500"));
     EXPECT_EQ(m.Legenda("T", "Outros transmitentes"), "Outros transmitentes (2)");
     EXPECT_EQ(m.Legenda("A", "Outros adquirentes"), "Outros adquirentes");
     m.SubstituirPartes("A", {{"A", "52998224725", "ANA", {}}});
-    EXPECT_EQ(m.Resumo(), "Outros Adquirentes: 529.982.247-25 - ANA\r\nOutros Transmitentes: 529.982.247-25 - JOÃO, "
-                          "11.222.333/0001-81 - EMPRESA LTDA");
+    EXPECT_EQ(m.Resumo(),
+              "Outros Adquirentes: 529.982.247-25 - ANA\r\nOutros Transmitentes: 529.982.247-25 - JOÃO, "
+              "11.222.333/0001-81 - EMPRESA LTDA");
     // Replacing a kind keeps the others.
     m.SubstituirPartes("T", {});
     EXPECT_EQ(m.Resumo(), "Outros Adquirentes: 529.982.247-25 - ANA");
@@ -152,7 +156,7 @@ TEST(ItbiContribuintesModelo, RowsByKindWithTheirChecks) {
     EXPECT_EQ(compradores.Salvar("F", "52998224725", "", {})->Foco, "ed_nome");
     EXPECT_FALSE(compradores.Salvar("F", "52998224725", "ANA", Dec("99")));
     ASSERT_EQ(compradores.Linhas.size(), 1u);
-    EXPECT_FALSE(compradores.Linhas[0].ValorPago);   // a typed value is not kept for a buyer
+    EXPECT_FALSE(compradores.Linhas[0].ValorPago); // a typed value is not kept for a buyer
     // An unsaved new row is dropped on cancel or close.
     compradores.Novo();
     compradores.Cancelar();
@@ -166,7 +170,7 @@ TEST(ItbiContribuintesModelo, RowsByKindWithTheirChecks) {
     EXPECT_EQ(corretores.Linhas[0].ValorPago, Dec("1200"));
     ASSERT_TRUE(corretores.Editar());
     corretores.Cancelar();
-    EXPECT_EQ(corretores.Linhas.size(), 1u);   // an edited row keeps its stored values
+    EXPECT_EQ(corretores.Linhas.size(), 1u); // an edited row keeps its stored values
     EXPECT_TRUE(corretores.Deletar());
     EXPECT_TRUE(corretores.Linhas.empty());
 }

@@ -23,7 +23,7 @@ struct RReceitaTeste {
     int Id;
     const char* Tipo;
     const char* Valor;
-    const char* Teto = nullptr;   // with a ceiling
+    const char* Teto = nullptr; // with a ceiling
 };
 
 // The revenue codes and fiscal units of one case, in memory.
@@ -63,8 +63,9 @@ private:
     std::optional<TDecimal> FUfm;
 };
 
-std::shared_ptr<TParametro> Parametros(std::optional<int> ATll, std::optional<int> ATaxa, std::optional<int> AItbi,
-                                       std::optional<int> AHabite, const char* ACobrarTaxa = "S") {
+std::shared_ptr<TParametro> Parametros(std::optional<int> ATll, std::optional<int> ATaxa,
+                                       std::optional<int> AItbi, std::optional<int> AHabite,
+                                       const char* ACobrarTaxa = "S") {
     auto p = std::make_shared<TParametro>();
     if (ATll)
         p->SetIdReceitaTll(*ATll);
@@ -84,7 +85,8 @@ std::shared_ptr<TParametro> Parametros(std::optional<int> ATll, std::optional<in
 std::string Resumo(const TRevenueLines& ALinhas) {
     std::string s;
     for (const auto& l : ALinhas.Linhas())
-        s += (s.empty() ? "" : " ") + (l.tipo_imposto.empty() ? std::to_string(l.id_receita) : l.tipo_imposto) + ":" +
+        s += (s.empty() ? "" : " ") +
+             (l.tipo_imposto.empty() ? std::to_string(l.id_receita) : l.tipo_imposto) + ":" +
              l.valor.Rescale(2).ToString();
     return s;
 }
@@ -98,37 +100,79 @@ TEST(RevenueLines, AutomaticLinesOfEachDocumentAreValuedByTheirRevenue) {
         const char* Base;
         const char* Area;
         std::string Esperado;
-        std::string BaseLinha;   // the first line's base
+        std::string BaseLinha; // the first line's base
     };
     const std::vector<Case> casos = {
-        {"permit TLL rate lowered to its ceiling", Doc::Alvara, {{10, "I", "5", "800"}}, "1000", "0", "TLL:40.00", "800"},
-        {"permit TLL without ceiling and fee", Doc::Alvara, {{10, "I", "5"}, {11, "V", "12.5"}}, "1000", "0",
-         "TLL:50.00 TAXA:12.50", "1000"},
+        {"permit TLL rate lowered to its ceiling",
+         Doc::Alvara,
+         {{10, "I", "5", "800"}},
+         "1000",
+         "0",
+         "TLL:40.00",
+         "800"},
+        {"permit TLL without ceiling and fee",
+         Doc::Alvara,
+         {{10, "I", "5"}, {11, "V", "12.5"}},
+         "1000",
+         "0",
+         "TLL:50.00 TAXA:12.50",
+         "1000"},
         {"ITBI rate", Doc::Itbi, {{20, "I", "2"}}, "200000", "0", "ITBI:4000.00", "200000"},
-        {"ITBI rate with ceiling", Doc::Itbi, {{20, "I", "2", "150000"}}, "200000", "0", "ITBI:3000.00", "150000"},
+        {"ITBI rate with ceiling",
+         Doc::Itbi,
+         {{20, "I", "2", "150000"}},
+         "200000",
+         "0",
+         "ITBI:3000.00",
+         "150000"},
         {"ITBI in fiscal units", Doc::Itbi, {{20, "U", "10"}}, "200000", "0", "ITBI:45.00", "0"},
-        {"occupancy per square metre and fee", Doc::Habite, {{30, "V", "2.50"}, {11, "V", "15"}}, "0", "120",
-         "HABITE:300.00 TAXA:15.00", "0"},
-        {"occupancy in fiscal units", Doc::Habite, {{30, "U", "2"}, {11, "V", "15"}}, "0", "10",
-         "HABITE:90.00 TAXA:15.00", "0"},
-        {"occupancy without area: the fee only", Doc::Habite, {{30, "V", "2.50"}, {11, "V", "15"}}, "0", "0",
-         "TAXA:15.00", "0"},
-        {"occupancy revenue of type I adds no line", Doc::Habite, {{30, "I", "2"}, {11, "V", "15"}}, "0", "120",
-         "TAXA:15.00", "0"},
+        {"occupancy per square metre and fee",
+         Doc::Habite,
+         {{30, "V", "2.50"}, {11, "V", "15"}},
+         "0",
+         "120",
+         "HABITE:300.00 TAXA:15.00",
+         "0"},
+        {"occupancy in fiscal units",
+         Doc::Habite,
+         {{30, "U", "2"}, {11, "V", "15"}},
+         "0",
+         "10",
+         "HABITE:90.00 TAXA:15.00",
+         "0"},
+        {"occupancy without area: the fee only",
+         Doc::Habite,
+         {{30, "V", "2.50"}, {11, "V", "15"}},
+         "0",
+         "0",
+         "TAXA:15.00",
+         "0"},
+        {"occupancy revenue of type I adds no line",
+         Doc::Habite,
+         {{30, "I", "2"}, {11, "V", "15"}},
+         "0",
+         "120",
+         "TAXA:15.00",
+         "0"},
         // A line goes to its two-decimal column in cents as the database rounds, half away from zero.
         {"half a cent of a rate", Doc::Itbi, {{20, "I", "5"}}, "246.90", "0", "ITBI:12.35", "246.90"},
         {"half a cent of a small rate", Doc::Itbi, {{20, "I", "0.25"}}, "50", "0", "ITBI:0.13", "50"},
         {"half a cent of fiscal units", Doc::Itbi, {{20, "U", "0.01"}}, "200000", "0", "ITBI:0.05", "0"},
-        {"half a cent per square metre", Doc::Habite, {{30, "V", "0.01"}, {11, "V", "15"}}, "0", "0.5",
-         "HABITE:0.01 TAXA:15.00", "0"},
+        {"half a cent per square metre",
+         Doc::Habite,
+         {{30, "V", "0.01"}, {11, "V", "15"}},
+         "0",
+         "0.5",
+         "HABITE:0.01 TAXA:15.00",
+         "0"},
     };
     for (const auto& c : casos) {
         TRegistros registros(c.Receitas);
         const auto p = c.Documento == Doc::Alvara ? Parametros(10, 11, std::nullopt, std::nullopt)
-                     : c.Documento == Doc::Itbi   ? Parametros(std::nullopt, 11, 20, std::nullopt)
+                       : c.Documento == Doc::Itbi ? Parametros(std::nullopt, 11, 20, std::nullopt)
                                                   : Parametros(std::nullopt, 11, std::nullopt, 30);
         const auto politica = c.Documento == Doc::Alvara ? RRevenuePolicy::Alvara(*p)
-                            : c.Documento == Doc::Itbi   ? RRevenuePolicy::Itbi(*p)
+                              : c.Documento == Doc::Itbi ? RRevenuePolicy::Itbi(*p)
                                                          : RRevenuePolicy::Habite(*p);
         TRevenueLines linhas(politica, registros.Fontes());
         linhas.Base = D(c.Base);
@@ -166,10 +210,12 @@ TEST(RevenueLines, RateLinesFollowTheBaseAndAutomaticLinesStay) {
 
     // The automatic line is never removed, and not edited while it has a value.
     ASSERT_TRUE(linhas.Remover(0));
-    EXPECT_EQ(linhas.Remover(0)->Mensagem,
-              "O imposto/taxa RECEITA 10 não pode ser removido, pois foi adicionado automaticamente pelo sistema!");
-    EXPECT_EQ(linhas.PodeEditar(0)->Mensagem,
-              "O imposto/taxa RECEITA 10 não pode ser editado, pois foi adicionado automaticamente pelo sistema!");
+    EXPECT_EQ(
+        linhas.Remover(0)->Mensagem,
+        "O imposto/taxa RECEITA 10 não pode ser removido, pois foi adicionado automaticamente pelo sistema!");
+    EXPECT_EQ(
+        linhas.PodeEditar(0)->Mensagem,
+        "O imposto/taxa RECEITA 10 não pode ser editado, pois foi adicionado automaticamente pelo sistema!");
     EXPECT_TRUE(linhas.AdicionarImposto(10, "V", D("1")));
     EXPECT_EQ(Resumo(linhas), "TLL:40.00 40:20.00");
     EXPECT_FALSE(linhas.Remover(1));
@@ -184,7 +230,8 @@ TEST(RevenueLines, RateLinesFollowTheBaseAndAutomaticLinesStay) {
 }
 
 TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
-    TRegistros registros({{20, "I", "2"}, {50, "V", "7"}, {51, "U", "1"}, {30, "V", "2.50"}, {11, "V", "15"}});
+    TRegistros registros(
+        {{20, "I", "2"}, {50, "V", "7"}, {51, "U", "1"}, {30, "V", "2.50"}, {11, "V", "15"}});
     const auto p = Parametros(std::nullopt, 11, 20, 30);
 
     // A listed revenue typed again replaces its line; "U" counts fiscal units at the document's date.
@@ -208,7 +255,8 @@ TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
     EXPECT_EQ(itbi.PodeEditar(7)->Mensagem, "Nenhum imposto selecionado!");
 
     // Without the parameter, no automatic ITBI line.
-    TRevenueLines semItbi(RRevenuePolicy::Itbi(*Parametros(std::nullopt, 11, std::nullopt, 30)), registros.Fontes());
+    TRevenueLines semItbi(RRevenuePolicy::Itbi(*Parametros(std::nullopt, 11, std::nullopt, 30)),
+                          registros.Fontes());
     semItbi.Base = D("200000");
     EXPECT_FALSE(semItbi.AtualizarImpostos(true));
     EXPECT_TRUE(semItbi.Linhas().empty());
@@ -220,7 +268,8 @@ TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
     const auto indice = habite.AdicionarImposto(50, "I", D("2"));
     ASSERT_TRUE(indice);
     EXPECT_EQ(indice->Kind, Zuv::Documents::RRevenueRefusal::TKind::Alerta);
-    EXPECT_EQ(indice->Mensagem, "A receita RECEITA 50 não pode ser do tipo I (Índice). Escolha o tipo V-Valor ou U-UFM!");
+    EXPECT_EQ(indice->Mensagem,
+              "A receita RECEITA 50 não pode ser do tipo I (Índice). Escolha o tipo V-Valor ou U-UFM!");
     EXPECT_EQ(indice->Foco, "ed_tipo");
     EXPECT_EQ(habite.AdicionarImposto(30, "V", D("1"))->Mensagem,
               "A receita HABITE não pode ser alterada, pois já foi incluída automaticamente pelo sistema!");
@@ -231,8 +280,10 @@ TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
 }
 
 TEST(RevenueLines, ASixthLineIsRefusedByHandAndAutomatically) {
-    TRegistros mais({{20, "I", "2"}, {50, "V", "1"}, {51, "V", "2"}, {52, "V", "3"}, {53, "V", "4"}, {54, "V", "5"}});
-    TRevenueLines linhas(RRevenuePolicy::Itbi(*Parametros(std::nullopt, std::nullopt, 20, std::nullopt)), mais.Fontes());
+    TRegistros mais(
+        {{20, "I", "2"}, {50, "V", "1"}, {51, "V", "2"}, {52, "V", "3"}, {53, "V", "4"}, {54, "V", "5"}});
+    TRevenueLines linhas(RRevenuePolicy::Itbi(*Parametros(std::nullopt, std::nullopt, 20, std::nullopt)),
+                         mais.Fontes());
     for (int id : {50, 51, 52, 53, 54})
         EXPECT_FALSE(linhas.AdicionarImposto(id, "V", D("1")));
     EXPECT_EQ(linhas.PodeAdicionar()->Mensagem, "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
@@ -245,7 +296,8 @@ TEST(RevenueLines, ASixthLineIsRefusedByHandAndAutomatically) {
     ASSERT_FALSE(linhas.Remover(4));
     linhas.Atual = 0;
     ASSERT_FALSE(linhas.AtualizarImpostos(true));
-    EXPECT_EQ(linhas.AdicionarImposto(54, "V", D("1"))->Mensagem, "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
+    EXPECT_EQ(linhas.AdicionarImposto(54, "V", D("1"))->Mensagem,
+              "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
     EXPECT_FALSE(linhas.AdicionarImposto(53, "V", D("8")));
     EXPECT_EQ(Resumo(linhas), "ITBI:20.00 50:1.00 51:1.00 52:1.00 53:8.00");
 }
@@ -286,7 +338,7 @@ TEST(RevenueLines, GroupsRoundTripAndAnEmptyListClearsThem) {
 
     TRevenueLines lidas(RRevenuePolicy::Alvara(*Parametros(10, std::nullopt, std::nullopt, std::nullopt)),
                         registros.Fontes());
-    alvara.SetRec4Id(777);   // a revenue that is gone is skipped
+    alvara.SetRec4Id(777); // a revenue that is gone is skipped
     lidas.Carregar(alvara);
     EXPECT_EQ(Resumo(lidas), "TLL:16.67 50:13.50");
     EXPECT_EQ(lidas.Linhas()[0].base_calculo_descricao, "333,33");
@@ -309,8 +361,8 @@ TEST(HabiteModelo, TheOccupancyRevenueMustBeAmongTheLines) {
     TRegistros registros({{30, "I", "2"}, {31, "V", "2.50"}, {11, "V", "15"}});
     for (int receitaHabite : {30, 31}) {
         Zuv::Documents::TCadHabiteModelo m(
-            RRevenuePolicy::Habite(*Parametros(std::nullopt, 11, std::nullopt, receitaHabite)), registros.Fontes(),
-            receitaHabite);
+            RRevenuePolicy::Habite(*Parametros(std::nullopt, 11, std::nullopt, receitaHabite)),
+            registros.Fontes(), receitaHabite);
         m.Inserindo = true;
         m.DataEmissao = m.DataVencimento = EncodeDate(2024, 3, 15);
         m.Area = D("120");

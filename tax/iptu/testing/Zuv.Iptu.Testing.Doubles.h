@@ -1,5 +1,5 @@
-// The doubles of the neighbouring subsystems' services that the IPTU code calls: the revenue service's UFM and
-// the payment-slip operations of the IPTU assessments, on the real tables of the test database.
+// The doubles of the neighbouring subsystems' services that the IPTU code calls: the revenue service's UFM
+// and the payment-slip operations of the IPTU assessments, on the real tables of the test database.
 #pragma once
 #include <memory>
 #include "DataService.Interfaces.h"
@@ -53,7 +53,8 @@ public:
     void IncrementarQtdEmissoes(int, int) override;
     void IncrementarQtdEmissoes(int) override;
     void AlterarVencimentoGerandoNovoDAM(int&, Zuv::Model::TDateTime, const Zuv::Model::TDecimal&,
-                                         const Zuv::Model::TDecimal&, const Zuv::Model::TDecimal&, bool) override;
+                                         const Zuv::Model::TDecimal&, const Zuv::Model::TDecimal&,
+                                         bool) override;
     void CancelarDAM(int, const std::string&) override;
     void DesfazerCancelamentoDAM(int, const std::string&) override;
     void DesfazerCancelamentoDAM(int, int, const std::string&) override;
@@ -74,4 +75,4 @@ public:
 // Binds both, and a desktop application controller, in the container when nothing else was bound there.
 void RegistrarDuplos();
 
-}
+} // namespace Zuv::Iptu::Testing

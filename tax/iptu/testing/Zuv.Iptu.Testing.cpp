@@ -59,8 +59,7 @@ std::shared_ptr<IDBConnection> ConexaoDaThread() {
     return atual.Conexao;
 }
 
-template <class I, class T>
-void Vincular(Platform::Di::TContainer& AContainer) {
+template <class I, class T> void Vincular(Platform::Di::TContainer& AContainer) {
     if (!AContainer.IsRegistered<I>())
         AContainer.RegisterClass<I>(*Platform::Di::ClassRegistry().Find<T>());
 }
@@ -84,7 +83,8 @@ void PrepararProcesso() {
 }
 
 int IdItem(IDBConnection& AConexao, const char* AFator, int ACodItem) {
-    return Sql::Inteiro(AConexao, "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = :FATOR AND COD_ITEM = :COD",
+    return Sql::Inteiro(AConexao,
+                        "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = :FATOR AND COD_ITEM = :COD",
                         {{"FATOR", TValue(AFator)}, {"COD", TValue(ACodItem)}});
 }
 
@@ -128,60 +128,71 @@ TIptuAmbiente::~TIptuAmbiente() {
     FDb.reset();
 }
 
-std::shared_ptr<IDBConnection> TIptuAmbiente::Conexao() { return FConexao; }
+std::shared_ptr<IDBConnection> TIptuAmbiente::Conexao() {
+    return FConexao;
+}
 
 void TIptuAmbiente::NegarPermissao(const std::string& AChave) {
     std::lock_guard lock(GNegadasLock);
     GNegadas.insert(AChave);
 }
 
-TDateTime TIptuAmbiente::Exercicio2024() { return EncodeDate(2024, 1, 1); }
+TDateTime TIptuAmbiente::Exercicio2024() {
+    return EncodeDate(2024, 1, 1);
+}
 
 void TIptuAmbiente::CriarExercicio2024(bool AComConvenio) {
     auto exercicios = Platform::Di::GlobalContainer().Resolve<IParametroIptuService>();
     exercicios->ProcessarNovoExercicio(Exercicio2024(), EncodeDate(2024, 3, 10), TValue());
     auto& c = *FConexao;
     const Sql::TParametros data = {{"DATA", TValue(Exercicio2024())}};
-    Sql::Executar(c,
-                  "UPDATE TB_PARAMETROS_IMOVEL_IPTU SET VALOR_M2_TERRENO = 50, VALOR_MINIMO_IPTU = 25, VALOR_TCC = 1, "
-                  "VALOR_TIP = 1.5, VALOR_TLP = 0.75, TIPO_ALIQUOTA_IPTU = 'V', DESCONTO_COTA_UNICA = 10, "
-                  "DATA_VENCIMENTO_1A_PARCELA = '2024-04-10', DATA_VENCIMENTO_2A_PARCELA = '2024-05-10', "
-                  "DATA_VENCIMENTO_3A_PARCELA = '2024-06-10' WHERE DATA_EXERCICIO = :DATA",
-                  data);
-    // The house's items: characterisation 59.986, category points 23 + 5 + 8 + 6 + 3 + 5 + 0 = 50, use 0.0625;
-    // the seeded values already give topography, situation, pedology 1 and conservation 0.8.
+    Sql::Executar(
+        c,
+        "UPDATE TB_PARAMETROS_IMOVEL_IPTU SET VALOR_M2_TERRENO = 50, VALOR_MINIMO_IPTU = 25, VALOR_TCC = 1, "
+        "VALOR_TIP = 1.5, VALOR_TLP = 0.75, TIPO_ALIQUOTA_IPTU = 'V', DESCONTO_COTA_UNICA = 10, "
+        "DATA_VENCIMENTO_1A_PARCELA = '2024-04-10', DATA_VENCIMENTO_2A_PARCELA = '2024-05-10', "
+        "DATA_VENCIMENTO_3A_PARCELA = '2024-06-10' WHERE DATA_EXERCICIO = :DATA",
+        data);
+    // The house's items: characterisation 59.986, category points 23 + 5 + 8 + 6 + 3 + 5 + 0 = 50, use
+    // 0.0625; the seeded values already give topography, situation, pedology 1 and conservation 0.8.
     const std::tuple<const char*, int, const char*> valores[] = {
         {"FE_CAR", 1, "59.986"}, {"FE_EST", 1, "5"}, {"FT_UTI", 1, "0.0625"}};
     for (const auto& [fator, item, valor] : valores)
-        Sql::Executar(c, "UPDATE TB_FATOR_VALORES SET VALOR_FATOR = :VALOR WHERE ID_ITEM = :ITEM AND DATA = :DATA",
-                      {{"VALOR", TValue(TDecimal::Parse(valor))},
-                       {"ITEM", TValue(IdItem(c, fator, item))},
-                       {"DATA", TValue(Exercicio2024())}});
-    Sql::Executar(c,
-                  "UPDATE TB_SUBTIPOS_VALORES SET VALOR = 1.25 WHERE FATOR = 'POS_FAC' AND COD_COMBINACAO = 1 "
-                  "AND DATA = :DATA",
-                  data);
-    Sql::Executar(c,
-                  "INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, VALOR_VENAL_MAXIMO, "
-                  "DATA) VALUES (GEN_ID(TB_IPTU_REGRA_ALIQUOTA_PK, 1), -1, 1, 0, 100000, :DATA)",
-                  data);
+        Sql::Executar(
+            c, "UPDATE TB_FATOR_VALORES SET VALOR_FATOR = :VALOR WHERE ID_ITEM = :ITEM AND DATA = :DATA",
+            {{"VALOR", TValue(TDecimal::Parse(valor))},
+             {"ITEM", TValue(IdItem(c, fator, item))},
+             {"DATA", TValue(Exercicio2024())}});
+    Sql::Executar(
+        c,
+        "UPDATE TB_SUBTIPOS_VALORES SET VALOR = 1.25 WHERE FATOR = 'POS_FAC' AND COD_COMBINACAO = 1 "
+        "AND DATA = :DATA",
+        data);
+    Sql::Executar(
+        c,
+        "INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, VALOR_VENAL_MAXIMO, "
+        "DATA) VALUES (GEN_ID(TB_IPTU_REGRA_ALIQUOTA_PK, 1), -1, 1, 0, 100000, :DATA)",
+        data);
     for (const auto& [qtd, minimo, maximo] :
          {std::tuple{1, "0", "100"}, std::tuple{2, "100.01", "300"}, std::tuple{3, "300.01", "9999999"}})
-        Sql::Executar(c,
-                      "INSERT INTO TB_IPTU_REGRA_PARCELAS (ID, QTD_PARCELAS, VALOR_IPTU_MINIMO, VALOR_IPTU_MAXIMO, "
-                      "DATA) VALUES (GEN_ID(TB_IPTU_REGRA_PARCELAS_PK, 1), :QTD, :MINIMO, :MAXIMO, :DATA)",
-                      {{"QTD", TValue(qtd)},
-                       {"MINIMO", TValue(TDecimal::Parse(minimo))},
-                       {"MAXIMO", TValue(TDecimal::Parse(maximo))},
-                       {"DATA", TValue(Exercicio2024())}});
-    Sql::Executar(c, "INSERT INTO TB_UFIR (ID_UFIR, DATA, VALOR) VALUES (GEN_ID(TB_UFIR_PK, 1), '2023-12-01', 100)");
+        Sql::Executar(
+            c,
+            "INSERT INTO TB_IPTU_REGRA_PARCELAS (ID, QTD_PARCELAS, VALOR_IPTU_MINIMO, VALOR_IPTU_MAXIMO, "
+            "DATA) VALUES (GEN_ID(TB_IPTU_REGRA_PARCELAS_PK, 1), :QTD, :MINIMO, :MAXIMO, :DATA)",
+            {{"QTD", TValue(qtd)},
+             {"MINIMO", TValue(TDecimal::Parse(minimo))},
+             {"MAXIMO", TValue(TDecimal::Parse(maximo))},
+             {"DATA", TValue(Exercicio2024())}});
+    Sql::Executar(
+        c, "INSERT INTO TB_UFIR (ID_UFIR, DATA, VALOR) VALUES (GEN_ID(TB_UFIR_PK, 1), '2023-12-01', 100)");
     if (AComConvenio) {
-        Sql::Executar(c, "INSERT INTO TC_BANCO (ID_BANCO, CODIGO, DESCRICAO) VALUES (GEN_ID(TC_BANCO_PK, 1), '001', "
-                         "'BANCO DO BRASIL')");
-        Sql::Executar(c,
-                      "INSERT INTO TB_CONVENIO (ID_CONVENIO, DATA, TIPO, FEBRABAN_PRODUTO, FEBRABAN_SEGMENTO, "
-                      "FEBRABAN_VALOR, FEBRABAN_EMPRESA, ID_BANCO, PIX) VALUES (GEN_ID(TB_CONVENIO_PK, 1), "
-                      "'2024-01-01', 'FEBRABAN', '8', '1', '6', '0123', (SELECT MAX(ID_BANCO) FROM TC_BANCO), 'N')");
+        Sql::Executar(
+            c, "INSERT INTO TC_BANCO (ID_BANCO, CODIGO, DESCRICAO) VALUES (GEN_ID(TC_BANCO_PK, 1), '001', "
+               "'BANCO DO BRASIL')");
+        Sql::Executar(
+            c, "INSERT INTO TB_CONVENIO (ID_CONVENIO, DATA, TIPO, FEBRABAN_PRODUTO, FEBRABAN_SEGMENTO, "
+               "FEBRABAN_VALOR, FEBRABAN_EMPRESA, ID_BANCO, PIX) VALUES (GEN_ID(TB_CONVENIO_PK, 1), "
+               "'2024-01-01', 'FEBRABAN', '8', '1', '6', '0123', (SELECT MAX(ID_BANCO) FROM TC_BANCO), 'N')");
         Sql::Executar(c, "UPDATE TB_RECEITA SET ID_CONVENIO = (SELECT MAX(ID_CONVENIO) FROM TB_CONVENIO) "
                          "WHERE ID_RECEITA = (SELECT ID_RECEITA_IPTU FROM TB_PARAMETROS)");
     }
@@ -196,8 +207,9 @@ int TIptuAmbiente::NovoImovel(const RImovelTeste& AImovel) {
         localizacao = Sql::Inteiro(c, "SELECT MIN(ID_FATOR_LOCALIZACAO) FROM TB_FATOR_LOCALIZACAO");
     }
     auto i = std::make_shared<TImovel>();
-    i->SetCodigo(AImovel.Codigo != 0 ? AImovel.Codigo
-                                     : Sql::Inteiro(c, "SELECT GEN_ID(SEQ_TB_IMOVEL_CODIGO, 1) FROM RDB$DATABASE"));
+    i->SetCodigo(AImovel.Codigo != 0
+                     ? AImovel.Codigo
+                     : Sql::Inteiro(c, "SELECT GEN_ID(SEQ_TB_IMOVEL_CODIGO, 1) FROM RDB$DATABASE"));
     i->SetSequencial(AImovel.Sequencial);
     i->SetComando(AImovel.Comando);
     i->SetInscricaoDistrito(AImovel.Distrito);
@@ -207,9 +219,10 @@ int TIptuAmbiente::NovoImovel(const RImovelTeste& AImovel) {
     i->SetInscricaoUnidade(AImovel.Unidade);
     i->SetProprietarioTipo("F");
     i->SetProprietarioNome("PROPRIETÁRIO DE TESTE");
-    for (auto set : {&TImovel::SetSuCalcamento, &TImovel::SetSuIluminacao, &TImovel::SetSuLimpeza, &TImovel::SetSuAgua,
-                     &TImovel::SetSuColetaLixo, &TImovel::SetSuEsgoto, &TImovel::SetSuSarjeta,
-                     &TImovel::SetSuGaleriaPluvial, &TImovel::SetSuTelefone, &TImovel::SetSuFossa, &TImovel::SetSuPoco})
+    for (auto set :
+         {&TImovel::SetSuCalcamento, &TImovel::SetSuIluminacao, &TImovel::SetSuLimpeza, &TImovel::SetSuAgua,
+          &TImovel::SetSuColetaLixo, &TImovel::SetSuEsgoto, &TImovel::SetSuSarjeta,
+          &TImovel::SetSuGaleriaPluvial, &TImovel::SetSuTelefone, &TImovel::SetSuFossa, &TImovel::SetSuPoco})
         (i.get()->*set)("S");
     i->SetData(EncodeDate(2023, 6, 1));
     i->SetUsuario("teste");
@@ -256,23 +269,24 @@ int TIptuAmbiente::NovoImovel(const RImovelTeste& AImovel) {
 }
 
 int TIptuAmbiente::NovoLote() {
-    return TFuncoesCalculoIPTU::IncluirNovoLote("LOTE DE TESTE", Exercicio2024(), EncodeDate(2024, 3, 10),
-                                                EncodeDate(2024, 4, 10), EncodeDate(2024, 5, 10),
-                                                EncodeDate(2024, 6, 10), 0, 0, 0, 0, 0, 9999, 9999, 9999, 9999, 9999);
+    return TFuncoesCalculoIPTU::IncluirNovoLote(
+        "LOTE DE TESTE", Exercicio2024(), EncodeDate(2024, 3, 10), EncodeDate(2024, 4, 10),
+        EncodeDate(2024, 5, 10), EncodeDate(2024, 6, 10), 0, 0, 0, 0, 0, 9999, 9999, 9999, 9999, 9999);
 }
 
 int TIptuAmbiente::NovoDam(int AIdLancamento, const std::string& AStatus, int ACodigoImovel) {
     auto& c = *FConexao;
     const int id = Sql::Inteiro(c, "SELECT GEN_ID(TB_DAM_PK, 1) FROM RDB$DATABASE");
-    Sql::Executar(c,
-                  "INSERT INTO TB_DAM (ID_DAM, ID_DOCUMENTO, ID_TIPO_DAM, CODIGO_IMOVEL, PARCELA_NUM, PARCELA_QTD, "
-                  "BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PAGO, STATUS, PIX) "
-                  "VALUES (:ID, :DOC, 3, :CODIGO, 0, 0, 10, 0, 10, :PAGO, :STATUS, 'N')",
-                  {{"ID", TValue(id)},
-                   {"DOC", TValue(AIdLancamento)},
-                   {"CODIGO", ACodigoImovel ? TValue(ACodigoImovel) : TValue()},
-                   {"PAGO", AStatus == "P" ? TValue(TDecimal(10)) : TValue()},
-                   {"STATUS", TValue(AStatus)}});
+    Sql::Executar(
+        c,
+        "INSERT INTO TB_DAM (ID_DAM, ID_DOCUMENTO, ID_TIPO_DAM, CODIGO_IMOVEL, PARCELA_NUM, PARCELA_QTD, "
+        "BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PAGO, STATUS, PIX) "
+        "VALUES (:ID, :DOC, 3, :CODIGO, 0, 0, 10, 0, 10, :PAGO, :STATUS, 'N')",
+        {{"ID", TValue(id)},
+         {"DOC", TValue(AIdLancamento)},
+         {"CODIGO", ACodigoImovel ? TValue(ACodigoImovel) : TValue()},
+         {"PAGO", AStatus == "P" ? TValue(TDecimal(10)) : TValue()},
+         {"STATUS", TValue(AStatus)}});
     return id;
 }
 
@@ -296,16 +310,20 @@ std::vector<RNotificacao> TExecucao::Executar(std::shared_ptr<Zuv::Iptu::TThread
     bool terminou = false;
     Zuv::Iptu::TThreadIPTU* thread = AThread.get();
     const bool registrar = FRegistrar;
-    thread->setNotifyProc([&notificacoes, thread, AAcao, registrar](TProcessadorTipoMensagem tipo, int posicao,
-                                                                    const std::string& mensagem,
-                                                                    const std::shared_ptr<TIptuLancamento>& lancamento,
-                                                                    int total) {
-        RNotificacao n{static_cast<int>(tipo), posicao, mensagem, lancamento ? lancamento->IdLancamento() : 0, total};
-        if (AAcao)
-            AAcao(n, *thread);
-        if (registrar)
-            notificacoes.push_back(std::move(n));
-    }, FEntregaDada ? FEntrega : AAcao ? TEntregaNotificacao::Aguardada : TEntregaNotificacao::EmOrdem);
+    thread->setNotifyProc(
+        [&notificacoes, thread, AAcao,
+         registrar](TProcessadorTipoMensagem tipo, int posicao, const std::string& mensagem,
+                    const std::shared_ptr<TIptuLancamento>& lancamento, int total) {
+            RNotificacao n{static_cast<int>(tipo), posicao, mensagem,
+                           lancamento ? lancamento->IdLancamento() : 0, total};
+            if (AAcao)
+                AAcao(n, *thread);
+            if (registrar)
+                notificacoes.push_back(std::move(n));
+        },
+        FEntregaDada ? FEntrega
+        : AAcao      ? TEntregaNotificacao::Aguardada
+                     : TEntregaNotificacao::EmOrdem);
     FErro = nullptr;
     thread->setTerminoProc([this, &terminou](std::exception_ptr AErro) {
         FErro = AErro;

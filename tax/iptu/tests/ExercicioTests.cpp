@@ -17,17 +17,20 @@ protected:
     std::shared_ptr<IParametroIptuService> Exercicios() { return Servico<IParametroIptuService>(); }
     static TValue Data(int ano) { return TValue(EncodeDate(ano, 1, 1)); }
     int Linhas(const char* tabela, int ano) {
-        return Inteiro(std::string("SELECT COUNT(*) FROM ") + tabela + " WHERE DATA = :DATA", {{"DATA", Data(ano)}});
+        return Inteiro(std::string("SELECT COUNT(*) FROM ") + tabela + " WHERE DATA = :DATA",
+                       {{"DATA", Data(ano)}});
     }
     std::string ValorFator(const char* fator, int item, int ano) {
-        return Texto("SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
-                     "WHERE I.FATOR = :FATOR AND I.COD_ITEM = :ITEM AND V.DATA = :DATA",
-                     {{"FATOR", TValue(fator)}, {"ITEM", TValue(item)}, {"DATA", Data(ano)}});
+        return Texto(
+            "SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
+            "WHERE I.FATOR = :FATOR AND I.COD_ITEM = :ITEM AND V.DATA = :DATA",
+            {{"FATOR", TValue(fator)}, {"ITEM", TValue(item)}, {"DATA", Data(ano)}});
     }
 };
 
-const char* const Datadas[] = {"TB_FATOR_LOCALIZACAO_VALORES", "TB_FATOR_VALORES", "TB_SUBTIPOS_VALORES",
-                               "TB_IPTU_REGRA_ALIQUOTA", "TB_IPTU_REGRA_PARCELAS", "TB_IPTU_REGRA_PREVIO"};
+const char* const Datadas[] = {"TB_FATOR_LOCALIZACAO_VALORES", "TB_FATOR_VALORES",
+                               "TB_SUBTIPOS_VALORES",          "TB_IPTU_REGRA_ALIQUOTA",
+                               "TB_IPTU_REGRA_PARCELAS",       "TB_IPTU_REGRA_PREVIO"};
 
 } // namespace
 
@@ -42,14 +45,16 @@ TEST_F(Exercicio, TheFirstExerciseIsSeededWithTheInitialValues) {
     EXPECT_EQ(Texto("SELECT TIPO_ALIQUOTA_IPTU || '/' || DESCONTO_COTA_UNICA || '/' || EXERCICIO_ENCERRADO "
                     "FROM TB_PARAMETROS_IMOVEL_IPTU"),
               "U/10.00/N");
-    EXPECT_EQ(Texto("SELECT FORMULA_IPTU FROM TB_PARAMETROS_IMOVEL_IPTU"), TFuncoesCalculoIPTU::getFormulaPadrao("IPTU"));
+    EXPECT_EQ(Texto("SELECT FORMULA_IPTU FROM TB_PARAMETROS_IMOVEL_IPTU"),
+              TFuncoesCalculoIPTU::getFormulaPadrao("IPTU"));
     EXPECT_EQ(Texto("SELECT DATA_VENCIMENTO_COTA_UNICA FROM TB_PARAMETROS_IMOVEL_IPTU"), "10/03/2024");
     EXPECT_EQ(Texto("SELECT DATA_VENCIMENTO_1A_PARCELA FROM TB_PARAMETROS_IMOVEL_IPTU"), "<null>");
 
-    EXPECT_EQ(Texto("SELECT CAST(LIST(X.T, ';') AS VARCHAR(200)) FROM (SELECT F.DESCRICAO || '=' || V.VALOR_FATOR "
-                    "AS T FROM TB_FATOR_LOCALIZACAO F JOIN TB_FATOR_LOCALIZACAO_VALORES V "
-                    "ON V.ID_FATOR_LOCALIZACAO = F.ID_FATOR_LOCALIZACAO ORDER BY F.ID_FATOR_LOCALIZACAO) X"),
-              "CENTRO=1.2000;ZONA RURAL=1.0000");
+    EXPECT_EQ(
+        Texto("SELECT CAST(LIST(X.T, ';') AS VARCHAR(200)) FROM (SELECT F.DESCRICAO || '=' || V.VALOR_FATOR "
+              "AS T FROM TB_FATOR_LOCALIZACAO F JOIN TB_FATOR_LOCALIZACAO_VALORES V "
+              "ON V.ID_FATOR_LOCALIZACAO = F.ID_FATOR_LOCALIZACAO ORDER BY F.ID_FATOR_LOCALIZACAO) X"),
+        "CENTRO=1.2000;ZONA RURAL=1.0000");
     EXPECT_EQ(Linhas("TB_FATOR_VALORES", 2024), Inteiro("SELECT COUNT(*) FROM TI_FATOR_ITENS"));
     struct Caso {
         const char* Fator;
@@ -74,13 +79,16 @@ TEST_F(Exercicio, ANewExerciseCopiesTheGreatestOneWithoutDueDatesAndOpen) {
     auto exercicios = Exercicios();
     exercicios->ProcessarNovoExercicio(EncodeDate(2025, 1, 1), EncodeDate(2025, 3, 10), TValue());
     exercicios->ProcessarNovoExercicio(EncodeDate(2024, 1, 1), EncodeDate(2024, 3, 10), TValue());
-    Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET VALOR_M2_TERRENO = 55, VALOR_MINIMO_IPTU = 30, VALOR_TCC = 1.5, "
-             "TIPO_ALIQUOTA_IPTU = 'F', FATOR_ALIQUOTA_IPTU = 'FT_OCU', FORMULA_VVT = 'VVT := 1;', "
-             "DATA_VENCIMENTO_1A_PARCELA = '2025-04-10', EXERCICIO_ENCERRADO = 'S' WHERE DATA_EXERCICIO = :DATA",
-             {{"DATA", Data(2025)}});
-    Executar("INSERT INTO TB_IPTU_REGRA_PARCELAS (ID, QTD_PARCELAS, VALOR_IPTU_MINIMO, VALOR_IPTU_MAXIMO, DATA) "
-             "VALUES (GEN_ID(TB_IPTU_REGRA_PARCELAS_PK, 1), 3, 0, 1000, :DATA)",
-             {{"DATA", Data(2025)}});
+    Executar(
+        "UPDATE TB_PARAMETROS_IMOVEL_IPTU SET VALOR_M2_TERRENO = 55, VALOR_MINIMO_IPTU = 30, VALOR_TCC = "
+        "1.5, "
+        "TIPO_ALIQUOTA_IPTU = 'F', FATOR_ALIQUOTA_IPTU = 'FT_OCU', FORMULA_VVT = 'VVT := 1;', "
+        "DATA_VENCIMENTO_1A_PARCELA = '2025-04-10', EXERCICIO_ENCERRADO = 'S' WHERE DATA_EXERCICIO = :DATA",
+        {{"DATA", Data(2025)}});
+    Executar(
+        "INSERT INTO TB_IPTU_REGRA_PARCELAS (ID, QTD_PARCELAS, VALOR_IPTU_MINIMO, VALOR_IPTU_MAXIMO, DATA) "
+        "VALUES (GEN_ID(TB_IPTU_REGRA_PARCELAS_PK, 1), 3, 0, 1000, :DATA)",
+        {{"DATA", Data(2025)}});
     Executar("UPDATE TB_FATOR_VALORES SET VALOR_FATOR = 7 WHERE DATA = :DATA", {{"DATA", Data(2025)}});
     // A location factor made after the source exercise has no value row to copy.
     Executar("INSERT INTO TB_FATOR_LOCALIZACAO (ID_FATOR_LOCALIZACAO, DESCRICAO) "
@@ -89,12 +97,14 @@ TEST_F(Exercicio, ANewExerciseCopiesTheGreatestOneWithoutDueDatesAndOpen) {
     EXPECT_TRUE(exercicios->ExisteExercicioAberto());
 
     exercicios->ProcessarNovoExercicio(EncodeDate(2026, 1, 1), EncodeDate(2026, 3, 10));
-    EXPECT_EQ(Texto("SELECT VALOR_M2_TERRENO || '/' || VALOR_MINIMO_IPTU || '/' || VALOR_TCC || '/' || "
-                    "TIPO_ALIQUOTA_IPTU || '/' || FATOR_ALIQUOTA_IPTU || '/' || "
-                    "EXERCICIO_ENCERRADO || '/' || COALESCE(CAST(DATA_VENCIMENTO_1A_PARCELA AS VARCHAR(10)), 'sem') "
-                    "FROM TB_PARAMETROS_IMOVEL_IPTU WHERE DATA_EXERCICIO = :DATA",
-                    {{"DATA", Data(2026)}}),
-              "55.00/30.00/1.5000/F/FT_OCU/N/sem");
+    EXPECT_EQ(
+        Texto(
+            "SELECT VALOR_M2_TERRENO || '/' || VALOR_MINIMO_IPTU || '/' || VALOR_TCC || '/' || "
+            "TIPO_ALIQUOTA_IPTU || '/' || FATOR_ALIQUOTA_IPTU || '/' || "
+            "EXERCICIO_ENCERRADO || '/' || COALESCE(CAST(DATA_VENCIMENTO_1A_PARCELA AS VARCHAR(10)), 'sem') "
+            "FROM TB_PARAMETROS_IMOVEL_IPTU WHERE DATA_EXERCICIO = :DATA",
+            {{"DATA", Data(2026)}}),
+        "55.00/30.00/1.5000/F/FT_OCU/N/sem");
     EXPECT_EQ(Texto("SELECT FORMULA_VVT FROM TB_PARAMETROS_IMOVEL_IPTU WHERE DATA_EXERCICIO = :DATA",
                     {{"DATA", Data(2026)}}),
               "VVT := 1;");
@@ -126,8 +136,9 @@ TEST_F(Exercicio, AFailingCopyStatementRollsTheWholeExerciseBack) {
     for (const char* tabela : Datadas)
         EXPECT_EQ(Linhas(tabela, 2026), 0) << tabela;
     // A date that exists is refused before anything is written.
-    EXPECT_THROW(exercicios->ProcessarNovoExercicio(EncodeDate(2025, 1, 1), EncodeDate(2025, 3, 10), TValue()),
-                 Vantrel::Core::EBusinessException);
+    EXPECT_THROW(
+        exercicios->ProcessarNovoExercicio(EncodeDate(2025, 1, 1), EncodeDate(2025, 3, 10), TValue()),
+        Vantrel::Core::EBusinessException);
     EXPECT_EQ(Linhas("TB_IPTU_REGRA_PREVIO", 2025), 12);
 }
 
@@ -148,8 +159,9 @@ TEST_F(Exercicio, DeletingRemovesTheDatedRowsAndRefusesExercisesWithBatchesOrLan
     };
     for (const auto& c : std::vector<Caso>{
              {2024, "O exercício 01/01/2024 possui lotes de IPTU e não pode ser excluído."},
-             {2025, "O exercício 01/01/2025 possui faixas de fator gleba, que não são excluídas com ele. Exclua as "
-                    "faixas antes de excluir o exercício."}}) {
+             {2025,
+              "O exercício 01/01/2025 possui faixas de fator gleba, que não são excluídas com ele. Exclua as "
+              "faixas antes de excluir o exercício."}}) {
         try {
             exercicios->ExcluirExercicio(EncodeDate(c.Ano, 1, 1));
             ADD_FAILURE() << c.Ano;

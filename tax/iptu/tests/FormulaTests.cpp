@@ -37,13 +37,21 @@ protected:
     std::shared_ptr<TParametroIptu> FParams;
 };
 
-}
+} // namespace
 
 TEST_F(Formula, DefaultFormulasOnTheFixtureHouse) {
-    struct Case { const char* tipo; double expected; };
-    for (const auto& c : std::vector<Case>{{"vvt", 18000},      {"vve", 2399.44}, {"vvi", 20399.44},
-                                           {"iptu", 203.9944}, {"tcl", 5},       {"tcc", 12},
-                                           {"tip", 18},         {"tlp", 9}}) {
+    struct Case {
+        const char* tipo;
+        double expected;
+    };
+    for (const auto& c : std::vector<Case>{{"vvt", 18000},
+                                           {"vve", 2399.44},
+                                           {"vvi", 20399.44},
+                                           {"iptu", 203.9944},
+                                           {"tcl", 5},
+                                           {"tcc", 12},
+                                           {"tip", 18},
+                                           {"tlp", 9}}) {
         auto f = Make(c.tipo, TFuncoesCalculoIPTU::getFormulaPadrao(c.tipo));
         EXPECT_NEAR(f->Calcular(FData.Casa), c.expected, 1e-9) << c.tipo;
         EXPECT_NEAR(f->Calcular(FData.Casa->Id()), c.expected, 1e-9) << c.tipo;
@@ -53,10 +61,11 @@ TEST_F(Formula, DefaultFormulasOnTheFixtureHouse) {
 TEST_F(Formula, CalculationRecordIsByteForByte) {
     auto vvt = Make("vvt", TFuncoesCalculoIPTU::getFormulaPadrao("VVT"));
     vvt->Calcular(FData.Casa);
-    EXPECT_EQ(vvt->VariaveisEValores(),
-              "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
-              "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
-              "Valor_M2_Terreno = 50\rvvt = 18000\r");
+    EXPECT_EQ(
+        vvt->VariaveisEValores(),
+        "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
+        "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
+        "Valor_M2_Terreno = 50\rvvt = 18000\r");
     auto vve = Make("vve", TFuncoesCalculoIPTU::getFormulaPadrao("VVE"));
     vve->Calcular(FData.Casa);
     EXPECT_EQ(vve->VariaveisEValores(),
@@ -64,9 +73,10 @@ TEST_F(Formula, CalculationRecordIsByteForByte) {
               "Testada_Imovel = 12\rUFM_Valor = 100\rValor_M2_Edificado = 59,986\rvve = 2399,44\r");
     auto iptu = Make("iptu", TFuncoesCalculoIPTU::getFormulaPadrao("IPTU"));
     iptu->Calcular(FData.Casa);
-    EXPECT_EQ(iptu->VariaveisEValores(),
-              "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\riptu_aliquota = 1\riptu_valor = 203,9944\r"
-              "Testada_Imovel = 12\rUFM_Valor = 100\rvvi = 20399,44\r");
+    EXPECT_EQ(
+        iptu->VariaveisEValores(),
+        "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\riptu_aliquota = 1\riptu_valor = 203,9944\r"
+        "Testada_Imovel = 12\rUFM_Valor = 100\rvvi = 20399,44\r");
     // A text's own declarations are items too; before any evaluation the property's functions are left out.
     auto own = Make("tcc", "var Fator: real; begin Fator := 2; TCC_VALOR := Fator * TCC_TESTADA; end.");
     EXPECT_EQ(own->VariaveisEValores(), "tcc_aliquota = 1\rtcc_valor = 0\rUFM_Valor = 100\r");
@@ -77,7 +87,11 @@ TEST_F(Formula, CalculationRecordIsByteForByte) {
 }
 
 TEST_F(Formula, CompileAndRunCases) {
-    struct Case { const char* text; double expected; const char* error; };
+    struct Case {
+        const char* text;
+        double expected;
+        const char* error;
+    };
     for (const auto& c : std::vector<Case>{
              {"", 0, ""},
              {"VVT := 2 * AREA_TERRENO;", 600, ""},
@@ -127,7 +141,8 @@ TEST_F(Formula, ErrorsOfDataAccessPropagateOnlyTheFormulasOwnGiveZero) {
 }
 
 TEST_F(Formula, FactoryAndHelpEntries) {
-    for (const char* k : {"VVT", "Vvt", "vvt"}) EXPECT_EQ(TFormulaIPTU::FormulaFactory(k, FData.DAO)->Variavel(), "vvt");
+    for (const char* k : {"VVT", "Vvt", "vvt"})
+        EXPECT_EQ(TFormulaIPTU::FormulaFactory(k, FData.DAO)->Variavel(), "vvt");
     EXPECT_EQ(TFormulaIPTU::FormulaFactory("tlp", FData.DAO)->Variavel(), "tlp_valor");
     try {
         TFormulaIPTU::FormulaFactory("itbi", FData.DAO);
@@ -138,15 +153,19 @@ TEST_F(Formula, FactoryAndHelpEntries) {
     auto vvt = TFormulaIPTU::FormulaFactory("vvt", FData.DAO);
     EXPECT_EQ(vvt->getDicionario().size(), 12u);
     EXPECT_NE(vvt->getDicionario().at("FRACAO_IDEAL").find("direito ao \rrespectivo"), std::string::npos);
-    EXPECT_EQ(TFormulaIPTU::FormulaFactory("vvi", FData.DAO)->getDicionario().at("VVT"), "Valor Venal do Terreno.");
+    EXPECT_EQ(TFormulaIPTU::FormulaFactory("vvi", FData.DAO)->getDicionario().at("VVT"),
+              "Valor Venal do Terreno.");
     EXPECT_EQ(TFormulaIPTU::FormulaFactory("tcl", FData.DAO)->getDicionario().size(), 8u);
 }
 
 TEST_F(Formula, LandAreaBandsAndIdealFraction) {
     auto f = Make("vvt", "VVT := FATOR_GLEBA * 10 + FRACAO_IDEAL;");
-    EXPECT_DOUBLE_EQ(f->Calcular(FData.Gleba), 8);   // 5000 m² in 1000.01 - 10000
-    EXPECT_DOUBLE_EQ(f->Calcular(FData.Casa), 11);   // not a "gleba"
-    struct Case { const char* area; double fator; };
+    EXPECT_DOUBLE_EQ(f->Calcular(FData.Gleba), 8); // 5000 m² in 1000.01 - 10000
+    EXPECT_DOUBLE_EQ(f->Calcular(FData.Casa), 11); // not a "gleba"
+    struct Case {
+        const char* area;
+        double fator;
+    };
     for (const auto& c : std::vector<Case>{{"10000", 0.7}, {"1000", 0.9}, {"1000.005", 1}, {"20000", 1}}) {
         auto area = FData.Gleba->AreaTerreno();
         FData.Gleba->SetAreaTerreno(Platform::Rtl::TDecimal::Parse(c.area));
@@ -165,23 +184,30 @@ TEST_F(Formula, LandAreaBandsAndIdealFraction) {
 }
 
 TEST_F(Formula, RateTypes) {
-    struct Case { const char* tipo; const char* fator; int exercicio; double expected; };
+    struct Case {
+        const char* tipo;
+        const char* fator;
+        int exercicio;
+        double expected;
+    };
     for (const auto& c : std::vector<Case>{
-             {"U", nullptr, 2024, 0.5},      // the first band by minimum
-             {"V", nullptr, 2024, 1},        // VVI 20399.44 in 20000.01 - 100000
-             {"U", nullptr, 2026, 0},        // no band in the exercise
+             {"U", nullptr, 2024, 0.5}, // the first band by minimum
+             {"V", nullptr, 2024, 1},   // VVI 20399.44 in 20000.01 - 100000
+             {"U", nullptr, 2026, 0},   // no band in the exercise
              {"X", nullptr, 2024, 0},
-             {"F", "FT_TOP", 2025, 2},       // the house's topography item 11
-             {"F", "FT_SIT", 2025, 3},       // its situation item 12
-             {"F", "FT_UTI", 2025, 0},       // item 51 has no band
-             {"F", "FT_OCU", 2025, 0},       // the house has no occupation item: the formula fails
+             {"F", "FT_TOP", 2025, 2}, // the house's topography item 11
+             {"F", "FT_SIT", 2025, 3}, // its situation item 12
+             {"F", "FT_UTI", 2025, 0}, // item 51 has no band
+             {"F", "FT_OCU", 2025, 0}, // the house has no occupation item: the formula fails
              {"F", "FT_XXX", 2025, 0},
          }) {
         auto p = Parametros2024();
         p->SetDataExercicio(Platform::Rtl::EncodeDate(c.exercicio, 1, 1));
         p->SetTipoAliquotaIptu(c.tipo);
-        if (c.fator) p->SetFatorAliquotaIptu(std::string(c.fator));
-        if (c.exercicio != 2024) p->SetFormulaVvi("VVI := 50000;");
+        if (c.fator)
+            p->SetFatorAliquotaIptu(std::string(c.fator));
+        if (c.exercicio != 2024)
+            p->SetFormulaVvi("VVI := 50000;");
         auto f = Make("iptu", "IPTU_VALOR := IPTU_ALIQUOTA;", p);
         EXPECT_DOUBLE_EQ(f->Calcular(FData.Casa), c.expected) << c.tipo << " " << (c.fator ? c.fator : "");
         Liberar();
@@ -204,7 +230,8 @@ TEST_F(Formula, VviAloneComputesTheNestedValuesThenAnswersFromTheCache) {
 TEST(Lookups, DefaultFormulas) {
     EXPECT_EQ(TFuncoesCalculoIPTU::getFormulaPadrao("vvi"), "VVI := VVT + VVE;\r\n");
     EXPECT_EQ(TFuncoesCalculoIPTU::getFormulaPadrao("VVI"), "VVI := VVT + VVE;\r\n");
-    EXPECT_EQ(TFuncoesCalculoIPTU::getFormulaPadrao("Tlp"), "TLP_VALOR := (TLP_ALIQUOTA / 100) * UFM_VALOR * TLP_TESTADA;\r\n");
+    EXPECT_EQ(TFuncoesCalculoIPTU::getFormulaPadrao("Tlp"),
+              "TLP_VALOR := (TLP_ALIQUOTA / 100) * UFM_VALOR * TLP_TESTADA;\r\n");
     EXPECT_EQ(TFuncoesCalculoIPTU::getFormulaPadrao("ITBI"), "");
 }
 
@@ -217,9 +244,11 @@ TEST(Lookups, RatesFactorsSubtypesAndInstallments) {
     EXPECT_DOUBLE_EQ(TFuncoesCalculoIPTU::getAliquotaPorFaixaVVI(200000, e24, c), 0);
     EXPECT_DOUBLE_EQ(TFuncoesCalculoIPTU::getAliquotaUnica(e26, c), 0);
     // The house's topography and situation items both have a band; either is the first the database returns.
-    double porFator = TFuncoesCalculoIPTU::getAliquotaPorFaixaVVIeFatorTerreno(*d.Casa, 500, Exercicio2025(), c);
+    double porFator =
+        TFuncoesCalculoIPTU::getAliquotaPorFaixaVVIeFatorTerreno(*d.Casa, 500, Exercicio2025(), c);
     EXPECT_TRUE(porFator == 2 || porFator == 3) << porFator;
-    EXPECT_DOUBLE_EQ(TFuncoesCalculoIPTU::getAliquotaPorFaixaVVIeFatorTerreno(*d.Gleba, 500, Exercicio2025(), c), 0);
+    EXPECT_DOUBLE_EQ(
+        TFuncoesCalculoIPTU::getAliquotaPorFaixaVVIeFatorTerreno(*d.Gleba, 500, Exercicio2025(), c), 0);
     EXPECT_EQ(TFuncoesCalculoIPTU::getQtdMaximaParcelas(e24, c), 3);
     EXPECT_EQ(TFuncoesCalculoIPTU::getQtdMaximaParcelas(e26, c), 0);
     EXPECT_DOUBLE_EQ(TFuncoesCalculoIPTU::getValorFator(21, e24, c), 59.986);
@@ -240,8 +269,8 @@ TEST(Lookups, OverlapChecks) {
     using F = TFuncoesCalculoIPTU;
     EXPECT_FALSE(F::ExisteConflitoFaixaAliquota(e24, -1, 100000.01, 200000, 0, c));
     EXPECT_TRUE(F::ExisteConflitoFaixaAliquota(e24, -1, 100000, 200000, 0, c));
-    EXPECT_TRUE(F::ExisteConflitoFaixaAliquota(e24, -1, 5000, 6000, 0, c));       // inside a band
-    EXPECT_TRUE(F::ExisteConflitoFaixaAliquota(e24, -1, 0, 1000000, 0, c));       // around both
+    EXPECT_TRUE(F::ExisteConflitoFaixaAliquota(e24, -1, 5000, 6000, 0, c)); // inside a band
+    EXPECT_TRUE(F::ExisteConflitoFaixaAliquota(e24, -1, 0, 1000000, 0, c)); // around both
     EXPECT_FALSE(F::ExisteConflitoFaixaAliquota(e24, -1, 20000.01, 100000, d.IdBandaAliquota2, c));
     EXPECT_TRUE(F::ExisteConflitoFaixaAliquota(e24, -1, 19000, 100000, d.IdBandaAliquota2, c));
     EXPECT_FALSE(F::ExisteConflitoFaixaAliquota(e24, 5, 0, 1000, 0, c));

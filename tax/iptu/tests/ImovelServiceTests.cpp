@@ -1,5 +1,5 @@
-// The property data service on a database of the current schema: versions, owner change, cancellation, guards,
-// codes, the web access code, locations, counts and the register window opened by name.
+// The property data service on a database of the current schema: versions, owner change, cancellation,
+// guards, codes, the web access code, locations, counts and the register window opened by name.
 #include <regex>
 #include "DataService.Imovel.h"
 #include "IptuTestes.h"
@@ -21,14 +21,16 @@ protected:
 
     int NovoContribuinte(const char* tipo, const char* documento, const char* nome) {
         if (Inteiro("SELECT COUNT(*) FROM TB_SERVICO") == 0)
-            Executar("INSERT INTO TB_SERVICO (ID_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
-                     "REDUCAO_BASE_CALCULO) VALUES (GEN_ID(TB_SERVICO_PK, 1), 'SERVIÇO', 2, 'N', 'N', 0)");
+            Executar(
+                "INSERT INTO TB_SERVICO (ID_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
+                "REDUCAO_BASE_CALCULO) VALUES (GEN_ID(TB_SERVICO_PK, 1), 'SERVIÇO', 2, 'N', 'N', 0)");
         const int id = Inteiro("SELECT GEN_ID(TB_CONTRIBUINTE_PK, 1) FROM RDB$DATABASE");
-        Executar("INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, TIPO, CPF_CNPJ, NOME, CEP, ENDERECO_NUMERO, "
-                 "ENDERECO_COMPLEMENTO, ID_LOGRADOURO, ID_BAIRRO, ID_SERVICO, STATUS, REGIME_TRIBUTACAO) "
-                 "VALUES (:ID, :TIPO, :DOC, :NOME, '89000100', '77', 'SALA 2', 1, 1, "
-                 "(SELECT MIN(ID_SERVICO) FROM TB_SERVICO), '02', 1)",
-                 {{"ID", TValue(id)}, {"TIPO", TValue(tipo)}, {"DOC", TValue(documento)}, {"NOME", TValue(nome)}});
+        Executar(
+            "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, TIPO, CPF_CNPJ, NOME, CEP, ENDERECO_NUMERO, "
+            "ENDERECO_COMPLEMENTO, ID_LOGRADOURO, ID_BAIRRO, ID_SERVICO, STATUS, REGIME_TRIBUTACAO) "
+            "VALUES (:ID, :TIPO, :DOC, :NOME, '89000100', '77', 'SALA 2', 1, 1, "
+            "(SELECT MIN(ID_SERVICO) FROM TB_SERVICO), '02', 1)",
+            {{"ID", TValue(id)}, {"TIPO", TValue(tipo)}, {"DOC", TValue(documento)}, {"NOME", TValue(nome)}});
         return id;
     }
 };
@@ -57,9 +59,10 @@ TEST_F(ImovelService, VersionsGiveTheNextSequentialAndAnOwnerChangeWritesANewRow
     EXPECT_EQ(Inteiro("SELECT ID_PROPRIETARIO FROM TB_IMOVEL WHERE CODIGO = 500 AND SEQUENCIAL = 4"), pessoa);
     EXPECT_EQ(Texto("SELECT PROPRIETARIO_NOME FROM TB_IMOVEL WHERE CODIGO = 500 AND SEQUENCIAL = 4"),
               "FULANO DE TAL");
-    EXPECT_EQ(Texto("SELECT CORRESPONDENCIA_NUMERO || '/' || CORRESPONDENCIA_CEP || '/' || USUARIO FROM TB_IMOVEL "
-                    "WHERE CODIGO = 500 AND SEQUENCIAL = 4"),
-              "77/89000100/teste");
+    EXPECT_EQ(
+        Texto("SELECT CORRESPONDENCIA_NUMERO || '/' || CORRESPONDENCIA_CEP || '/' || USUARIO FROM TB_IMOVEL "
+              "WHERE CODIGO = 500 AND SEQUENCIAL = 4"),
+        "77/89000100/teste");
     // The row it came from is left as it was.
     EXPECT_EQ(Texto("SELECT PROPRIETARIO_NOME FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(ids[2])}}),
               "PROPRIETÁRIO DE TESTE");
@@ -87,8 +90,10 @@ TEST_F(ImovelService, AnItbiIssueAndItsCancelWriteTheSameNewVersionAndTheHistory
         std::string historico;
     };
     for (const auto& c : std::vector<Case>{
-             {false, comprador, 2, "ITBI emitido. Proprietário alterado para: EMPRESA LTDA(CNPJ: 11.222.333/0001-81)"},
-             {true, vendedor, 3, "ITBI cancelado. Proprietário alterado para: FULANO DE TAL(CPF: 123.456.789-09)"}}) {
+             {false, comprador, 2,
+              "ITBI emitido. Proprietário alterado para: EMPRESA LTDA(CNPJ: 11.222.333/0001-81)"},
+             {true, vendedor, 3,
+              "ITBI cancelado. Proprietário alterado para: FULANO DE TAL(CPF: 123.456.789-09)"}}) {
         const int atual = Inteiro("SELECT ID FROM TB_IMOVEL WHERE CODIGO = 510 AND SEQUENCIAL = :S",
                                   {{"S", TValue(c.sequencial - 1)}});
         if (c.cancelamento)
@@ -96,16 +101,21 @@ TEST_F(ImovelService, AnItbiIssueAndItsCancelWriteTheSameNewVersionAndTheHistory
         else
             Imoveis()->AlterarProprietario(91, atual, c.dono);
         const Zuv::Iptu::Sql::TParametros s{{"S", TValue(c.sequencial)}};
-        EXPECT_EQ(Inteiro("SELECT ID_PROPRIETARIO FROM TB_IMOVEL WHERE CODIGO = 510 AND SEQUENCIAL = :S", s), c.dono)
+        EXPECT_EQ(Inteiro("SELECT ID_PROPRIETARIO FROM TB_IMOVEL WHERE CODIGO = 510 AND SEQUENCIAL = :S", s),
+                  c.dono)
             << c.historico;
-        EXPECT_EQ(Texto("SELECT COMANDO || '/' || CORRESPONDENCIA_NUMERO || '/' || CORRESPONDENCIA_CEP FROM TB_IMOVEL "
-                        "WHERE CODIGO = 510 AND SEQUENCIAL = :S", s),
+        EXPECT_EQ(Texto("SELECT COMANDO || '/' || CORRESPONDENCIA_NUMERO || '/' || CORRESPONDENCIA_CEP FROM "
+                        "TB_IMOVEL "
+                        "WHERE CODIGO = 510 AND SEQUENCIAL = :S",
+                        s),
                   "A/77/89000100")
             << c.historico;
-        EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL_HISTORICO WHERE CODIGO_IMOVEL = 510 AND ID_DOCUMENTO = 91 "
-                          "AND TIPO_HISTORICO = 'ITBI' AND HISTORICO = :H",
-                          {{"H", TValue(c.historico)}}),
-                  1);
+        EXPECT_EQ(
+            Inteiro(
+                "SELECT COUNT(*) FROM TB_IMOVEL_HISTORICO WHERE CODIGO_IMOVEL = 510 AND ID_DOCUMENTO = 91 "
+                "AND TIPO_HISTORICO = 'ITBI' AND HISTORICO = :H",
+                {{"H", TValue(c.historico)}}),
+            1);
     }
     EXPECT_EQ(Texto("SELECT PROPRIETARIO_NOME FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(primeira)}}),
               "PROPRIETÁRIO DE TESTE");
@@ -139,7 +149,8 @@ TEST_F(ImovelService, CancellingAddsAVersionAfterTheHighestOneAndTheLocationIsFr
     // Cancelling through an older version still numbers after the highest one.
     imoveis->CancelarImovel(primeira, motivo);
     EXPECT_EQ(Texto("SELECT COMANDO FROM TB_IMOVEL WHERE CODIGO = 700 AND SEQUENCIAL = 3"), "C");
-    EXPECT_EQ(Inteiro("SELECT ID_MOTIVO_CANCELAMENTO FROM TB_IMOVEL WHERE CODIGO = 700 AND SEQUENCIAL = 3"), motivo);
+    EXPECT_EQ(Inteiro("SELECT ID_MOTIVO_CANCELAMENTO FROM TB_IMOVEL WHERE CODIGO = 700 AND SEQUENCIAL = 3"),
+              motivo);
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = 700"), 3);
 
     // The property in force at the location, asked with its own code, with none, and a cancelled one.
@@ -152,7 +163,8 @@ TEST_F(ImovelService, CancellingAddsAVersionAfterTheHighestOneAndTheLocationIsFr
         bool Existe;
     };
     for (const auto& c : std::vector<Caso>{{8, 701, false}, {8, 0, true}, {8, 700, true}, {7, 0, false}})
-        EXPECT_EQ(imoveis->ExisteImovel(1, 1, c.Quadra, 1, 1, c.Codigo), c.Existe) << c.Quadra << "/" << c.Codigo;
+        EXPECT_EQ(imoveis->ExisteImovel(1, 1, c.Quadra, 1, 1, c.Codigo), c.Existe)
+            << c.Quadra << "/" << c.Codigo;
 }
 
 TEST_F(ImovelService, DebtAndAssessedIptuFollowTheSlipStatuses) {
@@ -194,16 +206,19 @@ TEST_F(ImovelService, WebCodeIsTheStoredOneOrTenRandomHexDigitsAndIsSavedOnEvery
     EXPECT_TRUE(std::regex_match(a, std::regex("[0-9A-F]{10}"))) << a;
     EXPECT_NE(a, b);
     imoveis->SalvarSenhaImovel(321, a, nullptr);
-    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = 321 AND SENHA_WEB = :S", {{"S", TValue(a)}}), 2);
+    EXPECT_EQ(
+        Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = 321 AND SENHA_WEB = :S", {{"S", TValue(a)}}),
+        2);
 }
 
 TEST_F(ImovelService, FactorItemsAndLocationFactorsAreFoundByTheirExactCodes) {
     auto imoveis = Imoveis();
     EXPECT_EQ(imoveis->GetIdItem("FT_ISE_IPTU", 1),
-              std::to_string(Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_ISE_IPTU' AND COD_ITEM = 1")));
+              std::to_string(Inteiro(
+                  "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_ISE_IPTU' AND COD_ITEM = 1")));
     EXPECT_EQ(imoveis->GetIdItem("ft_ise_iptu", 1), "0");
     EXPECT_EQ(imoveis->GetIdItem("FT_OCU", 99), "0");
-    Amb.NovoImovel();   // makes the location factor "CENTRO"
+    Amb.NovoImovel(); // makes the location factor "CENTRO"
     EXPECT_EQ(imoveis->getIdFatorLocalizacao("CENTRO"),
               std::to_string(Inteiro("SELECT ID_FATOR_LOCALIZACAO FROM TB_FATOR_LOCALIZACAO")));
     EXPECT_EQ(imoveis->getIdFatorLocalizacao("centro"), "0");
@@ -227,10 +242,10 @@ TEST_F(ImovelService, LocationsRangesAndListCountsReadOnlyTheVersionsInForce) {
         return Amb.NovoImovel(v);
     };
     imovel(1, 1, "I", 5);
-    imovel(1, 2, "A", 6);   // the property moved from block 5 to 6
+    imovel(1, 2, "A", 6); // the property moved from block 5 to 6
     imovel(2, 1, "I", 3);
     imovel(3, 1, "I", 9);
-    imovel(3, 2, "C", 9);   // cancelled
+    imovel(3, 2, "C", 9); // cancelled
     imovel(4, 1, "I", 12);
     auto imoveis = Imoveis();
     EXPECT_EQ(imoveis->LocalizacaoCartografica(1, 2, 3, 4, 5), "0001.0002.0003.0004.0005");
@@ -239,7 +254,8 @@ TEST_F(ImovelService, LocationsRangesAndListCountsReadOnlyTheVersionsInForce) {
     struct Caso {
         int QuadraDe, QuadraAte, Quantidade;
     };
-    for (const auto& c : std::vector<Caso>{{5, 5, 0}, {6, 6, 1}, {1, 9, 2}, {9, 9, 0}, {12, 1, 0}, {1, 99, 3}})
+    for (const auto& c :
+         std::vector<Caso>{{5, 5, 0}, {6, 6, 1}, {1, 9, 2}, {9, 9, 0}, {12, 1, 0}, {1, 99, 3}})
         EXPECT_EQ(imoveis->qtdImoveisNaFaixa(1, 1, c.QuadraDe, 1, 1, 1, 1, c.QuadraAte, 1, 1), c.Quantidade)
             << c.QuadraDe << "-" << c.QuadraAte;
 
@@ -249,9 +265,10 @@ TEST_F(ImovelService, LocationsRangesAndListCountsReadOnlyTheVersionsInForce) {
     EXPECT_EQ(imoveis->getQtdImoveisCancelados(lista, {{"QUADRA", TValue(6)}}), 1);
     EXPECT_EQ(imoveis->getQtdImoveisAtivos("SELECT COMANDO FROM TB_IMOVEL"), 5);
     // A value meant to end the statement stays a value.
-    EXPECT_EQ(imoveis->getQtdImoveisAtivos("SELECT I.COMANDO FROM TB_IMOVEL I WHERE I.PROPRIETARIO_NOME = :NOME",
-                                           {{"NOME", TValue("X') OR (1=1")}}),
-              0);
+    EXPECT_EQ(
+        imoveis->getQtdImoveisAtivos("SELECT I.COMANDO FROM TB_IMOVEL I WHERE I.PROPRIETARIO_NOME = :NOME",
+                                     {{"NOME", TValue("X') OR (1=1")}}),
+        0);
 }
 
 TEST_F(ImovelService, EditingOpensTheRegisteredWindowByNameInEditOrViewModeAndCallsBackAfterClosing) {
@@ -273,7 +290,8 @@ TEST_F(ImovelService, EditingOpensTheRegisteredWindowByNameInEditOrViewModeAndCa
     int retornos = 0;
     auto imoveis = Imoveis();
     imoveis->EditarImovel(ativo, [&] { ++retornos; });
-    imoveis->EditarImovel(imoveis->Find(TValue(cancelado)), [&] { ++retornos; }, true, true);
+    imoveis->EditarImovel(
+        imoveis->Find(TValue(cancelado)), [&] { ++retornos; }, true, true);
     ASSERT_EQ(abertos.size(), 2u);
     EXPECT_EQ(retornos, 2);
     EXPECT_EQ(abertos[0].Pedido.Titulo, "Cadastro de Imóvel");
@@ -299,9 +317,9 @@ TEST_F(ImovelService, EditingOpensTheRegisteredWindowByNameInEditOrViewModeAndCa
     TIptuShell::RegistrarFormCadastro(SFormCadastroImovel, nullptr);
 }
 
-// Two stations on one property row: the register window the service opens holds the property as read, so a save
-// over a change another station made since is refused and writes nothing; opened again, the window reads that
-// change and its save goes through.
+// Two stations on one property row: the register window the service opens holds the property as read, so a
+// save over a change another station made since is refused and writes nothing; opened again, the window reads
+// that change and its save goes through.
 TEST_F(ImovelService, TheRegisterWindowsSaveOverAnotherStationsChangeIsRefusedAndWritesNothing) {
     std::vector<RFormCadastroPedido> abertos;
     TIptuShell::RegistrarFormCadastro(SFormCadastroImovel,
@@ -309,19 +327,24 @@ TEST_F(ImovelService, TheRegisterWindowsSaveOverAnotherStationsChangeIsRefusedAn
     RImovelTeste v;
     v.Codigo = 60;
     const int id = Amb.NovoImovel(v);
-    const auto numero = [&] { return Texto("SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(id)}}); };
+    const auto numero = [&] {
+        return Texto("SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(id)}});
+    };
     auto imoveis = Imoveis();
-    imoveis->EditarImovel(id, [] {}, true);
+    imoveis->EditarImovel(
+        id, [] {}, true);
     ASSERT_EQ(abertos.size(), 1u);
     auto outra = Amb.Conexao()->Clone();
-    Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID", {{"ID", TValue(id)}});
+    Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID",
+                             {{"ID", TValue(id)}});
     auto imovel = abertos[0].Entity.As<TImovel>();
     imovel->SetLogradouroNumero(std::string("1234"));
     EXPECT_THROW(abertos[0].DAO->Flush(), Platform::Orm::EConcurrentUpdate);
     EXPECT_EQ(numero(), "900");
     abertos[0].AoFechar();
 
-    imoveis->EditarImovel(id, [] {}, true);
+    imoveis->EditarImovel(
+        id, [] {}, true);
     ASSERT_EQ(abertos.size(), 2u);
     imovel = abertos[1].Entity.As<TImovel>();
     EXPECT_EQ(imovel->LogradouroNumero().Value(), "900");
@@ -332,7 +355,9 @@ TEST_F(ImovelService, TheRegisterWindowsSaveOverAnotherStationsChangeIsRefusedAn
     // A row another station deleted is told before any window opens.
     Zuv::Iptu::Sql::Executar(*outra, "DELETE FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(id)}});
     outra->Disconnect();
-    EXPECT_THROW(imoveis->EditarImovel(id, [] {}, true), Vantrel::Core::EBusinessException);
+    EXPECT_THROW(imoveis->EditarImovel(
+                     id, [] {}, true),
+                 Vantrel::Core::EBusinessException);
     EXPECT_EQ(abertos.size(), 2u);
     TIptuShell::RegistrarFormCadastro(SFormCadastroImovel, nullptr);
 }

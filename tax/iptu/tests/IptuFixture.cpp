@@ -20,7 +20,9 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-TDecimal D(const char* text) { return TDecimal::Parse(text); }
+TDecimal D(const char* text) {
+    return TDecimal::Parse(text);
+}
 
 std::shared_ptr<TImovel> NovoImovel(int codigo) {
     auto i = std::make_shared<TImovel>();
@@ -29,9 +31,10 @@ std::shared_ptr<TImovel> NovoImovel(int codigo) {
     i->SetComando("I");
     i->SetProprietarioTipo("F");
     i->SetProprietarioNome("Proprietário " + std::to_string(codigo));
-    for (auto set : {&TImovel::SetSuCalcamento, &TImovel::SetSuIluminacao, &TImovel::SetSuLimpeza, &TImovel::SetSuAgua,
-                     &TImovel::SetSuColetaLixo, &TImovel::SetSuEsgoto, &TImovel::SetSuSarjeta,
-                     &TImovel::SetSuGaleriaPluvial, &TImovel::SetSuTelefone, &TImovel::SetSuFossa, &TImovel::SetSuPoco})
+    for (auto set :
+         {&TImovel::SetSuCalcamento, &TImovel::SetSuIluminacao, &TImovel::SetSuLimpeza, &TImovel::SetSuAgua,
+          &TImovel::SetSuColetaLixo, &TImovel::SetSuEsgoto, &TImovel::SetSuSarjeta,
+          &TImovel::SetSuGaleriaPluvial, &TImovel::SetSuTelefone, &TImovel::SetSuFossa, &TImovel::SetSuPoco})
         (i.get()->*set)("S");
     i->SetData(Platform::Rtl::EncodeDate(2023, 6, 1));
     i->SetUsuario("teste");
@@ -45,13 +48,15 @@ struct TDatabase {
 
     TDatabase() {
         Data.Connection = Db.Connect();
-        Data.DAO = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Data.Connection, Db.Explorer());
+        Data.DAO =
+            std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Data.Connection, Db.Explorer());
         auto& dao = *Data.DAO;
         auto fator = [&](int item, TDateTime data, const char* valor) {
             auto f = std::make_shared<TFatorValor>();
             f->SetIdItem(item);
             f->SetData(data);
-            if (valor) f->SetValorFator(D(valor));
+            if (valor)
+                f->SetValorFator(D(valor));
             dao.Save(f);
         };
         const TDateTime e24 = Exercicio2024(), e25 = Exercicio2025();
@@ -62,10 +67,11 @@ struct TDatabase {
         fator(13, e24, "1");
         fator(21, e24, "59.986");
         const char* pontos[] = {"10", "8", "7", "9", "6", "5", "5"};
-        for (int k = 0; k < 7; ++k) fator(22 + k, e24, pontos[k]);
+        for (int k = 0; k < 7; ++k)
+            fator(22 + k, e24, pontos[k]);
         fator(41, e24, "0.8");
         fator(51, e24, "0.0625");
-        fator(60, e24, nullptr);   // an item without value
+        fator(60, e24, nullptr); // an item without value
         fator(11, e25, "7");
 
         auto local = std::make_shared<TFatorLocalizacaoValor>();
@@ -88,7 +94,8 @@ struct TDatabase {
         sv->SetValor(D("1.25"));
         dao.Save(sv);
 
-        auto aliquota = [&](int item, TDateTime data, const char* minimo, const char* maximo, const char* valor) {
+        auto aliquota = [&](int item, TDateTime data, const char* minimo, const char* maximo,
+                            const char* valor) {
             auto a = std::make_shared<TIptuRegraAliquota>();
             a->SetIdItem(item);
             a->SetData(data);
@@ -174,7 +181,7 @@ struct TDatabase {
     }
 };
 
-}
+} // namespace
 
 TIptuData& Data() {
     Zuv::Model::RegisterModelClasses();
@@ -184,8 +191,12 @@ TIptuData& Data() {
     return db.Data;
 }
 
-TDateTime Exercicio2024() { return Platform::Rtl::EncodeDate(2024, 1, 1); }
-TDateTime Exercicio2025() { return Platform::Rtl::EncodeDate(2025, 1, 1); }
+TDateTime Exercicio2024() {
+    return Platform::Rtl::EncodeDate(2024, 1, 1);
+}
+TDateTime Exercicio2025() {
+    return Platform::Rtl::EncodeDate(2025, 1, 1);
+}
 
 std::shared_ptr<TParametroIptu> Parametros2024() {
     auto p = std::make_shared<TParametroIptu>();
@@ -209,6 +220,8 @@ std::shared_ptr<TParametroIptu> Parametros2024() {
     return p;
 }
 
-void FalharServicoReceita(bool fail) { Zuv::Iptu::Testing::TReceitaServiceTeste::SetFalhar(fail); }
-
+void FalharServicoReceita(bool fail) {
+    Zuv::Iptu::Testing::TReceitaServiceTeste::SetFalhar(fail);
 }
+
+} // namespace IptuTest

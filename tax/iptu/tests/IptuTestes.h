@@ -1,5 +1,5 @@
-// The base of the IPTU service and thread tests: one database of the current schema per test, the services from
-// the container as the windows get them, and short questions to the database.
+// The base of the IPTU service and thread tests: one database of the current schema per test, the services
+// from the container as the windows get them, and short questions to the database.
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
@@ -13,10 +13,7 @@ class TIptuTeste : public ::testing::Test {
 protected:
     Zuv::Iptu::Testing::TIptuAmbiente Amb;
 
-    template <class I>
-    std::shared_ptr<I> Servico() {
-        return Platform::Di::GlobalContainer().Resolve<I>();
-    }
+    template <class I> std::shared_ptr<I> Servico() { return Platform::Di::GlobalContainer().Resolve<I>(); }
     Platform::Rtl::TValue Valor(const std::string& ASql, const Zuv::Iptu::Sql::TParametros& AParams = {}) {
         return Zuv::Iptu::Sql::Valor(*Amb.Conexao(), ASql, AParams);
     }
@@ -33,10 +30,11 @@ protected:
     // The ids of a batch's assessments, in key order.
     std::vector<int> Ids(int ALote) {
         std::vector<int> ids;
-        for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(),
-                                                    "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L "
-                                                    "ORDER BY ID_LANCAMENTO",
-                                                    {{"L", Platform::Rtl::TValue(ALote)}}))
+        for (const auto& v :
+             Zuv::Iptu::Sql::Coluna(*Amb.Conexao(),
+                                    "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L "
+                                    "ORDER BY ID_LANCAMENTO",
+                                    {{"L", Platform::Rtl::TValue(ALote)}}))
             ids.push_back(v.AsInteger());
         return ids;
     }

@@ -1,5 +1,5 @@
-// The IPTU processing and issuing threads on their own connections, with the notifications drained on the main
-// thread; and the decimal rules of the amounts.
+// The IPTU processing and issuing threads on their own connections, with the notifications drained on the
+// main thread; and the decimal rules of the amounts.
 #include <algorithm>
 #include "IptuTestes.h"
 #include "Platform.Rtl.Text.h"
@@ -18,9 +18,13 @@ using M = TProcessadorTipoMensagem;
 
 namespace {
 
-TDecimal D(const char* texto) { return TDecimal::Parse(texto); }
+TDecimal D(const char* texto) {
+    return TDecimal::Parse(texto);
+}
 
-constexpr int N(M tipo) { return static_cast<int>(tipo); }
+constexpr int N(M tipo) {
+    return static_cast<int>(tipo);
+}
 
 class Processamento : public TIptuTeste {
 protected:
@@ -35,7 +39,8 @@ protected:
         return Amb.NovoImovel(v);
     }
     std::string Campo(int id, const std::string& coluna) {
-        return Texto("SELECT " + coluna + " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
+        return Texto("SELECT " + coluna + " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID",
+                     {{"ID", TValue(id)}});
     }
     std::vector<RNotificacao> Processar(int lote, int lancamento = 0, TExecucao::TAcao acao = nullptr) {
         return FExecucao.Executar(TProcessadorIPTU::Create(lote, lancamento), std::move(acao));
@@ -48,7 +53,8 @@ protected:
         std::vector<std::string> linhas;
         for (const auto& v : Zuv::Iptu::Sql::Coluna(
                  *Amb.Conexao(),
-                 "SELECT PARCELA_NUM || '/' || PARCELA_QTD || ':' || VALOR_TOTAL || ':' || REC1_VALOR || ':' || "
+                 "SELECT PARCELA_NUM || '/' || PARCELA_QTD || ':' || VALOR_TOTAL || ':' || REC1_VALOR || ':' "
+                 "|| "
                  "REC2_VALOR || ',' || REC3_VALOR || ',' || REC4_VALOR || ',' || REC5_VALOR FROM TB_DAM "
                  "WHERE ID_DOCUMENTO = :ID AND ID_TIPO_DAM = 3 ORDER BY PARCELA_NUM",
                  {{"ID", TValue(id)}}))
@@ -86,7 +92,8 @@ TEST(ValoresIPTU, InstallmentsAreCutAndTheFirstCarriesTheRemainder) {
         EXPECT_EQ(cotas.Primeira, D(c.Primeira)) << c.Valor << " n=" << c.n;
         EXPECT_EQ(cotas.Parcela, D(c.Parcela)) << c.Valor << " n=" << c.n;
         if (c.n > 0) {
-            EXPECT_EQ(cotas.Primeira + cotas.Parcela * TDecimal(c.n - 1), TValoresIPTU::Arredondar(D(c.Valor)));
+            EXPECT_EQ(cotas.Primeira + cotas.Parcela * TDecimal(c.n - 1),
+                      TValoresIPTU::Arredondar(D(c.Valor)));
         }
     }
     EXPECT_EQ(TValoresIPTU::IptuComMinimo(D("20.00"), D("25.999")), D("25.99"));
@@ -136,8 +143,9 @@ TEST_F(Processamento, ABatchOfNewIssuedAndProcessedReportsPositionsOneAndThreeOf
     EXPECT_EQ(notificacoes, esperadas);
     EXPECT_EQ(Campo(ids[1], "STATUS"), "E");
     EXPECT_EQ(Campo(ids[1], "VVT_VALOR"), "<null>");
-    EXPECT_EQ(Texto("SELECT QTD_PROCESSADO || '/' || QTD_EMITIDO || '/' || VALOR_PROCESSADO FROM TB_IPTU_LOTES"),
-              "2/1/495.98");
+    EXPECT_EQ(
+        Texto("SELECT QTD_PROCESSADO || '/' || QTD_EMITIDO || '/' || VALOR_PROCESSADO FROM TB_IPTU_LOTES"),
+        "2/1/495.98");
 }
 
 // The ids are read in pages of 1,000 keys: a batch one longer than a page still reaches its last assessment.
@@ -148,15 +156,18 @@ TEST_F(Processamento, ABatchLongerThanAPageOfIdsReachesItsLastAssessment) {
     std::string colunas, valores;
     for (const auto& coluna : Zuv::Migrations::Testing::Columns(*Amb.Conexao(), "TB_IPTU_LANCAMENTOS")) {
         colunas += (colunas.empty() ? "" : ", ") + coluna;
-        valores += (valores.empty() ? "" : ", ") +
-                   (coluna == "ID_LANCAMENTO" ? std::string("GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1)")
-                    : coluna == "STATUS"      ? std::string("'C'")
-                                              : coluna);
+        valores += (valores.empty() ? "" : ", ") + (coluna == "ID_LANCAMENTO"
+                                                        ? std::string("GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1)")
+                                                    : coluna == "STATUS" ? std::string("'C'")
+                                                                         : coluna);
     }
     // 1,000 cancelled copies before the model, which becomes the batch's last key.
     Executar("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1000) DO BEGIN INSERT INTO "
-             "TB_IPTU_LANCAMENTOS (" + colunas + ") SELECT " + valores + " FROM TB_IPTU_LANCAMENTOS "
-             "WHERE ID_LANCAMENTO = " + std::to_string(modelo) + "; I = I + 1; END END");
+             "TB_IPTU_LANCAMENTOS (" +
+             colunas + ") SELECT " + valores +
+             " FROM TB_IPTU_LANCAMENTOS "
+             "WHERE ID_LANCAMENTO = " +
+             std::to_string(modelo) + "; I = I + 1; END END");
     const int ultimo = Inteiro("SELECT GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1) FROM RDB$DATABASE");
     Executar("UPDATE TB_IPTU_LANCAMENTOS SET ID_LANCAMENTO = :NOVO WHERE ID_LANCAMENTO = :ID",
              {{"NOVO", TValue(ultimo)}, {"ID", TValue(modelo)}});
@@ -184,23 +195,23 @@ TEST_F(Processamento, TheFixtureHouseGetsItsValuesFormulasRecordsAndTwoInstallme
     struct Caso {
         const char *Coluna, *Valor;
     };
-    for (const auto& c : std::vector<Caso>{{"VVT_VALOR", "18000.00"},
-                                           {"VVE_VALOR", "2399.44"},
-                                           {"VVI_VALOR", "20399.44"},
-                                           {"IPTU_VALOR_ORIGINAL", "203.99"},
-                                           {"IPTU_VALOR", "203.99"},
-                                           {"TCL_VALOR", "5.00"},
-                                           {"TCC_VALOR", "12.00"},
-                                           {"TIP_VALOR", "18.00"},
-                                           {"TLP_VALOR", "9.00"},
-                                           {"IPTU_VALOR_TOTAL", "247.99"},
-                                           {"QTD_PARCELAS", "2"},
-                                           {"STATUS", "P"},
-                                           {"ISENTO_IPTU || ISENTO_TSU", "NN"},
-                                           {"STATUS_USUARIO", "teste"},
-                                           {"STATUS_MOTIVO", "<null>"},
-                                           {"IPTU_ID || '/' || TCL_ID || '/' || TCC_ID || '/' || TIP_ID || '/' || TLP_ID",
-                                            "1/3/4/5/2"}})
+    for (const auto& c : std::vector<Caso>{
+             {"VVT_VALOR", "18000.00"},
+             {"VVE_VALOR", "2399.44"},
+             {"VVI_VALOR", "20399.44"},
+             {"IPTU_VALOR_ORIGINAL", "203.99"},
+             {"IPTU_VALOR", "203.99"},
+             {"TCL_VALOR", "5.00"},
+             {"TCC_VALOR", "12.00"},
+             {"TIP_VALOR", "18.00"},
+             {"TLP_VALOR", "9.00"},
+             {"IPTU_VALOR_TOTAL", "247.99"},
+             {"QTD_PARCELAS", "2"},
+             {"STATUS", "P"},
+             {"ISENTO_IPTU || ISENTO_TSU", "NN"},
+             {"STATUS_USUARIO", "teste"},
+             {"STATUS_MOTIVO", "<null>"},
+             {"IPTU_ID || '/' || TCL_ID || '/' || TCC_ID || '/' || TIP_ID || '/' || TLP_ID", "1/3/4/5/2"}})
         EXPECT_EQ(Campo(id, c.Coluna), c.Valor) << c.Coluna;
     EXPECT_EQ(Campo(id, "VVI_FORMULA"), "VVI := VVT + VVE;\r\n");
     EXPECT_EQ(Campo(id, "VVI_VARIAVEIS"),
@@ -208,26 +219,32 @@ TEST_F(Processamento, TheFixtureHouseGetsItsValuesFormulasRecordsAndTwoInstallme
               "vvi = 20399,44\rvvt = 18000\r");
     EXPECT_GT(Inteiro("SELECT SEQUENCIAL_PROCESSAMENTO FROM TB_IPTU_LANCAMENTOS"), 0);
     // The web access code is kept on the property.
-    EXPECT_EQ(Texto("SELECT CHAR_LENGTH(SENHA_WEB) FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(imovel)}}), "10");
+    EXPECT_EQ(Texto("SELECT CHAR_LENGTH(SENHA_WEB) FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(imovel)}}),
+              "10");
 }
 
 // Rate bands by land factor: each property takes the band of its own item of the exercise's factor, the
 // second item's as well as the first's; an item without a band gets none.
 TEST_F(Processamento, UnderTheLandFactorRateEachPropertyTakesTheBandOfItsOwnItem) {
-    const int primeiro = Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_OCU' ORDER BY COD_ITEM ROWS 1");
+    const int primeiro =
+        Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_OCU' ORDER BY COD_ITEM ROWS 1");
     const int segundo =
         Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_OCU' ORDER BY COD_ITEM ROWS 2 TO 2");
     const int terceiro =
         Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_OCU' ORDER BY COD_ITEM ROWS 3 TO 3");
-    const int casa = Imovel(1);   // the fixture house is on the second occupation item
+    const int casa = Imovel(1); // the fixture house is on the second occupation item
     const int outra = Imovel(2);
     const int sem = Imovel(3);
-    ASSERT_EQ(Inteiro("SELECT FATOR_OCUPACAO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(casa)}}), segundo);
-    Executar("UPDATE TB_IMOVEL SET FATOR_OCUPACAO = :I WHERE ID = :ID", {{"I", TValue(primeiro)}, {"ID", TValue(outra)}});
-    Executar("UPDATE TB_IMOVEL SET FATOR_OCUPACAO = :I WHERE ID = :ID", {{"I", TValue(terceiro)}, {"ID", TValue(sem)}});
+    ASSERT_EQ(Inteiro("SELECT FATOR_OCUPACAO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(casa)}}),
+              segundo);
+    Executar("UPDATE TB_IMOVEL SET FATOR_OCUPACAO = :I WHERE ID = :ID",
+             {{"I", TValue(primeiro)}, {"ID", TValue(outra)}});
+    Executar("UPDATE TB_IMOVEL SET FATOR_OCUPACAO = :I WHERE ID = :ID",
+             {{"I", TValue(terceiro)}, {"ID", TValue(sem)}});
     Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET TIPO_ALIQUOTA_IPTU = 'F', FATOR_ALIQUOTA_IPTU = 'FT_OCU'");
     const auto banda = [&](int item, const char* aliquota) {
-        Executar("INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, VALOR_VENAL_MAXIMO, "
+        Executar("INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, "
+                 "VALOR_VENAL_MAXIMO, "
                  "DATA) VALUES (GEN_ID(TB_IPTU_REGRA_ALIQUOTA_PK, 1), :I, :A, 0, 100000, '2024-01-01')",
                  {{"I", TValue(item)}, {"A", TValue(D(aliquota))}});
     };
@@ -250,10 +267,12 @@ TEST_F(Processamento, AMissingRevenueCodeIsAParameterErrorAndNoAssessmentChanges
     Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET FORMULA_TCC = 'TCC_VALOR := ;'");
     const auto notificacoes = Processar(lote);
     ASSERT_EQ(notificacoes.size(), 6u);
-    EXPECT_EQ(notificacoes[3], (RNotificacao{N(M::pmErroParametro), 0,
-                                             "Receita de TLP não definida nos parâmetros da empresa.", 0, 0}));
+    EXPECT_EQ(notificacoes[3],
+              (RNotificacao{N(M::pmErroParametro), 0,
+                            "Receita de TLP não definida nos parâmetros da empresa.", 0, 0}));
     EXPECT_EQ(notificacoes[4].Tipo, N(M::pmErroParametro));
-    EXPECT_EQ(notificacoes[4].Mensagem.rfind("Fórmula de TCC inválida: Linha 1", 0), 0u) << notificacoes[4].Mensagem;
+    EXPECT_EQ(notificacoes[4].Mensagem.rfind("Fórmula de TCC inválida: Linha 1", 0), 0u)
+        << notificacoes[4].Mensagem;
     EXPECT_EQ(notificacoes[5].Tipo, N(M::pmProcessamentoFinalizado));
     EXPECT_EQ(Campo(Ids(lote)[0], "STATUS || COALESCE(VVT_VALOR, '-')"), "N-");
 }
@@ -291,7 +310,8 @@ TEST_F(Processamento, ExemptionsRunawayFormulasAndTheMinimumDecideStatusAndTotal
     EXPECT_EQ(Texto("SELECT VALOR_ISENTO || '/' || QTD_ISENTO FROM TB_IPTU_LOTES"), "247.99/1");
 
     // A computed tax below the minimum is raised to the minimum cut to two decimals.
-    Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET FORMULA_IPTU = 'IPTU_VALOR := 20;', VALOR_MINIMO_IPTU = 250");
+    Executar(
+        "UPDATE TB_PARAMETROS_IMOVEL_IPTU SET FORMULA_IPTU = 'IPTU_VALOR := 20;', VALOR_MINIMO_IPTU = 250");
     Processar(lote, ids[2]);
     EXPECT_EQ(Campo(ids[2], "IPTU_VALOR_ORIGINAL || '/' || IPTU_VALOR || '/' || IPTU_VALOR_TOTAL || '/' || "
                             "QTD_PARCELAS"),
@@ -314,9 +334,9 @@ TEST_F(Processamento, CancellingDuringTheRunCompletesTheAssessmentInWorkAndRepor
 }
 
 // Notifications that the thread does not wait for reach the receiver as waited ones do: the same ones in the
-// same order with the same assessments, for processing and issuing. A cancel in the first assessment's position
-// notification stops the run after it in both ways; one in its outcome does so when waited for, and at the
-// latest after the next assessment when not.
+// same order with the same assessments, for processing and issuing. A cancel in the first assessment's
+// position notification stops the run after it in both ways; one in its outcome does so when waited for, and
+// at the latest after the next assessment when not.
 TEST_F(Processamento, NotificationsInOrderAreTheWaitedOnesAndACancelInOneStopsTheRunAsWell) {
     // Processed, both exemptions, no land value (a notice), the tax exemption alone.
     Imovel(1);
@@ -357,11 +377,11 @@ TEST_F(Processamento, NotificationsInOrderAreTheWaitedOnesAndACancelInOneStopsTh
         auto cancelar = [&](M ATipo, std::vector<RNotificacao>& ANotificacoes, std::string& AStatus) {
             const int cancelado = Amb.NovoLote();
             ids = Ids(cancelado);
-            ANotificacoes = semIds(execucao.Executar(TProcessadorIPTU::Create(cancelado),
-                                                     [ATipo](const RNotificacao& n, TThreadIPTU& thread) {
-                                                         if (n.Tipo == N(ATipo) && (ATipo == M::pmValidado || n.Posicao == 1))
-                                                             thread.Cancelar();
-                                                     }));
+            ANotificacoes = semIds(execucao.Executar(
+                TProcessadorIPTU::Create(cancelado), [ATipo](const RNotificacao& n, TThreadIPTU& thread) {
+                    if (n.Tipo == N(ATipo) && (ATipo == M::pmValidado || n.Posicao == 1))
+                        thread.Cancelar();
+                }));
             AStatus = status();
         };
         cancelar(M::pmProcessandoLancamento, r.NaPosicao, r.StatusNaPosicao);
@@ -376,10 +396,12 @@ TEST_F(Processamento, NotificationsInOrderAreTheWaitedOnesAndACancelInOneStopsTh
     EXPECT_EQ(aguardada.StatusNaPosicao, "PNNN");
     EXPECT_EQ(emOrdem.StatusNaPosicao, "PNNN");
     EXPECT_EQ(aguardada.StatusNoResultado, "PNNN");
-    EXPECT_TRUE(emOrdem.StatusNoResultado == "PNNN" || emOrdem.StatusNoResultado == "PZNN") << emOrdem.StatusNoResultado;
+    EXPECT_TRUE(emOrdem.StatusNoResultado == "PNNN" || emOrdem.StatusNoResultado == "PZNN")
+        << emOrdem.StatusNoResultado;
     // The notifications of the assessments done are the waited ones', and the run ends as cancelled.
     ASSERT_GE(emOrdem.NoResultado.size(), aguardada.NoResultado.size());
-    EXPECT_TRUE(std::equal(aguardada.NoResultado.begin(), aguardada.NoResultado.end() - 1, emOrdem.NoResultado.begin()));
+    EXPECT_TRUE(std::equal(aguardada.NoResultado.begin(), aguardada.NoResultado.end() - 1,
+                           emOrdem.NoResultado.begin()));
     EXPECT_EQ(Tipos(emOrdem.NoResultado).back(), N(M::pmProcessamentoCancelado));
     EXPECT_EQ(Tipos(aguardada.NaPosicao).back(), N(M::pmProcessamentoCancelado));
     // Every assessment is reported, the third with its notice, and the two processed ones are issued.
@@ -402,14 +424,18 @@ TEST_F(Processamento, AFailingAssessmentRollsBackOnlyItselfAndEndsTheRunAsCancel
     EXPECT_EQ(Campo(ids[1], "STATUS || COALESCE(SEQUENCIAL_PROCESSAMENTO, '-')"), "N-");
     EXPECT_EQ(Campo(ids[2], "STATUS"), "N");
     // The web access code written in the failed transaction went with it.
-    EXPECT_EQ(Texto("SELECT COALESCE(SENHA_WEB, '-') FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(semFator)}}), "-");
-    const std::string codigo = Texto("SELECT CODIGO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(semFator)}});
+    EXPECT_EQ(
+        Texto("SELECT COALESCE(SENHA_WEB, '-') FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(semFator)}}),
+        "-");
+    const std::string codigo =
+        Texto("SELECT CODIGO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(semFator)}});
     const std::string mensagem = "Fator de isenção de IPTU/TSU não informado no imóvel " + codigo;
     const std::vector<RNotificacao> fim(notificacoes.end() - 3, notificacoes.end());
     EXPECT_EQ(fim, (std::vector<RNotificacao>{
                        {N(M::pmErroLancamento), 0, mensagem, ids[1], 0},
                        {N(M::pmErroLancamento), 2,
-                        "Erro no Processamento do lançamento " + std::to_string(ids[1]) + "\r" + mensagem, ids[1], 3},
+                        "Erro no Processamento do lançamento " + std::to_string(ids[1]) + "\r" + mensagem,
+                        ids[1], 3},
                        {N(M::pmProcessamentoCancelado), 0, "", 0, 0}}));
     EXPECT_EQ(Texto("SELECT QTD_PROCESSADO FROM TB_IPTU_LOTES"), "1");
 }
@@ -422,7 +448,8 @@ TEST_F(Processamento, AnAssessmentChangedAtAnotherStationIsSkippedAndReported) {
     auto outra = Amb.Db().Connect();
     const auto notificacoes = Processar(lote, 0, [&](const RNotificacao& n, TThreadIPTU&) {
         if (n.Tipo == N(M::pmProcessandoLancamento) && n.Posicao == 1)
-            Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C' WHERE ID_LANCAMENTO = :ID",
+            Zuv::Iptu::Sql::Executar(*outra,
+                                     "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C' WHERE ID_LANCAMENTO = :ID",
                                      {{"ID", TValue(ids[0])}});
     });
     EXPECT_EQ(Campo(ids[0], "STATUS || COALESCE(VVT_VALOR, '-')"), "C-");
@@ -441,8 +468,9 @@ TEST_F(Processamento, UnknownBatchOrAssessmentEndsTheRunWithABusinessError) {
     };
     Imovel(1);
     const int lote = Amb.NovoLote();
-    for (const auto& c : std::vector<Caso>{{999999, 0, "O lote de IPTU 999999 não está cadastrado."},
-                                           {lote, 999999, "O lançamento de IPTU 999999 não está cadastrado."}})
+    for (const auto& c :
+         std::vector<Caso>{{999999, 0, "O lote de IPTU 999999 não está cadastrado."},
+                           {lote, 999999, "O lançamento de IPTU 999999 não está cadastrado."}})
         for (bool emitir : {false, true}) {
             const auto notificacoes = emitir ? Emitir(c.Lote, c.Lancamento) : Processar(c.Lote, c.Lancamento);
             ASSERT_NE(FExecucao.Erro(), nullptr);
@@ -466,9 +494,10 @@ TEST_F(Processamento, IssuingWritesTheSingleQuotaAndInstallmentSlipsWithBarcodes
     Executar("UPDATE TB_IPTU_LOTES SET DATA_VENCIMENTO_2A_PARCELA = NULL");
     Status(ids[1], "I");
     const auto notificacoes = Emitir(lote);
-    EXPECT_EQ(Tipos(notificacoes),
-              (std::vector<int>{N(M::pmProcessandoLancamento), N(M::pmProcessamentoIniciado),
-                                N(M::pmProcessandoLancamento), N(M::pmValidado), N(M::pmProcessamentoFinalizado)}));
+    EXPECT_EQ(
+        Tipos(notificacoes),
+        (std::vector<int>{N(M::pmProcessandoLancamento), N(M::pmProcessamentoIniciado),
+                          N(M::pmProcessandoLancamento), N(M::pmValidado), N(M::pmProcessamentoFinalizado)}));
     EXPECT_EQ(notificacoes[1].Total, 1);
     EXPECT_EQ(notificacoes[2].Mensagem, "Emitindo lançamento " + std::to_string(ids[0]));
     EXPECT_EQ(notificacoes[3].Mensagem, "Emissão OK");
@@ -480,10 +509,10 @@ TEST_F(Processamento, IssuingWritesTheSingleQuotaAndInstallmentSlipsWithBarcodes
     // The batch's missing date came from the exercise at the start of the run.
     EXPECT_EQ(Texto("SELECT DATA_VENCIMENTO FROM TB_DAM WHERE PARCELA_NUM = 2"), "10/05/2024");
     EXPECT_EQ(Texto("SELECT DATA_VENCIMENTO_2A_PARCELA FROM TB_IPTU_LOTES"), "10/05/2024");
-    for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(),
-                                                "SELECT ID_DAM || '|' || CODIGO_BARRAS || '|' || LINHA_DIGITAVEL || '|' "
-                                                "|| BASE_CALCULO_VALOR || '|' || STATUS || '|' || QTD_IMPRESSAO || '|' "
-                                                "|| REC1_TIPO_VALOR || '|' || ID_CONVENIO FROM TB_DAM")) {
+    for (const auto& v : Zuv::Iptu::Sql::Coluna(
+             *Amb.Conexao(), "SELECT ID_DAM || '|' || CODIGO_BARRAS || '|' || LINHA_DIGITAVEL || '|' "
+                             "|| BASE_CALCULO_VALOR || '|' || STATUS || '|' || QTD_IMPRESSAO || '|' "
+                             "|| REC1_TIPO_VALOR || '|' || ID_CONVENIO FROM TB_DAM")) {
         const auto partes = Platform::Rtl::SplitString(v.AsString(), "|");
         ASSERT_EQ(partes.size(), 8u) << v.AsString();
         ASSERT_EQ(partes[1].size(), 44u) << partes[1];
@@ -504,11 +533,13 @@ TEST_F(Processamento, ExemptIptuSlipsCarryOnlyTheFeesAndNoInstallmentsGiveTheSin
     Processar(lote);
     // The second one's total is not above the minimum now: no installments.
     Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET VALOR_MINIMO_IPTU = 300");
-    Executar("UPDATE TB_IPTU_LANCAMENTOS SET QTD_PARCELAS = NULL WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(ids[0])}});
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET QTD_PARCELAS = NULL WHERE ID_LANCAMENTO = :ID",
+             {{"ID", TValue(ids[0])}});
     Emitir(lote);
     EXPECT_EQ(Dams(ids[0]), (std::vector<std::string>{"0/0:39.60:0.00:4.50,10.80,16.20,8.10"}));
-    EXPECT_EQ(Texto("SELECT BASE_CALCULO_VALOR FROM TB_DAM WHERE ID_DOCUMENTO = :ID", {{"ID", TValue(ids[0])}}),
-              "247.99");
+    EXPECT_EQ(
+        Texto("SELECT BASE_CALCULO_VALOR FROM TB_DAM WHERE ID_DOCUMENTO = :ID", {{"ID", TValue(ids[0])}}),
+        "247.99");
     EXPECT_EQ(Dams(ids[1]), (std::vector<std::string>{"0/0:223.19:183.59:4.50,10.80,16.20,8.10"}));
     EXPECT_EQ(Campo(ids[1], "QTD_PARCELAS"), "0");
 }
@@ -520,10 +551,13 @@ TEST_F(Processamento, AFailedIssueRollsBackItsSlipsAndEndsLikeAFailedProcessingR
     const auto ids = Ids(lote);
     Processar(lote);
     // The second one's agreement cannot make a barcode.
-    Executar("UPDATE TB_IPTU_LANCAMENTOS SET IPTU_ID = NULL WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(ids[1])}});
-    Executar("INSERT INTO TB_CONVENIO (ID_CONVENIO, DATA, TIPO, ID_BANCO, PIX) VALUES (GEN_ID(TB_CONVENIO_PK, 1), "
-             "'2024-01-01', 'FEBRABAN', (SELECT MAX(ID_BANCO) FROM TC_BANCO), 'N')");
-    Executar("UPDATE TB_RECEITA SET ID_CONVENIO = (SELECT MAX(ID_CONVENIO) FROM TB_CONVENIO) WHERE ID_RECEITA = 3");
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET IPTU_ID = NULL WHERE ID_LANCAMENTO = :ID",
+             {{"ID", TValue(ids[1])}});
+    Executar(
+        "INSERT INTO TB_CONVENIO (ID_CONVENIO, DATA, TIPO, ID_BANCO, PIX) VALUES (GEN_ID(TB_CONVENIO_PK, 1), "
+        "'2024-01-01', 'FEBRABAN', (SELECT MAX(ID_BANCO) FROM TC_BANCO), 'N')");
+    Executar("UPDATE TB_RECEITA SET ID_CONVENIO = (SELECT MAX(ID_CONVENIO) FROM TB_CONVENIO) WHERE "
+             "ID_RECEITA = 3");
     const auto notificacoes = Emitir(lote);
     EXPECT_EQ(Campo(ids[0], "STATUS"), "E");
     EXPECT_EQ(Campo(ids[1], "STATUS"), "P");
@@ -542,7 +576,8 @@ TEST_F(Processamento, IssuingChecksItsParametersAndNeverIssuesAnAssessmentTwice)
     const int lote = Amb.NovoLote();
     const auto ids = Ids(lote);
     Processar(lote);
-    Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET DESCONTO_COTA_UNICA = NULL, DATA_VENCIMENTO_3A_PARCELA = NULL");
+    Executar(
+        "UPDATE TB_PARAMETROS_IMOVEL_IPTU SET DESCONTO_COTA_UNICA = NULL, DATA_VENCIMENTO_3A_PARCELA = NULL");
     auto notificacoes = Emitir(lote);
     ASSERT_EQ(notificacoes.size(), 5u);
     EXPECT_EQ(notificacoes[2].Mensagem,
@@ -552,11 +587,13 @@ TEST_F(Processamento, IssuingChecksItsParametersAndNeverIssuesAnAssessmentTwice)
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_DAM"), 0);
 
     // Another station issues the first one while this run is at it: it is skipped, the second one issued.
-    Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET DESCONTO_COTA_UNICA = 10, DATA_VENCIMENTO_3A_PARCELA = '2024-06-10'");
+    Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET DESCONTO_COTA_UNICA = 10, DATA_VENCIMENTO_3A_PARCELA = "
+             "'2024-06-10'");
     auto outra = Amb.Db().Connect();
     notificacoes = Emitir(lote, 0, [&](const RNotificacao& n, TThreadIPTU&) {
         if (n.Tipo == N(M::pmProcessandoLancamento) && n.Posicao == 1)
-            Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E' WHERE ID_LANCAMENTO = :ID",
+            Zuv::Iptu::Sql::Executar(*outra,
+                                     "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E' WHERE ID_LANCAMENTO = :ID",
                                      {{"ID", TValue(ids[0])}});
     });
     EXPECT_TRUE(Dams(ids[0]).empty());

@@ -34,7 +34,8 @@ std::string SemSegredo(std::string AText, const std::string& AClientId, const st
 // The token service's answer as its errors carry it (their message quotes the content): the secret masked.
 class TRespostaSemSegredo : public IRestResponse {
 public:
-    TRespostaSemSegredo(IRestResponsePtr AResponse, const std::string& AClientId, const std::string& AClientSecret)
+    TRespostaSemSegredo(IRestResponsePtr AResponse, const std::string& AClientId,
+                        const std::string& AClientSecret)
         : FResponse(std::move(AResponse)), FClientId(AClientId), FClientSecret(AClientSecret) {}
     int StatusCode() override { return FResponse->StatusCode(); }
     std::string ContentAsString() override {
@@ -54,14 +55,15 @@ private:
     TBytes FBytes;
 };
 
-}
+} // namespace
 
 TTokenRetriever::TTokenRetriever(std::string AApiUrl, std::string AClientId, std::string AClientSecret,
                                  std::shared_ptr<IRestRequestFactory> ARequestFactory)
     : FApiUrl(std::move(AApiUrl)), FClientId(std::move(AClientId)), FClientSecret(std::move(AClientSecret)),
       FRequestFactory(std::move(ARequestFactory)) {}
 
-std::unique_ptr<TToken> TTokenRetriever::RetrieveAccessToken(const std::string& AGrantType, const std::string& AScope) {
+std::unique_ptr<TToken> TTokenRetriever::RetrieveAccessToken(const std::string& AGrantType,
+                                                             const std::string& AScope) {
     IRestRequestPtr request = FRequestFactory->CreateRequest();
     request->SetUrl(JoinUrl(FApiUrl, "oauth/token"));
     request->SetMethod("POST");
@@ -89,13 +91,15 @@ std::unique_ptr<TToken> TTokenRetriever::RetrieveAccessToken(const std::string& 
     };
     if (json.ObjContains(*answer, "error", member))
         throw EOpenApiClientException(
-            "Token request failed: " + SemSegredo(json.StringFromJsonValue(member), FClientId, FClientSecret), citada);
+            "Token request failed: " + SemSegredo(json.StringFromJsonValue(member), FClientId, FClientSecret),
+            citada);
     auto token = std::make_unique<TToken>();
     token->AccessToken = text("access_token");
     token->TokenType = text("token_type");
     token->RefreshToken = text("refresh_token");
     token->Scope = text("scope");
-    const std::int64_t lifetime = json.ObjContains(*answer, "expires_in", member) ? json.Int64FromJsonValue(member) : 0;
+    const std::int64_t lifetime =
+        json.ObjContains(*answer, "expires_in", member) ? json.Int64FromJsonValue(member) : 0;
     // A lifetime beyond a century is taken as no end, so the date arithmetic cannot overflow.
     constexpr std::int64_t Century = 100LL * 366 * 24 * 3600;
     token->ExpiresIn = lifetime > Century ? EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)
@@ -111,8 +115,8 @@ void TApiClient::RenewAccessToken() {
         return;
     TTokenRetriever retriever(FAuthorizationData.AuthApiUrl, FAuthorizationData.ClientId,
                               FAuthorizationData.ClientSecret, FRequestFactory);
-    const std::unique_ptr<TToken> token = retriever.RetrieveAccessToken(FAuthorizationData.GrantType,
-                                                                        FAuthorizationData.Scope);
+    const std::unique_ptr<TToken> token =
+        retriever.RetrieveAccessToken(FAuthorizationData.GrantType, FAuthorizationData.Scope);
     FAuthorizationData.Token = *token;
     if (FOnTokenRetrieved)
         FOnTokenRetrieved(FAuthorizationData.Token);
@@ -129,12 +133,14 @@ void TApiClient::PrepareRequest(IRestRequest& ARequest) {
     const TToken& token = FAuthorizationData.Token;
     const TDateTime now = Now();
     const bool valid = !token.AccessToken.empty() && now < token.ExpiresIn;
-    const TDateTime renewAt = IncMilliSecond(token.ExpiresIn, -FAuthorizationData.RenewBeforeExpiration.count());
+    const TDateTime renewAt =
+        IncMilliSecond(token.ExpiresIn, -FAuthorizationData.RenewBeforeExpiration.count());
     if (!valid || renewAt < now)
         RenewAccessToken();
     ARequest.AddHeader("client_id", FAuthorizationData.ClientId);
     if (!FAuthorizationData.Token.AccessToken.empty())
-        ARequest.AddHeader("Authorization", FAuthorizationData.HeaderPrefix + " " + FAuthorizationData.Token.AccessToken);
+        ARequest.AddHeader("Authorization",
+                           FAuthorizationData.HeaderPrefix + " " + FAuthorizationData.Token.AccessToken);
     if (FOnSendingRequest)
         FOnSendingRequest(ARequest);
 }
@@ -147,4 +153,4 @@ IRestResponsePtr TApiClient::Execute(const IRestRequestPtr& ARequest) {
     return response;
 }
 
-}
+} // namespace Zuv::Nfse::Api

@@ -88,4 +88,4 @@ private:
     TOnResponseReceived FOnResponseReceived;
 };
 
-}
+} // namespace Zuv::Nfse::Api

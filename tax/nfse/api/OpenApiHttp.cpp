@@ -30,7 +30,7 @@ std::size_t CollectContent(char* AData, std::size_t ASize, std::size_t ACount, v
     auto* exchange = static_cast<TExchange*>(ATarget);
     if (exchange->Content.size() + ASize * ACount > MaxContentSize) {
         exchange->TooLarge = true;
-        return 0;   // ends the transfer
+        return 0; // ends the transfer
     }
     exchange->Content.append(AData, ASize * ACount);
     return ASize * ACount;
@@ -42,14 +42,16 @@ std::size_t CollectHeader(char* AData, std::size_t ASize, std::size_t ACount, vo
         line.pop_back();
     auto* exchange = static_cast<TExchange*>(ATarget);
     if (line.rfind("HTTP/", 0) == 0) {
-        exchange->Headers.clear();   // an interim answer (100 Continue) came before
+        exchange->Headers.clear(); // an interim answer (100 Continue) came before
     } else if (const auto colon = line.find(':'); colon != std::string::npos) {
         exchange->Headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
     }
     return ASize * ACount;
 }
 
-bool HasLineBreak(const std::string& AText) { return AText.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& AText) {
+    return AText.find_first_of("\r\n") != std::string::npos;
+}
 
 using TCurl = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using TCurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
@@ -62,7 +64,7 @@ void AppendHeader(TCurlList& AList, const std::string& ALine) {
     AList.reset(next);
 }
 
-}
+} // namespace
 
 THttpRestRequest::THttpRestRequest(TOnClientCreated AOnClientCreated, THttpClientTimeouts ATimeouts)
     : FOnClientCreated(std::move(AOnClientCreated)), FTimeouts(ATimeouts) {}
@@ -119,8 +121,8 @@ IRestResponsePtr THttpRestRequest::InternalExecute() {
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
 
     if (FOnClientCreated) {
-        THttpClientHandle client{handle, method, url,
-                                 {std::chrono::milliseconds(connectMs), std::chrono::milliseconds(totalMs)}};
+        THttpClientHandle client{
+            handle, method, url, {std::chrono::milliseconds(connectMs), std::chrono::milliseconds(totalMs)}};
         FOnClientCreated(client);
     }
     std::string logId;
@@ -131,11 +133,12 @@ IRestResponsePtr THttpRestRequest::InternalExecute() {
     if (code != CURLE_OK && exchange.TooLarge)
         throw ENetHttpClientException("The answer from " + url + " is larger than allowed");
     if (code != CURLE_OK) {
-        const std::string texto =
-            std::string("Error sending the request to ") + url + ": " + (error[0] ? error : curl_easy_strerror(code));
+        const std::string texto = std::string("Error sending the request to ") + url + ": " +
+                                  (error[0] ? error : curl_easy_strerror(code));
         if (code == CURLE_OPERATION_TIMEDOUT)
             throw ENetHttpTimeoutException(texto);
-        if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
+        if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+            code == CURLE_COULDNT_RESOLVE_PROXY)
             throw ENetHttpConnectException(texto);
         throw ENetHttpClientException(texto);
     }
@@ -185,8 +188,9 @@ TBytes Inflate(const std::string& AContent, int AWindowBits) {
         if (rc == Z_STREAM_END)
             break;
         if (rc != Z_OK || (stream.avail_in == 0 && stream.avail_out != 0)) {
-            const std::string reason = rc == Z_OK || rc == Z_BUF_ERROR ? "the data ends early"
-                                                                        : (stream.msg ? stream.msg : "damaged data");
+            const std::string reason = rc == Z_OK || rc == Z_BUF_ERROR
+                                           ? "the data ends early"
+                                           : (stream.msg ? stream.msg : "damaged data");
             inflateEnd(&stream);
             throw Zof::EZDecompressionError("Error decompressing the response content: " + reason);
         }
@@ -218,15 +222,16 @@ bool IsCharsetName(const std::string& AName) {
     if (AName.empty() || AName.size() > 40)
         return false;
     for (const char c : AName)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-              c == '.' || c == ':'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_' || c == '.' || c == ':'))
             return false;
     return true;
 }
 
 // Bytes of the named character set as UTF-8; a byte that does not decode becomes U+FFFD.
 std::string DecodeCharset(const TBytes& ABytes, const std::string& ACharset) {
-    iconv_t cd = IsCharsetName(ACharset) ? iconv_open("UTF-8", ACharset.c_str()) : reinterpret_cast<iconv_t>(-1);
+    iconv_t cd =
+        IsCharsetName(ACharset) ? iconv_open("UTF-8", ACharset.c_str()) : reinterpret_cast<iconv_t>(-1);
     if (cd == reinterpret_cast<iconv_t>(-1))
         throw EEncodingError("Unknown character set: " + ACharset);
     std::string out;
@@ -241,7 +246,7 @@ std::string DecodeCharset(const TBytes& ABytes, const std::string& ACharset) {
         if (rc == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG)
                 continue;
-            out += "\xEF\xBF\xBD";   // EILSEQ or a sequence cut at the end
+            out += "\xEF\xBF\xBD"; // EILSEQ or a sequence cut at the end
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -255,7 +260,7 @@ std::string DecodeCharset(const TBytes& ABytes, const std::string& ACharset) {
     return out;
 }
 
-}
+} // namespace
 
 const TBytes& THttpRestResponse::ContentAsBytes() {
     if (FBytesLoaded)
@@ -290,4 +295,4 @@ std::shared_ptr<IRestRequestFactory> DefaultRequestFactory() {
     return factory;
 }
 
-}
+} // namespace Zuv::Nfse::Api

@@ -27,7 +27,8 @@ struct THttpClientTimeouts {
 };
 
 // What OnClientCreated receives: the client's handle (a libcurl easy handle, every option already set), the
-// request it is about to send and the time limits handed to libcurl (CURLOPT_CONNECTTIMEOUT_MS, CURLOPT_TIMEOUT_MS).
+// request it is about to send and the time limits handed to libcurl (CURLOPT_CONNECTTIMEOUT_MS,
+// CURLOPT_TIMEOUT_MS).
 struct THttpClientHandle {
     void* Curl = nullptr;
     std::string Method;
@@ -86,4 +87,4 @@ private:
     THttpClientTimeouts FTimeouts;
 };
 
-}
+} // namespace Zuv::Nfse::Api

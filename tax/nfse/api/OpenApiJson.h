@@ -42,8 +42,10 @@ public:
 
     // Appends a member (an earlier one of the same name stays first).
     virtual void ObjAddProp(TJsonValue& AObject, std::string AName, TJsonValue AValue) const;
-    // The first member of exactly that name; false and a null value when there is none or AObject is no object.
-    virtual bool ObjContains(const TJsonValue& AObject, std::string_view AName, const TJsonValue*& AValue) const;
+    // The first member of exactly that name; false and a null value when there is none or AObject is no
+    // object.
+    virtual bool ObjContains(const TJsonValue& AObject, std::string_view AName,
+                             const TJsonValue*& AValue) const;
     virtual void ArrayAdd(TJsonValue& AArray, TJsonValue AValue) const;
     // EArgumentOutOfRangeException for an index outside 0 to ArrayLength - 1.
     virtual const TJsonValue& ArrayGet(const TJsonValue& AArray, int AIndex) const;
@@ -120,8 +122,7 @@ protected:
     TJsonWrapper* FJson;
 
 private:
-    template <class F>
-    auto FromJson(std::string_view AJson, F AReader) const;
+    template <class F> auto FromJson(std::string_view AJson, F AReader) const;
 };
 
-}
+} // namespace Zuv::Nfse::Api

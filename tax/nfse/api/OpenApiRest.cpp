@@ -39,12 +39,22 @@ bool TNameValueList::Exists(std::string_view AName) const {
     return false;
 }
 
-void TRestRequest::AddQueryParam(const std::string& AName, const std::string& AValue) { FQueryParams.Set(AName, AValue); }
-void TRestRequest::AddUrlParam(const std::string& AName, const std::string& AValue) { FUrlParams.Set(AName, AValue); }
-void TRestRequest::AddHeader(const std::string& AName, const std::string& AValue) { FHeaders.Set(AName, AValue); }
-void TRestRequest::AddBody(const std::string& AValue) { FBody = AValue; }
+void TRestRequest::AddQueryParam(const std::string& AName, const std::string& AValue) {
+    FQueryParams.Set(AName, AValue);
+}
+void TRestRequest::AddUrlParam(const std::string& AName, const std::string& AValue) {
+    FUrlParams.Set(AName, AValue);
+}
+void TRestRequest::AddHeader(const std::string& AName, const std::string& AValue) {
+    FHeaders.Set(AName, AValue);
+}
+void TRestRequest::AddBody(const std::string& AValue) {
+    FBody = AValue;
+}
 
-std::string TRestRequest::EncodeUrlParam(const std::string& AValue) const { return UrlEncode(AValue); }
+std::string TRestRequest::EncodeUrlParam(const std::string& AValue) const {
+    return UrlEncode(AValue);
+}
 
 namespace {
 
@@ -65,10 +75,11 @@ void ReplacePlaceholder(std::string& AUrl, const std::string& APlaceholder, cons
 }
 
 bool IsRedirect(int AStatus) {
-    return AStatus == 300 || AStatus == 301 || AStatus == 302 || AStatus == 303 || AStatus == 307 || AStatus == 308;
+    return AStatus == 300 || AStatus == 301 || AStatus == 302 || AStatus == 303 || AStatus == 307 ||
+           AStatus == 308;
 }
 
-}
+} // namespace
 
 std::string TRestRequest::BuildUrl() const {
     std::string url = FUrl;
@@ -98,8 +109,8 @@ IRestResponsePtr TRestRequest::Execute() {
         if (++redirects > MaxRedirects)
             return response;
         std::string fromScheme, fromHost, toScheme, toHost;
-        if (SplitUrl(sentTo, fromScheme, fromHost) && fromScheme == "https" && SplitUrl(FUrl, toScheme, toHost) &&
-            toScheme == "http" && !IsLoopbackHost(toHost))
+        if (SplitUrl(sentTo, fromScheme, fromHost) && fromScheme == "https" &&
+            SplitUrl(FUrl, toScheme, toHost) && toScheme == "http" && !IsLoopbackHost(toHost))
             throw EOpenApiClientException("Redirect from https to http refused: " + FUrl, response);
         FUrlParams.Clear();
         FQueryParams.Clear();
@@ -108,8 +119,8 @@ IRestResponsePtr TRestRequest::Execute() {
         if (status == 303 || ((status == 301 || status == 302) && SameText(FMethod, "POST"))) {
             FMethod = "GET";
             FBody.clear();
-            for (const char* name : {"Content-Encoding", "Content-Language", "Content-Location", "Content-Type",
-                                     "Content-Length", "Digest", "Last-Modified"})
+            for (const char* name : {"Content-Encoding", "Content-Language", "Content-Location",
+                                     "Content-Type", "Content-Length", "Digest", "Last-Modified"})
                 FHeaders.Remove(name);
         }
     }
@@ -138,14 +149,15 @@ std::string ExceptionMessage(const std::string& AMsg, const IRestResponsePtr& AR
     try {
         content = AResponse->ContentAsString();
     } catch (const Platform::Rtl::Exception&) {
-        // Content that cannot be decoded (damaged compression, unknown character set) must not hide the status.
+        // Content that cannot be decoded (damaged compression, unknown character set) must not hide the
+        // status.
     }
     if (!content.empty())
         message += "\r\nResponse: " + FirstCharacters(content, 512);
     return message;
 }
 
-}
+} // namespace
 
 EOpenApiClientException::EOpenApiClientException(const std::string& AMsg, IRestResponsePtr AResponse)
     : Platform::Rtl::Exception(ExceptionMessage(AMsg, AResponse)), FResponse(std::move(AResponse)) {}
@@ -178,13 +190,15 @@ IRestResponsePtr TCustomRestService::ExecuteRequest(const IRestRequestPtr& ARequ
     return response;
 }
 
-IRestRequestPtr TCustomRestService::CreateRequest(const std::string& AUrlPath, const std::string& AHttpMethod) {
+IRestRequestPtr TCustomRestService::CreateRequest(const std::string& AUrlPath,
+                                                  const std::string& AHttpMethod) {
     IRestRequestPtr request = FConfig->RequestFactory()->CreateRequest();
     std::string url = FConfig->BaseUrl();
     if (url.empty())
         throw EArgumentException("Invalid BaseUrl");
     if (!IsAllowedUrl(url))
-        throw EArgumentException("Invalid BaseUrl: only https, or http on this machine's loopback, is accepted");
+        throw EArgumentException(
+            "Invalid BaseUrl: only https, or http on this machine's loopback, is accepted");
     if (url.back() == '/')
         url.pop_back();
     if (!AUrlPath.empty() && AUrlPath.front() != '/')
@@ -209,14 +223,15 @@ TDateTime ExpirationAfter(std::int64_t ASeconds) {
     return IncMilliSecond(Now(), ASeconds * 1000);
 }
 
-}
+} // namespace
 
 TTokenData::TTokenData(std::string AAccessToken, std::int64_t AExpiresIn, std::string ARefreshToken)
     : FAccessToken(std::move(AAccessToken)), FExpirationTime(ExpirationAfter(AExpiresIn)),
       FRefreshToken(std::move(ARefreshToken)) {}
 
 TTokenData::TTokenData(std::string AAccessToken, TDateTime AExpirationTime, std::string ARefreshToken)
-    : FAccessToken(std::move(AAccessToken)), FExpirationTime(AExpirationTime), FRefreshToken(std::move(ARefreshToken)) {}
+    : FAccessToken(std::move(AAccessToken)), FExpirationTime(AExpirationTime),
+      FRefreshToken(std::move(ARefreshToken)) {}
 
 std::string BasicAuthorization(const std::string& AClientId, const std::string& AClientSecret) {
     return "Basic " + EncodeBase64(AClientId + ":" + AClientSecret);
@@ -225,11 +240,12 @@ std::string BasicAuthorization(const std::string& AClientId, const std::string& 
 TClientCredentialsTokenProvider::TClientCredentialsTokenProvider()
     : FJson(&DefaultJsonWrapper()), FRequestFactory(DefaultRequestFactory()) {}
 
-TClientCredentialsTokenProvider::TClientCredentialsTokenProvider(TJsonWrapper& AJson,
-                                                                 std::shared_ptr<IRestRequestFactory> AReqFactory)
+TClientCredentialsTokenProvider::TClientCredentialsTokenProvider(
+    TJsonWrapper& AJson, std::shared_ptr<IRestRequestFactory> AReqFactory)
     : FJson(&AJson), FRequestFactory(std::move(AReqFactory)) {}
 
-IRestRequestPtr TClientCredentialsTokenProvider::NewTokenRequest(bool ABasicAuthentication, const std::string& ABody) {
+IRestRequestPtr TClientCredentialsTokenProvider::NewTokenRequest(bool ABasicAuthentication,
+                                                                 const std::string& ABody) {
     IRestRequestPtr request = FRequestFactory->CreateRequest();
     request->SetUrl(FTokenEndpoint);
     request->SetMethod("POST");
@@ -254,13 +270,15 @@ ITokenDataPtr TClientCredentialsTokenProvider::UpdateToken(const std::string& AR
     AppendQueryParam(body, "refresh_token", ARefreshToken);
     if (!FScope.empty())
         AppendQueryParam(body, "scope", FScope);
-    return ProcessTokenResponse(NewTokenRequest(!FClientId.empty() || !FClientSecret.empty(), body)->Execute());
+    return ProcessTokenResponse(
+        NewTokenRequest(!FClientId.empty() || !FClientSecret.empty(), body)->Execute());
 }
 
 ITokenDataPtr TClientCredentialsTokenProvider::ProcessTokenResponse(const IRestResponsePtr& AResponse) {
     const int status = AResponse->StatusCode();
     if (status < 200 || status >= 300)
-        throw EOpenApiClientException("Token request failed with status code " + std::to_string(status), AResponse);
+        throw EOpenApiClientException("Token request failed with status code " + std::to_string(status),
+                                      AResponse);
     if (!SameText(AResponse->GetHeader("Content-Type"), "application/json"))
         throw EOpenApiClientException("Token requested failed: unexpected response content type", AResponse);
     const std::optional<TJsonValue> json = FJson->JsonToJsonValue(AResponse->ContentAsString());
@@ -287,4 +305,4 @@ ITokenDataPtr TClientCredentialsTokenProvider::ProcessTokenResponse(const IRestR
     return std::make_shared<TTokenData>(std::move(accessToken), expiresIn, std::move(refreshToken));
 }
 
-}
+} // namespace Zuv::Nfse::Api

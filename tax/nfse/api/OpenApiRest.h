@@ -152,7 +152,9 @@ public:
     void SetAccessToken(const std::string& AValue) override { FAccessToken = AValue; }
     void SetBaseUrl(const std::string& AValue) override { FBaseUrl = AValue; }
     std::shared_ptr<IRestRequestFactory> RequestFactory() const override { return FRequestFactory; }
-    void SetRequestFactory(std::shared_ptr<IRestRequestFactory> AValue) override { FRequestFactory = std::move(AValue); }
+    void SetRequestFactory(std::shared_ptr<IRestRequestFactory> AValue) override {
+        FRequestFactory = std::move(AValue);
+    }
     std::shared_ptr<IRestLogger> Logger() const override { return FLogger; }
     void SetLogger(std::shared_ptr<IRestLogger> AValue) override { FLogger = std::move(AValue); }
     TExecuteRequestProc OnExecuteRequest() const override { return FOnExecuteRequest; }
@@ -284,9 +286,9 @@ public:
     // grant_type=refresh_token&refresh_token=...[&scope=...], Basic authentication only with credentials.
     ITokenDataPtr UpdateToken(const std::string& ARefreshToken) override;
     // EOpenApiClientException for a status outside 200 to 299 ("Token request failed with status code N"), a
-    // content type other than exactly "application/json" ("Token requested failed: unexpected response content
-    // type") and an "error" member ("Token request failed: <error>[ - <error_description>]"); no token data
-    // when the content is not a JSON object.
+    // content type other than exactly "application/json" ("Token requested failed: unexpected response
+    // content type") and an "error" member ("Token request failed: <error>[ - <error_description>]"); no
+    // token data when the content is not a JSON object.
     ITokenDataPtr ProcessTokenResponse(const IRestResponsePtr& AResponse);
 
 private:
@@ -300,4 +302,4 @@ private:
 // The HTTP Basic value of a client id and secret: "Basic " and the Base64 of "id:secret" in UTF-8.
 std::string BasicAuthorization(const std::string& AClientId, const std::string& AClientSecret);
 
-}
+} // namespace Zuv::Nfse::Api

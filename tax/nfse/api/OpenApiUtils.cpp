@@ -15,8 +15,9 @@ std::string UrlEncode(std::string_view AValue) {
     out.reserve(AValue.size());
     for (const char ch : AValue) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' ||
-                          c == '\'' || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' || c == '_' || c == '~';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '!' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' ||
+                          c == '_' || c == '~';
         if (keep) {
             out += ch;
         } else {
@@ -36,17 +37,23 @@ void AppendQueryParam(std::string& AQuery, std::string_view AName, std::string_v
     AQuery += UrlEncode(AValue);
 }
 
-std::string BoolToText(bool AValue) { return AValue ? "true" : "false"; }
+std::string BoolToText(bool AValue) {
+    return AValue ? "true" : "false";
+}
 
-std::string EncodeBase64(std::string_view ABytes) { return Zof::TBase64::Encode(ABytes); }
+std::string EncodeBase64(std::string_view ABytes) {
+    return Zof::TBase64::Encode(ABytes);
+}
 
-std::string EncodeBase64(const TBytes& ABytes) { return Zof::TBase64::Encode(ABytes); }
+std::string EncodeBase64(const TBytes& ABytes) {
+    return Zof::TBase64::Encode(ABytes);
+}
 
 TBytes DecodeBase64(std::string_view AText) {
     if (AText.size() % 4 == 1)
-        AText.remove_suffix(1);   // a last single character carries no byte
+        AText.remove_suffix(1); // a last single character carries no byte
     const auto alphabet = AText.find_first_of("-_") == std::string_view::npos ? Zof::TBase64Alphabet::Standard
-                                                                               : Zof::TBase64Alphabet::Url;
+                                                                              : Zof::TBase64Alphabet::Url;
     TBytes out;
     Zof::TBase64::TryDecode(AText, out, {alphabet, Zof::TBase64Padding::Either, false});
     return out;
@@ -65,8 +72,8 @@ std::string DateTimeToIso8601Utc(TDateTime AValue) {
         throw EInvalidLocalTime(FormatDateTime("dd/mm/yyyy hh:nn:ss", AValue) + " is not a valid local time");
     const RDateParts p = DecodeDateTime(utc);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second, p.Millisecond);
+    std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second, p.Millisecond);
     return buf;
 }
 
@@ -183,7 +190,7 @@ TDateTime Join(TDateTime date, TDateTime time) {
     return TDateTime(date.Value() >= 0 ? date.Value() + time.Value() : date.Value() - time.Value());
 }
 
-}
+} // namespace
 
 bool TryIso8601ToDateTime(std::string_view AText, TDateTime& AValue, TIso8601Zone AZone) {
     AValue = TDateTime();
@@ -213,7 +220,7 @@ bool TryIso8601ToDateTime(std::string_view AText, TDateTime& AValue, TIso8601Zon
             if (AZone == TIso8601Zone::Local)
                 value = UtcToLocal(value);
         } catch (const EConvertError&) {
-            return false;   // the zone moves the moment outside 0001-01-01 .. 9999-12-31
+            return false; // the zone moves the moment outside 0001-01-01 .. 9999-12-31
         }
     }
     AValue = value;
@@ -263,7 +270,7 @@ std::string UrlPart(CURLU* AUrl, CURLUPart APart) {
     return text;
 }
 
-}
+} // namespace
 
 bool SplitUrl(const std::string& AUrl, std::string& AScheme, std::string& AHost) {
     TCurlUrl url(curl_url(), &curl_url_cleanup);
@@ -276,7 +283,8 @@ bool SplitUrl(const std::string& AUrl, std::string& AScheme, std::string& AHost)
 
 std::string ResolveUrl(const std::string& ABase, const std::string& AReference) {
     TCurlUrl url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, ABase.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, ABase.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_URL, AReference.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return AReference;
     const std::string resolved = UrlPart(url.get(), CURLUPART_URL);
@@ -290,4 +298,4 @@ bool IsAllowedUrl(const std::string& AUrl) {
     return scheme == "https" || (scheme == "http" && IsLoopbackHost(host));
 }
 
-}
+} // namespace Zuv::Nfse::Api

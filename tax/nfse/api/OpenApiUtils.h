@@ -40,7 +40,8 @@ enum class TIso8601Zone { Local, Utc };
 // "yyyy-mm-dd" or "yyyymmdd", "hh:nn[:ss[.f...]]" or "hhnn[ss[.f...]]", both joined by "T", a time alone, and
 // "Z" or "+hh[:]nn" / "-hh[:]nn" at the end. Empty text gives day 0. A text that begins like a dashed date
 // ("yyyy-") is never read as a time. False for anything else.
-bool TryIso8601ToDateTime(std::string_view AText, TDateTime& AValue, TIso8601Zone AZone = TIso8601Zone::Local);
+bool TryIso8601ToDateTime(std::string_view AText, TDateTime& AValue,
+                          TIso8601Zone AZone = TIso8601Zone::Local);
 // EConvertError "Value %s is not a valid datetime" where TryIso8601ToDateTime gives false.
 TDateTime Iso8601ToDateTime(std::string_view AText, TIso8601Zone AZone = TIso8601Zone::Local);
 
@@ -55,4 +56,4 @@ std::string ResolveUrl(const std::string& ABase, const std::string& AReference);
 // Plain http is accepted only towards the loopback; https anywhere.
 bool IsAllowedUrl(const std::string& AUrl);
 
-}
+} // namespace Zuv::Nfse::Api

@@ -30,11 +30,12 @@ using namespace Zuv::Model;
 namespace {
 
 constexpr std::array<std::string_view, 54> CodigosIncidenciaLocalPrestacao{
-    "030401", "030402", "030403", "030501", "070201", "070202", "070401", "070501", "070502", "070901", "070902",
-    "071001", "071002", "071101", "071102", "071201", "071601", "071701", "071801", "071901", "110101", "110102",
-    "110201", "110401", "110402", "120101", "120201", "120301", "120401", "120501", "120601", "120701", "120801",
-    "120901", "120902", "120903", "121001", "121101", "121201", "121401", "121501", "121601", "121701", "160101",
-    "160102", "160103", "160104", "160201", "171001", "171002", "200101", "200201", "200301", "220101"};
+    "030401", "030402", "030403", "030501", "070201", "070202", "070401", "070501", "070502",
+    "070901", "070902", "071001", "071002", "071101", "071102", "071201", "071601", "071701",
+    "071801", "071901", "110101", "110102", "110201", "110401", "110402", "120101", "120201",
+    "120301", "120401", "120501", "120601", "120701", "120801", "120901", "120902", "120903",
+    "121001", "121101", "121201", "121401", "121501", "121601", "121701", "160101", "160102",
+    "160103", "160104", "160201", "171001", "171002", "200101", "200201", "200301", "220101"};
 
 constexpr std::array<std::string_view, 44> ItensPrestadosNoLocalDoTomador{
     "03.05", "04.22", "04.23", "05.09", "07.02", "07.04", "07.05", "07.09", "07.10", "07.11", "07.12",
@@ -54,7 +55,7 @@ const std::map<std::string, TLocalIncidenciaISSQN, std::less<>>& LocaisIncidenci
     return table;
 }
 
-}
+} // namespace
 
 TLocalIncidenciaISSQN LocalIncidenciaISSQN(const std::string& ACodigoTributacaoNacional) {
     const auto& locais = LocaisIncidenciaISSQN();
@@ -63,8 +64,8 @@ TLocalIncidenciaISSQN LocalIncidenciaISSQN(const std::string& ACodigoTributacaoN
 }
 
 bool ItemPrestadoNoLocalDoTomador(const std::string& ACodigoItem) {
-    return std::find(ItensPrestadosNoLocalDoTomador.begin(), ItensPrestadosNoLocalDoTomador.end(), ACodigoItem) !=
-           ItensPrestadosNoLocalDoTomador.end();
+    return std::find(ItensPrestadosNoLocalDoTomador.begin(), ItensPrestadosNoLocalDoTomador.end(),
+                     ACodigoItem) != ItensPrestadosNoLocalDoTomador.end();
 }
 
 // ---- Error information ----
@@ -81,8 +82,8 @@ std::string TAdnErrorInfo::BuildLogMessage(const std::string& ARawMessage, const
 }
 
 std::string TAdnErrorInfo::BuildUserMessage(const std::string& ARawMessage, const std::string& ACode) const {
-    std::string message = "A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo: " + ACode + " - " + Title +
-                          "\r\n\r\n" + UserHint;
+    std::string message = "A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo: " + ACode +
+                          " - " + Title + "\r\n\r\n" + UserHint;
     if (ShowRawDetails && !ARawMessage.empty())
         message += "\r\n\r\nDetalhes técnicos: " + ARawMessage;
     return message;
@@ -90,19 +91,21 @@ std::string TAdnErrorInfo::BuildUserMessage(const std::string& ARawMessage, cons
 
 TAdnErrorInfo GetAdnErrorInfo(const std::string& ACode) {
     static const std::map<std::string, TAdnErrorInfo, std::less<>> erros{
-        {"E1262",
-         TAdnErrorInfo::Create(
-             "CNPJ não autorizado a compartilhar DF-e de outro município conveniado ao Sistema Nacional NFS-e",
-             "Verifique se o prestador está estabelecido neste município. Prestadores estabelecidos em outros "
-             "municípios devem emitir a NFS-e no seu município de origem, ainda que o tomador do serviço esteja "
-             "localizado neste município.",
-             false)}};
+        {"E1262", TAdnErrorInfo::Create("CNPJ não autorizado a compartilhar DF-e de outro município "
+                                        "conveniado ao Sistema Nacional NFS-e",
+                                        "Verifique se o prestador está estabelecido neste município. "
+                                        "Prestadores estabelecidos em outros "
+                                        "municípios devem emitir a NFS-e no seu município de origem, ainda "
+                                        "que o tomador do serviço esteja "
+                                        "localizado neste município.",
+                                        false)}};
     if (const auto found = erros.find(ACode); found != erros.end())
         return found->second;
-    return TAdnErrorInfo::Create("Erro no compartilhamento com o Ambiente Nacional (ADN)",
-                                 "Verifique os dados informados e tente novamente. Caso o problema persista, entre "
-                                 "em contato com o suporte.",
-                                 true);
+    return TAdnErrorInfo::Create(
+        "Erro no compartilhamento com o Ambiente Nacional (ADN)",
+        "Verifique os dados informados e tente novamente. Caso o problema persista, entre "
+        "em contato com o suporte.",
+        true);
 }
 
 // ---- Token cache ----
@@ -124,14 +127,14 @@ TTokenCache& TokenCache() {
 
 constexpr std::int64_t VinteQuatroHoras = 24LL * 3600 * 1000;
 
-}
+} // namespace
 
 std::string GetCachedAccessToken(const std::string& AClientId, const std::string& AClientSecret) {
     if (AClientId.empty() || AClientSecret.empty())
         throw ENfseValidationException("Informe o Client ID e o Client Secret da integração com o ADN.");
     const TVantrelApiSettings settings = VantrelApiSettings();
-    const std::string chave =
-        settings.AuthBaseUrl + '\n' + AClientId + '\n' + Vantrel::Core::TEncryptionUtils::Sha256(AClientSecret);
+    const std::string chave = settings.AuthBaseUrl + '\n' + AClientId + '\n' +
+                              Vantrel::Core::TEncryptionUtils::Sha256(AClientSecret);
     TTokenCache& cache = TokenCache();
     std::lock_guard lock(cache.Lock);
     if (cache.Chave == chave && !cache.AccessToken.empty() &&
@@ -178,7 +181,7 @@ TDateTime Agora() {
     return relogio ? relogio() : Platform::Rtl::Now();
 }
 
-}
+} // namespace
 
 void TVantrelApi::SetRelogio(TRelogio ARelogio) {
     std::lock_guard lock(GRelogioLock);
@@ -197,7 +200,9 @@ TVantrelApi::TVantrelApi(std::string AClientId, std::string AClientSecret)
 
 TVantrelApi::~TVantrelApi() = default;
 
-IVantrelApiClientPtr TVantrelApi::GetClient() const { return CreateVantrelApiClient(FClientId, FClientSecret); }
+IVantrelApiClientPtr TVantrelApi::GetClient() const {
+    return CreateVantrelApiClient(FClientId, FClientSecret);
+}
 
 int TVantrelApi::Ambiente() const {
     if (!FParametro)
@@ -206,12 +211,17 @@ int TVantrelApi::Ambiente() const {
     return FParametro->NfseAdnApiAmbiente();
 }
 
-std::unique_ptr<TTenantProfile> TVantrelApi::GetTenantProfile() { return GetClient()->Configuracoes()->GetTenantProfile(); }
+std::unique_ptr<TTenantProfile> TVantrelApi::GetTenantProfile() {
+    return GetClient()->Configuracoes()->GetTenantProfile();
+}
 
-std::unique_ptr<TNfseResponse> TVantrelApi::ConsultarNota(const std::string& Id) { return GetClient()->NFSE()->Get(Id); }
+std::unique_ptr<TNfseResponse> TVantrelApi::ConsultarNota(const std::string& Id) {
+    return GetClient()->NFSE()->Get(Id);
+}
 
 std::unique_ptr<TNfseResponse> TVantrelApi::ConsultarNotaPorExternalId(const std::string& ExternalId) {
-    const std::unique_ptr<TNfseList> listagem = GetClient()->NFSE()->List(1, 0, false, "", "", "", ExternalId);
+    const std::unique_ptr<TNfseList> listagem =
+        GetClient()->NFSE()->List(1, 0, false, "", "", "", ExternalId);
     if (!listagem || !listagem->Data() || listagem->Data()->Count() != 1)
         return nullptr;
     return listagem->Data()->Extract(0);
@@ -242,14 +252,16 @@ std::string MotivoFalhaComunicacao(const std::exception& AErro) {
     if (dynamic_cast<const ENetHttpTimeoutException*>(&AErro))
         return "O serviço da NFS-e nacional não respondeu dentro do tempo limite.";
     if (dynamic_cast<const ENetHttpConnectException*>(&AErro))
-        return "Não foi possível conectar ao serviço da NFS-e nacional: a conexão foi recusada ou o endereço não foi "
+        return "Não foi possível conectar ao serviço da NFS-e nacional: a conexão foi recusada ou o endereço "
+               "não foi "
                "encontrado.";
     if (dynamic_cast<const ENetHttpClientException*>(&AErro))
         return "A comunicação com o serviço da NFS-e nacional falhou.";
     if (const auto* recusa = dynamic_cast<const EOpenApiClientException*>(&AErro)) {
         const int status = recusa->Response() ? recusa->Response()->StatusCode() : 0;
         if (status == 401 || status == 403)
-            return "As credenciais foram recusadas pelo serviço da NFS-e nacional: confira o Client ID e o Client "
+            return "As credenciais foram recusadas pelo serviço da NFS-e nacional: confira o Client ID e o "
+                   "Client "
                    "Secret.";
     }
     return {};
@@ -258,17 +270,17 @@ std::string MotivoFalhaComunicacao(const std::exception& AErro) {
 namespace {
 
 // The CNPJ member for 14 characters, otherwise the CPF member.
-template <class R>
-void DefinirCpfCnpj(R& ARecord, const std::string& ACpfCnpj) {
+template <class R> void DefinirCpfCnpj(R& ARecord, const std::string& ACpfCnpj) {
     if (ACpfCnpj.size() == 14)
         ARecord.SetCNPJ(ACpfCnpj);
     else
         ARecord.SetCPF(ACpfCnpj);
 }
 
-}
+} // namespace
 
-std::unique_ptr<TNfseEvento> TVantrelApi::CancelarNota(const TNotaFiscal& ANota, const std::string& AMotivoCancelamento) {
+std::unique_ptr<TNfseEvento> TVantrelApi::CancelarNota(const TNotaFiscal& ANota,
+                                                       const std::string& AMotivoCancelamento) {
     const TVantrelApiSettings settings = VantrelApiSettings();
     const std::string aplicativo = VersaoAplicativo(settings);
     const int ambiente = Ambiente();
@@ -314,13 +326,16 @@ std::unique_ptr<TNfseEvento> TVantrelApi::CancelarNota(const TNotaFiscal& ANota,
 
 namespace {
 
-double Numero(const Platform::Orm::Nullable<TDecimal>& AValor) { return AValor.ValueOrDefault(TDecimal()).ToDouble(); }
+double Numero(const Platform::Orm::Nullable<TDecimal>& AValor) {
+    return AValor.ValueOrDefault(TDecimal()).ToDouble();
+}
 
-TDecimal Valor(const Platform::Orm::Nullable<TDecimal>& AValor) { return AValor.ValueOrDefault(TDecimal()); }
+TDecimal Valor(const Platform::Orm::Nullable<TDecimal>& AValor) {
+    return AValor.ValueOrDefault(TDecimal());
+}
 
 // An association the mapping cannot go without.
-template <class T>
-std::shared_ptr<T> Exigido(std::shared_ptr<T> AValue, const char* AFalta) {
+template <class T> std::shared_ptr<T> Exigido(std::shared_ptr<T> AValue, const char* AFalta) {
     if (!AValue)
         throw ENfseValidationException(std::string("Dados incompletos na nota: ") + AFalta + ".");
     return AValue;
@@ -356,13 +371,15 @@ int OpcaoSimplesNacional(const TContribuinte& APrestador) {
         return 2;
     default:
         throw ENfseValidationException(
-            "Inconsistência nos dados do prestador: foi marcado como optante pelo Simples Nacional, porém o porte "
-            "informado não é MEI, ME ou EPP.\r\n\r\nEmpresas optantes pelo Simples Nacional devem ser classificadas "
+            "Inconsistência nos dados do prestador: foi marcado como optante pelo Simples Nacional, porém o "
+            "porte "
+            "informado não é MEI, ME ou EPP.\r\n\r\nEmpresas optantes pelo Simples Nacional devem ser "
+            "classificadas "
             "obrigatoriamente como MEI, ME ou EPP. Verifique o cadastro do prestador.");
     }
 }
 
-}
+} // namespace
 
 std::unique_ptr<TNfsePostRequest> TVantrelApi::MontarDPS(const TNotaFiscal& ANota) const {
     using Zuv::Registers::TIbgeUtils;
@@ -375,9 +392,11 @@ std::unique_ptr<TNfsePostRequest> TVantrelApi::MontarDPS(const TNotaFiscal& ANot
     const auto tomador = Exigido(ANota.Tomador(), "tomador não informado");
     const auto servico = Exigido(ANota.Servico(), "serviço não informado");
     const auto item = Exigido(servico->Lcp116(), "item da lista de serviços do serviço não informado");
-    const auto logradouroPrestador = Exigido(prestador->Logradouro(), "logradouro do prestador não informado");
+    const auto logradouroPrestador =
+        Exigido(prestador->Logradouro(), "logradouro do prestador não informado");
     const auto bairroPrestador = Exigido(prestador->Bairro(), "bairro do prestador não informado");
-    const auto cidadePrestador = Exigido(logradouroPrestador->Cidade(), "município do prestador não informado");
+    const auto cidadePrestador =
+        Exigido(logradouroPrestador->Cidade(), "município do prestador não informado");
     const auto logradouroTomador = Exigido(tomador->Logradouro(), "logradouro do tomador não informado");
     const auto bairroTomador = Exigido(tomador->Bairro(), "bairro do tomador não informado");
     const auto cidadeTomador = Exigido(logradouroTomador->Cidade(), "município do tomador não informado");
@@ -419,7 +438,8 @@ std::unique_ptr<TNfsePostRequest> TVantrelApi::MontarDPS(const TNotaFiscal& ANot
     TEnderecoEmitente& enderEmit = *emit.EnderNac();
     enderEmit.SetXLgr(Trim(logradouroPrestador->Descricao()));
     enderEmit.SetNro(Trim(prestador->EnderecoNumero()));
-    if (const std::string complemento = Trim(prestador->EnderecoComplemento().ValueOrDefault()); !complemento.empty())
+    if (const std::string complemento = Trim(prestador->EnderecoComplemento().ValueOrDefault());
+        !complemento.empty())
         enderEmit.SetXCpl(complemento);
     enderEmit.SetXBairro(Trim(bairroPrestador->Descricao()));
     enderEmit.SetCMun(cidadeDoPrestador);
@@ -485,7 +505,8 @@ std::unique_ptr<TNfsePostRequest> TVantrelApi::MontarDPS(const TNotaFiscal& ANot
     endToma.EndNac()->SetCEP(tomador->Cep());
     endToma.SetXLgr(Trim(logradouroTomador->Descricao()));
     endToma.SetNro(Trim(tomador->EnderecoNumero()));
-    if (const std::string complemento = Trim(tomador->EnderecoComplemento().ValueOrDefault()); !complemento.empty())
+    if (const std::string complemento = Trim(tomador->EnderecoComplemento().ValueOrDefault());
+        !complemento.empty())
         endToma.SetXCpl(complemento);
     endToma.SetXBairro(Trim(bairroTomador->Descricao()));
 
@@ -499,9 +520,15 @@ std::unique_ptr<TNfsePostRequest> TVantrelApi::MontarDPS(const TNotaFiscal& ANot
 
     // 9. Where the ISSQN is due.
     switch (LocalIncidenciaISSQN(cTribNac)) {
-    case TLocalIncidenciaISSQN::LP: inf.SetCLocIncid(localPrestacao); break;
-    case TLocalIncidenciaISSQN::ET: inf.SetCLocIncid(cidadeDoTomador); break;
-    case TLocalIncidenciaISSQN::EP: inf.SetCLocIncid(cidadeDoPrestador); break;
+    case TLocalIncidenciaISSQN::LP:
+        inf.SetCLocIncid(localPrestacao);
+        break;
+    case TLocalIncidenciaISSQN::ET:
+        inf.SetCLocIncid(cidadeDoTomador);
+        break;
+    case TLocalIncidenciaISSQN::EP:
+        inf.SetCLocIncid(cidadeDoPrestador);
+        break;
     }
 
     // 10. The names of the places.
@@ -554,8 +581,9 @@ std::unique_ptr<TVantrelApi> CreateVantrelApi(std::shared_ptr<TParametro> AParam
     return std::make_unique<TVantrelApi>(std::move(AParametro));
 }
 
-std::unique_ptr<TVantrelApi> CreateVantrelApi(const std::string& AClientId, const std::string& AClientSecret) {
+std::unique_ptr<TVantrelApi> CreateVantrelApi(const std::string& AClientId,
+                                              const std::string& AClientSecret) {
     return std::make_unique<TVantrelApi>(AClientId, AClientSecret);
 }
 
-}
+} // namespace Zuv::Nfse::Api

@@ -12,15 +12,15 @@
 namespace Zuv::Model {
 class TNotaFiscal;
 class TParametro;
-}
+} // namespace Zuv::Model
 
 namespace Zuv::Nfse::Api {
 
 // The invoice's data break a rule of the DPS mapping; the message says which, for the user.
 ZUV_DECLARE_EXCEPTION(ENfseValidationException, Platform::Rtl::Exception)
 
-// Where the ISSQN of a national service code is due: the provider's establishment, the place where the service
-// was rendered, the taker's establishment.
+// Where the ISSQN of a national service code is due: the provider's establishment, the place where the
+// service was rendered, the taker's establishment.
 enum class TLocalIncidenciaISSQN { EP = 0, LP = 1, ET = 2 };
 
 // The incidence of a 6-digit national taxation code; EP for a code the table does not hold.
@@ -45,12 +45,13 @@ struct TAdnErrorInfo {
 // The information of a code (compared exactly); the default information for an empty or unknown code.
 TAdnErrorInfo GetAdnErrorInfo(const std::string& ACode);
 
-// The access token for the client credentials, fetched from the authorisation server of the installed settings
-// with the grant "client_credentials" and the scope "settings:read nfse:read nfse:write". One token is kept for
-// the whole process, under a lock, for the authorisation server, client id and a digest of the secret it was
-// obtained with, and reused only while more than 24 hours of its life remain; an empty token is never reused. A
-// failed request leaves the cache empty and its error passes to the caller. The secret is never kept, shown or
-// logged. ENfseValidationException, before any request, for an empty client id or secret.
+// The access token for the client credentials, fetched from the authorisation server of the installed
+// settings with the grant "client_credentials" and the scope "settings:read nfse:read nfse:write". One token
+// is kept for the whole process, under a lock, for the authorisation server, client id and a digest of the
+// secret it was obtained with, and reused only while more than 24 hours of its life remain; an empty token is
+// never reused. A failed request leaves the cache empty and its error passes to the caller. The secret is
+// never kept, shown or logged. ENfseValidationException, before any request, for an empty client id or
+// secret.
 std::string GetCachedAccessToken(const std::string& AClientId, const std::string& AClientSecret);
 // Forgets the cached token (tests start from an empty cache).
 void ClearCachedAccessToken();
@@ -65,8 +66,8 @@ IVantrelApiClientPtr CreateVantrelApiClient(const std::string& AClientId, const 
 
 class TVantrelApi {
 public:
-    // The moment the documents are stamped with (Now unless replaced; tests fix it). An empty function restores
-    // Now.
+    // The moment the documents are stamped with (Now unless replaced; tests fix it). An empty function
+    // restores Now.
     using TRelogio = std::function<Platform::Rtl::TDateTime()>;
     static void SetRelogio(TRelogio ARelogio);
 
@@ -91,8 +92,8 @@ public:
     // the one of AExternalId, else ADps posted. It reads no database, so it may run on a thread of its own.
     std::unique_ptr<TNfseResponse> EnviarDPS(const std::string& AId, const std::string& AExternalId,
                                              const TNfsePostRequest* ADps);
-    // Posts the provider's cancellation event (e101101) of the invoice's access key; the reason is sent trimmed.
-    // ENfseValidationException, before any request, when the invoice has no access key.
+    // Posts the provider's cancellation event (e101101) of the invoice's access key; the reason is sent
+    // trimmed. ENfseValidationException, before any request, when the invoice has no access key.
     std::unique_ptr<TNfseEvento> CancelarNota(const Zuv::Model::TNotaFiscal& ANota,
                                               const std::string& AMotivoCancelamento);
 
@@ -115,4 +116,4 @@ std::unique_ptr<TVantrelApi> CreateVantrelApi();
 std::unique_ptr<TVantrelApi> CreateVantrelApi(std::shared_ptr<Zuv::Model::TParametro> AParametro);
 std::unique_ptr<TVantrelApi> CreateVantrelApi(const std::string& AClientId, const std::string& AClientSecret);
 
-}
+} // namespace Zuv::Nfse::Api

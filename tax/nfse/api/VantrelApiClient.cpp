@@ -8,7 +8,9 @@ namespace Zuv::Nfse::Api {
 
 namespace {
 
-std::string Text(int AValue) { return std::to_string(AValue); }
+std::string Text(int AValue) {
+    return std::to_string(AValue);
+}
 
 class TNFSEService : public TRestService, public INFSEService {
 public:
@@ -18,8 +20,12 @@ public:
                                     const std::string& AdnStatus, const std::string& ChaveAcesso,
                                     const std::string& ExternalId) override {
         const auto response = Send("/nfse", "GET", {},
-                                   {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)},
-                                    {"status", Status}, {"adn_status", AdnStatus}, {"chave_acesso", ChaveAcesso},
+                                   {{"$top", Text(Top)},
+                                    {"$skip", Text(Skip)},
+                                    {"$inlinecount", BoolToText(Inlinecount)},
+                                    {"status", Status},
+                                    {"adn_status", AdnStatus},
+                                    {"chave_acesso", ChaveAcesso},
                                     {"external_id", ExternalId}},
                                    nullptr, true);
         return Json().TNfseListFromJson(response->ContentAsString());
@@ -29,13 +35,15 @@ public:
         return Json().TNfseResponseFromJson(Send("/nfse", "POST", {}, {}, &body, true)->ContentAsString());
     }
     std::unique_ptr<TNfseResponse> Get(const std::string& Id) override {
-        return Json().TNfseResponseFromJson(Send("/nfse/{Id}", "GET", {{"Id", Id}}, {}, nullptr, true)->ContentAsString());
+        return Json().TNfseResponseFromJson(
+            Send("/nfse/{Id}", "GET", {{"Id", Id}}, {}, nullptr, true)->ContentAsString());
     }
     std::unique_ptr<THttpRequestLogList> GetAdnHttpRequests(const std::string& Id, int Top, int Skip,
                                                             bool Inlinecount) override {
-        const auto response = Send("/nfse/{Id}/adn-http-requests", "GET", {{"Id", Id}},
-                                   {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)}},
-                                   nullptr, true);
+        const auto response =
+            Send("/nfse/{Id}/adn-http-requests", "GET", {{"Id", Id}},
+                 {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)}},
+                 nullptr, true);
         return Json().THttpRequestLogListFromJson(response->ContentAsString());
     }
     TBytes GetJson(const std::string& Id) override {
@@ -52,17 +60,24 @@ public:
 
     std::unique_ptr<TNfseEventoList> List(int Top, int Skip, bool Inlinecount, const std::string& Status,
                                           const std::string& AdnStatus, const std::string& ChNfse,
-                                          const std::string& TipoEvento, const std::string& ExternalId) override {
+                                          const std::string& TipoEvento,
+                                          const std::string& ExternalId) override {
         const auto response = Send("/nfse-eventos", "GET", {},
-                                   {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)},
-                                    {"status", Status}, {"adn_status", AdnStatus}, {"ch_nfse", ChNfse},
-                                    {"tipo_evento", TipoEvento}, {"external_id", ExternalId}},
+                                   {{"$top", Text(Top)},
+                                    {"$skip", Text(Skip)},
+                                    {"$inlinecount", BoolToText(Inlinecount)},
+                                    {"status", Status},
+                                    {"adn_status", AdnStatus},
+                                    {"ch_nfse", ChNfse},
+                                    {"tipo_evento", TipoEvento},
+                                    {"external_id", ExternalId}},
                                    nullptr, true);
         return Json().TNfseEventoListFromJson(response->ContentAsString());
     }
     std::unique_ptr<TNfseEvento> Post(const TNfseEventoPostRequest* Body) override {
         const std::string body = Json().TNfseEventoPostRequestToJson(Body);
-        return Json().TNfseEventoFromJson(Send("/nfse-eventos", "POST", {}, {}, &body, true)->ContentAsString());
+        return Json().TNfseEventoFromJson(
+            Send("/nfse-eventos", "POST", {}, {}, &body, true)->ContentAsString());
     }
     std::unique_ptr<TNfseEvento> Get(const std::string& Id) override {
         return Json().TNfseEventoFromJson(
@@ -70,9 +85,10 @@ public:
     }
     std::unique_ptr<THttpRequestLogList> GetAdnHttpRequests(const std::string& Id, int Top, int Skip,
                                                             bool Inlinecount) override {
-        const auto response = Send("/nfse-eventos/{Id}/adn-http-requests", "GET", {{"Id", Id}},
-                                   {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)}},
-                                   nullptr, true);
+        const auto response =
+            Send("/nfse-eventos/{Id}/adn-http-requests", "GET", {{"Id", Id}},
+                 {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)}},
+                 nullptr, true);
         return Json().THttpRequestLogListFromJson(response->ContentAsString());
     }
     TBytes GetJson(const std::string& Id) override {
@@ -88,18 +104,21 @@ public:
     using TRestService::TRestService;
 
     std::unique_ptr<TCertificateList> List(int Top, int Skip, bool Inlinecount) override {
-        const auto response = Send("/certificates", "GET", {},
-                                   {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)}},
-                                   nullptr, true);
+        const auto response =
+            Send("/certificates", "GET", {},
+                 {{"$top", Text(Top)}, {"$skip", Text(Skip)}, {"$inlinecount", BoolToText(Inlinecount)}},
+                 nullptr, true);
         return Json().TCertificateListFromJson(response->ContentAsString());
     }
     std::unique_ptr<TCertificate> Post(const TCertificatePostRequest* Body) override {
         const std::string body = Json().TCertificatePostRequestToJson(Body);
-        return Json().TCertificateFromJson(Send("/certificates", "POST", {}, {}, &body, true)->ContentAsString());
+        return Json().TCertificateFromJson(
+            Send("/certificates", "POST", {}, {}, &body, true)->ContentAsString());
     }
     std::unique_ptr<TCertificate> GetActiveForPurpose(const std::string& Purpose) override {
         return Json().TCertificateFromJson(
-            Send("/certificates/active", "GET", {}, {{"Purpose", Purpose}}, nullptr, true)->ContentAsString());
+            Send("/certificates/active", "GET", {}, {{"Purpose", Purpose}}, nullptr, true)
+                ->ContentAsString());
     }
     std::unique_ptr<TAvailablePurposesOutput> AvailablePurposes() override {
         return Json().TAvailablePurposesOutputFromJson(
@@ -126,8 +145,8 @@ public:
             Send("/certificates/{Id}/purposes", "POST", {{"Id", Id}}, {}, &body, true)->ContentAsString());
     }
     void DisablePurpose(const std::string& Id, const std::string& Purpose) override {
-        Send("/certificates/{Id}/purposes/{Purpose}/disable", "POST", {{"Id", Id}, {"Purpose", Purpose}}, {}, nullptr,
-             false);
+        Send("/certificates/{Id}/purposes/{Purpose}/disable", "POST", {{"Id", Id}, {"Purpose", Purpose}}, {},
+             nullptr, false);
     }
     void Revoke(const TCertificateRevokeRequest* Body, const std::string& Id) override {
         const std::string body = Json().TCertificateRevokeRequestToJson(Body);
@@ -140,14 +159,17 @@ public:
     using TRestService::TRestService;
 
     std::unique_ptr<TSettingsNfse> GetSettingsNfse() override {
-        return Json().TSettingsNfseFromJson(Send("/settings/nfse", "GET", {}, {}, nullptr, true)->ContentAsString());
+        return Json().TSettingsNfseFromJson(
+            Send("/settings/nfse", "GET", {}, {}, nullptr, true)->ContentAsString());
     }
     std::unique_ptr<TSettingsNfse> PatchSettingsNfse(const TSettingsNfsePatch* Body) override {
         const std::string body = Json().TSettingsNfsePatchToJson(Body);
-        return Json().TSettingsNfseFromJson(Send("/settings/nfse", "PATCH", {}, {}, &body, true)->ContentAsString());
+        return Json().TSettingsNfseFromJson(
+            Send("/settings/nfse", "PATCH", {}, {}, &body, true)->ContentAsString());
     }
     std::unique_ptr<TTenantProfile> GetTenantProfile() override {
-        return Json().TTenantProfileFromJson(Send("/settings/tenant", "GET", {}, {}, nullptr, true)->ContentAsString());
+        return Json().TTenantProfileFromJson(
+            Send("/settings/tenant", "GET", {}, {}, nullptr, true)->ContentAsString());
     }
 };
 
@@ -159,9 +181,11 @@ std::string InstalledApiBaseUrl() {
     }
 }
 
-}
+} // namespace
 
-TVantrelApiConfig::TVantrelApiConfig() { SetBaseUrl(InstalledApiBaseUrl()); }
+TVantrelApiConfig::TVantrelApiConfig() {
+    SetBaseUrl(InstalledApiBaseUrl());
+}
 
 TVantrelApiClient::TVantrelApiClient() : TCustomRestClient(std::make_shared<TVantrelApiConfig>()) {}
 TVantrelApiClient::TVantrelApiClient(IRestConfigPtr AConfig) : TCustomRestClient(std::move(AConfig)) {}
@@ -169,7 +193,9 @@ TVantrelApiClient::TVantrelApiClient(IRestConfigPtr AConfig) : TCustomRestClient
 std::shared_ptr<ICertificadosService> TVantrelApiClient::Certificados() {
     return std::make_shared<TCertificadosService>(Config());
 }
-std::shared_ptr<INFSEService> TVantrelApiClient::NFSE() { return std::make_shared<TNFSEService>(Config()); }
+std::shared_ptr<INFSEService> TVantrelApiClient::NFSE() {
+    return std::make_shared<TNFSEService>(Config());
+}
 std::shared_ptr<IEventosDeNFSEService> TVantrelApiClient::EventosDeNFSE() {
     return std::make_shared<TEventosDeNFSEService>(Config());
 }
@@ -181,7 +207,9 @@ std::unique_ptr<TCustomJsonConverter> TRestService::CreateConverter() {
     return std::make_unique<TJsonConverter>(DefaultJsonWrapper());
 }
 
-TJsonConverter& TRestService::Json() { return static_cast<TJsonConverter&>(Converter()); }
+TJsonConverter& TRestService::Json() {
+    return static_cast<TJsonConverter&>(Converter());
+}
 
 IRestResponsePtr TRestService::Send(const std::string& APath, const char* AMethod,
                                     std::initializer_list<TParam> AUrlParams,
@@ -203,4 +231,4 @@ IRestResponsePtr TRestService::Send(const std::string& APath, const char* AMetho
     return response;
 }
 
-}
+} // namespace Zuv::Nfse::Api

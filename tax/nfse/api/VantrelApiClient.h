@@ -56,9 +56,10 @@ class IEventosDeNFSEService {
 public:
     virtual ~IEventosDeNFSEService() = default;
     // GET /nfse-eventos ?$top, $skip, $inlinecount, status, adn_status, ch_nfse, tipo_evento, external_id
-    virtual std::unique_ptr<TNfseEventoList> List(int Top, int Skip, bool Inlinecount, const std::string& Status,
-                                                  const std::string& AdnStatus, const std::string& ChNfse,
-                                                  const std::string& TipoEvento, const std::string& ExternalId) = 0;
+    virtual std::unique_ptr<TNfseEventoList> List(int Top, int Skip, bool Inlinecount,
+                                                  const std::string& Status, const std::string& AdnStatus,
+                                                  const std::string& ChNfse, const std::string& TipoEvento,
+                                                  const std::string& ExternalId) = 0;
     virtual std::unique_ptr<TNfseEvento> Post(const TNfseEventoPostRequest* Body) = 0;
     virtual std::unique_ptr<TNfseEvento> Get(const std::string& Id) = 0;
     virtual std::unique_ptr<THttpRequestLogList> GetAdnHttpRequests(const std::string& Id, int Top, int Skip,
@@ -139,8 +140,9 @@ protected:
         std::string Value;
     };
     // Builds, sends and checks one request; ABody null sends none. AAccept adds "Accept: application/json".
-    IRestResponsePtr Send(const std::string& APath, const char* AMethod, std::initializer_list<TParam> AUrlParams,
+    IRestResponsePtr Send(const std::string& APath, const char* AMethod,
+                          std::initializer_list<TParam> AUrlParams,
                           std::initializer_list<TParam> AQueryParams, const std::string* ABody, bool AAccept);
 };
 
-}
+} // namespace Zuv::Nfse::Api

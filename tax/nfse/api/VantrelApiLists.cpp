@@ -10,4 +10,4 @@ void CheckListIndex(int AIndex, std::size_t ACount) {
         throw EArgumentOutOfRangeException("Argument out of range");
 }
 
-}
+} // namespace Zuv::Nfse::Api

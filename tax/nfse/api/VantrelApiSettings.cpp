@@ -11,14 +11,15 @@ TVantrelApiSettingsProvider GProvider;
 
 void Exigir(const std::string& AValue, const char* AName) {
     if (AValue.empty())
-        throw ENfseApiSettings(std::string("Configuração da API de NFS-e incompleta: \"") + AName +
-                               "\" não informado nas configurações da instalação. Acrescente a chave \"" + AName +
-                               "\" à seção [Instalacao] do arquivo \"instalacao.ini\" da pasta de dados do "
-                               "programa (o README, em \"Endereços da NFS-e nacional\", diz os valores) e abra o "
-                               "programa de novo.");
+        throw ENfseApiSettings(
+            std::string("Configuração da API de NFS-e incompleta: \"") + AName +
+            "\" não informado nas configurações da instalação. Acrescente a chave \"" + AName +
+            "\" à seção [Instalacao] do arquivo \"instalacao.ini\" da pasta de dados do "
+            "programa (o README, em \"Endereços da NFS-e nacional\", diz os valores) e abra o "
+            "programa de novo.");
 }
 
-}
+} // namespace
 
 void SetVantrelApiSettingsProvider(TVantrelApiSettingsProvider AProvider) {
     std::lock_guard lock(GProviderLock);
@@ -45,4 +46,4 @@ std::string VersaoAplicativo(const TVantrelApiSettings& ASettings) {
     return ASettings.CodigoProduto + " (" + ASettings.VersaoPrograma + ")";
 }
 
-}
+} // namespace Zuv::Nfse::Api

@@ -31,4 +31,4 @@ TVantrelApiSettings VantrelApiSettings();
 // The application's name in the documents it sends: "<product code> (<version>)".
 std::string VersaoAplicativo(const TVantrelApiSettings& ASettings);
 
-}
+} // namespace Zuv::Nfse::Api

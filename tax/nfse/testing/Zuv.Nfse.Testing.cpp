@@ -57,27 +57,38 @@ void PrepararProcessoNotas() {
 const char* const SeedsNotas[] = {
     "UPDATE OR INSERT INTO TI_NOTA_NUMERACAO (COD_NUMERACAO, DESCRICAO) VALUES ('A', 'AUTOMATICA') "
     "MATCHING (COD_NUMERACAO)",
-    "UPDATE OR INSERT INTO TI_NOTA_NUMERACAO (COD_NUMERACAO, DESCRICAO) VALUES ('D', 'DATA') MATCHING (COD_NUMERACAO)",
-    "UPDATE OR INSERT INTO TI_NOTA_NUMERACAO (COD_NUMERACAO, DESCRICAO) VALUES ('N', 'NORMAL') MATCHING (COD_NUMERACAO)",
-    "UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (1, 'NOTA FISCAL') MATCHING (COD_DAM_TIPO)",
+    "UPDATE OR INSERT INTO TI_NOTA_NUMERACAO (COD_NUMERACAO, DESCRICAO) VALUES ('D', 'DATA') MATCHING "
+    "(COD_NUMERACAO)",
+    "UPDATE OR INSERT INTO TI_NOTA_NUMERACAO (COD_NUMERACAO, DESCRICAO) VALUES ('N', 'NORMAL') MATCHING "
+    "(COD_NUMERACAO)",
+    "UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (1, 'NOTA FISCAL') MATCHING "
+    "(COD_DAM_TIPO)",
     "INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (10, '4106902', 'CURITIBA', 'PR')",
     "INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) "
     "VALUES (10, 'Rua XV de Novembro', 1, 10)",
     "INSERT INTO TB_BAIRRO (ID_BAIRRO, DESCRICAO, ID_CIDADE) VALUES (10, 'Centro', 10)",
     "INSERT INTO TB_SERVICO (ID_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
     "REDUCAO_BASE_CALCULO) VALUES (701, 'Consultoria', 5, 'S', 'S', 0)",
-    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, SIMPLES_NACIONAL, "
-    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (501, '02', 'F', "
+    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, "
+    "SIMPLES_NACIONAL, "
+    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (501, "
+    "'02', 'F', "
     "'52998224725', 1, 'Maria Autonoma', 'N', '80020310', '10', 10, 10, 0, 701)",
-    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, SIMPLES_NACIONAL, "
-    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (502, '02', 'J', "
+    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, "
+    "SIMPLES_NACIONAL, "
+    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (502, "
+    "'02', 'J', "
     "'11222333000181', 1, 'Empresa Normal Ltda', 'N', '80020310', '20', 10, 10, 0, 701)",
-    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, SIMPLES_NACIONAL, "
-    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (503, '02', 'J', "
+    "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, "
+    "SIMPLES_NACIONAL, "
+    "CEP, ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, REGIME_ESPECIAL_TRIBUTACAO, ID_SERVICO) VALUES (503, "
+    "'02', 'J', "
     "'11444777000161', 1, 'Empresa Simples ME', 'S', '80020310', '30', 10, 10, 0, 701)",
-    "INSERT INTO TB_TOMADOR (ID_TOMADOR, TIPO, NOME, ENDERECO_NUMERO, CEP, CPF_CNPJ, ORGAO_PUBLICO, ID_LOGRADOURO, "
+    "INSERT INTO TB_TOMADOR (ID_TOMADOR, TIPO, NOME, ENDERECO_NUMERO, CEP, CPF_CNPJ, ORGAO_PUBLICO, "
+    "ID_LOGRADOURO, "
     "ID_BAIRRO) VALUES (601, 'J', 'Prefeitura Municipal', '1', '80020310', '76417005000186', 'S', 10, 10)",
-    "INSERT INTO TB_TOMADOR (ID_TOMADOR, TIPO, NOME, ENDERECO_NUMERO, CEP, CPF_CNPJ, ORGAO_PUBLICO, ID_LOGRADOURO, "
+    "INSERT INTO TB_TOMADOR (ID_TOMADOR, TIPO, NOME, ENDERECO_NUMERO, CEP, CPF_CNPJ, ORGAO_PUBLICO, "
+    "ID_LOGRADOURO, "
     "ID_BAIRRO) VALUES (602, 'J', 'Comercio Privado SA', '2', '80020310', '04252011000110', 'N', 10, 10)",
     "INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO) "
     "VALUES (801, '11180200', 'ISS', 'I', 0, 'N')",
@@ -96,9 +107,12 @@ const char* const SeedsNotas[] = {
     "DELETE FROM TB_IR",
     "DELETE FROM TB_INSS",
     "DELETE FROM TB_UFIR",
-    // The monthly income-tax table of 2025 (lower limits of the four taxed bands) and its simplified deduction.
-    "INSERT INTO TB_IR (ID_IR, DATA, DEDUCAO_SIMPLIFICADA, FAIXA1, ALIQUOTA1, DEDUCAO1, FAIXA2, ALIQUOTA2, DEDUCAO2, "
-    "FAIXA3, ALIQUOTA3, DEDUCAO3, FAIXA4, ALIQUOTA4, DEDUCAO4, ALIQUOTA_IRPJ) VALUES (1, '2025-01-01', 607.20, "
+    // The monthly income-tax table of 2025 (lower limits of the four taxed bands) and its simplified
+    // deduction.
+    "INSERT INTO TB_IR (ID_IR, DATA, DEDUCAO_SIMPLIFICADA, FAIXA1, ALIQUOTA1, DEDUCAO1, FAIXA2, ALIQUOTA2, "
+    "DEDUCAO2, "
+    "FAIXA3, ALIQUOTA3, DEDUCAO3, FAIXA4, ALIQUOTA4, DEDUCAO4, ALIQUOTA_IRPJ) VALUES (1, '2025-01-01', "
+    "607.20, "
     "2428.80, 7.5, 182.16, 2826.65, 15, 394.16, 3751.05, 22.5, 675.49, 4664.68, 27.5, 908.73, 1.5)",
     "INSERT INTO TB_INSS (ID_INSS, DATA, ALIQUOTA, VALOR_TETO) VALUES (1, '2025-01-01', 11, 8000)",
     "INSERT INTO TB_UFIR (ID_UFIR, DATA, VALOR) VALUES (1, '2025-01-01', 4.50)",
@@ -131,7 +145,8 @@ void TImpressoraNotas::ImprimirNotaFiscal(int AId, bool ANota, bool AOp, bool AD
     const auto linhas = Zuv::Migrations::Testing::Rows(
         *Platform::Di::GlobalContainer().Resolve<IDBConnection>(),
         "SELECT STATUS, QTD_EMITIDA FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID", {TValue(AId)});
-    Notas.push_back({AId, ANota, AOp, ADam, AVias, ATipoRecibo, linhas.at(0)[0].AsString(), linhas.at(0)[1].AsInteger()});
+    Notas.push_back(
+        {AId, ANota, AOp, ADam, AVias, ATipoRecibo, linhas.at(0)[0].AsString(), linhas.at(0)[1].AsInteger()});
 }
 
 TNotaFiscalDatabase::TNotaFiscalDatabase() {
@@ -190,41 +205,70 @@ void TNotaFiscalDatabase::NegarPermissao(const std::string& AChave) {
     ProcessoNotas().Negar(AChave);
 }
 
-TImpressoraNotas& TNotaFiscalDatabase::Impressora() { return *ImpressoraDoProcesso(); }
+TImpressoraNotas& TNotaFiscalDatabase::Impressora() {
+    return *ImpressoraDoProcesso();
+}
 
 int TNotaFiscalDatabase::NovaNota(const RNovaNota& ANota) {
     const int id = ANota.Id ? ANota.Id : ++FProximaNota;
-    const auto valor = [](const std::string& AValor) { return AValor.empty() ? TValue() : TValue(D(AValor.c_str())); };
-    const auto receita = [](const std::string& AValor, int AId) { return AValor.empty() ? TValue() : TValue(AId); };
+    const auto valor = [](const std::string& AValor) {
+        return AValor.empty() ? TValue() : TValue(D(AValor.c_str()));
+    };
+    const auto receita = [](const std::string& AValor, int AId) {
+        return AValor.empty() ? TValue() : TValue(AId);
+    };
     const auto tipo = [](const std::string& AValor, const char* ATipo) {
         return AValor.empty() ? TValue() : TValue(std::string(ATipo));
     };
-    Exec("INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, DATA_VENCIMENTO, QTD_EMITIDA, "
-         "TIPO_RECIBO, VALOR_TOTAL, VALOR_BASE_CALCULO, ALIQUOTA_BASE_CALCULO, STATUS, ID_PRESTADOR, ID_TOMADOR, "
+    Exec("INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, DATA_VENCIMENTO, "
+         "QTD_EMITIDA, "
+         "TIPO_RECIBO, VALOR_TOTAL, VALOR_BASE_CALCULO, ALIQUOTA_BASE_CALCULO, STATUS, ID_PRESTADOR, "
+         "ID_TOMADOR, "
          "ID_SERVICO, NOTA_SERIE, NFSE_API_ATTEMPTS, NFSE_API_ADN_STATUS, "
          "ISS_ID, ISS_TIPO_VALOR, ISS_BASE_CALCULO, ISS_REFERENCIA, ISS_VALOR, "
          "TAXA_ID, TAXA_TIPO_VALOR, TAXA_BASE_CALCULO, TAXA_REFERENCIA, TAXA_VALOR, "
          "IR_ID, IR_TIPO_VALOR, IR_BASE_CALCULO, IR_REFERENCIA, IR_VALOR, "
-         "INSS_ID, INSS_TIPO_VALOR, INSS_BASE_CALCULO, INSS_REFERENCIA, INSS_VALOR) VALUES (?, ?, ?, ?, ?, ?, 1000, "
-         "1000, 100, ?, ?, ?, 701, 'A', 0, ?, ?, ?, 1000, 5, ?, ?, ?, 0, ?, ?, ?, ?, 1000, 1.5, ?, ?, ?, 1000, 11, ?)",
-         {TValue(id), TValue(ANota.Codigo ? ANota.Codigo : id), TValue(ANota.Data), TValue(ANota.Data),
-          TValue(ANota.QtdEmitida), TValue(ANota.TipoRecibo), TValue(ANota.Status), TValue(ANota.Prestador),
-          TValue(ANota.Tomador), ANota.AdnStatus.empty() ? TValue() : TValue(ANota.AdnStatus),
-          receita(ANota.Iss, ReceitaIss), tipo(ANota.Iss, "I"), valor(ANota.Iss),
-          receita(ANota.Taxa, TaxaV), tipo(ANota.Taxa, "V"), valor(ANota.Taxa), valor(ANota.Taxa),
-          receita(ANota.Ir, ReceitaIrpf), tipo(ANota.Ir, "I"), valor(ANota.Ir),
-          receita(ANota.Inss, ReceitaInss), tipo(ANota.Inss, "I"), valor(ANota.Inss)});
+         "INSS_ID, INSS_TIPO_VALOR, INSS_BASE_CALCULO, INSS_REFERENCIA, INSS_VALOR) VALUES (?, ?, ?, ?, ?, "
+         "?, 1000, "
+         "1000, 100, ?, ?, ?, 701, 'A', 0, ?, ?, ?, 1000, 5, ?, ?, ?, 0, ?, ?, ?, ?, 1000, 1.5, ?, ?, ?, "
+         "1000, 11, ?)",
+         {TValue(id),
+          TValue(ANota.Codigo ? ANota.Codigo : id),
+          TValue(ANota.Data),
+          TValue(ANota.Data),
+          TValue(ANota.QtdEmitida),
+          TValue(ANota.TipoRecibo),
+          TValue(ANota.Status),
+          TValue(ANota.Prestador),
+          TValue(ANota.Tomador),
+          ANota.AdnStatus.empty() ? TValue() : TValue(ANota.AdnStatus),
+          receita(ANota.Iss, ReceitaIss),
+          tipo(ANota.Iss, "I"),
+          valor(ANota.Iss),
+          receita(ANota.Taxa, TaxaV),
+          tipo(ANota.Taxa, "V"),
+          valor(ANota.Taxa),
+          valor(ANota.Taxa),
+          receita(ANota.Ir, ReceitaIrpf),
+          tipo(ANota.Ir, "I"),
+          valor(ANota.Ir),
+          receita(ANota.Inss, ReceitaInss),
+          tipo(ANota.Inss, "I"),
+          valor(ANota.Inss)});
     return id;
 }
 
 int TNotaFiscalDatabase::NovoDam(int ANota, const std::string& AStatus, const std::string& AValor) {
     const int id = ++FProximoDam;
-    Exec("INSERT INTO TB_DAM (ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, ID_DOCUMENTO, ID_TIPO_DAM, ID_CONTRIBUINTE, "
+    Exec("INSERT INTO TB_DAM (ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, ID_DOCUMENTO, ID_TIPO_DAM, "
+         "ID_CONTRIBUINTE, "
          "PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PARCELA, "
-         "REC1_ID, REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, STATUS, QTD_IMPRESSAO, PIX) "
-         "VALUES (?, '2025-06-10', '2025-06-10', ?, 1, 501, 0, 1, 1000, 100, ?, ?, 801, 'I', 1000, 5, ?, ?, 0, 'N')",
-         {TValue(id), TValue(ANota), TValue(D(AValor.c_str())), TValue(D(AValor.c_str())), TValue(D(AValor.c_str())),
-          TValue(AStatus)});
+         "REC1_ID, REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, STATUS, QTD_IMPRESSAO, "
+         "PIX) "
+         "VALUES (?, '2025-06-10', '2025-06-10', ?, 1, 501, 0, 1, 1000, 100, ?, ?, 801, 'I', 1000, 5, ?, ?, "
+         "0, 'N')",
+         {TValue(id), TValue(ANota), TValue(D(AValor.c_str())), TValue(D(AValor.c_str())),
+          TValue(D(AValor.c_str())), TValue(AStatus)});
     return id;
 }
 

@@ -23,7 +23,9 @@ using Platform::Rtl::TDateTime;
 using Platform::Rtl::TDecimal;
 using Platform::Rtl::TValue;
 
-inline TDecimal D(const char* AValor) { return TDecimal::Parse(AValor); }
+inline TDecimal D(const char* AValor) {
+    return TDecimal::Parse(AValor);
+}
 
 // Keeps what the services ask the document printer for, with the invoice's status and emission count as the
 // printing connection sees them at that moment.
@@ -41,8 +43,8 @@ public:
     // Makes the next invoice print fail, as a report whose preparation breaks.
     bool FalharProxima = false;
 
-    void ImprimirNotaFiscal(int AId, bool ANota, bool AOp, bool ADam, bool AVias, const std::string& ATipoRecibo,
-                            const TDocumentOutput& AOutput) override;
+    void ImprimirNotaFiscal(int AId, bool ANota, bool AOp, bool ADam, bool AVias,
+                            const std::string& ATipoRecibo, const TDocumentOutput& AOutput) override;
     void ImprimirDAM(int, bool, const TDocumentOutput&) override {}
     void ImprimirAlvara(int, bool, bool, bool, const TDocumentOutput&) override {}
     void ImprimirITBI(int, bool, bool, bool, const TDocumentOutput&) override {}
@@ -89,13 +91,13 @@ protected:
 
     // An invoice row ("L" unless told) of 1000.00 with the given charges; its id.
     struct RNovaNota {
-        int Id = 0;                 // 0: the next one
-        int Codigo = 0;             // 0: the id
+        int Id = 0;     // 0: the next one
+        int Codigo = 0; // 0: the id
         std::string Status = "L";
         std::string Data = "2025-06-10";
         std::string TipoRecibo = "B";
         int Prestador = PrestadorF, Tomador = TomadorPublico;
-        std::string Iss = "50.00", Taxa = "15.00", Ir, Inss;   // "" leaves the charge out
+        std::string Iss = "50.00", Taxa = "15.00", Ir, Inss; // "" leaves the charge out
         int QtdEmitida = 0;
         std::string AdnStatus;
     };

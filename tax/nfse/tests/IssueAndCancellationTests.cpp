@@ -1,6 +1,6 @@
 // The invoice's payment slips, issue, cancellation and undo on a version-58 database, with the real slip
-// service, the document printer's calls recorded and the national environment's cancellation event answered by
-// the local NFS-e API double.
+// service, the document printer's calls recorded and the national environment's cancellation event answered
+// by the local NFS-e API double.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <optional>
@@ -36,8 +36,9 @@ protected:
     std::vector<RDamLido> Dams(int ANota) {
         std::vector<RDamLido> dams;
         for (const auto& r : Zuv::Migrations::Testing::Rows(
-                 Sql(), "SELECT REC1_ID, REC2_ID, REC3_ID, REC4_ID, REC5_ID, VALOR_TOTAL, STATUS, QTD_IMPRESSAO "
-                        "FROM TB_DAM WHERE ID_DOCUMENTO = :N AND ID_TIPO_DAM = 1 ORDER BY ID_DAM",
+                 Sql(),
+                 "SELECT REC1_ID, REC2_ID, REC3_ID, REC4_ID, REC5_ID, VALOR_TOTAL, STATUS, QTD_IMPRESSAO "
+                 "FROM TB_DAM WHERE ID_DOCUMENTO = :N AND ID_TIPO_DAM = 1 ORDER BY ID_DAM",
                  {TValue(ANota)})) {
             RDamLido d;
             for (int i = 0; i < 5; ++i)
@@ -51,7 +52,8 @@ protected:
         return dams;
     }
     int QtdEmitida(int ANota) {
-        return Valor("SELECT QTD_EMITIDA FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(ANota)}).AsInteger();
+        return Valor("SELECT QTD_EMITIDA FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(ANota)})
+            .AsInteger();
     }
     void Emitir(int ANota, const std::string& ATipo = "L") {
         Servico()->EmitirNotaFiscal(ANota, true, true, true, false, ATipo);
@@ -68,13 +70,15 @@ protected:
         setenv("TZ", "<-03>3", 1);
         tzset();
         Api::SetVantrelApiSettingsProvider([this] {
-            return Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D", "1.46.5"};
+            return Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
+                                            "1.46.5"};
         });
         Api::TVantrelApi::SetRelogio([] { return Platform::Rtl::EncodeDateTime(2026, 3, 12, 9, 0, 5, 250); });
         Api::ClearCachedAccessToken();
         Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, "
              "NFSE_ADN_API_CLIENT_SECRET = ?",
-             {TValue(std::string(TNfseApiDouble::DefaultClientId)), TValue(std::string(TNfseApiDouble::DefaultClientSecret))});
+             {TValue(std::string(TNfseApiDouble::DefaultClientId)),
+              TValue(std::string(TNfseApiDouble::DefaultClientSecret))});
     }
     void TearDown() override {
         Api::SetVantrelApiSettingsProvider({});
@@ -103,7 +107,7 @@ private:
     std::optional<std::string> FZona;
 };
 
-}
+} // namespace
 
 TEST_F(EmissaoNota, SlipsFollowTheReceiptType) {
     struct Case {
@@ -157,7 +161,7 @@ TEST_F(EmissaoNota, AnIssueCountsSetsTheStatusAndPrintsInOneTransaction) {
     EXPECT_EQ(impressa.StatusVisto, "E");
     EXPECT_EQ(impressa.QtdEmitidaVista, 1);
     EXPECT_EQ(impressa.TipoRecibo, "S");
-    EXPECT_TRUE(Mensagens().empty());   // dated 2025: no transmission, no question
+    EXPECT_TRUE(Mensagens().empty()); // dated 2025: no transmission, no question
 
     // A reprint counts again, makes no new slip and takes the dialog's receipt type.
     Emitir(nota, "B");
@@ -178,7 +182,8 @@ TEST_F(EmissaoNota, WithTheIntegrationOffA2026InvoiceAsksAndNoLeavesItEnteredWit
     EXPECT_EQ(caixas[0].Title, "ATENÇÃO!");
     EXPECT_TRUE(caixas[0].IsQuestion);
     EXPECT_EQ(caixas[0].Default, Vantrel::Core::TDialogButton::bNo);
-    EXPECT_EQ(caixas[0].Message.rfind("Integração com o ADN desabilitada.\r\n\r\nDe acordo com a Lei Complementar", 0),
+    EXPECT_EQ(caixas[0].Message.rfind(
+                  "Integração com o ADN desabilitada.\r\n\r\nDe acordo com a Lei Complementar", 0),
               0u);
     EXPECT_EQ(Status(nota), "L");
     EXPECT_EQ(QtdEmitida(nota), 0);
@@ -221,15 +226,16 @@ TEST_F(EmissaoNota, TheIssueDialogProposesTheChoicesAndIssuesWithTheChosenOnes) 
     n.TipoRecibo = "L";
     const int nota = NovaNota(n);
     std::vector<ROpcoesEmissaoNota> propostas;
-    TNotaFiscalService::SetDialogoImpressao([&](const ROpcoesEmissaoNota& AOpcoes) -> std::optional<ROpcoesEmissaoNota> {
-        propostas.push_back(AOpcoes);
-        if (propostas.size() == 1)
-            return std::nullopt;   // cancelled
-        auto escolha = AOpcoes;
-        escolha.ImprimirDam = true;
-        escolha.DamFolhaSeparada = true;
-        return escolha;
-    });
+    TNotaFiscalService::SetDialogoImpressao(
+        [&](const ROpcoesEmissaoNota& AOpcoes) -> std::optional<ROpcoesEmissaoNota> {
+            propostas.push_back(AOpcoes);
+            if (propostas.size() == 1)
+                return std::nullopt; // cancelled
+            auto escolha = AOpcoes;
+            escolha.ImprimirDam = true;
+            escolha.DamFolhaSeparada = true;
+            return escolha;
+        });
     Servico()->DialogoEmissao(nota, true);
     EXPECT_EQ(Status(nota), "L");
     Servico()->DialogoEmissao(nota, false);
@@ -259,9 +265,12 @@ TEST_F(EmissaoNota, CancellationNeedsAReasonAndNoPaidSlip) {
     Dialogos().PushInput("  abcdefghijklmno ");
     EXPECT_TRUE(Servico()->CancelarNota(nota));
     EXPECT_EQ(Status(nota), "C");
-    EXPECT_EQ(Valor("SELECT CANCELAMENTO_MOTIVO FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)}).AsString(),
+    EXPECT_EQ(Valor("SELECT CANCELAMENTO_MOTIVO FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)})
+                  .AsString(),
               "  abcdefghijklmno ");
-    EXPECT_FALSE(Valor("SELECT CANCELAMENTO_DATA FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)}).IsNull());
+    EXPECT_FALSE(
+        Valor("SELECT CANCELAMENTO_DATA FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)})
+            .IsNull());
     EXPECT_EQ(Valor("SELECT STATUS FROM TB_DAM WHERE ID_DAM = ?", {TValue(dam)}).AsString(), "C");
 
     // Undone: issued before, so "E" again with its slip.
@@ -273,7 +282,8 @@ TEST_F(EmissaoNota, CancellationNeedsAReasonAndNoPaidSlip) {
     Exec("UPDATE TB_DAM SET STATUS = 'P' WHERE ID_DAM = ?", {TValue(dam)});
     Dialogos().PushInput(SMotivo);
     EXPECT_FALSE(Servico()->CancelarNota(nota));
-    EXPECT_EQ(Mensagens().back(), "Erro: Não é possível cancelar esta nota, pois o DAM referente já foi pago!");
+    EXPECT_EQ(Mensagens().back(),
+              "Erro: Não é possível cancelar esta nota, pois o DAM referente já foi pago!");
     EXPECT_EQ(Status(nota), "E");
 }
 
@@ -285,7 +295,8 @@ TEST_F(EmissaoNota, UndoingReturnsToEnteredUnlessTheInvoiceWasIssued) {
     Dialogos().PushInput(SMotivo);
     EXPECT_TRUE(Servico()->DesfazerCancelamentoNota(semDam));
     EXPECT_EQ(Status(semDam), "L");
-    // Entered with the slip of an issue that stopped at the transmission gate: its slip comes back, it stays "L".
+    // Entered with the slip of an issue that stopped at the transmission gate: its slip comes back, it stays
+    // "L".
     const int parada = NovaNota();
     const int dam = NovoDam(parada, "L");
     Dialogos().PushInput(SMotivo);
@@ -308,10 +319,10 @@ TEST_F(CancelamentoAdn, ASharedInvoiceIsCancelledOnlyWhenTheAdnRegistersTheEvent
         bool Resultado;
         std::string Status, StatusDam;
     };
-    for (const Case& c : std::vector<Case>{{"processing", TNfseOutcome::Processing(2), false, "E", "L"},
-                                           {"rejected", TNfseOutcome::Rejected("E0840", "Evento já registrado"), false,
-                                            "E", "L"},
-                                           {"registered", TNfseOutcome::Registered(), true, "C", "C"}}) {
+    for (const Case& c : std::vector<Case>{
+             {"processing", TNfseOutcome::Processing(2), false, "E", "L"},
+             {"rejected", TNfseOutcome::Rejected("E0840", "Evento já registrado"), false, "E", "L"},
+             {"registered", TNfseOutcome::Registered(), true, "C", "C"}}) {
         const int nota = NotaCompartilhada();
         Double.SetNextEventOutcome(c.Resposta);
         Dialogos().PushInput(SMotivo);
@@ -327,8 +338,9 @@ TEST_F(CancelamentoAdn, ASharedInvoiceIsCancelledOnlyWhenTheAdnRegistersTheEvent
     ASSERT_TRUE(Servico()->CancelarNota(nota));
     Mensagens();
     EXPECT_FALSE(Servico()->DesfazerCancelamentoNota(nota));
-    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Erro: Não é possível desfazer o cancelamento desta nota, pois o "
-                                                     "cancelamento foi registrado no ADN!"}));
+    EXPECT_EQ(Mensagens(),
+              (std::vector<std::string>{"Erro: Não é possível desfazer o cancelamento desta nota, pois o "
+                                        "cancelamento foi registrado no ADN!"}));
     EXPECT_EQ(Status(nota), "C");
     EXPECT_EQ(Dams(nota).at(0).Status, "C");
 }
@@ -363,20 +375,24 @@ TEST_F(EmissaoNota, TheSlipOfAnIssueCarriesTheIssAgreementsBarcodeAndItsPixCode)
     Exec("UPDATE TB_PARAMETROS SET CNPJ = '12345678000199'");
     Exec("UPDATE OR INSERT INTO TC_BANCO (ID_BANCO, CODIGO, DESCRICAO) VALUES (90, '001', 'BANCO DO BRASIL') "
          "MATCHING (CODIGO)");
-    Exec("INSERT INTO TB_CONVENIO (ID_CONVENIO, DATA, TIPO, FEBRABAN_PRODUTO, FEBRABAN_SEGMENTO, FEBRABAN_VALOR, "
-         "FEBRABAN_EMPRESA, NUMERO_CONVENIO, ID_BANCO, PIX) VALUES (91, '2024-01-01', 'FEBRABAN', '8', '1', '6', "
+    Exec("INSERT INTO TB_CONVENIO (ID_CONVENIO, DATA, TIPO, FEBRABAN_PRODUTO, FEBRABAN_SEGMENTO, "
+         "FEBRABAN_VALOR, "
+         "FEBRABAN_EMPRESA, NUMERO_CONVENIO, ID_BANCO, PIX) VALUES (91, '2024-01-01', 'FEBRABAN', '8', '1', "
+         "'6', "
          "'0123', '123456', (SELECT ID_BANCO FROM TC_BANCO WHERE CODIGO = '001'), 'S')");
     Exec("UPDATE TB_RECEITA SET ID_CONVENIO = 91 WHERE ID_RECEITA = ?", {TValue(ReceitaIss)});
     const int nota = NovaNota();
     Emitir(nota);
-    const auto linhas = Zuv::Migrations::Testing::Rows(
-        Sql(), "SELECT ID_CONVENIO, PIX, CODIGO_BARRAS, LINHA_DIGITAVEL, PIX_QRCODE FROM TB_DAM WHERE ID_DOCUMENTO = :N",
-        {TValue(nota)});
+    const auto linhas =
+        Zuv::Migrations::Testing::Rows(Sql(),
+                                       "SELECT ID_CONVENIO, PIX, CODIGO_BARRAS, LINHA_DIGITAVEL, PIX_QRCODE "
+                                       "FROM TB_DAM WHERE ID_DOCUMENTO = :N",
+                                       {TValue(nota)});
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0][0].AsInteger(), 91);
     EXPECT_EQ(linhas[0][1].AsString(), "S");
     EXPECT_EQ(linhas[0][2].AsString().size(), 44u);
-    EXPECT_NE(linhas[0][3].AsString().find("  "), std::string::npos);   // blocks separated by two blanks
+    EXPECT_NE(linhas[0][3].AsString().find("  "), std::string::npos); // blocks separated by two blanks
     EXPECT_FALSE(linhas[0][4].IsNull());
     EXPECT_EQ(pix.Requisicoes().size(), 1u);
     EXPECT_EQ(Status(nota), "E");

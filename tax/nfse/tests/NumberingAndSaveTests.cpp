@@ -1,6 +1,7 @@
 // The invoice service's queries and the register window's numbering, checks and save, without a window, on a
-// version-58 database: the month's INSS, the list counters with bound values, the code checks, numbering kinds
-// A, D and N, refused input that stores nothing, items replaced as a whole, and the other-station guard.
+// version-58 database: the month's INSS, the list counters with bound values, the code checks, numbering
+// kinds A, D and N, refused input that stores nothing, items replaced as a whole, and the other-station
+// guard.
 #include <gtest/gtest.h>
 #include "Entidades.Zuv.h"
 #include "UFCadNotaFiscal.Gravacao.h"
@@ -25,8 +26,7 @@ protected:
     std::shared_ptr<Vantrel::Persistence::IDAO<void>> FDao = Dao();
     std::shared_ptr<TNotaFiscalService> FServico = Servico();
 
-    template <class T>
-    std::shared_ptr<T> Ler(int AId) {
+    template <class T> std::shared_ptr<T> Ler(int AId) {
         return FDao->Find(typeid(T), TValue(AId)).template As<T>();
     }
     RNotaEdicao Edicao(TDateTime AData, std::vector<const char*> AValores = {"600.00", "400.00"}) {
@@ -44,19 +44,24 @@ protected:
             e.Itens.push_back({++ordem, "UN", "Item " + std::to_string(ordem), D("1"), D(v), D(v)});
         return e;
     }
-    void Numeracao(const char* AKind) { Exec("UPDATE TB_PARAMETROS SET COD_NOTA_NUMERACAO = ?", {TValue(AKind)}); }
+    void Numeracao(const char* AKind) {
+        Exec("UPDATE TB_PARAMETROS SET COD_NOTA_NUMERACAO = ?", {TValue(AKind)});
+    }
     // Saves as the window does: the charges of what it holds, then the save.
-    std::shared_ptr<TNotaFiscal> Salvar(const RNotaEdicao& AEdicao, std::shared_ptr<TNotaFiscal> ANota = nullptr,
+    std::shared_ptr<TNotaFiscal> Salvar(const RNotaEdicao& AEdicao,
+                                        std::shared_ptr<TNotaFiscal> ANota = nullptr,
                                         TCampoNota* AFoco = nullptr) {
         TGravacaoNotaFiscal gravacao(FServico, Parametros());
         TCalculoImpostosNota motor(Parametros(), FDao);
         motor.CalcularImpostos(TGravacaoNotaFiscal::CalculoDe(AEdicao));
         return gravacao.Salvar(AEdicao, motor, std::move(ANota), AFoco);
     }
-    long long Qtd(const char* ATabela) { return Valor(std::string("SELECT COUNT(*) FROM ") + ATabela).AsInt64(); }
+    long long Qtd(const char* ATabela) {
+        return Valor(std::string("SELECT COUNT(*) FROM ") + ATabela).AsInt64();
+    }
 };
 
-}
+} // namespace
 
 TEST_F(GravacaoNota, MonthInssSumsIssuedInvoicesOfTheProviderRoundedToCents) {
     const auto nova = [this](const char* AStatus, const char* AData, const char* AInss, int APrestador) {
@@ -69,9 +74,9 @@ TEST_F(GravacaoNota, MonthInssSumsIssuedInvoicesOfTheProviderRoundedToCents) {
     };
     nova("E", "2024-03-01", "10.005", PrestadorF);
     nova("E", "2024-03-31", "20.004", PrestadorF);
-    nova("L", "2024-03-15", "500.00", PrestadorF);   // entered only
-    nova("E", "2024-04-01", "500.00", PrestadorF);   // next month
-    nova("E", "2024-03-15", "500.00", PrestadorJ);   // another provider
+    nova("L", "2024-03-15", "500.00", PrestadorF); // entered only
+    nova("E", "2024-04-01", "500.00", PrestadorF); // next month
+    nova("E", "2024-03-15", "500.00", PrestadorJ); // another provider
     EXPECT_EQ(FServico->GetTotalContribuicaoInss(PrestadorF, 2024, 3), D("30.01"));
     EXPECT_EQ(FServico->GetNotasComInss(PrestadorF, 2024, 3).size(), 2u);
     EXPECT_EQ(FServico->GetTotalContribuicaoInss(PrestadorF, 2024, 2), TDecimal());
@@ -115,12 +120,20 @@ TEST_F(GravacaoNota, CodeLookupsChecksAndCounters) {
     }
     EXPECT_TRUE(FServico->ExisteCodigoAutomatico(200));
     EXPECT_FALSE(FServico->ExisteCodigoAutomatico(150));
-    struct Case { int Dia, Codigo; bool Menor, Maior; };
-    for (const Case& c : std::vector<Case>{{15, 150, false, false}, {15, 250, false, true}, {15, 50, true, false},
-                                           {5, 300, false, true}, {25, 50, true, false}}) {
+    struct Case {
+        int Dia, Codigo;
+        bool Menor, Maior;
+    };
+    for (const Case& c : std::vector<Case>{{15, 150, false, false},
+                                           {15, 250, false, true},
+                                           {15, 50, true, false},
+                                           {5, 300, false, true},
+                                           {25, 50, true, false}}) {
         const TDateTime dia = EncodeDate(2024, 3, c.Dia);
-        EXPECT_EQ(FServico->ExisteNotaComDataMenorECodigoMaior(dia, c.Codigo), c.Menor) << c.Dia << "/" << c.Codigo;
-        EXPECT_EQ(FServico->ExisteNotaComDataMaiorECodigoMenor(dia, c.Codigo), c.Maior) << c.Dia << "/" << c.Codigo;
+        EXPECT_EQ(FServico->ExisteNotaComDataMenorECodigoMaior(dia, c.Codigo), c.Menor)
+            << c.Dia << "/" << c.Codigo;
+        EXPECT_EQ(FServico->ExisteNotaComDataMaiorECodigoMenor(dia, c.Codigo), c.Maior)
+            << c.Dia << "/" << c.Codigo;
         EXPECT_EQ(FServico->CodigoAutomaticoForaDeOrdem(dia, c.Codigo), c.Menor || c.Maior);
     }
     // The procedure's proposal: after the day's first code, or after the last code before the day.
@@ -129,8 +142,10 @@ TEST_F(GravacaoNota, CodeLookupsChecksAndCounters) {
 
     FServico->IncrementarQtdEmissoes(idA);
     FServico->AlterarStatus("E", idA);
-    EXPECT_EQ(Valor("SELECT QTD_EMITIDA || STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(idA)}).AsString(),
-              "1E");
+    EXPECT_EQ(
+        Valor("SELECT QTD_EMITIDA || STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(idA)})
+            .AsString(),
+        "1E");
     Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, "
          "ID_NOTA_FISCAL) VALUES (1, 1, 'X', 1, 1, ?)",
          {TValue(idA)});
@@ -163,8 +178,9 @@ TEST_F(GravacaoNota, NumberingKindsAandDTakeTheNextCodeOfTheDay) {
         Salvar(Edicao(dia));
         ADD_FAILURE() << "a full day must be refused";
     } catch (const Vantrel::Core::EBusinessException& e) {
-        EXPECT_EQ(e.Message(), "Não há mais números disponíveis para notas fiscais em 15/03/2024: o limite é de 999 "
-                               "notas por dia.");
+        EXPECT_EQ(e.Message(),
+                  "Não há mais números disponíveis para notas fiscais em 15/03/2024: o limite é de 999 "
+                  "notas por dia.");
     }
     EXPECT_EQ(Qtd("TB_NOTA_FISCAL"), antes);
 }
@@ -184,13 +200,14 @@ TEST_F(GravacaoNota, TypedCodesOfKindNAreCheckedAndAskedAbout) {
     EXPECT_EQ(foco, TCampoNota::Codigo);
     EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Informação: O código da nota já existe!"}));
 
-    e.Codigo = 60;   // greater than the code of a later invoice
+    e.Codigo = 60; // greater than the code of a later invoice
     Dialogos().PushAnswer(false);
     EXPECT_EQ(Salvar(e, nullptr, &foco), nullptr);
     EXPECT_EQ(foco, TCampoNota::Codigo);
-    EXPECT_EQ(Mensagens(), (std::vector<std::string>{
-                               "Confirmação: Código da nota fora de ordem: \rExiste nota fiscal com data de emissão "
-                               "superior a atual com código menor.\rDeseja continuar utilizando essa numeração?"}));
+    EXPECT_EQ(Mensagens(),
+              (std::vector<std::string>{
+                  "Confirmação: Código da nota fora de ordem: \rExiste nota fiscal com data de emissão "
+                  "superior a atual com código menor.\rDeseja continuar utilizando essa numeração?"}));
     EXPECT_EQ(Qtd("TB_NOTA_FISCAL"), 1);
     Dialogos().PushAnswer(true);
     EXPECT_EQ(Salvar(e)->CodigoAutomatico(), 60);
@@ -215,11 +232,10 @@ TEST_F(GravacaoNota, RefusedInputStoresNothing) {
         {"due before emission", [](RNotaEdicao& e) { e.DataVencimento = EncodeDate(2024, 3, 14); },
          "Informação: A data de vencimento de ser maior ou igual a data de emissão da nota fiscal!",
          TCampoNota::DataVencimento},
-        {"01/01/2008",
-         [](RNotaEdicao& e) { e.DataEmissao = e.DataVencimento = EncodeDate(2008, 1, 1); },
+        {"01/01/2008", [](RNotaEdicao& e) { e.DataEmissao = e.DataVencimento = EncodeDate(2008, 1, 1); },
          "Informação: A data de emissão tem que ser maior que 01/01/2008!", TCampoNota::DataEmissao},
-        {"no taker", [](RNotaEdicao& e) { e.Tomador.reset(); }, "Informação: Preencha todos os campos obrigatórios!",
-         TCampoNota::Nenhum},
+        {"no taker", [](RNotaEdicao& e) { e.Tomador.reset(); },
+         "Informação: Preencha todos os campos obrigatórios!", TCampoNota::Nenhum},
         {"no provider", [](RNotaEdicao& e) { e.Prestador.reset(); },
          "Informação: Preencha todos os campos obrigatórios!", TCampoNota::Nenhum},
     };
@@ -245,7 +261,8 @@ TEST_F(GravacaoNota, TheSaveStoresTotalsChargesAndItemsAndReplacesTheItemsAsAWho
     ASSERT_TRUE(nota);
     const int id = nota->IdNotaFiscal();
     const auto linha = [&](const char* ACampos) {
-        return Valor(std::string("SELECT ") + ACampos + " FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)});
+        return Valor(std::string("SELECT ") + ACampos + " FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?",
+                     {TValue(id)});
     };
     EXPECT_EQ(linha("STATUS").AsString(), "L");
     EXPECT_EQ(linha("VALOR_TOTAL").AsDecimal(), D("1000.00"));
@@ -280,7 +297,7 @@ TEST_F(GravacaoNota, AFailingItemFailsTheWholeSave) {
     auto alterada = e;
     alterada.Inserindo = false;
     alterada.Historico = "Alterada";
-    alterada.Itens.push_back({3, "UN", std::string(150, 'x'), D("1"), D("5"), D("5")});   // beyond its column
+    alterada.Itens.push_back({3, "UN", std::string(150, 'x'), D("1"), D("5"), D("5")}); // beyond its column
     EXPECT_ANY_THROW(Salvar(alterada, nota));
     EXPECT_EQ(Qtd("TB_NOTA_FISCAL_ITEM"), 2);
     EXPECT_EQ(Valor("SELECT HISTORICO FROM TB_NOTA_FISCAL").AsString(), "Serviços de consultoria");
@@ -293,8 +310,9 @@ TEST_F(GravacaoNota, AnInvoiceIssuedOrCancelledElsewhereIsNotOverwritten) {
     auto alterada = e;
     alterada.Inserindo = false;
     alterada.Historico = "Alterada";
-    for (const auto& [status, mensagem] : {std::pair{"E", "Essa nota fiscal já foi emitida por outro usuário!"},
-                                           std::pair{"C", "Essa nota fiscal já foi cancelada por outro usuário!"}}) {
+    for (const auto& [status, mensagem] :
+         {std::pair{"E", "Essa nota fiscal já foi emitida por outro usuário!"},
+          std::pair{"C", "Essa nota fiscal já foi cancelada por outro usuário!"}}) {
         Exec("UPDATE TB_NOTA_FISCAL SET STATUS = ?", {TValue(status)});
         try {
             Salvar(alterada, nota);
@@ -345,7 +363,8 @@ namespace {
 // is about to run (after the save read the day's greatest code): for the first ATimes inserts.
 class TOutraEstacao {
 public:
-    TOutraEstacao(std::function<void(int)> AGravar, int AVezes) : FGravar(std::move(AGravar)), FVezes(AVezes) {
+    TOutraEstacao(std::function<void(int)> AGravar, int AVezes)
+        : FGravar(std::move(AGravar)), FVezes(AVezes) {
         FToken = Platform::Orm::TMappingExplorer::Default()->Events().SubscribeSqlExecuting(
             [this](const Platform::Orm::RSqlExecutingArgs& a) { Interceptar(a); });
     }
@@ -355,17 +374,20 @@ public:
 
 private:
     void Interceptar(const Platform::Orm::RSqlExecutingArgs& AArgs) {
-        if (AArgs.Sql.rfind("INSERT INTO TB_NOTA_FISCAL ", 0) != 0 && AArgs.Sql.rfind("INSERT INTO TB_NOTA_FISCAL(", 0) != 0)
+        if (AArgs.Sql.rfind("INSERT INTO TB_NOTA_FISCAL ", 0) != 0 &&
+            AArgs.Sql.rfind("INSERT INTO TB_NOTA_FISCAL(", 0) != 0)
             return;
         ++Insercoes;
         if (static_cast<int>(Tomados.size()) >= FVezes)
             return;
         // The mapper names its parameters by position: the number is the value of the column's place.
-        const std::string colunas = AArgs.Sql.substr(AArgs.Sql.find('(') + 1, AArgs.Sql.find(')') - AArgs.Sql.find('(') - 1);
+        const std::string colunas =
+            AArgs.Sql.substr(AArgs.Sql.find('(') + 1, AArgs.Sql.find(')') - AArgs.Sql.find('(') - 1);
         std::size_t posicao = 0, inicio = 0;
         for (;;) {
             const std::size_t fim = colunas.find(',', inicio);
-            std::string coluna = colunas.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+            std::string coluna =
+                colunas.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
             coluna.erase(0, coluna.find_first_not_of(' '));
             if (Platform::Rtl::AsciiUpperCase(coluna) == "CODIGO_AUTOMATICO")
                 break;
@@ -382,7 +404,7 @@ private:
     int FToken = 0;
 };
 
-}
+} // namespace
 
 TEST_F(GravacaoNota, ANumberTakenByAnotherStationMeanwhileIsTakenAgainInANewTransaction) {
     const TDateTime dia = EncodeDate(2024, 3, 15);
@@ -394,7 +416,11 @@ TEST_F(GravacaoNota, ANumberTakenByAnotherStationMeanwhileIsTakenAgainInANewTran
         outra.Data = "2024-03-15";
         NovaNota(outra);
     };
-    struct Case { const char* Kind; int Roubos; int Esperado; };
+    struct Case {
+        const char* Kind;
+        int Roubos;
+        int Esperado;
+    };
     for (const Case& c : std::vector<Case>{{"A", 1, 5918002}, {"D", 2, 240315003}}) {
         Exec("DELETE FROM TB_NOTA_FISCAL_ITEM");
         Exec("DELETE FROM TB_NOTA_FISCAL");
@@ -404,10 +430,12 @@ TEST_F(GravacaoNota, ANumberTakenByAnotherStationMeanwhileIsTakenAgainInANewTran
         ASSERT_TRUE(nota) << c.Kind;
         EXPECT_EQ(nota->CodigoAutomatico(), c.Esperado) << c.Kind;
         EXPECT_EQ(outra.Insercoes, c.Roubos + 1) << c.Kind;
-        // Each try wrote nothing of its own: one invoice of ours with its two items, and the other station's rows.
+        // Each try wrote nothing of its own: one invoice of ours with its two items, and the other station's
+        // rows.
         EXPECT_EQ(Qtd("TB_NOTA_FISCAL"), c.Roubos + 1) << c.Kind;
         EXPECT_EQ(Qtd("TB_NOTA_FISCAL_ITEM"), 2) << c.Kind;
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL_ITEM WHERE ID_NOTA_FISCAL = ?", {TValue(nota->IdNotaFiscal())})
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL_ITEM WHERE ID_NOTA_FISCAL = ?",
+                        {TValue(nota->IdNotaFiscal())})
                       .AsInt64(),
                   2)
             << c.Kind;

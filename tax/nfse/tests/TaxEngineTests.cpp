@@ -1,6 +1,6 @@
 // The invoice's tax engine on a version-58 database: the charges of each kind of provider and taker under the
-// 2025 tables, the month's INSS of the provider, the fees by value type, the detail lines and the not-added view
-// as the window shows them, and the charges written onto the invoice and read back.
+// 2025 tables, the month's INSS of the provider, the fees by value type, the detail lines and the not-added
+// view as the window shows them, and the charges written onto the invoice and read back.
 #include <gtest/gtest.h>
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.GridSource.h"
@@ -18,8 +18,7 @@ class MotorImpostos : public TNotaFiscalDatabase {
 protected:
     std::shared_ptr<Vantrel::Persistence::IDAO<void>> FDao = Dao();
 
-    template <class T>
-    std::shared_ptr<T> Ler(int AId) {
+    template <class T> std::shared_ptr<T> Ler(int AId) {
         return FDao->Find(typeid(T), TValue(AId)).template As<T>();
     }
     RNotaCalculo Nota(int APrestador, int ATomador, const char* ATotal) {
@@ -43,35 +42,39 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(MotorImpostos, ChargesOfEachProviderAndTakerUnderThe2025Tables) {
     struct Case {
         const char* Nome;
         int Prestador, Tomador;
         const char* Total;
-        const char* MesInss;   // INSS of the provider's issued invoices of June 2025, "" for none
-        int Taxa;              // the fee's revenue
+        const char* MesInss; // INSS of the provider's issued invoices of June 2025, "" for none
+        int Taxa;            // the fee's revenue
         std::string Linhas, TotalImpostos;
     };
     const std::vector<Case> cases = {
-        {"F 1000", PrestadorF, TomadorPublico, "1000.00", "", TaxaV, "ISS=50.00 INSS=110.00 TAXA=15.00 ", "175.00"},
+        {"F 1000", PrestadorF, TomadorPublico, "1000.00", "", TaxaV, "ISS=50.00 INSS=110.00 TAXA=15.00 ",
+         "175.00"},
         {"F 6000", PrestadorF, TomadorPublico, "6000.00", "", TaxaV,
          "ISS=300.00 INSS=660.00 IR=380.02 TAXA=15.00 ", "1355.02"},
         {"F 4500", PrestadorF, TomadorPublico, "4500.00", "", TaxaV,
          "ISS=225.00 INSS=495.00 IR=0.00 TAXA=15.00 ", "735.00"},
         {"F 10000", PrestadorF, TomadorPublico, "10000.00", "", TaxaV,
          "ISS=500.00 INSS=880.00 IR=1599.27 TAXA=15.00 ", "2994.27"},
-        {"month 800", PrestadorF, TomadorPublico, "1000.00", "800.00", TaxaV, "ISS=50.00 INSS=80.00 TAXA=15.00 ",
-         "145.00"},
-        {"month 880", PrestadorF, TomadorPublico, "1000.00", "880.00", TaxaV, "ISS=50.00 TAXA=15.00 ", "65.00"},
-        {"J", PrestadorJ, TomadorPublico, "10000.00", "", TaxaV, "ISS=500.00 IR=150.00 TAXA=15.00 ", "665.00"},
+        {"month 800", PrestadorF, TomadorPublico, "1000.00", "800.00", TaxaV,
+         "ISS=50.00 INSS=80.00 TAXA=15.00 ", "145.00"},
+        {"month 880", PrestadorF, TomadorPublico, "1000.00", "880.00", TaxaV, "ISS=50.00 TAXA=15.00 ",
+         "65.00"},
+        {"J", PrestadorJ, TomadorPublico, "10000.00", "", TaxaV, "ISS=500.00 IR=150.00 TAXA=15.00 ",
+         "665.00"},
         {"J SN", PrestadorSN, TomadorPublico, "10000.00", "", TaxaV, "TAXA=15.00 ", "15.00"},
         {"private", PrestadorF, TomadorPrivado, "1000.00", "", TaxaV, "ISS=50.00 TAXA=15.00 ", "65.00"},
         {"fee I", PrestadorF, TomadorPrivado, "1000.00", "", TaxaI, "ISS=50.00 TAXA=10.00 ", "60.00"},
         {"fee U", PrestadorF, TomadorPrivado, "1000.00", "", TaxaU, "ISS=50.00 TAXA=13.50 ", "63.50"},
         // 5 % of 246.90 is 12.345: the charge goes to its column in cents as the database rounds, half away.
-        {"ISS on half a cent", PrestadorF, TomadorPrivado, "246.90", "", TaxaV, "ISS=12.35 TAXA=15.00 ", "27.35"},
+        {"ISS on half a cent", PrestadorF, TomadorPrivado, "246.90", "", TaxaV, "ISS=12.35 TAXA=15.00 ",
+         "27.35"},
     };
     for (const Case& c : cases) {
         Exec("DELETE FROM TB_NOTA_FISCAL");
@@ -103,7 +106,8 @@ TEST_F(MotorImpostos, DetailLinesAreSixtyTwoCharactersAsTheMemoShowsThem) {
                   "(=) VALOR DO IMPOSTO................................    200,39\r\n"
                   "(-) Valor a reduzir (Lei nº 15.270/2025)............    200,39\r\n"
                   "(=) VALOR DO IMPOSTO................................      0,00");
-    EXPECT_EQ(TCalculoImpostosNota::TituloDetalhamento("TAXA"), "Detalhamento do Cálculo do Imposto (Tx. Exp.)");
+    EXPECT_EQ(TCalculoImpostosNota::TituloDetalhamento("TAXA"),
+              "Detalhamento do Cálculo do Imposto (Tx. Exp.)");
 
     motor->CalcularImpostos(Nota(PrestadorF, TomadorPublico, "10000.00"));
     EXPECT_EQ(motor->MontarDetalhamento("INSS"),
@@ -140,17 +144,20 @@ TEST_F(MotorImpostos, TheNotAddedViewListsTheReasonsOfInssIrAndTheFee) {
     motor->CalcularImpostos(Nota(PrestadorF, TomadorPublico, "1000.00"));
     EXPECT_TRUE(motor->ExistemImpostosNaoAdicionados());
     EXPECT_EQ(motor->ImpostosNaoAdicionados(),
-              (std::vector<std::string>{"INSS:", "-----",
-                                        "  - Contribuinte já contribuiu R$ 880,00 em outras notas emitidas nesse "
-                                        "mesmo mêss.",
-                                        "", "IR:", "---", "  - Valor da BC abaixo da 1a faixa da tabela de IR", ""}));
+              (std::vector<std::string>{
+                  "INSS:", "-----",
+                  "  - Contribuinte já contribuiu R$ 880,00 em outras notas emitidas nesse "
+                  "mesmo mêss.",
+                  "", "IR:", "---", "  - Valor da BC abaixo da 1a faixa da tabela de IR", ""}));
     EXPECT_TRUE(motor->InssRetidoNoMes());
-    EXPECT_EQ(motor->DescricaoInssRetidoNoMes(), "Total de R$ 880,00 de INSS retido no mês nas Notas Fiscais: 77/A");
+    EXPECT_EQ(motor->DescricaoInssRetidoNoMes(),
+              "Total de R$ 880,00 de INSS retido no mês nas Notas Fiscais: 77/A");
 
     motor->CalcularImpostos(Nota(PrestadorSN, TomadorPrivado, "1000.00"));
     EXPECT_EQ(motor->ImpostosNaoAdicionados(),
-              (std::vector<std::string>{"INSS:", "-----", "  - Prestador do serviço é optante do Simples Nacional", "",
-                                        "IR:", "---", "  - Prestador do serviço é optante do Simples Nacional", ""}));
+              (std::vector<std::string>{
+                  "INSS:", "-----", "  - Prestador do serviço é optante do Simples Nacional", "",
+                  "IR:", "---", "  - Prestador do serviço é optante do Simples Nacional", ""}));
     EXPECT_EQ(motor->DetalheImpostoNaoCobrado("ISS").size(), 1u);
     // The month's INSS of the earlier provider is not carried over to this one.
     EXPECT_FALSE(motor->InssRetidoNoMes());
@@ -192,8 +199,9 @@ TEST_F(MotorImpostos, IncompleteInputGivesTotalsOnlyAndMissingRevenuesGiveTheirR
     n.DataEmissao.reset();
     semReceitas->CalcularImpostos(n);
     EXPECT_TRUE(semReceitas->Impostos().empty());
-    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Erro: ISS não definido na tabela de parametros!",
-                                                     "Informação: Informe a data de emissão da nota fiscal!"}));
+    EXPECT_EQ(Mensagens(),
+              (std::vector<std::string>{"Erro: ISS não definido na tabela de parametros!",
+                                        "Informação: Informe a data de emissão da nota fiscal!"}));
     EXPECT_EQ(semReceitas->DetalheImpostoNaoCobrado("INSS"),
               (std::vector<std::string>{"Receita do INSS não definida na tabela de parâmetros"}));
     EXPECT_EQ(semReceitas->DetalheImpostoNaoCobrado("TAXA"),
@@ -217,8 +225,8 @@ TEST_F(MotorImpostos, ChargesGoOntoTheInvoiceWholeAndComeBackAsGridRows) {
     motor->TransferirImpostosParaNota(nota);
     motor->TransferirDetalhamentoParaNota(nota);
     for (bool vazio : {nota.InssId().IsNull(), nota.InssValor().IsNull(), nota.InssBaseCalculo().IsNull(),
-                       nota.InssReferencia().IsNull(), nota.InssTipoValor().IsNull(), nota.InssComplemento().IsNull(),
-                       nota.DetalheCalculoInss().IsNull()})
+                       nota.InssReferencia().IsNull(), nota.InssTipoValor().IsNull(),
+                       nota.InssComplemento().IsNull(), nota.DetalheCalculoInss().IsNull()})
         EXPECT_TRUE(vazio);
     EXPECT_EQ(nota.IrReferencia().ValueOrDefault().ToString(), "1.50");
 

@@ -43,9 +43,10 @@ namespace Exemplo = Zuv::Nfse::Api::Testing::Exemplo;
 namespace {
 
 const std::string Espera = "Nota transmitida ao ADN e aguardando processamento.";
-const std::string Processando = "Nota enviada para processamento.\r\nO ADN irá concluir o processamento em instantes.";
-const std::string Configuracao =
-    "Integração com o ADN não configurada.\r\nInforme o Client ID e o Client Secret nas configurações da empresa.";
+const std::string Processando =
+    "Nota enviada para processamento.\r\nO ADN irá concluir o processamento em instantes.";
+const std::string Configuracao = "Integração com o ADN não configurada.\r\nInforme o Client ID e o Client "
+                                 "Secret nas configurações da empresa.";
 const std::string TituloE1262 =
     "CNPJ não autorizado a compartilhar DF-e de outro município conveniado ao Sistema Nacional NFS-e";
 
@@ -71,10 +72,11 @@ protected:
             FZona = tz;
         setenv("TZ", "<-03>3", 1);
         tzset();
-        Zof::RegisterOpenSSLCryptoEngine();   // new external ids are random
+        Zof::RegisterOpenSSLCryptoEngine(); // new external ids are random
         Vantrel::Core::TDialogUtils::SetDialogForm(Dialogos);
-        Api::SetVantrelApiSettingsProvider(
-            [this] { return Api::TVantrelApiSettings{ApiUrl, Double.AuthBaseUrl(false), "ZUV12D", "1.46.5"}; });
+        Api::SetVantrelApiSettingsProvider([this] {
+            return Api::TVantrelApiSettings{ApiUrl, Double.AuthBaseUrl(false), "ZUV12D", "1.46.5"};
+        });
         Api::TVantrelApi::SetRelogio([this] { return Agora; });
         Api::ClearCachedAccessToken();
         Cadastros();
@@ -96,56 +98,71 @@ protected:
 
     // The example's provider of Curitiba, taker of Londrina and construction service of item 07.02.
     void Cadastros() {
-        Exec(Sql(), "INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (10, '4106902', 'CURITIBA', 'PR')");
-        Exec(Sql(), "INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (11, '4113700', 'LONDRINA', 'PR')");
+        Exec(Sql(), "INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (10, '4106902', "
+                    "'CURITIBA', 'PR')");
+        Exec(Sql(), "INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (11, '4113700', "
+                    "'LONDRINA', 'PR')");
         Exec(Sql(), "INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) "
                     "VALUES (10, 'Rua XV de Novembro', 1, 10)");
-        Exec(Sql(), "INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) "
-                    "VALUES (11, :D, 1, 11)", {TValue(std::string("Avenida Higienópolis"))});
+        Exec(Sql(),
+             "INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) "
+             "VALUES (11, :D, 1, 11)",
+             {TValue(std::string("Avenida Higienópolis"))});
         Exec(Sql(), "INSERT INTO TB_BAIRRO (ID_BAIRRO, DESCRICAO, ID_CIDADE) VALUES (10, 'Centro', 10)");
         Exec(Sql(), "INSERT INTO TB_BAIRRO (ID_BAIRRO, DESCRICAO, ID_CIDADE) VALUES (11, 'Centro', 11)");
         Exec(Sql(), "UPDATE TI_LCP116 SET DESCRICAO = :D WHERE CODIGO = '07.02'",
              {TValue(std::string(Exemplo::DescricaoItem))});
-        Exec(Sql(), "INSERT INTO TB_SERVICO (ID_SERVICO, CODIGO_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, "
-                    "TAXA_COBRANCA, REDUCAO_BASE_CALCULO) VALUES (10, '07.02', :D, 5, 'N', 'N', 0)",
+        Exec(Sql(),
+             "INSERT INTO TB_SERVICO (ID_SERVICO, CODIGO_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, "
+             "TAXA_COBRANCA, REDUCAO_BASE_CALCULO) VALUES (10, '07.02', :D, 5, 'N', 'N', 0)",
              {TValue(std::string("Obras de construção civil"))});
-        Exec(Sql(), "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, "
-                    "NOME_FANTASIA, INSCRICAO_MUNICIPAL, SIMPLES_NACIONAL, CEP, ENDERECO_NUMERO, ID_LOGRADOURO, "
-                    "ID_BAIRRO, ID_SERVICO, REGIME_ESPECIAL_TRIBUTACAO) VALUES (10, '02', 'J', '11222333000181', 1, "
-                    "'Construtora Exemplo Ltda', 'Exemplo Obras', '123456', 'N', '80020310', '1000', 10, 10, 10, 0)");
-        Exec(Sql(), "INSERT INTO TB_TOMADOR (ID_TOMADOR, TIPO, NOME, ENDERECO_NUMERO, CEP, CPF_CNPJ, ORGAO_PUBLICO, "
-                    "ID_LOGRADOURO, ID_BAIRRO) VALUES (10, 'J', :N, '500', '86010000', '11444777000161', 'N', 11, 11)",
+        Exec(
+            Sql(),
+            "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, "
+            "NOME_FANTASIA, INSCRICAO_MUNICIPAL, SIMPLES_NACIONAL, CEP, ENDERECO_NUMERO, ID_LOGRADOURO, "
+            "ID_BAIRRO, ID_SERVICO, REGIME_ESPECIAL_TRIBUTACAO) VALUES (10, '02', 'J', '11222333000181', 1, "
+            "'Construtora Exemplo Ltda', 'Exemplo Obras', '123456', 'N', '80020310', '1000', 10, 10, 10, 0)");
+        Exec(Sql(),
+             "INSERT INTO TB_TOMADOR (ID_TOMADOR, TIPO, NOME, ENDERECO_NUMERO, CEP, CPF_CNPJ, ORGAO_PUBLICO, "
+             "ID_LOGRADOURO, ID_BAIRRO) VALUES (10, 'J', :N, '500', '86010000', '11444777000161', 'N', 11, "
+             "11)",
              {TValue(std::string("Comércio de Materiais Tomador S.A."))});
     }
 
     // The municipality's environment and credentials (the secret as a row stored before protection keeps it).
     void Parametros(int AAmbiente, const std::string& AClientId, const std::string& ASecret) {
-        Exec(Sql(), "UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = :A, NFSE_ADN_API_CLIENT_ID = :I, "
-                    "NFSE_ADN_API_CLIENT_SECRET = :S",
+        Exec(Sql(),
+             "UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = :A, NFSE_ADN_API_CLIENT_ID = :I, "
+             "NFSE_ADN_API_CLIENT_SECRET = :S",
              {TValue(AAmbiente), TValue(AClientId), TValue(ASecret)});
     }
 
     // The example invoice ("L", 10/03/2026) under the external id "ext-<id>" of an earlier attempt; its id.
     int NovaNota(const std::string& AStatus = "L", const std::string& AData = "2026-03-10") {
         const int id = ++ProximaNota;
-        Exec(Sql(), "INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, DATA_VENCIMENTO, "
-                    "HISTORICO, QTD_EMITIDA, TIPO_RECIBO, VALOR_TOTAL, VALOR_BASE_CALCULO, ISS_TIPO_VALOR, "
-                    "ISS_REFERENCIA, ISS_VALOR, ISS_ID, STATUS, ID_PRESTADOR, ID_TOMADOR, ID_SERVICO, NOTA_SERIE, "
-                    "NFSE_API_EXTERNAL_ID, NFSE_API_ATTEMPTS) VALUES (:ID, :ID2, :DATA, :DATA2, :H, 0, 'L', 1000, 1000, "
-                    "'I', 5, 50, 1, :ST, 10, 10, 10, '1', :EXT, 0)",
+        Exec(Sql(),
+             "INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, "
+             "DATA_VENCIMENTO, "
+             "HISTORICO, QTD_EMITIDA, TIPO_RECIBO, VALOR_TOTAL, VALOR_BASE_CALCULO, ISS_TIPO_VALOR, "
+             "ISS_REFERENCIA, ISS_VALOR, ISS_ID, STATUS, ID_PRESTADOR, ID_TOMADOR, ID_SERVICO, NOTA_SERIE, "
+             "NFSE_API_EXTERNAL_ID, NFSE_API_ATTEMPTS) VALUES (:ID, :ID2, :DATA, :DATA2, :H, 0, 'L', 1000, "
+             "1000, "
+             "'I', 5, 50, 1, :ST, 10, 10, 10, '1', :EXT, 0)",
              {TValue(id), TValue(id), TValue(AData), TValue(AData), TValue(std::string(Exemplo::Historico)),
               TValue(AStatus), TValue("ext-" + std::to_string(id))});
         return id;
     }
     void Definir(int ANota, const std::string& AColuna, const TValue& AValor) {
-        Exec(Sql(), "UPDATE TB_NOTA_FISCAL SET " + AColuna + " = :V WHERE ID_NOTA_FISCAL = :ID", {AValor, TValue(ANota)});
+        Exec(Sql(), "UPDATE TB_NOTA_FISCAL SET " + AColuna + " = :V WHERE ID_NOTA_FISCAL = :ID",
+             {AValor, TValue(ANota)});
     }
 
     TColunas Colunas(int ANota) {
         const auto rows = Zuv::Migrations::Testing::Rows(
-            Sql(), "SELECT NFSE_API_ID, NFSE_API_EXTERNAL_ID, NFSE_API_STATUS, NFSE_API_ADN_STATUS, "
-                   "NFSE_API_CHAVE_ACESSO, NFSE_API_LAST_ERROR, NFSE_API_ATTEMPTS, NFSE_API_LAST_ATTEMPT_AT "
-                   "FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
+            Sql(),
+            "SELECT NFSE_API_ID, NFSE_API_EXTERNAL_ID, NFSE_API_STATUS, NFSE_API_ADN_STATUS, "
+            "NFSE_API_CHAVE_ACESSO, NFSE_API_LAST_ERROR, NFSE_API_ATTEMPTS, NFSE_API_LAST_ATTEMPT_AT "
+            "FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
             {TValue(ANota)});
         TColunas c;
         if (rows.empty())
@@ -168,8 +185,8 @@ protected:
     std::shared_ptr<TNotaFiscalService> Servico() {
         auto parametros = std::make_shared<Zuv::Registers::TParametroService>(
             std::make_shared<TGenericDAO<TParametro>>(true, Db.Connect(), Explorer));
-        return std::make_shared<TNotaFiscalService>(std::make_shared<TGenericDAO<TNotaFiscal>>(true, Db.Connect(), Explorer),
-                                                    parametros);
+        return std::make_shared<TNotaFiscalService>(
+            std::make_shared<TGenericDAO<TNotaFiscal>>(true, Db.Connect(), Explorer), parametros);
     }
     bool Transmitir(int ANota, bool AManual) { return Servico()->AdnTransmitirNota(ANota, AManual); }
 
@@ -200,9 +217,11 @@ private:
     std::size_t FVistas = 0;
 };
 
-std::vector<std::string> Uma(const std::string& AMensagem) { return {AMensagem}; }
-
+std::vector<std::string> Uma(const std::string& AMensagem) {
+    return {AMensagem};
 }
+
+} // namespace
 
 TEST_F(Transmissao, TheExampleInvoiceIsPostedAsTheExampleSubmissionAndStoredAsShared) {
     const int nota = NovaNota();
@@ -232,7 +251,8 @@ TEST_F(Transmissao, TheExampleInvoiceIsPostedAsTheExampleSubmissionAndStoredAsSh
     // Shared: a second manual transmission says so and calls nothing; the automatic one is silent.
     Double.ClearRequests();
     EXPECT_TRUE(Transmitir(nota, true));
-    EXPECT_EQ(Uma("Informação: Esta nota já foi transmitida ao ADN.\r\nNão é necessário reenviá-la."), Mensagens());
+    EXPECT_EQ(Uma("Informação: Esta nota já foi transmitida ao ADN.\r\nNão é necessário reenviá-la."),
+              Mensagens());
     EXPECT_TRUE(Transmitir(nota, false));
     EXPECT_TRUE(Mensagens().empty());
     EXPECT_TRUE(Double.Requests().empty());
@@ -240,7 +260,12 @@ TEST_F(Transmissao, TheExampleInvoiceIsPostedAsTheExampleSubmissionAndStoredAsSh
 }
 
 TEST_F(Transmissao, TheAutomaticModeSendsOnlyOpenInvoicesOf2026AndLater) {
-    struct Case { const char* status; const char* data; bool manual; bool enviada; };
+    struct Case {
+        const char* status;
+        const char* data;
+        bool manual;
+        bool enviada;
+    };
     for (const auto& c : std::vector<Case>{{"E", "2026-03-10", false, false},
                                            {"L", "2025-12-31", false, false},
                                            {"L", "2026-01-01", false, true},
@@ -259,10 +284,16 @@ TEST_F(Transmissao, TheAutomaticModeSendsOnlyOpenInvoicesOf2026AndLater) {
 
 TEST_F(Transmissao, AConfigurationMissingOrSwitchedOffSendsNothing) {
     const int nota = NovaNota();
-    struct Case { int ambiente; const char* id; const char* secret; bool mensagem; };
-    for (const auto& c : std::vector<Case>{{0, TNfseApiDouble::DefaultClientId, TNfseApiDouble::DefaultClientSecret, false},
-                                           {2, TNfseApiDouble::DefaultClientId, "", true},
-                                           {1, "", TNfseApiDouble::DefaultClientSecret, true}}) {
+    struct Case {
+        int ambiente;
+        const char* id;
+        const char* secret;
+        bool mensagem;
+    };
+    for (const auto& c :
+         std::vector<Case>{{0, TNfseApiDouble::DefaultClientId, TNfseApiDouble::DefaultClientSecret, false},
+                           {2, TNfseApiDouble::DefaultClientId, "", true},
+                           {1, "", TNfseApiDouble::DefaultClientSecret, true}}) {
         Parametros(c.ambiente, c.id, c.secret);
         EXPECT_FALSE(Servico()->CheckADNConnection()) << c.ambiente << c.id;
         EXPECT_EQ(c.mensagem ? Uma("Informação: " + Configuracao) : std::vector<std::string>{}, Mensagens());
@@ -280,41 +311,53 @@ TEST_F(Transmissao, AConfigurationMissingOrSwitchedOffSendsNothing) {
 }
 
 TEST_F(Transmissao, EveryAnswerIsStoredAndJudged) {
-    const std::string semDetalhes = "Atenção: A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo: E1262 - " +
-                                    TituloE1262 + "\r\n\r\nVerifique se o prestador está estabelecido neste município. "
-                                    "Prestadores estabelecidos em outros municípios devem emitir a NFS-e no seu "
-                                    "município de origem, ainda que o tomador do serviço esteja localizado neste município.";
+    const std::string semDetalhes =
+        "Atenção: A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo: E1262 - " + TituloE1262 +
+        "\r\n\r\nVerifique se o prestador está estabelecido neste município. "
+        "Prestadores estabelecidos em outros municípios devem emitir a NFS-e no seu "
+        "município de origem, ainda que o tomador do serviço esteja localizado neste município.";
     const std::string padrao = "Erro no compartilhamento com o Ambiente Nacional (ADN)";
-    const std::string dica = "Verifique os dados informados e tente novamente. Caso o problema persista, entre em "
-                             "contato com o suporte.";
+    const std::string dica =
+        "Verifique os dados informados e tente novamente. Caso o problema persista, entre em "
+        "contato com o suporte.";
     struct Case {
         const char* name;
         TNfseOutcome outcome;
         bool manual, resultado;
         std::vector<std::string> mensagens;
-        const char* status;      // as stored
+        const char* status; // as stored
         const char* adnStatus;
     };
     const std::vector<Case> cases{
         {"issued shared, automatic", TNfseOutcome::IssuedShared(), false, true, {}, "issued", "shared"},
-        {"processing", TNfseOutcome::Processing(3), true, false, Uma("Informação: " + Processando), "processing", ""},
-        {"PROCESSING", TNfseOutcome::Raw("PROCESSING", ""), false, false, Uma("Informação: " + Processando), "PROCESSING", ""},
-        {"Rejected", TNfseOutcome::Raw("Rejected", ""), false, false, Uma("Atenção: " + Espera), "Rejected", ""},
-        {"ISSUED pending", TNfseOutcome::Raw("ISSUED", "pending"), true, false, Uma("Atenção: " + Espera), "ISSUED", "pending"},
-        {"rejected E1262", TNfseOutcome::Rejected("E1262", "CNPJ 11222333000181 de outro município"), true, false,
-         Uma(semDetalhes), "rejected", ""},
+        {"processing", TNfseOutcome::Processing(3), true, false, Uma("Informação: " + Processando),
+         "processing", ""},
+        {"PROCESSING", TNfseOutcome::Raw("PROCESSING", ""), false, false, Uma("Informação: " + Processando),
+         "PROCESSING", ""},
+        {"Rejected", TNfseOutcome::Raw("Rejected", ""), false, false, Uma("Atenção: " + Espera), "Rejected",
+         ""},
+        {"ISSUED pending", TNfseOutcome::Raw("ISSUED", "pending"), true, false, Uma("Atenção: " + Espera),
+         "ISSUED", "pending"},
+        {"rejected E1262", TNfseOutcome::Rejected("E1262", "CNPJ 11222333000181 de outro município"), true,
+         false, Uma(semDetalhes), "rejected", ""},
         {"error E0014", TNfseOutcome::Error("E0014", "DPS duplicada"), true, false,
-         Uma("Atenção: A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo: E0014 - " + padrao + "\r\n\r\n" +
-             dica + "\r\n\r\nDetalhes técnicos: DPS duplicada"),
+         Uma("Atenção: A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo: E0014 - " + padrao +
+             "\r\n\r\n" + dica + "\r\n\r\nDetalhes técnicos: DPS duplicada"),
          "error", ""},
         {"rejected without last_error", TNfseOutcome::WithoutLastError("rejected"), true, false,
-         Uma("Atenção: A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo:  - " + padrao + "\r\n\r\n" +
-             dica),
+         Uma("Atenção: A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo:  - " + padrao +
+             "\r\n\r\n" + dica),
          "rejected", ""},
     };
-    const std::vector<std::string> logs{"", "", "", "", "", "E1262 - " + TituloE1262 +
-                                                            " | raw: CNPJ 11222333000181 de outro município",
-                                        "E0014 - " + padrao + " | raw: DPS duplicada", " - " + padrao};
+    const std::vector<std::string> logs{"",
+                                        "",
+                                        "",
+                                        "",
+                                        "",
+                                        "E1262 - " + TituloE1262 +
+                                            " | raw: CNPJ 11222333000181 de outro município",
+                                        "E0014 - " + padrao + " | raw: DPS duplicada",
+                                        " - " + padrao};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         Double.SetNextOutcome(c.outcome);
@@ -419,11 +462,15 @@ TEST_F(Transmissao, AnExternalIdIsLookedUpBeforePostingAndAnInvoiceWithoutOneGet
     const std::string gerado = Colunas(nova).ExternalId;
     EXPECT_EQ(32u, gerado.size());
     EXPECT_EQ(std::string::npos, gerado.find_first_not_of("0123456789abcdef"));
-    EXPECT_EQ("external_id=" + gerado, ApiRequests()[0].Query.substr(ApiRequests()[0].Query.find("external_id=")));
+    EXPECT_EQ("external_id=" + gerado,
+              ApiRequests()[0].Query.substr(ApiRequests()[0].Query.find("external_id=")));
 }
 
 TEST_F(Transmissao, RefusedAndFailedRequestsAreShownAndStored) {
-    struct Case { int status; const char* motivo; };
+    struct Case {
+        int status;
+        const char* motivo;
+    };
     for (const auto& c : std::vector<Case>{{400, "Dados inválidos na nota."},
                                            {401, "Credenciais inválidas ou sem permissão."},
                                            {403, "Credenciais inválidas ou sem permissão."},
@@ -458,8 +505,10 @@ TEST_F(Transmissao, RefusedAndFailedRequestsAreShownAndStored) {
                 << c.status;
         } else {
             EXPECT_EQ("Falha de comunicação com o ADN. " + erro, col.LastError) << c.status;
-            EXPECT_EQ(Uma("Erro: Falha ao transmitir a nota ao ADN.\r\nVerifique sua conexão e tente novamente.\r\n\r\n"
-                          "Detalhes: " + erro),
+            EXPECT_EQ(Uma("Erro: Falha ao transmitir a nota ao ADN.\r\nVerifique sua conexão e tente "
+                          "novamente.\r\n\r\n"
+                          "Detalhes: " +
+                          erro),
                       Mensagens())
                 << c.status;
         }
@@ -476,7 +525,8 @@ TEST_F(Transmissao, ATransportFailureKeepsTheExternalIdAndTheNextAttemptLooksItU
     EXPECT_FALSE(Transmitir(nota, false));
     const auto mensagens = Mensagens();
     ASSERT_EQ(1u, mensagens.size());
-    EXPECT_NE(std::string::npos, mensagens[0].find("A nota continua LANÇADA e pode ser transmitida novamente."))
+    EXPECT_NE(std::string::npos,
+              mensagens[0].find("A nota continua LANÇADA e pode ser transmitida novamente."))
         << mensagens[0];
     const TColunas falha = Colunas(nota);
     EXPECT_EQ(32u, falha.ExternalId.size());
@@ -509,21 +559,22 @@ TEST_F(Transmissao, ANetworkFailureRunsOffTheCallersThreadAndTellsInPortugueseTh
     fabrica->SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(400)});
     std::vector<std::string> esperas;
     bool noChamador = false;
-    TNotaFiscalService::SetEsperaServico([&](const std::function<void()>& AChamada, const std::string& AMensagem) {
-        esperas.push_back(AMensagem);
-        const auto chamador = std::this_thread::get_id();
-        std::exception_ptr erro;
-        std::thread([&] {
-            noChamador = std::this_thread::get_id() == chamador;
-            try {
-                AChamada();
-            } catch (...) {
-                erro = std::current_exception();
-            }
-        }).join();
-        if (erro)
-            std::rethrow_exception(erro);
-    });
+    TNotaFiscalService::SetEsperaServico(
+        [&](const std::function<void()>& AChamada, const std::string& AMensagem) {
+            esperas.push_back(AMensagem);
+            const auto chamador = std::this_thread::get_id();
+            std::exception_ptr erro;
+            std::thread([&] {
+                noChamador = std::this_thread::get_id() == chamador;
+                try {
+                    AChamada();
+                } catch (...) {
+                    erro = std::current_exception();
+                }
+            }).join();
+            if (erro)
+                std::rethrow_exception(erro);
+        });
     TCannedAnswer lenta;
     lenta.Slow = true;
     struct Caso {
@@ -534,12 +585,13 @@ TEST_F(Transmissao, ANetworkFailureRunsOffTheCallersThreadAndTellsInPortugueseTh
         std::string Motivo;
     };
     const std::string semResposta = "O serviço da NFS-e nacional não respondeu dentro do tempo limite.";
-    for (const Caso& c : std::vector<Caso>{
-             {"token service silent", false, true, Double.ApiBaseUrl(false), semResposta},
-             {"API silent", true, true, Double.ApiBaseUrl(false), semResposta},
-             {"connection refused", true, false, TNfseApiDouble::ClosedPortUrl() + "/api/",
-              "Não foi possível conectar ao serviço da NFS-e nacional: a conexão foi recusada ou o endereço não foi "
-              "encontrado."}}) {
+    for (const Caso& c :
+         std::vector<Caso>{{"token service silent", false, true, Double.ApiBaseUrl(false), semResposta},
+                           {"API silent", true, true, Double.ApiBaseUrl(false), semResposta},
+                           {"connection refused", true, false, TNfseApiDouble::ClosedPortUrl() + "/api/",
+                            "Não foi possível conectar ao serviço da NFS-e nacional: a conexão foi recusada "
+                            "ou o endereço não foi "
+                            "encontrado."}}) {
         SCOPED_TRACE(c.Nome);
         Api::ClearCachedAccessToken();
         if (c.TokenEmCache)
@@ -558,8 +610,9 @@ TEST_F(Transmissao, ANetworkFailureRunsOffTheCallersThreadAndTellsInPortugueseTh
                   Mensagens());
         const TColunas col = Colunas(nota);
         EXPECT_EQ(0u, col.LastError.rfind("Falha de comunicação com o ADN. ", 0)) << col.LastError;
-        EXPECT_EQ("L", Scalar(Sql(), "SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID", {TValue(nota)})
-                           .AsString());
+        EXPECT_EQ(
+            "L", Scalar(Sql(), "SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID", {TValue(nota)})
+                     .AsString());
         EXPECT_EQ("", col.Id);
     }
     fabrica->SetTimeouts(prazos);
@@ -567,14 +620,18 @@ TEST_F(Transmissao, ANetworkFailureRunsOffTheCallersThreadAndTellsInPortugueseTh
     EXPECT_EQ(0, Double.SubmissionCount());
 }
 
-// Without the API's address in "instalacao.ini" the clerk reads which key to add, and the invoice stays as it was.
+// Without the API's address in "instalacao.ini" the clerk reads which key to add, and the invoice stays as it
+// was.
 TEST_F(Transmissao, MissingInstallationAddressesAreToldWithTheKeyToAdd) {
-    Api::SetVantrelApiSettingsProvider([this] { return Api::TVantrelApiSettings{"", Double.AuthBaseUrl(false), "ZUV12D", "1.46.5"}; });
+    Api::SetVantrelApiSettingsProvider([this] {
+        return Api::TVantrelApiSettings{"", Double.AuthBaseUrl(false), "ZUV12D", "1.46.5"};
+    });
     const int nota = NovaNota();
     EXPECT_FALSE(Transmitir(nota, true));
     const auto mensagens = Mensagens();
     ASSERT_EQ(1u, mensagens.size());
-    for (const char* parte : {"\"NfseApiUrl\"", "[Instalacao]", "\"instalacao.ini\"", "A nota continua LANÇADA"})
+    for (const char* parte :
+         {"\"NfseApiUrl\"", "[Instalacao]", "\"instalacao.ini\"", "A nota continua LANÇADA"})
         EXPECT_NE(std::string::npos, mensagens[0].find(parte)) << parte << ": " << mensagens[0];
     EXPECT_EQ(0u, mensagens[0].rfind("Atenção: ", 0)) << mensagens[0];
     EXPECT_TRUE(Double.Requests().empty());
@@ -588,10 +645,11 @@ TEST_F(Transmissao, InvalidInvoiceDataSendNothing) {
     EXPECT_FALSE(Transmitir(nota, true));
     const auto mensagens = Mensagens();
     ASSERT_EQ(1u, mensagens.size());
-    EXPECT_EQ(0u, mensagens[0].rfind("Atenção: Não foi possível transmitir a nota ao ADN.\r\nDados inválidos na nota."
-                                     "\r\n\r\nDetalhes: Inconsistência nos dados do prestador: foi marcado como "
-                                     "optante pelo Simples Nacional",
-                                     0))
+    EXPECT_EQ(0u, mensagens[0].rfind(
+                      "Atenção: Não foi possível transmitir a nota ao ADN.\r\nDados inválidos na nota."
+                      "\r\n\r\nDetalhes: Inconsistência nos dados do prestador: foi marcado como "
+                      "optante pelo Simples Nacional",
+                      0))
         << mensagens[0];
     EXPECT_EQ(1, Colunas(nota).Attempts);
     EXPECT_FALSE(Colunas(nota).HasLastError);
@@ -613,18 +671,26 @@ TEST_F(Transmissao, TheCancellationEventIsJudgedAndChangesNoColumn) {
     Definir(nota, "NFSE_API_CHAVE_ACESSO", TValue(std::string(Exemplo::ChaveAcesso)));
     Definir(nota, "NFSE_API_ADN_STATUS", TValue(std::string("shared")));
     const TColunas antes = Colunas(nota);
-    struct Case { const char* name; TNfseOutcome outcome; bool resultado; std::string mensagem; };
+    struct Case {
+        const char* name;
+        TNfseOutcome outcome;
+        bool resultado;
+        std::string mensagem;
+    };
     for (const auto& c : std::vector<Case>{
              {"registered", TNfseOutcome::Registered(), true,
               "Informação: Evento de cancelamento transmitido ao ADN com sucesso."},
              {"processing", TNfseOutcome::Processing(2), false,
-              "Informação: Evento de cancelamento enviado para processamento.\r\nO ADN irá concluir o processamento em "
+              "Informação: Evento de cancelamento enviado para processamento.\r\nO ADN irá concluir o "
+              "processamento em "
               "instantes."},
              {"rejected", TNfseOutcome::Rejected("E0840", "Evento já registrado"), false,
-              "Atenção: O evento de cancelamento da nota foi rejeitado pelo ADN.\r\nVerifique os detalhes e tente "
+              "Atenção: O evento de cancelamento da nota foi rejeitado pelo ADN.\r\nVerifique os detalhes e "
+              "tente "
               "novamente após corrigir os dados.\r\n\r\nDetalhes: Evento já registrado"},
              {"error without last_error", TNfseOutcome::WithoutLastError("error"), false,
-              "Atenção: O evento de cancelamento da nota foi rejeitado pelo ADN.\r\nVerifique os detalhes e tente "
+              "Atenção: O evento de cancelamento da nota foi rejeitado pelo ADN.\r\nVerifique os detalhes e "
+              "tente "
               "novamente após corrigir os dados.\r\n\r\nDetalhes: "},
              {"Registered", TNfseOutcome::Raw("REGISTERED", "SHARED"), true,
               "Informação: Evento de cancelamento transmitido ao ADN com sucesso."},
@@ -633,7 +699,8 @@ TEST_F(Transmissao, TheCancellationEventIsJudgedAndChangesNoColumn) {
         Double.SetNextEventOutcome(c.outcome);
         Double.ClearRequests();
         auto servico = Servico();
-        EXPECT_EQ(c.resultado, servico->AdnCancelarNota(servico->Find(TValue(nota)), "  " + std::string(Exemplo::Motivo) + " "))
+        EXPECT_EQ(c.resultado, servico->AdnCancelarNota(servico->Find(TValue(nota)),
+                                                        "  " + std::string(Exemplo::Motivo) + " "))
             << c.name;
         EXPECT_EQ(Uma(c.mensagem), Mensagens()) << c.name;
         const auto requests = ApiRequests();
@@ -651,17 +718,25 @@ TEST_F(Transmissao, TheCancellationEventIsJudgedAndChangesNoColumn) {
 TEST_F(Transmissao, RefusedCancellationEventsAndAMissingAccessKeyGiveFalse) {
     const int nota = NovaNota();
     Definir(nota, "NFSE_API_CHAVE_ACESSO", TValue(std::string(Exemplo::ChaveAcesso)));
-    struct Case { int status; std::string mensagem; };
+    struct Case {
+        int status;
+        std::string mensagem;
+    };
     for (const auto& c : std::vector<Case>{
-             {400, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos na nota."},
-             {403, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nCredenciais inválidas ou "
+             {400, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos "
+                   "na nota."},
+             {403, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nCredenciais "
+                   "inválidas ou "
                    "sem permissão."},
-             {404, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nRecurso não encontrado no "
+             {404, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nRecurso não "
+                   "encontrado no "
                    "ADN."},
-             {409, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nSolicitação rejeitada "
+             {409, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nSolicitação "
+                   "rejeitada "
                    "pelo servidor."},
-             {502, "Erro: Falha ao transmitir o evento de cancelamento ao ADN.\r\nVerifique sua conexão e tente "
-                   "novamente."}}) {
+             {502,
+              "Erro: Falha ao transmitir o evento de cancelamento ao ADN.\r\nVerifique sua conexão e tente "
+              "novamente."}}) {
         TokenEmCache();
         TCannedAnswer recusa;
         recusa.Status = c.status;
@@ -679,7 +754,8 @@ TEST_F(Transmissao, RefusedCancellationEventsAndAMissingAccessKeyGiveFalse) {
     Double.ClearRequests();
     auto servico = Servico();
     EXPECT_FALSE(servico->AdnCancelarNota(servico->Find(TValue(nota)), Exemplo::Motivo));
-    EXPECT_EQ(Uma("Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos na nota."
+    EXPECT_EQ(Uma("Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos "
+                  "na nota."
                   "\r\n\r\nDetalhes: A nota não possui a chave de acesso da NFS-e nacional."),
               Mensagens());
     EXPECT_TRUE(ApiRequests().empty());
@@ -688,7 +764,7 @@ TEST_F(Transmissao, RefusedCancellationEventsAndAMissingAccessKeyGiveFalse) {
 
 TEST(NfseRegistration, TheInvoiceServiceAnswersTheInvoicesDataServiceContract) {
     Zuv::Nfse::RegisterNfseClasses();
-    Zuv::Nfse::RegisterNfseClasses();   // a second call adds nothing
+    Zuv::Nfse::RegisterNfseClasses(); // a second call adds nothing
     const auto classes = Platform::Di::ClassRegistry().Implementing(
         std::type_index(typeid(Vantrel::Persistence::IDataService<TNotaFiscal>)));
     ASSERT_EQ(1u, classes.size());
@@ -696,15 +772,17 @@ TEST(NfseRegistration, TheInvoiceServiceAnswersTheInvoicesDataServiceContract) {
     EXPECT_TRUE(classes.front()->CanCreate());
 }
 
-// The attempt's time is the database server's, as every other time the invoice stores. (This fixture's database
-// runs inside the test process, so its clock is the workstation's: the test pins down the source of the time,
-// the server's CURRENT_TIMESTAMP, read within the same attempt.)
+// The attempt's time is the database server's, as every other time the invoice stores. (This fixture's
+// database runs inside the test process, so its clock is the workstation's: the test pins down the source of
+// the time, the server's CURRENT_TIMESTAMP, read within the same attempt.)
 TEST_F(Transmissao, TheAttemptTimeIsTheServersClock) {
     const int nota = NovaNota();
-    const auto antes = Zuv::Migrations::Testing::Rows(Sql(), "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE", {});
+    const auto antes =
+        Zuv::Migrations::Testing::Rows(Sql(), "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE", {});
     EXPECT_TRUE(Transmitir(nota, true));
     const auto linhas = Zuv::Migrations::Testing::Rows(
-        Sql(), "SELECT NFSE_API_LAST_ATTEMPT_AT, CURRENT_TIMESTAMP FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
+        Sql(),
+        "SELECT NFSE_API_LAST_ATTEMPT_AT, CURRENT_TIMESTAMP FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
         {TValue(nota)});
     ASSERT_EQ(1u, linhas.size());
     ASSERT_FALSE(linhas[0][0].IsNull());

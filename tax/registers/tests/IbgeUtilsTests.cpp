@@ -14,8 +14,9 @@ using namespace Zuv::Registers;
 
 TEST(IbgeUtils, TableHoldsEveryMunicipalityWithTheStateCounts) {
     EXPECT_EQ(TIbgeUtils::QuantidadeMunicipios(), 5571);
-    const int esperado[QuantidadeEstados] = {22,  102, 16,  62,  417, 184, 1,   78,  246, 217, 142, 79,  853, 144,
-                                             223, 399, 185, 224, 92,  167, 497, 52,  15,  295, 645, 75,  139};
+    const int esperado[QuantidadeEstados] = {22,  102, 16,  62,  417, 184, 1,   78,  246,
+                                             217, 142, 79,  853, 144, 223, 399, 185, 224,
+                                             92,  167, 497, 52,  15,  295, 645, 75,  139};
     int total = 0;
     for (int i = 0; i < QuantidadeEstados; ++i) {
         const TUFHelper uf(static_cast<TUF>(i));
@@ -29,7 +30,8 @@ TEST(IbgeUtils, TableHoldsEveryMunicipalityWithTheStateCounts) {
         if (TIbgeUtils::ExisteMunicipio(tom)) {
             const TMunicipioInfo& info = TIbgeUtils::Municipio(tom);
             ASSERT_EQ(&TIbgeUtils::Municipio(info.CodigoIbge()), &info) << tom;
-            ASSERT_EQ(info.CodigoIbge().substr(0, 2), std::to_string(TUFHelper(info.UF()).CodigoIbge())) << tom;
+            ASSERT_EQ(info.CodigoIbge().substr(0, 2), std::to_string(TUFHelper(info.UF()).CodigoIbge()))
+                << tom;
             ++encontrados;
         }
     EXPECT_EQ(encontrados, 5571);
@@ -76,8 +78,8 @@ std::string Erro(const std::function<void()>& AChamada) {
 }
 
 TEST(IbgeUtils, MissesAreTypedErrorsWithTheCodeAsPassed) {
-    for (const std::string& codigo : std::vector<std::string>{" 3550308", "3550308 ", "355030", "03550308", "35503O8", "", "0000000",
-                                     "3550308\n"}) {
+    for (const std::string& codigo : std::vector<std::string>{" 3550308", "3550308 ", "355030", "03550308",
+                                                              "35503O8", "", "0000000", "3550308\n"}) {
         EXPECT_FALSE(TIbgeUtils::ExisteMunicipio(codigo)) << codigo;
         const std::string mensagem = "Município não encontrado para o código IBGE \"" + codigo + "\".";
         EXPECT_EQ(Erro([&] { TIbgeUtils::Municipio(codigo); }), mensagem);
@@ -88,7 +90,8 @@ TEST(IbgeUtils, MissesAreTypedErrorsWithTheCodeAsPassed) {
     EXPECT_THROW(TIbgeUtils::Municipio(comNulo), EIbgeUtils);
     for (int tom : {0, 9998, -1, 10000}) {
         EXPECT_FALSE(TIbgeUtils::ExisteMunicipio(tom)) << tom;
-        const std::string mensagem = "Município não encontrado para o código TOM " + std::to_string(tom) + ".";
+        const std::string mensagem =
+            "Município não encontrado para o código TOM " + std::to_string(tom) + ".";
         EXPECT_EQ(Erro([&] { TIbgeUtils::Municipio(tom); }), mensagem);
         EXPECT_EQ(Erro([&] { TIbgeUtils::CodigoIbge(tom); }), mensagem);
     }
@@ -112,12 +115,13 @@ TEST(IbgeUtils, StateColumns) {
         int codigo;
         const char* extenso;
     };
-    for (const auto& c : std::vector<Case>{{TUF::AC, "AC", "Acre", 12, "Estado do Acre"},
-                                           {TUF::BA, "BA", "Bahia", 29, "Estado da Bahia"},
-                                           {TUF::SP, "SP", "São Paulo", 35, "Estado de São Paulo"},
-                                           {TUF::DF, "DF", "Distrito Federal", 53, "Estado do Distrito Federal"},
-                                           {TUF::RO, "RO", "Rondônia", 11, "Estado de Rondônia"},
-                                           {TUF::TO_, "TO", "Tocantins", 17, "Estado do Tocantins"}}) {
+    for (const auto& c :
+         std::vector<Case>{{TUF::AC, "AC", "Acre", 12, "Estado do Acre"},
+                           {TUF::BA, "BA", "Bahia", 29, "Estado da Bahia"},
+                           {TUF::SP, "SP", "São Paulo", 35, "Estado de São Paulo"},
+                           {TUF::DF, "DF", "Distrito Federal", 53, "Estado do Distrito Federal"},
+                           {TUF::RO, "RO", "Rondônia", 11, "Estado de Rondônia"},
+                           {TUF::TO_, "TO", "Tocantins", 17, "Estado do Tocantins"}}) {
         const TUFHelper uf(c.uf);
         EXPECT_EQ(uf.Sigla(), c.sigla);
         EXPECT_EQ(uf.Nome(), c.nome);
@@ -165,21 +169,23 @@ std::string Ler(const std::filesystem::path& AArquivo) {
     return text.str();
 }
 
-// Runs the generator on the files of each folder, all in one interpreter (starting one per case costs more than
-// the cases), leaving in each folder "status.txt": the exit status on the first line, then its messages.
+// Runs the generator on the files of each folder, all in one interpreter (starting one per case costs more
+// than the cases), leaving in each folder "status.txt": the exit status on the first line, then its messages.
 void Gerar(const std::filesystem::path& APasta, const std::vector<std::filesystem::path>& ACasos) {
     std::string lista;
     for (const auto& caso : ACasos)
         lista += "    r'" + caso.string() + "',\n";
-    Gravar(APasta / "driver.py",
-           {"import contextlib, io, sys", std::string("sys.path.insert(0, r'") + ZUV_REGISTERS_DATA + "')",
-            "import gen_municipios", "for d in [", lista, "]:",
-            "    sys.argv = ['gen_municipios.py', d + '/estados.csv', d + '/municipios.csv', d + '/rows.cpp']",
-            "    erro, codigo = io.StringIO(), 0", "    with contextlib.redirect_stderr(erro):", "        try:",
-            "            gen_municipios.main()", "        except SystemExit as e:",
-            "            codigo = e.code if isinstance(e.code, int) else 1",
-            "    open(d + '/status.txt', 'w').write('%d\\n%s' % (codigo, erro.getvalue()))"});
-    const std::string comando = std::string("\"") + ZUV_PYTHON + "\" \"" + (APasta / "driver.py").string() + "\"";
+    Gravar(
+        APasta / "driver.py",
+        {"import contextlib, io, sys", std::string("sys.path.insert(0, r'") + ZUV_REGISTERS_DATA + "')",
+         "import gen_municipios", "for d in [", lista, "]:",
+         "    sys.argv = ['gen_municipios.py', d + '/estados.csv', d + '/municipios.csv', d + '/rows.cpp']",
+         "    erro, codigo = io.StringIO(), 0",
+         "    with contextlib.redirect_stderr(erro):", "        try:", "            gen_municipios.main()",
+         "        except SystemExit as e:", "            codigo = e.code if isinstance(e.code, int) else 1",
+         "    open(d + '/status.txt', 'w').write('%d\\n%s' % (codigo, erro.getvalue()))"});
+    const std::string comando =
+        std::string("\"") + ZUV_PYTHON + "\" \"" + (APasta / "driver.py").string() + "\"";
     ASSERT_EQ(std::system(comando.c_str()), 0);
 }
 
@@ -194,7 +200,7 @@ TEST(IbgeUtilsGenerator, RefusesDamagedFiles) {
     struct Case {
         const char* nome;
         std::function<void(std::vector<std::string>&, std::vector<std::string>&)> estraga;
-        const char* mensagem;   // "" for the files as they are, which pass
+        const char* mensagem; // "" for the files as they are, which pass
     };
     const std::vector<Case> casos = {
         {"files as they are", [](auto&, auto&) {}, ""},
@@ -203,9 +209,11 @@ TEST(IbgeUtilsGenerator, RefusesDamagedFiles) {
          "IBGE code 1100106 repeats line 2"},
         {"TOM code repeated", [](auto&, auto& m) { m[2] = "1,1100379,Alto Alegre dos Parecis,RO\r"; },
          "TOM code 1 repeats line 2"},
-        {"IBGE code of another state", [](auto&, auto& m) { m[2] = "2,3500379,Alto Alegre dos Parecis,RO\r"; },
+        {"IBGE code of another state",
+         [](auto&, auto& m) { m[2] = "2,3500379,Alto Alegre dos Parecis,RO\r"; },
          "lacks the prefix 11 of RO"},
-        {"row moved to another state", [](auto&, auto& m) { m[2] = "2,1200379,Alto Alegre dos Parecis,AC\r"; },
+        {"row moved to another state",
+         [](auto&, auto& m) { m[2] = "2,1200379,Alto Alegre dos Parecis,AC\r"; },
          "AC has 23 municipalities, the state table says 22"},
         {"state count changed", [](auto& e, auto&) { e[1] = "AC,AC,Acre,12,do,23"; },
          "the state counts add up to 5572"},

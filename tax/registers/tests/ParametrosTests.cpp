@@ -67,13 +67,25 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
     };
     const std::vector<Case> cases{
         {"valid", [](auto&, auto&) {}, nullptr, TTipo::Nenhum, ""},
-        {"cnpj check digits", [](auto& v, auto&) { v.Cnpj = "11.222.333/0001-82"; }, "CNPJ inválido", TTipo::Erro,
-         "ed_cnpj"},
-        {"cnpj empty, street missing too", [](auto& v, auto&) { v.Cnpj = ""; v.Logradouro = ""; }, "CNPJ inválido",
+        {"cnpj check digits", [](auto& v, auto&) { v.Cnpj = "11.222.333/0001-82"; }, "CNPJ inválido",
          TTipo::Erro, "ed_cnpj"},
-        {"street missing", [](auto& v, auto&) { v.Logradouro = "  "; v.Bairro = ""; },
+        {"cnpj empty, street missing too",
+         [](auto& v, auto&) {
+             v.Cnpj = "";
+             v.Logradouro = "";
+         },
+         "CNPJ inválido", TTipo::Erro, "ed_cnpj"},
+        {"street missing",
+         [](auto& v, auto&) {
+             v.Logradouro = "  ";
+             v.Bairro = "";
+         },
          "O campo \"Logradouro\" é obrigatório!", TTipo::Aviso, "ed_logradouro"},
-        {"street missing, edit disabled", [](auto& v, auto&) { v.Logradouro = ""; v.LogradouroHabilitado = false; },
+        {"street missing, edit disabled",
+         [](auto& v, auto&) {
+             v.Logradouro = "";
+             v.LogradouroHabilitado = false;
+         },
          "O campo \"Logradouro\" é obrigatório!", TTipo::Aviso, ""},
         {"district missing", [](auto& v, auto&) { v.Bairro = ""; }, "O campo \"Bairro\" é obrigatório!",
          TTipo::Aviso, "ed_bairro"},
@@ -82,14 +94,18 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
         {"telephone over its column", [](auto& v, auto&) { v.Fone = "(51) 3333-4444 ramal 22"; },
          "O telefone deve ter no máximo 20 caracteres!", TTipo::Aviso, "ed_fone"},
         {"long complement on the first save",
-         [](auto& v, auto&) { v.Insercao = true; v.Complemento = std::string(51, 'C'); },
-         "O complemento deve ter no máximo 50 caracteres, pois a prefeitura também é cadastrada como tomador de "
+         [](auto& v, auto&) {
+             v.Insercao = true;
+             v.Complemento = std::string(51, 'C');
+         },
+         "O complemento deve ter no máximo 50 caracteres, pois a prefeitura também é cadastrada como tomador "
+         "de "
          "serviço!",
          TTipo::Aviso, "ed_complemento"},
-        {"long complement on a later save", [](auto& v, auto&) { v.Complemento = std::string(100, 'C'); }, nullptr,
-         TTipo::Nenhum, ""},
-        {"ceiling equal to the daily charge", [](auto& v, auto&) { v.MultaTeto = TDecimal::ParseBR("0,33"); }, nullptr,
-         TTipo::Nenhum, ""},
+        {"long complement on a later save", [](auto& v, auto&) { v.Complemento = std::string(100, 'C'); },
+         nullptr, TTipo::Nenhum, ""},
+        {"ceiling equal to the daily charge", [](auto& v, auto&) { v.MultaTeto = TDecimal::ParseBR("0,33"); },
+         nullptr, TTipo::Nenhum, ""},
         {"ceiling below the daily charge", [](auto& v, auto&) { v.MultaTeto = TDecimal::ParseBR("0,32"); },
          "O valor do teto da multa deverá ser maior que o valor da multa diária!", TTipo::Informacao,
          "ed_multa_diaria"},
@@ -102,11 +118,12 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
         {"validity 1", [](auto& v, auto&) { v.CertidaoValidade = TDecimal(1); }, nullptr, TTipo::Nenhum, ""},
         {"certificate number equal to the greatest",
          [](auto& v, auto&) { v.CertidaoProxNumero = TDecimal(10); },
-         "O valor do próximo número da certidão negativa não pode ser usado!\rJá existem certidões emitidas com "
+         "O valor do próximo número da certidão negativa não pode ser usado!\rJá existem certidões emitidas "
+         "com "
          "uma numeração superior ao informado nos parâmetros.",
          TTipo::Aviso, "ed_certidao_prox_numero"},
-        {"certificate number one greater", [](auto& v, auto&) { v.CertidaoProxNumero = TDecimal(11); }, nullptr,
-         TTipo::Nenhum, ""},
+        {"certificate number one greater", [](auto& v, auto&) { v.CertidaoProxNumero = TDecimal(11); },
+         nullptr, TTipo::Nenhum, ""},
         {"occupancy number equal to the greatest", [](auto& v, auto&) { v.HabiteProxNumero = TDecimal(57); },
          "O valor do próximo número do habite-se não pode ser usado!\rJá existem habite-se emitidos com uma "
          "numeração superior ao informado nos parâmetros.",
@@ -114,17 +131,23 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
         {"occupancy number one greater", [](auto& v, auto&) { v.HabiteProxNumero = TDecimal(58); }, nullptr,
          TTipo::Nenhum, ""},
         {"occupancy number unchanged is not checked",
-         [](auto& v, auto&) { v.HabiteProxNumero = TDecimal(3); v.HabiteProxNumeroAlterado = false; }, nullptr,
-         TTipo::Nenhum, ""},
+         [](auto& v, auto&) {
+             v.HabiteProxNumero = TDecimal(3);
+             v.HabiteProxNumeroAlterado = false;
+         },
+         nullptr, TTipo::Nenhum, ""},
         {"secret too long to keep protected", [](auto& v, auto&) { v.ClientSecret = std::string(39, 's'); },
          "O Client Secret deve ter no máximo 38 caracteres!", TTipo::Aviso, "ed_adn_api_client_secret"},
-        {"secret of the longest protected length", [](auto& v, auto&) { v.ClientSecret = std::string(38, 's'); },
-         nullptr, TTipo::Nenhum, ""},
+        {"secret of the longest protected length",
+         [](auto& v, auto&) { v.ClientSecret = std::string(38, 's'); }, nullptr, TTipo::Nenhum, ""},
         {"integration on, credentials refused",
-         [](auto& v, auto& t) { v.AdnAmbiente = "1"; t.Credenciais = false; }, "", TTipo::Nenhum,
-         "ed_adn_api_client_id"},
-        {"integration on, credentials valid", [](auto& v, auto&) { v.AdnAmbiente = "2"; }, nullptr, TTipo::Nenhum,
-         ""},
+         [](auto& v, auto& t) {
+             v.AdnAmbiente = "1";
+             t.Credenciais = false;
+         },
+         "", TTipo::Nenhum, "ed_adn_api_client_id"},
+        {"integration on, credentials valid", [](auto& v, auto&) { v.AdnAmbiente = "2"; }, nullptr,
+         TTipo::Nenhum, ""},
     };
     for (const auto& c : cases) {
         RValoresParametros v = ValoresValidos();
@@ -162,19 +185,23 @@ TEST(RegrasParametros, TheSeriesIsPaddedByTheCheckAndTheCredentialsAreTestedOnly
 }
 
 TEST(RegrasParametros, ProviderBankDataIsEncodedAndDecoded) {
-    struct Case { const char *Nf, *Op, *Armazenado; };
-    for (const auto& c : std::vector<Case>{{"N", "N", ""}, {"S", "N", "NF"}, {"N", "S", "OP"}, {"S", "S", "NF|OP"},
-                                           {"", "", ""}}) {
+    struct Case {
+        const char *Nf, *Op, *Armazenado;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"N", "N", ""}, {"S", "N", "NF"}, {"N", "S", "OP"}, {"S", "S", "NF|OP"}, {"", "", ""}}) {
         EXPECT_EQ(TRegrasParametros::ExibirBancoPrestador(c.Nf, c.Op), c.Armazenado) << c.Nf << c.Op;
         EXPECT_EQ(TRegrasParametros::ExibirBancoNaNota(c.Armazenado), std::string(c.Nf) == "S" ? "S" : "N");
         EXPECT_EQ(TRegrasParametros::ExibirBancoNaOp(c.Armazenado), std::string(c.Op) == "S" ? "S" : "N");
     }
-    for (const auto& [texto, numero] : std::vector<std::pair<std::string, int>>{{"0", 0}, {"1", 1}, {"2", 2}, {"", 0}, {"x", 0}})
+    for (const auto& [texto, numero] :
+         std::vector<std::pair<std::string, int>>{{"0", 0}, {"1", 1}, {"2", 2}, {"", 0}, {"x", 0}})
         EXPECT_EQ(TRegrasParametros::AmbienteAdn(texto), numero) << texto;
 }
 
 TEST(RegrasParametros, TheRowAndTheControlsCopyEachOtherAndNullsShowAsEmptyBoxes) {
-    TProtecaoSegredo::SetChaveProvider([] { return std::string("MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="); });
+    TProtecaoSegredo::SetChaveProvider(
+        [] { return std::string("MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="); });
     Zuv::Model::TParametro linha;
     TCamposParametros vazios = TRegrasParametros::PreencherCampos(linha);
     for (const char* campo : {"ed_slogan", "ed_imprimir_op", "ed_prefeito_nome", "ed_prefeito_cargo",
@@ -237,22 +264,25 @@ TEST(CredenciaisAdn, TheTestComparesTheProfilesCnpjDigitsAndReEnablesTheEditsInE
         const char* Foco;
         bool Chamou;
     };
-    auto cnpj = [](const char* ACnpj) { return [ACnpj](const std::string&, const std::string&) { return std::string(ACnpj); }; };
+    auto cnpj = [](const char* ACnpj) {
+        return [ACnpj](const std::string&, const std::string&) { return std::string(ACnpj); };
+    };
     auto falha = [](const std::string&, const std::string& ASegredo) -> std::string {
         throw std::runtime_error("401 invalid_client for s3cr3t-" + ASegredo);
     };
     const std::vector<Case> cases{
-        {"blank id", " ", "x", "11222333000181", cnpj("11222333000181"), false, "Informe o Client ID.", TTipo::Aviso,
-         "ed_adn_api_client_id", false},
-        {"blank secret", "id", "  ", "11222333000181", cnpj("11222333000181"), false, "Informe o Client Secret.",
-         TTipo::Aviso, "ed_adn_api_client_secret", false},
-        {"punctuated cnpj matches", "id", "x", "11.222.333/0001-81", cnpj("11222333000181"), true, "", TTipo::Nenhum,
-         "", true},
+        {"blank id", " ", "x", "11222333000181", cnpj("11222333000181"), false, "Informe o Client ID.",
+         TTipo::Aviso, "ed_adn_api_client_id", false},
+        {"blank secret", "id", "  ", "11222333000181", cnpj("11222333000181"), false,
+         "Informe o Client Secret.", TTipo::Aviso, "ed_adn_api_client_secret", false},
+        {"punctuated cnpj matches", "id", "x", "11.222.333/0001-81", cnpj("11222333000181"), true, "",
+         TTipo::Nenhum, "", true},
         {"another cnpj", "id", "x", "11222333000181", cnpj("99888777000166"), false,
-         "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.", TTipo::Aviso,
-         "ed_adn_api_client_id", true},
+         "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.",
+         TTipo::Aviso, "ed_adn_api_client_id", true},
         {"no cnpj in the profile", "id", "x", "11222333000181", cnpj(""), false,
-         "Erro ao testar as credenciais.\r\nO perfil da prefeitura não informa o CNPJ.", TTipo::Erro, "", true},
+         "Erro ao testar as credenciais.\r\nO perfil da prefeitura não informa o CNPJ.", TTipo::Erro, "",
+         true},
         {"refused, the secret never shown", "id", "abc", "11222333000181", falha, false,
          "Erro ao testar as credenciais.\r\n401 invalid_client for s3cr3t-***", TTipo::Erro, "", true},
         {"a secret of stars", "id", "*", "11222333000181", falha, false,
@@ -299,12 +329,15 @@ TEST_F(TParametrosImagens, ImagesAreStoredWithTheirDigestsAndAnEmptyBoxStoresNul
     imagens.AssinaturaNota = assinatura;
     TImagensParametro::Gravar(*Dao(), Id, imagens);
 
-    EXPECT_EQ(Scalar(*Conexao, "select logomarca1_hash from tb_parametros").AsString(), TImagensParametro::Digest(logo));
+    EXPECT_EQ(Scalar(*Conexao, "select logomarca1_hash from tb_parametros").AsString(),
+              TImagensParametro::Digest(logo));
     const Platform::Rtl::TBytes abc{'a', 'b', 'c'};
     EXPECT_EQ(TImagensParametro::Digest(abc), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(Scalar(*Conexao, "select count(*) from tb_parametros where logomarca2 is null and logomarca2_hash is null")
-                  .AsInteger(),
-              1);
+    EXPECT_EQ(
+        Scalar(*Conexao,
+               "select count(*) from tb_parametros where logomarca2 is null and logomarca2_hash is null")
+            .AsInteger(),
+        1);
     const RImagensParametro lidas = TImagensParametro::Carregar(*Dao(), Id);
     ASSERT_TRUE(lidas.Logomarca1.has_value());
     EXPECT_EQ(*lidas.Logomarca1, logo);
@@ -316,7 +349,8 @@ TEST_F(TParametrosImagens, ImagesAreStoredWithTheirDigestsAndAnEmptyBoxStoresNul
     novamente.AssinaturaNota.reset();
     TImagensParametro::Gravar(*Dao(), Id, novamente);
     EXPECT_EQ(*TImagensParametro::Carregar(*Dao(), Id).Logomarca1, logo);
-    EXPECT_EQ(Scalar(*Conexao, "select logomarca1_hash from tb_parametros").AsString(), TImagensParametro::Digest(logo));
+    EXPECT_EQ(Scalar(*Conexao, "select logomarca1_hash from tb_parametros").AsString(),
+              TImagensParametro::Digest(logo));
     EXPECT_EQ(Scalar(*Conexao, "select count(*) from tb_parametros where assinatura_nota_img is null and "
                                "assinatura_nota_img_hash is null")
                   .AsInteger(),

@@ -43,12 +43,13 @@ protected:
     std::shared_ptr<Platform::Orm::TMappingExplorer> Explorer = Zuv::Model::Testing::ModelExplorer();
 
     // A service as a screen holds it: a data-access object of its own over its own connection.
-    template <class S, class E>
-    std::shared_ptr<S> Service() {
+    template <class S, class E> std::shared_ptr<S> Service() {
         return std::make_shared<S>(std::make_shared<TGenericDAO<E>>(true, Db.Connect(), Explorer));
     }
     std::shared_ptr<TParametroService> Parametros() { return Service<TParametroService, TParametro>(); }
-    std::shared_ptr<TContribuinteService> Contribuintes() { return Service<TContribuinteService, TContribuinte>(); }
+    std::shared_ptr<TContribuinteService> Contribuintes() {
+        return Service<TContribuinteService, TContribuinte>();
+    }
     std::shared_ptr<TCidadeService> Cidades() { return Service<TCidadeService, TCidade>(); }
 
     void Salvar(Vantrel::Persistence::IDAO<>& ADAO, const Platform::Orm::TObjectRef& AEntity) {
@@ -74,11 +75,12 @@ TEST_F(TParametros, EmptyTableGivesNullAndTheFirstSavedRowIsFoundAfterwards) {
     novo->SetCnpj("12345678000199");
     novo->SetNome("PREFEITURA DE TESTE");
     novo->SetCep("01000000");
-    for (auto set : {&TParametro::SetPreencherDataNaOp, &TParametro::SetExibirInformacaoCreditoContaCorrenteNaOp,
-                     &TParametro::SetExibirMultaJuros, &TParametro::SetHabiteCobrarTxExpediente,
-                     &TParametro::SetImpNotaAposPagamento, &TParametro::SetImpAlvAposPagamento,
-                     &TParametro::SetImpItbiAposPagamento, &TParametro::SetImpHabAposPagamento,
-                     &TParametro::SetExibirCarimboOpNota, &TParametro::SetAlvaraCobrarTaxa})
+    for (auto set :
+         {&TParametro::SetPreencherDataNaOp, &TParametro::SetExibirInformacaoCreditoContaCorrenteNaOp,
+          &TParametro::SetExibirMultaJuros, &TParametro::SetHabiteCobrarTxExpediente,
+          &TParametro::SetImpNotaAposPagamento, &TParametro::SetImpAlvAposPagamento,
+          &TParametro::SetImpItbiAposPagamento, &TParametro::SetImpHabAposPagamento,
+          &TParametro::SetExibirCarimboOpNota, &TParametro::SetAlvaraCobrarTaxa})
         (novo.get()->*set)("N");
     for (auto set : {&TParametro::SetImpNotaAposPagamentoTe, &TParametro::SetImpAlvAposPagamentoTe,
                      &TParametro::SetImpItbiAposPagamentoTe, &TParametro::SetImpHabAposPagamentoTe})
@@ -132,7 +134,8 @@ TEST_F(TParametros, TwoRowsGiveTheFirstWithoutError) {
         colunas += (colunas.empty() ? "" : ", ") + coluna;
         valores += (valores.empty() ? "" : ", ") + (coluna == "ID" ? std::string("'segunda-linha'") : coluna);
     }
-    Exec(*Db.Connection(), "INSERT INTO TB_PARAMETROS (" + colunas + ") SELECT " + valores + " FROM TB_PARAMETROS");
+    Exec(*Db.Connection(),
+         "INSERT INTO TB_PARAMETROS (" + colunas + ") SELECT " + valores + " FROM TB_PARAMETROS");
     ASSERT_EQ(Count(*Db.Connection(), "TB_PARAMETROS"), 2);
     auto lido = Parametros()->getParametroFromDB();
     ASSERT_NE(lido, nullptr);
@@ -186,7 +189,8 @@ private:
 
 struct TChaveDeTeste {
     TChaveDeTeste() {
-        TProtecaoSegredo::SetChaveProvider([] { return std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); });
+        TProtecaoSegredo::SetChaveProvider(
+            [] { return std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); });
     }
     ~TChaveDeTeste() { TProtecaoSegredo::SetChaveProvider({}); }
 };
@@ -195,8 +199,7 @@ TEST_F(TParametros, ClientSecretIsStoredProtectedAndReachesNoAuditOrLog) {
     static std::once_flag sink;
     std::call_once(sink, [] {
         auto& container = Platform::Di::GlobalContainer();
-        container
-            .RegisterType<Vantrel::Core::IAuditDataLogger, Vantrel::Persistence::TAuditDataLogger>()
+        container.RegisterType<Vantrel::Core::IAuditDataLogger, Vantrel::Persistence::TAuditDataLogger>()
             .WithConstructor<std::string, Vantrel::Core::TLogAppenderList, bool>();
         container.Build();
     });
@@ -242,14 +245,15 @@ TEST_F(TParametros, StoredClientSecretPlainOrDamaged) {
     auto servico = Parametros();
     struct Case {
         std::string guardado;
-        std::string lido;   // "" with erro: it raises
+        std::string lido; // "" with erro: it raises
         bool erro;
     };
     for (const auto& c : std::vector<Case>{{"segredo-antigo-em-claro", "segredo-antigo-em-claro", false},
                                            {"", "", false},
                                            {"enc:v1:%%%%", "", true},
                                            {"enc:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "", true}}) {
-        Exec(*Db.Connection(), "UPDATE TB_PARAMETROS SET NFSE_ADN_API_CLIENT_SECRET = :S", {TValue(c.guardado)});
+        Exec(*Db.Connection(), "UPDATE TB_PARAMETROS SET NFSE_ADN_API_CLIENT_SECRET = :S",
+             {TValue(c.guardado)});
         auto parametro = servico->getParametroFromDB();
         if (!c.erro) {
             EXPECT_EQ(TParametroService::ClientSecret(*parametro), c.lido);
@@ -259,7 +263,8 @@ TEST_F(TParametros, StoredClientSecretPlainOrDamaged) {
             TParametroService::ClientSecret(*parametro);
             ADD_FAILURE() << c.guardado;
         } catch (const ESegredoProtegido& e) {
-            EXPECT_NE(std::string(e.what()).find("NFSE_ADN_API_CLIENT_SECRET"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("NFSE_ADN_API_CLIENT_SECRET"), std::string::npos)
+                << e.what();
         }
     }
     // A secret too long to fit protected is refused and the row keeps its value.
@@ -311,7 +316,7 @@ TEST_F(TContribuintes, LookupsByFormattedOrPlainNumber) {
     auto servico = Contribuintes();
     struct Case {
         const char* numero;
-        std::shared_ptr<TContribuinte> dono;   // null: nobody holds it
+        std::shared_ptr<TContribuinte> dono; // null: nobody holds it
     };
     for (const auto& c : std::vector<Case>{{"123.456.789-09", pessoa},
                                            {"12345678909", pessoa},
@@ -384,20 +389,23 @@ TEST_F(TContribuintes, DeleteTakesTheDetailRowsInOneTransaction) {
     EXPECT_EQ(Count(con, "TB_CONTRIBUINTE_REPRESENTANTE", "CONTRIBUINTE_ID = :ID", {id}), 0);
     EXPECT_EQ(Count(con, "TB_CONTRIBUINTE_SITUACAO", "CONTRIBUINTE_ID = :ID", {id}), 0);
     EXPECT_EQ(Count(con, "TB_CONTRIBUINTE", "ID_CONTRIBUINTE = :ID", {TValue(outro->IdContribuinte())}), 1);
-    EXPECT_THROW(Contribuintes()->DeletarContribuinte(c->IdContribuinte()), Vantrel::Core::EBusinessException);
+    EXPECT_THROW(Contribuintes()->DeletarContribuinte(c->IdContribuinte()),
+                 Vantrel::Core::EBusinessException);
 }
 
 // A property version owned by a taxpayer, on the register's first street and district.
 std::string Imovel(int AId, int ACodigo, int ASequencial, int AProprietario) {
-    std::string sql = "INSERT INTO TB_IMOVEL (ID, CODIGO, SEQUENCIAL, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
-                      "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, ID_PROPRIETARIO, PROPRIETARIO_TIPO, "
-                      "PROPRIETARIO_NOME, DATA, USUARIO, ID_FATOR_LOCALIZACAO, LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, "
-                      "CORRESPONDENCIA_ID, CORRESPONDENCIA_ID_BAIRRO, GLEBA";
+    std::string sql =
+        "INSERT INTO TB_IMOVEL (ID, CODIGO, SEQUENCIAL, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
+        "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, ID_PROPRIETARIO, PROPRIETARIO_TIPO, "
+        "PROPRIETARIO_NOME, DATA, USUARIO, ID_FATOR_LOCALIZACAO, LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, "
+        "CORRESPONDENCIA_ID, CORRESPONDENCIA_ID_BAIRRO, GLEBA";
     for (const char* su : {"CALCAMENTO", "ILUMINACAO", "LIMPEZA", "AGUA", "COLETA_LIXO", "ESGOTO", "SARJETA",
                            "GALERIA_PLUVIAL", "TELEFONE", "FOSSA", "POCO"})
         sql += std::string(", SU_") + su;
-    sql += ") VALUES (" + std::to_string(AId) + ", " + std::to_string(ACodigo) + ", " + std::to_string(ASequencial) +
-           ", 'I', 1, 1, 1, 1, " + std::to_string(ACodigo) + ", " + std::to_string(AProprietario) +
+    sql += ") VALUES (" + std::to_string(AId) + ", " + std::to_string(ACodigo) + ", " +
+           std::to_string(ASequencial) + ", 'I', 1, 1, 1, 1, " + std::to_string(ACodigo) + ", " +
+           std::to_string(AProprietario) +
            ", 'F', 'PROPRIETARIO', CURRENT_TIMESTAMP, 'teste', 901, 1, 1, 1, 1, 'N'";
     for (int i = 0; i < 11; ++i)
         sql += ", 'S'";
@@ -418,17 +426,21 @@ TEST_F(TContribuintes, DeleteIsRefusedWhileAnythingRefersToTheTaxpayer) {
         {"slip",
          [](int id, int) {
              return std::vector<std::string>{
-                 "INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, "
-                 "PIX, STATUS, ID_CONTRIBUINTE) VALUES (901, 1, 1, 0, 0, 'N', 'L', " + std::to_string(id) + ")"};
+                 "INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, "
+                 "BASE_CALCULO_ALIQUOTA, "
+                 "PIX, STATUS, ID_CONTRIBUINTE) VALUES (901, 1, 1, 0, 0, 'N', 'L', " +
+                 std::to_string(id) + ")"};
          },
          "TB_DAM", "ID_CONTRIBUINTE", "1 DAM"},
         {"ITBI seller",
          [](int id, int outro) {
              return std::vector<std::string>{
                  Imovel(902, 902, 1, outro),
-                 "INSERT INTO TB_ITBI (ID_ITBI, DATA_TRANSACAO, DATA_VENCIMENTO, FINANCIADO, TIPO_INSTRUMENTO, "
+                 "INSERT INTO TB_ITBI (ID_ITBI, DATA_TRANSACAO, DATA_VENCIMENTO, FINANCIADO, "
+                 "TIPO_INSTRUMENTO, "
                  "TRANSMITIDA_TOTALIDADE, HOUVE_CORRETAGEM, ID_IMOVEL, ID_ADQUIRENTE, ID_TRANSMITENTE, "
-                 "NATUREZA_TRANSACAO, ID_CARTORIO) VALUES (902, CURRENT_DATE, CURRENT_DATE, 'N', 0, 'S', 'N', 902, " +
+                 "NATUREZA_TRANSACAO, ID_CARTORIO) VALUES (902, CURRENT_DATE, CURRENT_DATE, 'N', 0, 'S', "
+                 "'N', 902, " +
                      std::to_string(outro) + ", " + std::to_string(id) + ", '01', 901)"};
          },
          "TB_ITBI", "ID_TRANSMITENTE", "1 ITBI como transmitente"},
@@ -477,7 +489,8 @@ TEST_F(TCidades, ExactCodeOnlyAndTwoRowsRaise) {
     };
     // The base script's city is São Paulo; a second city beside it.
     nova("3304557", "RIO DE JANEIRO");
-    const int sp = Scalar(*Db.Connection(), "SELECT ID_CIDADE FROM TC_CIDADE WHERE CODIGO = '3550308'").AsInteger();
+    const int sp =
+        Scalar(*Db.Connection(), "SELECT ID_CIDADE FROM TC_CIDADE WHERE CODIGO = '3550308'").AsInteger();
     auto servico = Cidades();
     auto achada = servico->GetCidadeByIbge("3550308");
     ASSERT_NE(achada, nullptr);
@@ -516,7 +529,8 @@ TEST(RegistersRegistration, TheServicesAnswerTheirContracts) {
 namespace {
 
 // The taxpayer as a new screen reads it: another data-access object over another connection.
-std::shared_ptr<TContribuinte> Recarregado(TMigratedDatabase& ADb, const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer,
+std::shared_ptr<TContribuinte> Recarregado(TMigratedDatabase& ADb,
+                                           const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer,
                                            int AId, std::shared_ptr<TGenericDAO<>>& ADao) {
     ADao = std::make_shared<TGenericDAO<>>(true, ADb.Connect(), AExplorer);
     return ADao->Find(typeid(TContribuinte), TValue(AId)).As<TContribuinte>();
@@ -590,7 +604,8 @@ TEST(CnaesContribuinte, ARowAddedAfterADeletionNeverTakesTheIdOfARowStillHeld) {
 TEST_F(TContribuintes, RepresentativesShowTheirNumberByDigitCountBeforeAndAfterReload) {
     EXPECT_EQ(TRepresentantesContribuinte::Recusa("", "J", "1", "A")->Campo, "ed_representante_tipo");
     EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "", "1", "A")->Campo, "ed_representante_tipo_pessoa");
-    EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "J", "__.___", "A")->Campo, "ed_representante_cpf_cnpj");
+    EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "J", "__.___", "A")->Campo,
+              "ed_representante_cpf_cnpj");
     EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "J", "1", "  ")->Mensagem,
               TRepresentantesContribuinte::MensagemRepresentante);
     auto c = Novo("COM SOCIOS", "11222333000181");
@@ -605,10 +620,12 @@ TEST_F(TContribuintes, RepresentativesShowTheirNumberByDigitCountBeforeAndAfterR
     Dao->StartTransaction();
     Dao->Flush();
     Dao->Commit();
-    EXPECT_EQ(Scalar(*Db.Connection(), "select cpf_cnpj from tb_contribuinte_representante where tipo = 'S' and "
-                                       "contribuinte_id = " + std::to_string(c->IdContribuinte()))
-                  .AsString(),
-              "11222333000181");
+    EXPECT_EQ(
+        Scalar(*Db.Connection(), "select cpf_cnpj from tb_contribuinte_representante where tipo = 'S' and "
+                                 "contribuinte_id = " +
+                                     std::to_string(c->IdContribuinte()))
+            .AsString(),
+        "11222333000181");
     std::shared_ptr<TGenericDAO<>> dao;
     TRepresentantesContribuinte lidos(Recarregado(Db, Explorer, c->IdContribuinte(), dao));
     lidos.Carregar();
@@ -622,17 +639,19 @@ TEST_F(TContribuintes, ASituationEntryGoesOnTopDatedTodayAndSetsTheStatusOnceSav
     struct Case {
         const char *situacao, *motivo, *observacao, *campo;
     };
-    for (const Case& r : {Case{"", "01", "X", "ed_situacao_cadastral"}, Case{"08", " ", "X", "ed_motivo_situacao_cadastral"},
-                          Case{"08", "01", "", "ed_situacao_cadastral_observacao"}})
+    for (const Case& r :
+         {Case{"", "01", "X", "ed_situacao_cadastral"}, Case{"08", " ", "X", "ed_motivo_situacao_cadastral"},
+          Case{"08", "01", "", "ed_situacao_cadastral_observacao"}})
         EXPECT_EQ(TSituacoesCadastrais::Recusa(r.situacao, r.motivo, r.observacao)->Campo, r.campo);
     auto c = Novo("A BAIXAR", "12345678909");
     TSituacoesCadastrais historico(c);
     historico.Carregar();
     const auto antes = historico.Linhas().size();
     const auto hoje = Platform::Rtl::EncodeDateTime(2026, 12, 16, 15, 30, 0, 0);
-    historico.Adicionar(Dao->Find(typeid(TSituacaoCadastral), TValue(std::string("08"))).As<TSituacaoCadastral>(),
-                        Dao->Find(typeid(TMotivoSituacaoCadastral), TValue(std::string("01"))).As<TMotivoSituacaoCadastral>(),
-                        "ENCERROU AS ATIVIDADES", hoje);
+    historico.Adicionar(
+        Dao->Find(typeid(TSituacaoCadastral), TValue(std::string("08"))).As<TSituacaoCadastral>(),
+        Dao->Find(typeid(TMotivoSituacaoCadastral), TValue(std::string("01"))).As<TMotivoSituacaoCadastral>(),
+        "ENCERROU AS ATIVIDADES", hoje);
     ASSERT_EQ(historico.Linhas().size(), antes + 1);
     EXPECT_EQ(historico.Linhas().front().Codigo, "08");
     EXPECT_EQ(historico.Linhas().front().Data, Platform::Rtl::EncodeDate(2026, 12, 16));

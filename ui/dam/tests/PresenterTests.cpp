@@ -1,5 +1,5 @@
-// The rules of the payment-slip windows, driven without a display: the settlement and due-date arithmetic, the
-// revenue lines of the register screen, the IPTU list's buttons and checks, and the bank return windows.
+// The rules of the payment-slip windows, driven without a display: the settlement and due-date arithmetic,
+// the revenue lines of the register screen, the IPTU list's buttons and checks, and the bank return windows.
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -74,9 +74,10 @@ TEST(BaixarDam, FineInterestAndTheAmountToPay) {
         bool multaHabilitada;
         bool jurosHabilitado;
     };
-    for (const Case& c : std::vector<Case>{{EncodeDate(2024, 1, 15), "0.00", false, false},   // on the due date
-                                           {EncodeDate(2024, 1, 25), "3.30", true, false},    // 10 days: 3.3 %
-                                           {EncodeDate(2024, 4, 24), "20.00", true, true}}) {  // 100 days: the ceiling
+    for (const Case& c :
+         std::vector<Case>{{EncodeDate(2024, 1, 15), "0.00", false, false},   // on the due date
+                           {EncodeDate(2024, 1, 25), "3.30", true, false},    // 10 days: 3.3 %
+                           {EncodeDate(2024, 4, 24), "20.00", true, true}}) { // 100 days: the ceiling
         TBaixarDAMPresenter p(Dados(), selic.Fonte());
         p.Iniciar();
         p.DataPagamento = c.pagamento;
@@ -105,7 +106,8 @@ TEST(BaixarDam, FineInterestAndTheAmountToPay) {
     abril.Recalcular();
     EXPECT_EQ(abril.CalcularSelic(), "");
     EXPECT_EQ(abril.Juros, D("2.63"));
-    EXPECT_EQ(selic.Pedidos.back(), (std::pair<TDateTime, TDateTime>{EncodeDate(2024, 1, 15), EncodeDate(2024, 4, 10)}));
+    EXPECT_EQ(selic.Pedidos.back(),
+              (std::pair<TDateTime, TDateTime>{EncodeDate(2024, 1, 15), EncodeDate(2024, 4, 10)}));
 
     // A month without its rate stops the interest with the period named.
     TBaixarDAMPresenter junho(Dados(), selic.Fonte());
@@ -134,7 +136,7 @@ TEST(BaixarDam, ANullCeilingIsNoCeiling) {
     dados.MultaTeto = std::nullopt;
     TBaixarDAMPresenter p(dados, selic.Fonte());
     p.Iniciar();
-    p.DataPagamento = EncodeDate(2024, 4, 24);  // 100 days late
+    p.DataPagamento = EncodeDate(2024, 4, 24); // 100 days late
     p.Recalcular();
     EXPECT_EQ(p.Multa, D("33.00"));
 }
@@ -147,11 +149,13 @@ TEST(BaixarDam, ChecksAndTheStoredSettlement) {
         std::optional<TDateTime> data;
         const char* erro;
     };
-    for (const Case& c : std::vector<Case>{{std::nullopt, "Informe a data de pagamento"},
-                                           {EncodeDate(2024, 7, 1), "A data de pagamento deve ser igual ou anterior a data atual!"},
-                                           {EncodeDate(2024, 1, 1), "A data de pagamento deve ser igual ou superior a data emissão do DAM!"},
-                                           {EncodeDate(2024, 1, 2), ""},
-                                           {EncodeDate(2024, 6, 30), ""}}) {
+    for (const Case& c : std::vector<Case>{
+             {std::nullopt, "Informe a data de pagamento"},
+             {EncodeDate(2024, 7, 1), "A data de pagamento deve ser igual ou anterior a data atual!"},
+             {EncodeDate(2024, 1, 1),
+              "A data de pagamento deve ser igual ou superior a data emissão do DAM!"},
+             {EncodeDate(2024, 1, 2), ""},
+             {EncodeDate(2024, 6, 30), ""}}) {
         p.DataPagamento = c.data;
         EXPECT_EQ(p.Validar(), c.erro);
     }
@@ -185,7 +189,7 @@ TEST(AlterarVencimento, LateChargeAppliedFineAndOutputs) {
     TAlterarVencimentoPresenter p(dados, selic.Fonte());
     p.Iniciar();
     EXPECT_EQ(*p.DataNovoVencimento, EncodeDate(2024, 3, 10));
-    EXPECT_EQ(p.Multa, D("36.30"));   // 55 days x 0.33 % = 18.15 % of 200, below the 20 % ceiling
+    EXPECT_EQ(p.Multa, D("36.30")); // 55 days x 0.33 % = 18.15 % of 200, below the 20 % ceiling
     EXPECT_EQ(p.CalcularSelic(), "");
     EXPECT_EQ(p.Juros, D("4.00"));
     p.MultaAplicadaPercentual = D("10");
@@ -219,14 +223,15 @@ TEST(AlterarVencimento, LateChargeAppliedFineAndOutputs) {
     EXPECT_FALSE(q.multaPorcentagem);
 }
 
-// A new due date on or before the slip's own is not late: no late charge and no interest, whatever the distance
-// between the two dates; the dialog opens on today only when today is a date the change accepts.
+// A new due date on or before the slip's own is not late: no late charge and no interest, whatever the
+// distance between the two dates; the dialog opens on today only when today is a date the change accepts.
 TEST(AlterarVencimento, ADateOnOrBeforeTheDueDateShowsNoCharge) {
     TSelicDeTeste selic;
     selic.Taxas = {{{2027, 2}, D("1.00")}};
     // R$ 165,00 due 15/01/2027, 1 % a day up to 20 %.
     const auto dados = [](TDateTime AHoje) {
-        return TAlterarVencimentoPresenter::RDados{EncodeDate(2027, 1, 15), D("165.00"), D("1"), D("20"), AHoje};
+        return TAlterarVencimentoPresenter::RDados{EncodeDate(2027, 1, 15), D("165.00"), D("1"), D("20"),
+                                                   AHoje};
     };
 
     struct Abertura {
@@ -258,11 +263,11 @@ TEST(AlterarVencimento, ADateOnOrBeforeTheDueDateShowsNoCharge) {
     p.Iniciar();
     const char* const recusa = "A nova data de vencimento deve ser maior que o vencimento atual!";
     for (const Caso& c : std::vector<Caso>{
-             {EncodeDate(2026, 12, 19), "0", "165,00", recusa},   // today, 27 days before the due date
+             {EncodeDate(2026, 12, 19), "0", "165,00", recusa}, // today, 27 days before the due date
              {EncodeDate(2027, 1, 14), "0", "165,00", recusa},
              {EncodeDate(2027, 1, 15), "0", "165,00", recusa},    // on the due date
              {EncodeDate(2027, 1, 20), "8.25", "173,25", ""},     // 5 days: 5 %
-             {EncodeDate(2027, 3, 14), "33.00", "198,00", ""}}) {  // 58 days: the 20 % ceiling
+             {EncodeDate(2027, 3, 14), "33.00", "198,00", ""}}) { // 58 days: the 20 % ceiling
         p.DataNovoVencimento = c.novo;
         p.Recalcular();
         SCOPED_TRACE(Platform::Rtl::DateToStr(c.novo));
@@ -276,7 +281,7 @@ TEST(AlterarVencimento, ADateOnOrBeforeTheDueDateShowsNoCharge) {
     p.DataNovoVencimento = EncodeDate(2027, 3, 10);
     p.Recalcular();
     EXPECT_EQ(p.CalcularSelic(), "");
-    EXPECT_EQ(p.Juros, D("3.30"));   // 2 % of 165,00
+    EXPECT_EQ(p.Juros, D("3.30")); // 2 % of 165,00
     p.DataNovoVencimento = EncodeDate(2027, 1, 10);
     p.Recalcular();
     EXPECT_EQ(p.Multa, D("0"));
@@ -291,12 +296,12 @@ TEST(AlterarVencimento, ADateOnOrBeforeTheDueDateShowsNoCharge) {
     EXPECT_EQ(p.Multa, D("5.00"));
 }
 
-// The fine and the SELIC interest of both dialogs go to the slip's two-decimal columns (MULTA, JUROS) in cents as
-// Firebird's NUMERIC(15,2) stores them, half away from zero: 2.50 % of 10.01 x 100 (25.025) is 25.03, not the
-// 25.02 of ties to even.
+// The fine and the SELIC interest of both dialogs go to the slip's two-decimal columns (MULTA, JUROS) in
+// cents as Firebird's NUMERIC(15,2) stores them, half away from zero: 2.50 % of 10.01 x 100 (25.025)
+// is 25.03, not the 25.02 of ties to even.
 TEST(EncargosDam, HalfCentTiesOfTheFineAndTheInterestRoundAwayFromZero) {
     TSelicDeTeste selic;
-    selic.Taxas = {{{2024, 2}, D("4.50")}, {{2024, 3}, D("4.51")}};   // with the 1 %: 10.01 %
+    selic.Taxas = {{{2024, 2}, D("4.50")}, {{2024, 3}, D("4.51")}}; // with the 1 %: 10.01 %
     const auto baixa = [&](const char* parcela, TDateTime pagamento, bool juros) {
         TBaixarDAMPresenter p(Dados(parcela, parcela), selic.Fonte());
         p.Iniciar();
@@ -309,8 +314,8 @@ TEST(EncargosDam, HalfCentTiesOfTheFineAndTheInterestRoundAwayFromZero) {
         return p.Multa;
     };
     const auto vencimento = [&](const char* parcela, TDateTime novo, bool juros) {
-        TAlterarVencimentoPresenter p({EncodeDate(2024, 1, 15), D(parcela), D("0.33"), D("20"), EncodeDate(2024, 1, 2)},
-                                      selic.Fonte());
+        TAlterarVencimentoPresenter p(
+            {EncodeDate(2024, 1, 15), D(parcela), D("0.33"), D("20"), EncodeDate(2024, 1, 2)}, selic.Fonte());
         p.Iniciar();
         p.DataNovoVencimento = novo;
         p.Recalcular();
@@ -328,14 +333,17 @@ TEST(EncargosDam, HalfCentTiesOfTheFineAndTheInterestRoundAwayFromZero) {
     };
     for (const Case& c : std::vector<Case>{
              // 10 days x 0.33 % of 25.00.
-             {"settlement fine", [&] { return baixa("25.00", EncodeDate(2024, 1, 25), false); }, "0.825", "0.83"},
-             {"settlement SELIC", [&] { return baixa("250.00", EncodeDate(2024, 4, 10), true); }, "25.025", "25.03"},
-             {"due-date late charge", [&] { return vencimento("25.00", EncodeDate(2024, 1, 25), false); }, "0.825",
+             {"settlement fine", [&] { return baixa("25.00", EncodeDate(2024, 1, 25), false); }, "0.825",
               "0.83"},
+             {"settlement SELIC", [&] { return baixa("250.00", EncodeDate(2024, 4, 10), true); }, "25.025",
+              "25.03"},
+             {"due-date late charge", [&] { return vencimento("25.00", EncodeDate(2024, 1, 25), false); },
+              "0.825", "0.83"},
              {"due-date SELIC", [&] { return vencimento("250.00", EncodeDate(2024, 4, 10), true); }, "25.025",
               "25.03"}}) {
         // Each case is a tie that ties to even would store a cent lower.
-        ASSERT_EQ(D(c.exato).Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero), D(c.coluna)) << c.caminho;
+        ASSERT_EQ(D(c.exato).Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero), D(c.coluna))
+            << c.caminho;
         ASSERT_NE(D(c.exato).Round(2, Platform::Rtl::TRoundingMode::HalfEven), D(c.coluna)) << c.caminho;
         EXPECT_EQ(c.valor(), D(c.coluna)) << c.caminho;
     }
@@ -346,7 +354,7 @@ public:
     std::map<int, std::shared_ptr<Zuv::Model::TReceita>> Receitas;
     TDecimal Ufir = D("4.5000");
     std::shared_ptr<Zuv::Model::TReceita> Nova(int id, const char* codigo, const char* descricao,
-                                                const char* teto = nullptr) {
+                                               const char* teto = nullptr) {
         auto r = std::make_shared<Zuv::Model::TReceita>();
         r->SetIdReceita(id);
         r->SetCodigo(std::string(codigo));
@@ -358,7 +366,8 @@ public:
         return r;
     }
     TCadDAMFontes Fontes() {
-        return {[this](int id) { return Receitas.count(id) ? Receitas[id] : nullptr; }, [this](TDateTime) { return Ufir; }};
+        return {[this](int id) { return Receitas.count(id) ? Receitas[id] : nullptr; },
+                [this](TDateTime) { return Ufir; }};
     }
 };
 
@@ -374,9 +383,9 @@ TEST(CadDam, RevenueLinesValuationCeilingAndRounding) {
     p.Novo(EncodeDate(2024, 5, 2));
     p.BaseCalculo = D("1000.00");
     EXPECT_EQ(p.AdicionarImposto(1, "I", D("2.50")), "");
-    EXPECT_EQ(p.AdicionarImposto(2, "I", D("10")), "");          // the ceiling applies when added
+    EXPECT_EQ(p.AdicionarImposto(2, "I", D("10")), ""); // the ceiling applies when added
     EXPECT_EQ(p.AdicionarImposto(3, "V", D("12.34")), "");
-    EXPECT_EQ(p.AdicionarImposto(4, "U", D("3")), "");           // units at the fiscal unit in force
+    EXPECT_EQ(p.AdicionarImposto(4, "U", D("3")), ""); // units at the fiscal unit in force
     const auto& linhas = p.Impostos();
     EXPECT_EQ(linhas[0].valor, D("25.00"));
     EXPECT_EQ(linhas[0].base_calculo_descricao, "R$ 1.000,00");
@@ -410,7 +419,7 @@ TEST(CadDam, RevenueLinesValuationCeilingAndRounding) {
     p.BaseCalculo = D("2.50");
     EXPECT_EQ(p.AdicionarImposto(5, "I", D("5")), "");
     EXPECT_EQ(p.Impostos()[4].valor, D("0.13"));
-    p.BaseCalculo = D("2.70");   // 0.135 goes to 0.14
+    p.BaseCalculo = D("2.70"); // 0.135 goes to 0.14
     p.RecalcularImpostos(true);
     EXPECT_EQ(p.Impostos()[4].valor, D("0.14"));
 
@@ -444,7 +453,8 @@ TEST(CadDam, ChecksBeforeSavingAndCaptions) {
     for (const Case& c : std::vector<Case>{
              {EncodeDate(2024, 5, 2), EncodeDate(2024, 5, 1), false,
               "A data de vencimento deve ser maior ou igual a data de emissão!"},
-             {EncodeDate(2008, 1, 1), EncodeDate(2008, 2, 1), false, "A data de emissão tem que ser maior que 01/01/2008!"},
+             {EncodeDate(2008, 1, 1), EncodeDate(2008, 2, 1), false,
+              "A data de emissão tem que ser maior que 01/01/2008!"},
              {EncodeDate(2008, 1, 2), EncodeDate(2008, 2, 1), false, ""},
              {EncodeDate(2024, 5, 2), EncodeDate(2024, 5, 2), true, "Imposto/Taxa ainda não salvo!"},
              {EncodeDate(2024, 5, 2), EncodeDate(2024, 5, 2), false, ""}}) {
@@ -498,12 +508,14 @@ TEST(DamsIptu, ButtonsFiltersAndDueDateChecks) {
         EXPECT_EQ(b.Baixar, c.baixar) << c.status;
     }
     EXPECT_EQ(TDAMsIPTUPresenter::Filtro(7, 3), (std::optional<std::pair<std::string, int>>{{"ID_LOTE", 7}}));
-    EXPECT_EQ(TDAMsIPTUPresenter::Filtro(0, 3), (std::optional<std::pair<std::string, int>>{{"ID_IMOVEL", 3}}));
+    EXPECT_EQ(TDAMsIPTUPresenter::Filtro(0, 3),
+              (std::optional<std::pair<std::string, int>>{{"ID_IMOVEL", 3}}));
     EXPECT_FALSE(TDAMsIPTUPresenter::Filtro(0, 0));
     EXPECT_EQ(TDAMsIPTUPresenter::Rodape("DAMs Pagos", 1234), "DAMs Pagos = 1.234");
     EXPECT_EQ(TDAMsIPTUPresenter::ValorParcela(0, D("90"), D("100")), D("100"));
     EXPECT_EQ(TDAMsIPTUPresenter::ValorParcela(2, D("90"), D("100")), D("90"));
-    const TDateTime emissao = EncodeDate(2024, 1, 2), vencimento = EncodeDate(2024, 2, 10), hoje = EncodeDate(2024, 3, 1);
+    const TDateTime emissao = EncodeDate(2024, 1, 2), vencimento = EncodeDate(2024, 2, 10),
+                    hoje = EncodeDate(2024, 3, 1);
     EXPECT_EQ(TDAMsIPTUPresenter::ValidarNovoVencimento(emissao, emissao, vencimento, hoje),
               "A data de vencimento deve ser maior que a data de lançamento do DAM!");
     EXPECT_EQ(TDAMsIPTUPresenter::ValidarNovoVencimento(vencimento, emissao, vencimento, hoje),
@@ -521,16 +533,16 @@ TEST(ArquivoRetorno, StoredHeaderButtonsAndTheSlipARowOpens) {
     header.replace(42, 23, "001BANCO DO BRASIL S.A.");
     header.replace(65, 16, "2024030100001703");
     const std::string conteudo = header + "\r\nZ000002";
-    const auto h = TArquivoRetornoPresenter::CabecalhoArmazenado("001", "123456", 3, "000017",
-                                                                 Platform::Rtl::EncodeDateTime(2024, 3, 5, 10, 0, 0, 0),
-                                                                 "RCB001 (150)", conteudo);
+    const auto h = TArquivoRetornoPresenter::CabecalhoArmazenado(
+        "001", "123456", 3, "000017", Platform::Rtl::EncodeDateTime(2024, 3, 5, 10, 0, 0, 0), "RCB001 (150)",
+        conteudo);
     EXPECT_EQ(h.BancoNome, "BANCO DO BRASIL S.A.");
     EXPECT_EQ(h.EmpresaNome, "PREFEITURA MUNICIPAL");
     EXPECT_EQ(h.ArquivoVersaoLeiaute, "03");
     EXPECT_EQ(h.ArquivoDataGeracao, "20240305");
     EXPECT_EQ(h.QtdRegistros, 3);
-    const auto outro = TArquivoRetornoPresenter::CabecalhoArmazenado("001", "123456", 3, "000017", TDateTime(),
-                                                                     "OUTRO (240)", conteudo);
+    const auto outro = TArquivoRetornoPresenter::CabecalhoArmazenado("001", "123456", 3, "000017",
+                                                                     TDateTime(), "OUTRO (240)", conteudo);
     EXPECT_EQ(outro.BancoNome, "");
     EXPECT_EQ(outro.EmpresaNome, "");
     EXPECT_EQ(outro.ArquivoVersaoLeiaute, "");
@@ -553,10 +565,11 @@ TEST(ArquivoRetorno, StoredHeaderButtonsAndTheSlipARowOpens) {
         bool imovel;
         const char* titulo;
     };
-    for (const Case& c : std::vector<Case>{{"L", std::nullopt, false, "Visualização de DAM   [DAM JÁ EMITIDO]"},
-                                           {"L", 1, false, "Visualização de DAM   [DAM JÁ EMITIDO]"},
-                                           {"L", 0, true, "Visualização de DAM   [DAM JÁ EMITIDO]"},
-                                           {"C", 0, false, "Visualização de DAM   [DAM CANCELADO]"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"L", std::nullopt, false, "Visualização de DAM   [DAM JÁ EMITIDO]"},
+                           {"L", 1, false, "Visualização de DAM   [DAM JÁ EMITIDO]"},
+                           {"L", 0, true, "Visualização de DAM   [DAM JÁ EMITIDO]"},
+                           {"C", 0, false, "Visualização de DAM   [DAM CANCELADO]"}}) {
         auto abertura = TArquivoRetornoPresenter::AberturaDoDam(c.status, c.qtd, c.imovel);
         ASSERT_TRUE(abertura) << c.status;
         EXPECT_EQ(abertura->Titulo, c.titulo);
@@ -564,7 +577,8 @@ TEST(ArquivoRetorno, StoredHeaderButtonsAndTheSlipARowOpens) {
     }
     EXPECT_FALSE(TArquivoRetornoPresenter::AberturaDoDam("E", 0, false));
     // A paid slip that was never printed (settled by Pix or by hand) is only shown.
-    EXPECT_EQ(TArquivoRetornoPresenter::AberturaDoDam("P", 0, false)->Titulo, "Visualização de DAM   [DAM JÁ PAGO]");
+    EXPECT_EQ(TArquivoRetornoPresenter::AberturaDoDam("P", 0, false)->Titulo,
+              "Visualização de DAM   [DAM JÁ PAGO]");
 
     EXPECT_EQ(TRetornosBancarioPresenter::ValidarExclusao(1, "IMPORTADO"),
               "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");

@@ -1,6 +1,6 @@
 // The payment-slip windows offscreen on a database of the current schema: each opens, shows its data and does
-// its main action; the DAM register screen leaves its screenshot in the build folder (screenshots/), taken from
-// the X server's screen under Xvfb (ctest ui_dam_screen_xvfb) and from the widget elsewhere.
+// its main action; the DAM register screen leaves its screenshot in the build folder (screenshots/), taken
+// from the X server's screen under Xvfb (ctest ui_dam_screen_xvfb) and from the widget elsewhere.
 #include <filesystem>
 #include <mutex>
 #include <gtest/gtest.h>
@@ -90,8 +90,8 @@ protected:
         // The program's windows read through the default explorer, as the shell sets it at start.
         FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
         Platform::Orm::TMappingExplorer::ReplaceDefault(Explorer);
-        InstalarHost({"LAN_DAM_EMI", "LAN_DAM_EDI", "LAN_DAM_VENC", "LAN_DAM_BAI", "LAN_DAM_RET", "LAN_DAM_RET_IMP",
-                      "LAN_DAM_RET_EDI", "LAN_DAM_RET_DEL"});
+        InstalarHost({"LAN_DAM_EMI", "LAN_DAM_EDI", "LAN_DAM_VENC", "LAN_DAM_BAI", "LAN_DAM_RET",
+                      "LAN_DAM_RET_IMP", "LAN_DAM_RET_EDI", "LAN_DAM_RET_DEL"});
         if (!Zuv::Migrations::Testing::TableExists(*Db.Connection(), "LOG_TABELAS"))
             Exec(*Db.Connection(),
                  "create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
@@ -218,7 +218,8 @@ TEST_F(CadDamScreen, RefusalsLeaveTheSlipUnsaved) {
     EXPECT_EQ(Zuv::Migrations::Testing::Count(*Db.Connection(), "TB_DAM"), antes);
     bool recusado = false;
     for (const auto& caixa : Dialogos->Shown())
-        recusado |= caixa.Message.find("A data de emissão tem que ser maior que 01/01/2008!") != std::string::npos;
+        recusado |=
+            caixa.Message.find("A data de emissão tem que ser maior que 01/01/2008!") != std::string::npos;
     EXPECT_TRUE(recusado);
 }
 
@@ -258,7 +259,8 @@ TEST_F(CadDamScreen, TheRevenueLineGridHasItsMenuAndTheSumOfItsValuesAndTheCodes
     QStringList itens;
     for (QAction* a : form.pmImpostos->actions())
         itens << a->text();
-    EXPECT_EQ(itens, (QStringList{"Adicionar Novo Imposto/taxa", "Editar imposto/taxa", "Remover imposto/taxa"}));
+    EXPECT_EQ(itens,
+              (QStringList{"Adicionar Novo Imposto/taxa", "Editar imposto/taxa", "Remover imposto/taxa"}));
     emit form.pmImpostos->aboutToShow();
     EXPECT_TRUE(form.acAdicionarImposto->isEnabled());
     EXPECT_FALSE(form.acEditarImposto->isEnabled());
@@ -296,7 +298,8 @@ TEST_F(CadDamScreen, TheRevenueLineGridHasItsMenuAndTheSumOfItsValuesAndTheCodes
     EXPECT_EQ(form.viewImpostos->Linhas(), 0);
     EXPECT_EQ(form.viewImpostos->FooterText(4).toStdString(), "SOMA = R$ 0,00");
 
-    // The two codes are lookups with their search buttons; the taxpayer chosen in the search fills the screen.
+    // The two codes are lookups with their search buttons; the taxpayer chosen in the search fills the
+    // screen.
     for (auto* edit : {form.ed_contribuinte, form.ed_imposto}) {
         EXPECT_TRUE(buscas.Registrado(edit));
         EXPECT_FALSE(edit->Button()->isHidden());
@@ -307,7 +310,8 @@ TEST_F(CadDamScreen, TheRevenueLineGridHasItsMenuAndTheSumOfItsValuesAndTheCodes
     ASSERT_NE(aberta, nullptr);
     EXPECT_NE(dynamic_cast<Zuv::Ui::Registers::TFCadContribuintes*>(aberta), nullptr);
     EXPECT_EQ(aberta->windowTitle().toStdString(), "Escolha o Contribuinte");
-    aberta->SetObjeto(form.Presenter().DAO()->Manager().Find(typeid(TContribuinte), TValue(Contribuinte->IdContribuinte())));
+    aberta->SetObjeto(form.Presenter().DAO()->Manager().Find(typeid(TContribuinte),
+                                                             TValue(Contribuinte->IdContribuinte())));
     aberta->Presenter().Escolheu = true;
     aberta->Presenter().FormClose();
     QApplication::processEvents();
@@ -340,7 +344,8 @@ TEST_F(TJanelas, SettlementDialogStoresTheAmountShown) {
     futuro.show();
     Digitar(futuro.ed_data_pagamento, QStringLiteral("01/01/2099"));
     futuro.btDarBaixa->click();
-    EXPECT_EQ(Dialogos->Shown().back().Message, "A data de pagamento deve ser igual ou anterior a data atual!");
+    EXPECT_EQ(Dialogos->Shown().back().Message,
+              "A data de pagamento deve ser igual ou anterior a data atual!");
     EXPECT_EQ(Ler(outro->IdDam())->Status().Value(), "L");
 }
 
@@ -364,9 +369,11 @@ TEST_F(TJanelas, DueDateDialogGivesItsOutputsOnConfirmation) {
     Digitar(recusado.ed_novo_vencimento, QStringLiteral("10/01/2024"));
     recusado.btAlterar->click();
     EXPECT_NE(recusado.result(), QDialog::Accepted);
-    EXPECT_EQ(Dialogos->Shown().back().Message, "A nova data de vencimento deve ser maior que o vencimento atual!");
+    EXPECT_EQ(Dialogos->Shown().back().Message,
+              "A nova data de vencimento deve ser maior que o vencimento atual!");
 
-    // A slip not yet due: the dialog opens without a date and shows no charge, nor for a date before the due date.
+    // A slip not yet due: the dialog opens without a date and shows no charge, nor for a date before the due
+    // date.
     const TDateTime hoje = Scalar(*Db.Connection(), "SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
     TFAlterarVencimentoDAM adiantado(Platform::Rtl::IncDay(hoje, 27), D("165.00"), Provedor());
     adiantado.show();
@@ -374,8 +381,8 @@ TEST_F(TJanelas, DueDateDialogGivesItsOutputsOnConfirmation) {
     EXPECT_FALSE(Data(*adiantado.ed_novo_vencimento));
     EXPECT_EQ(adiantado.ed_multa->Value(), D("0"));
     EXPECT_EQ(adiantado.lb_valor_pagar->text().toStdString(), "165,00");
-    Digitar(adiantado.ed_novo_vencimento,
-            QString::fromStdString(Platform::Rtl::FormatDateTime("dd/mm/yyyy", Platform::Rtl::IncDay(hoje, 1))));
+    Digitar(adiantado.ed_novo_vencimento, QString::fromStdString(Platform::Rtl::FormatDateTime(
+                                              "dd/mm/yyyy", Platform::Rtl::IncDay(hoje, 1))));
     EXPECT_EQ(adiantado.ed_multa->Value(), D("0"));
     EXPECT_EQ(adiantado.lb_valor_pagar->text().toStdString(), "165,00");
 }
@@ -462,13 +469,14 @@ TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
     EXPECT_EQ(lista.Grid()->FieldValue("QTD_BAIXADOS").AsInteger(), 1);
     EXPECT_TRUE(lista.btExcluir->isEnabled());
     lista.ExcluirRetorno();
-    EXPECT_EQ(Dialogos->Shown().back().Message, "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
+    EXPECT_EQ(Dialogos->Shown().back().Message,
+              "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
     EXPECT_EQ(lista.Grid()->RecordCount(), 1);
 }
 
 // Two returns imported one after the other: the window lists and sums the rows of the open one only; a detail
-// line cut short is stored with its error and shows empty the fields it does not hold (not 30/12/1899 or 0,00);
-// a file the window refuses leaves no rows, and nothing to locate or settle.
+// line cut short is stored with its error and shows empty the fields it does not hold (not 30/12/1899 or
+// 0,00); a file the window refuses leaves no rows, and nothing to locate or settle.
 TEST_F(TJanelas, TheReturnWindowShowsTheOpenReturnOnlyAndRefusedFilesLeaveNothingToDo) {
     auto primeiro = NovoDam({.Valor = D("100.00"), .Pix = "N"});
     auto segundo = NovoDam({.Valor = D("250.00"), .Pix = "N"});
@@ -491,8 +499,8 @@ TEST_F(TJanelas, TheReturnWindowShowsTheOpenReturnOnlyAndRefusedFilesLeaveNothin
     b.Detalhe.replace(81, 12, "000000025000");
     const std::string cortada = b.Detalhe.substr(0, 40);
     b.Trailer.replace(1, 6, "000004");
-    Platform::Rtl::WriteFileBytes(arquivo, b.Header + "\r\n" + b.Detalhe + "\r\n" + cortada + "\r\n" + b.Trailer +
-                                               "\r\n");
+    Platform::Rtl::WriteFileBytes(arquivo, b.Header + "\r\n" + b.Detalhe + "\r\n" + cortada + "\r\n" +
+                                               b.Trailer + "\r\n");
     janela.EscolherArquivo(arquivo);
     janela.AguardarPasso();
     ASSERT_GT(janela.id_retorno, idPrimeiro) << janela.lb_erro->text().toStdString();
@@ -506,7 +514,8 @@ TEST_F(TJanelas, TheReturnWindowShowsTheOpenReturnOnlyAndRefusedFilesLeaveNothin
     }
     ASSERT_TRUE(grade.Locate("SEQUENCIAL_REGISTRO", TValue(0)));
     EXPECT_EQ(grade.FieldValue("STATUS").AsString(), "E");
-    EXPECT_EQ(grade.FieldValue("ERRO").AsString().rfind("Campo G8", 0), 0u) << grade.FieldValue("ERRO").AsString();
+    EXPECT_EQ(grade.FieldValue("ERRO").AsString().rfind("Campo G8", 0), 0u)
+        << grade.FieldValue("ERRO").AsString();
     EXPECT_EQ(Platform::Rtl::FormatDateTime("dd/mm/yyyy", grade.FieldValue("DATA_PAGAMENTO").AsDateTime()),
               "11/03/2024");
     for (const char* vazio : {"DATA_VENCIMENTO", "VALOR_DAM", "VALOR_RECEBIDO"})
@@ -535,8 +544,8 @@ bool GradeInteira(QWidget& AJanela, Platform::Widgets::TDataGrid& AGrade) {
            AJanela.frameGeometry().width() >= AJanela.screen()->availableGeometry().width();
 }
 
-// Each slip window at the size it opens at shows every caption whole: the bank return windows with an imported
-// file's data, the settlement and due-date dialogs, the IPTU slips list and the DAM register.
+// Each slip window at the size it opens at shows every caption whole: the bank return windows with an
+// imported file's data, the settlement and due-date dialogs, the IPTU slips list and the DAM register.
 TEST_F(TJanelas, TheSlipWindowsShowEveryCaptionWhole) {
     using Zuv::Ui::Testing::CutCaptionsOnEveryPage;
     using Zuv::Ui::Testing::Describe;
@@ -608,14 +617,16 @@ TEST_F(TJanelas, TheSlipWindowsShowEveryCaptionWhole) {
 
 } // namespace
 
-// The slip's taxpayer and revenue lookups on registers without rows: each button offers to open its register, which
-// opens with "Novo" and closes with Esc and with its close button, and the search itself closes with Esc.
+// The slip's taxpayer and revenue lookups on registers without rows: each button offers to open its register,
+// which opens with "Novo" and closes with Esc and with its close button, and the search itself closes with
+// Esc.
 TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheSlipOffersItAndItsWindowCloses) {
     const auto conexao = Db.Connect();
     const Zuv::Ui::Testing::TConexaoNoConteiner conteiner(conexao);
     ASSERT_TRUE(conteiner.Registrada());
     Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
-    for (const char* sql : {"delete from tb_parametros", "delete from tb_receita", "delete from tb_contribuinte"})
+    for (const char* sql :
+         {"delete from tb_parametros", "delete from tb_receita", "delete from tb_contribuinte"})
         Exec(*Db.Connection(), sql);
     TFCadDAM form(nullptr, [conexao] { return conexao; });
     form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao, Explorer));
@@ -632,16 +643,18 @@ TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheSlipOffersItAndItsWindowCloses
 TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
     RegisterDamUiClasses();
     auto& manager = Zuv::Ui::FormManager();
-    for (const char* tela : {"TFCadDAM", "TFDAMsIPTU", "TFBaixarDAM", "TFAlterarVencimentoDAM", "TFRetornosBancario",
-                             "TFArquivoRetorno"})
+    for (const char* tela : {"TFCadDAM", "TFDAMsIPTU", "TFBaixarDAM", "TFAlterarVencimentoDAM",
+                             "TFRetornosBancario", "TFArquivoRetorno"})
         EXPECT_TRUE(manager.TelaRegistrada(tela)) << tela;
     // Windows opened by name read on the calling thread's connection, as the program's container gives it.
     const Zuv::Ui::Testing::TConexaoNoConteiner conteiner(Db.Connect());
     ASSERT_TRUE(conteiner.Registrada());
 
-    // A modal window: the before-show procedure gets it, the run ends, the after-close procedure still reads it,
-    // and the window goes without leaving its grid behind (each list's own grid manager outlives its grid).
-    auto dam = NovoDam({.Valor = Zuv::Dam::Testing::D("100.00"), .Vencimento = EncodeDate(2024, 3, 10), .Pix = "N"});
+    // A modal window: the before-show procedure gets it, the run ends, the after-close procedure still reads
+    // it, and the window goes without leaving its grid behind (each list's own grid manager outlives its
+    // grid).
+    auto dam =
+        NovoDam({.Valor = Zuv::Dam::Testing::D("100.00"), .Vencimento = EncodeDate(2024, 3, 10), .Pix = "N"});
     dam->SetDataVencimentoOriginal(EncodeDate(2024, 3, 10));
     dam->SetDataVencimento(EncodeDate(2024, 4, 10));
     dam->SetValorParcela(Zuv::Dam::Testing::D("80.00"));
@@ -652,15 +665,17 @@ TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
     };
     const std::vector<RCaso> casos = {
         {"TFBaixarDAM",
-         [](QWidget* w) { return qobject_cast<TFBaixarDAM*>(w)->lb_valor_dam->text().toStdString(); }, "100,00"},
+         [](QWidget* w) { return qobject_cast<TFBaixarDAM*>(w)->lb_valor_dam->text().toStdString(); },
+         "100,00"},
         {"TFAlterarVencimentoDAM",
          [](QWidget* w) {
              auto* d = qobject_cast<TFAlterarVencimentoDAM*>(w);
-             return d->lb_vencimento_original->text().toStdString() + " " + d->lb_valor_dam->text().toStdString();
+             return d->lb_vencimento_original->text().toStdString() + " " +
+                    d->lb_valor_dam->text().toStdString();
          },
          "10/03/2024 80,00"},
-        {"TFRetornosBancario", [](QWidget* w) { return std::to_string(qobject_cast<TFRetornosBancario*>(w) != nullptr); },
-         "1"},
+        {"TFRetornosBancario",
+         [](QWidget* w) { return std::to_string(qobject_cast<TFRetornosBancario*>(w) != nullptr); }, "1"},
         {"TFArquivoRetorno",
          [](QWidget* w) { return std::to_string(qobject_cast<TFArquivoRetorno*>(w)->id_retorno); }, "77"},
     };
@@ -703,7 +718,8 @@ TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
 // The return file's dialog opens in the clerk's documents folder (the home folder without one), never in the
 // program's own folder; once a return file was chosen, in that file's folder.
 TEST_F(TJanelas, TheReturnFileDialogOpensInTheClerksFolderThenInTheLastOneUsed) {
-    const QString pasta = QDir(QString::fromStdString(::testing::TempDir())).filePath(QStringLiteral("retornos-do-banco"));
+    const QString pasta =
+        QDir(QString::fromStdString(::testing::TempDir())).filePath(QStringLiteral("retornos-do-banco"));
     ASSERT_TRUE(QDir().mkpath(pasta));
     const QString arquivo = QDir(pasta).filePath(QStringLiteral("retorno.ret"));
     Platform::Rtl::WriteFileBytes(arquivo.toStdString(), "arquivo que nenhum layout aceita\r\n");
@@ -733,8 +749,9 @@ TEST_F(TJanelas, TheReturnFileDialogOpensInTheClerksFolderThenInTheLastOneUsed) 
     vigia.stop();
     ASSERT_EQ(abertas.size(), 2) << abertas.join(QStringLiteral(" | ")).toStdString();
     const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    EXPECT_EQ(abertas[0], QDir(!documentos.isEmpty() && QDir(documentos).exists() ? documentos : QDir::homePath())
-                              .absolutePath());
+    EXPECT_EQ(abertas[0],
+              QDir(!documentos.isEmpty() && QDir(documentos).exists() ? documentos : QDir::homePath())
+                  .absolutePath());
     EXPECT_NE(abertas[0], QDir(QCoreApplication::applicationDirPath()).absolutePath());
     EXPECT_EQ(abertas[1], QDir(pasta).absolutePath());
     // A cancelled dialog keeps the folder remembered.
@@ -748,5 +765,6 @@ TEST_F(CadDamScreen, TheListAfterASaveHasPortugueseCaptions) {
     for (const auto& coluna : form.Grid()->Model().Columns())
         if (coluna.Visible)
             titulos.push_back(coluna.Caption.toStdString());
-    EXPECT_EQ(titulos, (std::vector<std::string>{"CÓDIGO", "EMISSÃO", "VENCIMENTO", "VALOR TOTAL", "SITUAÇÃO"}));
+    EXPECT_EQ(titulos,
+              (std::vector<std::string>{"CÓDIGO", "EMISSÃO", "VENCIMENTO", "VALOR TOTAL", "SITUAÇÃO"}));
 }

@@ -1,5 +1,5 @@
-// The database of the DIRF screen's tests: a public-body taker, a taker that is not one, a person and a company
-// provider, and their invoices of 2024 in several states.
+// The database of the DIRF screen's tests: a public-body taker, a taker that is not one, a person and a
+// company provider, and their invoices of 2024 in several states.
 #pragma once
 #include <memory>
 #include <string>
@@ -30,4 +30,4 @@ private:
     int FProximaNota = 7000;
 };
 
-}
+} // namespace DirfTest

@@ -1,6 +1,6 @@
 // The DIRF export's rules on a database of the current schema, without a display: the checks in their order,
-// the settings stored before the permission, the taker's issued invoices of the year before as the file of the
-// chosen year, and the save dialog's answers.
+// the settings stored before the permission, the taker's issued invoices of the year before as the file of
+// the chosen year, and the save dialog's answers.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +22,7 @@ public:
     std::vector<TCampoDirf> Focos;
     std::vector<bool> Habilitados;
     int ProgressoMaximo = 0, ProgressoPosicao = 0;
-    std::vector<std::pair<std::string, std::string>> Dialogos;   // folder, proposed name
+    std::vector<std::pair<std::string, std::string>> Dialogos; // folder, proposed name
     std::function<std::optional<std::string>(const std::string&, const std::string&)> Resposta;
 
     void Foco(TCampoDirf ACampo) override { Focos.push_back(ACampo); }
@@ -87,12 +87,12 @@ protected:
         Nota(Pessoa, TomadorPublico, "2024-01-10", "E", "1000.00", "110.00", "0");
         Nota(Pessoa, TomadorPublico, "2024-01-25", "E", "500.00", "55.00", "0");
         Nota(Pessoa, TomadorPublico, "2024-02-05", "E", "2500.00", "275.00", "37.50");
-        Nota(Pessoa, TomadorPublico, "2024-02-20", "C", "999.00", "0", "99.00");    // cancelled
-        Nota(Pessoa, TomadorPublico, "2024-03-20", "L", "999.00", "0", "99.00");    // not issued
-        Nota(Pessoa, TomadorPublico, "2025-01-10", "E", "700.00", "0", "10.00");    // the reference year itself
+        Nota(Pessoa, TomadorPublico, "2024-02-20", "C", "999.00", "0", "99.00"); // cancelled
+        Nota(Pessoa, TomadorPublico, "2024-03-20", "L", "999.00", "0", "99.00"); // not issued
+        Nota(Pessoa, TomadorPublico, "2025-01-10", "E", "700.00", "0", "10.00"); // the reference year itself
         Nota(Pessoa, TomadorPublico, "2023-12-31", "E", "700.00", "0", "10.00");
         Nota(Empresa, TomadorPublico, "2024-03-15", "E", "9000.00", "0", "135.00");
-        Nota(Empresa, TomadorPrivado, "2024-03-15", "E", "5000.00", "0", "75.00");  // not a public body
+        Nota(Empresa, TomadorPrivado, "2024-03-15", "E", "5000.00", "0", "75.00"); // not a public body
     }
     std::string Mensagens() {
         std::string texto;
@@ -101,7 +101,8 @@ protected:
         return texto;
     }
     int LinhasConf() {
-        return Zuv::Migrations::Testing::Scalar(*Db.Connection(), "SELECT COUNT(*) FROM TI_USUARIO_CONF").AsInteger();
+        return Zuv::Migrations::Testing::Scalar(*Db.Connection(), "SELECT COUNT(*) FROM TI_USUARIO_CONF")
+            .AsInteger();
     }
 
     std::filesystem::path Pasta;
@@ -119,15 +120,34 @@ TEST_F(TDirfAnual, ChecksComeInOrderWithTheirMessageAndFocusAndStoreNothing) {
         TCampoDirf foco;
     };
     using C = TCampoDirf;
-    for (const Case& c : std::vector<Case>{
-             {[](RDirfEntrada& e) { e.Tomador = ""; e.ResponsavelCpf = ""; }, "Atenção: Escolha o declarante!\n", C::Tomador},
-             {[](RDirfEntrada& e) { e.ResponsavelCpf = ""; e.ResponsavelNome = ""; }, "Atenção: Preencha o CPF!\n", C::ResponsavelCpf},
-             {[](RDirfEntrada& e) { e.ResponsavelCpf = "___.___.___-__"; }, "Erro: CPF inválido!\n", C::ResponsavelCpf},
-             {[](RDirfEntrada& e) { e.ResponsavelCpf = "123.456.789-08"; }, "Erro: CPF inválido!\n", C::ResponsavelCpf},
-             {[](RDirfEntrada& e) { e.ResponsavelCpf = "111.111.111-11"; }, "Erro: CPF inválido!\n", C::ResponsavelCpf},
-             {[](RDirfEntrada& e) { e.ResponsavelNome = ""; e.ResponsavelDdd = ""; }, "Atenção: Preencha o nome!\n", C::ResponsavelNome},
-             {[](RDirfEntrada& e) { e.ResponsavelDdd = ""; e.ResponsavelTelefone = ""; }, "Atenção: Preencha o DDD!\n", C::ResponsavelDdd},
-             {[](RDirfEntrada& e) { e.ResponsavelTelefone = ""; }, "Atenção: Preencha o telefone!\n", C::ResponsavelTelefone}}) {
+    for (const Case& c : std::vector<Case>{{[](RDirfEntrada& e) {
+                                                e.Tomador = "";
+                                                e.ResponsavelCpf = "";
+                                            },
+                                            "Atenção: Escolha o declarante!\n", C::Tomador},
+                                           {[](RDirfEntrada& e) {
+                                                e.ResponsavelCpf = "";
+                                                e.ResponsavelNome = "";
+                                            },
+                                            "Atenção: Preencha o CPF!\n", C::ResponsavelCpf},
+                                           {[](RDirfEntrada& e) { e.ResponsavelCpf = "___.___.___-__"; },
+                                            "Erro: CPF inválido!\n", C::ResponsavelCpf},
+                                           {[](RDirfEntrada& e) { e.ResponsavelCpf = "123.456.789-08"; },
+                                            "Erro: CPF inválido!\n", C::ResponsavelCpf},
+                                           {[](RDirfEntrada& e) { e.ResponsavelCpf = "111.111.111-11"; },
+                                            "Erro: CPF inválido!\n", C::ResponsavelCpf},
+                                           {[](RDirfEntrada& e) {
+                                                e.ResponsavelNome = "";
+                                                e.ResponsavelDdd = "";
+                                            },
+                                            "Atenção: Preencha o nome!\n", C::ResponsavelNome},
+                                           {[](RDirfEntrada& e) {
+                                                e.ResponsavelDdd = "";
+                                                e.ResponsavelTelefone = "";
+                                            },
+                                            "Atenção: Preencha o DDD!\n", C::ResponsavelDdd},
+                                           {[](RDirfEntrada& e) { e.ResponsavelTelefone = ""; },
+                                            "Atenção: Preencha o telefone!\n", C::ResponsavelTelefone}}) {
         SCOPED_TRACE(c.mensagem);
         Dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
         Vantrel::Core::TDialogUtils::SetDialogForm(Dialogos);
@@ -156,7 +176,8 @@ TEST_F(TDirfAnual, TheTakersIssuedInvoicesOfTheYearBeforeGiveTheFileOfTheChosenY
     EXPECT_EQ(View.Dialogos[0].first, (Pasta / "dirf").string() + "/");
     EXPECT_EQ(View.Dialogos[0].second, "dirf2025_20250227_143015.txt");
     const std::string caminho = View.Dialogos[0].first + View.Dialogos[0].second;
-    // The worked example of the layout, byte for byte: January's two invoices summed, the company in its block.
+    // The worked example of the layout, byte for byte: January's two invoices summed, the company in its
+    // block.
     EXPECT_EQ(Ler(caminho), Ler(std::string(ZUV_DIRF_TEST_DATA) + "/exemplo2025.txt"));
     EXPECT_EQ(Mensagens(), "Informação: Arquivo gerado com sucesso!\rCaminho: " + caminho + "\n");
     EXPECT_EQ(View.ProgressoMaximo, 3);
@@ -174,7 +195,8 @@ TEST_F(TDirfAnual, WithheldTaxOnlyDropsTheMonthsWithoutWithholding) {
     e.SomenteComImpostoRetido = true;
     ASSERT_TRUE(p.Exportar(e));
     const std::string texto = Ler(View.Dialogos.at(0).first + View.Dialogos.at(0).second);
-    EXPECT_NE(texto.find("RTRT||250000||||||||||||\r\nRTPO||27500||||||||||||\r\nRTIRF||3750|"), std::string::npos)
+    EXPECT_NE(texto.find("RTRT||250000||||||||||||\r\nRTPO||27500||||||||||||\r\nRTIRF||3750|"),
+              std::string::npos)
         << texto;
     EXPECT_NE(texto.find("RTRT|||900000|||||||||||\r\n"), std::string::npos) << texto;
 }
@@ -189,7 +211,8 @@ TEST_F(TDirfAnual, NoRowsGivesTheMessageAndNoDialog) {
         auto e = Entrada();
         e.Tomador = tomador;
         EXPECT_FALSE(p.Exportar(e));
-        EXPECT_EQ(Mensagens(), "Informação: Não há lançamentos para o ano referência selecionado!\n") << tomador;
+        EXPECT_EQ(Mensagens(), "Informação: Não há lançamentos para o ano referência selecionado!\n")
+            << tomador;
     }
     // A year without layout builds nothing.
     Dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
@@ -234,7 +257,9 @@ TEST_F(TDirfAnual, CancelWritesNothingAndAWriteErrorIsShown) {
     EXPECT_EQ(Mensagens(), "");
     EXPECT_TRUE(std::filesystem::is_empty(Pasta / "dirf"));
 
-    View.Resposta = [](const std::string& APasta, const std::string&) { return APasta + "falta/arquivo.txt"; };
+    View.Resposta = [](const std::string& APasta, const std::string&) {
+        return APasta + "falta/arquivo.txt";
+    };
     EXPECT_FALSE(p.Exportar(Entrada()));
     const auto mostradas = Dialogos->Shown();
     ASSERT_EQ(mostradas.size(), 1u);
@@ -274,10 +299,12 @@ TEST_F(TDirfAnual, ASecondPressWhileRunningDoesNothing) {
 }
 
 TEST(DirfAnualNomes, FileNameAndYearList) {
-    EXPECT_EQ(TDirfAnualPresenter::NomeArquivo("2025", Platform::Rtl::EncodeDateTime(2025, 2, 27, 14, 30, 15, 0)),
-              "dirf2025_20250227_143015.txt");
-    EXPECT_EQ(TDirfAnualPresenter::NomeArquivo("2016", Platform::Rtl::EncodeDateTime(2016, 12, 1, 9, 5, 7, 0)),
-              "dirf2016_20161201_090507.txt");
+    EXPECT_EQ(
+        TDirfAnualPresenter::NomeArquivo("2025", Platform::Rtl::EncodeDateTime(2025, 2, 27, 14, 30, 15, 0)),
+        "dirf2025_20250227_143015.txt");
+    EXPECT_EQ(
+        TDirfAnualPresenter::NomeArquivo("2016", Platform::Rtl::EncodeDateTime(2016, 12, 1, 9, 5, 7, 0)),
+        "dirf2016_20161201_090507.txt");
     const auto anos = TDirfAnualPresenter::Anos();
     ASSERT_EQ(anos.size(), 11u);
     EXPECT_EQ(anos.front(), "2025");

@@ -149,7 +149,8 @@ TEST_F(TJanelaDirf, ExportFromTheButtonAndTheStoredPersonOnTheNextOpening) {
         janela.show();
         Preencher(janela);
         bool desabilitado = false, fechou = true;
-        janela.DialogoSalvar = [&](const std::string& APasta, const std::string& ANome) -> std::optional<std::string> {
+        janela.DialogoSalvar = [&](const std::string& APasta,
+                                   const std::string& ANome) -> std::optional<std::string> {
             desabilitado = !janela.bt_exportar->isEnabled() && !janela.ed_tomador->isEnabled();
             // Nothing is freed under a running export.
             fechou = janela.close();
@@ -162,7 +163,8 @@ TEST_F(TJanelaDirf, ExportFromTheButtonAndTheStoredPersonOnTheNextOpening) {
         EXPECT_TRUE(janela.isVisible());
         EXPECT_TRUE(janela.bt_exportar->isEnabled());
         EXPECT_FALSE(janela.panel_progresso->isVisible());
-        EXPECT_EQ(Mensagens(), std::vector<std::string>{"Arquivo gerado com sucesso!\rCaminho: " + escolhido});
+        EXPECT_EQ(Mensagens(),
+                  std::vector<std::string>{"Arquivo gerado com sucesso!\rCaminho: " + escolhido});
     }
     EXPECT_EQ(std::filesystem::path(escolhido).filename(), "dirf2025_20250227_143015.txt");
     ASSERT_TRUE(std::filesystem::exists(escolhido));
@@ -179,8 +181,8 @@ TEST_F(TJanelaDirf, ExportFromTheButtonAndTheStoredPersonOnTheNextOpening) {
     EXPECT_TRUE(terceira.ed_responsavel_nome->text().isEmpty());
 }
 
-// The taker's lookup on a register without rows: its button offers to open the takers' register, which opens with
-// "Novo" and closes with Esc and with its close button, and the drop-down itself closes with Esc.
+// The taker's lookup on a register without rows: its button offers to open the takers' register, which opens
+// with "Novo" and closes with Esc and with its close button, and the drop-down itself closes with Esc.
 TEST_F(TJanelaDirf, EveryLookupOfAnEmptyRegisterOfTheWindowOffersItAndItsWindowCloses) {
     const Zuv::Ui::Testing::TConexaoNoConteiner conteiner(Db.Connect());
     ASSERT_TRUE(conteiner.Registrada());
@@ -224,7 +226,8 @@ TEST_F(TJanelaDirf, TheMainWindowOpensItByClassName) {
     EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFDirfAnual"));
 }
 
-// At the size it opens at, with a declarant, a person and the progress shown, every caption and field is whole.
+// At the size it opens at, with a declarant, a person and the progress shown, every caption and field is
+// whole.
 TEST_F(TJanelaDirf, TheWindowShowsEveryCaptionAndFieldWhole) {
     TFDirfAnual janela(nullptr, Ambiente());
     janela.show();

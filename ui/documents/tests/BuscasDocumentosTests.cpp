@@ -1,5 +1,6 @@
 // The lookup edits of the three document forms offscreen on a migrated database: the button and F8 open the
-// register's search window with its title, and the row chosen there fills the code and the form's reading of it.
+// register's search window with its title, and the row chosen there fills the code and the form's reading of
+// it.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
@@ -45,9 +46,11 @@ protected:
         FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
         Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
         Exec("UPDATE TB_PARAMETROS SET ID_LOGRADOURO = 1");
-        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999902, 'J', '9999-9/02', "
+        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999902, 'J', "
+             "'9999-9/02', "
              "'DESENVOLVIMENTO DE PROGRAMAS')");
-        Exec("UPDATE OR INSERT INTO TB_CARTORIO (ID_CARTORIO, NOME) VALUES (2, '2º OFÍCIO') MATCHING (ID_CARTORIO)");
+        Exec("UPDATE OR INSERT INTO TB_CARTORIO (ID_CARTORIO, NOME) VALUES (2, '2º OFÍCIO') MATCHING "
+             "(ID_CARTORIO)");
         FImovel = NovoImovel(7001, 1);
         FNovoDaoAnterior = Zuv::Ui::ButtonEditManager().NovoDAO;
         Zuv::Ui::ButtonEditManager().NovoDAO = [this] { return Dao(); };
@@ -62,16 +65,15 @@ protected:
     }
     std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> Dao() {
         return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
-                                                                    Zuv::Model::Testing::ModelExplorer());
+                                                                     Zuv::Model::Testing::ModelExplorer());
     }
     // A form of a new document, shown.
-    template <class F, class E>
-    std::unique_ptr<F> Abrir() {
+    template <class F, class E> std::unique_ptr<F> Abrir() {
         auto form = std::make_unique<F>(nullptr, [this] { return Conexao(); });
         form->SetDAO(Dao());
         form->SetModo({EModoBusca::modoInsercao, EModoBusca::pnlCadastro, EModoBusca::pnlBotoes,
-                       EModoBusca::btnSalvarVisible, EModoBusca::btnSalvarEnabled, EModoBusca::btnCancelarVisible,
-                       EModoBusca::btnCancelarEnabled});
+                       EModoBusca::btnSalvarVisible, EModoBusca::btnSalvarEnabled,
+                       EModoBusca::btnCancelarVisible, EModoBusca::btnCancelarEnabled});
         form->SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<E>()));
         form->resize(1100, 900);
         form->show();
@@ -123,8 +125,7 @@ protected:
         }
         EXPECT_EQ(Mensagens(), std::vector<std::string>{});
     }
-    template <class W>
-    static std::function<bool(Zuv::Ui::TFVantrelUIBaseCadastro*)> E() {
+    template <class W> static std::function<bool(Zuv::Ui::TFVantrelUIBaseCadastro*)> E() {
         return [](Zuv::Ui::TFVantrelUIBaseCadastro* A) { return dynamic_cast<W*>(A) != nullptr; };
     }
 
@@ -138,22 +139,23 @@ protected:
 
 TEST_F(BuscasDocumentos, TheItbiLookupsOpenTheirSearchWindowsAndTheChosenRowFillsCodeAndName) {
     auto form = Abrir<TFCadITBI, M::TItbi>();
-    Verificar(*form,
-              {{"ed_natureza_transacao", E<R::TFCadNaturezaITBI>(), "Escolha a Natureza da Transação",
-                typeid(M::TNaturezaItbi), TValue(std::string("99")), "99", "lb_natureza_transacao",
-                "COMPRA E VENDA", true},
-               {"ed_inscricao", E<Zuv::Ui::Iptu::TFBuscaImovel>(), "Escolha o Imóvel", typeid(M::TImovel),
-                TValue(FImovel), "7001", "lb_transmitente", "MARIA VENDEDORA"},
-               {"ed_adquirente", E<R::TFCadContribuintes>(), "Escolha o Adquirente", typeid(M::TContribuinte),
-                TValue(501), "501", "lb_adquirente", "CONSTRUTORA COMPRADORA LTDA", true},
-               {"ed_transmitente", E<R::TFCadContribuintes>(), "Escolha o Transmitente", typeid(M::TContribuinte),
-                TValue(501), "501", "lb_transmitente", "CONSTRUTORA COMPRADORA LTDA"},
-               {"ed_cartorio", E<R::TFCadCartorios>(), "Escolha o Cartório de Registro de Imóvel",
-                typeid(M::TCartorio), TValue(2), "2", "lb_cartorio", QString::fromUtf8("2º OFÍCIO"), true}});
+    Verificar(
+        *form,
+        {{"ed_natureza_transacao", E<R::TFCadNaturezaITBI>(), "Escolha a Natureza da Transação",
+          typeid(M::TNaturezaItbi), TValue(std::string("99")), "99", "lb_natureza_transacao",
+          "COMPRA E VENDA", true},
+         {"ed_inscricao", E<Zuv::Ui::Iptu::TFBuscaImovel>(), "Escolha o Imóvel", typeid(M::TImovel),
+          TValue(FImovel), "7001", "lb_transmitente", "MARIA VENDEDORA"},
+         {"ed_adquirente", E<R::TFCadContribuintes>(), "Escolha o Adquirente", typeid(M::TContribuinte),
+          TValue(501), "501", "lb_adquirente", "CONSTRUTORA COMPRADORA LTDA", true},
+         {"ed_transmitente", E<R::TFCadContribuintes>(), "Escolha o Transmitente", typeid(M::TContribuinte),
+          TValue(501), "501", "lb_transmitente", "CONSTRUTORA COMPRADORA LTDA"},
+         {"ed_cartorio", E<R::TFCadCartorios>(), "Escolha o Cartório de Registro de Imóvel",
+          typeid(M::TCartorio), TValue(2), "2", "lb_cartorio", QString::fromUtf8("2º OFÍCIO"), true}});
     // The revenue editor of the lines.
     form->Impostos->Adicionar();
-    Verificar(*form, {{"ed_imposto", E<R::TFCadReceitas>(), "Escolha a Receita", typeid(M::TReceita), TValue(802),
-                       "802", "lb_imposto", "Taxa de Expediente", true}});
+    Verificar(*form, {{"ed_imposto", E<R::TFCadReceitas>(), "Escolha a Receita", typeid(M::TReceita),
+                       TValue(802), "802", "lb_imposto", "Taxa de Expediente", true}});
 }
 
 TEST_F(BuscasDocumentos, ThePermitAndOccupancyLookupsOpenTheirSearchWindowsAndTheChosenRowFillsCodeAndName) {
@@ -164,13 +166,14 @@ TEST_F(BuscasDocumentos, ThePermitAndOccupancyLookupsOpenTheirSearchWindowsAndTh
     const std::string filtro = "   [Filtro: Cidade = " + cidade.toStdString() + "]";
     {
         auto alvara = Abrir<TFCadAlvara, M::TAlvara>();
-        Verificar(*alvara, {{"ed_tipo_alvara", E<R::TFCadTipoAlvara>(), "Escolha o Tipo do Alvará",
-                             typeid(M::TAlvaraTipo), TValue(1), "1", "lb_tipo_alvara",
-                             QString::fromUtf8("LOCALIZAÇÃO"), true},
-                            {"ed_contribuinte", E<R::TFCadContribuintes>(), "Escolha o Contribuinte",
-                             typeid(M::TContribuinte), TValue(502), "502", "lb_contribuinte", "MARIA VENDEDORA"},
-                            {"ed_cnae", E<R::TFCadTICNAE>(), "Escolha o CNAE", typeid(M::TCnae), TValue(99999902),
-                             "9999-9/02", "lb_cnae", "DESENVOLVIMENTO DE PROGRAMAS"}});
+        Verificar(
+            *alvara,
+            {{"ed_tipo_alvara", E<R::TFCadTipoAlvara>(), "Escolha o Tipo do Alvará", typeid(M::TAlvaraTipo),
+              TValue(1), "1", "lb_tipo_alvara", QString::fromUtf8("LOCALIZAÇÃO"), true},
+             {"ed_contribuinte", E<R::TFCadContribuintes>(), "Escolha o Contribuinte",
+              typeid(M::TContribuinte), TValue(502), "502", "lb_contribuinte", "MARIA VENDEDORA"},
+             {"ed_cnae", E<R::TFCadTICNAE>(), "Escolha o CNAE", typeid(M::TCnae), TValue(99999902),
+              "9999-9/02", "lb_cnae", "DESENVOLVIMENTO DE PROGRAMAS"}});
         alvara->Impostos->Adicionar();
         Verificar(*alvara, {{"ed_imposto", E<R::TFCadReceitas>(), "Escolha a Receita", typeid(M::TReceita),
                              TValue(803), "803", "lb_imposto", QString::fromUtf8("Taxa de Licença")}});
@@ -178,7 +181,8 @@ TEST_F(BuscasDocumentos, ThePermitAndOccupancyLookupsOpenTheirSearchWindowsAndTh
     auto habite = Abrir<TFCadHabite, M::THabite>();
     const QString rua = QString::fromStdString(
         Valor("SELECT DESCRICAO FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1").AsString());
-    const QString bairro = QString::fromStdString(Valor("SELECT DESCRICAO FROM TB_BAIRRO WHERE ID_BAIRRO = 1").AsString());
+    const QString bairro =
+        QString::fromStdString(Valor("SELECT DESCRICAO FROM TB_BAIRRO WHERE ID_BAIRRO = 1").AsString());
     Verificar(*habite, {{"ed_contribuinte", E<R::TFCadContribuintes>(), "Selecione o Contribuinte",
                          typeid(M::TContribuinte), TValue(501), "501", "lb_contribuinte",
                          "CONSTRUTORA COMPRADORA LTDA", true},
@@ -189,20 +193,21 @@ TEST_F(BuscasDocumentos, ThePermitAndOccupancyLookupsOpenTheirSearchWindowsAndTh
     // The search windows list the municipality's city only.
     auto* logradouro = habite->findChild<Platform::Widgets::TButtonEdit*>(QStringLiteral("ed_logradouro"));
     const std::string esperado =
-        "(id_cidade = " + Valor("SELECT ID_CIDADE FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1").AsString() + ")";
+        "(id_cidade = " + Valor("SELECT ID_CIDADE FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1").AsString() +
+        ")";
     EXPECT_EQ(Zuv::Ui::ButtonEditManager().Parametros(logradouro).GetSqlWhere(), esperado);
 }
 
-// The permit's, the occupancy permit's and the ITBI's lookups on registers without rows: each button offers to open
-// its register, which opens with "Novo" and closes with Esc and with its close button, and the search itself closes
-// with Esc.
+// The permit's, the occupancy permit's and the ITBI's lookups on registers without rows: each button offers
+// to open its register, which opens with "Novo" and closes with Esc and with its close button, and the search
+// itself closes with Esc.
 TEST_F(BuscasDocumentos, EveryLookupOfAnEmptyRegisterOfTheDocumentsOffersItAndItsWindowCloses) {
     Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
-    for (const char* sql : {"DELETE FROM TB_PARAMETROS", "DELETE FROM TB_DAM", "DELETE FROM TB_ITBI",
-                            "DELETE FROM TB_HABITE", "DELETE FROM TB_ALVARA", "DELETE FROM TB_IMOVEL",
-                            "DELETE FROM TB_CONTRIBUINTE", "DELETE FROM TB_CARTORIO", "DELETE FROM TB_NATUREZA_ITBI",
-                            "DELETE FROM TB_ALVARA_TIPO", "DELETE FROM TB_RECEITA", "DELETE FROM TB_LOGRADOURO",
-                            "DELETE FROM TB_BAIRRO"})
+    for (const char* sql :
+         {"DELETE FROM TB_PARAMETROS", "DELETE FROM TB_DAM", "DELETE FROM TB_ITBI", "DELETE FROM TB_HABITE",
+          "DELETE FROM TB_ALVARA", "DELETE FROM TB_IMOVEL", "DELETE FROM TB_CONTRIBUINTE",
+          "DELETE FROM TB_CARTORIO", "DELETE FROM TB_NATUREZA_ITBI", "DELETE FROM TB_ALVARA_TIPO",
+          "DELETE FROM TB_RECEITA", "DELETE FROM TB_LOGRADOURO", "DELETE FROM TB_BAIRRO"})
         Exec(sql);
     using TTela = std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>;
     const std::vector<std::pair<std::string, std::function<TTela()>>> telas = {

@@ -1,7 +1,7 @@
 // The business permit's register form offscreen on a migrated database: the automatic TLL and fee lines, the
-// activities copied from the taxpayer, the opening hours stored in their shape, bad input refused on its edit, the
-// refusal of a permit another station issued meanwhile, the read-only view of an issued permit, the copy of a
-// permit, and the opening by class name.
+// activities copied from the taxpayer, the opening hours stored in their shape, bad input refused on its
+// edit, the refusal of a permit another station issued meanwhile, the read-only view of an issued permit, the
+// copy of a permit, and the opening by class name.
 #include <gtest/gtest.h>
 #include <functional>
 #include <mutex>
@@ -72,14 +72,18 @@ protected:
         FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
         Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
         Exec("UPDATE TB_RECEITA SET POSSUI_TETO = 'S', VALOR_TETO = 800 WHERE ID_RECEITA = 804");
-        Exec("UPDATE TB_PARAMETROS SET ID_RECEITA_TLL = 804, ID_RECEITA_TAXA = 802, ALVARA_COBRAR_TAXA = 'S'");
-        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999901, 'G', '9999-9/01', "
+        Exec(
+            "UPDATE TB_PARAMETROS SET ID_RECEITA_TLL = 804, ID_RECEITA_TAXA = 802, ALVARA_COBRAR_TAXA = 'S'");
+        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999901, 'G', "
+             "'9999-9/01', "
              "'COMÉRCIO VAREJISTA')");
-        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999902, 'J', '9999-9/02', "
+        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999902, 'J', "
+             "'9999-9/02', "
              "'DESENVOLVIMENTO DE PROGRAMAS')");
         Exec("INSERT INTO TB_CONTRIBUINTE_CNAE (ID, CNAE, DENOMINACAO, PRINCIPAL, CONTRIBUINTE_ID) VALUES "
              "(GEN_ID(TB_CONTRIBUINTE_CNAE_PK, 1), '9999-9/01', 'COMÉRCIO VAREJISTA', 'S', 501)");
-        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() == 0)
+        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() ==
+            0)
             Exec("create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
                  "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
                  "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
@@ -91,10 +95,12 @@ protected:
         return [this] { return Conexao(); };
     }
     std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> NovoDao() {
-        return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(), Zuv::Model::Testing::ModelExplorer());
+        return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                     Zuv::Model::Testing::ModelExplorer());
     }
     std::unique_ptr<TFCadAlvara> Abrir(Zuv::Ui::TModo AModo, std::shared_ptr<Zuv::Model::TAlvara> AAlvara,
-                                       std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> ADao, int ADuplicar = 0) {
+                                       std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> ADao,
+                                       int ADuplicar = 0) {
         auto form = std::make_unique<TFCadAlvara>(nullptr, Provedor());
         form->SetDAO(ADao);
         form->SetModo(AModo);
@@ -107,8 +113,9 @@ protected:
         return form;
     }
     static Zuv::Ui::TModo ModoInsercao() {
-        return {EModo::modoInsercao, EModo::pnlCadastro, EModo::pnlBotoes, EModo::btnSalvarVisible,
-                EModo::btnSalvarEnabled, EModo::btnCancelarVisible, EModo::btnCancelarEnabled};
+        return {EModo::modoInsercao,      EModo::pnlCadastro,      EModo::pnlBotoes,
+                EModo::btnSalvarVisible,  EModo::btnSalvarEnabled, EModo::btnCancelarVisible,
+                EModo::btnCancelarEnabled};
     }
     std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
 };
@@ -137,7 +144,7 @@ TEST_F(CadAlvara, ANewPermitGetsItsAutomaticLinesActivitiesAndHoursAndIsSaved) {
     EXPECT_EQ(form->lb_cpf_cnpj_contribuinte->text().toStdString(), "11.222.333/0001-81");
     ASSERT_EQ(form->viewCnaes->rowCount(), 1);
     EXPECT_EQ(form->viewCnaes->item(0, 0)->text().toStdString(), "PRINCIPAL");
-    EXPECT_EQ(form->Impostos->viewImpostos->rowCount(), 0);   // no base yet
+    EXPECT_EQ(form->Impostos->viewImpostos->rowCount(), 0); // no base yet
     DigitarAlvara(form->ed_valor_base_calculo, QStringLiteral("1.000,00"));
     ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 2);
     EXPECT_EQ(form->Impostos->viewImpostos->item(0, 2)->text().toStdString(), "R$ 800,00");
@@ -161,11 +168,12 @@ TEST_F(CadAlvara, ANewPermitGetsItsAutomaticLinesActivitiesAndHoursAndIsSaved) {
     alvara = form->ObjetoAs<Zuv::Model::TAlvara>();
     const auto caixas = Mensagens();
     ASSERT_GT(alvara->IdAlvara(), 0) << (caixas.empty() ? std::string() : caixas.back());
-    const auto linha = Linhas("SELECT REC1_ID, REC1_TIPO_RECEITA, REC1_BASE_CALCULO, REC1_VALOR, REC2_ID, REC2_VALOR, "
-                              "REC3_ID, VALOR_TOTAL_RECEITAS, HORARIO_FUNCIONAMENTO_SEM, HORARIO_FUNCIONAMENTO_SAB, STATUS, "
-                              "QTD_IMPRESSAO, BASE_CALCULO FROM TB_ALVARA WHERE ID_ALVARA = :ID",
-                              {TValue(alvara->IdAlvara())})
-                          .at(0);
+    const auto linha =
+        Linhas("SELECT REC1_ID, REC1_TIPO_RECEITA, REC1_BASE_CALCULO, REC1_VALOR, REC2_ID, REC2_VALOR, "
+               "REC3_ID, VALOR_TOTAL_RECEITAS, HORARIO_FUNCIONAMENTO_SEM, HORARIO_FUNCIONAMENTO_SAB, STATUS, "
+               "QTD_IMPRESSAO, BASE_CALCULO FROM TB_ALVARA WHERE ID_ALVARA = :ID",
+               {TValue(alvara->IdAlvara())})
+            .at(0);
     EXPECT_EQ(linha[0].AsInteger(), 804);
     EXPECT_EQ(linha[1].AsString(), "TLL");
     EXPECT_EQ(linha[2].AsString(), "800.00");
@@ -179,10 +187,12 @@ TEST_F(CadAlvara, ANewPermitGetsItsAutomaticLinesActivitiesAndHoursAndIsSaved) {
     EXPECT_EQ(linha[10].AsString(), "L");
     EXPECT_EQ(linha[11].AsInteger(), 0);
     EXPECT_EQ(linha[12].AsString(), "1000.00");
-    const auto cnaes = Linhas("SELECT CNAE, PRINCIPAL FROM TB_ALVARA_CNAE WHERE ALVARA_ID = :ID ORDER BY CNAE",
-                              {TValue(alvara->IdAlvara())});
+    const auto cnaes =
+        Linhas("SELECT CNAE, PRINCIPAL FROM TB_ALVARA_CNAE WHERE ALVARA_ID = :ID ORDER BY CNAE",
+               {TValue(alvara->IdAlvara())});
     ASSERT_EQ(cnaes.size(), 2u);
-    EXPECT_EQ(cnaes[0][0].AsString() + cnaes[0][1].AsString() + " " + cnaes[1][0].AsString() + cnaes[1][1].AsString(),
+    EXPECT_EQ(cnaes[0][0].AsString() + cnaes[0][1].AsString() + " " + cnaes[1][0].AsString() +
+                  cnaes[1][1].AsString(),
               "9999-9/01N 9999-9/02S");
 }
 
@@ -259,9 +269,9 @@ TEST_F(CadAlvara, AnEditedPermitIssuedMeanwhileIsRefusedAndAnIssuedOneOpensReadO
         // A stored hours column not in its shape loads empty.
         EXPECT_EQ(form->ed_horario[0][0]->text().toStdString(), ":");
         Vantrel::Core::TVLogger::Flush();
-        EXPECT_EQ(avisos->Mensagens(), std::vector<std::string>{"Horário de funcionamento do alvará " +
-                                                                 std::to_string(id) +
-                                                                 " fora do formato de 31 caracteres; carregado vazio."});
+        EXPECT_EQ(avisos->Mensagens(),
+                  std::vector<std::string>{"Horário de funcionamento do alvará " + std::to_string(id) +
+                                           " fora do formato de 31 caracteres; carregado vazio."});
         avisos->SetEnabled(false);
         Exec("UPDATE TB_ALVARA SET STATUS = 'E' WHERE ID_ALVARA = :ID", {TValue(id)});
         form->ed_observacao->setPlainText(QStringLiteral("MUDOU"));
@@ -288,7 +298,8 @@ TEST_F(CadAlvara, ACopyTakesTheSourcesTaxpayerTypeBaseNotesAndHoursButNewDatesLi
     documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{804, "I", "5.00", "50.00"};
     documento.Total = "50.00";
     const int origem = NovoAlvara(documento);
-    Exec("UPDATE TB_ALVARA SET OBSERVACAO = 'DA ORIGEM', HORARIO_FUNCIONAMENTO_SEM = '|0800|1200|1400|1800|    |    |', "
+    Exec("UPDATE TB_ALVARA SET OBSERVACAO = 'DA ORIGEM', HORARIO_FUNCIONAMENTO_SEM = '|0800|1200|1400|1800|  "
+         "  |    |', "
          "HORARIO_FUNCIONAMENTO_SAB = '|0900|1300|    |    |    |    |' WHERE ID_ALVARA = :ID",
          {TValue(origem)});
     auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao(), origem);
@@ -327,11 +338,12 @@ TEST_F(CadAlvara, ACopyTakesTheSourcesTaxpayerTypeBaseNotesAndHoursButNewDatesLi
     ASSERT_GT(copia->IdAlvara(), 0) << (caixas.empty() ? std::string() : caixas.back());
     EXPECT_NE(copia->IdAlvara(), origem);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ALVARA").AsInteger(), 2);
-    const auto linha = Linhas("SELECT ID_CONTRIBUINTE, ID_TIPO_ALVARA, BASE_CALCULO, OBSERVACAO, HORARIO_FUNCIONAMENTO_SEM, "
-                              "HORARIO_FUNCIONAMENTO_SAB, DATA_LANCAMENTO, STATUS, VALOR_TOTAL_RECEITAS FROM TB_ALVARA "
-                              "WHERE ID_ALVARA = :ID",
-                              {TValue(copia->IdAlvara())})
-                          .at(0);
+    const auto linha =
+        Linhas("SELECT ID_CONTRIBUINTE, ID_TIPO_ALVARA, BASE_CALCULO, OBSERVACAO, HORARIO_FUNCIONAMENTO_SEM, "
+               "HORARIO_FUNCIONAMENTO_SAB, DATA_LANCAMENTO, STATUS, VALOR_TOTAL_RECEITAS FROM TB_ALVARA "
+               "WHERE ID_ALVARA = :ID",
+               {TValue(copia->IdAlvara())})
+            .at(0);
     EXPECT_EQ(linha[0].AsInteger(), 501);
     EXPECT_EQ(linha[1].AsInteger(), 1);
     EXPECT_EQ(linha[2].AsString(), "1000.00");
@@ -342,7 +354,8 @@ TEST_F(CadAlvara, ACopyTakesTheSourcesTaxpayerTypeBaseNotesAndHoursButNewDatesLi
               Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
     EXPECT_EQ(linha[7].AsString(), "L");
     EXPECT_EQ(linha[8].AsString(), "55.00");
-    EXPECT_EQ(Valor("SELECT VALOR_TOTAL_RECEITAS FROM TB_ALVARA WHERE ID_ALVARA = :ID", {TValue(origem)}).AsString(),
+    EXPECT_EQ(Valor("SELECT VALOR_TOTAL_RECEITAS FROM TB_ALVARA WHERE ID_ALVARA = :ID", {TValue(origem)})
+                  .AsString(),
               "50.00");
 }
 
@@ -358,7 +371,7 @@ TEST_F(CadAlvara, TheDocumentFormsOpenByClassNameAndRefuseASaveWithTheLineEditor
     EXPECT_EQ(Mensagens().back(), "Informação: Imposto/Taxa ainda não salvo!");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ALVARA").AsInteger(), 0);
     // The required marks of the permit's header.
-    for (QWidget* w : std::initializer_list<QWidget*>{form->ed_data_emissao, form->ed_tipo_alvara, form->ed_contribuinte,
-                                                      form->ed_valor_base_calculo})
+    for (QWidget* w : std::initializer_list<QWidget*>{form->ed_data_emissao, form->ed_tipo_alvara,
+                                                      form->ed_contribuinte, form->ed_valor_base_calculo})
         EXPECT_EQ(Platform::Widgets::Tag(w), 1) << w->objectName().toStdString();
 }

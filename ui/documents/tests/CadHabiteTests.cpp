@@ -1,7 +1,8 @@
 // The occupancy certificate's register form offscreen on a migrated database: the automatic occupancy and fee
-// lines on the area, the save with the postal code's digits, the refusal without the occupancy line, bad input
-// refused on its edit, an edit refused once another station issued or cancelled the certificate, the duplicate
-// without the taxpayer, and the read-only view of an issued or cancelled certificate and ITBI declaration.
+// lines on the area, the save with the postal code's digits, the refusal without the occupancy line, bad
+// input refused on its edit, an edit refused once another station issued or cancelled the certificate, the
+// duplicate without the taxpayer, and the read-only view of an issued or cancelled certificate and ITBI
+// declaration.
 #include <gtest/gtest.h>
 #include <functional>
 #include <QApplication>
@@ -49,9 +50,11 @@ protected:
         Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
         Exec("INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO) "
              "VALUES (805, '11210300', 'Habite-se', 'V', 2.5, 'N')");
-        Exec("UPDATE TB_PARAMETROS SET ID_RECEITA_HABITE = 805, ID_RECEITA_TAXA = 802, HABITE_TIPO_CALCULO = 'A', "
+        Exec("UPDATE TB_PARAMETROS SET ID_RECEITA_HABITE = 805, ID_RECEITA_TAXA = 802, HABITE_TIPO_CALCULO = "
+             "'A', "
              "HABITE_COBRAR_TX_EXPEDIENTE = 'S', ID_LOGRADOURO = 1");
-        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() == 0)
+        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() ==
+            0)
             Exec("create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
                  "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
                  "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
@@ -61,11 +64,11 @@ protected:
 
     std::unique_ptr<TFCadHabite> Abrir(int ADuplicar = 0) {
         auto form = std::make_unique<TFCadHabite>(nullptr, [this] { return Conexao(); });
-        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
-                                                                          Zuv::Model::Testing::ModelExplorer()));
+        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+            true, Conexao(), Zuv::Model::Testing::ModelExplorer()));
         form->SetModo({EModoHabite::modoInsercao, EModoHabite::pnlCadastro, EModoHabite::pnlBotoes,
-                       EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled, EModoHabite::btnCancelarVisible,
-                       EModoHabite::btnCancelarEnabled});
+                       EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled,
+                       EModoHabite::btnCancelarVisible, EModoHabite::btnCancelarEnabled});
         form->SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::THabite>()));
         // As the list does: the source id goes in through the property before the form shows.
         EXPECT_TRUE(form->setProperty("id_habite_para_duplicar", ADuplicar));
@@ -115,8 +118,9 @@ TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
     form->Impostos->viewImpostos->setCurrentCell(0, 0);
     Dialogos().PushAnswer(true);
     form->Impostos->btDeletarImposto->click();
-    EXPECT_EQ(Mensagens().back(), "Informação: O imposto/taxa Habite-se não pode ser removido, pois foi adicionado "
-                                  "automaticamente pelo sistema!");
+    EXPECT_EQ(Mensagens().back(),
+              "Informação: O imposto/taxa Habite-se não pode ser removido, pois foi adicionado "
+              "automaticamente pelo sistema!");
 
     Dialogos().PushAnswer(true);
     form->btSalvar()->click();
@@ -124,11 +128,12 @@ TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
     const int id = form->ObjetoAs<Zuv::Model::THabite>()->IdHabite();
     const auto caixas = Mensagens();
     ASSERT_GT(id, 0) << (caixas.empty() ? std::string() : caixas.back());
-    const auto linha = Linhas("SELECT CEP, REC1_ID, REC1_TIPO_RECEITA, REC1_VALOR, REC2_TIPO_RECEITA, "
-                              "VALOR_TOTAL_RECEITAS, OBRA_QTD_UNIDADES, STATUS, ID_CONTRIBUINTE FROM TB_HABITE WHERE "
-                              "ID_HABITE = :ID",
-                              {TValue(id)})
-                          .at(0);
+    const auto linha =
+        Linhas("SELECT CEP, REC1_ID, REC1_TIPO_RECEITA, REC1_VALOR, REC2_TIPO_RECEITA, "
+               "VALOR_TOTAL_RECEITAS, OBRA_QTD_UNIDADES, STATUS, ID_CONTRIBUINTE FROM TB_HABITE WHERE "
+               "ID_HABITE = :ID",
+               {TValue(id)})
+            .at(0);
     EXPECT_EQ(linha[0].AsString(), "49000123");
     EXPECT_EQ(linha[1].AsInteger(), 805);
     EXPECT_EQ(linha[2].AsString(), "HABITE");
@@ -148,14 +153,14 @@ TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
 }
 
 // The taxpayer's address fills the works' empty one; once the clerk puts the works on another street or at
-// another number, the taxpayer's own complement (and, on another street, its number) does not stay behind, and
-// what the clerk typed is kept and saved.
+// another number, the taxpayer's own complement (and, on another street, its number) does not stay behind,
+// and what the clerk typed is kept and saved.
 TEST_F(CadHabite, TheTaxpayersComplementLeavesWhenTheWorksGetAnotherAddress) {
     Exec("INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) SELECT 9902, "
          "'RUA DA OBRA', ID_LOGRADOURO_TIPO, ID_CIDADE FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1");
     struct RCase {
         const char* Nome;
-        QString Logradouro, Numero, Complemento;  // what the clerk types after the taxpayer (empty: nothing)
+        QString Logradouro, Numero, Complemento; // what the clerk types after the taxpayer (empty: nothing)
         const char* NumeroFinal;
         const char* ComplementoFinal;
     };
@@ -187,10 +192,11 @@ TEST_F(CadHabite, TheTaxpayersComplementLeavesWhenTheWorksGetAnotherAddress) {
         QApplication::processEvents();
         const int id = form->ObjetoAs<Zuv::Model::THabite>()->IdHabite();
         ASSERT_GT(id, 0) << (Mensagens().empty() ? std::string() : Mensagens().back());
-        const auto linha = Linhas("SELECT ID_LOGRADOURO, ENDERECO_NUMERO, ENDERECO_COMPLEMENTO FROM TB_HABITE "
-                                  "WHERE ID_HABITE = :ID",
-                                  {TValue(id)})
-                               .at(0);
+        const auto linha =
+            Linhas("SELECT ID_LOGRADOURO, ENDERECO_NUMERO, ENDERECO_COMPLEMENTO FROM TB_HABITE "
+                   "WHERE ID_HABITE = :ID",
+                   {TValue(id)})
+                .at(0);
         EXPECT_EQ(linha[0].AsInteger(), 9902);
         EXPECT_EQ(linha[1].AsString(), "150");
         EXPECT_EQ(linha[2].AsString(), "LOTE 3");
@@ -218,7 +224,8 @@ TEST_F(CadHabite, WithoutTheOccupancyLineTheSaveIsRefused) {
 
 TEST_F(CadHabite, BadInputStopsTheSaveWithItsMessageOnItsEdit) {
     // A street and a district of another city than the municipality's.
-    Exec("INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (9901, '9999901', 'OUTRA CIDADE', 'SE')");
+    Exec("INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (9901, '9999901', 'OUTRA CIDADE', "
+         "'SE')");
     Exec("INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) SELECT 9901, "
          "'RUA DE FORA', ID_LOGRADOURO_TIPO, 9901 FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1");
     Exec("INSERT INTO TB_BAIRRO (ID_BAIRRO, DESCRICAO, ID_CIDADE) VALUES (9901, 'BAIRRO DE FORA', 9901)");
@@ -274,21 +281,21 @@ TEST_F(CadHabite, AnEditedCertificateIssuedOrCancelledMeanwhileIsNotSaved) {
         documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{805, "V", "2.50", "300.00"};
         documento.Total = "300.00";
         const int id = NovoHabite(documento);
-        auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
-                                                                        Zuv::Model::Testing::ModelExplorer());
+        auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+            true, Conexao(), Zuv::Model::Testing::ModelExplorer());
         auto habite = dao->Find(typeid(Zuv::Model::THabite), TValue(id)).As<Zuv::Model::THabite>();
         auto form = std::make_unique<TFCadHabite>(nullptr, [this] { return Conexao(); });
         form->SetDAO(dao);
         form->SetModo({EModoHabite::modoEdicao, EModoHabite::pnlCadastro, EModoHabite::pnlBotoes,
-                       EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled, EModoHabite::btnCancelarVisible,
-                       EModoHabite::btnCancelarEnabled});
+                       EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled,
+                       EModoHabite::btnCancelarVisible, EModoHabite::btnCancelarEnabled});
         form->SetObjeto(Platform::Orm::TObjectRef::Of(habite));
         form->show();
         QApplication::processEvents();
         const TValue antes = Valor("SELECT OBRA_NOME FROM TB_HABITE WHERE ID_HABITE = :ID", {TValue(id)});
         // Another station issues or cancels it while the form is open.
         Exec("UPDATE TB_HABITE SET STATUS = :S WHERE ID_HABITE = :ID", {TValue(status), TValue(id)});
-        Preencher(*form);   // the stored row carries only what the lists need
+        Preencher(*form); // the stored row carries only what the lists need
         form->ed_nome_obra->setText(QStringLiteral("OUTRA OBRA"));
         Mensagens();
         Dialogos().PushAnswer(true);
@@ -316,8 +323,8 @@ TEST_F(CadHabite, AnIssuedOrCancelledCertificateOrDeclarationOpensInViewModeWith
     };
     // Opened as the lists open a document to look at it.
     auto abrir = [this](auto AForm, const std::type_info& ATipo, int AId) {
-        auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
-                                                                        Zuv::Model::Testing::ModelExplorer());
+        auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+            true, Conexao(), Zuv::Model::Testing::ModelExplorer());
         AForm->SetDAO(dao);
         AForm->SetModo({EModoHabite::modoVisualizacao, EModoHabite::pnlCadastro});
         AForm->SetObjeto(dao->Find(ATipo, TValue(AId)));
@@ -339,9 +346,9 @@ TEST_F(CadHabite, AnIssuedOrCancelledCertificateOrDeclarationOpensInViewModeWith
          },
          [](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
              auto& f = dynamic_cast<TFCadHabite&>(AForm);
-             return std::vector<QWidget*>{f.ed_data_emissao, f.ed_data_vencimento, f.ed_tipo_habite, f.ed_contribuinte,
-                                          f.ed_nome_obra, f.ed_area_total, f.ed_responsavel_tecnico,
-                                          f.ed_especificacao};
+             return std::vector<QWidget*>{f.ed_data_emissao,        f.ed_data_vencimento, f.ed_tipo_habite,
+                                          f.ed_contribuinte,        f.ed_nome_obra,       f.ed_area_total,
+                                          f.ed_responsavel_tecnico, f.ed_especificacao};
          },
          "TB_HABITE", "ID_HABITE"},
         {"ITBI declaration",
@@ -349,13 +356,14 @@ TEST_F(CadHabite, AnIssuedOrCancelledCertificateOrDeclarationOpensInViewModeWith
              auto d = documento;
              d.Status = AStatus;
              return abrir(std::make_unique<TFCadITBI>(nullptr, [this] { return Conexao(); }),
-                          typeid(Zuv::Model::TItbi), NovoItbi(d, Valor("SELECT MAX(ID) FROM TB_IMOVEL").AsInteger()));
+                          typeid(Zuv::Model::TItbi),
+                          NovoItbi(d, Valor("SELECT MAX(ID) FROM TB_IMOVEL").AsInteger()));
          },
          [](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
              auto& f = dynamic_cast<TFCadITBI&>(AForm);
              return std::vector<QWidget*>{f.ed_data_transacao, f.ed_data_vencimento, f.ed_natureza_transacao,
-                                          f.ed_inscricao, f.ed_adquirente, f.ed_valor_transacao, f.ed_cartorio,
-                                          f.ed_observacao, f.bt_outros_adquirentes};
+                                          f.ed_inscricao,      f.ed_adquirente,      f.ed_valor_transacao,
+                                          f.ed_cartorio,       f.ed_observacao,      f.bt_outros_adquirentes};
          },
          "TB_ITBI", "ID_ITBI"},
     };
@@ -372,8 +380,8 @@ TEST_F(CadHabite, AnIssuedOrCancelledCertificateOrDeclarationOpensInViewModeWith
             QPushButton* salvar = form->btSalvar();
             EXPECT_FALSE(salvar->isEnabled() && salvar->isVisibleTo(form.get()));
             // Even pressed, nothing is stored.
-            const std::string consulta = std::string("SELECT LIST(STATUS || ' ' || VALOR_TOTAL_RECEITAS) FROM ") +
-                                         c.Tabela;
+            const std::string consulta =
+                std::string("SELECT LIST(STATUS || ' ' || VALOR_TOTAL_RECEITAS) FROM ") + c.Tabela;
             const std::string antes = Valor(consulta).AsString();
             Dialogos().PushAnswer(true);
             salvar->click();

@@ -1,5 +1,6 @@
-// The ITBI declaration's register form offscreen on a migrated database: the dependent controls, the checks before
-// saving, the tax line, the parties stored after the save with their summary, the duplicate, and its screenshot.
+// The ITBI declaration's register form offscreen on a migrated database: the dependent controls, the checks
+// before saving, the tax line, the parties stored after the save with their summary, the duplicate, and its
+// screenshot.
 #include <gtest/gtest.h>
 #include <functional>
 #include <filesystem>
@@ -53,9 +54,11 @@ protected:
         Exec("UPDATE TB_PARAMETROS SET ID_RECEITA_ITBI = 801");
         Exec("UPDATE TB_RECEITA SET VALOR = 2 WHERE ID_RECEITA = 801");
         Exec("UPDATE TB_NATUREZA_ITBI SET FRACAO_SOBRE_VALOR_VENAL = 100 WHERE CODIGO = '99'");
-        Exec("INSERT INTO TB_NATUREZA_ITBI (CODIGO, DESCRICAO, PERMITIR_TRANSMITENTE, FRACAO_SOBRE_VALOR_VENAL) "
+        Exec("INSERT INTO TB_NATUREZA_ITBI (CODIGO, DESCRICAO, PERMITIR_TRANSMITENTE, "
+             "FRACAO_SOBRE_VALOR_VENAL) "
              "VALUES ('98', 'USUCAPIÃO', 'N', 50)");
-        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() == 0)
+        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() ==
+            0)
             Exec("create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
                  "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
                  "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
@@ -67,8 +70,8 @@ protected:
     std::unique_ptr<TFCadITBI> Abrir(Zuv::Ui::TModo AModo, std::shared_ptr<Zuv::Model::TItbi> AItbi,
                                      int ADuplicar = 0) {
         auto form = std::make_unique<TFCadITBI>(nullptr, [this] { return Conexao(); });
-        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
-                                                                          Zuv::Model::Testing::ModelExplorer()));
+        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+            true, Conexao(), Zuv::Model::Testing::ModelExplorer()));
         form->SetModo(AModo);
         form->SetObjeto(Platform::Orm::TObjectRef::Of(AItbi));
         // As the list does: the source id goes in through the property before the form shows.
@@ -79,8 +82,9 @@ protected:
         return form;
     }
     static Zuv::Ui::TModo Insercao() {
-        return {EModoItbi::modoInsercao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes, EModoItbi::btnSalvarVisible,
-                EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible, EModoItbi::btnCancelarEnabled};
+        return {EModoItbi::modoInsercao,      EModoItbi::pnlCadastro,      EModoItbi::pnlBotoes,
+                EModoItbi::btnSalvarVisible,  EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible,
+                EModoItbi::btnCancelarEnabled};
     }
     // A declaration of the buyer on property 7001 with every required field.
     void Preencher(TFCadITBI& AForm) {
@@ -89,7 +93,8 @@ protected:
         DigitarItbi(AForm.ed_adquirente, QStringLiteral("501"));
         Zuv::Ui::EscolherCodigo(AForm.ed_tipo_instrumento, "2");
         AForm.ed_cartorio_notas->setText(QStringLiteral("2º TABELIONATO"));
-        AForm.ed_cartorio_notas_uf->setCurrentIndex(AForm.ed_cartorio_notas_uf->findText(QStringLiteral("SE")));
+        AForm.ed_cartorio_notas_uf->setCurrentIndex(
+            AForm.ed_cartorio_notas_uf->findText(QStringLiteral("SE")));
         AForm.ed_cartorio_notas_municipio->setText(QStringLiteral("ARACAJU"));
         Zuv::Ui::EscolherCodigo(AForm.ed_transmitindo_totalidade_imovel, "S");
         DigitarItbi(AForm.ed_cartorio, QStringLiteral("1"));
@@ -118,7 +123,8 @@ TEST_F(CadITBI, ANewDeclarationIsValuedCheckedAndSavedWithItsParties) {
     // Two other sellers through their dialog.
     form->AoMostrarPartes = [](TFCadITBIContribuintes& ADialogo) {
         EXPECT_EQ(ADialogo.windowTitle().toStdString(), "Cadastro de Outros Transmitentes");
-        ADialogo.Modelo().Linhas = {{"T", "52998224725", "JOÃO", {}}, {"T", "11222333000181", "EMPRESA LTDA", {}}};
+        ADialogo.Modelo().Linhas = {{"T", "52998224725", "JOÃO", {}},
+                                    {"T", "11222333000181", "EMPRESA LTDA", {}}};
     };
     form->bt_outros_transmitentes->click();
     EXPECT_EQ(form->bt_outros_transmitentes->text().toStdString(), "Outros transmitentes (2)");
@@ -136,11 +142,13 @@ TEST_F(CadITBI, ANewDeclarationIsValuedCheckedAndSavedWithItsParties) {
     auto itbi = form->ObjetoAs<Zuv::Model::TItbi>();
     const auto caixas = Mensagens();
     ASSERT_GT(itbi->IdItbi(), 0) << (caixas.empty() ? std::string() : caixas.back());
-    const auto linha = Linhas("SELECT TIPO_INSTRUMENTO, CARTORIO_NOTAS, BASE_CALCULO, REC1_ID, REC1_TIPO_RECEITA, "
-                              "REC1_VALOR, VALOR_TOTAL_RECEITAS, OBSERVACAO, FINANCIADO, TIPO_FINANCIAMENTO, ID_TRANSMITENTE "
-                              "FROM TB_ITBI WHERE ID_ITBI = :ID",
-                              {TValue(itbi->IdItbi())})
-                          .at(0);
+    const auto linha =
+        Linhas(
+            "SELECT TIPO_INSTRUMENTO, CARTORIO_NOTAS, BASE_CALCULO, REC1_ID, REC1_TIPO_RECEITA, "
+            "REC1_VALOR, VALOR_TOTAL_RECEITAS, OBSERVACAO, FINANCIADO, TIPO_FINANCIAMENTO, ID_TRANSMITENTE "
+            "FROM TB_ITBI WHERE ID_ITBI = :ID",
+            {TValue(itbi->IdItbi())})
+            .at(0);
     EXPECT_EQ(linha[0].AsInteger(), 1);
     EXPECT_EQ(linha[1].AsString(), "2º TABELIONATO");
     EXPECT_EQ(linha[2].AsString(), "200000.00");
@@ -148,7 +156,8 @@ TEST_F(CadITBI, ANewDeclarationIsValuedCheckedAndSavedWithItsParties) {
     EXPECT_EQ(linha[4].AsString(), "ITBI");
     EXPECT_EQ(linha[5].AsString(), "4000.00");
     EXPECT_EQ(linha[6].AsString(), "4000.00");
-    EXPECT_EQ(linha[7].AsString(), "\r\nOutros Transmitentes: 529.982.247-25 - JOÃO, 11.222.333/0001-81 - EMPRESA LTDA");
+    EXPECT_EQ(linha[7].AsString(),
+              "\r\nOutros Transmitentes: 529.982.247-25 - JOÃO, 11.222.333/0001-81 - EMPRESA LTDA");
     EXPECT_EQ(linha[8].AsString(), "N");
     EXPECT_TRUE(linha[9].IsNull());
     EXPECT_EQ(linha[10].AsInteger(), 502);
@@ -161,7 +170,8 @@ TEST_F(CadITBI, ANewDeclarationIsValuedCheckedAndSavedWithItsParties) {
     const int origem = itbi->IdItbi();
     auto copia = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>(), origem);
     const auto hoje = Valor("SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
-    EXPECT_EQ(copia->ed_data_transacao->text().toStdString(), Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
+    EXPECT_EQ(copia->ed_data_transacao->text().toStdString(),
+              Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
     EXPECT_EQ(copia->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "4.000,00");
     EXPECT_TRUE(copia->ed_observacao->toPlainText().isEmpty());
     EXPECT_EQ(copia->bt_outros_transmitentes->text().toStdString(), "Outros transmitentes (2)");
@@ -170,13 +180,18 @@ TEST_F(CadITBI, ANewDeclarationIsValuedCheckedAndSavedWithItsParties) {
     QApplication::processEvents();
     const int nova = copia->ObjetoAs<Zuv::Model::TItbi>()->IdItbi();
     ASSERT_GT(nova, origem);
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :ID", {TValue(nova)}).AsInteger(), 2);
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :ID", {TValue(origem)}).AsInteger(), 2);
+    EXPECT_EQ(
+        Valor("SELECT COUNT(*) FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :ID", {TValue(nova)}).AsInteger(),
+        2);
+    EXPECT_EQ(
+        Valor("SELECT COUNT(*) FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :ID", {TValue(origem)}).AsInteger(),
+        2);
 }
 
 TEST_F(CadITBI, ANatureWithoutSellerClearsItAndEmptyPartiesStopAtTheirCheck) {
     auto form = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>());
-    // With the seller enabled and both empty, the save stops at the equality check before the required fields.
+    // With the seller enabled and both empty, the save stops at the equality check before the required
+    // fields.
     DigitarItbi(form->ed_natureza_transacao, QStringLiteral("99"));
     form->btSalvar()->click();
     EXPECT_EQ(Mensagens().back(), "Informação: O adquirente e o transmitente não podem ser iguais!");
@@ -206,8 +221,8 @@ TEST(ItbiScreen, LeavesItsScreenshot) {
     Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
     {
         TFCadITBI form(nullptr, [&banco] { return banco.C(); });
-        form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, banco.C(),
-                                                                         Zuv::Model::Testing::ModelExplorer()));
+        form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+            true, banco.C(), Zuv::Model::Testing::ModelExplorer()));
         form.SetModo({EModoItbi::modoInsercao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes,
                       EModoItbi::btnSalvarVisible, EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible,
                       EModoItbi::btnCancelarEnabled});
@@ -234,12 +249,14 @@ TEST_F(CadITBI, AnEditedDeclarationIssuedMeanwhileIsNotSaved) {
     documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{801, "I", "2.00", "5000.00"};
     documento.Total = "5000.00";
     const int id = NovoItbi(documento, Valor("SELECT MAX(ID) FROM TB_IMOVEL").AsInteger());
-    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(), Zuv::Model::Testing::ModelExplorer());
+    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                     Zuv::Model::Testing::ModelExplorer());
     auto itbi = dao->Find(typeid(Zuv::Model::TItbi), TValue(id)).As<Zuv::Model::TItbi>();
     auto form = std::make_unique<TFCadITBI>(nullptr, [this] { return Conexao(); });
     form->SetDAO(dao);
-    form->SetModo({EModoItbi::modoEdicao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes, EModoItbi::btnSalvarVisible,
-                   EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible, EModoItbi::btnCancelarEnabled});
+    form->SetModo({EModoItbi::modoEdicao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes,
+                   EModoItbi::btnSalvarVisible, EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible,
+                   EModoItbi::btnCancelarEnabled});
     form->SetObjeto(Platform::Orm::TObjectRef::Of(itbi));
     form->show();
     QApplication::processEvents();

@@ -1,6 +1,6 @@
-// The clearance certificate's issue on a migrated database: the result from the overdue slips, number and validity
-// from the parameters, title and text from the template, the stored row and code, the refusal of ids that name no
-// row, the print of a negative certificate only, and the dialog offscreen.
+// The clearance certificate's issue on a migrated database: the result from the overdue slips, number and
+// validity from the parameters, title and text from the template, the stored row and code, the refusal of ids
+// that name no row, the print of a negative certificate only, and the dialog offscreen.
 #include <gtest/gtest.h>
 #include <regex>
 #include <QApplication>
@@ -21,8 +21,8 @@
 #include "Zuv.Documents.Testing.h"
 
 using namespace Zuv::Ui::Documents;
-using Zuv::Documents::Testing::TDocumentosDatabase;
 using Platform::Rtl::TValue;
+using Zuv::Documents::Testing::TDocumentosDatabase;
 
 namespace {
 
@@ -41,10 +41,12 @@ protected:
     CertidaoNegativa() {
         Exec("UPDATE TB_PARAMETROS SET NOME = 'PREFEITURA DE SÃO JOÃO', CERTIDAO_PROX_NUMERO = 40, "
              "CERTIDAO_VALIDADE = 90");
-        Exec("INSERT INTO TB_MODELO_CERTIDAO_NEGATIVA (ID, TITULO, LEGISLACAO) VALUES (9001, 'MODELO PADRÃO', "
-             "'A {EMPRESA_NOME} certifica que {contribuinte_nome}, {Contribuinte_Cpf_Cnpj_Sigla} "
-             "{CONTRIBUINTE_CPF_CNPJ}, nada deve. {CONTRIBUINTE_NOME}. {OUTRO}')");
-        Exec("INSERT INTO TB_MODELO_CERTIDAO_NEGATIVA (ID, TITULO, LEGISLACAO) VALUES (9002, 'CERTIDÃO ESPECIAL', "
+        Exec(
+            "INSERT INTO TB_MODELO_CERTIDAO_NEGATIVA (ID, TITULO, LEGISLACAO) VALUES (9001, 'MODELO PADRÃO', "
+            "'A {EMPRESA_NOME} certifica que {contribuinte_nome}, {Contribuinte_Cpf_Cnpj_Sigla} "
+            "{CONTRIBUINTE_CPF_CNPJ}, nada deve. {CONTRIBUINTE_NOME}. {OUTRO}')");
+        Exec("INSERT INTO TB_MODELO_CERTIDAO_NEGATIVA (ID, TITULO, LEGISLACAO) VALUES (9002, 'CERTIDÃO "
+             "ESPECIAL', "
              "'Texto fixo')");
         Exec("UPDATE TB_PARAMETROS SET MODELO_CERTIDAO_NEGATIVA_ID = 9001");
         // The dialog's lookups read on the test's database.
@@ -66,21 +68,23 @@ protected:
              {TValue(ADocumento), TValue(std::string(AStatus)), TValue(ADias)});
     }
     std::vector<TValue> Certidao(int AId) {
-        return Linhas("SELECT NUMERO_CERTIDAO, RESULTADO, VALIDADE, TITULO, LEGISLACAO, CODIGO_AUTENTICIDADE, "
-                      "USUARIO, VERSAO_RELATORIO, ID_CONTRIBUINTE, DATA_HORA_EMISSAO FROM TB_CERTIDAO_NEGATIVA WHERE "
-                      "ID_CERTIDAO = :ID",
-                      {TValue(AId)})
+        return Linhas(
+                   "SELECT NUMERO_CERTIDAO, RESULTADO, VALIDADE, TITULO, LEGISLACAO, CODIGO_AUTENTICIDADE, "
+                   "USUARIO, VERSAO_RELATORIO, ID_CONTRIBUINTE, DATA_HORA_EMISSAO FROM TB_CERTIDAO_NEGATIVA "
+                   "WHERE "
+                   "ID_CERTIDAO = :ID",
+                   {TValue(AId)})
             .at(0);
     }
     int ProximoNumero() { return Valor("SELECT CERTIDAO_PROX_NUMERO FROM TB_PARAMETROS").AsInteger(); }
 };
 
-}
+} // namespace
 
 TEST_F(CertidaoNegativa, OnlyAnOpenSlipPastItsDueDateWithoutAPaidSiblingMakesItPositive) {
     struct Case {
         const char* Nome;
-        std::vector<std::tuple<int, int, const char*>> Dams;   // document, days from today, status
+        std::vector<std::tuple<int, int, const char*>> Dams; // document, days from today, status
         const char* Resultado;
     };
     const std::vector<Case> casos{
@@ -128,7 +132,8 @@ TEST_F(CertidaoNegativa, NumberAndValidityComeFromTheParametersAndAPositiveOneIs
     EXPECT_EQ(ProximoNumero(), 42);
     presenter.Imprimir(positiva);
     EXPECT_EQ(Impressora().Impressoes.size(), 1u);
-    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Atenção: Não é possível imprimir certidão positiva de débitos."}));
+    EXPECT_EQ(Mensagens(),
+              (std::vector<std::string>{"Atenção: Não é possível imprimir certidão positiva de débitos."}));
 }
 
 TEST_F(CertidaoNegativa, TitleTextCodeAndUserAreStoredAsTheTemplateAndTaxpayerSay) {
@@ -140,10 +145,12 @@ TEST_F(CertidaoNegativa, TitleTextCodeAndUserAreStoredAsTheTemplateAndTaxpayerSa
     };
     const std::vector<Case> casos{
         {Vendedor, ModeloPadrao, true,
-         "A PREFEITURA DE SÃO JOÃO certifica que MARIA VENDEDORA, CPF 529.982.247-25, nada deve. MARIA VENDEDORA. "
+         "A PREFEITURA DE SÃO JOÃO certifica que MARIA VENDEDORA, CPF 529.982.247-25, nada deve. MARIA "
+         "VENDEDORA. "
          "{OUTRO}"},
         {Comprador, ModeloPadrao, true,
-         "A PREFEITURA DE SÃO JOÃO certifica que CONSTRUTORA COMPRADORA LTDA, CNPJ 11.222.333/0001-81, nada deve. "
+         "A PREFEITURA DE SÃO JOÃO certifica que CONSTRUTORA COMPRADORA LTDA, CNPJ 11.222.333/0001-81, nada "
+         "deve. "
          "CONSTRUTORA COMPRADORA LTDA. {OUTRO}"},
         {Comprador, ModeloEspecial, false, "Texto fixo"},
     };
@@ -193,8 +200,9 @@ TEST_F(CertidaoNegativa, EmitirAsksForTheTaxpayerAndTheConfirmationFirst) {
     EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Atenção: Informe o contribuinte!"}));
     Dialogos().PushAnswer(false);
     EXPECT_FALSE(presenter.EmitirCertidao("501", "9001", "CONSTRUTORA COMPRADORA LTDA"));
-    EXPECT_EQ(Mensagens(), (std::vector<std::string>{
-                               "Confirmação: Emitir Certidão para o contribuinte abaixo?\rCONSTRUTORA COMPRADORA LTDA"}));
+    EXPECT_EQ(Mensagens(),
+              (std::vector<std::string>{
+                  "Confirmação: Emitir Certidão para o contribuinte abaixo?\rCONSTRUTORA COMPRADORA LTDA"}));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_CERTIDAO_NEGATIVA").AsInteger(), 0);
     Dialogos().PushAnswer(true);
     const auto emitida = presenter.EmitirCertidao("501", "9001", "CONSTRUTORA COMPRADORA LTDA");
@@ -203,15 +211,16 @@ TEST_F(CertidaoNegativa, EmitirAsksForTheTaxpayerAndTheConfirmationFirst) {
     EXPECT_EQ(Impressora().Impressoes.size(), 1u);
 }
 
-// The certificate's template and taxpayer lookups on registers without rows: each button offers to open its register,
-// which opens with "Novo" and closes with Esc and with its close button, and the search itself closes with Esc.
+// The certificate's template and taxpayer lookups on registers without rows: each button offers to open its
+// register, which opens with "Novo" and closes with Esc and with its close button, and the search itself
+// closes with Esc.
 TEST_F(CertidaoNegativa, EveryLookupOfAnEmptyRegisterOfTheDialogOffersItAndItsWindowCloses) {
     AplicacaoCertidao();
     Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
     for (const char* sql : {"DELETE FROM TB_PARAMETROS", "DELETE FROM TB_CERTIDAO_NEGATIVA",
-                            "DELETE FROM TB_MODELO_CERTIDAO_NEGATIVA", "DELETE FROM TB_DAM", "DELETE FROM TB_ITBI",
-                            "DELETE FROM TB_HABITE", "DELETE FROM TB_ALVARA", "DELETE FROM TB_IMOVEL",
-                            "DELETE FROM TB_CONTRIBUINTE"})
+                            "DELETE FROM TB_MODELO_CERTIDAO_NEGATIVA", "DELETE FROM TB_DAM",
+                            "DELETE FROM TB_ITBI", "DELETE FROM TB_HABITE", "DELETE FROM TB_ALVARA",
+                            "DELETE FROM TB_IMOVEL", "DELETE FROM TB_CONTRIBUINTE"})
         Exec(sql);
     TFCadCertidaoNegativa dialogo(nullptr, Conexao());
     dialogo.show();
@@ -251,9 +260,12 @@ TEST_F(CertidaoNegativa, TheLookupsOpenTheirSearchWindowsAndF8InEitherEditOpensT
     dialogo.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
     Zuv::Ui::TFVantrelUIBaseCadastro* aberta = nullptr;
-    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { aberta = &AForm; };
+    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+        aberta = &AForm;
+    };
     auto dao = Zuv::Ui::ButtonEditManager().NovoDAO();
-    // The chosen row closes the search window: its code in the edit, the labels from the dialog's own reading.
+    // The chosen row closes the search window: its code in the edit, the labels from the dialog's own
+    // reading.
     const auto escolher = [&](std::type_index AClasse, int AId) {
         ASSERT_NE(aberta, nullptr);
         aberta->SetObjeto(dao->Manager().Find(AClasse, TValue(AId)));
@@ -301,5 +313,6 @@ TEST_F(CertidaoNegativa, TheLookupsOpenTheirSearchWindowsAndF8InEitherEditOpensT
     dialogo.ed_modelo_certidao->setText(QStringLiteral("777"));
     dialogo.ed_modelo_certidao->OnExit();
     EXPECT_EQ(dialogo.lb_modelo_certidao->text(), QString());
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Modelo de Certidão Negativa não encontrado!"});
+    EXPECT_EQ(Mensagens(),
+              std::vector<std::string>{"Informação: Modelo de Certidão Negativa não encontrado!"});
 }

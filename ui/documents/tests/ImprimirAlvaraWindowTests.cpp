@@ -1,5 +1,6 @@
-// The permit's print options offscreen: the values on show, the Enter order over the real widgets, what the combos
-// accept, the answers after "Emitir Alvará", and the dialog opened by class name through the form manager.
+// The permit's print options offscreen: the values on show, the Enter order over the real widgets, what the
+// combos accept, the answers after "Emitir Alvará", and the dialog opened by class name through the form
+// manager.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -43,7 +44,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(ImprimirAlvaraWindow, OnShowTheCallersChoiceStaysTheSlipBecomesYesAndEnterWalksToTheButton) {
     struct Case {
@@ -63,7 +64,7 @@ TEST_F(ImprimirAlvaraWindow, OnShowTheCallersChoiceStaysTheSlipBecomesYesAndEnte
             caminho.push_back(Foco(dialogo));
         }
         EXPECT_EQ(caminho, (std::vector<QWidget*>{dialogo.ed_alvara, dialogo.ed_dam, dialogo.ck_vias_dam,
-                                                   dialogo.btEmitir}));
+                                                  dialogo.btEmitir}));
         // Enter moved the focus only: nothing was emitted on the way.
         EXPECT_TRUE(dialogo.isVisible());
         EXPECT_TRUE(dialogo.btEmitir->isEnabled());
@@ -144,7 +145,8 @@ TEST_F(ImprimirAlvaraWindow, OpensByClassNameWithTheCallersPresetAndGivesItsAnsw
     entry.AfterCloseProc = [&respostas](const Zuv::Ui::TAfterCloseArgs& AArgs) {
         auto* dialogo = qobject_cast<TFImprimirAlvara*>(AArgs.Form());
         ASSERT_TRUE(dialogo);
-        respostas = {dialogo->result(), dialogo->ImprimirAlvara, dialogo->ImprimirDam, dialogo->DamFolhaSeparada};
+        respostas = {dialogo->result(), dialogo->ImprimirAlvara, dialogo->ImprimirDam,
+                     dialogo->DamFolhaSeparada};
     };
     EXPECT_EQ(manager.AbrirTela("TFImprimirAlvara", entry), nullptr);
     EXPECT_EQ(mostrado, QStringLiteral("N"));

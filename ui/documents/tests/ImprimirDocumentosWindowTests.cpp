@@ -54,7 +54,7 @@ protected:
     void SetUp() override { AplicacaoDocumentos(); }
 };
 
-}
+} // namespace
 
 TEST_F(ImprimirDocumentosWindow, EachDocumentNamesItsChoiceAndButtonAndAnUntouchedDialogPrintsBothPages) {
     for (const auto& d : Dialogos()) {
@@ -92,11 +92,12 @@ TEST_F(ImprimirDocumentosWindow, TheServicesRequestOpensTheDialogWithItsPresetAn
         QString Documento, Dam;
         bool Emitir;
     };
-    // From the slip list an ITBI opens with "N" for the declaration, from its own list with "S"; the occupancy
-    // certificate always asks with "S".
-    for (const Case& c : {Case{"TFImprimirITBI", false, "N", "S", true}, Case{"TFImprimirITBI", true, "S", "S", true},
-                          Case{"TFImprimirHabite", true, "S", "S", true}, Case{"TFImprimirAlvara", false, "N", "S", true},
-                          Case{"TFImprimirITBI", true, "S", "S", false}}) {
+    // From the slip list an ITBI opens with "N" for the declaration, from its own list with "S"; the
+    // occupancy certificate always asks with "S".
+    for (const Case& c :
+         {Case{"TFImprimirITBI", false, "N", "S", true}, Case{"TFImprimirITBI", true, "S", "S", true},
+          Case{"TFImprimirHabite", true, "S", "S", true}, Case{"TFImprimirAlvara", false, "N", "S", true},
+          Case{"TFImprimirITBI", true, "S", "S", false}}) {
         SCOPED_TRACE(std::string(c.Janela) + (c.Mostrar ? " S" : " N"));
         QString documento, dam;
         bool fechado = false;

@@ -1,8 +1,8 @@
-// The document and slip lists' rules: the action matrices by status (without a display or a database), the edit
-// modes, the slip's issue by type, the due-date and ITBI checks; then the lists over a version-58 database with a
-// plain grid view and the server grid manager: the month's opening order, the counters within a user filter, the
-// insert, duplicate and edit chains through the window opener, the cancellation refusals and a row gone since the
-// last reload.
+// The document and slip lists' rules: the action matrices by status (without a display or a database), the
+// edit modes, the slip's issue by type, the due-date and ITBI checks; then the lists over a version-58
+// database with a plain grid view and the server grid manager: the month's opening order, the counters within
+// a user filter, the insert, duplicate and edit chains through the window opener, the cancellation refusals
+// and a row gone since the last reload.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
@@ -52,47 +52,69 @@ std::vector<std::string> MenuHabilitado(const RDescritorLista& ADescritor, const
     return itens;
 }
 
-TLinhaLista Linha(std::map<std::string, TValue> AValores) { return TLinhaLista::De(std::move(AValores)); }
+TLinhaLista Linha(std::map<std::string, TValue> AValores) {
+    return TLinhaLista::De(std::move(AValores));
+}
 
 using V = std::vector<std::string>;
 
-}
+} // namespace
 
 TEST(ListasDocumentosRegras, DocumentActionsFollowTheStatusAndAnEmptyListLeavesOnlyNewAndFilter) {
     TcxGridManager gerente;
     TQueryGridData grid("teste.view", "");
     struct Case {
         TTipoDocumentoLista Tipo;
-        std::string Status;   // "" no row
+        std::string Status; // "" no row
         V Acoes, Menu;
     };
     const V todas{"Novo", "Duplicar", "Editar", "Cancelar", "Emitir", "EmitirMenu", "Filtrar"};
     const V semLinha{"Novo", "Filtrar"};
     const V canceladoAcoes{"Novo", "Duplicar", "Editar", "Filtrar"};
     for (const Case& c : std::vector<Case>{
-             {TTipoDocumentoLista::Alvara, "L", todas,
+             {TTipoDocumentoLista::Alvara,
+              "L",
+              todas,
               {"Incluir Alvará", "Duplicar Alvará", "Editar Alvará", "Cancelar Alvará", "Imprimir Alvará",
                "Filtrar Alvarás"}},
-             {TTipoDocumentoLista::Alvara, "E", todas,
+             {TTipoDocumentoLista::Alvara,
+              "E",
+              todas,
               {"Incluir Alvará", "Duplicar Alvará", "Editar Alvará", "Cancelar Alvará", "Imprimir Alvará",
                "Filtrar Alvarás"}},
              // A cancelled permit: the button still views it, the pop-up offers no edit.
-             {TTipoDocumentoLista::Alvara, "C", canceladoAcoes, {"Incluir Alvará", "Duplicar Alvará", "Filtrar Alvarás"}},
+             {TTipoDocumentoLista::Alvara,
+              "C",
+              canceladoAcoes,
+              {"Incluir Alvará", "Duplicar Alvará", "Filtrar Alvarás"}},
              {TTipoDocumentoLista::Alvara, "", semLinha, {"Incluir Alvará", "Filtrar Alvarás"}},
-             {TTipoDocumentoLista::Itbi, "L", todas,
+             {TTipoDocumentoLista::Itbi,
+              "L",
+              todas,
               {"Novo ITBI", "Duplicar ITBI", "Editar ITBI", "Cancelar ITBI", "Emitir ITBI", "Filtrar ITBIs"}},
-             {TTipoDocumentoLista::Itbi, "E", todas,
+             {TTipoDocumentoLista::Itbi,
+              "E",
+              todas,
               {"Novo ITBI", "Duplicar ITBI", "Editar ITBI", "Cancelar ITBI", "Emitir ITBI", "Filtrar ITBIs"}},
-             {TTipoDocumentoLista::Itbi, "C", canceladoAcoes, {"Novo ITBI", "Duplicar ITBI", "Filtrar ITBIs"}},
+             {TTipoDocumentoLista::Itbi,
+              "C",
+              canceladoAcoes,
+              {"Novo ITBI", "Duplicar ITBI", "Filtrar ITBIs"}},
              {TTipoDocumentoLista::Itbi, "", semLinha, {"Novo ITBI", "Filtrar ITBIs"}},
-             {TTipoDocumentoLista::Habite, "L", todas,
-              {"Novo Habite-se", "Duplicar Habite-se", "Editar Habite-se", "Cancelar Habite-se", "Emitir Habite-se",
-               "Filtrar Habite-se"}},
-             {TTipoDocumentoLista::Habite, "C", canceladoAcoes,
+             {TTipoDocumentoLista::Habite,
+              "L",
+              todas,
+              {"Novo Habite-se", "Duplicar Habite-se", "Editar Habite-se", "Cancelar Habite-se",
+               "Emitir Habite-se", "Filtrar Habite-se"}},
+             {TTipoDocumentoLista::Habite,
+              "C",
+              canceladoAcoes,
               {"Novo Habite-se", "Duplicar Habite-se", "Filtrar Habite-se"}},
-             {TTipoDocumentoLista::Habite, "E", todas,
-              {"Novo Habite-se", "Duplicar Habite-se", "Editar Habite-se", "Cancelar Habite-se", "Emitir Habite-se",
-               "Filtrar Habite-se"}},
+             {TTipoDocumentoLista::Habite,
+              "E",
+              todas,
+              {"Novo Habite-se", "Duplicar Habite-se", "Editar Habite-se", "Cancelar Habite-se",
+               "Emitir Habite-se", "Filtrar Habite-se"}},
              {TTipoDocumentoLista::Habite, "", semLinha, {"Novo Habite-se", "Filtrar Habite-se"}}}) {
         TListaDocumentosPresenter p(c.Tipo, grid, gerente);
         const TLinhaLista linha = c.Status.empty() ? TLinhaLista() : Linha({{"STATUS", TValue(c.Status)}});
@@ -129,9 +151,9 @@ TEST(ListasDocumentosRegras, SlipActionsByStatusTypeAndPaidValue) {
              {"C", 5, TValue(), com({})}}) {
         auto esperado = c.Acoes;
         esperado.push_back("Filtrar");
-        auto obtido = Habilitadas(p.Lista().Descritor(), Linha({{"STATUS", TValue(c.Status)},
-                                                                 {"ID_TIPO_DAM", TValue(c.Tipo)},
-                                                                 {"VALOR_PAGO", c.Pago}}));
+        auto obtido = Habilitadas(
+            p.Lista().Descritor(),
+            Linha({{"STATUS", TValue(c.Status)}, {"ID_TIPO_DAM", TValue(c.Tipo)}, {"VALOR_PAGO", c.Pago}}));
         std::sort(esperado.begin(), esperado.end());
         std::sort(obtido.begin(), obtido.end());
         EXPECT_EQ(obtido, esperado) << c.Status << " " << c.Tipo;
@@ -169,7 +191,8 @@ TEST(ListasDocumentosRegras, EditModeTablesFirstMatchWins) {
              {TTipoDocumentoLista::Alvara, "C", "Visualização de Alvará   [ALVARÁ CANCELADO]", false},
              {TTipoDocumentoLista::Alvara, "E", "Visualização de Alvará   [ALVARÁ JÁ EMITIDO]", false},
              {TTipoDocumentoLista::Itbi, "C", "Visualização de ITBI   [ITBI CANCELADO]", false},
-             {TTipoDocumentoLista::Habite, "E", "Visualização de Habite-se   [HABITE-SE JÁ EMITIDO]", false}}) {
+             {TTipoDocumentoLista::Habite, "E", "Visualização de Habite-se   [HABITE-SE JÁ EMITIDO]",
+              false}}) {
         const auto m = ModoEdicaoDocumento(TipoDocumentoLista(c.Tipo), c.Status);
         EXPECT_EQ(m.Titulo, c.Titulo);
         EXPECT_EQ(m.Edicao, c.Edicao) << c.Titulo;
@@ -178,12 +201,12 @@ TEST(ListasDocumentosRegras, EditModeTablesFirstMatchWins) {
 
 TEST(ListasDocumentosRegras, IssueBySlipTypeDueDateChecksAndCancellationChecks) {
     for (const auto& [tipo, emissao] : std::vector<std::pair<int, TEmissaoDam>>{{1, TEmissaoDam::NotaFiscal},
-                                                                              {2, TEmissaoDam::Alvara},
-                                                                              {3, TEmissaoDam::Nenhuma},
-                                                                              {4, TEmissaoDam::Itbi},
-                                                                              {5, TEmissaoDam::ImprimirDam},
-                                                                              {6, TEmissaoDam::Habite},
-                                                                              {0, TEmissaoDam::Nenhuma}})
+                                                                                {2, TEmissaoDam::Alvara},
+                                                                                {3, TEmissaoDam::Nenhuma},
+                                                                                {4, TEmissaoDam::Itbi},
+                                                                                {5, TEmissaoDam::ImprimirDam},
+                                                                                {6, TEmissaoDam::Habite},
+                                                                                {0, TEmissaoDam::Nenhuma}})
         EXPECT_EQ(EmissaoPorTipo(tipo), emissao) << tipo;
 
     const auto d = [](int ADia) { return EncodeDate(2026, 3, ADia); };
@@ -193,18 +216,20 @@ TEST(ListasDocumentosRegras, IssueBySlipTypeDueDateChecksAndCancellationChecks) 
     };
     for (const Case& c : std::vector<Case>{
              {1, 10, 20, 15, ""},
-             {1, 10, 15, 15, ""},   // today itself is allowed
+             {1, 10, 15, 15, ""}, // today itself is allowed
              {20, 10, 15, 5, "A data de vencimento deve ser maior que a data de lançamento do DAM!"},
              {1, 10, 1, 1, "A data de vencimento deve ser maior que a data de lançamento do DAM!"},
              {1, 10, 10, 5, "A data de vencimento deve ser maior que a data de vencimento atual!"},
              {1, 10, 12, 13, "A data de vencimento deve ser maior ou igual que a data atual!"}}) {
-        EXPECT_EQ(RecusaVencimento(d(c.Lancamento), d(c.Vencimento), d(c.Novo), d(c.Hoje)).value_or(""), c.Recusa)
+        EXPECT_EQ(RecusaVencimento(d(c.Lancamento), d(c.Vencimento), d(c.Novo), d(c.Hoje)).value_or(""),
+                  c.Recusa)
             << c.Novo;
     }
 
     const std::string revendido =
         "Não é possível cancelar esse ITBI, pois o adquirente é diferente do proprietário atual do imóvel.";
-    const std::string semVendedor = "Não é possível cancelar esse ITBI, pois o mesmo não possui transmitente associado.";
+    const std::string semVendedor =
+        "Não é possível cancelar esse ITBI, pois o mesmo não possui transmitente associado.";
     struct CaseItbi {
         TValue Adquirente, Atual, Transmitente;
         std::string Recusa;
@@ -245,12 +270,13 @@ protected:
     std::vector<int> Emissoes;
 
     ListasDocumentos() {
-        Zuv::Documents::SetDialogoImpressao(
-            [this](const Zuv::Documents::RPedidoImpressao& APedido) -> std::optional<Zuv::Documents::ROpcoesImpressao> {
-                Emissoes.push_back(APedido.IdDocumento);
-                return std::nullopt;
-            });
-        Exec("UPDATE TB_PARAMETROS SET NOME = 'Prefeitura de Itaúna', ID_RECEITA_TLL = 802, ID_RECEITA_ITBI = 801, "
+        Zuv::Documents::SetDialogoImpressao([this](const Zuv::Documents::RPedidoImpressao& APedido)
+                                                -> std::optional<Zuv::Documents::ROpcoesImpressao> {
+            Emissoes.push_back(APedido.IdDocumento);
+            return std::nullopt;
+        });
+        Exec("UPDATE TB_PARAMETROS SET NOME = 'Prefeitura de Itaúna', ID_RECEITA_TLL = 802, ID_RECEITA_ITBI "
+             "= 801, "
              "ID_RECEITA_HABITE = 803");
     }
     std::unique_ptr<TListaDocumentosPresenter> Abrir(TTipoDocumentoLista ATipo) {
@@ -277,7 +303,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(ListasDocumentos, PermitsOpenOnTheServersMonthNewestFirstAndCountWithinTheUsersFilter) {
     const int a = Alvara("E"), b = Alvara("L"), c = Alvara("C"), d = Alvara("E", -400);
@@ -286,12 +312,12 @@ TEST_F(ListasDocumentos, PermitsOpenOnTheServersMonthNewestFirstAndCountWithinTh
     (void)d;
     auto p = Abrir(TTipoDocumentoLista::Alvara);
     // Only this month's permits (unless today is the first, when "a" lies in the month before).
-    const bool primeiroDoMes = Valor("SELECT EXTRACT(DAY FROM CURRENT_DATE) FROM RDB$DATABASE").AsInteger() == 1;
+    const bool primeiroDoMes =
+        Valor("SELECT EXTRACT(DAY FROM CURRENT_DATE) FROM RDB$DATABASE").AsInteger() == 1;
     EXPECT_EQ(Ids("ID_ALVARA"), primeiroDoMes ? std::vector<int>({c, b}) : std::vector<int>({c, b, a}));
     EXPECT_EQ(Grid.FieldValue("ID_ALVARA").AsInteger(), c);
-    EXPECT_EQ(p->Lista().Contadores(),
-              (V{primeiroDoMes ? "Alvarás Emitidos = 0" : "Alvarás Emitidos = 1", "Alvarás Lançados = 1",
-                 "Alvarás Cancelados = 1"}));
+    EXPECT_EQ(p->Lista().Contadores(), (V{primeiroDoMes ? "Alvarás Emitidos = 0" : "Alvarás Emitidos = 1",
+                                          "Alvarás Lançados = 1", "Alvarás Cancelados = 1"}));
     EXPECT_EQ(Grid.FieldValue("CONTRIBUINTE_CPF_CNPJ").AsString(), "11.222.333/0001-81");
 
     // A user filter with a quote reaches the counters as a literal, never as statement text.
@@ -299,7 +325,8 @@ TEST_F(ListasDocumentos, PermitsOpenOnTheServersMonthNewestFirstAndCountWithinTh
                                          TOperadorCondicional::toContem)});
     p->Lista().Recarregar();
     EXPECT_EQ(Grid.RecordCount(), 0);
-    EXPECT_EQ(p->Lista().Contadores(), (V{"Alvarás Emitidos = 0", "Alvarás Lançados = 0", "Alvarás Cancelados = 0"}));
+    EXPECT_EQ(p->Lista().Contadores(),
+              (V{"Alvarás Emitidos = 0", "Alvarás Lançados = 0", "Alvarás Cancelados = 0"}));
     EXPECT_EQ(Habilitadas(p->Lista().Descritor(), p->Lista().Linha()), (V{"Novo", "Filtrar"}));
     EXPECT_EQ(p->Lista().TituloExportacao(), "ALVARÁS - Prefeitura de Itaúna");
 }
@@ -313,7 +340,8 @@ TEST_F(ListasDocumentos, AReloadSeesAnotherStationsChangeAndLeavesACallersTransa
         std::shared_ptr<Platform::Db::IDBTransaction> chamador;
         if (transacaoAberta) {
             chamador = Conexao()->BeginTransaction();
-            Zuv::Migrations::Testing::Exec(*Conexao(), "UPDATE TB_PARAMETROS SET NOME = 'Alteração não confirmada'");
+            Zuv::Migrations::Testing::Exec(*Conexao(),
+                                           "UPDATE TB_PARAMETROS SET NOME = 'Alteração não confirmada'");
         }
         // Another station (the test's own connection) moves the old permit into this month and commits.
         Exec("UPDATE TB_ALVARA SET DATA_LANCAMENTO = CURRENT_DATE WHERE ID_ALVARA = :ID", {TValue(id)});
@@ -329,7 +357,8 @@ TEST_F(ListasDocumentos, AReloadSeesAnotherStationsChangeAndLeavesACallersTransa
     }
 }
 
-TEST_F(ListasDocumentos, SavedInsertFocusesAndIssuesClosedUnsavedGoesToTheFirstRowDuplicateReturnsToItsSource) {
+TEST_F(ListasDocumentos,
+       SavedInsertFocusesAndIssuesClosedUnsavedGoesToTheFirstRowDuplicateReturnsToItsSource) {
     const int antigo = Alvara("E", 0), fonte = Alvara("L", 0);
     Exec("UPDATE TB_ALVARA SET ID_CONTRIBUINTE = 502 WHERE ID_ALVARA = :ID", {TValue(antigo)});
     auto p = Abrir(TTipoDocumentoLista::Alvara);
@@ -399,7 +428,8 @@ TEST_F(ListasDocumentos, ItbiListOpensByTransactionDateAndRefusesCancellingAReTr
     Zuv::Documents::Testing::RNovoDocumento d;
     const int itbi = NovoItbi(d, imovel);
     const int semVendedor = NovoItbi(d, imovel);
-    Exec("UPDATE TB_ITBI SET DATA_TRANSACAO = CURRENT_DATE, DATA_VENCIMENTO = DATEADD(YEAR, -5, CURRENT_DATE)");
+    Exec("UPDATE TB_ITBI SET DATA_TRANSACAO = CURRENT_DATE, DATA_VENCIMENTO = DATEADD(YEAR, -5, "
+         "CURRENT_DATE)");
     Exec("UPDATE TB_ITBI SET ID_TRANSMITENTE = NULL WHERE ID_ITBI = :ID", {TValue(semVendedor)});
     // The buyer owns the property's newest version.
     Exec("UPDATE TB_IMOVEL SET ID_PROPRIETARIO = 501 WHERE ID = :ID", {TValue(imovel)});
@@ -409,8 +439,9 @@ TEST_F(ListasDocumentos, ItbiListOpensByTransactionDateAndRefusesCancellingAReTr
     ASSERT_TRUE(Grid.Locate("ID_ITBI", TValue(semVendedor)));
     Mensagens();
     p->Lista().Executar("Cancelar");
-    EXPECT_EQ(Mensagens(),
-              V{"Informação: Não é possível cancelar esse ITBI, pois o mesmo não possui transmitente associado."});
+    EXPECT_EQ(
+        Mensagens(),
+        V{"Informação: Não é possível cancelar esse ITBI, pois o mesmo não possui transmitente associado."});
 
     // Sold again since: the newest version has another owner.
     const int versao = NovoImovel(9001, 2);
@@ -418,8 +449,9 @@ TEST_F(ListasDocumentos, ItbiListOpensByTransactionDateAndRefusesCancellingAReTr
     ASSERT_TRUE(Grid.Locate("ID_ITBI", TValue(itbi)));
     EXPECT_EQ(Grid.FieldValue("ID_PROPRIETARIO_ATUAL").AsInteger(), 502);
     p->Lista().Executar("Cancelar");
-    EXPECT_EQ(Mensagens(), V{"Informação: Não é possível cancelar esse ITBI, pois o adquirente é diferente do "
-                             "proprietário atual do imóvel."});
+    EXPECT_EQ(Mensagens(),
+              V{"Informação: Não é possível cancelar esse ITBI, pois o adquirente é diferente do "
+                "proprietário atual do imóvel."});
     EXPECT_EQ(Valor("SELECT STATUS FROM TB_ITBI WHERE ID_ITBI = :ID", {TValue(itbi)}).AsString(), "L");
 
     // Owned by the buyer again: the cancel asks its reason, goes through and the list shows it cancelled.
@@ -428,7 +460,8 @@ TEST_F(ListasDocumentos, ItbiListOpensByTransactionDateAndRefusesCancellingAReTr
     ASSERT_TRUE(Grid.Locate("ID_ITBI", TValue(itbi)));
     Dialogos().PushInput("Declaração lançada em duplicidade");
     p->Lista().Executar("Cancelar");
-    EXPECT_EQ(Mensagens(), (V{"Cancelamento de ITBI: Informe o motivo do cancelamento: ", "Informação: ITBI Cancelado!"}));
+    EXPECT_EQ(Mensagens(),
+              (V{"Cancelamento de ITBI: Informe o motivo do cancelamento: ", "Informação: ITBI Cancelado!"}));
     EXPECT_EQ(Valor("SELECT STATUS FROM TB_ITBI WHERE ID_ITBI = :ID", {TValue(itbi)}).AsString(), "C");
     EXPECT_EQ(Grid.FieldValue("ID_ITBI").AsInteger(), itbi);
     EXPECT_EQ(Grid.FieldValue("STATUS").AsString(), "C");
@@ -452,9 +485,12 @@ protected:
     int Dam(const char* AStatus, int ATipo, const char* APixReferencia = nullptr) {
         static int proximo = 8000;
         const TValue convenio = Valor("SELECT ID_CONVENIO FROM TB_RECEITA WHERE ID_RECEITA = 801");
-        Exec("INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX, "
-             "PIX_REFERENCIA, ID_CONVENIO, ID_TIPO_DAM, ID_DOCUMENTO, ID_CONTRIBUINTE, STATUS, DATA_LANCAMENTO, "
-             "DATA_VENCIMENTO, VALOR_TOTAL, VALOR_PARCELA, QTD_IMPRESSAO) VALUES (:ID, 1, 1, 0, 0, :PIX, :REF, :CONV, "
+        Exec("INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, "
+             "BASE_CALCULO_ALIQUOTA, PIX, "
+             "PIX_REFERENCIA, ID_CONVENIO, ID_TIPO_DAM, ID_DOCUMENTO, ID_CONTRIBUINTE, STATUS, "
+             "DATA_LANCAMENTO, "
+             "DATA_VENCIMENTO, VALOR_TOTAL, VALOR_PARCELA, QTD_IMPRESSAO) VALUES (:ID, 1, 1, 0, 0, :PIX, "
+             ":REF, :CONV, "
              ":TIPO, 0, 501, :STATUS, CURRENT_DATE, DATEADD(DAY, 10, CURRENT_DATE), 10, 10, 0)",
              {TValue(++proximo), TValue(std::string(APixReferencia ? "S" : "N")),
               APixReferencia ? TValue(std::string(APixReferencia)) : TValue(), convenio, TValue(ATipo),
@@ -470,17 +506,18 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(ListaDams, IssueQuestionNoStillReloadsAndAnUnconfirmedPixFallsBackToTheManualQuestion) {
     const int livre = Dam("L", 5), pix = Dam("L", 5, "REF123"), iptu = Dam("L", 3), antigo = Dam("L", 5);
     (void)iptu;
     // Entered long ago though due this month: the list opens on the month of entry.
-    Exec("UPDATE TB_DAM SET DATA_LANCAMENTO = DATEADD(DAY, -400, CURRENT_DATE), DATA_VENCIMENTO = CURRENT_DATE "
+    Exec("UPDATE TB_DAM SET DATA_LANCAMENTO = DATEADD(DAY, -400, CURRENT_DATE), DATA_VENCIMENTO = "
+         "CURRENT_DATE "
          "WHERE ID_DAM = :ID",
          {TValue(antigo)});
     auto p = AbrirDams();
-    EXPECT_EQ(Grid.RecordCount(), 2);   // IPTU slips have their own list
+    EXPECT_EQ(Grid.RecordCount(), 2); // IPTU slips have their own list
     EXPECT_FALSE(Grid.Locate("ID_DAM", TValue(antigo)));
     EXPECT_EQ(p->Lista().Contadores(), (V{"DAMs Pagos = 0", "DAMs Lançados = 2", "DAMs Cancelados = 0"}));
 
@@ -534,7 +571,7 @@ TEST_F(ListaDams, CancelNeedsAReasonOfFifteenCharactersAndDebtModeShowsOnlyOverd
     const int vencido = Dam("L", 5), pago = Dam("P", 5);
     Exec("UPDATE TB_DAM SET DATA_VENCIMENTO = DATEADD(DAY, -3, CURRENT_DATE) WHERE ID_DAM IN (:A, :B)",
          {TValue(vencido), TValue(pago)});
-    Dam("L", 5);   // not yet due
+    Dam("L", 5); // not yet due
     TcxGridManager outro;
     TDAMsPresenter debitos(Grid, outro);
     debitos.consulta_debito = true;
@@ -548,12 +585,14 @@ TEST_F(ListaDams, CancelNeedsAReasonOfFifteenCharactersAndDebtModeShowsOnlyOverd
 TEST_F(ListasDocumentos, OccupancyCertificatesOpenByIssueDateAndClearanceCodesShowInFourGroups) {
     Zuv::Documents::Testing::RNovoDocumento d;
     const int atual = NovoHabite(d), antigo = NovoHabite(d);
-    Exec("UPDATE TB_HABITE SET DATA_EMISSAO = CURRENT_DATE, DATA_VENCIMENTO = DATEADD(YEAR, -3, CURRENT_DATE) "
-         "WHERE ID_HABITE = :ID",
-         {TValue(atual)});
-    Exec("UPDATE TB_HABITE SET DATA_EMISSAO = DATEADD(YEAR, -1, CURRENT_DATE), DATA_VENCIMENTO = CURRENT_DATE "
-         "WHERE ID_HABITE = :ID",
-         {TValue(antigo)});
+    Exec(
+        "UPDATE TB_HABITE SET DATA_EMISSAO = CURRENT_DATE, DATA_VENCIMENTO = DATEADD(YEAR, -3, CURRENT_DATE) "
+        "WHERE ID_HABITE = :ID",
+        {TValue(atual)});
+    Exec(
+        "UPDATE TB_HABITE SET DATA_EMISSAO = DATEADD(YEAR, -1, CURRENT_DATE), DATA_VENCIMENTO = CURRENT_DATE "
+        "WHERE ID_HABITE = :ID",
+        {TValue(antigo)});
     Grid.SetViewKey("FHabites.view");
     auto p = Abrir(TTipoDocumentoLista::Habite);
     ASSERT_EQ(Grid.RecordCount(), 1);
@@ -564,11 +603,13 @@ TEST_F(ListasDocumentos, OccupancyCertificatesOpenByIssueDateAndClearanceCodesSh
     EXPECT_EQ(p->Lista().TituloExportacao(), "HABITE - Prefeitura de Itaúna");
     p.reset();
 
-    Exec("INSERT INTO TB_CERTIDAO_NEGATIVA (ID_CERTIDAO, NUMERO_CERTIDAO, VALIDADE, RESULTADO, CODIGO_AUTENTICIDADE, "
+    Exec("INSERT INTO TB_CERTIDAO_NEGATIVA (ID_CERTIDAO, NUMERO_CERTIDAO, VALIDADE, RESULTADO, "
+         "CODIGO_AUTENTICIDADE, "
          "DATA_HORA_EMISSAO, USUARIO, ID_CONTRIBUINTE, VERSAO_RELATORIO) VALUES (1, 10, CURRENT_DATE, 'N', "
          "'ABCD1234EFGH5678', "
          "TIMESTAMP '2026-01-02 10:00:00', 'teste', 502, 1)");
-    Exec("INSERT INTO TB_CERTIDAO_NEGATIVA (ID_CERTIDAO, NUMERO_CERTIDAO, VALIDADE, RESULTADO, CODIGO_AUTENTICIDADE, "
+    Exec("INSERT INTO TB_CERTIDAO_NEGATIVA (ID_CERTIDAO, NUMERO_CERTIDAO, VALIDADE, RESULTADO, "
+         "CODIGO_AUTENTICIDADE, "
          "DATA_HORA_EMISSAO, USUARIO, ID_CONTRIBUINTE, VERSAO_RELATORIO) VALUES (2, 11, CURRENT_DATE, 'P', "
          "'0000111122223333', "
          "TIMESTAMP '2026-01-03 10:00:00', 'teste', 501, 1)");
@@ -617,13 +658,14 @@ TEST_F(ListasDocumentos, AnActionOnADocumentGoneSinceTheReloadIsReportedAndReloa
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.Tabela) + " " + c.Acao);
         Zuv::Documents::Testing::RNovoDocumento d;
-        const int id = c.Tipo == TTipoDocumentoLista::Alvara ? NovoAlvara(d)
+        const int id = c.Tipo == TTipoDocumentoLista::Alvara   ? NovoAlvara(d)
                        : c.Tipo == TTipoDocumentoLista::Habite ? NovoHabite(d)
                                                                : NovoItbi(d, imovel);
-        const std::string data = c.Tipo == TTipoDocumentoLista::Alvara  ? "DATA_LANCAMENTO"
+        const std::string data = c.Tipo == TTipoDocumentoLista::Alvara   ? "DATA_LANCAMENTO"
                                  : c.Tipo == TTipoDocumentoLista::Habite ? "DATA_EMISSAO"
                                                                          : "DATA_TRANSACAO";
-        Exec("UPDATE " + std::string(c.Tabela) + " SET " + data + " = CURRENT_DATE WHERE " + c.Chave + " = :ID",
+        Exec("UPDATE " + std::string(c.Tabela) + " SET " + data + " = CURRENT_DATE WHERE " + c.Chave +
+                 " = :ID",
              {TValue(id)});
         Grid.SetViewKey(c.Vista);
         auto p = Abrir(c.Tipo);
@@ -632,7 +674,8 @@ TEST_F(ListasDocumentos, AnActionOnADocumentGoneSinceTheReloadIsReportedAndReloa
         Mensagens();
         const auto pedidos = Pedidos.size();
         p->Lista().Executar(c.Acao);
-        EXPECT_EQ(Mensagens(), V{"Informação: O registro selecionado não existe mais. A lista será atualizada."});
+        EXPECT_EQ(Mensagens(),
+                  V{"Informação: O registro selecionado não existe mais. A lista será atualizada."});
         EXPECT_EQ(Pedidos.size(), pedidos);
         EXPECT_TRUE(Emissoes.empty());
         EXPECT_FALSE(Grid.Locate(c.Chave, TValue(id)));

@@ -1,8 +1,8 @@
-// The permit list on the list frame, offscreen over a version-58 database, with small stand-in register windows
-// registered under the register form's class name: the insert and duplicate chains through the form manager, the
-// cancelled permit opened read-only while its pop-up edit is disabled, the counters and the export title; and the
-// list's screenshot with the three status colours (under Xvfb from the X server's screen, ctest
-// ui_documents_screen_xvfb).
+// The permit list on the list frame, offscreen over a version-58 database, with small stand-in register
+// windows registered under the register form's class name: the insert and duplicate chains through the form
+// manager, the cancelled permit opened read-only while its pop-up edit is disabled, the counters and the
+// export title; and the list's screenshot with the three status colours (under Xvfb from the X server's
+// screen, ctest ui_documents_screen_xvfb).
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <iostream>
@@ -73,20 +73,21 @@ protected:
     void SetUp() override {
         AplicacaoListas();
         Exec("UPDATE TB_PARAMETROS SET NOME = 'Prefeitura de Itaúna', ID_RECEITA_TLL = 802");
-        FormManager().RegistrarTela("TFCadAlvara", [this](TFormManager&, const TFormCadastroEntry& AEntry) -> QWidget* {
-            auto j = std::make_shared<RJanelaFalsa>();
-            j->Entry = AEntry;
-            j->Janela = std::make_unique<QWidget>();
-            if (AEntry.BeforeShowProc)
-                AEntry.BeforeShowProc(TBeforeShowArgs(j->Janela.get()));
-            Abertas.push_back(j);
-            return j->Janela.get();
+        FormManager().RegistrarTela("TFCadAlvara",
+                                    [this](TFormManager&, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                        auto j = std::make_shared<RJanelaFalsa>();
+                                        j->Entry = AEntry;
+                                        j->Janela = std::make_unique<QWidget>();
+                                        if (AEntry.BeforeShowProc)
+                                            AEntry.BeforeShowProc(TBeforeShowArgs(j->Janela.get()));
+                                        Abertas.push_back(j);
+                                        return j->Janela.get();
+                                    });
+        Zuv::Documents::SetDialogoImpressao([this](const Zuv::Documents::RPedidoImpressao& APedido)
+                                                -> std::optional<Zuv::Documents::ROpcoesImpressao> {
+            Emissoes.push_back(APedido.IdDocumento);
+            return std::nullopt;
         });
-        Zuv::Documents::SetDialogoImpressao(
-            [this](const Zuv::Documents::RPedidoImpressao& APedido) -> std::optional<Zuv::Documents::ROpcoesImpressao> {
-                Emissoes.push_back(APedido.IdDocumento);
-                return std::nullopt;
-            });
     }
     int AlvaraDoMes(const char* AStatus) {
         Zuv::Documents::Testing::RNovoDocumento d;
@@ -104,16 +105,17 @@ protected:
     static int IdFocado(TFListaBase& ALista) { return ALista.Grid()->FieldValue("ID_ALVARA").AsInteger(); }
 };
 
-}
+} // namespace
 
-TEST_F(ListasJanelas, TheInsertChainFocusesAndIssuesASavedPermitAndADuplicateClosedUnsavedReturnsToItsSource) {
+TEST_F(ListasJanelas,
+       TheInsertChainFocusesAndIssuesASavedPermitAndADuplicateClosedUnsavedReturnsToItsSource) {
     const int primeiro = AlvaraDoMes("L"), segundo = AlvaraDoMes("E");
     TFAlvaras lista;
     lista.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
     EXPECT_EQ(lista.windowTitle(), QStringLiteral("Alvarás"));
     EXPECT_EQ(lista.Grid()->RecordCount(), 2);
-    EXPECT_EQ(IdFocado(lista), segundo);   // newest first: the higher id on the same day
+    EXPECT_EQ(IdFocado(lista), segundo); // newest first: the higher id on the same day
     EXPECT_EQ(lista.Contador("lb_qtd_alvaras_emitidos")->text(), QStringLiteral("Alvarás Emitidos = 1"));
     EXPECT_EQ(lista.Contador("lb_qtd_alvaras_lancados")->text(), QStringLiteral("Alvarás Lançados = 1"));
 
@@ -131,11 +133,13 @@ TEST_F(ListasJanelas, TheInsertChainFocusesAndIssuesASavedPermitAndADuplicateClo
     ASSERT_EQ(Abertas.size(), 2u);
     Zuv::Documents::Testing::RNovoDocumento d;
     const int novo = NovoAlvara(d);
-    Exec("UPDATE TB_ALVARA SET DATA_LANCAMENTO = DATEADD(DAY, -1, CURRENT_DATE) WHERE ID_ALVARA = :ID", {TValue(novo)});
+    Exec("UPDATE TB_ALVARA SET DATA_LANCAMENTO = DATEADD(DAY, -1, CURRENT_DATE) WHERE ID_ALVARA = :ID",
+         {TValue(novo)});
     Abertas[1]->Entry.Entity.As<Zuv::Model::TAlvara>()->SetIdAlvara(novo);
     Abertas[1]->Fechar();
     EXPECT_EQ(Emissoes, std::vector<int>{novo});
-    const bool primeiroDoMes = Valor("SELECT EXTRACT(DAY FROM CURRENT_DATE) FROM RDB$DATABASE").AsInteger() == 1;
+    const bool primeiroDoMes =
+        Valor("SELECT EXTRACT(DAY FROM CURRENT_DATE) FROM RDB$DATABASE").AsInteger() == 1;
     if (!primeiroDoMes) {
         EXPECT_EQ(IdFocado(lista), novo);
     }
@@ -207,8 +211,8 @@ TEST_F(ListasJanelas, TheStatusCellsTakeTheirColoursAndTheListLeavesItsScreensho
         int linha = -1;
         for (std::size_t i = 0; i < linhas.size(); ++i)
             for (std::size_t col = 0; col < lista.Grid()->Model().Columns().size(); ++col)
-                if (lista.Grid()->Model().Columns()[col].FieldName == "ID_ALVARA" && !linhas[i][col].IsNull() &&
-                    linhas[i][col].AsInteger() == c.Id)
+                if (lista.Grid()->Model().Columns()[col].FieldName == "ID_ALVARA" &&
+                    !linhas[i][col].IsNull() && linhas[i][col].AsInteger() == c.Id)
                     linha = static_cast<int>(i);
         ASSERT_GE(linha, 0);
         Platform::Widgets::TGridCellStyle estilo;
@@ -236,9 +240,9 @@ TEST_F(ListasJanelas, TheStatusCellsTakeTheirColoursAndTheListLeavesItsScreensho
     std::cout << "screenshot: " << arquivo.string() << '\n';
 }
 
-// Each document list, at the size of the main window's screen area, shows every column, band, button and counter
-// whole: "DOCUMENTO ASSOCIADO" over the slip list's narrow code columns as much as the permits' bands over their
-// rows.
+// Each document list, at the size of the main window's screen area, shows every column, band, button and
+// counter whole: "DOCUMENTO ASSOCIADO" over the slip list's narrow code columns as much as the permits' bands
+// over their rows.
 TEST_F(ListasJanelas, EveryListShowsItsColumnsBandsAndButtonsWhole) {
     AlvaraDoMes("L");
     AlvaraDoMes("E");
@@ -265,27 +269,30 @@ TEST(ListasRegistro, TheMainWindowFindsTheListsByClassName) {
         EXPECT_TRUE(FormManager().TelaRegistrada(tela)) << tela;
 }
 
-// The document lists as tabs of the main window on a 1366x768 screen, and the registers as the dialogs they open
-// as (the ITBI's was 863x915): every button inside the screen, the register's fields scrolling instead.
+// The document lists as tabs of the main window on a 1366x768 screen, and the registers as the dialogs they
+// open as (the ITBI's was 863x915): every button inside the screen, the register's fields scrolling instead.
 TEST_F(ListasJanelas, EveryListAndRegisterFitsA1366x768Screen) {
     AlvaraDoMes("L");
     {
         Zuv::Ui::Testing::TPrincipalDeTeste principal(QSize(1366, 768));
-        for (QWidget* lista : std::initializer_list<QWidget*>{new TFAlvaras, new TFITBIs, new TFHabites, new TFDAMs,
-                                                              new TFCertidoesNegativas}) {
+        for (QWidget* lista : std::initializer_list<QWidget*>{new TFAlvaras, new TFITBIs, new TFHabites,
+                                                              new TFDAMs, new TFCertidoesNegativas}) {
             principal.Host().AddChild(lista);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal.Janela()));
             const auto fora = Zuv::Ui::Testing::BotoesForaDaTela(*lista, principal.Tela());
-            EXPECT_TRUE(fora.empty()) << lista->metaObject()->className() << "\n" << Zuv::Ui::Testing::Describe(fora);
+            EXPECT_TRUE(fora.empty()) << lista->metaObject()->className() << "\n"
+                                      << Zuv::Ui::Testing::Describe(fora);
         }
     }
     const auto explorer = Platform::Orm::TMappingExplorer::Default();
     Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
     using E = Zuv::Ui::TStateOfVisualComponents;
-    const Zuv::Ui::TModo insercao{E::modoInsercao,     E::pnlCadastro,      E::pnlBotoes,         E::btnSalvarVisible,
-                                  E::btnSalvarEnabled, E::btnCancelarVisible, E::btnCancelarEnabled};
+    const Zuv::Ui::TModo insercao{E::modoInsercao,      E::pnlCadastro,      E::pnlBotoes,
+                                  E::btnSalvarVisible,  E::btnSalvarEnabled, E::btnCancelarVisible,
+                                  E::btnCancelarEnabled};
     const auto conexao = [this] { return Conexao(); };
-    std::vector<std::pair<std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>, Platform::Orm::TObjectRef>> cadastros;
+    std::vector<std::pair<std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>, Platform::Orm::TObjectRef>>
+        cadastros;
     cadastros.emplace_back(std::make_unique<TFCadITBI>(nullptr, conexao),
                            Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TItbi>()));
     cadastros.emplace_back(std::make_unique<TFCadAlvara>(nullptr, conexao),
@@ -293,8 +300,8 @@ TEST_F(ListasJanelas, EveryListAndRegisterFitsA1366x768Screen) {
     cadastros.emplace_back(std::make_unique<TFCadHabite>(nullptr, conexao),
                            Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::THabite>()));
     for (auto& [form, objeto] : cadastros) {
-        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
-                                                                          Zuv::Model::Testing::ModelExplorer()));
+        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+            true, Conexao(), Zuv::Model::Testing::ModelExplorer()));
         form->SetModo(insercao);
         form->SetObjeto(objeto);
         form->show();
@@ -303,7 +310,8 @@ TEST_F(ListasJanelas, EveryListAndRegisterFitsA1366x768Screen) {
         EXPECT_LE(form->frameGeometry().height(), tela.height()) << form->objectName().toStdString();
         EXPECT_LE(form->frameGeometry().width(), tela.width()) << form->objectName().toStdString();
         const auto fora = Zuv::Ui::Testing::BotoesForaDaTela(*form, tela.intersected(QRect(0, 0, 1366, 768)));
-        EXPECT_TRUE(fora.empty()) << form->objectName().toStdString() << "\n" << Zuv::Ui::Testing::Describe(fora);
+        EXPECT_TRUE(fora.empty()) << form->objectName().toStdString() << "\n"
+                                  << Zuv::Ui::Testing::Describe(fora);
         form->hide();
     }
     cadastros.clear();

@@ -33,7 +33,8 @@ protected:
     // The fixture house of 2024, loaded for editing.
     std::shared_ptr<Zuv::Model::TImovel> Casa() {
         Amb.CriarExercicio2024();
-        FDaoCasa = std::make_unique<Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel>>(true, Amb.Conexao());
+        FDaoCasa =
+            std::make_unique<Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel>>(true, Amb.Conexao());
         return FDaoCasa->Find(TValue(Amb.NovoImovel()));
     }
     // The DAO the fixture house was read with, which its saves go through.
@@ -84,8 +85,9 @@ TEST_F(CadImovel, TheOccupationSituationAndFrontageRulesFollowTheChoices) {
 
 TEST_F(CadImovel, TheDetailTabsAndTheOwnersDocumentFollowTheirRules) {
     // The municipality's patrimony table with its fourth item (aforamento).
-    Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "INSERT INTO TI_FATOR_ITENS (ID_ITEM, FATOR, COD_ITEM, DESCRICAO) VALUES "
-                                             "(GEN_ID(TI_FATOR_ITENS_PK, 1), 'FT_PAT', 4, 'Aforado')");
+    Zuv::Iptu::Sql::Executar(*Amb.Conexao(),
+                             "INSERT INTO TI_FATOR_ITENS (ID_ITEM, FATOR, COD_ITEM, DESCRICAO) VALUES "
+                             "(GEN_ID(TI_FATOR_ITENS_PK, 1), 'FT_PAT', 4, 'Aforado')");
     P.CarregarListas();
     ASSERT_GE(P.Listas["cb_ft_pat"].Itens.size(), 4u);
     P.Escolher("cb_ft_ise_iptu", 1);
@@ -106,7 +108,8 @@ TEST_F(CadImovel, TheDetailTabsAndTheOwnersDocumentFollowTheirRules) {
     EXPECT_EQ(P.Campos["ed_isencao"], "");
     EXPECT_TRUE(P.PaginaAforamento);
     EXPECT_EQ(P.PaginaDetalheAtiva, "Aforamento");
-    for (const char* c : {"ed_foro_tipo_proprietario", "ed_foro_numero_livro", "ed_foro_numero_folha", "ed_foro_data_expedicao"})
+    for (const char* c : {"ed_foro_tipo_proprietario", "ed_foro_numero_livro", "ed_foro_numero_folha",
+                          "ed_foro_data_expedicao"})
         EXPECT_TRUE(P.Obrigatorio(c)) << c;
 
     P.Alterar("ed_proprietario_tipo", "F");
@@ -138,7 +141,8 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
     P.Escolher("ed_iluminacao", 0);
     P.Campos["ed_iluminacao_testada"] = "99,00";
     EXPECT_FALSE(P.Salvar(imovel, dao));
-    EXPECT_EQ(UltimaMensagem(), "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!");
+    EXPECT_EQ(UltimaMensagem(),
+              "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!");
     P.Campos["ed_iluminacao_testada"] = "12,00";
     P.Campos["ed_area_total_edificacao"] = "10,00";
     EXPECT_FALSE(P.Salvar(imovel, dao));
@@ -152,17 +156,19 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
     ASSERT_TRUE(P.Salvar(imovel, dao));
     ASSERT_TRUE(P.Salvar(imovel, dao));
     EXPECT_EQ(contar(), 3);
-    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MAX(SEQUENCIAL) FROM TB_IMOVEL WHERE CODIGO = :C",
+    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(),
+                                      "SELECT MAX(SEQUENCIAL) FROM TB_IMOVEL WHERE CODIGO = :C",
                                       {{"C", TValue(codigo)}}),
               3);
     P.ManterSequencial = true;
     ASSERT_TRUE(P.Salvar(imovel, dao));
     EXPECT_EQ(contar(), 3);
-    // Another station changes the kept row's number since: this save of a number over it is refused and writes
-    // nothing.
+    // Another station changes the kept row's number since: this save of a number over it is refused and
+    // writes nothing.
     const auto numero = [&] {
         return Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID",
-                                     {{"ID", TValue(imovel->Id())}}).AsString();
+                                     {{"ID", TValue(imovel->Id())}})
+            .AsString();
     };
     auto outra = Amb.Conexao()->Clone();
     Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID",
@@ -192,12 +198,14 @@ TEST_F(CadImovel, EachSaveCheckStopsWithItsMessageOnItsFieldAndWritesNothing) {
         {"Localização cartográfica incompleta!", "ed_setor", [&] { P.Campos["ed_setor"] = "12345"; }},
         {"Já existe um imóvel cadastrado com a mesma localização cartográfica informada!", "ed_distrito",
          [&] { P.Campos["ed_quadra"] = "7"; }},
-        {"A testada servida por calçamento não pode ser maior que a testada do imóvel!", "ed_calcamento_testada",
+        {"A testada servida por calçamento não pode ser maior que a testada do imóvel!",
+         "ed_calcamento_testada",
          [&] {
              P.Escolher("ed_calcamento_tipo", 1);
              P.Campos["ed_calcamento_testada"] = "12,01";
          }},
-        {"A testada servida de limpeza pública não pode ser maior que a testada do imóvel!", "ed_limpeza_testada",
+        {"A testada servida de limpeza pública não pode ser maior que a testada do imóvel!",
+         "ed_limpeza_testada",
          [&] {
              P.Escolher("ed_limpeza", 0);
              P.Campos["ed_limpeza_testada"] = "50,00";
@@ -207,7 +215,8 @@ TEST_F(CadImovel, EachSaveCheckStopsWithItsMessageOnItsFieldAndWritesNothing) {
              for (const char* c : {"ed_testada_imovel", "ed_iluminacao_testada", "ed_limpeza_testada"})
                  P.Campos[c] = "0";
          }},
-        {"A área da unidade deve ser maior que 0 (zero)!", "ed_area_unidade", [&] { P.Campos["ed_area_unidade"] = "0"; }},
+        {"A área da unidade deve ser maior que 0 (zero)!", "ed_area_unidade",
+         [&] { P.Campos["ed_area_unidade"] = "0"; }},
         {"A área total da edificação deve ser maior que 0 (zero)!", "ed_area_total_edificacao",
          [&] { P.Campos["ed_area_total_edificacao"] = ""; }},
     };
@@ -219,7 +228,9 @@ TEST_F(CadImovel, EachSaveCheckStopsWithItsMessageOnItsFieldAndWritesNothing) {
         EXPECT_FALSE(P.Salvar(imovel, *FDaoCasa));
         EXPECT_EQ(UltimaMensagem(), c.Mensagem);
         EXPECT_EQ(focos, std::vector<std::string>{c.Foco});
-        EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C", {{"C", TValue(imovel->Codigo())}}), 1);
+        EXPECT_EQ(
+            Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C", {{"C", TValue(imovel->Codigo())}}),
+            1);
     }
     // On the third situation item a frontage of 0 passes.
     Editar(*imovel);
@@ -232,11 +243,13 @@ TEST_F(CadImovel, TheFirstOccupationItemSavesTheTwelveBuildingFactorsEmpty) {
     auto imovel = Casa();
     ASSERT_TRUE(imovel);
     std::string algum;
-    for (const char* coluna : {"FATOR_CARACTERIZACAO", "FATOR_REVESTIMENTO_EXTERNO", "FATOR_PISO", "FATOR_FORRO",
-                               "FATOR_COBERTURA", "FATOR_INSTALACAO_SANITARIA", "FATOR_POSICAO", "FATOR_TIPO_CONSTRUCAO",
-                               "FATOR_ESTRUTURA", "FATOR_ESTADO_CONSERVACAO", "FATOR_INSTALACAO_ELETRICA", "FATOR_FACHADA"})
+    for (const char* coluna :
+         {"FATOR_CARACTERIZACAO", "FATOR_REVESTIMENTO_EXTERNO", "FATOR_PISO", "FATOR_FORRO",
+          "FATOR_COBERTURA", "FATOR_INSTALACAO_SANITARIA", "FATOR_POSICAO", "FATOR_TIPO_CONSTRUCAO",
+          "FATOR_ESTRUTURA", "FATOR_ESTADO_CONSERVACAO", "FATOR_INSTALACAO_ELETRICA", "FATOR_FACHADA"})
         algum += std::string(algum.empty() ? "" : " OR ") + coluna + " IS NOT NULL";
-    const std::string contar = "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = :S AND (" + algum + ")";
+    const std::string contar =
+        "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = :S AND (" + algum + ")";
     const int codigo = imovel->Codigo();
     ASSERT_EQ(Inteiro(contar, {{"C", TValue(codigo)}, {"S", TValue(1)}}), 1);
     Editar(*imovel);
@@ -244,10 +257,12 @@ TEST_F(CadImovel, TheFirstOccupationItemSavesTheTwelveBuildingFactorsEmpty) {
     P.Escolher("cb_ft_ocu", 0);
     ASSERT_TRUE(P.Salvar(imovel, *FDaoCasa)) << UltimaMensagem();
     EXPECT_EQ(Inteiro(contar, {{"C", TValue(codigo)}, {"S", TValue(2)}}), 0);
-    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = 2 AND AREA_UNIDADE IS NULL "
-                      "AND AREA_TOTAL_EDIFICACAO IS NULL AND QTD_PAVIMENTOS_EDIFICACAO IS NULL",
-                      {{"C", TValue(codigo)}}),
-              1);
+    EXPECT_EQ(
+        Inteiro(
+            "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = 2 AND AREA_UNIDADE IS NULL "
+            "AND AREA_TOTAL_EDIFICACAO IS NULL AND QTD_PAVIMENTOS_EDIFICACAO IS NULL",
+            {{"C", TValue(codigo)}}),
+        1);
 }
 
 TEST_F(CadImovel, AnOwnerWithALiveIptuSlipIsLockedAndShowsTheNote) {
@@ -258,16 +273,21 @@ TEST_F(CadImovel, AnOwnerWithALiveIptuSlipIsLockedAndShowsTheNote) {
                                    {{"L", TValue(lote)}});
     struct Caso {
         bool Proprietario;
-        const char* Dam;   // the status of the property's IPTU slip, null for none
+        const char* Dam; // the status of the property's IPTU slip, null for none
         bool Bloqueado;
     };
-    for (const auto& c : std::vector<Caso>{{false, nullptr, false}, {true, nullptr, false}, {true, "C", false},
-                                           {false, "L", false},     {true, "L", true},      {true, "P", true}}) {
+    for (const auto& c : std::vector<Caso>{{false, nullptr, false},
+                                           {true, nullptr, false},
+                                           {true, "C", false},
+                                           {false, "L", false},
+                                           {true, "L", true},
+                                           {true, "P", true}}) {
         SCOPED_TRACE(testing::Message() << c.Proprietario << " " << (c.Dam ? c.Dam : "-"));
         Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "DELETE FROM TB_DAM");
         if (c.Dam)
             Amb.NovoDam(lancamento, c.Dam, imovel->Codigo());
-        imovel->SetIdProprietario(c.Proprietario ? Platform::Orm::Nullable<int>(1) : Platform::Orm::Nullable<int>());
+        imovel->SetIdProprietario(c.Proprietario ? Platform::Orm::Nullable<int>(1)
+                                                 : Platform::Orm::Nullable<int>());
         P.Comando = 'A';
         P.PreencherCampos(*imovel);
         P.AposNovoOuEditar(*imovel);
@@ -285,10 +305,11 @@ TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {
     ASSERT_TRUE(imovel);
     auto historicos = [&] {
         std::vector<std::string> h;
-        for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(), "SELECT HISTORICO FROM TB_IMOVEL_HISTORICO "
-                                                                      "WHERE CODIGO_IMOVEL = :C AND TIPO_HISTORICO = "
-                                                                      "'ISENCAO_IPTU_TSU' ORDER BY ID_HISTORICO",
-                                                     {{"C", TValue(imovel->Codigo())}}))
+        for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(),
+                                                    "SELECT HISTORICO FROM TB_IMOVEL_HISTORICO "
+                                                    "WHERE CODIGO_IMOVEL = :C AND TIPO_HISTORICO = "
+                                                    "'ISENCAO_IPTU_TSU' ORDER BY ID_HISTORICO",
+                                                    {{"C", TValue(imovel->Codigo())}}))
             h.push_back(v.AsString());
         return h;
     };
@@ -318,7 +339,8 @@ TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {
     ASSERT_FALSE(P.PaginaIsencao);
     ASSERT_TRUE(P.Salvar(imovel, dao));
     EXPECT_FALSE(imovel->IdIsencao().HasValue());
-    EXPECT_EQ(historicos(), (std::vector<std::string>{"Motivo da isenção: TEMPLO RELIGIOSO", "Isenção de IPTU/TSU cancelada."}));
+    EXPECT_EQ(historicos(), (std::vector<std::string>{"Motivo da isenção: TEMPLO RELIGIOSO",
+                                                      "Isenção de IPTU/TSU cancelada."}));
 }
 
 TEST_F(CadImovel, TheAddressAndLocationActionsAskFirstAndCheckTheLocation) {
@@ -342,7 +364,8 @@ TEST_F(CadImovel, TheAddressAndLocationActionsAskFirstAndCheckTheLocation) {
     EXPECT_EQ(P.Campos["ed_corresp_numero"], "9");
     Amb.Dialogos().PushAnswer(true);
     EXPECT_TRUE(P.UsarEnderecoImovel());
-    EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "Deseja usar o endereço do imóvel como endereço para correspondência?");
+    EXPECT_EQ(Amb.Dialogos().Shown().back().Message,
+              "Deseja usar o endereço do imóvel como endereço para correspondência?");
     EXPECT_EQ(P.Campos["ed_corresp_numero"], "120");
     EXPECT_EQ(P.Campos["ed_corresp_cep"], "99010-100");
     // An owner that is no registered taxpayer.
@@ -351,20 +374,25 @@ TEST_F(CadImovel, TheAddressAndLocationActionsAskFirstAndCheckTheLocation) {
     EXPECT_FALSE(P.UsarEnderecoProprietario());
     EXPECT_EQ(UltimaMensagem(), "Proprietário informado não está cadastrado no sistema!");
 
-    // Leaving the unit: no check while a part is empty or the focus goes back to a part; a taken location warns.
+    // Leaving the unit: no check while a part is empty or the focus goes back to a part; a taken location
+    // warns.
     struct Caso {
         const char* Quadra;
         const char* Destino;
         bool Aceito;
-    } casos[] = {{"", "ed_proprietario_nome", true}, {"7", "ed_quadra", true}, {"7", "btCancelar", true},
-                 {"7", "ed_fator_localizacao", false}, {"1", "ed_fator_localizacao", true}};
+    } casos[] = {{"", "ed_proprietario_nome", true},
+                 {"7", "ed_quadra", true},
+                 {"7", "btCancelar", true},
+                 {"7", "ed_fator_localizacao", false},
+                 {"1", "ed_fator_localizacao", true}};
     for (const auto& c : casos) {
         P.Campos["ed_quadra"] = c.Quadra;
         const auto antes = Amb.Dialogos().Shown().size();
         EXPECT_EQ(P.SairUnidade(imovel->Codigo(), c.Destino), c.Aceito) << c.Quadra << " " << c.Destino;
         EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Aceito ? 0 : 1));
     }
-    EXPECT_EQ(UltimaMensagem(), "Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
+    EXPECT_EQ(UltimaMensagem(),
+              "Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
 }
 
 } // namespace

@@ -23,4 +23,4 @@ inline void RegistrarContribuintes() {
     container.Build();
 }
 
-}
+} // namespace Zuv::Ui::Iptu::Testing

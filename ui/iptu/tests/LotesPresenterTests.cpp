@@ -1,6 +1,6 @@
-// The IPTU batch windows' rules, driven without a display on a database of the current schema: the batches and
-// assessments window over plain grid views, the new batch dialog, the progress windows with a real thread, one
-// assessment's window and the two slip dialogs.
+// The IPTU batch windows' rules, driven without a display on a database of the current schema: the batches
+// and assessments window over plain grid views, the new batch dialog, the progress windows with a real
+// thread, one assessment's window and the two slip dialogs.
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -40,7 +40,9 @@ protected:
         auto caixas = Amb.Dialogos().Shown();
         return caixas.empty() ? std::string() : caixas.back().Message;
     }
-    void Executar(const std::string& sql, const Sql::TParametros& p = {}) { Sql::Executar(*Amb.Conexao(), sql, p); }
+    void Executar(const std::string& sql, const Sql::TParametros& p = {}) {
+        Sql::Executar(*Amb.Conexao(), sql, p);
+    }
     // Three properties in one batch: new, inconsistent and exempt.
     int LoteComTres() {
         Amb.CriarExercicio2024();
@@ -86,7 +88,8 @@ TEST_F(Lotes, TheListsShowCountersStylesAndButtonsOfTheCurrentBatch) {
     std::vector<std::string> estilos;
     for (int r = 0; r < GridLancamentos.RecordCount(); ++r) {
         GridLancamentos.SetCurrentRow(r);
-        estilos.push_back(TIPTUsPresenter::EstiloLancamento(GridLancamentos.FieldValue("LANCAMENTO_STATUS").AsString()));
+        estilos.push_back(
+            TIPTUsPresenter::EstiloLancamento(GridLancamentos.FieldValue("LANCAMENTO_STATUS").AsString()));
     }
     EXPECT_EQ(estilos, (std::vector<std::string>{"stIPTUNovo", "stIPTUInconsistente", "stIPTUIsento"}));
     EXPECT_EQ(TIPTUsPresenter::EstiloLote(GridLotes.FieldValue("STATUS").AsString()), "stDocumentoLancado");
@@ -104,7 +107,8 @@ TEST_F(Lotes, TheListsShowCountersStylesAndButtonsOfTheCurrentBatch) {
     int aberto = 0;
     p.AbrirLancamento = [&](int id) {
         aberto = id;
-        Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'P' WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
+        Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'P' WHERE ID_LANCAMENTO = :ID",
+                 {{"ID", TValue(id)}});
         Executar("EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(:L)", {{"L", TValue(lote)}});
     };
     p.VerLancamento();
@@ -120,17 +124,18 @@ TEST_F(Lotes, TheListsShowCountersStylesAndButtonsOfTheCurrentBatch) {
     EXPECT_FALSE(p.BotoesLoteHabilitados());
 }
 
-// A run killed midway changed assessments but never refreshed the batch row: the counters and totals shown are
-// those of the assessments in the grid, not the row's old ones.
+// A run killed midway changed assessments but never refreshed the batch row: the counters and totals shown
+// are those of the assessments in the grid, not the row's old ones.
 TEST_F(Lotes, TheCountersFollowTheAssessmentsAfterARunThatDidNotFinish) {
     const int lote = LoteComTres();
     Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E', IPTU_VALOR_TOTAL = 120.50 WHERE ID_LOTE = :L AND "
              "STATUS = 'N'",
              {{"L", TValue(lote)}});
     // The batch row as the killed run left it.
-    Executar("UPDATE TB_IPTU_LOTES SET QTD_NOVO = 0, QTD_PROCESSADO = 3, QTD_EMITIDO = 0, QTD_INCONSISTENTE = 0, "
-             "QTD_ISENTO = 0, VALOR_EMITIDO = 0 WHERE ID_LOTE = :L",
-             {{"L", TValue(lote)}});
+    Executar(
+        "UPDATE TB_IPTU_LOTES SET QTD_NOVO = 0, QTD_PROCESSADO = 3, QTD_EMITIDO = 0, QTD_INCONSISTENTE = 0, "
+        "QTD_ISENTO = 0, VALOR_EMITIDO = 0 WHERE ID_LOTE = :L",
+        {{"L", TValue(lote)}});
     TIPTUsPresenter p(GridLotes, GridLancamentos, Gerente);
     p.Abrir();
     ASSERT_EQ(GridLancamentos.RecordCount(), 3);
@@ -165,14 +170,18 @@ TEST_F(Lotes, ProcessingAClosedExerciseIsRefusedAndTheBookletTakesTheGridsFilter
     EXPECT_FALSE(progresso);
 
     // A name with a quote stays a bound value of the filter.
-    Gerente.AddFilter(GridLancamentos, {{"PROPRIETARIO_NOME", TValue("D'Ávila"), Zuv::Ui::TOperadorCondicional::toIgual}});
+    Gerente.AddFilter(GridLancamentos,
+                      {{"PROPRIETARIO_NOME", TValue("D'Ávila"), Zuv::Ui::TOperadorCondicional::toIgual}});
     Gerente.AddOrder(GridLancamentos, {{"PROPRIETARIO_NOME", Zuv::Ui::TOrderDirection::odDescending}});
     p.RecarregarLancamentos();
     const auto filtro = p.FiltroLancamentos();
     EXPECT_EQ(filtro.Sql.find("D'"), std::string::npos);
-    EXPECT_EQ(filtro.Ordem, (std::vector<std::pair<std::string, bool>>{{"ID_LANCAMENTO", false}, {"PROPRIETARIO_NOME", true}}));
+    EXPECT_EQ(filtro.Ordem, (std::vector<std::pair<std::string, bool>>{{"ID_LANCAMENTO", false},
+                                                                       {"PROPRIETARIO_NOME", true}}));
     EXPECT_EQ(Linhas(*Amb.Conexao(), filtro.Sql, filtro.Params).size(), 0u);
-    EXPECT_EQ(Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L", {{"L", TValue(lote)}}), 3);
+    EXPECT_EQ(Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L",
+                           {{"L", TValue(lote)}}),
+              3);
 }
 
 TEST_F(Lotes, TheNewBatchDialogChecksDescriptionCountAndOverlap) {
@@ -222,8 +231,9 @@ TEST_F(Lotes, TheNewBatchDialogChecksDescriptionCountAndOverlap) {
     outro.Mostrar();
     outro.Descricao = "LOTE 2";
     EXPECT_FALSE(outro.CriarLote());
-    EXPECT_EQ(UltimaMensagem(),
-              "A faixa informada possui imóvel(is) que já estão incluídos em outro lote desse mesmo exercício!");
+    EXPECT_EQ(
+        UltimaMensagem(),
+        "A faixa informada possui imóvel(is) que já estão incluídos em outro lote desse mesmo exercício!");
     // A closed year is never listed.
     Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET EXERCICIO_ENCERRADO = 'S'");
     outro.Mostrar();
@@ -236,7 +246,7 @@ TEST(Progresso, AutoClosesOnlyWithoutErrorsAndStaysClosableAfterAnyEnd) {
     using T = TProcessadorTipoMensagem;
     struct Caso {
         bool Emitir, Erro, Final, Auto;
-        const char* Excecao;   // the run-ended signal's exception, null for none
+        const char* Excecao; // the run-ended signal's exception, null for none
         int Fechamentos;
     };
     for (const auto& c : std::vector<Caso>{{false, false, true, true, nullptr, 1},
@@ -248,8 +258,9 @@ TEST(Progresso, AutoClosesOnlyWithoutErrorsAndStaysClosableAfterAnyEnd) {
                                            {true, false, true, false, nullptr, 0},
                                            {false, false, false, true, "Conexão perdida", 0},
                                            {true, false, false, true, "Conexão perdida", 0}}) {
-        SCOPED_TRACE(testing::Message() << "emitir " << c.Emitir << " erro " << c.Erro << " final " << c.Final
-                                        << " auto " << c.Auto << " excecao " << (c.Excecao ? c.Excecao : "-"));
+        SCOPED_TRACE(testing::Message()
+                     << "emitir " << c.Emitir << " erro " << c.Erro << " final " << c.Final << " auto "
+                     << c.Auto << " excecao " << (c.Excecao ? c.Excecao : "-"));
         TIPTUProgressoPresenter p(c.Emitir);
         EXPECT_EQ(p.Titulo(), c.Emitir ? "Emissão de IPTU" : "Processamento de IPTU");
         EXPECT_EQ(p.RotuloSucesso(), c.Emitir ? "Emitidos:" : "Validados:");
@@ -287,8 +298,8 @@ TEST(Progresso, AutoClosesOnlyWithoutErrorsAndStaysClosableAfterAnyEnd) {
     }
 }
 
-// A run that ended on a failure from below logs it in the clerk's words: a lost connection or a full disk, never the
-// driver's English text.
+// A run that ended on a failure from below logs it in the clerk's words: a lost connection or a full disk,
+// never the driver's English text.
 TEST(Progresso, ARunEndedByTheDatabaseLogsItInPortuguese) {
     struct Caso {
         Platform::Db::EDatabaseError Erro;
@@ -298,9 +309,10 @@ TEST(Progresso, ARunEndedByTheDatabaseLogsItInPortuguese) {
              {Platform::Db::EDatabaseError("Error reading data from the connection.", 335544726, "08006",
                                            Platform::Db::TDatabaseErrorKind::ConnectionLost),
               Zuv::App::TTratamentoExcecoes::MensagemConexaoPerdida},
-             {Platform::Db::EDatabaseError("I/O error during \"write\" operation for file \"/dados/zuv.fdb\"\n"
-                                           "Error while trying to write to file\nNo space left on device",
-                                           335544344, "HY000"),
+             {Platform::Db::EDatabaseError(
+                  "I/O error during \"write\" operation for file \"/dados/zuv.fdb\"\n"
+                  "Error while trying to write to file\nNo space left on device",
+                  335544344, "HY000"),
               Zuv::App::TTratamentoExcecoes::MensagemDiscoCheio}}) {
         SCOPED_TRACE(c.Erro.what());
         TIPTUProgressoPresenter p(false);
@@ -347,7 +359,8 @@ TEST_F(Lotes, AProcessingRunCancelledWithEscEndsWithOkAndRefusesToCloseMeanwhile
         std::function<void()> item;
         {
             std::unique_lock lock(fila->Lock);
-            if (!fila->Chegou.wait_for(lock, std::chrono::milliseconds(20), [&] { return !fila->Itens.empty(); }))
+            if (!fila->Chegou.wait_for(lock, std::chrono::milliseconds(20),
+                                       [&] { return !fila->Itens.empty(); }))
                 continue;
             item = std::move(fila->Itens.front());
             fila->Itens.pop_front();
@@ -355,7 +368,7 @@ TEST_F(Lotes, AProcessingRunCancelledWithEscEndsWithOkAndRefusesToCloseMeanwhile
         item();
         if (!cancelou && p.Atual == "1") {
             EXPECT_FALSE(p.PodeFechar());
-            p.ClicarBotao();   // Esc
+            p.ClicarBotao(); // Esc
             EXPECT_FALSE(p.BotaoHabilitado);
             cancelou = true;
         }
@@ -388,8 +401,9 @@ TEST_F(Lotes, TheAssessmentWindowEnablesItsActionsByStatus) {
         EXPECT_EQ(b.CaptionCancelar, c.Caption) << c.Status;
     }
     const int lote = LoteComTres();
-    const int id = Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L",
-                                {{"L", TValue(lote)}});
+    const int id =
+        Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L",
+                     {{"L", TValue(lote)}});
     TIPTULancamentoPresenter p;
     p.id_lancamento = id;
     ASSERT_TRUE(p.Carregar());
@@ -407,8 +421,9 @@ TEST_F(Lotes, TheAssessmentWindowEnablesItsActionsByStatus) {
     EXPECT_EQ(UltimaMensagem(), "O lançamento " + std::to_string(id + 1000) + " não existe mais!");
 
     // The property gone while its assessment is shown: "Visualizar Imóvel" tells so and opens nothing.
-    const int imovel = Sql::Inteiro(*Amb.Conexao(), "SELECT ID_IMOVEL FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID",
-                                    {{"ID", TValue(id)}});
+    const int imovel =
+        Sql::Inteiro(*Amb.Conexao(), "SELECT ID_IMOVEL FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID",
+                     {{"ID", TValue(id)}});
     Executar("DELETE FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
     Executar("DELETE FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(imovel)}});
     const auto antes = Amb.Dialogos().Shown().size();
@@ -454,7 +469,8 @@ TEST_F(Lotes, TheSlipDialogStoresBothLinesOnEveryTickedBatchAndRefusesWhatItCann
     d.SetLinha2("");
     EXPECT_TRUE(d.Imprimir());
     EXPECT_EQ(impressos, (std::vector<int>{l2, l1}));
-    EXPECT_EQ(Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LOTES WHERE DAM_LINHA1 = :L1 AND DAM_LINHA2 = ''",
+    EXPECT_EQ(Sql::Inteiro(*Amb.Conexao(),
+                           "SELECT COUNT(*) FROM TB_IPTU_LOTES WHERE DAM_LINHA1 = :L1 AND DAM_LINHA2 = ''",
                            {{"L1", TValue(d.Linha1)}}),
               2);
 }

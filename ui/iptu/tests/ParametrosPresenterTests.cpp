@@ -27,7 +27,9 @@ protected:
     std::vector<RFaixa> Respostas;
 
     void SetUp() override {
-        P.Focar = [this](const std::string& aba, const std::string& controle) { Focos.emplace_back(aba, controle); };
+        P.Focar = [this](const std::string& aba, const std::string& controle) {
+            Focos.emplace_back(aba, controle);
+        };
         P.Fechar = [this] { ++Fechamentos; };
         P.DialogoFaixa = [this](TTipoFaixa, const std::optional<RFaixa>& atual) -> std::optional<RFaixa> {
             if (Respostas.empty())
@@ -88,14 +90,26 @@ TEST_F(Parametros, TheSaveChainStopsAtTheFirstFailingCheckInOrderAndWritesNothin
         std::string Mensagem, Aba;
     };
     const std::vector<Caso> casos{
-        {{{"ed_vencimento_cota_unica", ""}}, false, "Informe a data de vencimento da COTA ÚNICA!", "Informações Gerais"},
+        {{{"ed_vencimento_cota_unica", ""}},
+         false,
+         "Informe a data de vencimento da COTA ÚNICA!",
+         "Informações Gerais"},
         {{{"ed_vencimento_cota_unica", "01/01/2024"}},
          false,
          "A data de vencimento da COTA ÚNICA deve ser maior que a DATA EXERCÍCIO!",
          "Informações Gerais"},
-        {{{"ed_vencimento_1a_parcela", ""}}, false, "Informe a data de vencimento da 1a parcela!", "Parcelamento"},
-        {{{"ed_vencimento_2a_parcela", ""}}, false, "Informe a data de vencimento da 2a parcela!", "Parcelamento"},
-        {{{"ed_vencimento_3a_parcela", ""}}, false, "Informe a data de vencimento da 3a parcela!", "Parcelamento"},
+        {{{"ed_vencimento_1a_parcela", ""}},
+         false,
+         "Informe a data de vencimento da 1a parcela!",
+         "Parcelamento"},
+        {{{"ed_vencimento_2a_parcela", ""}},
+         false,
+         "Informe a data de vencimento da 2a parcela!",
+         "Parcelamento"},
+        {{{"ed_vencimento_3a_parcela", ""}},
+         false,
+         "Informe a data de vencimento da 3a parcela!",
+         "Parcelamento"},
         {{{"ed_vencimento_1a_parcela", "09/03/2024"}},
          false,
          "A data de vencimento da 1a parcela deve ser maior ou igual que o da COTA ÚNICA!",
@@ -143,12 +157,14 @@ TEST_F(Parametros, TheSaveChainStopsAtTheFirstFailingCheckInOrderAndWritesNothin
     EXPECT_EQ(Texto("SELECT DATA_VENCIMENTO_COTA_UNICA || ' ' || DATA_VENCIMENTO_1A_PARCELA || ' ' || "
                     "DESCONTO_COTA_UNICA FROM TB_PARAMETROS_IMOVEL_IPTU"),
               "2024-01-02 2024-01-02 12.50");
-    EXPECT_EQ(Texto("SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
-                    "WHERE I.FATOR = 'FE_CAR' AND I.COD_ITEM = 2"),
-              "1.2340");
-    EXPECT_EQ(Texto("SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
-                    "WHERE I.FATOR = 'FT_UTI' AND I.COD_ITEM = 1 AND V.DATA = '2024-01-01'"),
-              "0.0625");
+    EXPECT_EQ(
+        Texto("SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
+              "WHERE I.FATOR = 'FE_CAR' AND I.COD_ITEM = 2"),
+        "1.2340");
+    EXPECT_EQ(
+        Texto("SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
+              "WHERE I.FATOR = 'FT_UTI' AND I.COD_ITEM = 1 AND V.DATA = '2024-01-01'"),
+        "0.0625");
     EXPECT_TRUE(P.PodeFechar());
 }
 
@@ -183,9 +199,12 @@ TEST_F(Parametros, OverlappingBandsAreRefusedWithTheirWarningsBoundsIncluded) {
         std::string Aviso;
     };
     for (const auto& c : std::vector<Caso>{
-             {TTipoFaixa::Aliquota, "Existe um conflito de faixa dos valores venais mínimo e máximo. Não foi possível salvar!"},
-             {TTipoFaixa::Previo, "Existe um conflito de faixa dos valores mínimo e máximo do IPTU. Não foi possível salvar!"},
-             {TTipoFaixa::Gleba, "Existe um conflito de faixa das áreas mínima e máxima. Não foi possível salvar!"}}) {
+             {TTipoFaixa::Aliquota,
+              "Existe um conflito de faixa dos valores venais mínimo e máximo. Não foi possível salvar!"},
+             {TTipoFaixa::Previo,
+              "Existe um conflito de faixa dos valores mínimo e máximo do IPTU. Não foi possível salvar!"},
+             {TTipoFaixa::Gleba,
+              "Existe um conflito de faixa das áreas mínima e máxima. Não foi possível salvar!"}}) {
         Respostas = {F("0.01", "10.00"), F("10.01", "20.00"), F("10.00", "15.00")};
         const int primeira = P.NovaFaixa(c.Tipo);
         EXPECT_GT(primeira, 0);
@@ -226,8 +245,8 @@ TEST_F(Parametros, RuleEditsNeedTheEditKeyAndAnOpenExercise) {
     }
 }
 
-// The subtype and location-factor value editors start alike: without an exercise the clerk is told to choose one,
-// and a text that is no number is refused by name; neither writes a row.
+// The subtype and location-factor value editors start alike: without an exercise the clerk is told to choose
+// one, and a text that is no number is refused by name; neither writes a row.
 TEST_F(Parametros, TheValueEditorsNeedAnExerciseAndANumberBeforeTheyWrite) {
     struct RCaso {
         const char* Tabela;
@@ -235,7 +254,8 @@ TEST_F(Parametros, TheValueEditorsNeedAnExerciseAndANumberBeforeTheyWrite) {
     };
     const std::vector<RCaso> casos{
         {"TB_SUBTIPOS_VALORES", [](auto& p, const std::string& v) { p.SalvarSubtipo("POS_FAC", 1, v); }},
-        {"TB_FATOR_LOCALIZACAO_VALORES", [](auto& p, const std::string& v) { p.SalvarFatorLocalizacao(1, v); }}};
+        {"TB_FATOR_LOCALIZACAO_VALORES",
+         [](auto& p, const std::string& v) { p.SalvarFatorLocalizacao(1, v); }}};
     P.Abrir();
     for (const auto& c : casos) {
         const int antes = Inteiro(std::string("SELECT COUNT(*) FROM ") + c.Tabela);
@@ -269,7 +289,8 @@ TEST_F(Parametros, AClosedExercisesRulesAreRefusedWithAMessage) {
         P.NovaFaixa(TTipoFaixa::Gleba);
         FAIL() << "a closed exercise took a band";
     } catch (const Vantrel::Core::EBusinessException& e) {
-        EXPECT_EQ(std::string(e.what()), "O exercício 01.01.2024 está encerrado e suas regras não podem ser alteradas!");
+        EXPECT_EQ(std::string(e.what()),
+                  "O exercício 01.01.2024 está encerrado e suas regras não podem ser alteradas!");
     }
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_FATOR_GLEBA"), 0);
 }
@@ -289,8 +310,10 @@ TEST_F(Parametros, TheSingleRateLeavesExactlyOneBandOfThirteenNines) {
     EXPECT_EQ(Texto("SELECT COUNT(*) || ' ' || MIN(ID_ITEM) || ' ' || MIN(VALOR_VENAL_MINIMO) || ' ' || "
                     "MAX(VALOR_VENAL_MAXIMO) || ' ' || MAX(ALIQUOTA) FROM TB_IPTU_REGRA_ALIQUOTA"),
               "1 -1 0.00 9999999999999.99 1.50");
-    EXPECT_EQ(Texto("SELECT TIPO_ALIQUOTA_IPTU || COALESCE(FATOR_ALIQUOTA_IPTU, '-') FROM TB_PARAMETROS_IMOVEL_IPTU"),
-              "U-");
+    EXPECT_EQ(
+        Texto(
+            "SELECT TIPO_ALIQUOTA_IPTU || COALESCE(FATOR_ALIQUOTA_IPTU, '-') FROM TB_PARAMETROS_IMOVEL_IPTU"),
+        "U-");
 }
 
 TEST_F(Parametros, TheFormulasTabKeepsAWorkingCopyRestoresOneDefaultAndReportsErrors) {
@@ -324,7 +347,8 @@ TEST_F(Parametros, TheFormulasTabKeepsAWorkingCopyRestoresOneDefaultAndReportsEr
     auto caixas = Amb.Dialogos().Shown();
     ASSERT_EQ(caixas.size(), antes + 1);
     EXPECT_FALSE(caixas.back().IsQuestion);
-    EXPECT_EQ(caixas.back().Message.rfind("Erro ao validar a fórmula de VVT\r\nErro: ", 0), 0u) << caixas.back().Message;
+    EXPECT_EQ(caixas.back().Message.rfind("Erro ao validar a fórmula de VVT\r\nErro: ", 0), 0u)
+        << caixas.back().Message;
 
     // A valid formula asks for a test; No ends it without the search.
     bool buscou = false;
@@ -334,7 +358,8 @@ TEST_F(Parametros, TheFormulasTabKeepsAWorkingCopyRestoresOneDefaultAndReportsEr
     };
     P.EditarFormula("VVT := 2;");
     P.ValidarFormula();
-    EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "Fórmula de VVT válida!\r\nDeseja testá-la com algum imóvel?");
+    EXPECT_EQ(Amb.Dialogos().Shown().back().Message,
+              "Fórmula de VVT válida!\r\nDeseja testá-la com algum imóvel?");
     EXPECT_FALSE(buscou);
     // Nothing reached the database.
     EXPECT_NE(Texto("SELECT FORMULA_VVT FROM TB_PARAMETROS_IMOVEL_IPTU"), "VVT := 2;");
@@ -368,10 +393,11 @@ TEST_F(Parametros, AYesToTheFormulaTestCalculatesItForTheChosenPropertyAndShowsI
     ASSERT_EQ(caixas.size(), antes + 3);
     EXPECT_EQ(caixas[antes + 1].Message, "Fórmula de VVT válida!\r\nDeseja testá-la com algum imóvel?");
     EXPECT_FALSE(caixas.back().IsQuestion);
-    EXPECT_EQ(caixas.back().Message,
-              "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
-              "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
-              "Valor_M2_Terreno = 50\rvvt = 18000\r");
+    EXPECT_EQ(
+        caixas.back().Message,
+        "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
+        "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
+        "Valor_M2_Terreno = 50\rvvt = 18000\r");
 }
 
 TEST_F(Parametros, ADueDateOnAWeekendIsWarnedAndKeepsTheFocus) {
@@ -381,8 +407,12 @@ TEST_F(Parametros, ADueDateOnAWeekendIsWarnedAndKeepsTheFocus) {
         const char* Data;
         bool Aceita;
     };
-    for (const auto& c : std::vector<Caso>{{"16/03/2024", false}, {"17/03/2024", false}, {"18/03/2024", true},
-                                           {"15/03/2024", true},  {"", true},            {"31/02/2024", true}}) {
+    for (const auto& c : std::vector<Caso>{{"16/03/2024", false},
+                                           {"17/03/2024", false},
+                                           {"18/03/2024", true},
+                                           {"15/03/2024", true},
+                                           {"", true},
+                                           {"31/02/2024", true}}) {
         SCOPED_TRACE(c.Data);
         P.Campos["ed_vencimento_1a_parcela"] = c.Data;
         Focos.clear();
@@ -391,7 +421,8 @@ TEST_F(Parametros, ADueDateOnAWeekendIsWarnedAndKeepsTheFocus) {
         EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Aceita ? 0 : 1));
         if (!c.Aceita) {
             EXPECT_EQ(UltimaMensagem(), "A data escolhida é um sábado/domingo. Escolha outra data!");
-            EXPECT_EQ(Focos, (std::vector<std::pair<std::string, std::string>>{{"", "ed_vencimento_1a_parcela"}}));
+            EXPECT_EQ(Focos,
+                      (std::vector<std::pair<std::string, std::string>>{{"", "ed_vencimento_1a_parcela"}}));
         }
     }
 }
@@ -405,10 +436,22 @@ TEST(NovoExercicio, ProposesTheYearAfterTheNewestAndTheReferenceDate) {
         bool Opcoes;
         int Altura;
     };
-    for (const auto& c : std::vector<Caso>{
-             {true, {"01.01.2025", "01.01.2024"}, EncodeDate(2025, 3, 14), "01/01/2026", "01/01/2026", true, 310},
-             {true, {"01.01.2025", "01.01.2024"}, EncodeDate(2026, 3, 14), "01/01/2026", "14/03/2026", true, 310},
-             {false, {}, EncodeDate(2025, 3, 14), "01/01/2025", "14/03/2025", false, 270}}) {
+    for (const auto& c :
+         std::vector<Caso>{{true,
+                            {"01.01.2025", "01.01.2024"},
+                            EncodeDate(2025, 3, 14),
+                            "01/01/2026",
+                            "01/01/2026",
+                            true,
+                            310},
+                           {true,
+                            {"01.01.2025", "01.01.2024"},
+                            EncodeDate(2026, 3, 14),
+                            "01/01/2026",
+                            "14/03/2026",
+                            true,
+                            310},
+                           {false, {}, EncodeDate(2025, 3, 14), "01/01/2025", "14/03/2025", false, 270}}) {
         TAbrirNovoExercicioPresenter d;
         d.Mostrar(c.Existe, c.Lista, c.Hoje);
         EXPECT_EQ(d.Exercicio, c.Exercicio);
@@ -431,7 +474,7 @@ TEST(FaixaDialogos, CheckTheirFieldsInOrder) {
     struct Caso {
         TTipoFaixa Tipo;
         std::string Minimo, Maximo, Terceiro;
-        std::string Mensagem;   // empty: accepted
+        std::string Mensagem; // empty: accepted
         int Editor;
     };
     for (const auto& c : std::vector<Caso>{
@@ -446,7 +489,8 @@ TEST(FaixaDialogos, CheckTheirFieldsInOrder) {
              {TTipoFaixa::Parcela, "10", "10", "1", "O IPTU mínimo deve ser menor que o máximo!", 1},
              {TTipoFaixa::Previo, "10", "10", "", "O IPTU mínimo deve ser menor que o máximo!", 1},
              {TTipoFaixa::Previo, "1,5", "2", "", "", 0},
-             {TTipoFaixa::Gleba, "10", "10", "1", "O valor da área mínima deve ser menor que a área máxima!", 1},
+             {TTipoFaixa::Gleba, "10", "10", "1", "O valor da área mínima deve ser menor que a área máxima!",
+              1},
              {TTipoFaixa::Gleba, "10", "20", "", "Informe o valor do fator!", 2},
              {TTipoFaixa::Gleba, "abc", "20", "1", "Informe a área mínima do terreno!", 0}}) {
         const auto falha = ValidarFaixa(c.Tipo, c.Minimo, c.Maximo, c.Terceiro);

@@ -1,6 +1,7 @@
 // The parameters and batch windows offscreen on a database of the current schema: each opens on its data, and
 // the parameters window's save reaches the database; both leave their screenshots in the build folder
-// (screenshots/), from the X server's screen under Xvfb (ctest ui_iptu_screens_xvfb) and from the widget elsewhere.
+// (screenshots/), from the X server's screen under Xvfb (ctest ui_iptu_screens_xvfb) and from the widget
+// elsewhere.
 #include <gtest/gtest.h>
 #include <tuple>
 #include <QApplication>
@@ -60,9 +61,9 @@
 #include "UFListaBase.h"
 
 using namespace Zuv::Ui::Iptu;
+using Platform::Rtl::TValue;
 using Zuv::Iptu::Testing::RImovelTeste;
 using Zuv::Iptu::Testing::TIptuAmbiente;
-using Platform::Rtl::TValue;
 
 namespace {
 
@@ -99,15 +100,17 @@ TEST_F(IptuScreens, TheParametersWindowShowsTheExerciseSavesItAndLeavesItsScreen
     QPointer<TFParametrosImovelIPTU> guarda(janela);
     janela->findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
     QApplication::processEvents();
-    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT DESCONTO_COTA_UNICA FROM TB_PARAMETROS_IMOVEL_IPTU").AsString(),
-              "15.00");
+    EXPECT_EQ(
+        Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT DESCONTO_COTA_UNICA FROM TB_PARAMETROS_IMOVEL_IPTU")
+            .AsString(),
+        "15.00");
     EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "Configurações salvas!");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guarda.isNull());
 }
 
-// The parameters window shows each caption whole on every page: the rule tables' columns, tabs, labels, buttons
-// and fields, with the exercise's rows in its tables.
+// The parameters window shows each caption whole on every page: the rule tables' columns, tabs, labels,
+// buttons and fields, with the exercise's rows in its tables.
 TEST_F(IptuScreens, TheParametersWindowShowsEveryCaptionWholeOnEveryPage) {
     Amb.CriarExercicio2024();
     TFParametrosImovelIPTU janela;
@@ -148,12 +151,17 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     ASSERT_GE(exercicio, 0);
     EXPECT_EQ(janela.GridLotes()->Model().CellText(0, exercicio), QStringLiteral("2024"));
 
-    // The situation cells take their status's colours: an inconsistent assessment yellow, an exempt one fuchsia,
-    // a new one and the batch blue.
-    const auto ids = Zuv::Iptu::Sql::Coluna(*Amb.Conexao(), "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS ORDER BY ID_LANCAMENTO");
+    // The situation cells take their status's colours: an inconsistent assessment yellow, an exempt one
+    // fuchsia, a new one and the batch blue.
+    const auto ids = Zuv::Iptu::Sql::Coluna(
+        *Amb.Conexao(), "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS ORDER BY ID_LANCAMENTO");
     ASSERT_EQ(ids.size(), 3u);
-    Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'I' WHERE ID_LANCAMENTO = :ID", {{"ID", ids[0]}});
-    Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'Z' WHERE ID_LANCAMENTO = :ID", {{"ID", ids[1]}});
+    Zuv::Iptu::Sql::Executar(*Amb.Conexao(),
+                             "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'I' WHERE ID_LANCAMENTO = :ID",
+                             {{"ID", ids[0]}});
+    Zuv::Iptu::Sql::Executar(*Amb.Conexao(),
+                             "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'Z' WHERE ID_LANCAMENTO = :ID",
+                             {{"ID", ids[1]}});
     janela.Presenter().RecarregarLancamentos();
     Platform::Widgets::TGridCellStyle lote, inconsistente, isento, novo;
     janela.GridLotes()->OnGetContentStyle("STATUS_DESCRICAO", 0, lote);
@@ -167,8 +175,8 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(novo.Text, QColor(Qt::white));
 }
 
-// Opened by the main window, the batch list makes its own grid manager: closing it takes both grids away while
-// that manager still lives.
+// Opened by the main window, the batch list makes its own grid manager: closing it takes both grids away
+// while that manager still lives.
 TEST_F(IptuScreens, TheBatchWindowWithItsOwnGridManagerClosesCleanly) {
     Amb.CriarExercicio2024();
     Amb.NovoImovel(RImovelTeste{});
@@ -218,8 +226,8 @@ TEST_F(IptuScreens, CtrlLFiltersTheAssessmentsByTheChosenSearch) {
     QTimer::singleShot(0, responder);
     QTest::keyClick(&janela, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(itens, (QStringList{QStringLiteral("Situação"), QStringLiteral("Código do Imóvel"),
-                                  QStringLiteral("Localização Cartográfica"), QStringLiteral("Nome do Proprietário"),
-                                  QStringLiteral("Logradouro")}));
+                                  QStringLiteral("Localização Cartográfica"),
+                                  QStringLiteral("Nome do Proprietário"), QStringLiteral("Logradouro")}));
     ASSERT_EQ(janela.GridLancamentos()->RecordCount(), 1);
     EXPECT_EQ(janela.GridLancamentos()->FieldValue("ID_IMOVEL").AsInteger(), imoveis[1]);
 }
@@ -249,8 +257,8 @@ protected:
     }
 };
 
-// The main window's IPTU window has a grid manager of its own; closing the program deletes the window with its
-// grids, which leave that manager before it goes.
+// The main window's IPTU window has a grid manager of its own; closing the program deletes the window with
+// its grids, which leave that manager before it goes.
 TEST_F(IptuJanelas, TheBatchWindowWithItsOwnGridManagerIsDeletedWithItsGrids) {
     Amb.CriarExercicio2024();
     Amb.NovoImovel();
@@ -267,10 +275,14 @@ TEST_F(IptuJanelas, TheAssessmentWindowShowsItsCalculationsAndFollowsTheEmission
     Amb.CriarExercicio2024();
     Amb.NovoImovel();
     const int lote = Amb.NovoLote();
-    const int id = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
-                                                           "WHERE ID_LOTE = :L", {{"L", TValue(lote)}});
-    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E', IPTU_VALOR = 1203.99, IPTU_FORMULA = 'Result := VVI * 0.01;', "
-             "IPTU_VARIAVEIS = 'VVI = 20399.44', TLP_VALOR = 9 WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
+    const int id = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(),
+                                           "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
+                                           "WHERE ID_LOTE = :L",
+                                           {{"L", TValue(lote)}});
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E', IPTU_VALOR = 1203.99, IPTU_FORMULA = 'Result := "
+             "VVI * 0.01;', "
+             "IPTU_VARIAVEIS = 'VVI = 20399.44', TLP_VALOR = 9 WHERE ID_LANCAMENTO = :ID",
+             {{"ID", TValue(id)}});
     Amb.NovoDam(id, "L");
     TFIPTULancamento janela(id);
     janela.show();
@@ -304,7 +316,8 @@ TEST_F(IptuJanelas, TheAssessmentWindowShowsItsCalculationsAndFollowsTheEmission
     janela.Mostrar();
     for (auto* b : {janela.btProcessar, janela.btEmitir, janela.btImprimirCarne, janela.btCancelar})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    for (auto* b : {janela.btFechar, janela.btBCI, janela.btVisualizarImovel, janela.btExtratoIPTU, janela.btMemoriaCalculo})
+    for (auto* b : {janela.btFechar, janela.btBCI, janela.btVisualizarImovel, janela.btExtratoIPTU,
+                    janela.btMemoriaCalculo})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
@@ -333,9 +346,11 @@ TEST_F(IptuJanelas, ThePropertySearchListsTheCurrentVersionsWithTheirDocumentsAn
     c.Codigo = 503;
     c.Quadra = 3;
     const int idC = Amb.NovoImovel(c);
-    Executar("UPDATE TB_IMOVEL SET PROPRIETARIO_TIPO = 'J', PROPRIETARIO_CPF_CNPJ = '11222333000181' WHERE ID = :ID",
+    Executar("UPDATE TB_IMOVEL SET PROPRIETARIO_TIPO = 'J', PROPRIETARIO_CPF_CNPJ = '11222333000181' WHERE "
+             "ID = :ID",
              {{"ID", TValue(idB)}});
-    Executar("UPDATE TB_IMOVEL SET PROPRIETARIO_CPF_CNPJ = '52998224725' WHERE ID = :ID", {{"ID", TValue(idC)}});
+    Executar("UPDATE TB_IMOVEL SET PROPRIETARIO_CPF_CNPJ = '52998224725' WHERE ID = :ID",
+             {{"ID", TValue(idC)}});
     TFBuscaImovel busca;
     busca.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true));
     busca.SetModo(Zuv::Ui::ModoPadraoLookup);
@@ -422,8 +437,8 @@ TFCadImovel* JanelaImovelAberta() {
     return nullptr;
 }
 
-// An error that a window's handler caught and sent to the crash report fails the test with its text, instead of
-// going unseen (no report window is installed in the tests).
+// An error that a window's handler caught and sent to the crash report fails the test with its text, instead
+// of going unseen (no report window is installed in the tests).
 class TRelatorioErroFalha : public Zuv::App::ICrashReportDialog {
 public:
     void ApplySettings(const Zuv::App::RCrashReportSettings&) override {}
@@ -466,8 +481,9 @@ protected:
     }
     // The building's areas and floors, as typed.
     static void DigitarEdificacao(TFCadImovel& AJanela) {
-        for (const auto& [campo, valor] : {std::pair{"ed_area_unidade", "80,00"}, std::pair{"ed_area_total_edificacao", "90,00"},
-                                              std::pair{"ed_qtd_pavimentos", "1"}}) {
+        for (const auto& [campo, valor] :
+             {std::pair{"ed_area_unidade", "80,00"}, std::pair{"ed_area_total_edificacao", "90,00"},
+              std::pair{"ed_qtd_pavimentos", "1"}}) {
             auto* e = qobject_cast<QLineEdit*>(AJanela.Controle(campo));
             e->setText(QString::fromLatin1(valor));
             emit e->textEdited(e->text());
@@ -495,12 +511,14 @@ protected:
                     c->setCurrentIndex(item);
                     emit c->activated(item);
                     mudou = true;
-                } else if (auto* m = qobject_cast<Platform::Widgets::TMaskEdit*>(w); m && m->Digits().isEmpty()) {
+                } else if (auto* m = qobject_cast<Platform::Widgets::TMaskEdit*>(w);
+                           m && m->Digits().isEmpty()) {
                     m->SetDigits(QStringLiteral("88000000"));
                     emit m->textEdited(m->text());
                     mudou = true;
                 } else if (auto* e = qobject_cast<QLineEdit*>(w);
-                           e && !m && !qobject_cast<Platform::Widgets::TButtonEdit*>(w) && e->text().trimmed().isEmpty()) {
+                           e && !m && !qobject_cast<Platform::Widgets::TButtonEdit*>(w) &&
+                           e->text().trimmed().isEmpty()) {
                     e->setText(QStringLiteral("10"));
                     emit e->textEdited(e->text());
                     mudou = true;
@@ -563,9 +581,10 @@ TEST_F(IptuCadImovel, TheServiceOpensTheWindowWithItsRulesAndItsSaveWritesTheNex
     EXPECT_EQ(caixas[antes].Message, "Salvar os Dados?");
     EXPECT_EQ(caixas.size(), antes + 1) << caixas.back().Message;
     EXPECT_EQ(Versoes(), 2);
-    const auto linhas = Linhas(*Amb.Conexao(),
-        "SELECT SEQUENCIAL, AREA_UNIDADE, ID FROM TB_IMOVEL WHERE CODIGO = :C ORDER BY SEQUENCIAL",
-        {{"C", TValue(Imovel->Codigo())}});
+    const auto linhas =
+        Linhas(*Amb.Conexao(),
+               "SELECT SEQUENCIAL, AREA_UNIDADE, ID FROM TB_IMOVEL WHERE CODIGO = :C ORDER BY SEQUENCIAL",
+               {{"C", TValue(Imovel->Codigo())}});
     ASSERT_EQ(linhas.size(), 2u);
     EXPECT_EQ(linhas[1].Texto("SEQUENCIAL"), "2");
     EXPECT_EQ(linhas[1].Texto("AREA_UNIDADE"), "80.00");
@@ -606,7 +625,8 @@ TEST_F(IptuCadImovel, TheModalWindowIsAnsweredAndKeepingTheSequentialRewritesThe
     EXPECT_TRUE(fechou);
     EXPECT_EQ(Versoes(), 1);
     EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID",
-                                    {{"ID", TValue(Id)}}).AsString(),
+                                    {{"ID", TValue(Id)}})
+                  .AsString(),
               "1234");
 }
 
@@ -637,16 +657,18 @@ TEST_F(IptuCadImovel, ThePropertyListsNewPropertyOpensTheWindowOnANewProperty) {
     EXPECT_EQ(Versoes(), 1);
 }
 
-// Two stations on one property: another station saves the row while this window edits it, keeping its sequential;
-// the window's save is refused with the register forms' message, writes nothing, and the window stays open with the
-// clerk's edit.
+// Two stations on one property: another station saves the row while this window edits it, keeping its
+// sequential; the window's save is refused with the register forms' message, writes nothing, and the window
+// stays open with the clerk's edit.
 TEST_F(IptuCadImovel, ASaveOverARowAnotherStationChangedIsRefusedAndWritesNothing) {
-    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(Imovel, [] {}, true, false);
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(
+        Imovel, [] {}, true, false);
     TFCadImovel* janela = JanelaImovelAberta();
     ASSERT_NE(janela, nullptr);
     ASSERT_TRUE(janela->ManterSequencial());
     auto outra = Amb.Conexao()->Clone();
-    Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID", {{"ID", TValue(Id)}});
+    Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID",
+                             {{"ID", TValue(Id)}});
     outra->Disconnect();
     auto* numero = qobject_cast<QLineEdit*>(janela->Controle("ed_numero"));
     numero->setText(QStringLiteral("1234"));
@@ -662,7 +684,8 @@ TEST_F(IptuCadImovel, ASaveOverARowAnotherStationChangedIsRefusedAndWritesNothin
     ASSERT_GT(caixas.size(), antes + 1);
     EXPECT_EQ(caixas.back().Message, Zuv::App::TTratamentoExcecoes::MensagemRegistroAlterado);
     EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID",
-                                    {{"ID", TValue(Id)}}).AsString(),
+                                    {{"ID", TValue(Id)}})
+                  .AsString(),
               "900");
     EXPECT_EQ(Versoes(), 1);
     EXPECT_EQ(JanelaImovelAberta(), janela);
@@ -688,7 +711,8 @@ TEST_F(IptuCadImovel, ClosingTheWindowInEditAsksAndOnlyAYesCloses) {
 }
 
 TEST_F(IptuCadImovel, TheInscriptionPartsAndTheCepTakeOnlyWhatTheyHoldAndUnknownCodesAreTold) {
-    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(Imovel, [] {}, false, false);
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(
+        Imovel, [] {}, false, false);
     TFCadImovel* janela = JanelaImovelAberta();
     ASSERT_NE(janela, nullptr);
     // Each part of the inscription: up to four digits, nothing else.
@@ -711,7 +735,8 @@ TEST_F(IptuCadImovel, TheInscriptionPartsAndTheCepTakeOnlyWhatTheyHoldAndUnknown
     }
     // A code that names nothing: each lookup's message when it is left.
     for (const auto& [campo, mensagem] :
-         {std::pair{"ed_logradouro", "Logradouro não encontrado!"}, std::pair{"ed_bairro", "Bairro não encontrado!"},
+         {std::pair{"ed_logradouro", "Logradouro não encontrado!"},
+          std::pair{"ed_bairro", "Bairro não encontrado!"},
           std::pair{"ed_corresp_logradouro", "Logradouro não encontrado!"},
           std::pair{"ed_corresp_bairro", "Bairro não encontrado!"},
           std::pair{"ed_fator_localizacao", "Fator de Localização não encontrado!"},
@@ -740,8 +765,8 @@ TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
     TFCadImovel janela;
     janela.SetDAO(dao);
     janela.SetObjeto(entidade);
-    janela.SetModo(ModoPorNomes({"modoEdicao", "pnlBotoes", "pnlCadastro", "btnSalvarVisible", "btnSalvarEnabled",
-                                 "btnCancelarVisible", "btnCancelarEnabled"}));
+    janela.SetModo(ModoPorNomes({"modoEdicao", "pnlBotoes", "pnlCadastro", "btnSalvarVisible",
+                                 "btnSalvarEnabled", "btnCancelarVisible", "btnCancelarEnabled"}));
     janela.Comando() = 'A';
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
@@ -753,9 +778,9 @@ TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
     EXPECT_THROW(ModoPorNomes({"modoInexistente"}), Platform::Rtl::EArgumentException);
 }
 
-// The property window and the report period's property search on a new installation's database, every register
-// they look up without rows: each lookup's button offers to open its register, which opens with "Novo" and closes with
-// Esc and with its close button, and the search itself closes with Esc.
+// The property window and the report period's property search on a new installation's database, every
+// register they look up without rows: each lookup's button offers to open its register, which opens with
+// "Novo" and closes with Esc and with its close button, and the search itself closes with Esc.
 class IptuPesquisasVazias : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -833,10 +858,14 @@ public:
     TLancadoresGravados() : FAntes(LancadoresIPTU()) {
         auto& l = LancadoresIPTU();
         auto porId = [this](const char* ANome) {
-            return [this, ANome](int AId) { Chamadas.push_back(std::string(ANome) + " " + std::to_string(AId)); };
+            return [this, ANome](int AId) {
+                Chamadas.push_back(std::string(ANome) + " " + std::to_string(AId));
+            };
         };
         auto porData = [this](const char* ANome) {
-            return [this, ANome](TDateTime AData) { Chamadas.push_back(std::string(ANome) + " " + TextoData(AData)); };
+            return [this, ANome](TDateTime AData) {
+                Chamadas.push_back(std::string(ANome) + " " + TextoData(AData));
+            };
         };
         l.CadastroImobiliario = porId("CadastroImobiliario");
         l.ImoveisIsentos = porId("ImoveisIsentos");
@@ -877,7 +906,7 @@ TEST(IptuRelatorios, TheWindowsStartWithTheReportModulesLaunchers) {
         EXPECT_EQ(*alvo, porId[i].second) << i;
     }
     for (const auto& [lancador, funcao] : {std::pair{&l.Parametros, &TFuncoesImovel::ImprimirParametrosIPTU},
-                                            std::pair{&l.Previo, &TFuncoesImovel::ImprimirRelatorioPrevio}}) {
+                                           std::pair{&l.Previo, &TFuncoesImovel::ImprimirRelatorioPrevio}}) {
         const TPorData* alvo = lancador->target<TPorData>();
         ASSERT_NE(alvo, nullptr);
         EXPECT_EQ(*alvo, funcao);
@@ -903,8 +932,9 @@ TEST_F(IptuJanelas, TheReportsMenuPrintsEachListingOfTheBatchOrAssessmentInItsOr
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     // No batch: the assessment items are off, and the items that need a batch print nothing.
-    for (const char* item : {"Carnês de IPTU", "Protocolo de Entrega de DAM's", "Relatório de Cadastro Imobiliário",
-                             "Relatório por Proprietário", "Rol de Baixas", "Memória de Cálculo do IPTU"}) {
+    for (const char* item :
+         {"Carnês de IPTU", "Protocolo de Entrega de DAM's", "Relatório de Cadastro Imobiliário",
+          "Relatório por Proprietário", "Rol de Baixas", "Memória de Cálculo do IPTU"}) {
         ASSERT_NE(janela.ItemRelatorio(item), nullptr) << item;
         EXPECT_FALSE(janela.ItemRelatorio(item)->isEnabled()) << item;
     }
@@ -915,12 +945,14 @@ TEST_F(IptuJanelas, TheReportsMenuPrintsEachListingOfTheBatchOrAssessmentInItsOr
     janela.Presenter().RecarregarLotes();
     janela.Atualizar();
     EXPECT_TRUE(janela.ItemRelatorio("Rol de Baixas")->isEnabled());
-    const int primeiro = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
-                                                                "WHERE ID_LOTE = :L", {{"L", TValue(lote)}});
+    const int primeiro = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(),
+                                                 "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
+                                                 "WHERE ID_LOTE = :L",
+                                                 {{"L", TValue(lote)}});
     const std::string l = " " + std::to_string(lote);
     struct RCaso {
         const char* Item;
-        std::string Chamada;   // empty: nothing printed
+        std::string Chamada; // empty: nothing printed
         const char* Aviso;
     };
     const RCaso antesDaEmissao[] = {
@@ -940,14 +972,16 @@ TEST_F(IptuJanelas, TheReportsMenuPrintsEachListingOfTheBatchOrAssessmentInItsOr
         gravados.Chamadas.clear();
         const auto avisos = Amb.Dialogos().Shown().size();
         janela.ItemRelatorio(c.Item)->trigger();
-        EXPECT_EQ(gravados.Chamadas, c.Chamada.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Chamada});
+        EXPECT_EQ(gravados.Chamadas,
+                  c.Chamada.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Chamada});
         ASSERT_EQ(Amb.Dialogos().Shown().size(), avisos + (c.Aviso ? 1 : 0));
         if (c.Aviso) {
             EXPECT_EQ(Mensagem(), c.Aviso);
         }
     }
     // Once an assessment is issued, the receipt list and the settlement roll print for the batch.
-    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E' WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(primeiro)}});
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E' WHERE ID_LANCAMENTO = :ID",
+             {{"ID", TValue(primeiro)}});
     gravados.Chamadas.clear();
     janela.ItemRelatorio("Protocolo de Entrega de DAM's")->trigger();
     janela.ItemRelatorio("Rol de Baixas")->trigger();
@@ -959,8 +993,10 @@ TEST_F(IptuJanelas, TheAssessmentAndParametersWindowsPrintThroughTheReportLaunch
     Amb.CriarExercicio2024();
     const int imovel = Amb.NovoImovel();
     const int lote = Amb.NovoLote();
-    const int id = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
-                                                           "WHERE ID_LOTE = :L", {{"L", TValue(lote)}});
+    const int id = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(),
+                                           "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
+                                           "WHERE ID_LOTE = :L",
+                                           {{"L", TValue(lote)}});
     {
         TFIPTULancamento janela(id);
         janela.show();
@@ -968,8 +1004,8 @@ TEST_F(IptuJanelas, TheAssessmentAndParametersWindowsPrintThroughTheReportLaunch
         janela.btMemoriaCalculo->click();
         janela.btBCI->click();
     }
-    EXPECT_EQ(gravados.Chamadas,
-              (std::vector<std::string>{"MemoriaCalculo " + std::to_string(id), "BCI " + std::to_string(imovel)}));
+    EXPECT_EQ(gravados.Chamadas, (std::vector<std::string>{"MemoriaCalculo " + std::to_string(id),
+                                                           "BCI " + std::to_string(imovel)}));
     gravados.Chamadas.clear();
     TFParametrosImovelIPTU parametros;
     parametros.show();
@@ -994,18 +1030,22 @@ TEST_F(IptuJanelas, TheSubtypeAndLocationFactorEditorsSaveClearAndDeleteTheValue
         const char* Coluna;
         int ColunaValor;
     };
-    for (const RCaso& c : {RCaso{janela.GradeSubtipos(), "ed_valor_subtipo", "TB_SUBTIPOS_VALORES", "VALOR", 3},
-                           RCaso{janela.GradeLocalizacao(), "ed_valor_fator_localizacao", "TB_FATOR_LOCALIZACAO_VALORES",
-                                 "VALOR_FATOR", 2}}) {
+    for (const RCaso& c :
+         {RCaso{janela.GradeSubtipos(), "ed_valor_subtipo", "TB_SUBTIPOS_VALORES", "VALOR", 3},
+          RCaso{janela.GradeLocalizacao(), "ed_valor_fator_localizacao", "TB_FATOR_LOCALIZACAO_VALORES",
+                "VALOR_FATOR", 2}}) {
         SCOPED_TRACE(c.Editor);
         auto contar = [&](const std::string& AValor) {
             return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), std::string("SELECT COUNT(*) FROM ") + c.Tabela +
-                                                               " WHERE DATA = '2024-01-01' AND " + c.Coluna + " = " + AValor);
+                                                               " WHERE DATA = '2024-01-01' AND " + c.Coluna +
+                                                               " = " + AValor);
         };
         auto* editor = janela.Editor(c.Editor);
         ASSERT_NE(editor, nullptr);
-        auto* salvar = janela.findChild<QPushButton*>(QString::fromLatin1(c.Editor) + QStringLiteral("_salvar"));
-        auto* excluir = janela.findChild<QPushButton*>(QString::fromLatin1(c.Editor) + QStringLiteral("_excluir"));
+        auto* salvar =
+            janela.findChild<QPushButton*>(QString::fromLatin1(c.Editor) + QStringLiteral("_salvar"));
+        auto* excluir =
+            janela.findChild<QPushButton*>(QString::fromLatin1(c.Editor) + QStringLiteral("_excluir"));
         ASSERT_TRUE(salvar && excluir);
         ASSERT_GE(c.Grade->rowCount(), 1);
         const int linha = c.Grade->rowCount() - 1;
@@ -1064,8 +1104,9 @@ TEST_F(IptuJanelas, EnterMovesThroughTheParametersAndReachesTheValueButtons) {
     auto* salvar = janela.findChild<QPushButton*>(QStringLiteral("ed_valor_subtipo_salvar"));
     ASSERT_EQ(QApplication::focusWidget(), salvar);
     QTest::keyClick(salvar, Qt::Key_Return);
-    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_SUBTIPOS_VALORES WHERE DATA = '2024-01-01' "
-                                                      "AND VALOR = 3.5"),
+    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(),
+                                      "SELECT COUNT(*) FROM TB_SUBTIPOS_VALORES WHERE DATA = '2024-01-01' "
+                                      "AND VALOR = 3.5"),
               1);
 }
 
@@ -1074,8 +1115,8 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
     TFParametrosImovelIPTU janela;
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
-    // The fixture's single-quota date is a Sunday, whose warning would take the focus back on leaving; a Monday
-    // lets the focus go.
+    // The fixture's single-quota date is a Sunday, whose warning would take the focus back on leaving; a
+    // Monday lets the focus go.
     auto* cota = janela.Editor("ed_vencimento_cota_unica");
     cota->setText(QStringLiteral("11/03/2024"));
     emit cota->textEdited(cota->text());
@@ -1085,9 +1126,12 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
           std::pair{"ed_valor_minimo_iptu", "Menor Valor do IPTU "},
           std::pair{"ed_valor_m2_terreno", "Valor do metro quadrado do terreno"},
           std::pair{"ed_vencimento_cota_unica", "Data de vencimento do DAM referente a cota única do IPTU"},
-          std::pair{"ed_vencimento_1a_parcela", "Data de vencimento do DAM referente a primeira parcela do IPTU"},
-          std::pair{"ed_vencimento_2a_parcela", "Data de vencimento do DAM referente a segunda parcela do IPTU"},
-          std::pair{"ed_vencimento_3a_parcela", "Data de vencimento do DAM referente a terceira parcela do IPTU"},
+          std::pair{"ed_vencimento_1a_parcela",
+                    "Data de vencimento do DAM referente a primeira parcela do IPTU"},
+          std::pair{"ed_vencimento_2a_parcela",
+                    "Data de vencimento do DAM referente a segunda parcela do IPTU"},
+          std::pair{"ed_vencimento_3a_parcela",
+                    "Data de vencimento do DAM referente a terceira parcela do IPTU"},
           std::pair{"ed_aliquota_tcc", ""}}) {
         SCOPED_TRACE(controle);
         auto* editor = janela.Editor(controle);
@@ -1106,11 +1150,12 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
 
 namespace {
 
-// Acts on the modal dialog named ANome once it is up, from inside its own event loop; a test keeps it in scope
-// around the call that opens the dialog (its timers go with it).
+// Acts on the modal dialog named ANome once it is up, from inside its own event loop; a test keeps it in
+// scope around the call that opens the dialog (its timers go with it).
 class TResposta {
 public:
-    TResposta(QString ANome, std::function<void(QDialog&)> AAcao) : FNome(std::move(ANome)), FAcao(std::move(AAcao)) {
+    TResposta(QString ANome, std::function<void(QDialog&)> AAcao)
+        : FNome(std::move(ANome)), FAcao(std::move(AAcao)) {
         QTimer::singleShot(0, &FContexto, [this] { Tentar(); });
     }
     bool Respondeu = false;
@@ -1134,8 +1179,8 @@ QString Nome(const QWidget* AWidget) {
     return AWidget ? AWidget->objectName() : QStringLiteral("<nenhum>");
 }
 
-// A run that starts and then waits for the test: it ends as finished when told, as cancelled once cancelled, or
-// (an issuing run stopped on an assessment error) with the error and no final notification.
+// A run that starts and then waits for the test: it ends as finished when told, as cancelled once cancelled,
+// or (an issuing run stopped on an assessment error) with the error and no final notification.
 class TThreadEspera : public Zuv::Iptu::TThreadIPTU {
 public:
     explicit TThreadEspera(bool AParaNoErro) : TThreadIPTU(0, 0), FParaNoErro(AParaNoErro) {}
@@ -1153,8 +1198,8 @@ protected:
             NotificationInterceptor(M::pmErroLancamento, 1, "Falha ao emitir o lançamento 1", nullptr, 2);
             return;
         }
-        NotificationInterceptor(FProcessando ? M::pmProcessamentoFinalizado : M::pmProcessamentoCancelado, 1, "",
-                                nullptr, 2);
+        NotificationInterceptor(FProcessando ? M::pmProcessamentoFinalizado : M::pmProcessamentoCancelado, 1,
+                                "", nullptr, 2);
     }
 
 private:
@@ -1190,24 +1235,23 @@ TEST(IptuFormulas, TheHighlighterColoursWordsStringsNumbersAndCommentsAndCarries
         return F::Nada;
     };
     auto coluna = [&](int ALinha, const char* ATexto) {
-        return static_cast<int>(documento.findBlockByNumber(ALinha).text().indexOf(QString::fromUtf8(ATexto)));
+        return static_cast<int>(
+            documento.findBlockByNumber(ALinha).text().indexOf(QString::fromUtf8(ATexto)));
     };
     struct Caso {
         int Linha;
         const char* Texto;
         F Formato;
     };
-    for (const auto& c : std::vector<Caso>{{0, "begin", F::Negrito},     {0, "// fim", F::Verde},
-                                           {0, "fim", F::Verde},         {1, "VVT1", F::Nada},
-                                           {1, "1 :=", F::Nada},         {1, "'end", F::Azul},
-                                           {1, "end //", F::Azul},       {1, "// x", F::Azul},
-                                           {1, "12.5", F::Azul},         {1, ".5", F::Azul},
-                                           {1, "$1F", F::Fucsia},        {1, "1F", F::Fucsia},
-                                           {1, "{ um", F::Verde},        {1, "um", F::Verde},
-                                           {2, "begin", F::Verde},       {2, "2 }", F::Verde},
-                                           {2, "}", F::Verde},           {2, "Result", F::Nada},
-                                           {2, "#13", F::Azul},          {3, "(* dois", F::Verde},
-                                           {4, "*)", F::Verde},          {4, "end", F::Negrito}}) {
+    for (const auto& c :
+         std::vector<Caso>{{0, "begin", F::Negrito}, {0, "// fim", F::Verde},  {0, "fim", F::Verde},
+                           {1, "VVT1", F::Nada},     {1, "1 :=", F::Nada},     {1, "'end", F::Azul},
+                           {1, "end //", F::Azul},   {1, "// x", F::Azul},     {1, "12.5", F::Azul},
+                           {1, ".5", F::Azul},       {1, "$1F", F::Fucsia},    {1, "1F", F::Fucsia},
+                           {1, "{ um", F::Verde},    {1, "um", F::Verde},      {2, "begin", F::Verde},
+                           {2, "2 }", F::Verde},     {2, "}", F::Verde},       {2, "Result", F::Nada},
+                           {2, "#13", F::Azul},      {3, "(* dois", F::Verde}, {4, "*)", F::Verde},
+                           {4, "end", F::Negrito}}) {
         SCOPED_TRACE(testing::Message() << c.Linha << " " << c.Texto);
         const int col = coluna(c.Linha, c.Texto);
         ASSERT_GE(col, 0);
@@ -1252,11 +1296,13 @@ TEST_F(IptuDialogos, AYesToTheFormulaTestChoosesAPropertyInTheSearchAndShowsItsV
     EXPECT_EQ(linhas, 1);
     const auto caixas = Amb.Dialogos().Shown();
     ASSERT_GE(caixas.size(), 2u);
-    EXPECT_EQ(caixas[caixas.size() - 2].Message, "Fórmula de VVT válida!\r\nDeseja testá-la com algum imóvel?");
-    EXPECT_EQ(caixas.back().Message,
-              "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
-              "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
-              "Valor_M2_Terreno = 50\rvvt = 18000\r");
+    EXPECT_EQ(caixas[caixas.size() - 2].Message,
+              "Fórmula de VVT válida!\r\nDeseja testá-la com algum imóvel?");
+    EXPECT_EQ(
+        caixas.back().Message,
+        "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
+        "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
+        "Valor_M2_Terreno = 50\rvvt = 18000\r");
 }
 
 // Enter in each small dialog moves along its fields to its button without pressing the default button; Esc
@@ -1273,12 +1319,20 @@ TEST_F(IptuDialogos, EnterMovesAlongEachDialogsFieldsToItsButton) {
         std::function<void()> Abrir;
     };
     const std::vector<Caso> casos = {
-        {"FIPTUNovoLote", {"cb_data_exercicio", "ed_descricao", "ed_distrito1", "ed_setor1"}, [] { DialogoNovoLote(); }},
-        {"FParametrosImovelIPTUFaixa", {"ed_valor1", "ed_valor2", "ed_valor3", "btSalvar"},
+        {"FIPTUNovoLote",
+         {"cb_data_exercicio", "ed_descricao", "ed_distrito1", "ed_setor1"},
+         [] { DialogoNovoLote(); }},
+        {"FParametrosImovelIPTUFaixa",
+         {"ed_valor1", "ed_valor2", "ed_valor3", "btSalvar"},
          [] { DialogoFaixa(TTipoFaixa::Aliquota, std::nullopt); }},
-        {"FLinhasCarneIPTU", {"ed_dam_linha1", "ed_dam_linha2", "btImprimir"}, [lote] { DialogoLinhasCarne(lote); }},
-        {"FImprimirDAMsIPTU", {"ed_lotes", "ed_dam_linha1", "ed_dam_linha2", "btImprimir"}, [] { DialogoImprimirDAMsIPTU(); }},
-        {"FAbrirNovoExercicio", {"ed_exercicio", "ed_data_referencia", "btOk"},
+        {"FLinhasCarneIPTU",
+         {"ed_dam_linha1", "ed_dam_linha2", "btImprimir"},
+         [lote] { DialogoLinhasCarne(lote); }},
+        {"FImprimirDAMsIPTU",
+         {"ed_lotes", "ed_dam_linha1", "ed_dam_linha2", "btImprimir"},
+         [] { DialogoImprimirDAMsIPTU(); }},
+        {"FAbrirNovoExercicio",
+         {"ed_exercicio", "ed_data_referencia", "btOk"},
          [&exercicio] { DialogoNovoExercicio(exercicio); }},
     };
     for (const auto& c : casos) {
@@ -1318,8 +1372,11 @@ TEST_F(IptuDialogos, EnterMovesAlongEachDialogsFieldsToItsButton) {
         std::vector<std::string> novas;
         for (auto i = antes; i < caixas.size(); ++i)
             novas.push_back(caixas[i].Message);
-        EXPECT_EQ(novas, pergunta ? std::vector<std::string>{"Deseja realmente cancelar a inclusão desse novo lote de IPTU?"}
-                             : std::vector<std::string>{});
+        EXPECT_EQ(
+            novas,
+            pergunta
+                ? std::vector<std::string>{"Deseja realmente cancelar a inclusão desse novo lote de IPTU?"}
+                : std::vector<std::string>{});
     }
     EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LOTES"), 1);
 }
@@ -1332,18 +1389,18 @@ TEST_F(IptuDialogos, TheSlipLinesFieldsShowTheLongestHeaderAndNoteWhole) {
     const QString linha1 = QStringLiteral("SECRETARIA MUNICIPAL DE FINANÇAS - IPTU");
     const QString linha2 = QStringLiteral(
         "Após o vencimento, solicite a 2ª via nos postos de atendimento ou no site da Prefeitura Municipal.");
-    Zuv::Iptu::Sql::Executar(*Amb.Conexao(),
-                             "UPDATE TB_IPTU_LOTES SET DAM_LINHA1 = :L1, DAM_LINHA2 = :L2 WHERE ID_LOTE = :ID",
-                             {{"L1", Platform::Rtl::TValue(linha1.toStdString())},
-                              {"L2", Platform::Rtl::TValue(linha2.toStdString())},
-                              {"ID", Platform::Rtl::TValue(lote)}});
+    Zuv::Iptu::Sql::Executar(
+        *Amb.Conexao(), "UPDATE TB_IPTU_LOTES SET DAM_LINHA1 = :L1, DAM_LINHA2 = :L2 WHERE ID_LOTE = :ID",
+        {{"L1", Platform::Rtl::TValue(linha1.toStdString())},
+         {"L2", Platform::Rtl::TValue(linha2.toStdString())},
+         {"ID", Platform::Rtl::TValue(lote)}});
     const std::vector<std::pair<const char*, std::function<void()>>> dialogos = {
         {"FLinhasCarneIPTU", [lote] { DialogoLinhasCarne(lote); }},
         {"FImprimirDAMsIPTU", [] { DialogoImprimirDAMsIPTU(); }},
     };
     for (const auto& [nome, abrir] : dialogos) {
         SCOPED_TRACE(nome);
-        std::vector<std::tuple<QString, int, int>> campos;  // text, its width, the field's
+        std::vector<std::tuple<QString, int, int>> campos; // text, its width, the field's
         TResposta resposta(QString::fromLatin1(nome), [&](QDialog& ADialogo) {
             for (const char* campo : {"ed_dam_linha1", "ed_dam_linha2"})
                 if (auto* edit = ADialogo.findChild<QLineEdit*>(QString::fromLatin1(campo)))
@@ -1412,8 +1469,9 @@ TEST_F(IptuDialogos, TheSlipLinesDialogSavesBothLinesOfTheBatch) {
     });
     EXPECT_TRUE(DialogoLinhasCarne(lote));
     EXPECT_TRUE(resposta.Respondeu);
-    const auto linhas = Linhas(*Amb.Conexao(), "SELECT DAM_LINHA1, DAM_LINHA2 FROM TB_IPTU_LOTES WHERE ID_LOTE = :L",
-                               {{"L", TValue(lote)}});
+    const auto linhas =
+        Linhas(*Amb.Conexao(), "SELECT DAM_LINHA1, DAM_LINHA2 FROM TB_IPTU_LOTES WHERE ID_LOTE = :L",
+               {{"L", TValue(lote)}});
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].Texto("DAM_LINHA1"), "PREFEITURA DE SÃO JOÃO");
     EXPECT_EQ(linhas[0].Texto("DAM_LINHA2"), "Pague até o vencimento.");
@@ -1429,8 +1487,9 @@ TEST_F(IptuDialogos, TheProgressWindowRefusesToCloseWhileItsRunIsActiveAndCloses
         const char* FimDoLog;
         const char* Erros;
     };
-    for (const auto& c : {Caso{false, false, "FIPTUProcessarLancamento", "Processamento Cancelado.", "0"},
-                          Caso{true, true, "FIPTUEmitirLancamentos", "Falha ao emitir o lançamento 1", "1"}}) {
+    for (const auto& c :
+         {Caso{false, false, "FIPTUProcessarLancamento", "Processamento Cancelado.", "0"},
+          Caso{true, true, "FIPTUEmitirLancamentos", "Falha ao emitir o lançamento 1", "1"}}) {
         SCOPED_TRACE(c.Dialogo);
         std::weak_ptr<TThreadEspera> thread;
         struct {
@@ -1459,7 +1518,10 @@ TEST_F(IptuDialogos, TheProgressWindowRefusesToCloseWhileItsRunIsActiveAndCloses
                 visto.Desabilitado = !botao->isEnabled();
             }
             visto.Terminou = QTest::qWaitFor(
-                [&] { return thread.expired() && botao->isEnabled() && botao->text() == QStringLiteral("OK"); }, 60000);
+                [&] {
+                    return thread.expired() && botao->isEnabled() && botao->text() == QStringLiteral("OK");
+                },
+                60000);
             visto.Botao = botao->text();
             visto.Erros = erros->text();
             visto.Log = log->toPlainText().split(QLatin1Char('\n')).last();
@@ -1522,8 +1584,9 @@ TEST_F(IptuDialogos, ABandAddedOnTheLandFactorPageIsKeptForTheItemChosenInTheFac
     EXPECT_EQ(itens->currentRow(), 0);
     const int primeiro = itens->item(0, 0)->data(Qt::UserRole).toInt();
     const int segundo = itens->item(1, 0)->data(Qt::UserRole).toInt();
-    EXPECT_EQ(segundo, Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = "
-                                                               "'FT_OCU' AND DESCRICAO = 'CONSTRUÇÃO EM ANDAMENTO'"));
+    EXPECT_EQ(segundo,
+              Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = "
+                                                      "'FT_OCU' AND DESCRICAO = 'CONSTRUÇÃO EM ANDAMENTO'"));
     itens->setCurrentCell(1, 0);
     EXPECT_EQ(janela.Presenter().ItemAtual(), segundo);
     EXPECT_EQ(faixas->rowCount(), 0);
@@ -1536,9 +1599,9 @@ TEST_F(IptuDialogos, ABandAddedOnTheLandFactorPageIsKeptForTheItemChosenInTheFac
     });
     janela.findChild<QPushButton*>(QStringLiteral("gridAliquotasFator_novo"))->click();
     EXPECT_TRUE(resposta.Respondeu);
-    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(),
-                                    "SELECT ID_ITEM || '/' || ALIQUOTA || '/' || VALOR_VENAL_MINIMO || '/' || "
-                                    "VALOR_VENAL_MAXIMO FROM TB_IPTU_REGRA_ALIQUOTA WHERE ID_ITEM <> -1")
+    EXPECT_EQ(Zuv::Iptu::Sql::Valor(
+                  *Amb.Conexao(), "SELECT ID_ITEM || '/' || ALIQUOTA || '/' || VALOR_VENAL_MINIMO || '/' || "
+                                  "VALOR_VENAL_MAXIMO FROM TB_IPTU_REGRA_ALIQUOTA WHERE ID_ITEM <> -1")
                   .AsString(),
               std::to_string(segundo) + "/2.50/0.00/50000.00");
     // The list shows the new band, current and focused; the item stays the second one.
@@ -1554,9 +1617,10 @@ TEST_F(IptuDialogos, ABandAddedOnTheLandFactorPageIsKeptForTheItemChosenInTheFac
     EXPECT_EQ(faixas->rowCount(), 1);
     // Saved with the land factor, the choice and the factor are the exercise's and the band stays.
     janela.findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
-    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT TIPO_ALIQUOTA_IPTU || FATOR_ALIQUOTA_IPTU || "
-                                                    "(SELECT COUNT(*) FROM TB_IPTU_REGRA_ALIQUOTA WHERE ID_ITEM = "
-                                                    + std::to_string(segundo) + ") FROM TB_PARAMETROS_IMOVEL_IPTU")
+    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(),
+                                    "SELECT TIPO_ALIQUOTA_IPTU || FATOR_ALIQUOTA_IPTU || "
+                                    "(SELECT COUNT(*) FROM TB_IPTU_REGRA_ALIQUOTA WHERE ID_ITEM = " +
+                                        std::to_string(segundo) + ") FROM TB_PARAMETROS_IMOVEL_IPTU")
                   .AsString(),
               "FFT_OCU1");
 }
@@ -1592,9 +1656,11 @@ TEST_F(IptuDialogos, AFirstExerciseOpenedInTheWindowIsShownWithItsWholeYear) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     auto* seletor = janela.findChild<QComboBox*>(QStringLiteral("cb_data_exercicio"));
     ASSERT_NE(seletor, nullptr);
-    janela.Presenter().DialogoNovoExercicio = [](TAbrirNovoExercicioPresenter& ADialogo) -> std::optional<RNovoExercicio> {
+    janela.Presenter().DialogoNovoExercicio =
+        [](TAbrirNovoExercicioPresenter& ADialogo) -> std::optional<RNovoExercicio> {
         EXPECT_FALSE(ADialogo.OpcoesVisiveis);
-        return RNovoExercicio{Platform::Rtl::EncodeDate(2026, 1, 1), Platform::Rtl::EncodeDate(2026, 3, 10), std::nullopt};
+        return RNovoExercicio{Platform::Rtl::EncodeDate(2026, 1, 1), Platform::Rtl::EncodeDate(2026, 3, 10),
+                              std::nullopt};
     };
     janela.findChild<QPushButton*>(QStringLiteral("btNovoExercicio"))->click();
     QApplication::processEvents();
@@ -1603,14 +1669,15 @@ TEST_F(IptuDialogos, AFirstExerciseOpenedInTheWindowIsShownWithItsWholeYear) {
     QStyleOptionComboBox opcao;
     opcao.initFrom(seletor);
     const QSize precisa = seletor->style()->sizeFromContents(
-        QStyle::CT_ComboBox, &opcao, QSize(seletor->fontMetrics().horizontalAdvance(seletor->currentText()), 10), seletor);
+        QStyle::CT_ComboBox, &opcao,
+        QSize(seletor->fontMetrics().horizontalAdvance(seletor->currentText()), 10), seletor);
     EXPECT_GE(seletor->width(), precisa.width());
 }
 
 } // namespace
 
-// The slips report's filter says which date its period takes (the batch's fiscal year, not the slip's issue or due
-// date) and can be left with "Cancelar", which gives no period.
+// The slips report's filter says which date its period takes (the batch's fiscal year, not the slip's issue
+// or due date) and can be left with "Cancelar", which gives no period.
 TEST_F(IptuJanelas, TheSlipReportFilterNamesTheDateItsPeriodFiltersAndCancels) {
     TFEscolherPeriodoIPTU dialogo;
     dialogo.show();

@@ -1,6 +1,6 @@
-// The invoice register window's rules without a display on a version-58 database: the provider, service, LC 116
-// item and taker with their change rules, the items editor, the charges on every change, the view mode of an
-// issued invoice, the required fields, the debt question of a duplicate and the save.
+// The invoice register window's rules without a display on a version-58 database: the provider, service, LC
+// 116 item and taker with their change rules, the items editor, the charges on every change, the view mode of
+// an issued invoice, the required fields, the debt question of a duplicate and the save.
 #include <algorithm>
 #include <gtest/gtest.h>
 #include "Entidades.Zuv.h"
@@ -17,8 +17,10 @@ namespace {
 class CadastroNota : public TNotaFiscalDatabase {
 protected:
     CadastroNota() {
-        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras de construção civil') MATCHING (CODIGO)");
-        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de sistemas') MATCHING (CODIGO)");
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras de "
+             "construção civil') MATCHING (CODIGO)");
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e "
+             "desenvolvimento de sistemas') MATCHING (CODIGO)");
     }
     void ItemDoServico(const char* ACodigo) {
         Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = ? WHERE ID_SERVICO = ?",
@@ -27,7 +29,8 @@ protected:
     std::unique_ptr<TCadNotaFiscalPresenter> Nova(int AIdParaDuplicar = 0) {
         return std::make_unique<TCadNotaFiscalPresenter>(TModoCadastroNota::Insercao, 0, AIdParaDuplicar);
     }
-    static void Item(TCadNotaFiscalPresenter& p, const char* ADescricao, const char* AQtd, const char* AValor) {
+    static void Item(TCadNotaFiscalPresenter& p, const char* ADescricao, const char* AQtd,
+                     const char* AValor) {
         p.ItemDescricao = ADescricao, p.ItemUnidade = "un", p.ItemQuantidade = AQtd, p.ItemValor = AValor;
         ASSERT_TRUE(p.AdicionarServico());
     }
@@ -43,7 +46,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(CadastroNota, TheTakerDecidesTheReceiptTypeAndTheProviderItsDefaultService) {
     auto p = Nova();
@@ -62,7 +65,11 @@ TEST_F(CadastroNota, TheTakerDecidesTheReceiptTypeAndTheProviderItsDefaultServic
     p->InformarPrestador(std::to_string(PrestadorSN));
     EXPECT_EQ(p->lb_prestador_obs, "OPTANTE DO SIMPLES NACIONAL");
 
-    struct Case { int Tomador; std::string Recibo, Orgao; bool Habilitado, Obrigatorio; };
+    struct Case {
+        int Tomador;
+        std::string Recibo, Orgao;
+        bool Habilitado, Obrigatorio;
+    };
     for (const Case& c : std::vector<Case>{{TomadorPublico, "", "SIM", true, true},
                                            {TomadorPrivado, "B", "NÃO", false, false},
                                            {TomadorPublico, "", "SIM", true, true}}) {
@@ -86,10 +93,15 @@ TEST_F(CadastroNota, TheTakerDecidesTheReceiptTypeAndTheProviderItsDefaultServic
 }
 
 TEST_F(CadastroNota, TheServicesLc116ItemShowsTheLookupOrTheConstructionWorkTab) {
-    struct Case { const char* Item; bool Lookup, Obra; std::string Rotulo; };
-    for (const Case& c : std::vector<Case>{{nullptr, true, false, ""},
-                                           {"07.02", false, true, "07.02 - Execução de obras de construção civil"},
-                                           {"01.01", false, false, "01.01 - Análise e desenvolvimento de sistemas"}}) {
+    struct Case {
+        const char* Item;
+        bool Lookup, Obra;
+        std::string Rotulo;
+    };
+    for (const Case& c :
+         std::vector<Case>{{nullptr, true, false, ""},
+                           {"07.02", false, true, "07.02 - Execução de obras de construção civil"},
+                           {"01.01", false, false, "01.01 - Análise e desenvolvimento de sistemas"}}) {
         ItemDoServico(c.Item);
         auto p = Nova();
         ASSERT_TRUE(p->InformarServico(std::to_string(IdServicoNota)));
@@ -119,16 +131,22 @@ TEST_F(CadastroNota, ItemsEditAndDeleteAdjustTheTotalAndTheOrder) {
     EXPECT_EQ(p->TotalServicos(), "R$ 1.000,00");
     const auto impostos = p->Calculo().Impostos().size();
     EXPECT_GT(impostos, 0u);
-    // The invoice's total is its services' total, as the printed invoice shows it; the charges stand beside it.
+    // The invoice's total is its services' total, as the printed invoice shows it; the charges stand beside
+    // it.
     EXPECT_NE(p->TotalImpostos(), "R$ 0,00");
     EXPECT_EQ(p->TotalNota(), "R$ 1.000,00");
 
     // Missing inputs, in order.
-    struct Case { const char *D, *U, *Q, *V; std::string Mensagem; C Foco; };
-    for (const Case& c : std::vector<Case>{{" ", "UN", "1", "1", "Informe a descrição do serviço!", C::ItemDescricao},
-                                           {"X", "", "1", "1", "Informe a unidade do serviço!", C::ItemUnidade},
-                                           {"X", "UN", "", "1", "Informe a quantidade do serviço!", C::ItemQuantidade},
-                                           {"X", "UN", "1", "1.2.3,x", "Informe o valor do serviço!", C::ItemValor}}) {
+    struct Case {
+        const char *D, *U, *Q, *V;
+        std::string Mensagem;
+        C Foco;
+    };
+    for (const Case& c :
+         std::vector<Case>{{" ", "UN", "1", "1", "Informe a descrição do serviço!", C::ItemDescricao},
+                           {"X", "", "1", "1", "Informe a unidade do serviço!", C::ItemUnidade},
+                           {"X", "UN", "", "1", "Informe a quantidade do serviço!", C::ItemQuantidade},
+                           {"X", "UN", "1", "1.2.3,x", "Informe o valor do serviço!", C::ItemValor}}) {
         p->ItemDescricao = c.D, p->ItemUnidade = c.U, p->ItemQuantidade = c.Q, p->ItemValor = c.V;
         C foco = C::Nenhum;
         EXPECT_FALSE(p->AdicionarServico(&foco));
@@ -137,7 +155,8 @@ TEST_F(CadastroNota, ItemsEditAndDeleteAdjustTheTotalAndTheOrder) {
     }
     EXPECT_EQ(p->Edicao().Itens.size(), 2u);
 
-    // Editing the first row and "+": the row is updated, takes the next order, the total moves by the difference.
+    // Editing the first row and "+": the row is updated, takes the next order, the total moves by the
+    // difference.
     p->EditarServico(0);
     EXPECT_EQ(p->ItemDescricao, "CONSULTORIA");
     EXPECT_EQ(p->ItemValor, "300,00");
@@ -195,12 +214,14 @@ TEST_F(CadastroNota, AnItemsTotalOnHalfACentIsRoundedAsItsColumnStoresIt) {
         ASSERT_NE(iss, impostos.end());
         EXPECT_EQ(iss->base_calculo, coluna);
 
-        Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+        Dialogos().PushAnswer(true); // "Salvar os Dados?"
         ASSERT_TRUE(p->Salvar());
         const TValue id(p->IdSalva());
-        EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {id}).AsDecimal(), coluna);
-        EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL_ITEM WHERE ID_NOTA_FISCAL = ?", {id}).AsDecimal(),
+        EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {id}).AsDecimal(),
                   coluna);
+        EXPECT_EQ(
+            Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL_ITEM WHERE ID_NOTA_FISCAL = ?", {id}).AsDecimal(),
+            coluna);
         Mensagens();
     }
 }
@@ -228,13 +249,13 @@ TEST_F(CadastroNota, TheSaveStopsAtTheFirstMissingFieldAndWritesTheInvoiceWhenCo
     p->InformarPrestador(std::to_string(PrestadorJ));
     p->InformarTomador(std::to_string(TomadorPublico));
     EXPECT_FALSE(p->Salvar(&foco));
-    EXPECT_EQ(foco, C::Lcp116);   // the service has no LC 116 item yet
+    EXPECT_EQ(foco, C::Lcp116); // the service has no LC 116 item yet
     ASSERT_TRUE(p->InformarLcp116("01.01"));
     EXPECT_FALSE(p->Salvar(&foco));
     EXPECT_EQ(foco, C::TipoRecibo);
     Mensagens();
     p->SetTipoRecibo("L");
-    Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+    Dialogos().PushAnswer(true); // "Salvar os Dados?"
     EXPECT_FALSE(p->Salvar(&foco));
     EXPECT_EQ(foco, C::ItemDescricao);
     EXPECT_EQ(Mensagens().back(), "Informação: A nota fiscal deve conter pelo menos um serviço!");
@@ -246,18 +267,26 @@ TEST_F(CadastroNota, TheSaveStopsAtTheFirstMissingFieldAndWritesTheInvoiceWhenCo
     const int id = p->IdSalva();
     ASSERT_GT(id, 0);
     EXPECT_EQ(Status(id), "L");
-    EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).AsDecimal(),
-              D("1000.00"));
-    EXPECT_EQ(Valor("SELECT TIPO_RECIBO FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).AsString(), "L");
-    EXPECT_FALSE(Valor("SELECT ISS_VALOR FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).IsNull());
+    EXPECT_EQ(
+        Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).AsDecimal(),
+        D("1000.00"));
+    EXPECT_EQ(
+        Valor("SELECT TIPO_RECIBO FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).AsString(),
+        "L");
+    EXPECT_FALSE(
+        Valor("SELECT ISS_VALOR FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).IsNull());
     // The item chosen in the LC 116 lookup went onto the service row with the save.
-    EXPECT_EQ(Valor("SELECT CODIGO_SERVICO FROM TB_SERVICO WHERE ID_SERVICO = ?", {TValue(IdServicoNota)}).AsString(),
+    EXPECT_EQ(Valor("SELECT CODIGO_SERVICO FROM TB_SERVICO WHERE ID_SERVICO = ?", {TValue(IdServicoNota)})
+                  .AsString(),
               "01.01");
 
     // A duplicate copies provider, taker and items, and asks about the provider's debts before its save.
-    Exec("INSERT INTO TB_DAM (ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, ID_DOCUMENTO, ID_TIPO_DAM, ID_CONTRIBUINTE, "
-         "PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PARCELA, REC1_ID, "
-         "REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, STATUS, QTD_IMPRESSAO, PIX) VALUES (9901, "
+    Exec("INSERT INTO TB_DAM (ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, ID_DOCUMENTO, ID_TIPO_DAM, "
+         "ID_CONTRIBUINTE, "
+         "PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PARCELA, "
+         "REC1_ID, "
+         "REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, STATUS, QTD_IMPRESSAO, PIX) "
+         "VALUES (9901, "
          "'2020-01-01', '2020-01-10', 1, 1, ?, 0, 1, 10, 100, 10, 10, 801, 'I', 10, 5, 10, 'L', 1, 'N')",
          {TValue(PrestadorJ)});
     auto copia = Nova(id);
@@ -266,12 +295,13 @@ TEST_F(CadastroNota, TheSaveStopsAtTheFirstMissingFieldAndWritesTheInvoiceWhenCo
     EXPECT_EQ(copia->Edicao().TipoRecibo, "L");
     std::vector<int> debitos;
     copia->AbrirDebitos = [&debitos](int AId, const std::string&) { debitos.push_back(AId); };
-    Dialogos().PushAnswer(true);   // "Salvar os Dados?"
-    Dialogos().PushAnswer(true);   // "Deseja visualizar débitos?"
+    Dialogos().PushAnswer(true); // "Salvar os Dados?"
+    Dialogos().PushAnswer(true); // "Deseja visualizar débitos?"
     Mensagens();
     ASSERT_TRUE(copia->Salvar());
     EXPECT_EQ(debitos, std::vector<int>{PrestadorJ});
-    EXPECT_EQ(Mensagens().back(), "Atenção!: Este Contribuinte possui débitos!\r\nDeseja visualizar débitos?");
+    EXPECT_EQ(Mensagens().back(),
+              "Atenção!: Este Contribuinte possui débitos!\r\nDeseja visualizar débitos?");
     EXPECT_NE(copia->IdSalva(), id);
 }
 
@@ -279,9 +309,10 @@ TEST_F(CadastroNota, AnIssuedInvoiceOpensInViewModeWithItsStoredCharges) {
     RNovaNota n;
     n.Status = "E";
     n.QtdEmitida = 1;
-    n.Iss = "77.00";   // not what a computation would give
+    n.Iss = "77.00"; // not what a computation would give
     const int id = NovaNota(n);
-    Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
+    Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, "
+         "VALOR_TOTAL, "
          "ID_NOTA_FISCAL) VALUES (1, 1, 'SERVIÇO', 1, 1000, 1000, ?)",
          {TValue(id)});
     TCadNotaFiscalPresenter p(TModoCadastroNota::Visualizacao, id);
@@ -334,7 +365,8 @@ TEST_F(CadastroNota, TheConstructionWorkFieldsOfItsKindAreRequiredBeforeTheSave)
         EXPECT_FALSE(p->Salvar(&foco));
         EXPECT_EQ(foco, c.Foco);
         // Refused before the question: nothing asked, nothing written.
-        EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Preencha todos os campos obrigatórios!"});
+        EXPECT_EQ(Mensagens(),
+                  std::vector<std::string>{"Informação: Preencha todos os campos obrigatórios!"});
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInt64(), 0);
     }
     // The address complete: saved with the CEP's digits.
@@ -344,8 +376,9 @@ TEST_F(CadastroNota, TheConstructionWorkFieldsOfItsKindAreRequiredBeforeTheSave)
     p->SetObraCampo(C::ObraLogradouro, "Rua A");
     p->SetObraCampo(C::ObraNumero, "10");
     p->SetObraCampo(C::ObraBairro, "Centro");
-    Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+    Dialogos().PushAnswer(true); // "Salvar os Dados?"
     ASSERT_TRUE(p->Salvar());
-    EXPECT_EQ(Valor("SELECT OBRA_CEP FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(p->IdSalva())}).AsString(),
+    EXPECT_EQ(Valor("SELECT OBRA_CEP FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(p->IdSalva())})
+                  .AsString(),
               "80020310");
 }

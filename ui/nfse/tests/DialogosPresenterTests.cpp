@@ -23,7 +23,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(DialogosNota, PrintOptionsPresetThePaymentOrderOnlyForPublicBodies) {
     struct Case {
@@ -85,7 +85,7 @@ TEST_F(DialogosNota, AnIssueThroughTheDialogPrintsInvoiceDamAndThePublicBodysPay
     const int publica = Nota(TomadorPublico, "L"), privada = Nota(TomadorPrivado, "B");
     Impressora().Notas.clear();
     for (int nota : {publica, privada}) {
-        Dialogos().PushAnswer(true);   // the integration is off: issue without transmitting
+        Dialogos().PushAnswer(true); // the integration is off: issue without transmitting
         Servico()->DialogoEmissao(nota, true);
         EXPECT_EQ(Status(nota), "E");
     }
@@ -119,7 +119,8 @@ TEST_F(DialogosNota, TheReportsByPersonTakeTheirPeriodSwappedAndAnEmptyCodeAsZer
     EXPECT_EQ(prestador.data2, EncodeDate(2024, 3, 31));
     EXPECT_EQ(TEscolherPeriodoNotasEmitidasPresenter::CodigoDoTexto(""), 0);
     EXPECT_EQ(TEscolherPeriodoNotasEmitidasPresenter::CodigoDoTexto(" 501 "), 501);
-    EXPECT_THROW(TEscolherPeriodoNotasEmitidasPresenter::CodigoDoTexto("5 or 1=1"), Vantrel::Core::EBusinessException);
+    EXPECT_THROW(TEscolherPeriodoNotasEmitidasPresenter::CodigoDoTexto("5 or 1=1"),
+                 Vantrel::Core::EBusinessException);
 
     EXPECT_TRUE(prestador.ValidarData("  /  /    "));
     EXPECT_TRUE(prestador.ValidarData("29/02/2024"));
@@ -135,12 +136,16 @@ TEST_F(DialogosNota, TheValueFilterRefusesInOrderAndTakesOnlyTheListsOperators) 
     };
     for (const Case& c : std::vector<Case>{
              {"", "01/03/2024", ">=", "10,00", "Atenção: Preencha os campos!", TCampoPeriodo::Data1},
-             {"01/03/2024", "31/03/2024", "", "", "Atenção: Preencha o campo de operador!", TCampoPeriodo::Operador},
-             {"01/03/2024", "31/03/2024", "like", "1", "Atenção: Preencha o campo de operador!", TCampoPeriodo::Operador},
+             {"01/03/2024", "31/03/2024", "", "", "Atenção: Preencha o campo de operador!",
+              TCampoPeriodo::Operador},
+             {"01/03/2024", "31/03/2024", "like", "1", "Atenção: Preencha o campo de operador!",
+              TCampoPeriodo::Operador},
              {"01/03/2024", "31/03/2024", "> 0 or 1=1 --", "1", "Atenção: Preencha o campo de operador!",
               TCampoPeriodo::Operador},
-             {"01/03/2024", "31/03/2024", "<=", "", "Atenção: Preencha o campo de valor!", TCampoPeriodo::Valor},
-             {"01/03/2024", "31/03/2024", "<=", "1,2,3", "Atenção: Preencha o campo de valor!", TCampoPeriodo::Valor}}) {
+             {"01/03/2024", "31/03/2024", "<=", "", "Atenção: Preencha o campo de valor!",
+              TCampoPeriodo::Valor},
+             {"01/03/2024", "31/03/2024", "<=", "1,2,3", "Atenção: Preencha o campo de valor!",
+              TCampoPeriodo::Valor}}) {
         TEscolherPeriodoValorNotasEmitidasPresenter p;
         TCampoPeriodo foco = TCampoPeriodo::Nenhum;
         EXPECT_FALSE(p.Confirmar(c.D1, c.D2, c.Op, c.Valor, &foco)) << c.Op;

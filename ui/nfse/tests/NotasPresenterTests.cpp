@@ -1,7 +1,7 @@
 // The invoice list's rules over a plain grid view and the basic grid manager on a version-58 database: the
 // situation texts and styles, the counters within the filter, the buttons and the menu by status, the actions
-// with their permissions, what a register window's close leads to, a row deleted elsewhere, what other stations
-// commit, and the transmission of an issued invoice through the local double of the NFS-e API.
+// with their permissions, what a register window's close leads to, a row deleted elsewhere, what other
+// stations commit, and the transmission of an issued invoice through the local double of the NFS-e API.
 #include <gtest/gtest.h>
 #include <functional>
 #include <optional>
@@ -43,11 +43,11 @@ protected:
     std::string Coluna(const char* AColuna) { return Grid.FieldValue(AColuna).AsString(); }
 };
 
-}
+} // namespace
 
 TEST_F(ListaNotas, SituationTextsStylesButtonsAndMenuFollowTheStatus) {
-    const int transmitida = NotaDoMes("E", "shared"), emitida = NotaDoMes("E", "processing"), lancada = NotaDoMes("L"),
-              cancelada = NotaDoMes("C");
+    const int transmitida = NotaDoMes("E", "shared"), emitida = NotaDoMes("E", "processing"),
+              lancada = NotaDoMes("L"), cancelada = NotaDoMes("C");
     auto p = Abrir();
     ASSERT_EQ(Grid.RecordCount(), 4);
     struct Case {
@@ -60,7 +60,8 @@ TEST_F(ListaNotas, SituationTextsStylesButtonsAndMenuFollowTheStatus) {
              {transmitida, "TRANSMITIDA", "stDocumentoEmitido", true, false, true, "&Cancelar Nota"},
              {emitida, "EMITIDA", "stDocumentoEmitido", true, true, true, "&Cancelar Nota"},
              {lancada, "LANÇADA", "stDocumentoLancado", true, false, true, "&Cancelar Nota"},
-             {cancelada, "CANCELADA", "stDocumentoCancelado", false, false, false, "Desfazer Cancelamento"}}) {
+             {cancelada, "CANCELADA", "stDocumentoCancelado", false, false, false,
+              "Desfazer Cancelamento"}}) {
         ASSERT_TRUE(Grid.Locate("ID_NOTA_FISCAL", TValue(c.Id)));
         EXPECT_EQ(Coluna("STATUS_DESCRICAO"), c.Texto);
         EXPECT_EQ(TNotasFiscaisPresenter::Estilo(Coluna("STATUS")), c.Estilo);
@@ -100,13 +101,14 @@ TEST_F(ListaNotas, CountersFollowTheUsersFilterAndUseTheThousandsSeparator) {
     NotaDoMes("E", "shared", TomadorPrivado);
     RNovaNota antiga;
     antiga.Status = "E";
-    antiga.Data = "2020-01-10";   // outside the month's default filter
+    antiga.Data = "2020-01-10"; // outside the month's default filter
     NovaNota(antiga);
     auto p = Abrir();
     EXPECT_EQ(p->Contadores()[0], "Notas Emitidas = 2");
-    Gerente.AddFilter(Grid, {Zuv::Ui::RFiltroInfo("TOMADOR_NOME", TValue(Valor("SELECT NOME FROM TB_TOMADOR WHERE "
-                                                                                "ID_TOMADOR = ?",
-                                                                                {TValue(TomadorPrivado)})),
+    Gerente.AddFilter(Grid, {Zuv::Ui::RFiltroInfo("TOMADOR_NOME",
+                                                  TValue(Valor("SELECT NOME FROM TB_TOMADOR WHERE "
+                                                               "ID_TOMADOR = ?",
+                                                               {TValue(TomadorPrivado)})),
                                                   Zuv::Ui::TOperadorCondicional::toIgual)});
     p->Recarregar();
     EXPECT_EQ(Grid.RecordCount(), 2);
@@ -115,9 +117,12 @@ TEST_F(ListaNotas, CountersFollowTheUsersFilterAndUseTheThousandsSeparator) {
 
     Gerente.ClearFilters(Grid);
     Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1234) DO BEGIN "
-         "INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, DATA_VENCIMENTO, QTD_EMITIDA, "
-         "TIPO_RECIBO, VALOR_TOTAL, STATUS, ID_PRESTADOR, ID_TOMADOR, ID_SERVICO, NOTA_SERIE, NFSE_API_ATTEMPTS) "
-         "VALUES (50000 + :I, 50000 + :I, '2019-05-05', '2019-05-05', 1, 'B', 10, 'E', 501, 601, 701, 'A', 0); "
+         "INSERT INTO TB_NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_AUTOMATICO, DATA_LANCAMENTO, DATA_VENCIMENTO, "
+         "QTD_EMITIDA, "
+         "TIPO_RECIBO, VALOR_TOTAL, STATUS, ID_PRESTADOR, ID_TOMADOR, ID_SERVICO, NOTA_SERIE, "
+         "NFSE_API_ATTEMPTS) "
+         "VALUES (50000 + :I, 50000 + :I, '2019-05-05', '2019-05-05', 1, 'B', 10, 'E', 501, 601, 701, 'A', "
+         "0); "
          "I = I + 1; END END");
     p->Recarregar();
     EXPECT_EQ(p->Contadores()[0], "Notas Emitidas = 1.237");
@@ -138,7 +143,8 @@ TEST_F(ListaNotas, NewDuplicateAndEditOpenTheRegisterWindowAndItsCloseReloadsOrI
     const int nova = NotaDoMes("L");
     std::vector<int> dialogos;
     Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(
-        [&dialogos](const Zuv::Nfse::ROpcoesEmissaoNota& AOpcoes) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
+        [&dialogos](
+            const Zuv::Nfse::ROpcoesEmissaoNota& AOpcoes) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
             dialogos.push_back(AOpcoes.NotaId);
             return std::nullopt;
         });
@@ -153,11 +159,16 @@ TEST_F(ListaNotas, NewDuplicateAndEditOpenTheRegisterWindowAndItsCloseReloadsOrI
     Pedidos[1].AoFechar(0);
     EXPECT_EQ(Grid.FieldValue("ID_NOTA_FISCAL").AsInteger(), emitida);
 
-    struct Case { int Id; TModoCadastroNota Modo; std::string Titulo; };
+    struct Case {
+        int Id;
+        TModoCadastroNota Modo;
+        std::string Titulo;
+    };
     for (const Case& c : std::vector<Case>{
              {lancada, TModoCadastroNota::Edicao, "Edição de Nota Fiscal"},
              {emitida, TModoCadastroNota::Visualizacao, "Visualização de Nota Fiscal   [NOTA JÁ EMITIDA]"},
-             {cancelada, TModoCadastroNota::Visualizacao, "Visualização de Nota Fiscal   [NOTA CANCELADA]"}}) {
+             {cancelada, TModoCadastroNota::Visualizacao,
+              "Visualização de Nota Fiscal   [NOTA CANCELADA]"}}) {
         ASSERT_TRUE(Grid.Locate("ID_NOTA_FISCAL", TValue(c.Id)));
         p->Editar();
         EXPECT_EQ(Pedidos.back().Modo, c.Modo);
@@ -172,11 +183,15 @@ TEST_F(ListaNotas, ActionsCheckTheirPermissionBeforeAnything) {
     auto p = Abrir();
     std::vector<int> dialogos;
     Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(
-        [&dialogos](const Zuv::Nfse::ROpcoesEmissaoNota& AOpcoes) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
+        [&dialogos](
+            const Zuv::Nfse::ROpcoesEmissaoNota& AOpcoes) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
             dialogos.push_back(AOpcoes.NotaId);
             return std::nullopt;
         });
-    struct Case { const char* Chave; std::function<void(TNotasFiscaisPresenter&)> Acao; };
+    struct Case {
+        const char* Chave;
+        std::function<void(TNotasFiscaisPresenter&)> Acao;
+    };
     for (const Case& c : std::vector<Case>{{"LAN_NF_INS", &TNotasFiscaisPresenter::Nova},
                                            {"LAN_NF_DUP", &TNotasFiscaisPresenter::Duplicar},
                                            {"LAN_NF_EDI", &TNotasFiscaisPresenter::Editar},
@@ -212,8 +227,9 @@ TEST_F(ListaNotas, CancelUndoAndARowDeletedElsewhere) {
     Exec("DELETE FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(outra)});
     p->Editar();
     EXPECT_TRUE(Pedidos.empty());
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{
-                               "Informação: A nota fiscal selecionada não existe mais. A lista será atualizada."});
+    EXPECT_EQ(Mensagens(),
+              std::vector<std::string>{
+                  "Informação: A nota fiscal selecionada não existe mais. A lista será atualizada."});
     EXPECT_EQ(Grid.RecordCount(), 1);
 }
 
@@ -260,8 +276,8 @@ protected:
 
     void SetUp() override {
         Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
-            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
-                                                       "1.46.5"};
+            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false),
+                                                       "ZUV12D", "1.46.5"};
         });
         Zuv::Nfse::Api::ClearCachedAccessToken();
         Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, "
@@ -269,7 +285,8 @@ protected:
              {TValue(std::string(TNfseApiDouble::DefaultClientId)),
               TValue(std::string(TNfseApiDouble::DefaultClientSecret))});
         // The DPS names the service's LC 116 item.
-        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de "
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e "
+             "desenvolvimento de "
              "sistemas') MATCHING (CODIGO)");
         Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '01.01' WHERE ID_SERVICO = ?", {TValue(IdServicoNota)});
     }
@@ -286,7 +303,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(ListaNotasTransmissao, AnIssuedInvoiceTransmittedReadsTransmittedAndCannotBeSentAgain) {
     const int outra = NotaDoMes("L");

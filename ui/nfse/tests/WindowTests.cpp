@@ -1,10 +1,11 @@
 // The invoice windows offscreen on a version-58 database: the register window computes the charges of what is
 // typed and saves, its lookups open their registers' search windows and its debt question the slip list, the
-// list shows its situations, counters, buttons and bands, the print options dialog presets its boxes, the report
-// filter's lookup opens its register, an issued invoice opens with nothing to change, the list paints its situations,
-// exports its workbook and keeps the NFS-e client secret out of what a failed transmission shows, and the register
-// window with charges and the list leave their screenshots in the build folder (screenshots/), from the X server's
-// screen under Xvfb (ctest ui_nfse_screens_xvfb) and from the widget elsewhere.
+// list shows its situations, counters, buttons and bands, the print options dialog presets its boxes, the
+// report filter's lookup opens its register, an issued invoice opens with nothing to change, the list paints
+// its situations, exports its workbook and keeps the NFS-e client secret out of what a failed transmission
+// shows, and the register window with charges and the list leave their screenshots in the build folder
+// (screenshots/), from the X server's screen under Xvfb (ctest ui_nfse_screens_xvfb) and from the widget
+// elsewhere.
 #include <gtest/gtest.h>
 #include <zip.h>
 #include <QAbstractButton>
@@ -104,16 +105,17 @@ protected:
     }
 };
 
-}
+} // namespace
 
 // The invoice's provider, service and taker lookups on registers without rows: each button offers to
-// open its register, which opens with "Novo" and closes with Esc and with its close button, and the search itself
-// closes with Esc.
+// open its register, which opens with "Novo" and closes with Esc and with its close button, and the search
+// itself closes with Esc.
 TEST_F(NfseScreens, EveryLookupOfAnEmptyRegisterOfTheInvoiceOffersItAndItsWindowCloses) {
     Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
     // The fixture's rows go; the service list (LC 116) is a reference list the database comes with.
-    for (const char* sql : {"DELETE FROM TB_NOTA_FISCAL_ITEM", "DELETE FROM TB_NOTA_FISCAL", "DELETE FROM TB_DAM",
-                            "DELETE FROM TB_TOMADOR", "DELETE FROM TB_CONTRIBUINTE", "DELETE FROM TB_SERVICO"})
+    for (const char* sql :
+         {"DELETE FROM TB_NOTA_FISCAL_ITEM", "DELETE FROM TB_NOTA_FISCAL", "DELETE FROM TB_DAM",
+          "DELETE FROM TB_TOMADOR", "DELETE FROM TB_CONTRIBUINTE", "DELETE FROM TB_SERVICO"})
         Exec(sql);
     TFCadNotaFiscal janela;
     RPedidoCadastroNota pedido;
@@ -166,7 +168,7 @@ TEST_F(NfseScreens, TheRegisterWindowComputesTheChargesSavesAndLeavesItsScreensh
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     }
 
-    Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+    Dialogos().PushAnswer(true); // "Salvar os Dados?"
     janela.btSalvar->click();
     ASSERT_GT(janela.IdSalva(), 0);
     EXPECT_EQ(Status(janela.IdSalva()), "L");
@@ -191,14 +193,18 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
     std::vector<std::string> bandas;
     for (const auto& celula : janela.Bandas()->Cells())
         bandas.push_back(celula.Caption.toStdString());
-    EXPECT_EQ(bandas, (std::vector<std::string>{"NOTA FISCAL", "PRESTADOR DE SERVIÇO", "SERVIÇO", "TOMADOR DO SERVIÇO",
-                                                "ISSQN", "IMPOSTO DE RENDA", "INSS", "TAXA DE EXPEDIENTE"}));
+    EXPECT_EQ(bandas, (std::vector<std::string>{"NOTA FISCAL", "PRESTADOR DE SERVIÇO", "SERVIÇO",
+                                                "TOMADOR DO SERVIÇO", "ISSQN", "IMPOSTO DE RENDA", "INSS",
+                                                "TAXA DE EXPEDIENTE"}));
     EXPECT_EQ(janela.Bandas()->BandOf("INSS_COMPLEMENTO"), QStringLiteral("INSS"));
     // The invoice's own hidden fields stay hidden after the reloads, the current row still reads them.
-    for (const char* oculta : {"STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "CANCELAMENTO_MOTIVO", "ISS_ID", "TAXA_ID"})
+    for (const char* oculta :
+         {"STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "CANCELAMENTO_MOTIVO", "ISS_ID", "TAXA_ID"})
         EXPECT_FALSE(janela.Grid()->ColumnVisible(janela.Grid()->ColumnIndex(oculta))) << oculta;
     EXPECT_TRUE(janela.Grid()->ColumnVisible(janela.Grid()->ColumnIndex("INSS_COMPLEMENTO")));
-    EXPECT_EQ(janela.Grid()->Model().Columns()[static_cast<std::size_t>(janela.Grid()->ColumnIndex("ID_TOMADOR"))]
+    EXPECT_EQ(janela.Grid()
+                  ->Model()
+                  .Columns()[static_cast<std::size_t>(janela.Grid()->ColumnIndex("ID_TOMADOR"))]
                   .Caption,
               QStringLiteral("CÓDIGO"));
     ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(cancelada)));
@@ -214,8 +220,8 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
     }
 }
 
-// The invoice form issues the invoice and closes: the list reloads without any of its buttons, and its counters
-// follow the grid it shows.
+// The invoice form issues the invoice and closes: the list reloads without any of its buttons, and its
+// counters follow the grid it shows.
 TEST_F(NfseScreens, TheCountersFollowAReloadThatNoButtonOfTheListStarted) {
     const int nota = NotaDoMes("L");
     Zuv::Ui::TcxGridManager gerente;
@@ -224,7 +230,8 @@ TEST_F(NfseScreens, TheCountersFollowAReloadThatNoButtonOfTheListStarted) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     EXPECT_EQ(janela.lb_qtd_notas_emitidas->text(), QStringLiteral("Notas Emitidas = 0"));
     EXPECT_EQ(janela.lb_qtd_notas_lancadas->text(), QStringLiteral("Notas Lançadas = 1"));
-    Exec("UPDATE TB_NOTA_FISCAL SET STATUS = 'E', QTD_EMITIDA = 1 WHERE ID_NOTA_FISCAL = " + std::to_string(nota));
+    Exec("UPDATE TB_NOTA_FISCAL SET STATUS = 'E', QTD_EMITIDA = 1 WHERE ID_NOTA_FISCAL = " +
+         std::to_string(nota));
     janela.Presenter().Recarregar();
     ASSERT_EQ(janela.Grid()->RecordCount(), 1);
     EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "E");
@@ -271,8 +278,8 @@ TEST_F(NfseScreens, ThePrintOptionsDialogEmptiesThePaymentOrderOfAPrivateTaker) 
 TEST(NfseRegistro, TheMainWindowOpensTheScreensByClassName) {
     AplicacaoNfse();
     RegisterNfseUiClasses();
-    for (const char* tela : {"TFNotasFiscais", "TFEscolherPeriodoNotasEmitidas", "TFEscolherPeriodoNotasEmitidasTomador",
-                             "TFEscolherPeriodoValorNotasEmitidas"})
+    for (const char* tela : {"TFNotasFiscais", "TFEscolherPeriodoNotasEmitidas",
+                             "TFEscolherPeriodoNotasEmitidasTomador", "TFEscolherPeriodoValorNotasEmitidas"})
         EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada(tela)) << tela;
 }
 
@@ -287,31 +294,33 @@ struct RCasoBusca {
     QString Rotulo;
 };
 
-template <class F>
-bool Tela(Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+template <class F> bool Tela(Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
     return dynamic_cast<F*>(&AForm) != nullptr;
 }
 
-}
+} // namespace
 
 TEST_F(NfseScreens, TheLookupsOpenTheirRegistersSearchWindowsAndTheChoiceReachesTheInvoice) {
-    Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras') MATCHING (CODIGO)");
+    Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras') MATCHING "
+         "(CODIGO)");
     Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = NULL");
     TFCadNotaFiscal janela;
     janela.Iniciar(RPedidoCadastroNota{});
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     Zuv::Ui::TFVantrelUIBaseCadastro* aberta = nullptr;
-    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { aberta = &AForm; };
+    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+        aberta = &AForm;
+    };
     namespace R = Zuv::Ui::Registers;
     namespace M = Zuv::Model;
     const std::vector<RCasoBusca> casos = {
-        {"ed_prestador", "Escolha o Prestador do Serviço", &Tela<R::TFCadContribuintes>, typeid(M::TContribuinte),
-         TValue(PrestadorJ), QStringLiteral("Empresa Normal Ltda")},
-        {"ed_servico", "Escolha o Serviço do Prestador do Serviço", &Tela<R::TFCadServicos>, typeid(M::TServico),
-         TValue(IdServicoNota), QString()},
-        {"ed_lcp116", "Escolha o Serviço da Lei Complementar 116/2003", &Tela<R::TFCadTILCP116>, typeid(M::TLcp116),
-         TValue(std::string("07.02")), QStringLiteral("07.02 - Execução de obras")},
+        {"ed_prestador", "Escolha o Prestador do Serviço", &Tela<R::TFCadContribuintes>,
+         typeid(M::TContribuinte), TValue(PrestadorJ), QStringLiteral("Empresa Normal Ltda")},
+        {"ed_servico", "Escolha o Serviço do Prestador do Serviço", &Tela<R::TFCadServicos>,
+         typeid(M::TServico), TValue(IdServicoNota), QString()},
+        {"ed_lcp116", "Escolha o Serviço da Lei Complementar 116/2003", &Tela<R::TFCadTILCP116>,
+         typeid(M::TLcp116), TValue(std::string("07.02")), QStringLiteral("07.02 - Execução de obras")},
         {"ed_tomador", "Escolha o Tomador do Serviço", &Tela<R::TFCadTomadores>, typeid(M::TTomador),
          TValue(TomadorPrivado), QString()},
     };
@@ -342,8 +351,9 @@ TEST_F(NfseScreens, TheLookupsOpenTheirRegistersSearchWindowsAndTheChoiceReaches
         QApplication::processEvents();
         EXPECT_EQ(edit->text().toStdString(), caso.Escolhido.AsString());
         if (!caso.Rotulo.isEmpty()) {
-            EXPECT_EQ(janela.findChild<QLabel*>(QString::fromLatin1(caso.Editor).replace("ed_", "lb_"))->text(),
-                      caso.Rotulo);
+            EXPECT_EQ(
+                janela.findChild<QLabel*>(QString::fromLatin1(caso.Editor).replace("ed_", "lb_"))->text(),
+                caso.Rotulo);
         }
     }
     // The choices reached the invoice: its provider, the service's construction-work item, a private taker.
@@ -394,8 +404,9 @@ TEST_F(NfseScreens, ALookupOfAnMdiChildKeepsItsBindingBesideAnotherChildsEditorO
     principal.resize(1200, 900);
     principal.show();
     QApplication::processEvents();
-    Zuv::Ui::ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
-        edit, rotulo, "Nome", "Tomadores", "Tomador não encontrado!", Zuv::Ui::ModoPadraoLookup, true);
+    Zuv::Ui::ButtonEditManager()
+        .RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
+            edit, rotulo, "Nome", "Tomadores", "Tomador não encontrado!", Zuv::Ui::ModoPadraoLookup, true);
     janela->ed_tomador->setText(QString::number(TomadorPublico));
     EXPECT_EQ(janela->lb_orgao_publico->text(), QStringLiteral("SIM"));
     EXPECT_EQ(rotulo->text(), QString());
@@ -406,9 +417,12 @@ TEST_F(NfseScreens, ALookupOfAnMdiChildKeepsItsBindingBesideAnotherChildsEditorO
 }
 
 TEST_F(NfseScreens, AProviderWithDebtsOpensTheSlipListByItsClassName) {
-    Exec("INSERT INTO TB_DAM (ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, ID_DOCUMENTO, ID_TIPO_DAM, ID_CONTRIBUINTE, "
-         "PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PARCELA, REC1_ID, "
-         "REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, STATUS, QTD_IMPRESSAO, PIX) VALUES (9901, "
+    Exec("INSERT INTO TB_DAM (ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, ID_DOCUMENTO, ID_TIPO_DAM, "
+         "ID_CONTRIBUINTE, "
+         "PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PARCELA, "
+         "REC1_ID, "
+         "REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, STATUS, QTD_IMPRESSAO, PIX) "
+         "VALUES (9901, "
          "'2020-01-01', '2020-01-10', 1, 1, ?, 0, 1, 10, 100, 10, 10, 801, 'I', 10, 5, 10, 'L', 1, 'N')",
          {TValue(PrestadorJ)});
     // The slip list as the main window would open it: an MDI child whose request sets it up before it shows.
@@ -480,7 +494,9 @@ TEST_F(NfseScreens, TheReportFiltersLookupShowsTheNameAndOpensItsRegistersSearch
         {TQuebraRelatorio::qrPrestador, PrestadorJ, QStringLiteral("Empresa Normal Ltda"),
          "Escolha o Prestador do Serviço", &Tela<R::TFCadContribuintes>}};
     Zuv::Ui::TFVantrelUIBaseCadastro* aberta = nullptr;
-    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { aberta = &AForm; };
+    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+        aberta = &AForm;
+    };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Titulo);
         TFEscolherPeriodoNotasEmitidas janela(c.Quebra);
@@ -531,17 +547,19 @@ std::string MembroZip(const std::string& AArquivo, const char* AMembro) {
     return texto;
 }
 
-}
+} // namespace
 
 TEST_F(NfseScreens, AnIssuedInvoiceOpensWithEveryGroupTabAndTheSaveDisabled) {
-    Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras') MATCHING (CODIGO)");
+    Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras') MATCHING "
+         "(CODIGO)");
     Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '07.02'");
     RNovaNota n;
     n.Status = "E";
     n.QtdEmitida = 1;
     const int id = NovaNota(n);
     Exec("UPDATE TB_NOTA_FISCAL SET OBRA_CNO_CEI = '900012345678' WHERE ID_NOTA_FISCAL = ?", {TValue(id)});
-    Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
+    Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, "
+         "VALOR_TOTAL, "
          "ID_NOTA_FISCAL) VALUES (1, 1, 'SERVIÇO', 1, 1000, 1000, ?)",
          {TValue(id)});
     // The register window as the list opens an invoice.
@@ -555,8 +573,8 @@ TEST_F(NfseScreens, AnIssuedInvoiceOpensWithEveryGroupTabAndTheSaveDisabled) {
     };
     TFCadNotaFiscal janela;
     ASSERT_TRUE(abrir(janela, TModoCadastroNota::Visualizacao, id));
-    for (QGroupBox* g : {janela.gbDatas, janela.gbPrestador, janela.gbTomador, janela.gbServicos, janela.gbImpostos,
-                         janela.gbDetalhamento})
+    for (QGroupBox* g : {janela.gbDatas, janela.gbPrestador, janela.gbTomador, janela.gbServicos,
+                         janela.gbImpostos, janela.gbDetalhamento})
         EXPECT_FALSE(g->isEnabled()) << g->title().toStdString();
     ASSERT_EQ(janela.pcPaginas->count(), 2);
     EXPECT_TRUE(janela.pcPaginas->isTabVisible(1)) << "the construction-work tab of an item 07.02";
@@ -568,8 +586,9 @@ TEST_F(NfseScreens, AnIssuedInvoiceOpensWithEveryGroupTabAndTheSaveDisabled) {
     int entradas = 0;
     for (QWidget* w : janela.findChildren<QWidget*>()) {
         const QString nome = w->objectName();
-        if (w == janela.btFechar || !(nome.startsWith(QStringLiteral("ed_")) || nome.startsWith(QStringLiteral("bt")) ||
-                                      nome.startsWith(QStringLiteral("grid"))))
+        if (w == janela.btFechar ||
+            !(nome.startsWith(QStringLiteral("ed_")) || nome.startsWith(QStringLiteral("bt")) ||
+              nome.startsWith(QStringLiteral("grid"))))
             continue;
         ++entradas;
         EXPECT_FALSE(w->isEnabled()) << nome.toStdString();
@@ -615,7 +634,10 @@ TEST_F(NfseScreens, TheListPaintsEachSituationInItsColourAndExportsItsWorkbook) 
     ASSERT_GE(situacao, 0);
     ASSERT_GE(id, 0);
     ASSERT_EQ(modelo.rowCount(), 4);
-    struct Caso { int Id; QColor Fundo; };
+    struct Caso {
+        int Id;
+        QColor Fundo;
+    };
     for (const Caso& c : std::vector<Caso>{{emitida, QColor(0, 128, 0)},
                                            {transmitida, QColor(0, 128, 0)},
                                            {lancada, QColor(0, 128, 192)},
@@ -627,7 +649,8 @@ TEST_F(NfseScreens, TheListPaintsEachSituationInItsColourAndExportsItsWorkbook) 
                 linha = r;
         ASSERT_GE(linha, 0);
         EXPECT_EQ(modelo.data(modelo.index(linha, situacao), Qt::BackgroundRole).value<QColor>(), c.Fundo);
-        EXPECT_EQ(modelo.data(modelo.index(linha, situacao), Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+        EXPECT_EQ(modelo.data(modelo.index(linha, situacao), Qt::ForegroundRole).value<QColor>(),
+                  QColor(Qt::white));
         // Only the situation is painted.
         EXPECT_FALSE(modelo.data(modelo.index(linha, codigo), Qt::BackgroundRole).isValid());
     }
@@ -644,7 +667,7 @@ TEST_F(NfseScreens, TheListPaintsEachSituationInItsColourAndExportsItsWorkbook) 
     };
     Zuv::Ui::TGridUtils::AbrirArquivo = [&](const std::string& ACaminho) { aberto = ACaminho; };
     Mensagens();
-    Dialogos().PushAnswer(true);   // "Deseja abrir o arquivo agora?"
+    Dialogos().PushAnswer(true); // "Deseja abrir o arquivo agora?"
     janela.btExportar->click();
     Zuv::Ui::TGridUtils::EscolherArquivo = escolherAnterior;
     Zuv::Ui::TGridUtils::AbrirArquivo = abrirAnterior;
@@ -673,11 +696,12 @@ protected:
     void SetUp() override {
         NfseScreens::SetUp();
         Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
-            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
-                                                       "1.46.5"};
+            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false),
+                                                       "ZUV12D", "1.46.5"};
         });
         Zuv::Nfse::Api::ClearCachedAccessToken();
-        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de "
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e "
+             "desenvolvimento de "
              "sistemas') MATCHING (CODIGO)");
         Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '01.01'");
     }
@@ -722,24 +746,25 @@ std::string TextosDaJanela(TFNotasFiscais& AJanela) {
     return textos;
 }
 
-}
+} // namespace
 
-// While the national service does not answer, the list's transmission runs off the window's thread under the wait
-// window, and the window's thread keeps running its events; the time limit ends in a Portuguese warning without the
-// network's text, and the invoice keeps its state, still to be sent.
+// While the national service does not answer, the list's transmission runs off the window's thread under the
+// wait window, and the window's thread keeps running its events; the time limit ends in a Portuguese warning
+// without the network's text, and the invoice keeps its state, still to be sent.
 TEST_F(NfseTransmissaoScreens, ASilentServiceShowsTheWaitWindowAndEndsInPortugueseWithTheInvoiceKept) {
     RegisterNfseUiClasses();
-    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, NFSE_ADN_API_CLIENT_SECRET = ?",
+    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, "
+         "NFSE_ADN_API_CLIENT_SECRET = ?",
          {TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId)),
           TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientSecret))});
-    auto fabrica =
-        std::dynamic_pointer_cast<Zuv::Nfse::Api::THttpRestRequestFactory>(Zuv::Nfse::Api::DefaultRequestFactory());
+    auto fabrica = std::dynamic_pointer_cast<Zuv::Nfse::Api::THttpRestRequestFactory>(
+        Zuv::Nfse::Api::DefaultRequestFactory());
     ASSERT_NE(fabrica, nullptr);
     const auto prazos = fabrica->Timeouts();
     fabrica->SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1500)});
     Zuv::Nfse::Api::Testing::TCannedAnswer lenta;
     lenta.Slow = true;
-    Double.QueueAnswer(lenta);   // the token service holds its answer
+    Double.QueueAnswer(lenta); // the token service holds its answer
     const int nota = NotaEmitidaNoAdn();
     Zuv::Ui::TcxGridManager gerente;
     TFNotasFiscais janela(nullptr, &gerente);
@@ -749,8 +774,8 @@ TEST_F(NfseTransmissaoScreens, ASilentServiceShowsTheWaitWindowAndEndsInPortugue
     QTimer relogio;
     relogio.setInterval(50);
     QObject::connect(&relogio, &QTimer::timeout, [&] {
-        if (auto* espera = Zuv::Ui::TFAguarde::Instance(); espera && espera->isVisible() &&
-                                                           Zuv::Ui::TFAguarde::EmProcessamento()) {
+        if (auto* espera = Zuv::Ui::TFAguarde::Instance();
+            espera && espera->isVisible() && Zuv::Ui::TFAguarde::EmProcessamento()) {
             esperaVisivel = true;
             mensagemEspera = espera->Mensagem();
         }
@@ -765,16 +790,19 @@ TEST_F(NfseTransmissaoScreens, ASilentServiceShowsTheWaitWindowAndEndsInPortugue
     EXPECT_EQ(mensagemEspera.toStdString(), "Transmitindo a nota ao ambiente nacional da NFS-e...");
     const auto mensagens = Mensagens();
     ASSERT_EQ(mensagens.size(), 1u);
-    EXPECT_EQ(mensagens[0], "Atenção: Não foi possível transmitir a nota ao ADN.\r\nO serviço da NFS-e nacional não "
-                            "respondeu dentro do tempo limite.\r\n\r\nA nota continua EMITIDA e pode ser transmitida "
-                            "novamente.");
-    EXPECT_EQ(Valor("SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)}).AsString(), "E");
+    EXPECT_EQ(mensagens[0],
+              "Atenção: Não foi possível transmitir a nota ao ADN.\r\nO serviço da NFS-e nacional não "
+              "respondeu dentro do tempo limite.\r\n\r\nA nota continua EMITIDA e pode ser transmitida "
+              "novamente.");
+    EXPECT_EQ(Valor("SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)}).AsString(),
+              "E");
     EXPECT_TRUE(janela.btTransmitir->isEnabled()) << "still to be sent";
 }
 
 TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
     const std::string segredo = "Segredo-Do-Municipio-7f3a";
-    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, NFSE_ADN_API_CLIENT_SECRET = ?",
+    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, "
+         "NFSE_ADN_API_CLIENT_SECRET = ?",
          {TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId)), TValue(segredo)});
     struct Caso {
         const char* Nome;
@@ -783,12 +811,13 @@ TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
     };
     // The token service refuses the secret; then one that answers with an error naming what it was sent.
     Zuv::Nfse::Api::Testing::TCannedAnswer eco, ecoRecusa;
-    eco.Body = R"({"error":"invalid_client )" + std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId) +
-               ":" + segredo + R"("})";
+    eco.Body = R"({"error":"invalid_client )" +
+               std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId) + ":" + segredo +
+               R"("})";
     ecoRecusa.Status = 401;
     ecoRecusa.Body = R"({"error":"invalid_client","received":")" +
-                     Zuv::Nfse::Api::BasicAuthorization(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId,
-                                                        segredo) +
+                     Zuv::Nfse::Api::BasicAuthorization(
+                         Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId, segredo) +
                      R"("})";
     const std::string recusa = "Atenção: Não foi possível transmitir a nota ao ADN.\r\nCredenciais inválidas";
     for (const Caso& c : std::vector<Caso>{{"refused", std::nullopt, recusa},
@@ -815,8 +844,8 @@ TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
             EXPECT_EQ(TextosDaJanela(janela).find(oculto), std::string::npos);
         }
         // Nor is it kept in clear with the attempt's error.
-        const TValue erro = Valor("SELECT NFSE_API_LAST_ERROR FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?",
-                                  {TValue(nota)});
+        const TValue erro =
+            Valor("SELECT NFSE_API_LAST_ERROR FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)});
         ASSERT_FALSE(erro.IsNull());
         EXPECT_EQ(erro.AsString().find(segredo), std::string::npos) << erro.AsString();
         EXPECT_EQ(erro.AsString().find(credenciais), std::string::npos) << erro.AsString();
@@ -826,7 +855,8 @@ TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
 }
 
 // The invoice form as the program shows it, a tab of the main window on a 1366x768 and a 1280x800 screen: its
-// fields scroll, "Salvar" and "Fechar" stay inside the screen, and F4 saves from any field, a drop-down included.
+// fields scroll, "Salvar" and "Fechar" stay inside the screen, and F4 saves from any field, a drop-down
+// included.
 TEST_F(NfseScreens, TheRegisterWindowFitsTheClerksScreenAndF4Saves) {
     Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de "
          "sistemas') MATCHING (CODIGO)");
@@ -861,20 +891,22 @@ TEST_F(NfseScreens, TheRegisterWindowFitsTheClerksScreenAndF4Saves) {
         janela->ed_tipo_recibo->setFocus();
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), janela->ed_tipo_recibo);
-        Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+        Dialogos().PushAnswer(true); // "Salvar os Dados?"
         QTest::keyClick(janela->ed_tipo_recibo, Qt::Key_F4);
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInteger(), antes + 1);
-        EXPECT_FALSE(janela->ed_tipo_recibo->view()->isVisible()) << "F4 saved instead of dropping the list down";
+        EXPECT_FALSE(janela->ed_tipo_recibo->view()->isVisible())
+            << "F4 saved instead of dropping the list down";
     }
 }
 
-// The period dialogs of the invoice reports ("p/ prestador", "p/ tomador", "p/ valor") close with "Cancelar" too,
-// beside "OK", and then give no period.
+// The period dialogs of the invoice reports ("p/ prestador", "p/ tomador", "p/ valor") close with "Cancelar"
+// too, beside "OK", and then give no period.
 TEST_F(NfseScreens, ThePeriodDialogsOfTheReportsCancel) {
     TFEscolherPeriodoNotasEmitidas prestador(TQuebraRelatorio::qrPrestador);
     TFEscolherPeriodoNotasEmitidas tomador(TQuebraRelatorio::qrTomador);
     TFEscolherPeriodoValorNotasEmitidas valor;
-    for (auto [dialogo, ok, cancelar] : std::initializer_list<std::tuple<QDialog*, QPushButton*, QPushButton*>>{
+    for (auto [dialogo, ok, cancelar] :
+         std::initializer_list<std::tuple<QDialog*, QPushButton*, QPushButton*>>{
              {&prestador, prestador.btOk, prestador.btCancelar},
              {&tomador, tomador.btOk, tomador.btCancelar},
              {&valor, valor.btOk, valor.btCancelar}}) {

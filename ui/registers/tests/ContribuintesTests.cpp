@@ -12,14 +12,17 @@ using Zuv::Model::TContribuinte;
 using Zuv::Model::TSituacaoCadastral;
 
 TEST(ContribuinteModelo, PersonKindSetsMasksCaptionsRequiredSetAndEmptiesWhatTheOtherKindHad) {
-    TCamposContribuinte c{{"ed_tipo", "J"}, {"ed_cpf_cnpj", "11.222.333/0001-81"}, {"ed_simples", "S"},
-                          {"ed_porte_empresa", "1"}, {"ed_reg_ap_trib_sn", "1"}};
+    TCamposContribuinte c{{"ed_tipo", "J"},
+                          {"ed_cpf_cnpj", "11.222.333/0001-81"},
+                          {"ed_simples", "S"},
+                          {"ed_porte_empresa", "1"},
+                          {"ed_reg_ap_trib_sn", "1"}};
     auto e = TContribuinteModelo::TipoPessoa(c, true, "CNPJ:");
     EXPECT_TRUE(e.OutrasInformacoesVisivel);
     EXPECT_EQ(e.RotuloData, "Dt. de Abertura:");
     EXPECT_TRUE(e.RegimeSNHabilitado);
-    EXPECT_EQ(e.Obrigatorios, (std::set<std::string>{"ed_simples", "ed_porte_empresa", "ed_tll_area_comercial",
-                                                     "ed_reg_ap_trib_sn"}));
+    EXPECT_EQ(e.Obrigatorios, (std::set<std::string>{"ed_simples", "ed_porte_empresa",
+                                                     "ed_tll_area_comercial", "ed_reg_ap_trib_sn"}));
     EXPECT_EQ(c["ed_cpf_cnpj"], "11.222.333/0001-81");
     // J to F: the CNPJ, the Simples option, the size and the regime go; the date is a birth date.
     c["ed_tipo"] = "F";
@@ -27,7 +30,8 @@ TEST(ContribuinteModelo, PersonKindSetsMasksCaptionsRequiredSetAndEmptiesWhatThe
     EXPECT_EQ(e.RotuloDocumento, "CPF.:");
     EXPECT_EQ(e.MascaraDocumento, "!999.999.999-99;1;_");
     EXPECT_EQ(e.RotuloData, "Data Nascimento:");
-    EXPECT_FALSE(e.OutrasInformacoesVisivel || e.SimplesHabilitado || e.PorteHabilitado || e.RegimeSNHabilitado);
+    EXPECT_FALSE(e.OutrasInformacoesVisivel || e.SimplesHabilitado || e.PorteHabilitado ||
+                 e.RegimeSNHabilitado);
     EXPECT_TRUE(e.AutonomoHabilitado);
     for (const char* campo : {"ed_cpf_cnpj", "ed_simples", "ed_porte_empresa", "ed_reg_ap_trib_sn"})
         EXPECT_EQ(c[campo], "") << campo;
@@ -43,8 +47,8 @@ TEST(ContribuinteModelo, PersonKindSetsMasksCaptionsRequiredSetAndEmptiesWhatThe
         const char *simples, *porte;
         bool habilitado;
     };
-    for (const Case& r : {Case{"S", "1", true}, Case{"S", "2", true}, Case{"S", "3", false}, Case{"N", "1", false},
-                          Case{"", "", false}}) {
+    for (const Case& r : {Case{"S", "1", true}, Case{"S", "2", true}, Case{"S", "3", false},
+                          Case{"N", "1", false}, Case{"", "", false}}) {
         c["ed_simples"] = r.simples;
         c["ed_porte_empresa"] = r.porte;
         c["ed_reg_ap_trib_sn"] = "2";
@@ -70,14 +74,14 @@ TEST(ContribuinteModelo, AnotherHoldersNumberIsRefusedBeforeItsCheckDigitsAreLoo
         const char* mensagem;
         bool erro;
     };
-    for (const Case& r : {Case{"F", "529.982.247-25", 10, "", false},
-                          Case{"F", "529.982.247-25", 0, TContribuinteModelo::MensagemDuplicado, false},
-                          Case{"F", "111.111.111-11", 10, TContribuinteModelo::MensagemDuplicado, false},
-                          Case{"F", "123.456.789-00", 0, "CPF inválido!", true},
-                          Case{"J", "00.000.000/0000-00", 0, "CNPJ inválido!", true},
-                          Case{"J", "11.222.333/0001", 0, "CNPJ inválido!", true},
-                          Case{"J", "11.222.333/0001-81", 0, "", false},
-                          Case{"J", "___.___", 0, "", false}}) {
+    for (const Case& r :
+         {Case{"F", "529.982.247-25", 10, "", false},
+          Case{"F", "529.982.247-25", 0, TContribuinteModelo::MensagemDuplicado, false},
+          Case{"F", "111.111.111-11", 10, TContribuinteModelo::MensagemDuplicado, false},
+          Case{"F", "123.456.789-00", 0, "CPF inválido!", true},
+          Case{"J", "00.000.000/0000-00", 0, "CNPJ inválido!", true},
+          Case{"J", "11.222.333/0001", 0, "CNPJ inválido!", true},
+          Case{"J", "11.222.333/0001-81", 0, "", false}, Case{"J", "___.___", 0, "", false}}) {
         const auto recusa = modelo.ValidarCpfCnpj({{"ed_tipo", r.tipo}, {"ed_cpf_cnpj", r.numero}}, r.chave);
         EXPECT_EQ(recusa ? recusa->Mensagem : "", r.mensagem) << r.numero << " " << r.chave;
         if (recusa) {
@@ -186,20 +190,69 @@ TEST(DetalhePresenter, ModesFollowTheRowsAndTheListAndSetThePanels) {
         RPaineisDetalhe paineis; // Botoes, Edicao, Novo, Finais, Excluir
     };
     const std::vector<Case> casos{
-        {"browse with rows", true, true, M::Navegar, {true, 2, true}, M::Navegar, {true, false, true, false, true}},
-        {"browse without rows", true, true, M::Navegar, {true, 0, false}, M::Navegar, {true, false, true, false, false}},
-        {"insert", true, true, M::Incluir, {true, 2, true}, M::Incluir, {true, true, false, true, false}},
-        {"insert without rows", true, true, M::Incluir, {true, 0, false}, M::Incluir, {true, true, false, true, false}},
-        {"edit the current row", true, true, M::Editar, {true, 2, true}, M::Editar, {true, true, false, true, false}},
-        {"edit without a current row", true, true, M::Editar, {true, 2, false}, M::Navegar,
+        {"browse with rows",
+         true,
+         true,
+         M::Navegar,
+         {true, 2, true},
+         M::Navegar,
          {true, false, true, false, true}},
-        {"insert without the list", true, true, M::Incluir, {false, 0, false}, M::Navegar,
+        {"browse without rows",
+         true,
+         true,
+         M::Navegar,
+         {true, 0, false},
+         M::Navegar,
          {true, false, true, false, false}},
-        {"insert without the list, on a page that needs none", false, true, M::Incluir, {false, 0, false}, M::Incluir,
+        {"insert", true, true, M::Incluir, {true, 2, true}, M::Incluir, {true, true, false, true, false}},
+        {"insert without rows",
+         true,
+         true,
+         M::Incluir,
+         {true, 0, false},
+         M::Incluir,
          {true, true, false, true, false}},
-        {"hidden while inserting", true, false, M::Incluir, {true, 2, true}, M::Navegar,
+        {"edit the current row",
+         true,
+         true,
+         M::Editar,
+         {true, 2, true},
+         M::Editar,
+         {true, true, false, true, false}},
+        {"edit without a current row",
+         true,
+         true,
+         M::Editar,
+         {true, 2, false},
+         M::Navegar,
+         {true, false, true, false, true}},
+        {"insert without the list",
+         true,
+         true,
+         M::Incluir,
+         {false, 0, false},
+         M::Navegar,
+         {true, false, true, false, false}},
+        {"insert without the list, on a page that needs none",
+         false,
+         true,
+         M::Incluir,
+         {false, 0, false},
+         M::Incluir,
+         {true, true, false, true, false}},
+        {"hidden while inserting",
+         true,
+         false,
+         M::Incluir,
+         {true, 2, true},
+         M::Navegar,
          {false, false, false, false, false}},
-        {"hidden while editing", false, false, M::Editar, {true, 2, true}, M::Navegar,
+        {"hidden while editing",
+         false,
+         false,
+         M::Editar,
+         {true, 2, true},
+         M::Navegar,
          {false, false, false, false, false}}};
     for (const auto& c : casos) {
         TDetalhePresenter p(c.exigeLista);

@@ -52,8 +52,8 @@ TEST_F(TDescritores, EveryQueryRunsAndHoldsItsColumnsAndEveryFieldNamesAMember) 
             }
             // A text field takes no more than its column holds; the numbers typed with their punctuation
             // and stored as digits take the punctuation besides.
-            static const std::set<std::string> pontuados{"TFCadReceitas.ed_codigo_orcamento",
-                                                         "TFCadTomadores.ed_cpf_cnpj", "TFCadTomadores.ed_cep"};
+            static const std::set<std::string> pontuados{
+                "TFCadReceitas.ed_codigo_orcamento", "TFCadTomadores.ed_cpf_cnpj", "TFCadTomadores.ed_cep"};
             if (c.Tipo == TTipoCampo::Texto && c.Tamanho > 0 && map.FindColumnByMember(c.Membro) &&
                 !pontuados.count(d.Classe + "." + c.Nome)) {
                 EXPECT_LE(c.Tamanho, map.Member(c.Membro).Length) << c.Membro;
@@ -121,17 +121,17 @@ TEST_F(TDescritores, PrefixesAndOpeningModesFollowTheMenu) {
         const char* prefixo;
         TAbertura abertura;
     };
-    for (const Case& c : {Case{"TFCadTICidade", "", TAbertura::SistemaOuBusca},
-                          Case{"TFCadTISegmentos", "", TAbertura::SistemaOuBusca},
-                          Case{"TFCadTIValores", "", TAbertura::SistemaOuBusca},
-                          Case{"TFCadTIDAMTipo", "", TAbertura::SistemaOuBusca},
-                          Case{"TFCadConvenios", "TAB_CONV", TAbertura::Padrao},
-                          Case{"TFCadBancos", "TAB_BANC", TAbertura::Padrao},
-                          Case{"TFCadMotivoCancelamento", "TAB_CAN", TAbertura::Padrao},
-                          Case{"TFCadNaturezaITBI", "TAB_NAT_ITBI", TAbertura::Padrao},
-                          Case{"TFCadIR", "TAB_IR", TAbertura::Padrao},
-                          Case{"TFCadReceitas", "TAB_REC", TAbertura::Padrao},
-                          Case{"TFCadTomadores", "TAB_TOMADOR", TAbertura::Padrao}}) {
+    for (const Case& c :
+         {Case{"TFCadTICidade", "", TAbertura::SistemaOuBusca},
+          Case{"TFCadTISegmentos", "", TAbertura::SistemaOuBusca},
+          Case{"TFCadTIValores", "", TAbertura::SistemaOuBusca},
+          Case{"TFCadTIDAMTipo", "", TAbertura::SistemaOuBusca},
+          Case{"TFCadConvenios", "TAB_CONV", TAbertura::Padrao},
+          Case{"TFCadBancos", "TAB_BANC", TAbertura::Padrao},
+          Case{"TFCadMotivoCancelamento", "TAB_CAN", TAbertura::Padrao},
+          Case{"TFCadNaturezaITBI", "TAB_NAT_ITBI", TAbertura::Padrao},
+          Case{"TFCadIR", "TAB_IR", TAbertura::Padrao}, Case{"TFCadReceitas", "TAB_REC", TAbertura::Padrao},
+          Case{"TFCadTomadores", "TAB_TOMADOR", TAbertura::Padrao}}) {
         const auto& d = Descritor(c.classe);
         EXPECT_EQ(d.PermissaoRadical, c.prefixo) << c.classe;
         EXPECT_EQ(d.Abertura, c.abertura) << c.classe;

@@ -1,7 +1,8 @@
-// The taxpayer and property lists' rules: their action matrices (without a display or a database), then over a
-// version-58 database with a plain grid view and the server grid manager: the active-taxpayer count under a user
-// filter, one row per property code with its newest values, rows lacking a land factor, street or district hidden,
-// and the cancellation (blocked only by an entered slip) that leaves the new version focused at the same code.
+// The taxpayer and property lists' rules: their action matrices (without a display or a database), then over
+// a version-58 database with a plain grid view and the server grid manager: the active-taxpayer count under a
+// user filter, one row per property code with its newest values, rows lacking a land factor, street or
+// district hidden, and the cancellation (blocked only by an entered slip) that leaves the new version focused
+// at the same code.
 #include <gtest/gtest.h>
 #include <map>
 #include "DataService.Contribuinte.h"
@@ -45,7 +46,7 @@ V ItensHabilitados(const TListaBasePresenter& ALista, const TLinhaLista& ALinha)
     return itens;
 }
 
-}
+} // namespace
 
 TEST(ListasCadastrosRegras, PropertyActionsFollowTheCommandAndTheExemption) {
     TcxGridManager gerente;
@@ -60,16 +61,21 @@ TEST(ListasCadastrosRegras, PropertyActionsFollowTheCommandAndTheExemption) {
         return TLinhaLista::De({{"COMANDO", TValue(std::string(AComando))}, {"ID_ISENCAO", AIsencao}});
     };
     for (const Case& c : std::vector<Case>{
-             {"ativo isento", linha("A", TValue(3)),
+             {"ativo isento",
+              linha("A", TValue(3)),
               {"Novo", "Editar", "Visualizar", "Cancelar", "BCI", "Isencao", "Filtrar"},
               {"Incluir Imóvel", "Alterar Imóvel", "Cancelar Imóvel", "Imprimir BCI",
                "Imprimir Requisição de Isenção de IPTU/TSU", "Filtrar Imóveis"}},
              // Without exemption the button is off while the pop-up still offers the request.
-             {"ativo sem isenção", linha("I", TValue()), {"Novo", "Editar", "Visualizar", "Cancelar", "BCI", "Filtrar"},
+             {"ativo sem isenção",
+              linha("I", TValue()),
+              {"Novo", "Editar", "Visualizar", "Cancelar", "BCI", "Filtrar"},
               {"Incluir Imóvel", "Alterar Imóvel", "Cancelar Imóvel", "Imprimir BCI",
                "Imprimir Requisição de Isenção de IPTU/TSU", "Filtrar Imóveis"}},
              // Cancelled: only the card; Enter still views it.
-             {"cancelado", linha("C", TValue(3)), {"Novo", "Visualizar", "BCI", "Filtrar"},
+             {"cancelado",
+              linha("C", TValue(3)),
+              {"Novo", "Visualizar", "BCI", "Filtrar"},
               {"Incluir Imóvel", "Imprimir BCI", "Filtrar Imóveis"}},
              {"vazia", TLinhaLista(), {"Novo", "Filtrar"}, {"Incluir Imóvel", "Filtrar Imóveis"}}}) {
         EXPECT_EQ(AcoesHabilitadas(p.Lista(), c.Linha), c.Acoes) << c.Nome;
@@ -110,37 +116,45 @@ protected:
              "FATOR_ISENTO_TSU = 1, FATOR_USO_IMOVEL = 1, FATOR_LIMITACAO = 1 WHERE ID = :ID",
              {TValue(id)});
         if (AComando)
-            Exec("UPDATE TB_IMOVEL SET COMANDO = :C WHERE ID = :ID", {TValue(std::string(AComando)), TValue(id)});
+            Exec("UPDATE TB_IMOVEL SET COMANDO = :C WHERE ID = :ID",
+                 {TValue(std::string(AComando)), TValue(id)});
         return id;
     }
     void Dam(int ACodigo, const char* AStatus) {
         static int proximo = 7000;
-        Exec("INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX, "
-             "ID_TIPO_DAM, CODIGO_IMOVEL, STATUS, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL) VALUES (:ID, 1, 1, "
+        Exec("INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, "
+             "BASE_CALCULO_ALIQUOTA, PIX, "
+             "ID_TIPO_DAM, CODIGO_IMOVEL, STATUS, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL) VALUES "
+             "(:ID, 1, 1, "
              "0, 0, 'N', 3, :CODIGO, :STATUS, DATE '2020-01-01', DATE '2020-01-31', 10)",
              {TValue(++proximo), TValue(ACodigo), TValue(std::string(AStatus))});
     }
 };
 
-}
+} // namespace
 
 TEST_F(ListasCadastros, ActiveTaxpayerCountFollowsTheUsersFilterWithTheThousandsSeparator) {
-    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1234) DO BEGIN "
-         "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, CEP, "
-         "ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, ID_SERVICO) VALUES (10000 + :I, IIF(:I < 1001, '02', '08'), "
-         "'F', LPAD(CAST(:I AS VARCHAR(11)), 11, '0'), 1, 'LOTE ' || :I, '49000000', '1', 1, 1, 701); I = I + 1; "
-         "END END");
+    Exec(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1234) DO BEGIN "
+        "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, STATUS, TIPO, CPF_CNPJ, REGIME_TRIBUTACAO, NOME, CEP, "
+        "ENDERECO_NUMERO, ID_LOGRADOURO, ID_BAIRRO, ID_SERVICO) VALUES (10000 + :I, IIF(:I < 1001, '02', "
+        "'08'), "
+        "'F', LPAD(CAST(:I AS VARCHAR(11)), 11, '0'), 1, 'LOTE ' || :I, '49000000', '1', 1, 1, 701); I = I + "
+        "1; "
+        "END END");
     Grid.SetViewKey("FCadastroEconomico.view");
     TCadastroEconomicoPresenter p(Grid, Gerente);
     p.Lista().Abrir();
-    EXPECT_EQ(Grid.FieldValue("NOME").AsString(), "CONSTRUTORA COMPRADORA LTDA");   // by name
+    EXPECT_EQ(Grid.FieldValue("NOME").AsString(), "CONSTRUTORA COMPRADORA LTDA"); // by name
     EXPECT_EQ(p.Lista().Contadores(), V{"Contribuintes Ativos = 1.003"});
-    Gerente.AddFilter(Grid, {RFiltroInfo("NOME", TValue(std::string("LOTE %")), TOperadorCondicional::toContem)});
+    Gerente.AddFilter(Grid,
+                      {RFiltroInfo("NOME", TValue(std::string("LOTE %")), TOperadorCondicional::toContem)});
     p.Lista().Recarregar();
     EXPECT_EQ(Grid.RecordCount(), 1234);
     EXPECT_EQ(p.Lista().Contadores(), V{"Contribuintes Ativos = 1.001"});
     Gerente.ClearFilters(Grid);
-    Gerente.AddFilter(Grid, {RFiltroInfo("NOME", TValue(std::string("%nobody's%")), TOperadorCondicional::toContem)});
+    Gerente.AddFilter(
+        Grid, {RFiltroInfo("NOME", TValue(std::string("%nobody's%")), TOperadorCondicional::toContem)});
     p.Lista().Recarregar();
     EXPECT_EQ(p.Lista().Contadores(), V{"Contribuintes Ativos = 0"});
     EXPECT_EQ(AcoesHabilitadas(p.Lista(), p.Lista().Linha()), (V{"Novo", "Filtrar"}));
@@ -156,8 +170,10 @@ TEST_F(ListasCadastros, OneRowPerCodeWithTheNewestValuesAndRowsLackingALandFacto
     Exec("ALTER TABLE TB_IMOVEL DROP CONSTRAINT TB_IMOVEL_FK03");
     Exec("ALTER TABLE TB_IMOVEL DROP CONSTRAINT TB_IMOVEL_FK04");
     int codigo = 300;
-    for (const char* semDado : {"FATOR_LIMITACAO = NULL", "LOGRADOURO_ID = 987654", "LOGRADOURO_ID_BAIRRO = 987654"})
-        Exec("UPDATE TB_IMOVEL SET " + std::string(semDado) + " WHERE ID = :ID", {TValue(Imovel(codigo++, 1))});
+    for (const char* semDado :
+         {"FATOR_LIMITACAO = NULL", "LOGRADOURO_ID = 987654", "LOGRADOURO_ID_BAIRRO = 987654"})
+        Exec("UPDATE TB_IMOVEL SET " + std::string(semDado) + " WHERE ID = :ID",
+             {TValue(Imovel(codigo++, 1))});
     TImoveisPresenter p(Grid, Gerente);
     p.Lista().Abrir();
     ASSERT_EQ(Grid.RecordCount(), 2);
@@ -189,8 +205,9 @@ TEST_F(ListasCadastros, AnEnteredSlipBlocksTheCancellationPaidOrCancelledOnesDoN
     ASSERT_TRUE(Grid.Locate("CODIGO", TValue(100)));
     Mensagens();
     p.Lista().Executar("Cancelar");
-    EXPECT_EQ(Mensagens(), V{"Informação: O registro de imóvel selecionado não pode ser cancelado, pois possui "
-                             "débitos!\nRegularize a situação do imóvel para poder cancelá-lo."});
+    EXPECT_EQ(Mensagens(),
+              V{"Informação: O registro de imóvel selecionado não pode ser cancelado, pois possui "
+                "débitos!\nRegularize a situação do imóvel para poder cancelá-lo."});
     EXPECT_TRUE(pedidos.empty());
 
     ASSERT_TRUE(Grid.Locate("CODIGO", TValue(200)));

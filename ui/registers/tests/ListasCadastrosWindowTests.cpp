@@ -48,7 +48,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(ListasCadastrosJanelas, TheEconomicRegisterCountsItsActiveTaxpayersAndCtrlLOffersItsFourSearches) {
     TFCadastroEconomico lista;
@@ -56,7 +56,8 @@ TEST_F(ListasCadastrosJanelas, TheEconomicRegisterCountsItsActiveTaxpayersAndCtr
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
     EXPECT_EQ(lista.windowTitle(), QStringLiteral("Cadastro Econômico"));
     EXPECT_EQ(lista.Grid()->RecordCount(), 2);
-    EXPECT_EQ(lista.Contador("lb_qtd_contribuintes_ativos")->text(), QStringLiteral("Contribuintes Ativos = 2"));
+    EXPECT_EQ(lista.Contador("lb_qtd_contribuintes_ativos")->text(),
+              QStringLiteral("Contribuintes Ativos = 2"));
     EXPECT_TRUE(lista.Botao("Editar")->isEnabled());
     EXPECT_TRUE(lista.Botao("Excluir")->isEnabled());
     QStringList itens;
@@ -67,25 +68,29 @@ TEST_F(ListasCadastrosJanelas, TheEconomicRegisterCountsItsActiveTaxpayersAndCtr
     };
     QKeyEvent ctrlL(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier);
     EXPECT_TRUE(lista.FormKeyDown(&ctrlL));
-    EXPECT_EQ(itens, (QStringList{QStringLiteral("Código"), QStringLiteral("Tipo"), QStringLiteral("CPF / CNPJ"),
-                                  QStringLiteral("Nome do Contribuinte")}));
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("Código"), QStringLiteral("Tipo"),
+                                  QStringLiteral("CPF / CNPJ"), QStringLiteral("Nome do Contribuinte")}));
 }
 
-TEST_F(ListasCadastrosJanelas, TheQuickSearchTakesQuotesAsLiteralsRefusesAnOverlongCodeCtrlFOpensTheBuilderEscCloses) {
+TEST_F(ListasCadastrosJanelas,
+       TheQuickSearchTakesQuotesAsLiteralsRefusesAnOverlongCodeCtrlFOpensTheBuilderEscCloses) {
     TFCadastroEconomico lista;
     lista.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
     struct Case {
-        int Item;   // row on the field page
+        int Item; // row on the field page
         QString Texto;
-        std::string Where;   // the value as a whole literal of its kind; a refused one leaves the last search
+        std::string Where; // the value as a whole literal of its kind; a refused one leaves the last search
         int Linhas;
         std::vector<std::string> Mensagens;
     };
     for (const Case& c : std::vector<Case>{
              {0, QStringLiteral("501"), "ID_CONTRIBUINTE = 501", 1, {}},
              // Wider than any number the database compares: refused before it reaches the statement.
-             {0, QStringLiteral("99999999999999999999999"), "ID_CONTRIBUINTE = 501", 1,
+             {0,
+              QStringLiteral("99999999999999999999999"),
+              "ID_CONTRIBUINTE = 501",
+              1,
               {"Atenção: Valor inválido para o campo ID_CONTRIBUINTE: 99999999999999999999999"}},
              {3, QStringLiteral("o'brien \"x\" '; --"), "NOME LIKE '%O''BRIEN \"X\" ''; --%'", 0, {}},
              {2, QStringLiteral("52.998'"), "CPF_CNPJ_FORMATADO LIKE '%52.998''%'", 0, {}},
@@ -107,7 +112,7 @@ TEST_F(ListasCadastrosJanelas, TheQuickSearchTakesQuotesAsLiteralsRefusesAnOverl
         EXPECT_TRUE(lista.FormKeyDown(&ctrlL));
         EXPECT_EQ(aceita, c.Mensagens.empty());
         EXPECT_EQ(lista.Grid()->RecordCount(), c.Linhas);
-        EXPECT_EQ(Mensagens(), c.Mensagens);   // never an error from the database
+        EXPECT_EQ(Mensagens(), c.Mensagens); // never an error from the database
         EXPECT_EQ(lista.Manager().getSQL_Where(*lista.Grid()), c.Where);
     }
 
@@ -146,7 +151,8 @@ TEST_F(ListasCadastrosJanelas, BothListsShowTheirColumnsBandsAndButtonsWhole) {
         lista->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(lista));
         const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*lista);
-        EXPECT_TRUE(cortes.empty()) << lista->windowTitle().toStdString() << "\n" << Zuv::Ui::Testing::Describe(cortes);
+        EXPECT_TRUE(cortes.empty()) << lista->windowTitle().toStdString() << "\n"
+                                    << Zuv::Ui::Testing::Describe(cortes);
         lista->close();
     }
 }

@@ -21,10 +21,10 @@ using namespace Zuv::Model;
 using Platform::Orm::TObjectRef;
 using Platform::Rtl::EncodeDate;
 using Platform::Rtl::TDecimal;
-using Zuv::Ui::TModo;
-using Zuv::Ui::TState;
 using Zuv::Registers::TRegrasReceita;
 using Zuv::Registers::TRegrasTomador;
+using Zuv::Ui::TModo;
+using Zuv::Ui::TState;
 
 namespace {
 
@@ -390,10 +390,10 @@ TEST(CadRegistroPresenter, EditMasksBecomeInputMasks) {
         const char* mascara;
         const char* entrada;
     };
-    for (const Case& c : {Case{"99\\.99;1;_", "00\\.00;_"}, Case{"9999\\-9\\/99;1;_", "0000\\-0\\/00;_"},
-                          Case{"!99.999.999/9999-99;1;_", "00.000.000/0000-00;_"}, Case{"00/00/0000;0;*", "99/99/9999;*"},
-                          Case{">LL<ll<>aA", ">AA<aa!nN;_"}, Case{"CcX#", "Xx\\X#;_"}, Case{"99\\", "00;_"},
-                          Case{"", ""}})
+    for (const Case& c :
+         {Case{"99\\.99;1;_", "00\\.00;_"}, Case{"9999\\-9\\/99;1;_", "0000\\-0\\/00;_"},
+          Case{"!99.999.999/9999-99;1;_", "00.000.000/0000-00;_"}, Case{"00/00/0000;0;*", "99/99/9999;*"},
+          Case{">LL<ll<>aA", ">AA<aa!nN;_"}, Case{"CcX#", "Xx\\X#;_"}, Case{"99\\", "00;_"}, Case{"", ""}})
         EXPECT_EQ(TCadRegistroPresenter::MascaraEntrada(c.mascara), c.entrada) << c.mascara;
 }
 
@@ -452,8 +452,9 @@ TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEac
     Zuv::Migrations::Testing::Exec(*db.Connection(),
                                    "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
     TVisaoSelic v;
-    TCadSelicPresenter p(v, std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, db.Connect(), Explorador()),
-                         [] { return EncodeDate(2026, 12, 16); });
+    TCadSelicPresenter p(
+        v, std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, db.Connect(), Explorador()),
+        [] { return EncodeDate(2026, 12, 16); });
     p.Abrir();
     ASSERT_EQ(p.Pivot().size(), 2u);
     // Until a cell is chosen the first one is focused.
@@ -501,7 +502,9 @@ TEST(CadReceitas, ValueTypeSetsTheDisplayFormatAndTheFlagTheCeiling) {
              {"V", "R$ 1.234,50"}, {"I", "1.234,50 %"}, {"U", "1.234,50"}, {"", "1.234,50"}}) {
         Mudar(t, "ed_tipo", tipo);
         EXPECT_EQ(t.V.Texto("ed_aliquota"), texto) << tipo;
-        EXPECT_EQ(TRegrasReceita::FormatoValor(tipo), tipo == "V" ? "R$ ,0.00" : tipo == "I" ? ",0.00 %" : ",0.00");
+        EXPECT_EQ(TRegrasReceita::FormatoValor(tipo), tipo == "V"   ? "R$ ,0.00"
+                                                      : tipo == "I" ? ",0.00 %"
+                                                                    : ",0.00");
     }
     Mudar(t, "ed_possui_teto", "S");
     EXPECT_TRUE(t.V.Obrigatorios["ed_teto"]);
@@ -522,9 +525,10 @@ TEST(CadReceitas, AgreementLabelNamesCompanyOrNumberAndBank) {
     struct Case {
         const char *tipo, *empresa, *numero, *banco, *rotulo;
     };
-    for (const Case& c : {Case{"FEBRABAN", "0123", "9", "BANCO DO POVO", "Empresa: 0123, Banco: BANCO DO POVO"},
-                          Case{"BACEN", "0123", "4455", "AGENCIA 1", "Nosso Número: 4455, Banco: AGENCIA 1"},
-                          Case{nullptr, nullptr, nullptr, nullptr, "Nosso Número: , Banco: "}}) {
+    for (const Case& c :
+         {Case{"FEBRABAN", "0123", "9", "BANCO DO POVO", "Empresa: 0123, Banco: BANCO DO POVO"},
+          Case{"BACEN", "0123", "4455", "AGENCIA 1", "Nosso Número: 4455, Banco: AGENCIA 1"},
+          Case{nullptr, nullptr, nullptr, nullptr, "Nosso Número: , Banco: "}}) {
         TConvenio convenio;
         if (c.tipo) {
             convenio.SetTipo(std::string(c.tipo));
@@ -554,7 +558,8 @@ TEST(CadTomadores, KindSetsCaptionDocumentAddressPageAndRequiredFields) {
     EXPECT_EQ(t.V.Texto("ed_cpf_cnpj"), "");
     EXPECT_FALSE(t.V.Habilitados["ed_cpf_cnpj"]);
     EXPECT_EQ(t.V.Paginas["endereco"], 1);
-    for (const char* campo : {"ed_cpf_cnpj", "ed_uf", "ed_cidade", "ed_bairro", "ed_logradouro", "ed_numero", "ed_cep"})
+    for (const char* campo :
+         {"ed_cpf_cnpj", "ed_uf", "ed_cidade", "ed_bairro", "ed_logradouro", "ed_numero", "ed_cep"})
         EXPECT_FALSE(t.V.Obrigatorios[campo]) << campo;
     EXPECT_TRUE(t.V.Obrigatorios["ed_endereco_estrangeiro"]);
     Mudar(t, "ed_tipo", "J");
@@ -624,18 +629,18 @@ protected:
         q->ParamByName("ID").SetValue(Platform::Rtl::TValue(AId));
         q->Open();
         std::map<std::string, std::optional<std::string>> linha;
-        for (const char* c : {"CPF_CNPJ", "CEP", "EMAIL", "ENDERECO_COMPLEMENTO", "GESTOR_NOME", "GESTOR_CARGO",
-                              "ID_LOGRADOURO", "ENDERECO_ESTRANGEIRO"}) {
+        for (const char* c : {"CPF_CNPJ", "CEP", "EMAIL", "ENDERECO_COMPLEMENTO", "GESTOR_NOME",
+                              "GESTOR_CARGO", "ID_LOGRADOURO", "ENDERECO_ESTRANGEIRO"}) {
             const auto& f = q->FieldByName(c);
             linha[c] = f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString());
         }
         return linha;
     }
-    TServicosDeTeste Servicos{RServicosTomador{
-        [](const std::string& ADigitos, int AId) {
-            return Zuv::App::TFuncoesTomador::ExisteTomador(ADigitos, AId, Db().Connection());
-        },
-        [] { return std::string(CnpjMunicipio); }}};
+    TServicosDeTeste Servicos{RServicosTomador{[](const std::string& ADigitos, int AId) {
+                                                   return Zuv::App::TFuncoesTomador::ExisteTomador(
+                                                       ADigitos, AId, Db().Connection());
+                                               },
+                                               [] { return std::string(CnpjMunicipio); }}};
 };
 
 } // namespace
@@ -660,8 +665,10 @@ TEST_F(TTomadoresGravados, AnEmailOverItsColumnIsRefusedBeforeSavingAndOneThatFi
     // One hundred characters, the column's size; the accented one takes more bytes than characters.
     const std::string cabe = std::string(90, 'a') + "@exemplo.b";
     const std::string acentuado = std::string(88, 'a') + "çã@exemplo.b";
-    const std::vector<std::pair<std::string, std::string>> estrangeiro{
-        {"ed_tipo", "E"}, {"ed_nome", "ACME LTD"}, {"ed_orgao_publico", "N"}, {"ed_endereco_estrangeiro", "LONDON"}};
+    const std::vector<std::pair<std::string, std::string>> estrangeiro{{"ed_tipo", "E"},
+                                                                       {"ed_nome", "ACME LTD"},
+                                                                       {"ed_orgao_publico", "N"},
+                                                                       {"ed_endereco_estrangeiro", "LONDON"}};
     for (const std::string& email : {cabe, acentuado}) {
         auto textos = estrangeiro;
         textos.emplace_back("ed_email", email);
@@ -682,24 +689,29 @@ TEST_F(TTomadoresGravados, AnEmailOverItsColumnIsRefusedBeforeSavingAndOneThatFi
 
 TEST_F(TTomadoresGravados, DuplicateDocumentIsRefusedExceptTheMunicipalitysOwnAndTheRowItself) {
     const std::string cpf = "52998224725";
-    const int comCpf = Gravar({{"ed_tipo", "F"}, {"ed_nome", "JOSE"}, {"ed_orgao_publico", "N"},
-                               {"ed_endereco_estrangeiro", ""}, {"ed_cpf_cnpj", "529.982.247-25"}});
+    const int comCpf = Gravar({{"ed_tipo", "F"},
+                               {"ed_nome", "JOSE"},
+                               {"ed_orgao_publico", "N"},
+                               {"ed_endereco_estrangeiro", ""},
+                               {"ed_cpf_cnpj", "529.982.247-25"}});
     EXPECT_EQ(Linha(comCpf).at("CPF_CNPJ").value_or(""), cpf);
     // The municipality's own CNPJ on two takers gives no message.
     for (int i = 0; i < 2; ++i)
-        Gravar({{"ed_tipo", "J"}, {"ed_nome", "PREFEITURA"}, {"ed_orgao_publico", "N"},
+        Gravar({{"ed_tipo", "J"},
+                {"ed_nome", "PREFEITURA"},
+                {"ed_orgao_publico", "N"},
                 {"ed_cpf_cnpj", "11.222.333/0001-81"}});
     struct Case {
         const char *tipo, *documento;
         int chave;
         const char *informacao, *aviso;
     };
-    for (const Case& c : {Case{"F", "529.982.247-25", 0, TRegrasTomador::MensagemDuplicado, ""},
-                          Case{"F", "52998224725", -1, "", ""},
-                          Case{"F", "52998224726", 0, "", "CPF inválido!"},
-                          Case{"J", "00.000.000/0000-00", 0, "", "CNPJ inválido!"},
-                          Case{"J", "1122233300018", 0, "", "CNPJ inválido!"},
-                          Case{"F", "111A44477735", 0, "", "CPF inválido!"}}) {
+    for (const Case& c :
+         {Case{"F", "529.982.247-25", 0, TRegrasTomador::MensagemDuplicado, ""},
+          Case{"F", "52998224725", -1, "", ""}, Case{"F", "52998224726", 0, "", "CPF inválido!"},
+          Case{"J", "00.000.000/0000-00", 0, "", "CNPJ inválido!"},
+          Case{"J", "1122233300018", 0, "", "CNPJ inválido!"},
+          Case{"F", "111A44477735", 0, "", "CPF inválido!"}}) {
         TTela t("TFCadTomadores");
         t.P.DepoisDeNovo();
         t.V.Textos = {{"ed_tipo", c.tipo}, {"ed_cpf_cnpj", c.documento}};
@@ -730,7 +742,8 @@ TEST(CadReceitasGravadas, CeilingOffSavesNullAndTheBudgetCodeItsDigits) {
     for (const Case& c : {Case{"1112.02.00", "11120200"}, Case{"    .  .  ", ""}}) {
         TTela t("TFCadReceitas");
         t.P.DepoisDeNovo();
-        t.V.Textos = {{"ed_codigo_orcamento", c.orcamento}, {"ed_descricao", "TAXA"}, {"ed_aliquota", "2,00"}};
+        t.V.Textos = {
+            {"ed_codigo_orcamento", c.orcamento}, {"ed_descricao", "TAXA"}, {"ed_aliquota", "2,00"}};
         Mudar(t, "ed_tipo", "I");
         Mudar(t, "ed_possui_teto", "S");
         t.V.Textos["ed_teto"] = "R$ 900,00";

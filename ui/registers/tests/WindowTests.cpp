@@ -100,8 +100,7 @@ protected:
                 "(9001, 'DOS ANDRADAS', 9001, 9001)");
         Exec(c, "insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
                 "(9002, 'GENERAL NETO', 9001, 9002)");
-        Exec(c,
-             "insert into tc_banco (id_banco, codigo, descricao) values (9001, '001', 'BANCO DO BRASIL')");
+        Exec(c, "insert into tc_banco (id_banco, codigo, descricao) values (9001, '001', 'BANCO DO BRASIL')");
         Exec(c,
              "insert into tb_convenio (id_convenio, data, id_banco, banco_agencia, tipo, febraban_produto, "
              "febraban_segmento, febraban_valor, febraban_empresa, numero_convenio, pix) values "
@@ -312,7 +311,8 @@ TEST_F(TJanelas, AgreementIsSavedWithTheRequiredSetOfItsKind) {
     Digitar(texto("ed_febraban_valor"), QStringLiteral("6"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Empresa\" não foi preenchido.");
+    EXPECT_EQ(UltimaMensagem(*Dialogos),
+              "Preencha todos os campos obrigatórios!\rO campo \"Empresa\" não foi preenchido.");
     EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_convenio").AsInt64(), 1);
     Digitar(texto("ed_febraban_empresa"), QStringLiteral("4321"));
     Dialogos->PushAnswer(true);
@@ -370,12 +370,15 @@ RCelulaGrade CelulaGrade(Zuv::Ui::TServerGridView& AGrade, const std::string& AC
 
 TEST_F(TJanelas, GridsWriteTheDescriptorsFormatsAndAlignments) {
     auto& c = *Db.Connection();
-    Exec(c, "insert into tb_natureza_itbi (codigo, descricao, permitir_transmitente, fracao_sobre_valor_venal) "
-            "values ('90', 'NATUREZA TESTE', 'S', 1250.5)");
-    Exec(c, "insert into tb_servico (id_servico, descricao, iss_aliquota, reducao_base_calculo, inss_cobranca, "
-            "taxa_cobranca) values (9001, 'SERVIÇO TESTE', 2.5, 0, 'N', 'N')");
-    Exec(c, "insert into tb_ir (id_ir, data, deducao_simplificada, faixa1, aliquota1, deducao1, aliquota_irpj) "
-            "values (9001, '2031-07-01', 564.8, 2259.2, 7.5, 169.44, 1.5)");
+    Exec(c,
+         "insert into tb_natureza_itbi (codigo, descricao, permitir_transmitente, fracao_sobre_valor_venal) "
+         "values ('90', 'NATUREZA TESTE', 'S', 1250.5)");
+    Exec(c,
+         "insert into tb_servico (id_servico, descricao, iss_aliquota, reducao_base_calculo, inss_cobranca, "
+         "taxa_cobranca) values (9001, 'SERVIÇO TESTE', 2.5, 0, 'N', 'N')");
+    Exec(c,
+         "insert into tb_ir (id_ir, data, deducao_simplificada, faixa1, aliquota1, deducao1, aliquota_irpj) "
+         "values (9001, '2031-07-01', 564.8, 2259.2, 7.5, 169.44, 1.5)");
     Exec(c, "insert into ti_segmentos (codigo, descricao) values ('Z', 'SEGMENTO TESTE')");
     struct Case {
         std::function<std::unique_ptr<TFCadRegistro>()> abrir;
@@ -386,8 +389,9 @@ TEST_F(TJanelas, GridsWriteTheDescriptorsFormatsAndAlignments) {
         Qt::Alignment alinhamento;
     };
     const auto abrir = [this]<class F>(F*) {
-        return std::function<std::unique_ptr<TFCadRegistro>()>(
-            [this] { return std::unique_ptr<TFCadRegistro>(Abrir<F>(Zuv::Ui::ModoPadraoFormManager, true)); });
+        return std::function<std::unique_ptr<TFCadRegistro>()>([this] {
+            return std::unique_ptr<TFCadRegistro>(Abrir<F>(Zuv::Ui::ModoPadraoFormManager, true));
+        });
     };
     const Case casos[] = {
         {abrir(static_cast<TFCadNaturezaITBI*>(nullptr)), "CODIGO", QStringLiteral("90"),
@@ -397,8 +401,8 @@ TEST_F(TJanelas, GridsWriteTheDescriptorsFormatsAndAlignments) {
         {abrir(static_cast<TFCadIR*>(nullptr)), "ID_IR", QStringLiteral("9001"), "DATA",
          QStringLiteral("01/07/2031"), Qt::Alignment()},
         // A text code stands at the right where its screen says so, and only there.
-        {abrir(static_cast<TFCadTISegmentos*>(nullptr)), "DESCRICAO", QStringLiteral("SEGMENTO TESTE"), "CODIGO",
-         QStringLiteral("Z"), Qt::AlignRight},
+        {abrir(static_cast<TFCadTISegmentos*>(nullptr)), "DESCRICAO", QStringLiteral("SEGMENTO TESTE"),
+         "CODIGO", QStringLiteral("Z"), Qt::AlignRight},
         {abrir(static_cast<TFCadTISegmentos*>(nullptr)), "CODIGO", QStringLiteral("Z"), "DESCRICAO",
          QStringLiteral("SEGMENTO TESTE"), Qt::Alignment()},
     };
@@ -450,7 +454,8 @@ TEST_F(TJanelas, ServiceListAndActivityCodesAreMaskedEdits) {
         }
         EXPECT_EQ(c.edit->text(), c.texto) << (c.digitado + c.colado).toStdString();
     }
-    // The service's item is found by its formatted code; an edit that holds only the mask's literals is empty.
+    // The service's item is found by its formatted code; an edit that holds only the mask's literals is
+    // empty.
     lcp->clear();
     EXPECT_EQ(servicos->Texto("ed_codigo_servico"), "");
     lcp->home(false);
@@ -618,7 +623,8 @@ TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
     EXPECT_TRUE(texto("ed_teto")->isEnabled());
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Valor do Teto Máximo\" não foi preenchido.");
+    EXPECT_EQ(UltimaMensagem(*Dialogos),
+              "Preencha todos os campos obrigatórios!\rO campo \"Valor do Teto Máximo\" não foi preenchido.");
     EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_possui_teto")), "N");
     EXPECT_FALSE(texto("ed_teto")->isEnabled());
     Dialogos->PushAnswer(true);
@@ -634,25 +640,26 @@ TEST_F(TJanelas, AScreenReachesADescriptorsControlOnlyAsTheKindItWasMade) {
     EXPECT_EQ(form->ControleDoTipo<Platform::Widgets::TButtonEdit>("ed_cidade"), form->Controle("ed_cidade"));
     EXPECT_EQ(form->ControleDoTipo<QComboBox>("ed_uf"), form->Controle("ed_uf"));
     // A lookup taken for a list, or a field the descriptor does not have, fails with the screen's name.
-    for (const auto& [campo, esperado] : std::vector<std::pair<std::string, bool>>{{"ed_cidade", false},
-                                                                                   {"ed_sem_campo", false},
-                                                                                   {"ed_uf", true}}) {
+    for (const auto& [campo, esperado] : std::vector<std::pair<std::string, bool>>{
+             {"ed_cidade", false}, {"ed_sem_campo", false}, {"ed_uf", true}}) {
         try {
             form->ControleDoTipo<QComboBox>(campo);
             EXPECT_TRUE(esperado) << campo;
         } catch (const Platform::Rtl::Exception& e) {
             EXPECT_FALSE(esperado) << campo;
-            EXPECT_EQ(std::string(e.what()), "Tela TFCadTomadores: o campo " + campo +
-                                                 " não tem o controle que a tela espera.");
+            EXPECT_EQ(std::string(e.what()),
+                      "Tela TFCadTomadores: o campo " + campo + " não tem o controle que a tela espera.");
         }
     }
 }
 
 TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt) {
-    Exec(*Db.Connection(), "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9001, 'CENTRO', 9001)");
+    Exec(*Db.Connection(),
+         "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9001, 'CENTRO', 9001)");
     Exec(*Db.Connection(),
          "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico, id_logradouro, id_bairro, "
-         "endereco_numero, cep) values (9001, 'J', 'CAMARA MUNICIPAL', '11222333000181', 'S', 9001, 9001, '10', "
+         "endereco_numero, cep) values (9001, 'J', 'CAMARA MUNICIPAL', '11222333000181', 'S', 9001, 9001, "
+         "'10', "
          "'90010000')");
     auto form = AbrirTomadores();
     ASSERT_EQ(form->Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
@@ -693,12 +700,16 @@ namespace {
 // A company on the first street of Porto Alegre, its district and a service.
 void NovoContribuinteDeTela(Platform::Db::IDBConnection& AConexao) {
     Exec(AConexao, "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9101, 'MOINHOS', 9001)");
-    Exec(AConexao, "insert into tb_servico (id_servico, descricao, iss_aliquota, inss_cobranca, taxa_cobranca, "
-                   "reducao_base_calculo) values (9001, 'CONSULTORIA', 2, 'N', 'N', 0)");
-    Exec(AConexao, "insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, regime_tributacao, nome, cep, "
-                   "endereco_numero, id_logradouro, id_bairro, id_servico, regime_especial_tributacao, simples_nacional, "
-                   "porte_empresa) values (9001, '02', 'J', '11222333000181', 0, 'EMPRESA DE TELA', '90010000', '10', "
-                   "9001, 9101, 9001, 0, 'S', 1)");
+    Exec(AConexao,
+         "insert into tb_servico (id_servico, descricao, iss_aliquota, inss_cobranca, taxa_cobranca, "
+         "reducao_base_calculo) values (9001, 'CONSULTORIA', 2, 'N', 'N', 0)");
+    Exec(
+        AConexao,
+        "insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, regime_tributacao, nome, cep, "
+        "endereco_numero, id_logradouro, id_bairro, id_servico, regime_especial_tributacao, "
+        "simples_nacional, "
+        "porte_empresa) values (9001, '02', 'J', '11222333000181', 0, 'EMPRESA DE TELA', '90010000', '10', "
+        "9001, 9101, 9001, 0, 'S', 1)");
 }
 
 } // namespace
@@ -759,7 +770,8 @@ TEST_F(TJanelas, APublicBodyTakerWithoutItsManagerIsRefusedAtSaveAndWritesNothin
     EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_orgao_publico")), "S");
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Gestor\" não foi preenchido.");
+    EXPECT_EQ(UltimaMensagem(*Dialogos),
+              "Preencha todos os campos obrigatórios!\rO campo \"Gestor\" não foi preenchido.");
     EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
     EXPECT_EQ(tomadores(), antes);
     // With the manager and the position the same taker is stored with them.
@@ -767,8 +779,9 @@ TEST_F(TJanelas, APublicBodyTakerWithoutItsManagerIsRefusedAtSaveAndWritesNothin
     texto("ed_cargo")->setText(QStringLiteral("CONSULESA"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_tomador where nome = 'CONSULADO GERAL' and "
-                                       "orgao_publico = 'S' and gestor_nome = 'ANA' and gestor_cargo = 'CONSULESA'")
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "select count(*) from tb_tomador where nome = 'CONSULADO GERAL' and "
+                     "orgao_publico = 'S' and gestor_nome = 'ANA' and gestor_cargo = 'CONSULESA'")
                   .AsInt64(),
               1)
         << UltimaMensagem(*Dialogos);
@@ -830,8 +843,9 @@ TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
 
 TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
     NovoContribuinteDeTela(*Db.Connection());
-    TFCadContribuintes form(nullptr, Provedor(),
-                            TContribuinteModelo::RServicos{[](const std::string&, int) { return false; }, nullptr, ""});
+    TFCadContribuintes form(
+        nullptr, Provedor(),
+        TContribuinteModelo::RServicos{[](const std::string&, int) { return false; }, nullptr, ""});
     form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
     form.SetModo(Zuv::Ui::ModoPadraoFormManager);
     form.Presenter().SetVerificarPermissao([](const std::string&) {});
@@ -964,7 +978,8 @@ TEST_F(TJanelas, TaxpayerDetailPagesAddChangeAndDeleteEntriesThatTheSaveStores) 
          {CasoSituacao{"", "", "", "Informe uma situação cadastral válida!", "ed_situacao_cadastral"},
           CasoSituacao{"77", "01", "X", "Informe uma situação cadastral válida!", "ed_situacao_cadastral"},
           CasoSituacao{"08", "", "X", "Informe um motivo válido!", "ed_motivo_situacao_cadastral"},
-          CasoSituacao{"08", "01", "", "Informe uma observação válida!", "ed_situacao_cadastral_observacao"}}) {
+          CasoSituacao{"08", "01", "", "Informe uma observação válida!",
+                       "ed_situacao_cadastral_observacao"}}) {
         linha("ed_situacao_cadastral")->setText(QString::fromUtf8(c.situacao));
         linha("ed_motivo_situacao_cadastral")->setText(QString::fromUtf8(c.motivo));
         linha("ed_situacao_cadastral_observacao")->setText(QString::fromUtf8(c.observacao));
@@ -1160,14 +1175,15 @@ TEST_F(TJanelas, ANewTaxpayerKeepsTheDigitsOfPastedFormattedNumbersAndItsFirstAc
         const char* campo;
         QString colado, texto;
     };
-    for (const Case& c : {Case{"ed_cpf_cnpj", QStringLiteral("52998224725"), QStringLiteral("529.982.247-25")},
-                          Case{"ed_cep", QStringLiteral("90010000"), QStringLiteral("90010-000")},
-                          Case{"ed_cep", QStringLiteral("CEP 90010-000"), QStringLiteral("90010-000")},
-                          Case{"ed_inscricao_imobiliaria", QStringLiteral("0102003000405"),
-                               QStringLiteral("01.02.003.0004.05")},
-                          Case{"ed_inscricao_imobiliaria", QStringLiteral("01.02.003.0004.05"),
-                               QStringLiteral("01.02.003.0004.05")},
-                          Case{"ed_cpf_cnpj", QStringLiteral("529.982.247-25"), QStringLiteral("529.982.247-25")}}) {
+    for (const Case& c :
+         {Case{"ed_cpf_cnpj", QStringLiteral("52998224725"), QStringLiteral("529.982.247-25")},
+          Case{"ed_cep", QStringLiteral("90010000"), QStringLiteral("90010-000")},
+          Case{"ed_cep", QStringLiteral("CEP 90010-000"), QStringLiteral("90010-000")},
+          Case{"ed_inscricao_imobiliaria", QStringLiteral("0102003000405"),
+               QStringLiteral("01.02.003.0004.05")},
+          Case{"ed_inscricao_imobiliaria", QStringLiteral("01.02.003.0004.05"),
+               QStringLiteral("01.02.003.0004.05")},
+          Case{"ed_cpf_cnpj", QStringLiteral("529.982.247-25"), QStringLiteral("529.982.247-25")}}) {
         QLineEdit* e = texto(c.campo);
         e->clear();
         e->setFocus();
@@ -1228,13 +1244,16 @@ TEST_F(TJanelas, CancellingTheTaxpayerEndsAnEntryHalfTypedAndDropsTheAddedRows) 
     EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_reg_ap_trib_sn")), "1");
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_contribuinte where id_contribuinte = 9001 and "
-                                       "tll_area_comercial = 10").AsInt64(),
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "select count(*) from tb_contribuinte where id_contribuinte = 9001 and "
+                     "tll_area_comercial = 10")
+                  .AsInt64(),
               1)
         << UltimaMensagem(*Dialogos);
-    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_contribuinte_cnae where contribuinte_id = 9001")
-                  .AsInt64(),
-              0);
+    EXPECT_EQ(
+        Scalar(*Db.Connection(), "select count(*) from tb_contribuinte_cnae where contribuinte_id = 9001")
+            .AsInt64(),
+        0);
 }
 
 TEST_F(RegistersScreens, TaxpayerActivityPageScreenshot) {
@@ -1262,20 +1281,22 @@ TEST_F(TJanelas, ANewTaxpayerStartsInTheCityOfTheParametersRowsStreet) {
     auto explorer = Explorer;
     auto cidadeDoParametro = [conexao, explorer] {
         Zuv::Registers::TParametroService parametros(
-            std::make_shared<Vantrel::Persistence::TGenericDAO<Zuv::Model::TParametro>>(true, conexao(), explorer));
+            std::make_shared<Vantrel::Persistence::TGenericDAO<Zuv::Model::TParametro>>(true, conexao(),
+                                                                                        explorer));
         return CidadeDoParametro(parametros.getParametroFromDB());
     };
-    auto janela = AbrirContribuintes(
-        Provedor(), Explorer,
-        TContribuinteModelo::RServicos{[](const std::string&, int) { return false; }, nullptr, "", cidadeDoParametro});
+    auto janela =
+        AbrirContribuintes(Provedor(), Explorer,
+                           TContribuinteModelo::RServicos{[](const std::string&, int) { return false; },
+                                                          nullptr, "", cidadeDoParametro});
     auto& form = *janela;
     auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form.Controle(ACampo)); };
     auto* uf = qobject_cast<QComboBox*>(form.Controle("ed_uf"));
     auto& c = *Db.Connection();
-    const std::string codigo =
-        Scalar(c, "select cid.codigo from tb_parametros p join tb_logradouro l on (l.id_logradouro = p.id_logradouro) "
-                  "join tc_cidade cid on (cid.id_cidade = l.id_cidade)")
-            .AsString();
+    const std::string codigo = Scalar(c, "select cid.codigo from tb_parametros p join tb_logradouro l on "
+                                         "(l.id_logradouro = p.id_logradouro) "
+                                         "join tc_cidade cid on (cid.id_cidade = l.id_cidade)")
+                                   .AsString();
     ASSERT_FALSE(codigo.empty());
     struct Caso {
         bool comLogradouro;
@@ -1303,17 +1324,20 @@ TEST_F(TJanelas, ANewTaxpayerStartsInTheCityOfTheParametersRowsStreet) {
 TEST_F(TJanelas, TaxpayerGridShowsTheLastPermitKeepsTheSecondaryColumnsHiddenAndColoursTheSituation) {
     auto& c = *Db.Connection();
     NovoContribuinteDeTela(c);
-    Exec(c, "insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, regime_tributacao, nome, cep, "
-            "endereco_numero, id_logradouro, id_bairro, id_servico, regime_especial_tributacao) values (9002, '08', 'F', "
-            "'52998224725', 0, 'EMPRESA BAIXADA', '90010000', '11', 9001, 9101, 9001, 0)");
+    Exec(
+        c,
+        "insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, regime_tributacao, nome, cep, "
+        "endereco_numero, id_logradouro, id_bairro, id_servico, regime_especial_tributacao) values (9002, "
+        "'08', 'F', "
+        "'52998224725', 0, 'EMPRESA BAIXADA', '90010000', '11', 9001, 9101, 9001, 0)");
     Exec(c, "insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (9001, 'LOCALIZAÇÃO')");
     Exec(c, "insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (9002, 'EVENTUAL')");
     for (const auto& [id, data, tipo] : std::vector<std::tuple<int, const char*, int>>{
              {9001, "2025-03-01", 9002}, {9002, "2026-01-05", 9001}})
         Exec(c, "insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, "
                 "base_calculo, status, id_tipo_alvara, id_contribuinte, valor_total_receitas) values (" +
-                    std::to_string(id) + ", '" + data + "', '2026-01-31', '" + data + "', '2026-12-31', 1000, 'E', " +
-                    std::to_string(tipo) + ", 9001, 150)");
+                    std::to_string(id) + ", '" + data + "', '2026-01-31', '" + data +
+                    "', '2026-12-31', 1000, 'E', " + std::to_string(tipo) + ", 9001, 150)");
     auto form = AbrirContribuintes(Provedor(), Explorer);
     auto* grid = form->Grid();
     ASSERT_EQ(grid->RecordCount(), 2) << UltimaMensagem(*Dialogos);
@@ -1322,10 +1346,10 @@ TEST_F(TJanelas, TaxpayerGridShowsTheLastPermitKeepsTheSecondaryColumnsHiddenAnd
     for (std::size_t i = 0; i < colunas.size(); ++i)
         if (grid->ColumnVisible(static_cast<int>(i)))
             visiveis.push_back(colunas[i].FieldName);
-    EXPECT_EQ(visiveis, (std::vector<std::string>{"STATUS_DESCRICAO", "ID_CONTRIBUINTE", "TIPO", "CPF_CNPJ_FORMATADO",
-                                                  "NOME", "SERVICO", "ALV_DATA_LANCAMENTO", "ALV_TIPO_ALVARA",
-                                                  "LOGRADOURO", "BAIRRO", "CIDADE", "UF", "CEP", "DATA_ABERTURA",
-                                                  "PORTE_EMPRESA", "REGIME_TRIBUTACAO"}));
+    EXPECT_EQ(visiveis, (std::vector<std::string>{
+                            "STATUS_DESCRICAO", "ID_CONTRIBUINTE", "TIPO", "CPF_CNPJ_FORMATADO", "NOME",
+                            "SERVICO", "ALV_DATA_LANCAMENTO", "ALV_TIPO_ALVARA", "LOGRADOURO", "BAIRRO",
+                            "CIDADE", "UF", "CEP", "DATA_ABERTURA", "PORTE_EMPRESA", "REGIME_TRIBUTACAO"}));
     auto celula = [&](int ALinha, const char* ACampo) {
         for (std::size_t i = 0; i < colunas.size(); ++i)
             if (colunas[i].FieldName == ACampo)
@@ -1356,7 +1380,8 @@ TEST_F(TJanelas, ATaxpayerSaveWithAnInvalidNumberShowsItsMessageAndWritesNothing
     QApplication::processEvents();
     auto* numero = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cpf_cnpj"));
     auto linha = [this] {
-        return Scalar(*Db.Connection(), "select cpf_cnpj || ':' || nome from tb_contribuinte where id_contribuinte = 9001")
+        return Scalar(*Db.Connection(),
+                      "select cpf_cnpj || ':' || nome from tb_contribuinte where id_contribuinte = 9001")
             .AsString();
     };
     qobject_cast<QLineEdit*>(form->Controle("ed_nome"))->setText(QStringLiteral("NOME ALTERADO"));
@@ -1393,9 +1418,11 @@ TEST_F(TJanelas, ARefusedSaveNamesTheFieldTheDatabaseRefusedAndWritesNothing) {
     Digitar(texto("ed_codigo"), QStringLiteral("237"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tc_banco where codigo = '237' and descricao = 'OUTRO BANCO'")
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "select count(*) from tc_banco where codigo = '237' and descricao = 'OUTRO BANCO'")
                   .AsInt64(),
-              1) << UltimaMensagem(*Dialogos);
+              1)
+        << UltimaMensagem(*Dialogos);
 }
 
 TEST_F(TJanelas, EveryColumnTheDatabaseRequiresIsARequiredFieldNamedWhenEmpty) {
@@ -1410,10 +1437,12 @@ TEST_F(TJanelas, EveryColumnTheDatabaseRequiresIsARequiredFieldNamedWhenEmpty) {
         area->setText(QStringLiteral("10"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Serviço\" não foi preenchido.");
+    EXPECT_EQ(UltimaMensagem(*Dialogos),
+              "Preencha todos os campos obrigatórios!\rO campo \"Serviço\" não foi preenchido.");
     EXPECT_EQ(QApplication::focusWidget(), form->Controle("ed_servico"))
         << (form->PrimeiroInvalido() ? form->PrimeiroInvalido()->objectName().toStdString() : std::string());
-    EXPECT_EQ(Scalar(*Db.Connection(), "select id_servico from tb_contribuinte where id_contribuinte = 9001").AsInt64(),
+    EXPECT_EQ(Scalar(*Db.Connection(), "select id_servico from tb_contribuinte where id_contribuinte = 9001")
+                  .AsInt64(),
               9001);
 }
 
@@ -1427,7 +1456,8 @@ TEST_F(TJanelas, ALookupOfAnEmptyRegisterOffersToOpenItToAddTheRow) {
     form->Presenter().BtNovo();
     auto* banco = qobject_cast<Platform::Widgets::TButtonEdit*>(form->Controle("ed_banco"));
     ASSERT_NE(banco, nullptr);
-    const std::string oferta = "O cadastro ainda não tem nenhum registro. Deseja abri-lo para incluir um novo?";
+    const std::string oferta =
+        "O cadastro ainda não tem nenhum registro. Deseja abri-lo para incluir um novo?";
     for (const bool abrir : {false, true}) {
         // A typed code: the lookup's message, then the offer.
         Popups.clear();
@@ -1459,9 +1489,9 @@ TEST_F(TJanelas, ALookupOfAnEmptyRegisterOffersToOpenItToAddTheRow) {
 
 using Zuv::Ui::Testing::TConexaoNoConteiner;
 
-// Every lookup of every register screen on registers without rows, as on a first day: its button offers to open
-// the register; the register opens with "Novo" and closes with Esc and with its close button, whatever the lookup's
-// own mode; and the search itself closes with Esc.
+// Every lookup of every register screen on registers without rows, as on a first day: its button offers to
+// open the register; the register opens with "Novo" and closes with Esc and with its close button, whatever
+// the lookup's own mode; and the search itself closes with Esc.
 TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOffersItAndEveryWindowItOpensCloses) {
     const TConexaoNoConteiner conteiner(Provedor()());
     if (!conteiner.Registrada())
@@ -1472,7 +1502,7 @@ TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOffersItAndEveryWindowItOpensCloses
         Exec(*Db.Connection(), sql);
     using TTela = std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>;
     const std::vector<std::pair<std::string, std::function<TTela()>>> telas = {
-#define ZUV_TELA_CADASTRO(F, E)                                                                                        \
+#define ZUV_TELA_CADASTRO(F, E)                                                                              \
     {#F, [this]() -> TTela { return Abrir<F>(Zuv::Ui::ModoPadraoFormManager, false); }},
 #include "Zuv.Ui.Registers.Telas.inc"
 #undef ZUV_TELA_CADASTRO
@@ -1491,27 +1521,29 @@ TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOffersItAndEveryWindowItOpensCloses
         EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
         verificadas += resultado.Verificadas.size();
     }
-    // The register screens' lookups of registers that start empty (the street's type, the agreement's bank, the
-    // taxpayer's street and service); the others search tables the database comes with.
+    // The register screens' lookups of registers that start empty (the street's type, the agreement's bank,
+    // the taxpayer's street and service); the others search tables the database comes with.
     EXPECT_GE(verificadas, 4u);
 }
 
-// The same on the municipality's parameters (its revenues, the invoice numbering, the certificate template and the
-// address) and on the property cancellation dialog (its reason).
+// The same on the municipality's parameters (its revenues, the invoice numbering, the certificate template
+// and the address) and on the property cancellation dialog (its reason).
 TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheParametersAndTheCancellationOffersIt) {
     const TConexaoNoConteiner conteiner(Provedor()());
     if (!conteiner.Registrada())
         GTEST_SKIP() << "the container's connection is another test's in this process";
-    for (const char* sql : {"delete from tb_parametros", "delete from tb_convenio", "delete from tc_banco",
-                            "delete from tb_logradouro", "delete from tb_logradouro_tipo", "delete from tb_bairro",
-                            "delete from tc_cidade", "delete from tb_receita", "delete from ti_nota_numeracao",
-                            "delete from tb_modelo_certidao_negativa", "delete from tb_motivo_cancelamento"})
+    for (const char* sql :
+         {"delete from tb_parametros", "delete from tb_convenio", "delete from tc_banco",
+          "delete from tb_logradouro", "delete from tb_logradouro_tipo", "delete from tb_bairro",
+          "delete from tc_cidade", "delete from tb_receita", "delete from ti_nota_numeracao",
+          "delete from tb_modelo_certidao_negativa", "delete from tb_motivo_cancelamento"})
         Exec(*Db.Connection(), sql);
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<QWidget>()>>> janelas = {
         {"TFParametrosEmpresa",
          [this]() -> std::unique_ptr<QWidget> {
              auto form = std::make_unique<TFParametrosEmpresa>(nullptr, Provedor());
-             form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
+             form->SetDAO(
+                 std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
              form->SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TParametro>()));
              form->SetModo({E::pnlBotoes, E::pnlCadastro, E::btnSalvarVisible, E::btnSalvarEnabled,
                             E::btnCancelarVisible, E::btnCancelarEnabled, E::modoInsercao});
@@ -1519,7 +1551,8 @@ TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheParametersAndTheCancellationOf
              form->resize(1000, 700);
              return form;
          }},
-        {"TFCancelarImovel", [this]() -> std::unique_ptr<QWidget> {
+        {"TFCancelarImovel",
+         [this]() -> std::unique_ptr<QWidget> {
              return std::make_unique<TFCancelarImovel>(nullptr, Provedor());
          }},
     };
@@ -1540,12 +1573,12 @@ TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheParametersAndTheCancellationOf
     EXPECT_GE(verificadas, 5u) << descricoes;
 }
 
-// Every register as a tab of the main window on a 1366x768 screen, its list and its edit page (a new row): every
-// button inside the screen, the fields scrolling where they need more room than the screen has.
+// Every register as a tab of the main window on a 1366x768 screen, its list and its edit page (a new row):
+// every button inside the screen, the fields scrolling where they need more room than the screen has.
 TEST_F(TJanelas, EveryRegisterFitsA1366x768ScreenOnItsListAndItsEditPage) {
     using TTela = std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>;
     const std::vector<std::pair<std::string, std::function<TTela()>>> telas = {
-#define ZUV_TELA_CADASTRO(F, E)                                                                                        \
+#define ZUV_TELA_CADASTRO(F, E)                                                                              \
     {#F, [this]() -> TTela { return Abrir<F>(Zuv::Ui::ModoPadraoFormManager, false); }},
 #include "Zuv.Ui.Registers.Telas.inc"
 #undef ZUV_TELA_CADASTRO
@@ -1572,8 +1605,8 @@ TEST_F(TJanelas, EveryRegisterFitsA1366x768ScreenOnItsListAndItsEditPage) {
     }
 }
 
-// A street type made with the "Novo" of the street's type search goes into the street's type field when saved:
-// its code in the field, its name in the label, the street's reference set.
+// A street type made with the "Novo" of the street's type search goes into the street's type field when
+// saved: its code in the field, its name in the label, the street's reference set.
 TEST_F(TJanelas, ARowAddedFromALookupsOwnNewIsTakenIntoTheFieldThatOpenedIt) {
     const TConexaoNoConteiner conteiner(Provedor()());
     if (!conteiner.Registrada())
@@ -1608,7 +1641,8 @@ TEST_F(TJanelas, ARowAddedFromALookupsOwnNewIsTakenIntoTheFieldThatOpenedIt) {
     tipo->OnButtonClick(0);
     QApplication::processEvents();
     EXPECT_EQ(modo, "busca");
-    const auto id = Scalar(*Db.Connection(), "select id_tipo_logradouro from tb_logradouro_tipo where descricao = 'TRAVESSA'");
+    const auto id = Scalar(*Db.Connection(),
+                           "select id_tipo_logradouro from tb_logradouro_tipo where descricao = 'TRAVESSA'");
     ASSERT_FALSE(id.IsNull()) << UltimaMensagem(*Dialogos);
     EXPECT_EQ(tipo->text(), QString::fromStdString(id.AsString()));
     const auto logradouro = form->ObjetoAs<Zuv::Model::TLogradouro>();
@@ -1616,7 +1650,6 @@ TEST_F(TJanelas, ARowAddedFromALookupsOwnNewIsTakenIntoTheFieldThatOpenedIt) {
     ASSERT_TRUE(logradouro->LogradouroTipo());
     EXPECT_EQ(logradouro->LogradouroTipo()->Descricao(), "TRAVESSA");
 }
-
 
 TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCodeOne) {
     NovoContribuinteDeTela(*Db.Connection());
@@ -1630,7 +1663,8 @@ TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCod
     form->Presenter().BtNovo();
     QApplication::processEvents();
     EscolherCodigo(lista("ed_tipo"), "F");
-    qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cpf_cnpj"))->SetDigits(QStringLiteral("52998224725"));
+    qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cpf_cnpj"))
+        ->SetDigits(QStringLiteral("52998224725"));
     texto("ed_nome")->setText(QStringLiteral("PESSOA RECUSADA"));
     EscolherCodigo(lista("ed_autonomo"), "N");
     EscolherCodigo(lista("ed_uf"), "RS");
@@ -1638,7 +1672,8 @@ TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCod
     texto("ed_logradouro")->setText(QStringLiteral("9001"));
     texto("ed_bairro")->setText(QStringLiteral("9101"));
     texto("ed_numero")->setText(QStringLiteral("5"));
-    qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cep"))->SetDigits(QStringLiteral("90010000"));
+    qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cep"))
+        ->SetDigits(QStringLiteral("90010000"));
     // A service code that no row holds: the lookup says so and the code stays in the field, which is filled;
     // the taxpayer has no service, a column the database requires.
     Digitar(texto("ed_servico"), QStringLiteral("9999"));
@@ -1655,8 +1690,9 @@ TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCod
     EXPECT_EQ(gerador(), 0);
     // A quantity takes no more whole digits than its column holds, which the database would refuse only after
     // the code was taken.
-    for (const auto& [campo, guardado] : {std::pair{"ed_tll_area_comercial", QStringLiteral("9999999999999")},
-                                          std::pair{"ed_tll_numero_empregados", QStringLiteral("999999999999999")}}) {
+    for (const auto& [campo, guardado] :
+         {std::pair{"ed_tll_area_comercial", QStringLiteral("9999999999999")},
+          std::pair{"ed_tll_numero_empregados", QStringLiteral("999999999999999")}}) {
         texto(campo)->clear();
         texto(campo)->setFocus();
         QTest::keyClicks(texto(campo), QStringLiteral("99999999999999999999"));
@@ -1667,12 +1703,14 @@ TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCod
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
     EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::browse) << UltimaMensagem(*Dialogos);
-    EXPECT_EQ(Scalar(*Db.Connection(), "select id_contribuinte from tb_contribuinte where nome = 'PESSOA RECUSADA'")
-                  .AsInt64(),
-              1);
+    EXPECT_EQ(
+        Scalar(*Db.Connection(), "select id_contribuinte from tb_contribuinte where nome = 'PESSOA RECUSADA'")
+            .AsInt64(),
+        1);
     EXPECT_EQ(texto("ed_codigo")->text(), QStringLiteral("1"));
-    EXPECT_EQ(Scalar(*Db.Connection(), "select tll_area_comercial || ':' || tll_numero_empregados from tb_contribuinte "
-                                       "where id_contribuinte = 1")
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "select tll_area_comercial || ':' || tll_numero_empregados from tb_contribuinte "
+                     "where id_contribuinte = 1")
                   .AsString(),
               "9999999999999.00:999999999999999");
 }

@@ -1,5 +1,5 @@
-// The municipality parameters form offscreen on a database of the current schema: the address cascade on load,
-// the first save in insert mode (row, images, the municipality as taker), later saves, the occupancy
+// The municipality parameters form offscreen on a database of the current schema: the address cascade on
+// load, the first save in insert mode (row, images, the municipality as taker), later saves, the occupancy
 // numbering, the image boxes and the credentials test against the local double of the NFS-e web API; under
 // Xvfb the NFS-e page leaves its screenshot in the build folder (screenshots/).
 #include <gtest/gtest.h>
@@ -72,9 +72,10 @@ QApplication& AplicacaoParametros() {
 }
 
 const Zuv::Ui::TModo ModoParametros(E AModo) {
-    return Zuv::Ui::TModo{E::pnlBotoes,          E::pnlCadastro,        E::btnNovoVisible,     E::btnNovoEnabled,
-                          E::btnEditarVisible,   E::btnEditarEnabled,   E::btnCancelarVisible, E::btnCancelarEnabled,
-                          E::btnDeletarVisible,  E::btnDeletarEnabled,  E::btnSalvarVisible,   E::btnSalvarEnabled,
+    return Zuv::Ui::TModo{E::pnlBotoes,          E::pnlCadastro,        E::btnNovoVisible,
+                          E::btnNovoEnabled,     E::btnEditarVisible,   E::btnEditarEnabled,
+                          E::btnCancelarVisible, E::btnCancelarEnabled, E::btnDeletarVisible,
+                          E::btnDeletarEnabled,  E::btnSalvarVisible,   E::btnSalvarEnabled,
                           E::btnImprimirVisible, E::btnImprimirEnabled, AModo};
 }
 
@@ -102,26 +103,42 @@ void EscreverParametro(TFParametrosEmpresa& AForm, const char* ACampo, const cha
     }
 }
 
-// The required controls of a first save in insert mode, the municipality in the seeded street of São Paulo; the
-// certificate template is the database's first.
+// The required controls of a first save in insert mode, the municipality in the seeded street of São Paulo;
+// the certificate template is the database's first.
 void PreencherPrimeiraGravacao(TFParametrosEmpresa& AForm, Platform::Db::IDBConnection& AConexao,
                                const char* AEmpresa = "PREFEITURA MUNICIPAL DE TESTE") {
     for (const auto& [campo, valor] : std::vector<std::pair<const char*, const char*>>{
-             {"ed_empresa", AEmpresa}, {"ed_cnpj", "11222333000181"}, {"ed_cep", "01000000"},
-             {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_logradouro", "1"}, {"ed_bairro", "1"},
-             {"ed_numero", "100"}, {"ed_exibir_multa_juros", "S"}, {"edNotaSerie", "7"},
-             {"ed_preencher_data_na_op", "N"}, {"ed_exibir_info_credito_conta_corrente_op", "N"},
-             {"ed_imprimir_nota_apos_pagamento", "N"}, {"ed_imprimir_nota_apos_pagamento_texto", "SEM VALOR"},
-             {"ed_imprimir_alvara_apos_pagamento", "N"}, {"ed_imprimir_alvara_apos_pagamento_texto", "SEM VALOR"},
-             {"ed_alvara_cobrar_taxa", "S"}, {"ed_imprimir_itbi_apos_pagamento", "N"},
-             {"ed_imprimir_itbi_apos_pagamento_texto", "SEM VALOR"}, {"ed_habite_cobrar_taxa", "S"},
-             {"ed_habite_calculo", "A"}, {"ed_imprimir_habite_apos_pagamento", "N"},
-             {"ed_imprimir_habite_apos_pagamento_texto", "SEM VALOR"}, {"ed_adn_api_ambiente", "0"},
-             {"ed_prefeito_nome", "FULANO DE TAL"}, {"ed_prefeito_cargo", "PREFEITO"}}) {
+             {"ed_empresa", AEmpresa},
+             {"ed_cnpj", "11222333000181"},
+             {"ed_cep", "01000000"},
+             {"ed_uf", "SP"},
+             {"ed_cidade", "3550308"},
+             {"ed_logradouro", "1"},
+             {"ed_bairro", "1"},
+             {"ed_numero", "100"},
+             {"ed_exibir_multa_juros", "S"},
+             {"edNotaSerie", "7"},
+             {"ed_preencher_data_na_op", "N"},
+             {"ed_exibir_info_credito_conta_corrente_op", "N"},
+             {"ed_imprimir_nota_apos_pagamento", "N"},
+             {"ed_imprimir_nota_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_imprimir_alvara_apos_pagamento", "N"},
+             {"ed_imprimir_alvara_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_alvara_cobrar_taxa", "S"},
+             {"ed_imprimir_itbi_apos_pagamento", "N"},
+             {"ed_imprimir_itbi_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_habite_cobrar_taxa", "S"},
+             {"ed_habite_calculo", "A"},
+             {"ed_imprimir_habite_apos_pagamento", "N"},
+             {"ed_imprimir_habite_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_adn_api_ambiente", "0"},
+             {"ed_prefeito_nome", "FULANO DE TAL"},
+             {"ed_prefeito_cargo", "PREFEITO"}}) {
         EscreverParametro(AForm, campo, valor);
     }
-    EscreverParametro(AForm, "ed_modelo_certidao_negativa",
-                      Scalar(AConexao, "select first 1 id from tb_modelo_certidao_negativa").AsString().c_str());
+    EscreverParametro(
+        AForm, "ed_modelo_certidao_negativa",
+        Scalar(AConexao, "select first 1 id from tb_modelo_certidao_negativa").AsString().c_str());
 }
 
 class TParametrosEmpresaJanela : public ::testing::Test {
@@ -145,24 +162,29 @@ protected:
         Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
             [] { return std::string("MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="); });
         Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
-            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
-                                                       "1.46.5"};
+            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false),
+                                                       "ZUV12D", "1.46.5"};
         });
         Zuv::Nfse::Api::ClearCachedAccessToken();
-        Double.SetTenantProfile(R"({"id":"t1","status":"active","cnpj":"11222333000181","razao_social":"MUNICIPIO"})");
+        Double.SetTenantProfile(
+            R"({"id":"t1","status":"active","cnpj":"11222333000181","razao_social":"MUNICIPIO"})");
         auto& c = *Db.Connection();
-        Exec(c, "update or insert into ti_nota_numeracao (cod_numeracao, descricao) values ('A', 'AUTOMATICA') "
-                "matching (cod_numeracao)");
-        Exec(c, "update tb_parametros set cnpj = '11222333000181', nota_serie = '001', cod_nota_numeracao = 'A', "
-                "modelo_certidao_negativa_id = (select first 1 id from tb_modelo_certidao_negativa), "
-                "gestor_nome = 'PREFEITO', gestor_cargo = 'PREFEITO MUNICIPAL', nfse_adn_api_ambiente = 0, "
-                "multa_diaria = 0.33, multa_teto = 20, exibir_multa_juros = 'S', preencher_data_na_op = 'N', "
-                "exibir_info_credito_cc_op = 'N', imprimir_op = 'S', imp_nota_apos_pagamento = 'N', "
-                "imp_nota_apos_pagamento_te = 'SEM VALOR', imp_alv_apos_pagamento = 'N', "
-                "imp_alv_apos_pagamento_te = 'SEM VALOR', imp_itbi_apos_pagamento = 'N', "
-                "imp_itbi_apos_pagamento_te = 'SEM VALOR', imp_hab_apos_pagamento = 'N', "
-                "imp_hab_apos_pagamento_te = 'SEM VALOR', alvara_cobrar_taxa = 'S', habite_cobrar_tx_expediente = 'S', "
-                "habite_tipo_calculo = 'A', certidao_validade = 90, certidao_prox_numero = 1");
+        Exec(c,
+             "update or insert into ti_nota_numeracao (cod_numeracao, descricao) values ('A', 'AUTOMATICA') "
+             "matching (cod_numeracao)");
+        Exec(
+            c,
+            "update tb_parametros set cnpj = '11222333000181', nota_serie = '001', cod_nota_numeracao = 'A', "
+            "modelo_certidao_negativa_id = (select first 1 id from tb_modelo_certidao_negativa), "
+            "gestor_nome = 'PREFEITO', gestor_cargo = 'PREFEITO MUNICIPAL', nfse_adn_api_ambiente = 0, "
+            "multa_diaria = 0.33, multa_teto = 20, exibir_multa_juros = 'S', preencher_data_na_op = 'N', "
+            "exibir_info_credito_cc_op = 'N', imprimir_op = 'S', imp_nota_apos_pagamento = 'N', "
+            "imp_nota_apos_pagamento_te = 'SEM VALOR', imp_alv_apos_pagamento = 'N', "
+            "imp_alv_apos_pagamento_te = 'SEM VALOR', imp_itbi_apos_pagamento = 'N', "
+            "imp_itbi_apos_pagamento_te = 'SEM VALOR', imp_hab_apos_pagamento = 'N', "
+            "imp_hab_apos_pagamento_te = 'SEM VALOR', alvara_cobrar_taxa = 'S', habite_cobrar_tx_expediente "
+            "= 'S', "
+            "habite_tipo_calculo = 'A', certidao_validade = 90, certidao_prox_numero = 1");
         FNovoDaoAnterior = Zuv::Ui::ButtonEditManager().NovoDAO;
         Zuv::Ui::ButtonEditManager().NovoDAO = [this] {
             return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao, Explorer);
@@ -183,7 +205,8 @@ protected:
 
     std::shared_ptr<Zuv::Registers::TParametroService> NovoServico() {
         return std::make_shared<Zuv::Registers::TParametroService>(
-            std::make_shared<Vantrel::Persistence::TGenericDAO<Zuv::Model::TParametro>>(true, Conexao, Explorer));
+            std::make_shared<Vantrel::Persistence::TGenericDAO<Zuv::Model::TParametro>>(true, Conexao,
+                                                                                        Explorer));
     }
     std::shared_ptr<Zuv::Documents::THabiteService> Habite() {
         return std::make_shared<Zuv::Documents::THabiteService>(
@@ -197,7 +220,9 @@ protected:
         s.HabiteIdAtual = [this] { return Habite()->getIdAtual(); };
         s.SetHabiteIdAtual = [this](int n) { Habite()->setIdAtual(n); };
         s.HabiteProxNumeroValido = [this](int n) { return Habite()->ProxNumeroValido(n); };
-        s.NovoDaoImagens = [this] { return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao, Explorer); };
+        s.NovoDaoImagens = [this] {
+            return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao, Explorer);
+        };
         s.TamanhoMaximoImagem = 64 * 1024;
         return s;
     }
@@ -205,7 +230,8 @@ protected:
     std::unique_ptr<TFParametrosEmpresa> Abrir() {
         auto servico = NovoServico();
         auto linha = servico->getParametroFromDB();
-        auto form = std::make_unique<TFParametrosEmpresa>(nullptr, [this] { return Conexao; }, Servicos());
+        auto form = std::make_unique<TFParametrosEmpresa>(
+            nullptr, [this] { return Conexao; }, Servicos());
         form->SetDAO(servico);
         if (linha)
             form->SetObjeto(Platform::Orm::TObjectRef::Of(linha));
@@ -247,7 +273,8 @@ protected:
 
 } // namespace
 
-TEST_F(TParametrosEmpresaJanela, TheCascadeOnLoadKeepsTheStreetAndClearingTheStateClearsAndDisablesTheThreeBelow) {
+TEST_F(TParametrosEmpresaJanela,
+       TheCascadeOnLoadKeepsTheStreetAndClearingTheStateClearsAndDisablesTheThreeBelow) {
     auto form = Abrir();
     EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::edit);
     EXPECT_EQ(Texto(*form, "ed_uf"), "SP");
@@ -296,13 +323,19 @@ TEST_F(TParametrosEmpresaJanela, TheFirstSaveCreatesTheRowItsImagesAndOneTakerAn
     auto& c = *Db.Connection();
     EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros").AsInt64(), 1);
     EXPECT_EQ(Scalar(c, "select logomarca1_hash from tb_parametros").AsString(), Md5DoArquivo(logo));
-    EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros where logomarca2 is null and logomarca2_hash is null").AsInt64(), 1);
+    EXPECT_EQ(
+        Scalar(c, "select count(*) from tb_parametros where logomarca2 is null and logomarca2_hash is null")
+            .AsInt64(),
+        1);
     EXPECT_EQ(Tomadores(), antes + 1);
-    EXPECT_EQ(Scalar(c, "select count(*) from tb_tomador where cpf_cnpj = '11222333000181' and orgao_publico = 'S' and "
-                        "tipo = 'J' and nome = 'PREFEITURA MUNICIPAL DE TESTE' and gestor_nome = 'FULANO DE TAL' and "
-                        "id_logradouro = 1 and id_bairro = 1 and endereco_numero = '100'")
-                  .AsInt64(),
-              1);
+    EXPECT_EQ(
+        Scalar(
+            c,
+            "select count(*) from tb_tomador where cpf_cnpj = '11222333000181' and orgao_publico = 'S' and "
+            "tipo = 'J' and nome = 'PREFEITURA MUNICIPAL DE TESTE' and gestor_nome = 'FULANO DE TAL' and "
+            "id_logradouro = 1 and id_bairro = 1 and endereco_numero = '100'")
+            .AsInt64(),
+        1);
     const auto lida = global->getParametroFromDB();
     ASSERT_NE(lida, nullptr);
     EXPECT_EQ(lida->NotaSerie(), "007");
@@ -325,7 +358,10 @@ TEST_F(TParametrosEmpresaJanela, TheFirstSaveCreatesTheRowItsImagesAndOneTakerAn
     auto limpar = Abrir();
     limpar->LimparImagem(0);
     Salvar(*limpar);
-    EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros where logomarca1 is null and logomarca1_hash is null").AsInt64(), 1);
+    EXPECT_EQ(
+        Scalar(c, "select count(*) from tb_parametros where logomarca1 is null and logomarca1_hash is null")
+            .AsInt64(),
+        1);
     EXPECT_FALSE(Abrir()->Imagem(0).has_value());
 }
 
@@ -333,7 +369,8 @@ TEST_F(TParametrosEmpresaJanela, ATakerInsertThatFailsUndoesTheWholeFirstSaveAnd
     auto& c = *Db.Connection();
     Exec(c, "delete from tb_parametros");
     Exec(c, "alter sequence tb_habite_pk restart with 40");
-    // On this copy of the database only: the municipality cannot become a taker while its name begins "FALHA".
+    // On this copy of the database only: the municipality cannot become a taker while its name begins
+    // "FALHA".
     Exec(c, "create exception e_teste_tomador 'tomador recusado pelo teste'");
     Exec(c, "create trigger tb_tomador_teste_falha for tb_tomador before insert as begin "
             "if (new.nome starting with 'FALHA') then exception e_teste_tomador; end");
@@ -356,7 +393,8 @@ TEST_F(TParametrosEmpresaJanela, ATakerInsertThatFailsUndoesTheWholeFirstSaveAnd
     Salvar(*form);
     ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
     EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros where nome = 'PREFEITURA MUNICIPAL DE TESTE' and "
-                        "logomarca1_hash is not null").AsInt64(),
+                        "logomarca1_hash is not null")
+                  .AsInt64(),
               1);
     EXPECT_EQ(Tomadores(), antes + 1);
     EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 0) from rdb$database").AsInt64(), 57);
@@ -376,7 +414,9 @@ TEST_F(TParametrosEmpresaJanela, TheOccupancyNextNumberIsSetWhenChangedAndLeftAl
     Escrever(*form, "ed_certidao_validade_dias", "30");
     Salvar(*form);
     ASSERT_TRUE(form->ResultadoOk()) << Mensagem() << " "
-                                     << (form->PrimeiroInvalido() ? form->PrimeiroInvalido()->objectName().toStdString() : "");
+                                     << (form->PrimeiroInvalido()
+                                             ? form->PrimeiroInvalido()->objectName().toStdString()
+                                             : "");
     EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 1) from rdb$database").AsInt64(), 58);
 
     // Another station issues certificate 59 after this one opened; the untouched box does not move the
@@ -434,16 +474,19 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
         const char* Inicio;
     };
     const std::string erro = "Erro ao testar as credenciais.\r\n";
-    // The clerk reads in Portuguese why, never the service's raw answer ("Request failed ... invalid_client").
+    // The clerk reads in Portuguese why, never the service's raw answer ("Request failed ...
+    // invalid_client").
     const std::vector<Case> cases{
         {"refused credentials", [] {},
-         "Erro ao testar as credenciais.\r\nAs credenciais foram recusadas pelo serviço da NFS-e nacional: confira o "
+         "Erro ao testar as credenciais.\r\nAs credenciais foram recusadas pelo serviço da NFS-e nacional: "
+         "confira o "
          "Client ID e o Client Secret."},
         {"unreachable address",
          [] {
              Zuv::Nfse::Api::SetVantrelApiSettingsProvider([] {
                  return Zuv::Nfse::Api::TVantrelApiSettings{TNfseApiDouble::ClosedPortUrl() + "api/",
-                                                            TNfseApiDouble::ClosedPortUrl() + "auth", "ZUV12D", "1.46.5"};
+                                                            TNfseApiDouble::ClosedPortUrl() + "auth",
+                                                            "ZUV12D", "1.46.5"};
              });
          },
          "Erro ao testar as credenciais.\r\nNão foi possível conectar ao serviço da NFS-e nacional"},
@@ -451,7 +494,8 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
     Escrever(*form, "ed_adn_api_ambiente", "1");
     for (const auto& c : cases) {
         c.Preparar();
-        const auto linhas = Scalar(*Db.Connection(), "select nfse_adn_api_ambiente from tb_parametros").AsInt64();
+        const auto linhas =
+            Scalar(*Db.Connection(), "select nfse_adn_api_ambiente from tb_parametros").AsInt64();
         Salvar(*form);
         EXPECT_FALSE(form->ResultadoOk()) << c.Nome;
         EXPECT_EQ(Mensagem().rfind(c.Inicio, 0), 0u) << c.Nome << ": " << Mensagem();
@@ -460,11 +504,12 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
             EXPECT_EQ(Mensagem().find(cru), std::string::npos) << c.Nome << ": " << Mensagem();
         EXPECT_TRUE(form->Controle("ed_adn_api_client_id")->isEnabled()) << c.Nome;
         EXPECT_TRUE(form->Controle("ed_adn_api_client_secret")->isEnabled()) << c.Nome;
-        EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_ambiente from tb_parametros").AsInt64(), linhas);
+        EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_ambiente from tb_parametros").AsInt64(),
+                  linhas);
     }
     Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
-        return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
-                                                   "1.46.5"};
+        return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false),
+                                                   "ZUV12D", "1.46.5"};
     });
 
     // The right secret for another municipality's CNPJ.
@@ -472,7 +517,8 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
     Double.SetTenantProfile(R"({"id":"t2","cnpj":"99888777000166"})");
     Salvar(*form);
     EXPECT_FALSE(form->ResultadoOk());
-    EXPECT_EQ(Mensagem(), "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.");
+    EXPECT_EQ(Mensagem(),
+              "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.");
 
     // A profile without its CNPJ.
     Double.SetTenantProfile(R"({"id":"t3"})");
@@ -490,7 +536,8 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
     Double.QueueAnswer(html);
     EXPECT_FALSE(form->TestarCredenciaisAdn());
     EXPECT_EQ(Mensagem().rfind(erro, 0), 0u) << Mensagem();
-    auto fabrica = std::dynamic_pointer_cast<Zuv::Nfse::Api::THttpRestRequestFactory>(Zuv::Nfse::Api::DefaultRequestFactory());
+    auto fabrica = std::dynamic_pointer_cast<Zuv::Nfse::Api::THttpRestRequestFactory>(
+        Zuv::Nfse::Api::DefaultRequestFactory());
     ASSERT_NE(fabrica, nullptr);
     const auto prazos = fabrica->Timeouts();
     fabrica->SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
@@ -508,13 +555,17 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
     // With valid credentials the save goes through and the secret is stored protected, read back as typed.
     Salvar(*form);
     ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
-    EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_client_secret from tb_parametros").AsString().rfind("enc:v1:", 0), 0u);
+    EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_client_secret from tb_parametros")
+                  .AsString()
+                  .rfind("enc:v1:", 0),
+              0u);
     EXPECT_EQ(Texto(*Abrir(), "ed_adn_api_client_secret"), TNfseApiDouble::DefaultClientSecret);
 }
 
 TEST_F(TParametrosEmpresaJanela, TheSecretIsMaskedUntilRevealedAndEachRevenueLookupFindsItsCodeOrSaysSo) {
-    Exec(*Db.Connection(), "insert into tb_receita (id_receita, codigo, descricao, valor_tipo, valor, possui_teto) "
-                           "values (9801, '11120200', 'RECEITA DE TESTE', 'V', 1, 'N')");
+    Exec(*Db.Connection(),
+         "insert into tb_receita (id_receita, codigo, descricao, valor_tipo, valor, possui_teto) "
+         "values (9801, '11120200', 'RECEITA DE TESTE', 'V', 1, 'N')");
     auto form = Abrir();
     auto* segredo = qobject_cast<QLineEdit*>(form->Controle("ed_adn_api_client_secret"));
     auto* revelar = form->findChild<QPushButton*>(QStringLiteral("btnExibirClientSecret"));
@@ -549,14 +600,15 @@ TEST_F(TParametrosEmpresaJanela, TheSecretIsMaskedUntilRevealedAndEachRevenueLoo
         ASSERT_NE(edit, nullptr) << caso.campo;
         EXPECT_EQ(Zuv::Ui::ButtonEditManager().Parametros(edit).GetTitulo(), caso.titulo);
         Escrever(*form, caso.campo, "9801");
-        EXPECT_EQ(form->Rotulo(std::string("lb_") + (caso.campo + 3))->text(), QStringLiteral("RECEITA DE TESTE"))
+        EXPECT_EQ(form->Rotulo(std::string("lb_") + (caso.campo + 3))->text(),
+                  QStringLiteral("RECEITA DE TESTE"))
             << caso.campo;
         Escrever(*form, caso.campo, "9899");
         edit->OnExit();
         EXPECT_EQ(Mensagem(), caso.mensagem) << caso.campo;
         EXPECT_TRUE(form->Rotulo(std::string("lb_") + (caso.campo + 3))->text().isEmpty()) << caso.campo;
-        // Left with the code found nowhere: its message once, and the focus back on it. The next lookup is typed
-        // with this code still in it.
+        // Left with the code found nowhere: its message once, and the focus back on it. The next lookup is
+        // typed with this code still in it.
         const auto antes = Dialogos->Shown().size();
         segredo->setFocus();
         EXPECT_EQ(Dialogos->Shown().size(), antes + 1) << caso.campo;
@@ -598,7 +650,8 @@ TEST_F(TParametrosEmpresaJanela, TheIntegrationPageShowsTheInstallationsNfseAddr
     ASSERT_NE(api, nullptr);
     ASSERT_NE(autorizacao, nullptr);
     EXPECT_EQ(api->text().toStdString(), "https://nfse.example/api/");
-    EXPECT_EQ(autorizacao->text().toStdString(), "não configurado (chave \"NfseAuthUrl\" do arquivo \"instalacao.ini\")");
+    EXPECT_EQ(autorizacao->text().toStdString(),
+              "não configurado (chave \"NfseAuthUrl\" do arquivo \"instalacao.ini\")");
     // On the page of the integration, beside the credentials.
     auto* pagina = api->parentWidget();
     ASSERT_NE(pagina, nullptr);
@@ -607,7 +660,8 @@ TEST_F(TParametrosEmpresaJanela, TheIntegrationPageShowsTheInstallationsNfseAddr
 
 namespace {
 
-// The parameters form on the program's own services as the container gives them, on the container's connection.
+// The parameters form on the program's own services as the container gives them, on the container's
+// connection.
 class TParametrosEmpresaPrograma : public Zuv::Documents::Testing::TDocumentosDatabase {
 protected:
     void SetUp() override {
@@ -623,7 +677,8 @@ protected:
     template <class T, class D> static std::shared_ptr<T> Achar(D& ADao, int AId) {
         return ADao.Find(typeid(T), Platform::Rtl::TValue(AId)).template As<T>();
     }
-    // An occupancy certificate of the first taxpayer, saved through its service as the register form saves it.
+    // An occupancy certificate of the first taxpayer, saved through its service as the register form saves
+    // it.
     int EmitirHabite() {
         auto servico = Habites();
         auto habite = std::make_shared<Zuv::Model::THabite>();
@@ -650,14 +705,15 @@ protected:
         servico->Commit();
         return habite->IdHabite();
     }
-    std::filesystem::path Logo = std::filesystem::temp_directory_path() /
-                                 ("zuv-parametros-programa-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
-                                  ".jpg");
+    std::filesystem::path Logo =
+        std::filesystem::temp_directory_path() /
+        ("zuv-parametros-programa-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".jpg");
 };
 
 } // namespace
 
-TEST_F(TParametrosEmpresaPrograma, TheGlobalConfigurationReadsTheFirstSaveAndTheNextCertificateTakesTheNumberSet) {
+TEST_F(TParametrosEmpresaPrograma,
+       TheGlobalConfigurationReadsTheFirstSaveAndTheNextCertificateTakesTheNumberSet) {
     Exec("DELETE FROM TB_PARAMETROS");
     auto servico = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IParametroService>();
     TFParametrosEmpresa form(nullptr, [this] { return Conexao(); });
@@ -724,7 +780,8 @@ TEST_F(TParametrosEmpresaJanela, CepAndPhoneAreMaskedAndStoredAsTheirDigits) {
     cep->SetDigits(QStringLiteral("90010000"));
     Salvar(*form);
     ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
-    EXPECT_EQ(Scalar(*Db.Connection(), "select cep || '/' || fone from tb_parametros").AsString(), "90010000/1133334444");
+    EXPECT_EQ(Scalar(*Db.Connection(), "select cep || '/' || fone from tb_parametros").AsString(),
+              "90010000/1133334444");
     EXPECT_EQ(qobject_cast<Platform::Widgets::TMaskEdit*>(Abrir()->Controle("ed_fone"))->text(),
               QStringLiteral("(11) 3333-4444"));
 }

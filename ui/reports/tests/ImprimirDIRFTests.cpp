@@ -190,7 +190,8 @@ TEST(ImprimirDIRFForm, ShowsEveryCaptionAndFieldWhole) {
     Platform::Report::EnsureGuiApplication();
     auto dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
     Vantrel::Core::TDialogUtils::SetDialogForm(dialogos);
-    TFImprimirDIRF dialogo(nullptr, EncodeDate(2026, 3, 1), Busca, [](Platform::Widgets::TButtonEdit*, QLabel*) {});
+    TFImprimirDIRF dialogo(nullptr, EncodeDate(2026, 3, 1), Busca,
+                           [](Platform::Widgets::TButtonEdit*, QLabel*) {});
     dialogo.show();
     QApplication::processEvents();
     dialogo.ckIncluirTodosOsTomadores->click();
@@ -207,7 +208,8 @@ TEST(ImprimirDIRFPresenter, TheYearShowsInItsDisplayFormat) {
     for (const auto& [ano, exibido] : std::vector<std::pair<std::string, std::string>>{
              {"2025", "2.025"}, {"999", "999"}, {"", ""}, {"2.025", "2.025"}}) {
         EXPECT_EQ(TImprimirDIRFPresenter::AnoExibido(ano), exibido) << ano;
-        EXPECT_EQ(TImprimirDIRFPresenter::AnoDigitado(exibido), TImprimirDIRFPresenter::AnoDigitado(ano)) << ano;
+        EXPECT_EQ(TImprimirDIRFPresenter::AnoDigitado(exibido), TImprimirDIRFPresenter::AnoDigitado(ano))
+            << ano;
     }
 }
 

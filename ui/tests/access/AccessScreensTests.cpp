@@ -61,8 +61,7 @@ protected:
         AppTest::TLoginFixture::SetUp();
     }
     // The register screen as the form manager opens it.
-    template <class F>
-    std::unique_ptr<F> Abrir() {
+    template <class F> std::unique_ptr<F> Abrir() {
         auto form = std::make_unique<F>();
         form->SetDAO(Zuv::App::GlobalConfig().GenericDAO());
         form->SetModo(ModoPadraoFormManager);
@@ -98,8 +97,8 @@ protected:
         std::set<std::string> items;
         for (; !q->Eof(); q->Next()) {
             EXPECT_EQ(q->Fields()[3].AsString(),
-                      GlobalAccessControl()->CalcularHashPermissao(q->Fields()[0].AsInteger(), q->Fields()[1].AsString(),
-                                                                   q->Fields()[2].AsString()))
+                      GlobalAccessControl()->CalcularHashPermissao(
+                          q->Fields()[0].AsInteger(), q->Fields()[1].AsString(), q->Fields()[2].AsString()))
                 << q->Fields()[2].AsString();
             items.insert(q->Fields()[2].AsString());
         }
@@ -123,8 +122,9 @@ TEST_F(AccessTest, TheUserListHidesSystemUsersFromOrdinaryUsers) {
         // The other fields of the result are hidden columns; the default order shows in the header.
         ASSERT_GE(form->Grid()->ColumnIndex("GRUPOS"), 3);
         EXPECT_FALSE(form->Grid()->ColumnVisible(form->Grid()->ColumnIndex("GRUPOS")));
-        EXPECT_EQ(form->Grid()->Model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(),
-                  "USUÁRIO \u25B2");
+        EXPECT_EQ(
+            form->Grid()->Model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(),
+            "USUÁRIO \u25B2");
     }
     Users()->SetUsuarioLogado("#SUPORTE");
     auto form = Abrir<TFCadUsuarios>();
@@ -168,7 +168,8 @@ TEST_F(AccessTest, ANewUserNeedsAConfirmedPasswordAndGetsItsDigests) {
     form->ed_senha2->setText(QStringLiteral(" segredo "));
     Form()->PushAnswer(true);
     form->btSalvar()->click();
-    ASSERT_EQ(Scalar("select count(*) from tb_acesso_usuarios where usuario = 'JOAO'"), 1) << Mensagens().back();
+    ASSERT_EQ(Scalar("select count(*) from tb_acesso_usuarios where usuario = 'JOAO'"), 1)
+        << Mensagens().back();
     EXPECT_EQ(Text("select senha from tb_acesso_usuarios where usuario = 'JOAO'"),
               Zuv::App::TAccessControl::HashSenha(" segredo "));
     EXPECT_EQ(Text("select grupos from tb_acesso_usuarios where usuario = 'JOAO'"), "CAIXA|FISCAL");
@@ -227,9 +228,9 @@ TEST_F(AccessTest, EditingKeepsTheStoredPasswordAndOnesOwnPasswordIsNotForcedToC
     Users()->SetUsuarioLogado("ANA");
     ASSERT_TRUE(form->Grid()->Locate("USUARIO", Platform::Rtl::TValue("ANA")));
     form->btDeletar()->click();
-    EXPECT_EQ(Mensagens().back(),
-              "O usuário \"NOME DE ANA\"não pode ser excluído, pois ele está sendo usado no momento. Para apagá-lo, "
-              "entre com outro usuário que tenha privilégios administrativos.");
+    EXPECT_EQ(Mensagens().back(), "O usuário \"NOME DE ANA\"não pode ser excluído, pois ele está sendo usado "
+                                  "no momento. Para apagá-lo, "
+                                  "entre com outro usuário que tenha privilégios administrativos.");
     EXPECT_EQ(Scalar("select count(*) from tb_acesso_usuarios where usuario = 'ANA'"), 1);
 }
 
@@ -318,7 +319,8 @@ TEST_F(AccessTest, GrantingAHeldKeyWritesNoSecondRowAndRevokingAMissingOneDoesNo
     presenter.MarcaAlterada("CAIXA", "UTI_DADOS_RES", TMarca::Desmarcado);
     EXPECT_EQ(ItensVerificados("CAIXA"), (std::set<std::string>{"UTI_DADOS_BAK"}));
     // Marks of a nested branch: a node with one child fully ticked and one not is partly ticked.
-    const RNoPermissao uti{"UTI", "Utilitários",
+    const RNoPermissao uti{"UTI",
+                           "Utilitários",
                            {{"UTI_DADOS", "Base", {{"UTI_DADOS_BAK", "B", {}}, {"UTI_DADOS_RES", "R", {}}}},
                             {"UTI_OUTRO", "Outro", {{"UTI_OUTRO_1", "1", {}}}}}};
     auto marcas = TPermissoesGruposPresenter::Marcas(uti, {"UTI_OUTRO_1"});
@@ -388,7 +390,8 @@ TEST_F(AccessTest, TheFormManagerOpensTheScreensByClassName) {
     RegisterUiClasses();
     RegisterUiClasses();
     auto& manager = FormManager();
-    for (const char* name : {"TFCadUsuarios", "TFCadGrupos", "TFPermissoesGrupos", "TFConfiguracaoConexaoCliente"})
+    for (const char* name :
+         {"TFCadUsuarios", "TFCadGrupos", "TFPermissoesGrupos", "TFConfiguracaoConexaoCliente"})
         EXPECT_TRUE(manager.TelaRegistrada(name)) << name;
     Users()->SetUsuarioLogado("#SUPORTE");
     TFormCadastroEntry entry;
@@ -425,9 +428,10 @@ TEST_F(AccessTest, AccessScreenshotGroupPermissions) {
     const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
     std::filesystem::create_directories(folder);
     const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
-    QPixmap shot = x11 ? form.screen()->grabWindow(0, form.frameGeometry().x(), form.frameGeometry().y(),
-                                                   form.frameGeometry().width(), form.frameGeometry().height())
-                       : form.grab();
+    QPixmap shot =
+        x11 ? form.screen()->grabWindow(0, form.frameGeometry().x(), form.frameGeometry().y(),
+                                        form.frameGeometry().width(), form.frameGeometry().height())
+            : form.grab();
     const auto file = folder / (x11 ? "group-permissions-xvfb.png" : "group-permissions-offscreen.png");
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));

@@ -53,11 +53,15 @@ void DeclareTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         TType::DeclareInterface<IGreeter>("Tests.IGreeter", "{2D8B7C1E-5A43-4F7B-9B0E-3C2A1D4E5F60}");
-        TType::DeclareInterface<IFancyGreeter>("Tests.IFancyGreeter", "{7A1C2B3D-4E5F-4061-8273-94A5B6C7D8E9}")
+        TType::DeclareInterface<IFancyGreeter>("Tests.IFancyGreeter",
+                                               "{7A1C2B3D-4E5F-4061-8273-94A5B6C7D8E9}")
             .Extends<IGreeter>();
-        TType::DeclareInterface<IGreeterAlias>("Tests.IGreeterAlias", "{2D8B7C1E-5A43-4F7B-9B0E-3C2A1D4E5F60}");
+        TType::DeclareInterface<IGreeterAlias>("Tests.IGreeterAlias",
+                                               "{2D8B7C1E-5A43-4F7B-9B0E-3C2A1D4E5F60}");
         TType::DeclareClass<TGreeter>("Tests.TGreeter").Implements<IGreeter>();
-        TType::DeclareClass<TFancyGreeter>("Tests.TFancyGreeter").Inherits<TGreeter>().Implements<IFancyGreeter>();
+        TType::DeclareClass<TFancyGreeter>("Tests.TFancyGreeter")
+            .Inherits<TGreeter>()
+            .Implements<IFancyGreeter>();
         TType::DeclareClass<TOther>("Tests.TOther");
         TType::DeclareClass<TCounter>("Tests.TCounter")
             .Implements<IGreeter>()
@@ -72,8 +76,7 @@ protected:
     TContainer FContainer;
 };
 
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
+template <class E> std::string MessageOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const E& e) {
@@ -82,14 +85,14 @@ std::string MessageOf(const std::function<void()>& f) {
     return "(nothing raised)";
 }
 
-}
+} // namespace
 
 TEST_F(Container, TypeRules) {
     const TRttiType& greeter = TType::GetType<IGreeter>();
     EXPECT_TRUE(greeter.IsAssignableFrom(TType::GetType<TGreeter>()));
-    EXPECT_TRUE(greeter.IsAssignableFrom(TType::GetType<TFancyGreeter>()));   // through its parent class
-    EXPECT_TRUE(greeter.IsAssignableFrom(TType::GetType<IFancyGreeter>()));  // an ancestor interface
-    EXPECT_TRUE(greeter.IsAssignableFrom(TType::GetType<IGreeterAlias>()));  // the same GUID
+    EXPECT_TRUE(greeter.IsAssignableFrom(TType::GetType<TFancyGreeter>())); // through its parent class
+    EXPECT_TRUE(greeter.IsAssignableFrom(TType::GetType<IFancyGreeter>())); // an ancestor interface
+    EXPECT_TRUE(greeter.IsAssignableFrom(TType::GetType<IGreeterAlias>())); // the same GUID
     EXPECT_TRUE(TType::GetType<TGreeter>().IsAssignableFrom(TType::GetType<TFancyGreeter>()));
     EXPECT_FALSE(TType::GetType<TFancyGreeter>().IsAssignableFrom(TType::GetType<TGreeter>()));
     EXPECT_FALSE(greeter.IsAssignableFrom(TType::GetType<TOther>()));
@@ -110,7 +113,7 @@ TEST_F(Container, RegistrationErrors) {
               "Cannot resolve type: Tests.IFancyGreeter");
     EXPECT_EQ(MessageOf<EServiceNotFoundExxception>([&] { FContainer.Resolve<IGreeter>("nobody"); }),
               "Service not found: nobody");
-    EXPECT_EQ(FContainer.Resolve<IGreeter>("main")->Greet(), "hello");   // names ignore letter case
+    EXPECT_EQ(FContainer.Resolve<IGreeter>("main")->Greet(), "hello"); // names ignore letter case
 
     TRegistration& incomplete = FContainer.Registry().AddRegistration(TType::GetType<TGreeter>());
     FContainer.Registry().RegisterService(incomplete, TType::GetType<IGreeter>(), "bare");
@@ -121,7 +124,7 @@ TEST_F(Container, RegistrationErrors) {
 TEST_F(Container, DefaultsAmongNamedRegistrations) {
     const TRttiType& service = TType::GetType<IGreeter>();
     FContainer.RegisterType<IGreeter, TGreeter>("a");
-    EXPECT_EQ(FContainer.Registry().FindDefault(service), FContainer.Registry().FindOne("a"));   // the only one
+    EXPECT_EQ(FContainer.Registry().FindDefault(service), FContainer.Registry().FindOne("a")); // the only one
     FContainer.RegisterType<IGreeter, TFancyGreeter>("b");
     EXPECT_EQ(FContainer.Registry().FindDefault(service), nullptr);
     EXPECT_EQ(MessageOf<ENoDefaultFoundExxception>([&] { FContainer.Resolve<IGreeter>(); }),
@@ -159,15 +162,16 @@ TEST_F(Container, Lifetimes) {
 
 TEST_F(Container, ConstructorsAreChosenByTheExactArgumentTypes) {
     FContainer.RegisterType<IGreeter, TCounter>("counter");
-    EXPECT_EQ(MessageOf<EUnsatisfiedConstructorException>([&] {
-                  FContainer.Resolve<IGreeter>("counter", {TValue::From("text")});
-              }),
+    EXPECT_EQ(MessageOf<EUnsatisfiedConstructorException>(
+                  [&] { FContainer.Resolve<IGreeter>("counter", {TValue::From("text")}); }),
               "Unsatisfied constructor on type: Tests.TCounter");
     EXPECT_EQ(MessageOf<EUnsatisfiedConstructorException>([&] { FContainer.Resolve<IGreeter>("counter"); }),
               "Unsatisfied constructor on type: Tests.TCounter");
     EXPECT_EQ(FContainer.Resolve<IGreeter>("counter", {TValue::From(7)})->Greet(), "7");
     EXPECT_EQ(FContainer.Resolve<IGreeter>("counter", {TValue::From("n"), TValue::From(3)})->Greet(), "n3");
-    FContainer.RegisterType<IGreeter, TCounter>("injected").InjectConstructor({TValue::From(40)}).AsSingleton();
+    FContainer.RegisterType<IGreeter, TCounter>("injected")
+        .InjectConstructor({TValue::From(40)})
+        .AsSingleton();
     EXPECT_EQ(FContainer.Resolve<IGreeter>("injected")->Greet(), "40");
     // A single instance already made ignores later arguments.
     EXPECT_EQ(FContainer.Resolve<IGreeter>("injected", {TValue::From(1)})->Greet(), "40");
@@ -177,7 +181,7 @@ TEST_F(Container, CustomFactoriesMayResolveOnTheSameThread) {
     FContainer.RegisterType<IGreeter, TGreeter>();
     FContainer.RegisterType<IFancyGreeter, TFancyGreeter>().AsCustom([this](IResolverContext& context) {
         EXPECT_EQ(&context.GetTargetType(), &TType::GetType<IFancyGreeter>());
-        EXPECT_EQ(FContainer.Resolve<IGreeter>()->Greet(), "hello");   // the resolver's lock is re-entered
+        EXPECT_EQ(FContainer.Resolve<IGreeter>()->Greet(), "hello"); // the resolver's lock is re-entered
         return TValue::From(std::make_shared<TFancyGreeter>());
     });
     EXPECT_EQ(FContainer.Resolve<IFancyGreeter>()->Bow(), "bow");

@@ -10,12 +10,12 @@ using namespace Zof;
 
 namespace {
 
-constexpr RBase64Rules Padded{};                                                              // JSON blobs, link tokens
-constexpr RBase64Rules Url{TBase64Alphabet::Url, TBase64Padding::Absent, false};             // signed tokens
-constexpr RBase64Rules Either{TBase64Alphabet::Standard, TBase64Padding::Either, false};     // the NFS-e web API
+constexpr RBase64Rules Padded{};                                                 // JSON blobs, link tokens
+constexpr RBase64Rules Url{TBase64Alphabet::Url, TBase64Padding::Absent, false}; // signed tokens
+constexpr RBase64Rules Either{TBase64Alphabet::Standard, TBase64Padding::Either, false}; // the NFS-e web API
 constexpr RBase64Rules UrlEither{TBase64Alphabet::Url, TBase64Padding::Either, false};
 
-}
+} // namespace
 
 TEST(Base64, DecodesWhatTheRulesAllowAndNothingElse) {
     struct Case {
@@ -25,41 +25,41 @@ TEST(Base64, DecodesWhatTheRulesAllowAndNothingElse) {
         const char* why;
     };
     const std::optional<std::string> refused;
-    for (const auto& c : std::vector<Case>{
-             {"", Padded, "", "empty text, no bytes"},
-             {"Zg==", Padded, "f", "two of padding"},
-             {"Zm8=", Padded, "fo", "one of padding"},
-             {"Zm9vYmFy", Padded, "foobar", "no padding needed"},
-             {"+/8=", Padded, "\xFB\xFF", "the standard alphabet's last two"},
-             {"Zg", Padded, refused, "padding required"},
-             {"Zg=", Padded, refused, "padding cut short"},
-             {"Zm8==", Padded, refused, "padding beyond the group"},
-             {"Z===", Padded, refused, "three of padding"},
-             {"====", Padded, refused, "padding alone"},
-             {"Zm9vY", Padded, refused, "a single character left"},
-             {"Zg==Zg==", Padded, refused, "padding inside the text"},
-             {"Zm=v", Padded, refused, "padding before data"},
-             {"Zm9*", Padded, refused, "a character of no alphabet"},
-             {"-_8=", Padded, refused, "the URL alphabet"},
-             {"Zm9v\n", Padded, refused, "a line break"},
-             {std::string("Zm9\0", 4), Padded, refused, "a zero byte"},
-             {"Zm9\xC3", Padded, refused, "a byte above ASCII"},
-             {"Zm9v\r\nYmFy", DocumentBase64, "foobar", "lines"},
-             {" Zg =\t= ", DocumentBase64, "f", "blanks anywhere, padding included"},
-             {"Zm9v\vYmFy", DocumentBase64, refused, "a vertical tab is no blank"},
-             {"Zg\n", DocumentBase64, refused, "padding still required"},
-             {"-_8", Url, "\xFB\xFF", "the URL alphabet's last two"},
-             {"Zg", Url, "f", "a short last group"},
-             {"Zg==", Url, refused, "padding in a token"},
-             {"+/8", Url, refused, "the standard alphabet"},
-             {"Zm9vY", Url, refused, "a single character left"},
-             {"Zg", Either, "f", "unpadded"},
-             {"Zg==", Either, "f", "padded"},
-             {"Zg=", Either, refused, "padding cut short"},
-             {"Zm9vY", Either, refused, "a single character left"},
-             {"-_8", Either, refused, "the other alphabet"},
-             {"-_8=", UrlEither, "\xFB\xFF", "padded URL alphabet"},
-             {"-/8=", UrlEither, refused, "the two alphabets mixed"}}) {
+    for (const auto& c :
+         std::vector<Case>{{"", Padded, "", "empty text, no bytes"},
+                           {"Zg==", Padded, "f", "two of padding"},
+                           {"Zm8=", Padded, "fo", "one of padding"},
+                           {"Zm9vYmFy", Padded, "foobar", "no padding needed"},
+                           {"+/8=", Padded, "\xFB\xFF", "the standard alphabet's last two"},
+                           {"Zg", Padded, refused, "padding required"},
+                           {"Zg=", Padded, refused, "padding cut short"},
+                           {"Zm8==", Padded, refused, "padding beyond the group"},
+                           {"Z===", Padded, refused, "three of padding"},
+                           {"====", Padded, refused, "padding alone"},
+                           {"Zm9vY", Padded, refused, "a single character left"},
+                           {"Zg==Zg==", Padded, refused, "padding inside the text"},
+                           {"Zm=v", Padded, refused, "padding before data"},
+                           {"Zm9*", Padded, refused, "a character of no alphabet"},
+                           {"-_8=", Padded, refused, "the URL alphabet"},
+                           {"Zm9v\n", Padded, refused, "a line break"},
+                           {std::string("Zm9\0", 4), Padded, refused, "a zero byte"},
+                           {"Zm9\xC3", Padded, refused, "a byte above ASCII"},
+                           {"Zm9v\r\nYmFy", DocumentBase64, "foobar", "lines"},
+                           {" Zg =\t= ", DocumentBase64, "f", "blanks anywhere, padding included"},
+                           {"Zm9v\vYmFy", DocumentBase64, refused, "a vertical tab is no blank"},
+                           {"Zg\n", DocumentBase64, refused, "padding still required"},
+                           {"-_8", Url, "\xFB\xFF", "the URL alphabet's last two"},
+                           {"Zg", Url, "f", "a short last group"},
+                           {"Zg==", Url, refused, "padding in a token"},
+                           {"+/8", Url, refused, "the standard alphabet"},
+                           {"Zm9vY", Url, refused, "a single character left"},
+                           {"Zg", Either, "f", "unpadded"},
+                           {"Zg==", Either, "f", "padded"},
+                           {"Zg=", Either, refused, "padding cut short"},
+                           {"Zm9vY", Either, refused, "a single character left"},
+                           {"-_8", Either, refused, "the other alphabet"},
+                           {"-_8=", UrlEither, "\xFB\xFF", "padded URL alphabet"},
+                           {"-/8=", UrlEither, refused, "the two alphabets mixed"}}) {
         std::string bytes = "left over";
         EXPECT_EQ(TBase64::TryDecode(c.text, bytes, c.rules), c.bytes.has_value()) << c.why;
         EXPECT_EQ(bytes, c.bytes.value_or("")) << c.why;
@@ -92,7 +92,8 @@ TEST(Base64, WhatItWritesReadsBackUnderTheMatchingRules) {
             std::string bytes(length, '\0');
             for (std::size_t i = 0; i < length; ++i)
                 bytes[i] = static_cast<char>((first + 97 * static_cast<int>(i)) & 0xFF);
-            for (const auto& [alphabet, padded, rules] : std::vector<std::tuple<TBase64Alphabet, bool, RBase64Rules>>{
+            for (const auto& [alphabet, padded, rules] :
+                 std::vector<std::tuple<TBase64Alphabet, bool, RBase64Rules>>{
                      {TBase64Alphabet::Standard, true, Padded},
                      {TBase64Alphabet::Standard, true, DocumentBase64},
                      {TBase64Alphabet::Standard, true, Either},

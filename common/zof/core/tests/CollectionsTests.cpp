@@ -30,7 +30,7 @@ TEST(ConcurrentDictionary, TryUpdateComparesValues) {
     TConcurrentDictionary<std::string, std::string> d;
     d.Add("k", std::string("old"));
     EXPECT_FALSE(d.TryUpdate("k", "new", "other"));
-    EXPECT_TRUE(d.TryUpdate("k", "new", std::string("o") + "ld"));   // an equal value, not the stored object
+    EXPECT_TRUE(d.TryUpdate("k", "new", std::string("o") + "ld")); // an equal value, not the stored object
     EXPECT_EQ(d.GetItem("k"), "new");
     EXPECT_FALSE(d.TryUpdate("missing", "x", "new"));
 }
@@ -99,7 +99,7 @@ TEST(MultiMap, PairsKeysAndCounts) {
     EXPECT_THROW(m.GetItems("none"), EListError);
     EXPECT_TRUE(m.Remove("j", 2));
     EXPECT_FALSE(m.ContainsKey("j"));
-    EXPECT_TRUE(m.ContainsValue(2));   // still held by "k"
+    EXPECT_TRUE(m.ContainsValue(2)); // still held by "k"
     m.RemoveAll("k");
     EXPECT_FALSE(m.ContainsValue(2));
     EXPECT_TRUE(m.IsEmpty());
@@ -128,8 +128,8 @@ TEST(MultiMap, OwnedValuesAreFreedWhenTheLastKeyDropsThem) {
 TEST(ListWrapper, QueriesAndTheirErrors) {
     struct Case {
         std::vector<int> items;
-        const char* first;    // what First(even) raises or answers
-        const char* single;   // what Single() raises or answers
+        const char* first;  // what First(even) raises or answers
+        const char* single; // what Single() raises or answers
     };
     const auto run = [](auto f) -> std::string {
         try {
@@ -182,6 +182,6 @@ TEST(ListWrapper, EditingSortingSearchingAndNotifications) {
         EXPECT_EQ(list.ToArray(), (std::vector<int>{1, 5}));
         EXPECT_EQ(list.LastIndexOf(5), 1);
     }
-    EXPECT_EQ(storage, (std::vector<int>{1, 5}));   // not owned: the vector outlives the wrapper
+    EXPECT_EQ(storage, (std::vector<int>{1, 5})); // not owned: the vector outlives the wrapper
     EXPECT_EQ(events, (std::vector<std::string>{"3+", "4-", "3-"}));
 }

@@ -37,35 +37,37 @@ private:
     bool FHadOld = false;
 };
 
-std::string Show(TDateTime value) { return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value); }
-
+std::string Show(TDateTime value) {
+    return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value);
 }
+
+} // namespace
 
 TEST_P(ZoneTest, ReadsTheIso8601Forms) {
     struct Case {
         const char* text;
-        const char* wall;       // the date-time as written, or "" when invalid
+        const char* wall; // the date-time as written, or "" when invalid
         int offsetMinutes;
         bool hasOffset, utc;
     };
-    for (const Case& c : std::vector<Case>{
-             {"2020-01-01T10:00:00Z", "2020-01-01 10:00:00.000", 0, true, true},
-             {"2020-01-01T10:00:00.500-03:00", "2020-01-01 10:00:00.500", -180, true, false},
-             {"20200101T103000", "2020-01-01 10:30:00.000", 0, false, false},
-             {"2020-01-01 10:30", "2020-01-01 10:30:00.000", 0, false, false},
-             {"2020-01-01 1030", "", 0, false, false},
-             {"25/12/2020", "2020-12-25 00:00:00.000", 0, false, false},
-             {"12/25/2020", "2020-12-25 00:00:00.000", 0, false, false},
-             {"2020-13-01", "", 0, false, false},
-             {"10:30", "1899-12-30 10:30:00.000", 0, false, false},
-             {"T10", "1899-12-30 10:00:00.000", 0, false, false},
-             {"2020-01-01T10+03", "2020-01-01 10:00:00.000", 180, true, false},
-             {"2020-01-01T10:00+0300", "2020-01-01 10:00:00.000", 180, true, false},
-             {"2020-01-01T10:00:00,25+03:00", "2020-01-01 10:00:00.250", 180, true, false},
-             {"2020-01-01T10:00:00+03:00x", "", 0, false, false},
-             {"2020-01-01T10:00:00.", "", 0, false, false},
-             {"2020-01-01T25:00", "", 0, false, false},
-             {"2020-01-01Z", "2020-01-01 00:00:00.000", 0, true, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"2020-01-01T10:00:00Z", "2020-01-01 10:00:00.000", 0, true, true},
+                           {"2020-01-01T10:00:00.500-03:00", "2020-01-01 10:00:00.500", -180, true, false},
+                           {"20200101T103000", "2020-01-01 10:30:00.000", 0, false, false},
+                           {"2020-01-01 10:30", "2020-01-01 10:30:00.000", 0, false, false},
+                           {"2020-01-01 1030", "", 0, false, false},
+                           {"25/12/2020", "2020-12-25 00:00:00.000", 0, false, false},
+                           {"12/25/2020", "2020-12-25 00:00:00.000", 0, false, false},
+                           {"2020-13-01", "", 0, false, false},
+                           {"10:30", "1899-12-30 10:30:00.000", 0, false, false},
+                           {"T10", "1899-12-30 10:00:00.000", 0, false, false},
+                           {"2020-01-01T10+03", "2020-01-01 10:00:00.000", 180, true, false},
+                           {"2020-01-01T10:00+0300", "2020-01-01 10:00:00.000", 180, true, false},
+                           {"2020-01-01T10:00:00,25+03:00", "2020-01-01 10:00:00.250", 180, true, false},
+                           {"2020-01-01T10:00:00+03:00x", "", 0, false, false},
+                           {"2020-01-01T10:00:00.", "", 0, false, false},
+                           {"2020-01-01T25:00", "", 0, false, false},
+                           {"2020-01-01Z", "2020-01-01 00:00:00.000", 0, true, true}}) {
         DateTimeOffset value;
         const bool ok = DateTimeOffset::TryParse(c.text, value);
         ASSERT_EQ(ok, *c.wall != '\0') << c.text;
@@ -91,7 +93,8 @@ TEST_P(ZoneTest, ReadsTheIso8601Forms) {
 
 TEST_P(ZoneTest, WritesIso8601Text) {
     EXPECT_EQ(DateTimeOffset::Parse("2020-01-01T10:00:00Z").ToString(), "2020-01-01T10:00:00Z");
-    EXPECT_EQ(DateTimeOffset::Parse("2020-01-01T10:00:00.500-03:00").ToISO8601(), "2020-01-01T10:00:00.500-03:00");
+    EXPECT_EQ(DateTimeOffset::Parse("2020-01-01T10:00:00.500-03:00").ToISO8601(),
+              "2020-01-01T10:00:00.500-03:00");
     EXPECT_EQ(DateTimeOffset(EncodeDateTime(2021, 5, 6, 7, 8, 9, 0), TTimeSpan::FromMinutes(-330)).ToString(),
               "2021-05-06T07:08:09-05:30");
     const DateTimeOffset dateOnly = DateTimeOffset::FromDateTime(EncodeDate(2020, 2, 29));
@@ -117,9 +120,12 @@ TEST_P(ZoneTest, ConvertsBetweenOffsetsUtcAndLocalTime) {
     EXPECT_THROW(DateTimeOffset(utc, static_cast<TDateTimeKind>(7)), EDateTimeOffsetException);
     const DateTimeOffset utcNow = DateTimeOffset::UtcNow();
     EXPECT_TRUE(utcNow.IsUTC());
-    EXPECT_LE(Platform::Rtl::MilliSecondsBetween(utcNow.DateTime(), Platform::Rtl::UnixToDateTime(std::time(nullptr))),
+    EXPECT_LE(Platform::Rtl::MilliSecondsBetween(utcNow.DateTime(),
+                                                 Platform::Rtl::UnixToDateTime(std::time(nullptr))),
               2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoZones, ZoneTest, ::testing::Values("America/Sao_Paulo", "Europe/Berlin"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "SaoPaulo" : "Berlin"); });
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "SaoPaulo" : "Berlin");
+                         });

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
+TBytes Bytes(const std::string& s) {
+    return TBytes(s.begin(), s.end());
+}
 
 TBytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,12 +41,17 @@ TBytes SampleData() {
     return data;
 }
 
-}
+} // namespace
 
 TEST(Utils, Base64OfTheStandardVectors) {
-    for (const auto& [plain, encoded] : std::vector<std::pair<std::string, std::string>>{
-             {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-             {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}}) {
+    for (const auto& [plain, encoded] :
+         std::vector<std::pair<std::string, std::string>>{{"", ""},
+                                                          {"f", "Zg=="},
+                                                          {"fo", "Zm8="},
+                                                          {"foo", "Zm9v"},
+                                                          {"foob", "Zm9vYg=="},
+                                                          {"fooba", "Zm9vYmE="},
+                                                          {"foobar", "Zm9vYmFy"}}) {
         EXPECT_EQ(TZofUtils::Base64Encode(Bytes(plain)), encoded);
         EXPECT_EQ(TZofUtils::Base64Decode(encoded), Bytes(plain)) << encoded;
     }

@@ -38,28 +38,27 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST(DistinguishedName, ReadsTheNameForms) {
     struct Case {
         const char* name;
         const char* pairs;
     };
-    for (const Case& c : std::vector<Case>{
-             {"CN=Fulano, O=Empresa; ST=SP", "[CN|Fulano][O|Empresa][S|SP]"},
-             {"/C=BR/O=Org", "[C|BR][O|Org]"},
-             {"CN=a,b", "[CN|a]"},
-             {"CN=\"a, b\", O=x", "[CN|a, b][O|x]"},
-             {"CN='x;y'", "[CN|x;y]"},
-             {"CN=\\x41\\x42", "[CN|AB]"},
-             {"CN=\\xC3\\xA9", "[CN|\xC3\xA9]"},
-             {"CN=a\\,b", "[CN|a,b]"},
-             {"CN=a\\,b, O=c/d", "[CN|a,b][O|c]"},
-             {"CN=\\xZ1", "[CN|\\xZ1]"},
-             {"CN=\"Say \"\"hi\"\"\", O=x", "[CN|Say \"hi\"][O|x]"},
-             {"OID.2.5.4.97=NTRBR-123, CN=x", "[OID.2.5.4.97|NTRBR-123][CN|x]"},
-             {"CN=  padded  ", "[CN|padded]"},
-             {"no equals sign", ""}}) {
+    for (const Case& c : std::vector<Case>{{"CN=Fulano, O=Empresa; ST=SP", "[CN|Fulano][O|Empresa][S|SP]"},
+                                           {"/C=BR/O=Org", "[C|BR][O|Org]"},
+                                           {"CN=a,b", "[CN|a]"},
+                                           {"CN=\"a, b\", O=x", "[CN|a, b][O|x]"},
+                                           {"CN='x;y'", "[CN|x;y]"},
+                                           {"CN=\\x41\\x42", "[CN|AB]"},
+                                           {"CN=\\xC3\\xA9", "[CN|\xC3\xA9]"},
+                                           {"CN=a\\,b", "[CN|a,b]"},
+                                           {"CN=a\\,b, O=c/d", "[CN|a,b][O|c]"},
+                                           {"CN=\\xZ1", "[CN|\\xZ1]"},
+                                           {"CN=\"Say \"\"hi\"\"\", O=x", "[CN|Say \"hi\"][O|x]"},
+                                           {"OID.2.5.4.97=NTRBR-123, CN=x", "[OID.2.5.4.97|NTRBR-123][CN|x]"},
+                                           {"CN=  padded  ", "[CN|padded]"},
+                                           {"no equals sign", ""}}) {
         EXPECT_EQ(Pairs(c.name), c.pairs) << c.name;
     }
 }
@@ -83,7 +82,7 @@ TEST(DistinguishedName, AKeyStartingWithADigitStopsTheParse) {
     } catch (const Platform::Rtl::EConvertError& e) {
         EXPECT_STREQ(e.what(), "TDNTokenizer: Invalid char \"2\"");
     }
-    EXPECT_EQ(rdn.GetValues().size(), 1u);   // what was read before the bad character, no second parse
+    EXPECT_EQ(rdn.GetValues().size(), 1u); // what was read before the bad character, no second parse
     EXPECT_EQ(rdn.GetName(), "CN=x");
 }
 
@@ -101,14 +100,16 @@ TEST(OidLookup, FixedTablesAndLateBoundAnswers) {
     EXPECT_EQ(lookup->ToFriendlyName("", TOidGroup::All, false), "");
     EXPECT_EQ(lookup->NativeCalls, 0);
 
-    EXPECT_EQ(lookup->ToOid("RSA_KEYX", TOidGroup::All, false), "1.3.14.3.2.22");   // the compat table is one-way
+    EXPECT_EQ(lookup->ToOid("RSA_KEYX", TOidGroup::All, false),
+              "1.3.14.3.2.22"); // the compat table is one-way
     EXPECT_EQ(lookup->NativeCalls, 1);
-    EXPECT_EQ(lookup->ToOid("rsa_keyx", TOidGroup::All, false), "1.3.14.3.2.22");   // now late-bound
+    EXPECT_EQ(lookup->ToOid("rsa_keyx", TOidGroup::All, false), "1.3.14.3.2.22"); // now late-bound
     EXPECT_EQ(lookup->NativeCalls, 1);
     EXPECT_EQ(lookup->ToFriendlyName("1.2.3.4", TOidGroup::All, false), "testName");
     EXPECT_EQ(lookup->ToFriendlyName("1.2.3.4", TOidGroup::All, false), "testName");
     EXPECT_EQ(lookup->NativeCalls, 2);
-    EXPECT_EQ(lookup->ToFriendlyName("2.5.4.3", TOidGroup::Template, false), "");   // no cache: the engine answers
+    EXPECT_EQ(lookup->ToFriendlyName("2.5.4.3", TOidGroup::Template, false),
+              ""); // no cache: the engine answers
     EXPECT_EQ(lookup->NativeCalls, 3);
     EXPECT_EQ(lookup->ToFriendlyName("9.9.9", TOidGroup::All, false), "");
 }
@@ -126,22 +127,27 @@ TEST(PemSniffing, MarkersFormatsAndLimits) {
     EXPECT_FALSE(TSSLUtils::IsX509CertificatePEM(afterZero));
     EXPECT_FALSE(TSSLUtils::IsX509CertificatePEM(Bytes("-----BEGIN CERTIFI")));
 
-    EXPECT_EQ(TSSLUtils::DetectPEMPublicKeyFormat(Bytes("-----BEGIN RSA PUBLIC KEY-----")), TRSAPublicKeyFormat::PKCS1);
-    EXPECT_EQ(TSSLUtils::DetectPEMPublicKeyFormat(Bytes("-----BEGIN PUBLIC KEY-----")), TRSAPublicKeyFormat::SPKI);
+    EXPECT_EQ(TSSLUtils::DetectPEMPublicKeyFormat(Bytes("-----BEGIN RSA PUBLIC KEY-----")),
+              TRSAPublicKeyFormat::PKCS1);
+    EXPECT_EQ(TSSLUtils::DetectPEMPublicKeyFormat(Bytes("-----BEGIN PUBLIC KEY-----")),
+              TRSAPublicKeyFormat::SPKI);
     EXPECT_EQ(TSSLUtils::DetectPEMPrivateKeyFormat(Bytes("-----BEGIN RSA PRIVATE KEY-----")),
               TRSAPrivateKeyFormat::PKCS1);
     EXPECT_EQ(TSSLUtils::DetectPEMPrivateKeyFormat(Bytes("-----BEGIN ENCRYPTED PRIVATE KEY-----")),
               TRSAPrivateKeyFormat::PKCS8);
-    EXPECT_THROW(TSSLUtils::DetectPEMPrivateKeyFormat(Bytes("-----BEGIN PUBLIC KEY-----")), ECryptographicException);
+    EXPECT_THROW(TSSLUtils::DetectPEMPrivateKeyFormat(Bytes("-----BEGIN PUBLIC KEY-----")),
+                 ECryptographicException);
     EXPECT_THROW(TSSLUtils::DetectPEMPublicKeyFormat(cert), ECryptographicException);
 
     for (const char* eol : {"\n", "\r\n"}) {
-        const TBytes legacy = Bytes(std::string("-----BEGIN RSA PRIVATE KEY-----") + eol + "Proc-Type: 4,ENCRYPTED\n");
+        const TBytes legacy =
+            Bytes(std::string("-----BEGIN RSA PRIVATE KEY-----") + eol + "Proc-Type: 4,ENCRYPTED\n");
         EXPECT_TRUE(TSSLUtils::IsEncryptedPrivateKeyPEM(legacy, TRSAPrivateKeyFormat::PKCS1));
         EXPECT_TRUE(TSSLUtils::IsPrivateKeyPEMFormat(legacy, TRSAPrivateKeyFormat::PKCS1));
     }
     EXPECT_FALSE(TSSLUtils::IsEncryptedPrivateKeyPEM(Bytes("-----BEGIN RSA PRIVATE KEY-----\nMIIE")));
-    EXPECT_THROW(TSSLUtils::IsPublicKeyPEMFormat(cert, static_cast<TRSAPublicKeyFormat>(9)), Platform::Rtl::Exception);
+    EXPECT_THROW(TSSLUtils::IsPublicKeyPEMFormat(cert, static_cast<TRSAPublicKeyFormat>(9)),
+                 Platform::Rtl::Exception);
     EXPECT_THROW(TSSLUtils::IsEncryptedPrivateKeyPEM(cert, static_cast<TRSAPrivateKeyFormat>(9)),
                  ECryptographicException);
 }

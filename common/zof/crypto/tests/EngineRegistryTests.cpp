@@ -32,17 +32,19 @@ std::string MessageOf(const std::function<void()>& f) {
     return "(nothing raised)";
 }
 
-}
+} // namespace
 
 TEST_F(EngineRegistry, NamesAreCaseInsensitiveAndReplacingKeepsTheDefault) {
     auto& registry = TRegister::Instance();
     EXPECT_TRUE(registry.FindEngine("CRYPTO.OPENSSL"));
     const auto defaultFactory = registry.GetDefautEngineFactory();
-    auto other = std::make_shared<TEngineFactory<ICryptoProvider>>([] { return std::make_shared<TOpenSSLCryptoProvider>(); });
+    auto other = std::make_shared<TEngineFactory<ICryptoProvider>>(
+        [] { return std::make_shared<TOpenSSLCryptoProvider>(); });
     registry.RegisterEngineFactory("crypto.openssl", other);
     EXPECT_EQ(registry.GetEngineFactory("Crypto.OpenSSL"), other);
     EXPECT_EQ(registry.GetDefautEngineFactory(), defaultFactory);
-    EXPECT_EQ(MessageOf([&] { registry.GetEngine("Crypto.NoSuchEngine"); }), "Engine \"Crypto.NoSuchEngine\" not found");
+    EXPECT_EQ(MessageOf([&] { registry.GetEngine("Crypto.NoSuchEngine"); }),
+              "Engine \"Crypto.NoSuchEngine\" not found");
     EXPECT_FALSE(registry.FindEngineFactory("Crypto.NoSuchEngine"));
 }
 

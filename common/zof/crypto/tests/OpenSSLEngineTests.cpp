@@ -15,7 +15,9 @@ using CryptoTest::Bytes;
 
 namespace {
 
-std::shared_ptr<ICryptoProvider> Provider() { return std::make_shared<TOpenSSLCryptoProvider>(); }
+std::shared_ptr<ICryptoProvider> Provider() {
+    return std::make_shared<TOpenSSLCryptoProvider>();
+}
 
 } // namespace
 
@@ -34,20 +36,20 @@ TEST(OpenSSLEngine, RandomTextStaysInItsAlphabet) {
         std::function<std::string()> draw;
         std::string alphabet;
     };
-    const std::string digits = "0123456789", lower = "abcdefghijklmnopqrstuvwxyz", upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (const Case& c : std::vector<Case>{
-             {[&] { return random->RandomDigits(64); }, digits},
-             {[&] { return random->RandomString(64); }, digits + lower + upper},
-             {[&] { return random->RandomChars(64); }, lower + upper},
-             {[&] { return random->RandomLowerString(64); }, digits + lower},
-             {[&] { return random->RandomLowerChars(64); }, lower},
-             {[&] { return random->RandomString("AB", 64); }, "AB"}}) {
+    const std::string digits = "0123456789", lower = "abcdefghijklmnopqrstuvwxyz",
+                      upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (const Case& c : std::vector<Case>{{[&] { return random->RandomDigits(64); }, digits},
+                                           {[&] { return random->RandomString(64); }, digits + lower + upper},
+                                           {[&] { return random->RandomChars(64); }, lower + upper},
+                                           {[&] { return random->RandomLowerString(64); }, digits + lower},
+                                           {[&] { return random->RandomLowerChars(64); }, lower},
+                                           {[&] { return random->RandomString("AB", 64); }, "AB"}}) {
         const std::string text = c.draw();
         EXPECT_EQ(text.size(), 64u);
         EXPECT_EQ(text.find_first_not_of(c.alphabet), std::string::npos) << text;
     }
     EXPECT_EQ(random->RandomDigits(6).size(), 6u);
-    EXPECT_EQ(Platform::Rtl::Utf8Length(random->RandomString("çé", 5)), 5u);   // characters, not bytes
+    EXPECT_EQ(Platform::Rtl::Utf8Length(random->RandomString("çé", 5)), 5u); // characters, not bytes
     EXPECT_EQ(random->RandomString("", 0), "");
     EXPECT_THROW(random->RandomString("", 1), Platform::Rtl::EArgumentException);
 }
@@ -68,9 +70,15 @@ TEST(OpenSSLEngine, RandomStringFavoursNoCharacter) {
 
 TEST(OpenSSLEngine, Base64OfTheStandardVectors) {
     const auto convert = Provider()->Convert();
-    for (const auto& [plain, encoded] : std::vector<std::pair<std::string, std::string>>{
-             {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-             {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"}}) {
+    for (const auto& [plain, encoded] :
+         std::vector<std::pair<std::string, std::string>>{{"", ""},
+                                                          {"f", "Zg=="},
+                                                          {"fo", "Zm8="},
+                                                          {"foo", "Zm9v"},
+                                                          {"foob", "Zm9vYg=="},
+                                                          {"fooba", "Zm9vYmE="},
+                                                          {"foobar", "Zm9vYmFy"},
+                                                          {"abc", "YWJj"}}) {
         EXPECT_EQ(convert->Base64Encode(Bytes(plain)), Bytes(encoded)) << plain;
         EXPECT_EQ(convert->Base64Decode(Bytes(encoded)), Bytes(plain)) << encoded;
     }
@@ -88,7 +96,7 @@ TEST(OpenSSLEngine, ErrorTextsCarryTheQueuedErrorAndTheDetails) {
     EXPECT_EQ(LastOpenSSLErrorMessage(), "A call to an OpenSSL function failed");
     EXPECT_EQ(EVP_get_digestbyname("no-such-digest"), nullptr);
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const int result = EVP_DigestInit_ex(ctx, nullptr, nullptr);   // queues an error
+    const int result = EVP_DigestInit_ex(ctx, nullptr, nullptr); // queues an error
     EVP_MD_CTX_free(ctx);
     try {
         CheckOpenSSL(result, "digest start");
@@ -98,5 +106,5 @@ TEST(OpenSSLEngine, ErrorTextsCarryTheQueuedErrorAndTheDetails) {
         EXPECT_EQ(message.rfind("OpenSSL error: (", 0), 0u) << message;
         EXPECT_NE(message.find("\r\nDetails: digest start"), std::string::npos) << message;
     }
-    EXPECT_EQ(LastOpenSSLErrorMessage(), "A call to an OpenSSL function failed");   // the queue was emptied
+    EXPECT_EQ(LastOpenSSLErrorMessage(), "A call to an OpenSSL function failed"); // the queue was emptied
 }

@@ -37,7 +37,7 @@ std::string Message(const std::function<void()>& f) {
     return "(nothing raised)";
 }
 
-}
+} // namespace
 
 TEST_F(Ids, CompactIdsAreUniqueOrderedAndWellFormed) {
     std::set<std::string> seen;
@@ -55,7 +55,7 @@ TEST_F(Ids, CompactIdsAreUniqueOrderedAndWellFormed) {
 }
 
 TEST_F(Ids, FullFormAndTheTimestampOfAKnownMoment) {
-    TUUIDv7Generator generator([] { return std::int64_t{1577836800000}; });   // 2020-01-01T00:00:00.000Z
+    TUUIDv7Generator generator([] { return std::int64_t{1577836800000}; }); // 2020-01-01T00:00:00.000Z
     const std::string id = generator.Generate();
     ASSERT_EQ(id.size(), 36u);
     for (std::size_t i = 0; i < id.size(); ++i)
@@ -86,12 +86,12 @@ TEST_F(Ids, ReadsTheRfc9562Example) {
     TUUIDv7Generator generator;
     const std::string example = "017F22E2-79B0-7CC3-98C4-DC0C0C07398F";
     EXPECT_TRUE(generator.IsValid(example));
-    EXPECT_EQ(generator.GetTimestampMS(example), 1645557742000);   // 2022-02-22T19:22:22Z
+    EXPECT_EQ(generator.GetTimestampMS(example), 1645557742000); // 2022-02-22T19:22:22Z
     EXPECT_EQ(generator.GetTimestampMS("017f22e279b07cc398c4dc0c0c07398f"), 1645557742000);
     const Rtl::TDateTime local = Rtl::UtcToLocal(Rtl::EncodeDateTime(2022, 2, 22, 19, 22, 22, 0));
     EXPECT_EQ(generator.GetTimestamp(example), local);
-    EXPECT_EQ(generator.Parse(example),
-              "Type: UUIDv7\r\nTimestamp: " + Rtl::DateTimeToStr(local) + "\r\nTimestamp (ms): 1645557742000");
+    EXPECT_EQ(generator.Parse(example), "Type: UUIDv7\r\nTimestamp: " + Rtl::DateTimeToStr(local) +
+                                            "\r\nTimestamp (ms): 1645557742000");
 }
 
 TEST_F(Ids, ValidityRule) {
@@ -105,28 +105,51 @@ TEST_F(Ids, ValidityRule) {
         std::string id;
         bool valid;
     };
-    for (const Case& c : std::vector<Case>{
-             {id, true},
-             {upper, true},
-             {"-" + id.substr(0, 5) + "--" + id.substr(5) + "-", true},
-             {"", false},
-             {id.substr(1), false},
-             {id + "0", false},
-             {id.substr(0, 12) + "6" + id.substr(13), false},
-             {id.substr(0, 16) + "c" + id.substr(17), false},
-             // hexadecimal digits only, wherever they stand
-             {"000000000000" "7000" "8000" "00000000000g", false},
-             {"00000000000g" "7000" "8000" "000000000000", false},
-             {"0000 0000000" "7000" "8000" "000000000000", false},
-             {"ffffffffffff" "7fff" "bfff" "ffffffffffff", true}}) {
+    for (const Case& c : std::vector<Case>{{id, true},
+                                           {upper, true},
+                                           {"-" + id.substr(0, 5) + "--" + id.substr(5) + "-", true},
+                                           {"", false},
+                                           {id.substr(1), false},
+                                           {id + "0", false},
+                                           {id.substr(0, 12) + "6" + id.substr(13), false},
+                                           {id.substr(0, 16) + "c" + id.substr(17), false},
+                                           // hexadecimal digits only, wherever they stand
+                                           {"000000000000"
+                                            "7000"
+                                            "8000"
+                                            "00000000000g",
+                                            false},
+                                           {"00000000000g"
+                                            "7000"
+                                            "8000"
+                                            "000000000000",
+                                            false},
+                                           {"0000 0000000"
+                                            "7000"
+                                            "8000"
+                                            "000000000000",
+                                            false},
+                                           {"ffffffffffff"
+                                            "7fff"
+                                            "bfff"
+                                            "ffffffffffff",
+                                            true}}) {
         EXPECT_EQ(plain.IsValid(c.id), c.valid) << c.id;
         EXPECT_EQ(shard.IsValid(c.id), c.valid) << c.id;
     }
-    EXPECT_EQ(Message([&] { plain.Parse("00000000000g" "7000" "8000" "000000000000"); }),
+    EXPECT_EQ(Message([&] {
+                  plain.Parse("00000000000g"
+                              "7000"
+                              "8000"
+                              "000000000000");
+              }),
               "Invalid hexadecimal character: g");
     EXPECT_EQ(Message([&] { plain.Parse("abc"); }), "Invalid UUID: must have 32 hexadecimal characters");
     // The greatest time stamp (year 10889) is read like any other.
-    const std::string greatest = "ffffffffffff" "7fff" "bfff" "ffffffffffff";
+    const std::string greatest = "ffffffffffff"
+                                 "7fff"
+                                 "bfff"
+                                 "ffffffffffff";
     EXPECT_EQ(plain.GetTimestampMS(greatest), 0xFFFF'FFFF'FFFFll);
     EXPECT_EQ(shard.GetTimestampMS(greatest), 0xFFFF'FFFF'FFFFll);
     EXPECT_EQ(shard.GetShardId(greatest), 4095);
@@ -153,7 +176,7 @@ TEST_F(Ids, Factory) {
     TIdGeneratorFactory& factory = GetIdGeneratorFactory();
     EXPECT_EQ(factory.GetGenerator(TIdGeneratorType::UUIDv7), factory.GetGenerator(TIdGeneratorType::UUIDv7));
     EXPECT_EQ(TIdGeneratorFactory().GetGenerator(TIdGeneratorType::UUIDv7),
-              factory.GetGenerator(TIdGeneratorType::UUIDv7));   // shared by every factory object
+              factory.GetGenerator(TIdGeneratorType::UUIDv7)); // shared by every factory object
     EXPECT_EQ(factory.GetGenerator(TIdGeneratorType::ShardUUIDv7)->GetGeneratorType(), "ShardUUIDv7");
     const std::string shardId = factory.GenerateId(TIdGeneratorType::ShardUUIDv7);
     EXPECT_EQ(factory.DetectIdType(shardId), TIdGeneratorType::UUIDv7);

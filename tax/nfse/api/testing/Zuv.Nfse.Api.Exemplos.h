@@ -39,4 +39,4 @@ inline const std::string CancelamentoJson =
     R"~("chNFSe":"41069022211222333000181000000000001526030123456789","e101101":{"xDesc":"Cancelamento de NFS-e",)~"
     R"~("cMotivo":1,"xMotivo":"Serviço não prestado: contrato rescindido pelo tomador"}}}}}})~";
 
-}
+} // namespace Zuv::Nfse::Api::Testing::Exemplo

@@ -60,7 +60,9 @@ TNfseOutcome TNfseOutcome::Error(std::string ACode, std::string AMessage) {
     return {"error", "", true, std::move(ACode), std::move(AMessage), 0};
 }
 
-TNfseOutcome TNfseOutcome::WithoutLastError(std::string AStatus) { return {std::move(AStatus), "", false, {}, {}, 0}; }
+TNfseOutcome TNfseOutcome::WithoutLastError(std::string AStatus) {
+    return {std::move(AStatus), "", false, {}, {}, 0};
+}
 
 TNfseOutcome TNfseOutcome::Raw(std::string AStatus, std::string AAdnStatus) {
     return {std::move(AStatus), std::move(AAdnStatus), false, {}, {}, 0};
@@ -76,7 +78,9 @@ struct TReply {
     std::string Body;
 };
 
-TReply JsonReply(int AStatus, const TJsonValue& AValue) { return {AStatus, "application/json", {}, AValue.ToString()}; }
+TReply JsonReply(int AStatus, const TJsonValue& AValue) {
+    return {AStatus, "application/json", {}, AValue.ToString()};
+}
 
 TReply ErrorReply(int AStatus, const std::string& ACode, const std::string& AMessage) {
     TJsonValue error = TJsonValue::Object();
@@ -123,7 +127,8 @@ std::map<std::string, std::string> ParseForm(std::string_view AText) {
         if (!pair.empty()) {
             const auto eq = pair.find('=');
             fields.emplace(PercentDecode(pair.substr(0, eq), true),
-                           eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1), true));
+                           eq == std::string_view::npos ? std::string()
+                                                        : PercentDecode(pair.substr(eq + 1), true));
         }
         start = end + 1;
     }
@@ -162,7 +167,7 @@ std::string Compress(const std::string& AData, int AWindowBits) {
 std::string ConvertFromUtf8(const std::string& AText, const std::string& ACharset) {
     iconv_t cd = iconv_open(ACharset.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return AText;   // a name iconv does not know goes out as it is: the client must refuse it
+        return AText; // a name iconv does not know goes out as it is: the client must refuse it
     std::string out(AText.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(AText.data());
     std::size_t inLeft = AText.size();
@@ -186,16 +191,22 @@ struct TDocument {
     TNfseOutcome Outcome;
     int Reads = 0;
     std::string Body;
-    std::string AccessKey;      // submissions: the access key once issued
-    std::string ChNfse;         // events: the access key named in the request
-    std::string TipoEvento;     // events: the code of the event group
+    std::string AccessKey;  // submissions: the access key once issued
+    std::string ChNfse;     // events: the access key named in the request
+    std::string TipoEvento; // events: the code of the event group
     std::optional<int> TpAmb;
 };
 
 // The outcome's status as a reader sees it now.
-bool Final(const TDocument& ADocument) { return ADocument.Reads >= ADocument.Outcome.ProcessingReads; }
-std::string StatusOf(const TDocument& ADocument) { return Final(ADocument) ? ADocument.Outcome.Status : "processing"; }
-std::string AdnStatusOf(const TDocument& ADocument) { return Final(ADocument) ? ADocument.Outcome.AdnStatus : ""; }
+bool Final(const TDocument& ADocument) {
+    return ADocument.Reads >= ADocument.Outcome.ProcessingReads;
+}
+std::string StatusOf(const TDocument& ADocument) {
+    return Final(ADocument) ? ADocument.Outcome.Status : "processing";
+}
+std::string AdnStatusOf(const TDocument& ADocument) {
+    return Final(ADocument) ? ADocument.Outcome.AdnStatus : "";
+}
 
 const TJsonValue* Path(const TJsonValue& ARoot, std::initializer_list<const char*> ANames) {
     const TJsonValue* at = &ARoot;
@@ -207,7 +218,7 @@ const TJsonValue* Path(const TJsonValue& ARoot, std::initializer_list<const char
     return at;
 }
 
-}
+} // namespace
 
 struct TNfseApiDouble::TImpl {
     class TModule : public THttpServerModule {
@@ -247,10 +258,11 @@ struct TNfseApiDouble::TImpl {
     std::deque<TCannedAnswer> Queue;
     std::optional<TNfseOutcome> NextOutcome, NextEventOutcome;
     std::vector<TDocument> Submissions, Events;
-    std::string TenantProfile = R"({"id":"tenant-1","created_at":"2025-01-02T10:00:00.000Z",)"
-                                R"("updated_at":"2025-06-01T12:30:00.000Z","status":"active","cnpj":"12345678000195",)"
-                                R"("razao_social":"Municipio de Teste","nome_fantasia":"Prefeitura de Teste",)"
-                                R"("codigo_ibge":"4106902"})";
+    std::string TenantProfile =
+        R"({"id":"tenant-1","created_at":"2025-01-02T10:00:00.000Z",)"
+        R"("updated_at":"2025-06-01T12:30:00.000Z","status":"active","cnpj":"12345678000195",)"
+        R"("razao_social":"Municipio de Teste","nome_fantasia":"Prefeitura de Teste",)"
+        R"("codigo_ibge":"4106902"})";
     bool SettingsEnabled = true;
     std::string SettingsEnvironment = "homologation";
     std::vector<TRecordedRequest> Recorded;
@@ -326,7 +338,8 @@ struct TNfseApiDouble::TImpl {
             reply.ContentType += "; charset=" + ACanned.Charset;
         }
         switch (ACanned.Encoding) {
-        case TContentEncoding::Identity: break;
+        case TContentEncoding::Identity:
+            break;
         case TContentEncoding::Gzip:
             reply.Body = Compress(reply.Body, 31);
             reply.Headers.emplace_back("Content-Encoding", "gzip");
@@ -353,8 +366,9 @@ struct TNfseApiDouble::TImpl {
             return OAuthError(405, "invalid_request", "The token endpoint takes POST");
         const std::string authorization = ARequest.Header("Authorization");
         std::string credentials;
-        const bool basic = authorization.size() > 6 && SameText(authorization.substr(0, 6), "Basic ") &&
-                           Vantrel::XData::Base64Decode(Platform::Rtl::Trim(authorization.substr(6)), credentials);
+        const bool basic =
+            authorization.size() > 6 && SameText(authorization.substr(0, 6), "Basic ") &&
+            Vantrel::XData::Base64Decode(Platform::Rtl::Trim(authorization.substr(6)), credentials);
         const auto colon = credentials.find(':');
         if (!basic || colon == std::string::npos || credentials.substr(0, colon) != ClientId ||
             credentials.substr(colon + 1) != ClientSecret) {
@@ -404,12 +418,14 @@ struct TNfseApiDouble::TImpl {
                                ? Tokens.find(authorization.substr(7))
                                : Tokens.end();
         if (token == Tokens.end() || (token->second.Expires && TClock::now() >= token->second.ExpiresAt)) {
-            TReply reply = OAuthError(401, "invalid_token", "The access token is missing, unknown or expired");
+            TReply reply =
+                OAuthError(401, "invalid_token", "The access token is missing, unknown or expired");
             reply.Headers.emplace_back("WWW-Authenticate", "Bearer error=\"invalid_token\"");
             return reply;
         }
         if (!token->second.Scopes.count(NeededScope(ARequest.Method, segments[0])))
-            return OAuthError(403, "insufficient_scope", "The token lacks " + NeededScope(ARequest.Method, segments[0]));
+            return OAuthError(403, "insufficient_scope",
+                              "The token lacks " + NeededScope(ARequest.Method, segments[0]));
         const auto query = ParseForm(ARequest.Query);
         if (segments[0] == "settings")
             return SettingsRoute(ARequest, segments);
@@ -558,7 +574,8 @@ struct TNfseApiDouble::TImpl {
         const auto body = TJsonValue::ParseLenient(ARequest.Body);
         const char* root = AEvent ? "evento" : "NFSe";
         if (!body || !body->IsObject() || !body->Find(root) || !body->Find(root)->IsObject())
-            return ErrorReply(400, "invalid_body", std::string("The body must be a JSON object with \"") + root + "\"");
+            return ErrorReply(400, "invalid_body",
+                              std::string("The body must be a JSON object with \"") + root + "\"");
         std::string externalId;
         if (const TJsonValue* id = body->Find("external_id"); id && id->IsString())
             externalId = id->Text();
@@ -566,17 +583,21 @@ struct TNfseApiDouble::TImpl {
         if (!externalId.empty())
             for (const auto& d : list)
                 if (d.ExternalId == externalId)
-                    return ErrorReply(409, "duplicate_external_id", "external_id " + externalId + " already exists");
+                    return ErrorReply(409, "duplicate_external_id",
+                                      "external_id " + externalId + " already exists");
         auto& next = AEvent ? NextEventOutcome : NextOutcome;
-        TNfseOutcome outcome = next ? *next : (AEvent ? TNfseOutcome::Registered() : TNfseOutcome::IssuedShared());
+        TNfseOutcome outcome =
+            next ? *next : (AEvent ? TNfseOutcome::Registered() : TNfseOutcome::IssuedShared());
         next.reset();
         TDocument& document = Store(AEvent, externalId, std::move(outcome), ARequest.Body);
-        const TJsonValue* tpAmb = AEvent ? Path(*body, {"evento", "infEvento", "pedRegEvento", "infPedReg", "tpAmb"})
-                                         : Path(*body, {"NFSe", "infNFSe", "DPS", "infDPS", "tpAmb"});
+        const TJsonValue* tpAmb =
+            AEvent ? Path(*body, {"evento", "infEvento", "pedRegEvento", "infPedReg", "tpAmb"})
+                   : Path(*body, {"NFSe", "infNFSe", "DPS", "infDPS", "tpAmb"});
         if (tpAmb && tpAmb->IsNumber())
             document.TpAmb = std::atoi(tpAmb->Text().c_str());
         if (AEvent) {
-            if (const TJsonValue* infPedReg = Path(*body, {"evento", "infEvento", "pedRegEvento", "infPedReg"})) {
+            if (const TJsonValue* infPedReg =
+                    Path(*body, {"evento", "infEvento", "pedRegEvento", "infPedReg"})) {
                 if (const TJsonValue* ch = infPedReg->Find("chNFSe"); ch && ch->IsString())
                     document.ChNfse = ch->Text();
                 for (const auto& [name, value] : infPedReg->Members())
@@ -612,7 +633,10 @@ struct TNfseApiDouble::TImpl {
         if (ASegments.size() == 3 && ASegments[2] == "json")
             return {200, "application/json", {}, document->Body};
         if (ASegments.size() == 3 && ASegments[2] == "xml")
-            return {200, "application/xml", {}, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><documento id=\"" + document->Id + "\"/>"};
+            return {200,
+                    "application/xml",
+                    {},
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><documento id=\"" + document->Id + "\"/>"};
         if (ASegments.size() == 3 && ASegments[2] == "adn-http-requests") {
             TJsonValue log = TJsonValue::Object();
             log.Set("id", TJsonValue::String("log-" + document->Id));
@@ -628,7 +652,8 @@ struct TNfseApiDouble::TImpl {
         return ErrorReply(404, "not_found", "No resource at " + ARequest.Path);
     }
 
-    TReply Listing(std::vector<TDocument>& AList, const std::map<std::string, std::string>& AQuery, bool AEvent) {
+    TReply Listing(std::vector<TDocument>& AList, const std::map<std::string, std::string>& AQuery,
+                   bool AEvent) {
         auto value = [&](const char* AName) {
             const auto at = AQuery.find(AName);
             return at == AQuery.end() ? std::string() : at->second;
@@ -637,18 +662,20 @@ struct TNfseApiDouble::TImpl {
         const int skip = std::max(0, std::atoi(value("$skip").c_str()));
         std::vector<TDocument*> matches;
         for (auto& d : AList) {
-            const bool match = (value("status").empty() || value("status") == StatusOf(d)) &&
-                               (value("adn_status").empty() || value("adn_status") == AdnStatusOf(d)) &&
-                               (value("external_id").empty() || value("external_id") == d.ExternalId) &&
-                               (AEvent ? (value("ch_nfse").empty() || value("ch_nfse") == d.ChNfse) &&
-                                             (value("tipo_evento").empty() || value("tipo_evento") == d.TipoEvento)
-                                       : (value("chave_acesso").empty() ||
-                                          (Final(d) && value("chave_acesso") == d.AccessKey)));
+            const bool match =
+                (value("status").empty() || value("status") == StatusOf(d)) &&
+                (value("adn_status").empty() || value("adn_status") == AdnStatusOf(d)) &&
+                (value("external_id").empty() || value("external_id") == d.ExternalId) &&
+                (AEvent
+                     ? (value("ch_nfse").empty() || value("ch_nfse") == d.ChNfse) &&
+                           (value("tipo_evento").empty() || value("tipo_evento") == d.TipoEvento)
+                     : (value("chave_acesso").empty() || (Final(d) && value("chave_acesso") == d.AccessKey)));
             if (match)
                 matches.push_back(&d);
         }
         TJsonValue data = TJsonValue::Array();
-        for (std::size_t i = static_cast<std::size_t>(skip); i < matches.size() && static_cast<int>(data.Items().size()) < top; ++i) {
+        for (std::size_t i = static_cast<std::size_t>(skip);
+             i < matches.size() && static_cast<int>(data.Items().size()) < top; ++i) {
             ++matches[i]->Reads;
             data.Add(Render(*matches[i], AEvent));
         }
@@ -673,13 +700,15 @@ TNfseApiDouble::TNfseApiDouble() : FImpl(std::make_unique<TImpl>()) {
         settings.CertificateFile = FImpl->Certificate.CertificateFile();
         settings.PrivateKeyFile = FImpl->Certificate.PrivateKeyFile();
         auto server = std::make_unique<THttpServer>(settings);
-        server->AddModule(std::make_shared<TImpl::TModule>("http://127.0.0.1:" + std::to_string(http) + "/", *FImpl, "http"));
-        server->AddModule(std::make_shared<TImpl::TModule>("https://127.0.0.1:" + std::to_string(https) + "/", *FImpl, "https"));
+        server->AddModule(std::make_shared<TImpl::TModule>("http://127.0.0.1:" + std::to_string(http) + "/",
+                                                           *FImpl, "http"));
+        server->AddModule(std::make_shared<TImpl::TModule>("https://127.0.0.1:" + std::to_string(https) + "/",
+                                                           *FImpl, "https"));
         try {
             server->Start();
         } catch (const Platform::Http::EHttpServerConfigError&) {
             if (attempt < 5)
-                continue;   // a port taken between the search and the bind
+                continue; // a port taken between the search and the bind
             throw;
         }
         FImpl->Server = std::move(server);
@@ -698,11 +727,21 @@ TNfseApiDouble::~TNfseApiDouble() {
     FImpl->Server->Stop();
 }
 
-std::string TNfseApiDouble::HttpUrl() const { return "http://127.0.0.1:" + std::to_string(FImpl->HttpPort); }
-std::string TNfseApiDouble::HttpsUrl() const { return "https://127.0.0.1:" + std::to_string(FImpl->HttpsPort); }
-std::string TNfseApiDouble::ApiBaseUrl(bool AHttps) const { return (AHttps ? HttpsUrl() : HttpUrl()) + "/api/"; }
-std::string TNfseApiDouble::AuthBaseUrl(bool AHttps) const { return (AHttps ? HttpsUrl() : HttpUrl()) + "/auth"; }
-const std::string& TNfseApiDouble::CaFile() const { return FImpl->Certificate.CertificateFile(); }
+std::string TNfseApiDouble::HttpUrl() const {
+    return "http://127.0.0.1:" + std::to_string(FImpl->HttpPort);
+}
+std::string TNfseApiDouble::HttpsUrl() const {
+    return "https://127.0.0.1:" + std::to_string(FImpl->HttpsPort);
+}
+std::string TNfseApiDouble::ApiBaseUrl(bool AHttps) const {
+    return (AHttps ? HttpsUrl() : HttpUrl()) + "/api/";
+}
+std::string TNfseApiDouble::AuthBaseUrl(bool AHttps) const {
+    return (AHttps ? HttpsUrl() : HttpUrl()) + "/auth";
+}
+const std::string& TNfseApiDouble::CaFile() const {
+    return FImpl->Certificate.CertificateFile();
+}
 
 std::shared_ptr<THttpRestRequestFactory> TNfseApiDouble::RequestFactory(THttpClientTimeouts ATimeouts) const {
     auto factory = std::make_shared<THttpRestRequestFactory>();
@@ -809,4 +848,4 @@ void TNfseApiDouble::ClearRequests() {
     FImpl->Recorded.clear();
 }
 
-}
+} // namespace Zuv::Nfse::Api::Testing

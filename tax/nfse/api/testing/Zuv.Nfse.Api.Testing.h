@@ -7,11 +7,13 @@
 //     GET  settings/tenant                    canned tenant profile (SetTenantProfile)
 //     GET  settings/nfse, PATCH settings/nfse canned settings; PATCH merges "enabled" / "allowed_environment"
 //     GET  certificates, POST certificates, GET certificates/active, GET certificates/purposes,
-//     GET  certificates/{id}, POST certificates/{id}/disable|enable|revoke, GET|POST certificates/{id}/purposes,
-//     POST certificates/{id}/purposes/{purpose}/disable   canned answers around one certificate "cert-1"
-//     POST nfse                  stores a submission (body: an object with an "NFSe" object, else 400) and
+//     GET  certificates/{id}, POST certificates/{id}/disable|enable|revoke, GET|POST
+//     certificates/{id}/purposes, POST certificates/{id}/purposes/{purpose}/disable   canned answers around
+//     one certificate "cert-1" POST nfse                  stores a submission (body: an object with an "NFSe"
+//     object, else 400) and
 //                                answers 201 with its record; an external_id already stored answers 409
-//     GET  nfse                  listing {"@count": n (only with $inlinecount=true), "data": [...]} filtered by
+//     GET  nfse                  listing {"@count": n (only with $inlinecount=true), "data": [...]} filtered
+//     by
 //                                status, adn_status, chave_acesso, external_id, paged by $top and $skip
 //     GET  nfse/{id}             the record, 404 when unknown; GET nfse/{id}/json the exact body posted,
 //                                nfse/{id}/xml an XML text, nfse/{id}/adn-http-requests a one-entry array
@@ -58,7 +60,7 @@ namespace Zuv::Nfse::Api::Testing {
 using THeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct TRecordedRequest {
-    std::string Scheme;   // "http" or "https"
+    std::string Scheme; // "http" or "https"
     std::string Method;
     std::string Path;
     std::string Query;
@@ -84,7 +86,7 @@ struct TCannedAnswer {
 // The state the API gives a submission or an event.
 struct TNfseOutcome {
     std::string Status = "issued";
-    std::string AdnStatus = "shared";   // empty: no adn_status member
+    std::string AdnStatus = "shared"; // empty: no adn_status member
     bool HasLastError = false;
     std::string ErrorCode, ErrorMessage;
     int ProcessingReads = 0;
@@ -125,7 +127,7 @@ public:
     static std::string ClosedPortUrl();
 
     void SetClient(std::string AClientId, std::string AClientSecret);
-    void SetAllowedScopes(std::string AScopes);   // default: DefaultScope plus "settings:write"
+    void SetAllowedScopes(std::string AScopes); // default: DefaultScope plus "settings:write"
     void SetTokenLifetime(int ASeconds);
     int TokenRequestCount() const;
     // A token as the endpoint would issue it, without a request.
@@ -153,4 +155,4 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-}
+} // namespace Zuv::Nfse::Api::Testing

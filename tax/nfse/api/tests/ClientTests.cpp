@@ -32,7 +32,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(ClientServices, EveryOperationSendsItsRequestAndReadsItsAnswer) {
     const std::string submission = Double.AddSubmission("ext-1");
@@ -59,13 +59,16 @@ TEST_F(ClientServices, EveryOperationSendsItsRequestAndReadsItsAnswer) {
     };
     const std::vector<Case> cases{
         {"NFSE.List",
-         [](IVantrelApiClient& c) { return c.NFSE()->List(10, 5, true, "issued", "shared", "k", "x") != nullptr; },
+         [](IVantrelApiClient& c) {
+             return c.NFSE()->List(10, 5, true, "issued", "shared", "k", "x") != nullptr;
+         },
          "GET", "/api/nfse",
-         "%24top=10&%24skip=5&%24inlinecount=true&status=issued&adn_status=shared&chave_acesso=k&external_id=x", "",
-         true, false},
+         "%24top=10&%24skip=5&%24inlinecount=true&status=issued&adn_status=shared&chave_acesso=k&external_id="
+         "x",
+         "", true, false},
         {"NFSE.List with empty filters",
-         [](IVantrelApiClient& c) { return c.NFSE()->List(1, 0, false, "", "", "", "abc") != nullptr; }, "GET",
-         "/api/nfse", "%24top=1&%24skip=0&%24inlinecount=false&external_id=abc", "", true, false},
+         [](IVantrelApiClient& c) { return c.NFSE()->List(1, 0, false, "", "", "", "abc") != nullptr; },
+         "GET", "/api/nfse", "%24top=1&%24skip=0&%24inlinecount=false&external_id=abc", "", true, false},
         {"NFSE.Post",
          [&](IVantrelApiClient& c) {
              const auto answer = c.NFSE()->Post(&nota);
@@ -83,8 +86,8 @@ TEST_F(ClientServices, EveryOperationSendsItsRequestAndReadsItsAnswer) {
              const auto log = c.NFSE()->GetAdnHttpRequests(submission, 20, 0, false);
              return log && log->Count() == 1;
          },
-         "GET", "/api/nfse/" + submission + "/adn-http-requests", "%24top=20&%24skip=0&%24inlinecount=false", "", true,
-         false},
+         "GET", "/api/nfse/" + submission + "/adn-http-requests", "%24top=20&%24skip=0&%24inlinecount=false",
+         "", true, false},
         {"NFSE.GetJson",
          [&](IVantrelApiClient& c) {
              const TBytes bytes = c.NFSE()->GetJson(submission);
@@ -106,11 +109,13 @@ TEST_F(ClientServices, EveryOperationSendsItsRequestAndReadsItsAnswer) {
          "POST", "/api/nfse-eventos", "", cancelamentoJson, true, true},
         {"EventosDeNFSE.List",
          [](IVantrelApiClient& c) {
-             const auto list = c.EventosDeNFSE()->List(3, 1, false, "registered", "shared", "ch", "101101", "e");
+             const auto list =
+                 c.EventosDeNFSE()->List(3, 1, false, "registered", "shared", "ch", "101101", "e");
              return list != nullptr;
          },
          "GET", "/api/nfse-eventos",
-         "%24top=3&%24skip=1&%24inlinecount=false&status=registered&adn_status=shared&ch_nfse=ch&tipo_evento=101101"
+         "%24top=3&%24skip=1&%24inlinecount=false&status=registered&adn_status=shared&ch_nfse=ch&tipo_evento="
+         "101101"
          "&external_id=e",
          "", true, false},
         {"EventosDeNFSE.Get",
@@ -120,13 +125,17 @@ TEST_F(ClientServices, EveryOperationSendsItsRequestAndReadsItsAnswer) {
          },
          "GET", "/api/nfse-eventos/{evento}", "", "", true, false},
         {"EventosDeNFSE.GetAdnHttpRequests",
-         [&](IVantrelApiClient& c) { return c.EventosDeNFSE()->GetAdnHttpRequests(evento, 1, 2, true) != nullptr; },
-         "GET", "/api/nfse-eventos/{evento}/adn-http-requests", "%24top=1&%24skip=2&%24inlinecount=true", "", true,
-         false},
-        {"EventosDeNFSE.GetJson", [&](IVantrelApiClient& c) { return !c.EventosDeNFSE()->GetJson(evento).empty(); },
-         "GET", "/api/nfse-eventos/{evento}/json", "", "", false, false},
-        {"EventosDeNFSE.GetXml", [&](IVantrelApiClient& c) { return !c.EventosDeNFSE()->GetXml(evento).empty(); },
-         "GET", "/api/nfse-eventos/{evento}/xml", "", "", false, false},
+         [&](IVantrelApiClient& c) {
+             return c.EventosDeNFSE()->GetAdnHttpRequests(evento, 1, 2, true) != nullptr;
+         },
+         "GET", "/api/nfse-eventos/{evento}/adn-http-requests", "%24top=1&%24skip=2&%24inlinecount=true", "",
+         true, false},
+        {"EventosDeNFSE.GetJson",
+         [&](IVantrelApiClient& c) { return !c.EventosDeNFSE()->GetJson(evento).empty(); }, "GET",
+         "/api/nfse-eventos/{evento}/json", "", "", false, false},
+        {"EventosDeNFSE.GetXml",
+         [&](IVantrelApiClient& c) { return !c.EventosDeNFSE()->GetXml(evento).empty(); }, "GET",
+         "/api/nfse-eventos/{evento}/xml", "", "", false, false},
         {"Certificados.List",
          [](IVantrelApiClient& c) {
              const auto list = c.Certificados()->List(0, 0, false);
@@ -156,9 +165,17 @@ TEST_F(ClientServices, EveryOperationSendsItsRequestAndReadsItsAnswer) {
              return answer && answer->Thumbprint() == "3F2E1D0C";
          },
          "GET", "/api/certificates/cert-1", "", "", true, false},
-        {"Certificados.Disable", [](IVantrelApiClient& c) { c.Certificados()->Disable("cert-1"); return true; },
+        {"Certificados.Disable",
+         [](IVantrelApiClient& c) {
+             c.Certificados()->Disable("cert-1");
+             return true;
+         },
          "POST", "/api/certificates/cert-1/disable", "", "", false, false},
-        {"Certificados.Enable", [](IVantrelApiClient& c) { c.Certificados()->Enable("cert-1"); return true; },
+        {"Certificados.Enable",
+         [](IVantrelApiClient& c) {
+             c.Certificados()->Enable("cert-1");
+             return true;
+         },
          "POST", "/api/certificates/cert-1/enable", "", "", false, false},
         {"Certificados.ListPurposes",
          [](IVantrelApiClient& c) {
@@ -176,8 +193,11 @@ TEST_F(ClientServices, EveryOperationSendsItsRequestAndReadsItsAnswer) {
          },
          "POST", "/api/certificates/cert-1/purposes", "", R"({"purpose":"nfse","enabled":true})", true, true},
         {"Certificados.DisablePurpose",
-         [](IVantrelApiClient& c) { c.Certificados()->DisablePurpose("cert-1", "nfse"); return true; }, "POST",
-         "/api/certificates/cert-1/purposes/nfse/disable", "", "", false, false},
+         [](IVantrelApiClient& c) {
+             c.Certificados()->DisablePurpose("cert-1", "nfse");
+             return true;
+         },
+         "POST", "/api/certificates/cert-1/purposes/nfse/disable", "", "", false, false},
         {"Certificados.Revoke",
          [](IVantrelApiClient& c) {
              TCertificateRevokeRequest body;

@@ -52,11 +52,12 @@ protected:
     }
 
     static std::string Submission(const std::string& AExternalId) {
-        return R"({"external_id":")" + AExternalId + R"(","NFSe":{"versao":"1.01","infNFSe":{"DPS":{"infDPS":{"tpAmb":2}}}}})";
+        return R"({"external_id":")" + AExternalId +
+               R"(","NFSe":{"versao":"1.01","infNFSe":{"DPS":{"infDPS":{"tpAmb":2}}}}})";
     }
 };
 
-}
+} // namespace
 
 TEST_F(NfseDouble, TheGuardRefusesMissingUnknownExpiredAndNarrowTokens) {
     EXPECT_EQ(401, Call("GET", "settings/tenant", {}, {}, "").Status);
@@ -67,7 +68,8 @@ TEST_F(NfseDouble, TheGuardRefusesMissingUnknownExpiredAndNarrowTokens) {
     EXPECT_EQ(403, write.Status);
     EXPECT_EQ("insufficient_scope", write.Member("error"));
     EXPECT_EQ(403, Call("GET", "settings/tenant", {}, {}, readOnly).Status);
-    EXPECT_EQ(403, Call("PATCH", "settings/nfse", R"({"enabled":false})").Status) << "settings:write is not in the default scope";
+    EXPECT_EQ(403, Call("PATCH", "settings/nfse", R"({"enabled":false})").Status)
+        << "settings:write is not in the default scope";
     const std::string token = Double.IssueToken();
     EXPECT_EQ(200, Call("GET", "settings/tenant", {}, {}, token).Status);
     Double.ExpireTokens();
@@ -96,7 +98,8 @@ TEST_F(NfseDouble, ASubmissionIsStoredAndReadBackByIdListingAndRawForms) {
     EXPECT_NE(std::string::npos, Call("GET", "nfse/" + id + "/xml").Text.find(id));
     EXPECT_EQ(1u, Call("GET", "nfse/" + id + "/adn-http-requests").Json.Items().size());
     EXPECT_EQ(404, Call("GET", "nfse/unknown").Status);
-    EXPECT_EQ(404, Call("GET", "nfse/{Id}", {}, {}, "<issue>", "a b/c").Status) << "an id with a slash stays one segment";
+    EXPECT_EQ(404, Call("GET", "nfse/{Id}", {}, {}, "<issue>", "a b/c").Status)
+        << "an id with a slash stays one segment";
     EXPECT_EQ(200, Call("GET", "nfse/{Id}", {}, {}, "<issue>", id).Status);
     const std::vector<TRecordedRequest> requests = Double.Requests();
     EXPECT_EQ("/api/nfse/a%20b%2Fc", requests[requests.size() - 2].Path);
@@ -109,7 +112,10 @@ TEST_F(NfseDouble, ASubmissionIsStoredAndReadBackByIdListingAndRawForms) {
 }
 
 TEST_F(NfseDouble, OutcomesGiveTheStatesTheTransmissionMustJudge) {
-    struct Case { TNfseOutcome outcome; std::string status, adn, code; };
+    struct Case {
+        TNfseOutcome outcome;
+        std::string status, adn, code;
+    };
     for (const auto& c : std::vector<Case>{
              {TNfseOutcome::Rejected("E1262", "CNPJ nao autorizado"), "rejected", "<absent>", "E1262"},
              {TNfseOutcome::Error("E999", "falha"), "error", "<absent>", "E999"},
@@ -125,7 +131,8 @@ TEST_F(NfseDouble, OutcomesGiveTheStatesTheTransmissionMustJudge) {
         const TJsonValue* error = posted->Find("last_error");
         EXPECT_EQ(c.code, error ? error->Find("code")->Text() : "<absent>");
     }
-    EXPECT_EQ("issued", Call("POST", "nfse", Submission("after"))->Find("status")->Text()) << "one outcome, one post";
+    EXPECT_EQ("issued", Call("POST", "nfse", Submission("after"))->Find("status")->Text())
+        << "one outcome, one post";
 }
 
 TEST_F(NfseDouble, AProcessingSubmissionTurnsIssuedAtTheKthRead) {
@@ -147,13 +154,20 @@ TEST_F(NfseDouble, TheListingFiltersPagesAndCountsOnRequest) {
     for (int i = 0; i < 5; ++i)
         Double.AddSubmission("lote-" + std::to_string(i));
     Double.AddSubmission("rejeitada", TNfseOutcome::Rejected("E1", "x"));
-    struct Case { std::vector<std::pair<std::string, std::string>> query; std::size_t items; std::string count; };
-    for (const auto& c : std::vector<Case>{{{}, 6, "<absent>"},
-                                           {{{"$top", "2"}, {"$skip", "1"}, {"$inlinecount", "true"}}, 2, "6"},
-                                           {{{"$top", "1"}, {"$skip", "0"}, {"$inlinecount", "false"}, {"external_id", "lote-3"}}, 1, "<absent>"},
-                                           {{{"external_id", "nenhuma"}, {"$inlinecount", "true"}}, 0, "0"},
-                                           {{{"status", "rejected"}, {"$inlinecount", "true"}}, 1, "1"},
-                                           {{{"adn_status", "shared"}, {"$skip", "4"}}, 1, "<absent>"}}) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> query;
+        std::size_t items;
+        std::string count;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{}, 6, "<absent>"},
+             {{{"$top", "2"}, {"$skip", "1"}, {"$inlinecount", "true"}}, 2, "6"},
+             {{{"$top", "1"}, {"$skip", "0"}, {"$inlinecount", "false"}, {"external_id", "lote-3"}},
+              1,
+              "<absent>"},
+             {{{"external_id", "nenhuma"}, {"$inlinecount", "true"}}, 0, "0"},
+             {{{"status", "rejected"}, {"$inlinecount", "true"}}, 1, "1"},
+             {{{"adn_status", "shared"}, {"$skip", "4"}}, 1, "<absent>"}}) {
         const TAnswer listing = Call("GET", "nfse", {}, c.query);
         ASSERT_EQ(200, listing.Status);
         ASSERT_TRUE(listing->Find("data"));
@@ -167,9 +181,10 @@ TEST_F(NfseDouble, TheListingFiltersPagesAndCountsOnRequest) {
 }
 
 TEST_F(NfseDouble, EventsAreStoredWithTheirKeyAndKindAndListedAsABareArray) {
-    const std::string body = R"({"evento":{"versao":"1.01","infEvento":{"ambGer":1,"nSeqEvento":1,)"
-                             R"("pedRegEvento":{"versao":"1.01","infPedReg":{"tpAmb":2,"chNFSe":"4106",)"
-                             R"("e101101":{"xDesc":"Cancelamento de NFS-e","cMotivo":1,"xMotivo":"motivo"}}}}}})";
+    const std::string body =
+        R"({"evento":{"versao":"1.01","infEvento":{"ambGer":1,"nSeqEvento":1,)"
+        R"("pedRegEvento":{"versao":"1.01","infPedReg":{"tpAmb":2,"chNFSe":"4106",)"
+        R"("e101101":{"xDesc":"Cancelamento de NFS-e","cMotivo":1,"xMotivo":"motivo"}}}}}})";
     const TAnswer posted = Call("POST", "nfse-eventos", body);
     ASSERT_EQ(201, posted.Status) << posted.Text;
     EXPECT_EQ("registered", posted.Member("status"));
@@ -203,5 +218,6 @@ TEST_F(NfseDouble, SettingsAndCertificatesHaveCannedAnswers) {
     EXPECT_EQ("cert-1", Call("GET", "certificates/active", {}, {{"Purpose", "nfse"}}, admin).Member("id"));
     EXPECT_EQ(204, Call("POST", "certificates/cert-1/disable", {}, {}, admin).Status);
     EXPECT_EQ(404, Call("POST", "certificates/cert-9/disable", {}, {}, admin).Status);
-    EXPECT_EQ("nfse", Call("GET", "certificates/purposes", {}, {}, admin).Json.Find("value")->Items().at(0).Text());
+    EXPECT_EQ("nfse",
+              Call("GET", "certificates/purposes", {}, {}, admin).Json.Find("value")->Items().at(0).Text());
 }

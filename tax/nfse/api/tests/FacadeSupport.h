@@ -15,7 +15,8 @@ namespace NfseApiTests {
 using namespace Zuv::Model;
 namespace Exemplo = Zuv::Nfse::Api::Testing::Exemplo;
 
-inline std::shared_ptr<TCidade> Cidade(const std::string& ACodigo, const std::string& ANome, const std::string& AUf) {
+inline std::shared_ptr<TCidade> Cidade(const std::string& ACodigo, const std::string& ANome,
+                                       const std::string& AUf) {
     auto cidade = std::make_shared<TCidade>();
     cidade->SetCodigo(ACodigo);
     cidade->SetDescricao(ANome);
@@ -24,7 +25,8 @@ inline std::shared_ptr<TCidade> Cidade(const std::string& ACodigo, const std::st
 }
 
 template <class T>
-void Endereco(T& AOwner, const std::shared_ptr<TCidade>& ACidade, const std::string& ARua, const std::string& ABairro) {
+void Endereco(T& AOwner, const std::shared_ptr<TCidade>& ACidade, const std::string& ARua,
+              const std::string& ABairro) {
     auto rua = std::make_shared<TLogradouro>();
     rua->SetDescricao(ARua);
     rua->SetCidade(ACidade);
@@ -81,7 +83,8 @@ inline std::shared_ptr<TNotaFiscal> NotaExemplo() {
     return nota;
 }
 
-inline std::shared_ptr<TParametro> ParametroExemplo(const std::string& AClientId, const std::string& ASecret) {
+inline std::shared_ptr<TParametro> ParametroExemplo(const std::string& AClientId,
+                                                    const std::string& ASecret) {
     auto parametro = std::make_shared<TParametro>();
     parametro->SetNfseAdnApiAmbiente(2);
     parametro->SetNfseAdnApiClientId(AClientId);
@@ -98,8 +101,8 @@ protected:
     void SetUp() override {
         TLocalZoneMinus3::SetUp();
         Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
-            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
-                                                       "1.46.5"};
+            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false),
+                                                       "ZUV12D", "1.46.5"};
         });
         Zuv::Nfse::Api::TVantrelApi::SetRelogio([this] { return Agora; });
         Zuv::Nfse::Api::ClearCachedAccessToken();
@@ -112,9 +115,10 @@ protected:
     }
 
     std::unique_ptr<Zuv::Nfse::Api::TVantrelApi> Api() {
-        return Zuv::Nfse::Api::CreateVantrelApi(ParametroExemplo(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId,
-                                                                 Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientSecret));
+        return Zuv::Nfse::Api::CreateVantrelApi(
+            ParametroExemplo(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId,
+                             Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientSecret));
     }
 };
 
-}
+} // namespace NfseApiTests

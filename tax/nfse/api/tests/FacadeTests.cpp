@@ -37,10 +37,13 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(Facade, ATokenIsReusedOnlyWhileMoreThanOneDayOfItsLifeRemains) {
-    struct Case { int lifetimeHours; int requestsForTwoCalls; };
+    struct Case {
+        int lifetimeHours;
+        int requestsForTwoCalls;
+    };
     for (const auto& c : std::vector<Case>{{30, 1}, {25, 1}, {23, 2}, {1, 2}}) {
         ClearCachedAccessToken();
         Double.SetTokenLifetime(c.lifetimeHours * 3600);
@@ -146,7 +149,10 @@ TEST_F(Facade, AnInvoiceWithAnApiIdIsConsultedAndNeverPosted) {
 
 TEST_F(Facade, AnExternalIdIsLookedUpAndTheInvoicePostedUnlessExactlyOneSubmissionHasIt) {
     // Two hits come from an API that ignores the page size: a canned listing stands for it.
-    struct Case { int hits; bool posted; };
+    struct Case {
+        int hits;
+        bool posted;
+    };
     for (const auto& c : std::vector<Case>{{0, true}, {1, false}, {2, true}}) {
         Double.ClearRequests();
         const std::string externalId = "ext-" + std::to_string(c.hits);
@@ -209,7 +215,8 @@ TEST_F(Facade, TheCancellationEventIsPostedAsTheExampleEvent) {
     Api()->CancelarNota(*nota, Exemplo::Motivo);
     requests = ApiRequests();
     ASSERT_EQ(1u, requests.size());
-    EXPECT_NE(std::string::npos, requests[0].Body.find(R"("CPFAutor":"12345678909","chNFSe")")) << requests[0].Body;
+    EXPECT_NE(std::string::npos, requests[0].Body.find(R"("CPFAutor":"12345678909","chNFSe")"))
+        << requests[0].Body;
     EXPECT_EQ(std::string::npos, requests[0].Body.find("CNPJAutor"));
 
     // Without an access key nothing is sent.
@@ -224,15 +231,21 @@ TEST_F(Facade, TheCancellationEventIsPostedAsTheExampleEvent) {
 TEST(AdnErrorInfo, TheCodesInformationBuildsTheUserAndLogMessages) {
     const std::string e1262 =
         "CNPJ não autorizado a compartilhar DF-e de outro município conveniado ao Sistema Nacional NFS-e";
-    const std::string hint1262 =
-        "Verifique se o prestador está estabelecido neste município. Prestadores estabelecidos em outros municípios "
-        "devem emitir a NFS-e no seu município de origem, ainda que o tomador do serviço esteja localizado neste "
-        "município.";
+    const std::string hint1262 = "Verifique se o prestador está estabelecido neste município. Prestadores "
+                                 "estabelecidos em outros municípios "
+                                 "devem emitir a NFS-e no seu município de origem, ainda que o tomador do "
+                                 "serviço esteja localizado neste "
+                                 "município.";
     const std::string padrao = "Erro no compartilhamento com o Ambiente Nacional (ADN)";
-    const std::string hintPadrao = "Verifique os dados informados e tente novamente. Caso o problema persista, entre "
-                                   "em contato com o suporte.";
+    const std::string hintPadrao =
+        "Verifique os dados informados e tente novamente. Caso o problema persista, entre "
+        "em contato com o suporte.";
     const std::string inicio = "A nota foi rejeitada pelo Ambiente Nacional (ADN).\r\n\r\nMotivo: ";
-    struct Case { const char* code; const char* raw; std::string log, user; };
+    struct Case {
+        const char* code;
+        const char* raw;
+        std::string log, user;
+    };
     for (const auto& c : std::vector<Case>{
              {"E1262", "CNPJ 1 sem convênio", "E1262 - " + e1262 + " | raw: CNPJ 1 sem convênio",
               inicio + "E1262 - " + e1262 + "\r\n\r\n" + hint1262},

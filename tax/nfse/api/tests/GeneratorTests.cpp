@@ -30,7 +30,8 @@ protected:
     }
 
     TRun Generate(const fs::path& ADecl) const {
-        return Run(std::string(ZUV_GEN_API_RECORDS) + " " + ADecl.string() + " " + (FFolder / "out").string());
+        return Run(std::string(ZUV_GEN_API_RECORDS) + " " + ADecl.string() + " " +
+                   (FFolder / "out").string());
     }
 
     // One interpreter reads every declaration (its start-up is the slow part): one line per file, its number,
@@ -52,7 +53,8 @@ protected:
             "        print(f'{i}\\t{e}')\n";
         const fs::path runner = FFolder / "refusals.py";
         std::ofstream(runner) << script;
-        const TRun run = Run(runner.string() + " " + fs::path(ZUV_GEN_API_RECORDS).parent_path().string() + files);
+        const TRun run =
+            Run(runner.string() + " " + fs::path(ZUV_GEN_API_RECORDS).parent_path().string() + files);
         std::vector<std::string> out(ATexts.size());
         std::size_t start = 0;
         while (start < run.Output.size()) {
@@ -88,33 +90,43 @@ protected:
     fs::path FFolder;
 };
 
-}
+} // namespace
 
 TEST_F(NfseRecordGenerator, RefusesWhatItDoesNotUnderstandWithTheLine) {
-    struct Case { const char* name; std::string decl; std::string where, reason; };
+    struct Case {
+        const char* name;
+        std::string decl;
+        std::string where, reason;
+    };
     const std::string good = "record TA\n  a A text always\n";
     const std::vector<Case> cases{
         {"unknown type", good + "record TB\n  b B decimal always\n", ":4:", "unknown type 'decimal'"},
         {"unknown record", good + "record TB\n  b B TMissing assigned\n", ":4:", "unknown type 'TMissing'"},
         {"unknown record after as", good + "record TB as TMissing\n", ":3:", "unknown record 'TMissing'"},
-        {"duplicate member", "record TA\n  a A text always\n  # comment\n  a B int32 always\n", ":4:",
-         "duplicate member 'a'"},
-        {"duplicate property", "record TA\n  a A text always\n  b A int32 always\n", ":3:", "duplicate property 'A'"},
+        {"duplicate member", "record TA\n  a A text always\n  # comment\n  a B int32 always\n",
+         ":4:", "duplicate member 'a'"},
+        {"duplicate property", "record TA\n  a A text always\n  b A int32 always\n",
+         ":3:", "duplicate property 'A'"},
         {"accessor clash", "record TA\n  a X text hasvalue\n  b XHasValue flag always\n", ":3:", "clashes"},
         {"duplicate class", good + "\nlist TA text\n", ":4:", "already declared on line 1"},
-        {"unknown written rule", "record TA\n  a A text sometimes\n", ":2:", "unknown written rule 'sometimes'"},
+        {"unknown written rule", "record TA\n  a A text sometimes\n",
+         ":2:", "unknown written rule 'sometimes'"},
         {"scalar created", "record TA\n  a A text created\n", ":2:", "'always' or 'hasvalue'"},
         {"record written always", good + "record TB\n  b B TA always\n", ":4:", "'created' or 'assigned'"},
         {"member outside a record", "list L text\n  a A text always\n", ":2:", "outside a record"},
         {"unknown statement", good + "struct TB\n", ":3:", "unknown statement 'struct'"},
-        {"short member line", "record TA\n  a A text\n", ":2:", "expected '<member> <Property> <type> <written>'"},
+        {"short member line", "record TA\n  a A text\n",
+         ":2:", "expected '<member> <Property> <type> <written>'"},
         {"bad property name", "record TA\n  a 9A text always\n", ":2:", "not a valid property name"},
         {"keyword property", "record TA\n  a delete text always\n", ":2:", "not a valid property name"},
-        {"member name with a quote", "record TA\n  a\"b A text always\n", ":2:", "not a valid JSON member name"},
+        {"member name with a quote", "record TA\n  a\"b A text always\n",
+         ":2:", "not a valid JSON member name"},
         {"unknown list element", "list L TNone\n" + good, ":1:", "unknown element type 'TNone'"},
-        {"members after as", good + "record TB as TA\n  b B text always\n", ":4:", "declares none of its own"},
+        {"members after as", good + "record TB as TA\n  b B text always\n",
+         ":4:", "declares none of its own"},
         {"empty record", "record TA\nrecord TB\n  b B text always\n", ":1:", "has no members"},
-        {"endless creation", "record TA\n  b B TB created\nrecord TB\n  a A TA created\n", ":", "without end"},
+        {"endless creation", "record TA\n  b B TB created\nrecord TB\n  a A TA created\n", ":",
+         "without end"},
         {"reserved class name", "record TJsonConverter\n  a A text always\n", ":1:", "reserved"},
     };
     std::vector<std::string> texts;
@@ -124,7 +136,8 @@ TEST_F(NfseRecordGenerator, RefusesWhatItDoesNotUnderstandWithTheLine) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         const std::string& refusal = refusals[i];
-        EXPECT_NE(std::string::npos, refusal.find("faulty" + std::to_string(i) + ".decl" + c.where)) << c.name << ": " << refusal;
+        EXPECT_NE(std::string::npos, refusal.find("faulty" + std::to_string(i) + ".decl" + c.where))
+            << c.name << ": " << refusal;
         EXPECT_NE(std::string::npos, refusal.find(c.reason)) << c.name << ": " << refusal;
     }
 
@@ -138,6 +151,7 @@ TEST_F(NfseRecordGenerator, RefusesWhatItDoesNotUnderstandWithTheLine) {
 TEST_F(NfseRecordGenerator, TheModulesDeclarationGeneratesItsFourFiles) {
     const TRun run = Generate(ZUV_API_RECORDS_DECL);
     EXPECT_EQ(0, run.ExitCode) << run.Output;
-    for (const char* file : {"VantrelApiDtos.h", "VantrelApiDtos.cpp", "VantrelApiJson.h", "VantrelApiJson.cpp"})
+    for (const char* file :
+         {"VantrelApiDtos.h", "VantrelApiDtos.cpp", "VantrelApiJson.h", "VantrelApiJson.cpp"})
         EXPECT_TRUE(fs::exists(FFolder / "out" / file)) << file;
 }

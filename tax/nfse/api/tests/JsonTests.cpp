@@ -17,19 +17,34 @@ TJsonValue Parsed(const std::string& AText) {
     return value ? *value : TJsonValue();
 }
 
-}
+} // namespace
 
 TEST(OpenApiJson, IntegerReadsTakeWholeNumbersOnlyAndRaiseOnTextThatDoesNotConvert) {
     const TJsonWrapper& json = DefaultJsonWrapper();
-    struct Case { std::string json; std::int32_t value; };
-    for (const auto& c : std::vector<Case>{{"12", 12}, {"-7", -7}, {"0", 0}, {"-0", 0}, {"12.0", 0}, {"1.5e3", 0},
-                                           {"1e-5", 0}, {"1E-5", 0}, {"\"12\"", 0}, {"true", 0}, {"null", 0},
-                                           {"[1]", 0}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}}) {
+    struct Case {
+        std::string json;
+        std::int32_t value;
+    };
+    for (const auto& c : std::vector<Case>{{"12", 12},
+                                           {"-7", -7},
+                                           {"0", 0},
+                                           {"-0", 0},
+                                           {"12.0", 0},
+                                           {"1.5e3", 0},
+                                           {"1e-5", 0},
+                                           {"1E-5", 0},
+                                           {"\"12\"", 0},
+                                           {"true", 0},
+                                           {"null", 0},
+                                           {"[1]", 0},
+                                           {"2147483647", 2147483647},
+                                           {"-2147483648", -2147483647 - 1}}) {
         const TJsonValue v = Parsed(c.json);
         EXPECT_EQ(c.value, json.IntegerFromJsonValue(&v)) << c.json;
     }
     EXPECT_EQ(0, json.IntegerFromJsonValue(nullptr));
-    for (const std::string text : {"3000000000", "2147483648", "1E5", "1e5", "-1e+5", "99999999999999999999"}) {
+    for (const std::string text :
+         {"3000000000", "2147483648", "1E5", "1e5", "-1e+5", "99999999999999999999"}) {
         const TJsonValue v = Parsed(text);
         EXPECT_THROW(json.IntegerFromJsonValue(&v), EConvertError) << text;
     }
@@ -43,7 +58,11 @@ TEST(OpenApiJson, IntegerReadsTakeWholeNumbersOnlyAndRaiseOnTextThatDoesNotConve
 
 TEST(OpenApiJson, TextFlagAndFloatReadsNeverFailOnAWrongType) {
     const TJsonWrapper& json = DefaultJsonWrapper();
-    struct Case { std::string json, text; bool flag; double number; };
+    struct Case {
+        std::string json, text;
+        bool flag;
+        double number;
+    };
     for (const auto& c : std::vector<Case>{{"15.50", "15.50", false, 15.5},
                                            {"\"abc\"", "abc", false, 0},
                                            {"\"true\"", "true", false, 0},
@@ -76,8 +95,8 @@ TEST(OpenApiJson, TypeTestsObjectsAndArrays) {
     EXPECT_TRUE(json.IsNumber(&number));
     EXPECT_FALSE(json.IsNumber(&text));
     EXPECT_TRUE(json.IsNull(&null));
-    for (const bool r : {json.IsObject(nullptr), json.IsArray(nullptr), json.IsString(nullptr), json.IsNumber(nullptr),
-                         json.IsBoolean(nullptr), json.IsNull(nullptr)})
+    for (const bool r : {json.IsObject(nullptr), json.IsArray(nullptr), json.IsString(nullptr),
+                         json.IsNumber(nullptr), json.IsBoolean(nullptr), json.IsNull(nullptr)})
         EXPECT_FALSE(r);
 
     TJsonValue object = json.CreateObject();
@@ -113,21 +132,27 @@ class OpenApiConverter : public NfseApiTests::TLocalZoneMinus3 {};
 TEST_F(OpenApiConverter, DatesAndDateTimesGoOutAsUtcAndComeBackInLocalTime) {
     const TCustomJsonConverter converter;
     EXPECT_EQ("\"2025-03-07\"", converter.TDateToJson(EncodeDateTime(2025, 3, 7, 10, 5, 9, 42)));
-    EXPECT_EQ("\"2025-03-07T13:05:09.042Z\"", converter.TDateTimeToJson(EncodeDateTime(2025, 3, 7, 10, 5, 9, 42)));
-    struct Case { std::string json; TDateTime value; };
-    for (const auto& c : std::vector<Case>{{"\"2025-03-07T13:05:09Z\"", EncodeDateTime(2025, 3, 7, 10, 5, 9, 0)},
-                                           {"\"2025-03-07T13:05:09\"", EncodeDateTime(2025, 3, 7, 13, 5, 9, 0)},
-                                           {"\"2025-03-07T13:05:09.123987-03:00\"", EncodeDateTime(2025, 3, 7, 13, 5, 9, 123)},
-                                           {"\"\"", TDateTime()},
-                                           {"null", TDateTime()},
-                                           {"true", TDateTime()},
-                                           {"not json", TDateTime()},
-                                           {"20250307", EncodeDate(2025, 3, 7)}}) {
+    EXPECT_EQ("\"2025-03-07T13:05:09.042Z\"",
+              converter.TDateTimeToJson(EncodeDateTime(2025, 3, 7, 10, 5, 9, 42)));
+    struct Case {
+        std::string json;
+        TDateTime value;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"\"2025-03-07T13:05:09Z\"", EncodeDateTime(2025, 3, 7, 10, 5, 9, 0)},
+             {"\"2025-03-07T13:05:09\"", EncodeDateTime(2025, 3, 7, 13, 5, 9, 0)},
+             {"\"2025-03-07T13:05:09.123987-03:00\"", EncodeDateTime(2025, 3, 7, 13, 5, 9, 123)},
+             {"\"\"", TDateTime()},
+             {"null", TDateTime()},
+             {"true", TDateTime()},
+             {"not json", TDateTime()},
+             {"20250307", EncodeDate(2025, 3, 7)}}) {
         EXPECT_EQ(0, MilliSecondsBetween(c.value, converter.TDateTimeFromJson(c.json))) << c.json;
     }
     EXPECT_EQ(0, MilliSecondsBetween(EncodeDate(2025, 3, 7), converter.TDateFromJson("\"20250307\"")));
     EXPECT_EQ(0, MilliSecondsBetween(TDateTime(), converter.TDateFromJson("\"0000-00-00\"")));
-    EXPECT_EQ(0, MilliSecondsBetween(EncodeDateTime(2025, 3, 7, 13, 5, 9, 0), converter.TDateFromJson("\"2025-03-07T13:05:09\"")))
+    EXPECT_EQ(0, MilliSecondsBetween(EncodeDateTime(2025, 3, 7, 13, 5, 9, 0),
+                                     converter.TDateFromJson("\"2025-03-07T13:05:09\"")))
         << "a date read keeps the time of day";
     EXPECT_THROW(converter.TDateFromJson("\"2025-0307\""), EConvertError);
     try {

@@ -23,15 +23,20 @@ protected:
     std::string Json() { return Converter.TNfsePostRequestToJson(Mapear().get()); }
 };
 
-}
+} // namespace
 
 TEST_F(DpsMapping, TheExampleInvoiceGivesTheExampleSubmissionByteForByte) {
     EXPECT_EQ(Exemplo::SubmissaoJson, Json());
-    EXPECT_TRUE(Double.Requests().empty());   // mapping sends nothing
+    EXPECT_TRUE(Double.Requests().empty()); // mapping sends nothing
 }
 
 TEST_F(DpsMapping, RetentionsFollowTheReceiptTypeAndCountOnlyTheChargesWithARevenue) {
-    struct Case { const char* recibo; bool issId, irId, inssId; double totalRet, liquido; int tpRet; };
+    struct Case {
+        const char* recibo;
+        bool issId, irId, inssId;
+        double totalRet, liquido;
+        int tpRet;
+    };
     for (const auto& c : std::vector<Case>{{"B", true, true, true, 0, 1000, 1},
                                            {"L", true, true, true, 76, 924, 2},
                                            {"S", true, true, true, 76, 924, 2},
@@ -68,8 +73,12 @@ TEST_F(DpsMapping, OnlyARateIssGivesTheAppliedRate) {
 }
 
 TEST_F(DpsMapping, SimplesNacionalOptionFollowsTheCompanySize) {
-    struct Case { Platform::Orm::Nullable<std::string> simples; Platform::Orm::Nullable<int> porte, regime;
-                  int opcao; bool comRegime; };
+    struct Case {
+        Platform::Orm::Nullable<std::string> simples;
+        Platform::Orm::Nullable<int> porte, regime;
+        int opcao;
+        bool comRegime;
+    };
     for (const auto& c : std::vector<Case>{{std::string("S"), 5, 1, 2, false},
                                            {std::string("S"), 2, 1, 3, true},
                                            {std::string("S"), 1, nullptr, 3, false},
@@ -81,7 +90,8 @@ TEST_F(DpsMapping, SimplesNacionalOptionFollowsTheCompanySize) {
         Nota->Prestador()->SetRegimeApuracaoSN(c.regime);
         const auto request = Mapear();
         const TRegTrib& regime = *request->NFSe()->InfNFSe()->DPS()->InfDPS()->Prest()->RegTrib();
-        const std::string which = c.simples.ValueOrDefault("null") + "/" + std::to_string(c.porte.ValueOrDefault(-1));
+        const std::string which =
+            c.simples.ValueOrDefault("null") + "/" + std::to_string(c.porte.ValueOrDefault(-1));
         EXPECT_EQ(c.opcao, regime.OpSimpNac()) << which;
         EXPECT_EQ(c.comRegime, regime.RegApTribSNHasValue()) << which;
         if (c.comRegime) {
@@ -91,26 +101,34 @@ TEST_F(DpsMapping, SimplesNacionalOptionFollowsTheCompanySize) {
 }
 
 TEST_F(DpsMapping, AnOptantOfAnotherSizeIsRefusedWithTheRegisterMessage) {
-    for (const Platform::Orm::Nullable<int> porte : {Platform::Orm::Nullable<int>(3), Platform::Orm::Nullable<int>(4),
-                                                     Platform::Orm::Nullable<int>(0), Platform::Orm::Nullable<int>()}) {
+    for (const Platform::Orm::Nullable<int> porte :
+         {Platform::Orm::Nullable<int>(3), Platform::Orm::Nullable<int>(4), Platform::Orm::Nullable<int>(0),
+          Platform::Orm::Nullable<int>()}) {
         Nota->Prestador()->SetSimplesNacional(std::string("S"));
         Nota->Prestador()->SetPorteEmpresa(porte);
         try {
             Mapear();
             ADD_FAILURE() << "size " << porte.ValueOrDefault(-1) << " was mapped";
         } catch (const ENfseValidationException& e) {
-            EXPECT_EQ(std::string("Inconsistência nos dados do prestador: foi marcado como optante pelo Simples "
-                                  "Nacional, porém o porte informado não é MEI, ME ou EPP.\r\n\r\nEmpresas optantes pelo "
-                                  "Simples Nacional devem ser classificadas obrigatoriamente como MEI, ME ou EPP. "
-                                  "Verifique o cadastro do prestador."),
-                      e.what());
+            EXPECT_EQ(
+                std::string(
+                    "Inconsistência nos dados do prestador: foi marcado como optante pelo Simples "
+                    "Nacional, porém o porte informado não é MEI, ME ou EPP.\r\n\r\nEmpresas optantes pelo "
+                    "Simples Nacional devem ser classificadas obrigatoriamente como MEI, ME ou EPP. "
+                    "Verifique o cadastro do prestador."),
+                e.what());
         }
     }
 }
 
 TEST_F(DpsMapping, ThePlaceOfServiceAndOfIncidenceFollowTheItemAndItsNationalCode) {
-    struct Case { const char* item; const char* cTribNac; const char* prestacao; const char* incidencia;
-                  const char* nomePrestacao; };
+    struct Case {
+        const char* item;
+        const char* cTribNac;
+        const char* prestacao;
+        const char* incidencia;
+        const char* nomePrestacao;
+    };
     const char* const Curitiba = "4106902";
     const char* const Londrina = "4113700";
     for (const auto& c : std::vector<Case>{{"07.02", "070201", Londrina, Londrina, "Londrina"},
@@ -184,11 +202,15 @@ TEST_F(DpsMapping, TheConstructionWorkIsNamedByItsFirstIdentification) {
     Nota->SetObraBairro(std::string("Gleba"));
     Nota->SetObraComplemento(std::string("Bloco B"));
     Nota->SetObraInscricaoImobiliaria(std::string("01.02.003"));
-    struct Case { Platform::Orm::Nullable<std::string> cno, cib; std::string obra; };
+    struct Case {
+        Platform::Orm::Nullable<std::string> cno, cib;
+        std::string obra;
+    };
     for (const auto& c : std::vector<Case>{
              {std::string("CNO-1"), std::string("CIB1"), R"("obra":{"cObra":"CNO-1"})"},
              {nullptr, std::string("CIB1"), R"("obra":{"cCIB":"CIB1"})"},
-             {nullptr, nullptr, R"("obra":{"end":{"CEP":"86010100","xLgr":"Rua da Obra","nro":"10","xBairro":"Gleba"}})"}}) {
+             {nullptr, nullptr,
+              R"("obra":{"end":{"CEP":"86010100","xLgr":"Rua da Obra","nro":"10","xBairro":"Gleba"}})"}}) {
         Nota->SetObraCnoCei(c.cno);
         Nota->SetObraCib(c.cib);
         const std::string json = Json();

@@ -1,5 +1,5 @@
-// The NFS-e web API records and their converter: the rules every record follows, the edge cases of each record
-// group, and bad input from the network.
+// The NFS-e web API records and their converter: the rules every record follows, the edge cases of each
+// record group, and bad input from the network.
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -15,10 +15,17 @@ using namespace Platform::Rtl;
 namespace {
 
 // Reads the text as the class and writes the record back.
-#define ZUV_ROUND_TRIP(T) \
-    [](const TJsonConverter& c, std::string_view s) { auto r = c.T##FromJson(s); return c.T##ToJson(r.get()); }
+#define ZUV_ROUND_TRIP(T)                                                                                    \
+    [](const TJsonConverter& c, std::string_view s) {                                                        \
+        auto r = c.T##FromJson(s);                                                                           \
+        return c.T##ToJson(r.get());                                                                         \
+    }
 // Writes a new, untouched record of the class.
-#define ZUV_NEW(T) [](const TJsonConverter& c) { T r; return c.T##ToJson(&r); }
+#define ZUV_NEW(T)                                                                                           \
+    [](const TJsonConverter& c) {                                                                            \
+        T r;                                                                                                 \
+        return c.T##ToJson(&r);                                                                              \
+    }
 
 using TWriter = std::function<std::string(const TJsonConverter&)>;
 using TRoundTrip = std::function<std::string(const TJsonConverter&, std::string_view)>;
@@ -31,15 +38,22 @@ protected:
     TJsonConverter Converter;
 };
 
-}
+} // namespace
 
 TEST_F(NfseRecords, NewRecordsWriteTheirAlwaysMembersAndCreatedSubRecordsInTableOrder) {
-    struct Case { const char* name; TWriter write; std::string json; };
+    struct Case {
+        const char* name;
+        TWriter write;
+        std::string json;
+    };
     const std::string newNFSe =
-        std::string(R"({"versao":"","infNFSe":{"xLocEmi":"","xLocPrestacao":"","xTribNac":"","verAplic":"","ambGer":0,)"
-                    R"("tpEmis":0,"cStat":0,"dhProc":)") + ZeroDateTime +
+        std::string(
+            R"({"versao":"","infNFSe":{"xLocEmi":"","xLocPrestacao":"","xTribNac":"","verAplic":"","ambGer":0,)"
+            R"("tpEmis":0,"cStat":0,"dhProc":)") +
+        ZeroDateTime +
         R"(,"emit":{"xNome":"","enderNac":{"xLgr":"","nro":"","xBairro":"","cMun":"","UF":"","CEP":""}},)"
-        R"("valores":{"vLiq":0},"DPS":{"versao":"","infDPS":{"tpAmb":0,"dhEmi":)" + ZeroDateTime +
+        R"("valores":{"vLiq":0},"DPS":{"versao":"","infDPS":{"tpAmb":0,"dhEmi":)" +
+        ZeroDateTime +
         R"(,"verAplic":"","serie":"","tpEmit":0,"cLocEmi":"","prest":{"regTrib":{"opSimpNac":0,"regEspTrib":0}},)"
         R"("serv":{"locPrest":{},"cServ":{"cTribNac":"","xDescServ":""}},)"
         R"("valores":{"vServPrest":{"vServ":0},"trib":{"tribMun":{"tribISSQN":0,"tpRetISSQN":0},"totTrib":{}}}}}}})";
@@ -68,18 +82,21 @@ TEST_F(NfseRecords, NewRecordsWriteTheirAlwaysMembersAndCreatedSubRecordsInTable
          R"("gCBS":{"vDifCBS":0,"vCBS":0}})"},
         {"TNfsePostRequest", ZUV_NEW(TNfsePostRequest), R"({"NFSe":)" + newNFSe + "}"},
         {"TNfseEventoPostRequest", ZUV_NEW(TNfseEventoPostRequest),
-         std::string(R"({"evento":{"versao":"","infEvento":{"ambGer":0,"nSeqEvento":0,"dhProc":)") + ZeroDateTime +
-             R"(,"pedRegEvento":{"versao":"","infPedReg":{"tpAmb":0,"verAplic":"","dhEvento":)" + ZeroDateTime +
-             R"(,"chNFSe":""}}}}})"},
+         std::string(R"({"evento":{"versao":"","infEvento":{"ambGer":0,"nSeqEvento":0,"dhProc":)") +
+             ZeroDateTime +
+             R"(,"pedRegEvento":{"versao":"","infPedReg":{"tpAmb":0,"verAplic":"","dhEvento":)" +
+             ZeroDateTime + R"(,"chNFSe":""}}}}})"},
         {"TE202205", ZUV_NEW(TE202205), R"({"xDesc":"","infRej":{"cMotivo":0}})"},
-        {"TE205208", ZUV_NEW(TE205208), R"({"xDesc":"","infAnRej":{"CPFAgTrib":"","idEvManifRej":"","xMotivo":""}})"},
+        {"TE205208", ZUV_NEW(TE205208),
+         R"({"xDesc":"","infAnRej":{"CPFAgTrib":"","idEvManifRej":"","xMotivo":""}})"},
         {"TNfseResponse", ZUV_NEW(TNfseResponse), "{}"},
         {"TNfseEvento", ZUV_NEW(TNfseEvento), "{}"},
         {"TNfseList", ZUV_NEW(TNfseList), "{}"},
         {"TSettingsNfsePatch", ZUV_NEW(TSettingsNfsePatch), "{}"},
         {"TAvailablePurposesOutput", ZUV_NEW(TAvailablePurposesOutput), "{}"},
         {"TSettingsNfse", ZUV_NEW(TSettingsNfse), R"({"enabled":false,"allowed_environment":""})"},
-        {"TCertificatePostRequest", ZUV_NEW(TCertificatePostRequest), R"({"content_base64":"","password":""})"},
+        {"TCertificatePostRequest", ZUV_NEW(TCertificatePostRequest),
+         R"({"content_base64":"","password":""})"},
         {"TTenantProfile", ZUV_NEW(TTenantProfile),
          std::string(R"({"id":"","created_at":)") + ZeroDateTime + R"(,"updated_at":)" + ZeroDateTime +
              R"(,"status":"","cnpj":"","razao_social":"","nome_fantasia":"","codigo_ibge":""})"},
@@ -89,7 +106,11 @@ TEST_F(NfseRecords, NewRecordsWriteTheirAlwaysMembersAndCreatedSubRecordsInTable
 }
 
 TEST_F(NfseRecords, OptionalScalarsAreWrittenWhileTheirFlagIsSetAndAssignedSubRecordsWhileTheyExist) {
-    struct Case { const char* name; TWriter write; std::string json; };
+    struct Case {
+        const char* name;
+        TWriter write;
+        std::string json;
+    };
     const std::vector<Case> cases{
         {"XMotivo set, then its flag cleared",
          [](const TJsonConverter& c) {
@@ -104,13 +125,26 @@ TEST_F(NfseRecords, OptionalScalarsAreWrittenWhileTheirFlagIsSetAndAssignedSubRe
          },
          R"({"chSubstda":"","cMotivo":""})"},
         {"a flag set on an empty value",
-         [](const TJsonConverter& c) { TSubstituicao r; r.SetXMotivoHasValue(true); return c.TSubstituicaoToJson(&r); },
+         [](const TJsonConverter& c) {
+             TSubstituicao r;
+             r.SetXMotivoHasValue(true);
+             return c.TSubstituicaoToJson(&r);
+         },
          R"({"chSubstda":"","cMotivo":"","xMotivo":""})"},
         {"IndTotTrib set to 0",
-         [](const TJsonConverter& c) { TTribTotal r; r.SetIndTotTrib(0); return c.TTribTotalToJson(&r); },
+         [](const TJsonConverter& c) {
+             TTribTotal r;
+             r.SetIndTotTrib(0);
+             return c.TTribTotalToJson(&r);
+         },
          R"({"indTotTrib":0})"},
         {"PDR and VDR both set",
-         [](const TJsonConverter& c) { TInfoDedRed r; r.SetPDR(12.5); r.SetVDR(0.1); return c.TInfoDedRedToJson(&r); },
+         [](const TJsonConverter& c) {
+             TInfoDedRed r;
+             r.SetPDR(12.5);
+             r.SetVDR(0.1);
+             return c.TInfoDedRedToJson(&r);
+         },
          R"({"pDR":12.5,"vDR":0.1})"},
         {"documentos assigned a new, empty list record",
          [](const TJsonConverter& c) {
@@ -120,7 +154,11 @@ TEST_F(NfseRecords, OptionalScalarsAreWrittenWhileTheirFlagIsSetAndAssignedSubRe
          },
          R"({"documentos":{"docDedRed":[]}})"},
         {"TInfoObra with only CObra",
-         [](const TJsonConverter& c) { TInfoObra r; r.SetCObra("CNO 90.001.23456/78"); return c.TInfoObraToJson(&r); },
+         [](const TJsonConverter& c) {
+             TInfoObra r;
+             r.SetCObra("CNO 90.001.23456/78");
+             return c.TInfoObraToJson(&r);
+         },
          R"({"cObra":"CNO 90.001.23456/78"})"},
         {"a work address with only CEP",
          [](const TJsonConverter& c) {
@@ -131,7 +169,11 @@ TEST_F(NfseRecords, OptionalScalarsAreWrittenWhileTheirFlagIsSetAndAssignedSubRe
          },
          R"({"end":{"CEP":"80020310","xLgr":"","nro":"","xBairro":""}})"},
         {"TEmitente with neither CNPJ nor CPF",
-         [](const TJsonConverter& c) { TEmitente r; r.SetXNome("A"); return c.TEmitenteToJson(&r); },
+         [](const TJsonConverter& c) {
+             TEmitente r;
+             r.SetXNome("A");
+             return c.TEmitenteToJson(&r);
+         },
          R"({"xNome":"A","enderNac":{"xLgr":"","nro":"","xBairro":"","cMun":"","UF":"","CEP":""}})"},
         {"TEmitente with both, CPF set first",
          [](const TJsonConverter& c) {
@@ -163,10 +205,18 @@ TEST_F(NfseRecords, OptionalScalarsAreWrittenWhileTheirFlagIsSetAndAssignedSubRe
          std::string(R"({"tpAmb":0,"dhEmi":)") + ZeroDateTime +
              R"(,"verAplic":"","serie":"","tpEmit":0,"cLocEmi":"","prest":null,"serv":null,"valores":null})"},
         {"TSettingsNfsePatch with only the enabled flag",
-         [](const TJsonConverter& c) { TSettingsNfsePatch r; r.SetEnabledHasValue(true); return c.TSettingsNfsePatchToJson(&r); },
+         [](const TJsonConverter& c) {
+             TSettingsNfsePatch r;
+             r.SetEnabledHasValue(true);
+             return c.TSettingsNfsePatchToJson(&r);
+         },
          R"({"enabled":false})"},
         {"TSettingsNfsePatch with enabled true",
-         [](const TJsonConverter& c) { TSettingsNfsePatch r; r.SetEnabled(true); return c.TSettingsNfsePatchToJson(&r); },
+         [](const TJsonConverter& c) {
+             TSettingsNfsePatch r;
+             r.SetEnabled(true);
+             return c.TSettingsNfsePatchToJson(&r);
+         },
          R"({"enabled":true})"},
         {"certificate purposes as an empty list",
          [](const TJsonConverter& c) {
@@ -201,41 +251,52 @@ TEST_F(NfseRecords, OptionalScalarsAreWrittenWhileTheirFlagIsSetAndAssignedSubRe
 }
 
 TEST_F(NfseRecords, ReadingFollowsTheTablesAndWritingBackGivesTheRulesOutput) {
-    struct Case { const char* name; TRoundTrip trip; std::string input, output; };
+    struct Case {
+        const char* name;
+        TRoundTrip trip;
+        std::string input, output;
+    };
     const std::string dpsTail =
         R"("serv":{"locPrest":{},"cServ":{"cTribNac":"","xDescServ":""}},)"
         R"("valores":{"vServPrest":{"vServ":0},"trib":{"tribMun":{"tribISSQN":0,"tpRetISSQN":0},"totTrib":{}}}})";
     const std::string dpsHead = std::string(R"({"tpAmb":)");
     const std::vector<Case> cases{
         {"prest null stays null", ZUV_ROUND_TRIP(TInfDPS), R"({"prest":null})",
-         dpsHead + "0,\"dhEmi\":" + ZeroDateTime + R"(,"verAplic":"","serie":"","tpEmit":0,"cLocEmi":"","prest":null,)" + dpsTail},
+         dpsHead + "0,\"dhEmi\":" + ZeroDateTime +
+             R"(,"verAplic":"","serie":"","tpEmit":0,"cLocEmi":"","prest":null,)" + dpsTail},
         {"nDPS null reads as empty text with its flag", ZUV_ROUND_TRIP(TInfDPS), R"({"nDPS":null})",
          dpsHead + "0,\"dhEmi\":" + ZeroDateTime +
-             R"(,"verAplic":"","serie":"","nDPS":"","tpEmit":0,"cLocEmi":"","prest":{"regTrib":{"opSimpNac":0,"regEspTrib":0}},)" + dpsTail},
+             R"(,"verAplic":"","serie":"","nDPS":"","tpEmit":0,"cLocEmi":"","prest":{"regTrib":{"opSimpNac":0,"regEspTrib":0}},)" +
+             dpsTail},
         {"member names are case-sensitive, the first of two counts, unknown members are ignored",
-         ZUV_ROUND_TRIP(TInfDPS), R"({"TpAmb":2,"serie":"A","serie":"B","tpamb":1,"extra":{"x":1},"tpAmb":2})",
+         ZUV_ROUND_TRIP(TInfDPS),
+         R"({"TpAmb":2,"serie":"A","serie":"B","tpamb":1,"extra":{"x":1},"tpAmb":2})",
          dpsHead + "2,\"dhEmi\":" + ZeroDateTime +
-             R"(,"verAplic":"","serie":"A","tpEmit":0,"cLocEmi":"","prest":{"regTrib":{"opSimpNac":0,"regEspTrib":0}},)" + dpsTail},
+             R"(,"verAplic":"","serie":"A","tpEmit":0,"cLocEmi":"","prest":{"regTrib":{"opSimpNac":0,"regEspTrib":0}},)" +
+             dpsTail},
         {"members in any order come out in table order", ZUV_ROUND_TRIP(TSubstituicao),
-         R"({"xMotivo":"x","cMotivo":"01","chSubstda":"k"})", R"({"chSubstda":"k","cMotivo":"01","xMotivo":"x"})"},
+         R"({"xMotivo":"x","cMotivo":"01","chSubstda":"k"})",
+         R"({"chSubstda":"k","cMotivo":"01","xMotivo":"x"})"},
         {"a number where an object is expected in an object list", ZUV_ROUND_TRIP(TListaDocDedRed),
          R"({"docDedRed":[{"tpDedRed":1},{"nDoc":"7"},3]})",
          R"({"docDedRed":[{"tpDedRed":1,"dtEmiDoc":"1899-12-30","vDedutivelRedutivel":0,"vDeducaoReducao":0},)"
          R"({"nDoc":"7","tpDedRed":0,"dtEmiDoc":"1899-12-30","vDedutivelRedutivel":0,"vDeducaoReducao":0},null]})"},
-        {"docDedRed that is no array gives a null list", ZUV_ROUND_TRIP(TListaDocDedRed), R"({"docDedRed":{}})",
-         R"({"docDedRed":null})"},
+        {"docDedRed that is no array gives a null list", ZUV_ROUND_TRIP(TListaDocDedRed),
+         R"({"docDedRed":{}})", R"({"docDedRed":null})"},
         {"xItemPed null", ZUV_ROUND_TRIP(TInfoItemPed), R"({"xItemPed":null})", R"({"xItemPed":null})"},
         {"refNFSe keeps its texts in order, null reading as empty text", ZUV_ROUND_TRIP(TInfoRefNFSe),
          R"({"refNFSe":["b","a",null,12]})", R"({"refNFSe":["b","a","","12"]})"},
         {"cServ without cTribNac", ZUV_ROUND_TRIP(TCServ), R"({"xDescServ":"obra"})",
          R"({"cTribNac":"","xDescServ":"obra"})"},
         {"cMunDocFiscal is a number, and a string reads 0", ZUV_ROUND_TRIP(TRTCListaDocFiscalOutro),
-         R"({"cMunDocFiscal":"4106902","nDocFiscal":"1"})", R"({"cMunDocFiscal":0,"nDocFiscal":"1","xDocFiscal":""})"},
+         R"({"cMunDocFiscal":"4106902","nDocFiscal":"1"})",
+         R"({"cMunDocFiscal":0,"nDocFiscal":"1","xDocFiscal":""})"},
         {"cMunDocFiscal as a number", ZUV_ROUND_TRIP(TRTCListaDocFiscalOutro), R"({"cMunDocFiscal":4106902})",
          R"({"cMunDocFiscal":4106902,"nDocFiscal":"","xDocFiscal":""})"},
         {"IBSCBS absent stays absent", ZUV_ROUND_TRIP(TInfDPS), R"({"IBSCBS":null,"tpAmb":1})",
          dpsHead + "1,\"dhEmi\":" + ZeroDateTime +
-             R"(,"verAplic":"","serie":"","tpEmit":0,"cLocEmi":"","prest":{"regTrib":{"opSimpNac":0,"regEspTrib":0}},)" + dpsTail},
+             R"(,"verAplic":"","serie":"","tpEmit":0,"cLocEmi":"","prest":{"regTrib":{"opSimpNac":0,"regEspTrib":0}},)" +
+             dpsTail},
         {"gIBS absent keeps the constructed record", ZUV_ROUND_TRIP(TRTCTotalCIBS), R"({"vTotNF":10})",
          R"({"vTotNF":10,"gIBS":{"vIBSTot":0,"gIBSUFTot":{"vDifUF":0,"vIBSUF":0},"gIBSMunTot":{"vDifMun":0,"vIBSMun":0}},)"
          R"("gCBS":{"vDifCBS":0,"vCBS":0}})"},
@@ -244,7 +305,8 @@ TEST_F(NfseRecords, ReadingFollowsTheTablesAndWritingBackGivesTheRulesOutput) {
         {"a response without last_error", ZUV_ROUND_TRIP(TNfseResponse), R"({"id":"a1","status":"issued"})",
          R"({"id":"a1","status":"issued"})"},
         {"last_error null", ZUV_ROUND_TRIP(TNfseResponse), R"({"last_error":null})", "{}"},
-        {"chave_acesso null", ZUV_ROUND_TRIP(TNfseResponse), R"({"chave_acesso":null})", R"({"chave_acesso":""})"},
+        {"chave_acesso null", ZUV_ROUND_TRIP(TNfseResponse), R"({"chave_acesso":null})",
+         R"({"chave_acesso":""})"},
         {"a listing without @count", ZUV_ROUND_TRIP(TNfseList), R"({"data":[{"id":"x"},"y"]})",
          R"({"data":[{"id":"x"},null]})"},
         {"a listing whose data is no array", ZUV_ROUND_TRIP(TNfseList), R"({"@count":3,"data":{"id":"x"}})",
@@ -252,7 +314,8 @@ TEST_F(NfseRecords, ReadingFollowsTheTablesAndWritingBackGivesTheRulesOutput) {
         {"the exchange log is a bare array", ZUV_ROUND_TRIP(THttpRequestLogList),
          R"([{"content_length":3000000000,"response_status_code":200}])",
          R"([{"content_length":3000000000,"response_status_code":200}])"},
-        {"an event without last_error", ZUV_ROUND_TRIP(TNfseEvento), R"({"status":"registered","adn_status":"shared"})",
+        {"an event without last_error", ZUV_ROUND_TRIP(TNfseEvento),
+         R"({"status":"registered","adn_status":"shared"})",
          R"({"status":"registered","adn_status":"shared"})"},
         {"two event groups are both kept", ZUV_ROUND_TRIP(TInfPedReg),
          R"({"e305103":{"idBloqOfic":"b"},"e101101":{"cMotivo":1},"e202201":7})",
@@ -266,13 +329,15 @@ TEST_F(NfseRecords, ReadingFollowsTheTablesAndWritingBackGivesTheRulesOutput) {
         {"certificate purposes null", ZUV_ROUND_TRIP(TCertificate), R"({"purposes":null,"thumbprint":null})",
          std::string(R"({"id":"","created_at":)") + ZeroDateTime + R"(,"updated_at":)" + ZeroDateTime +
              R"(,"status":"","thumbprint":""})"},
-        {"certificate purposes empty", ZUV_ROUND_TRIP(TAvailablePurposesOutput), R"({"value":[]})", R"({"value":[]})"},
+        {"certificate purposes empty", ZUV_ROUND_TRIP(TAvailablePurposesOutput), R"({"value":[]})",
+         R"({"value":[]})"},
         {"flags read only true and false", ZUV_ROUND_TRIP(TSettingsNfsePatch),
          R"({"enabled":"true","allowed_environment":2})", R"({"enabled":false,"allowed_environment":"2"})"},
-        {"dates keep the calendar day", ZUV_ROUND_TRIP(TAtvEvento), R"({"dtIni":"20250307","dtFim":"2025-03-31"})",
+        {"dates keep the calendar day", ZUV_ROUND_TRIP(TAtvEvento),
+         R"({"dtIni":"20250307","dtFim":"2025-03-31"})",
          R"({"xNome":"","dtIni":"2025-03-07","dtFim":"2025-03-31"})"},
-        {"date-times come back in UTC", ZUV_ROUND_TRIP(TLastError), R"({"at":"2025-03-07T10:05:09.123987-03:00"})",
-         R"({"at":"2025-03-07T13:05:09.123Z"})"},
+        {"date-times come back in UTC", ZUV_ROUND_TRIP(TLastError),
+         R"({"at":"2025-03-07T10:05:09.123987-03:00"})", R"({"at":"2025-03-07T13:05:09.123Z"})"},
         {"numbers in their shortest form", ZUV_ROUND_TRIP(TTribTotalMonet),
          R"({"vTotTribFed":15.50,"vTotTribEst":1e2,"vTotTribMun":0.1})",
          R"({"vTotTribFed":15.5,"vTotTribEst":100,"vTotTribMun":0.1})"},
@@ -282,7 +347,8 @@ TEST_F(NfseRecords, ReadingFollowsTheTablesAndWritingBackGivesTheRulesOutput) {
 }
 
 TEST_F(NfseRecords, ReadValuesLandInThePropertiesWithTheirFlags) {
-    const auto dps = Converter.TInfDPSFromJson(R"({"nDPS":null,"TpAmb":2,"serie":"A","serie":"B","prest":null})");
+    const auto dps =
+        Converter.TInfDPSFromJson(R"({"nDPS":null,"TpAmb":2,"serie":"A","serie":"B","prest":null})");
     ASSERT_TRUE(dps);
     EXPECT_EQ("", dps->NDPS());
     EXPECT_TRUE(dps->NDPSHasValue());
@@ -293,7 +359,8 @@ TEST_F(NfseRecords, ReadValuesLandInThePropertiesWithTheirFlags) {
     EXPECT_NE(nullptr, dps->Serv());
     EXPECT_EQ(nullptr, dps->IBSCBS());
 
-    const auto response = Converter.TNfseResponseFromJson(R"({"chave_acesso":null,"v_liq":950.5,"status":"ISSUED"})");
+    const auto response =
+        Converter.TNfseResponseFromJson(R"({"chave_acesso":null,"v_liq":950.5,"status":"ISSUED"})");
     ASSERT_TRUE(response);
     EXPECT_EQ(nullptr, response->LastError());
     EXPECT_TRUE(response->ChaveAcessoHasValue());
@@ -320,8 +387,8 @@ TEST_F(NfseRecords, ReadValuesLandInThePropertiesWithTheirFlags) {
 }
 
 TEST_F(NfseRecords, WhatIsNoObjectGivesANullRecordAndWhatIsNoArrayANullList) {
-    for (const std::string text : {"[]", "[{}]", "\"tpAmb\"", "12", "true", "null", "", "{", "{\"a\":1,}", "{}x",
-                                   "{\"serie\":\"\xFF\"}"}) {
+    for (const std::string text : {"[]", "[{}]", "\"tpAmb\"", "12", "true", "null", "", "{", "{\"a\":1,}",
+                                   "{}x", "{\"serie\":\"\xFF\"}"}) {
         EXPECT_EQ(nullptr, Converter.TInfDPSFromJson(text)) << text;
         EXPECT_EQ(nullptr, Converter.TNfseResponseFromJson(text)) << text;
         EXPECT_EQ(nullptr, Converter.TNfseEventoFromJson(text)) << text;
@@ -344,10 +411,10 @@ TEST_F(NfseRecords, RecordsOwnTheirSubRecordsAndTheSameObjectAssignedAgainStays)
 
     auto fresh = std::make_unique<TInfoPrestador>();
     TInfoPrestador* freshPtr = fresh.get();
-    dps.SetPrest(std::move(fresh));   // frees the constructor's record
+    dps.SetPrest(std::move(fresh)); // frees the constructor's record
     EXPECT_EQ(freshPtr, dps.Prest());
 
-    dps.SetPrest(std::unique_ptr<TInfoPrestador>(dps.Prest()));   // the same object: nothing is freed
+    dps.SetPrest(std::unique_ptr<TInfoPrestador>(dps.Prest())); // the same object: nothing is freed
     ASSERT_EQ(freshPtr, dps.Prest());
     dps.Prest()->SetXNome("depois");
     EXPECT_EQ("depois", freshPtr->XNome());
@@ -365,7 +432,7 @@ TEST_F(NfseRecords, RecordsOwnTheirSubRecordsAndTheSameObjectAssignedAgainStays)
     ASSERT_EQ(2, list.Count());
     EXPECT_EQ(nullptr, list[0]);
     EXPECT_EQ("c", list[1]->Id());
-    list.SetItem(1, std::unique_ptr<TNfseResponse>(list[1]));   // the same element stays
+    list.SetItem(1, std::unique_ptr<TNfseResponse>(list[1])); // the same element stays
     EXPECT_EQ("c", list[1]->Id());
     EXPECT_THROW((void)list[2], EArgumentOutOfRangeException);
     EXPECT_THROW(list.Extract(-1), EArgumentOutOfRangeException);
@@ -405,7 +472,8 @@ TEST_F(NfseRecords, BadInputFromTheNetworkIsRefusedOrReadAsDefaults) {
     error.SetMessage("falha \xFF");
     EXPECT_EQ("{\"message\":\"falha \xEF\xBF\xBD\"}", Converter.TLastErrorToJson(&error));
     const auto answer = std::make_shared<THttpRestResponse>(
-        400, THttpRestResponse::THeaders{{"Content-Type", "application/json"}}, "{\"status\":\"rejected\xE9\"}");
+        400, THttpRestResponse::THeaders{{"Content-Type", "application/json"}},
+        "{\"status\":\"rejected\xE9\"}");
     const auto rejected = Converter.TNfseResponseFromJson(answer->ContentAsString());
     ASSERT_TRUE(rejected);
     EXPECT_EQ("rejected\xEF\xBF\xBD", rejected->Status());

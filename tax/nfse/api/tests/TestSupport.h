@@ -33,14 +33,14 @@ private:
 
 class TOpenService : public Zuv::Nfse::Api::TCustomRestService {
 public:
-    using TCustomRestService::TCustomRestService;
     using TCustomRestService::CheckResponseStatus;
     using TCustomRestService::CreateRequest;
     using TCustomRestService::ExecuteRequest;
+    using TCustomRestService::TCustomRestService;
 };
 
-inline std::shared_ptr<Zuv::Nfse::Api::TCustomRestConfig> Config(const std::string& ABaseUrl,
-                                                                 std::shared_ptr<Zuv::Nfse::Api::IRestRequestFactory> AFactory = {}) {
+inline std::shared_ptr<Zuv::Nfse::Api::TCustomRestConfig>
+Config(const std::string& ABaseUrl, std::shared_ptr<Zuv::Nfse::Api::IRestRequestFactory> AFactory = {}) {
     auto config = std::make_shared<Zuv::Nfse::Api::TCustomRestConfig>();
     config->SetBaseUrl(ABaseUrl);
     if (AFactory)
@@ -48,4 +48,4 @@ inline std::shared_ptr<Zuv::Nfse::Api::TCustomRestConfig> Config(const std::stri
     return config;
 }
 
-}
+} // namespace NfseApiTests

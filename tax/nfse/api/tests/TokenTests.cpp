@@ -16,7 +16,9 @@ namespace {
 
 const TDateTime Forever = EncodeDateTime(9999, 12, 31, 23, 59, 59, 999);
 
-std::int64_t SecondsFromNow(TDateTime AMoment) { return MilliSecondsBetween(AMoment, Now()) / 1000; }
+std::int64_t SecondsFromNow(TDateTime AMoment) {
+    return MilliSecondsBetween(AMoment, Now()) / 1000;
+}
 
 class Tokens : public ::testing::Test {
 protected:
@@ -51,7 +53,7 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST(TokenData, ALifetimeBelowOneSecondNeverEnds) {
     EXPECT_EQ(Forever, TTokenData("x", 0, "").ExpirationTime());
@@ -75,8 +77,10 @@ TEST_F(Tokens, RetrieveTokenPostsTheFormWithBasicAuthenticationAndReadsTheAnswer
     EXPECT_EQ("POST", requests[0].Method);
     EXPECT_EQ("/auth/oauth/token", requests[0].Path);
     EXPECT_EQ("application/x-www-form-urlencoded", requests[0].Header("Content-Type"));
-    EXPECT_EQ("Basic " + EncodeBase64(std::string("zuv-municipio:segredo-de-teste")), requests[0].Header("Authorization"));
-    EXPECT_EQ("grant_type=client_credentials&scope=settings%3Aread%20nfse%3Aread%20nfse%3Awrite", requests[0].Body);
+    EXPECT_EQ("Basic " + EncodeBase64(std::string("zuv-municipio:segredo-de-teste")),
+              requests[0].Header("Authorization"));
+    EXPECT_EQ("grant_type=client_credentials&scope=settings%3Aread%20nfse%3Aread%20nfse%3Awrite",
+              requests[0].Body);
     EXPECT_EQ(1, Double.TokenRequestCount());
 
     Double.ClearRequests();
@@ -87,7 +91,8 @@ TEST_F(Tokens, RetrieveTokenPostsTheFormWithBasicAuthenticationAndReadsTheAnswer
 
 TEST_F(Tokens, UpdateTokenSendsTheRefreshTokenAndBasicAuthenticationOnlyWithCredentials) {
     TClientCredentialsTokenProvider provider = Provider("nfse:read");
-    Double.QueueAnswer(Answer(200, "application/json", R"({"access_token":"new","expires_in":60,"refresh_token":"r2"})"));
+    Double.QueueAnswer(
+        Answer(200, "application/json", R"({"access_token":"new","expires_in":60,"refresh_token":"r2"})"));
     const ITokenDataPtr token = provider.UpdateToken("r 1");
     ASSERT_TRUE(token);
     EXPECT_EQ("new", token->AccessToken());
@@ -108,24 +113,35 @@ TEST_F(Tokens, UpdateTokenSendsTheRefreshTokenAndBasicAuthenticationOnlyWithCred
     anonymous.SetClientId("");
     anonymous.SetClientSecret("");
     EXPECT_THROW(anonymous.RetrieveToken(), EOpenApiClientException);
-    EXPECT_EQ("Basic Og==", Double.Requests().back().Header("Authorization")) << "always sent by RetrieveToken";
+    EXPECT_EQ("Basic Og==", Double.Requests().back().Header("Authorization"))
+        << "always sent by RetrieveToken";
 }
 
 TEST_F(Tokens, ProcessTokenResponseRefusesStatusContentTypeAndErrorAnswers) {
-    struct Case { TCannedAnswer answer; std::string message; };
+    struct Case {
+        TCannedAnswer answer;
+        std::string message;
+    };
     for (const auto& c : std::vector<Case>{
-             {Answer(401, "application/json", ""), "Token request failed with status code 401\r\nstatus: 401"},
-             {Answer(302, "application/json", ""), "Token request failed with status code 302\r\nstatus: 302"},
+             {Answer(401, "application/json", ""),
+              "Token request failed with status code 401\r\nstatus: 401"},
+             {Answer(302, "application/json", ""),
+              "Token request failed with status code 302\r\nstatus: 302"},
              {Answer(200, "application/json; charset=utf-8", R"({"access_token":"x"})"),
-              "Token requested failed: unexpected response content type\r\nstatus: 200\r\nResponse: {\"access_token\":\"x\"}"},
-             {Answer(200, "text/plain", "x"), "Token requested failed: unexpected response content type\r\nstatus: 200\r\nResponse: x"},
+              "Token requested failed: unexpected response content type\r\nstatus: 200\r\nResponse: "
+              "{\"access_token\":\"x\"}"},
+             {Answer(200, "text/plain", "x"),
+              "Token requested failed: unexpected response content type\r\nstatus: 200\r\nResponse: x"},
              {Answer(200, "application/json", R"({"error":"invalid_client"})"),
-              "Token request failed: invalid_client\r\nstatus: 200\r\nResponse: {\"error\":\"invalid_client\"}"},
-             {Answer(200, "APPLICATION/JSON", R"({"error":"invalid_client","error_description":"bad secret"})"),
+              "Token request failed: invalid_client\r\nstatus: 200\r\nResponse: "
+              "{\"error\":\"invalid_client\"}"},
+             {Answer(200, "APPLICATION/JSON",
+                     R"({"error":"invalid_client","error_description":"bad secret"})"),
               "Token request failed: invalid_client - bad secret\r\nstatus: 200\r\nResponse: "
               "{\"error\":\"invalid_client\",\"error_description\":\"bad secret\"}"},
              {Answer(200, "application/json", R"({"error":"e","error_description":""})"),
-              "Token request failed: e\r\nstatus: 200\r\nResponse: {\"error\":\"e\",\"error_description\":\"\"}"}}) {
+              "Token request failed: e\r\nstatus: 200\r\nResponse: "
+              "{\"error\":\"e\",\"error_description\":\"\"}"}}) {
         EXPECT_EQ(c.message, RefusalOf(c.answer));
     }
 }
@@ -166,7 +182,8 @@ TEST_F(Tokens, TheTokenServiceRefusesWrongCredentialsGrantsAndScopes) {
     IRestRequestPtr password = Double.RequestFactory()->CreateRequest();
     password->SetMethod("POST");
     password->SetUrl(Double.TokenEndpoint());
-    password->AddHeader("Authorization", BasicAuthorization(TNfseApiDouble::DefaultClientId, TNfseApiDouble::DefaultClientSecret));
+    password->AddHeader("Authorization", BasicAuthorization(TNfseApiDouble::DefaultClientId,
+                                                            TNfseApiDouble::DefaultClientSecret));
     password->AddHeader("Content-Type", "application/x-www-form-urlencoded");
     password->AddBody("grant_type=password&scope=nfse:read+nfse:write");
     const IRestResponsePtr refused = password->Execute();
@@ -182,7 +199,8 @@ TEST_F(Tokens, TheRetrieverAsksTheAuthorisationServerAndCopiesTheAnswer) {
     Double.SetTokenLifetime(7200);
     TTokenRetriever retriever(Double.AuthBaseUrl() + "/", TNfseApiDouble::DefaultClientId,
                               TNfseApiDouble::DefaultClientSecret, Double.RequestFactory());
-    const std::unique_ptr<TToken> token = retriever.RetrieveAccessToken("client_credentials", TNfseApiDouble::DefaultScope);
+    const std::unique_ptr<TToken> token =
+        retriever.RetrieveAccessToken("client_credentials", TNfseApiDouble::DefaultScope);
     EXPECT_FALSE(token->AccessToken.empty());
     EXPECT_EQ("Bearer", token->TokenType);
     EXPECT_EQ("nfse:read nfse:write settings:read", token->Scope);
@@ -199,9 +217,12 @@ TEST_F(Tokens, TheRetrieverAsksTheAuthorisationServerAndCopiesTheAnswer) {
         wrong.RetrieveAccessToken("client_credentials", TNfseApiDouble::DefaultScope);
         ADD_FAILURE();
     } catch (const EOpenApiClientException& e) {
-        EXPECT_EQ(0u, std::string(e.what()).rfind("Request failed\r\nstatus: 401\r\nResponse: {\"error\":\"invalid_client\"", 0)) << e.what();
+        EXPECT_EQ(0u, std::string(e.what()).rfind(
+                          "Request failed\r\nstatus: 401\r\nResponse: {\"error\":\"invalid_client\"", 0))
+            << e.what();
     }
-    Double.QueueAnswer(Answer(200, "application/json;charset=UTF-8", R"({"error":"temporarily_unavailable"})"));
+    Double.QueueAnswer(
+        Answer(200, "application/json;charset=UTF-8", R"({"error":"temporarily_unavailable"})"));
     EXPECT_THROW(retriever.RetrieveAccessToken("client_credentials", ""), EOpenApiClientException);
     Double.QueueAnswer(Answer(200, "text/html", "<html/>"));
     EXPECT_THROW(retriever.RetrieveAccessToken("client_credentials", ""), EOpenApiClientException);
@@ -220,7 +241,8 @@ TEST_F(Tokens, TheApiClientRenewsATokenCloseToItsEndAndLeavesABearerTokenAlone) 
     int retrieved = 0;
     client.SetOnTokenRetrieved([&](TToken&) { ++retrieved; });
     std::vector<int> statuses;
-    client.SetOnResponseReceived([&](IRestRequest&, IRestResponse& AResponse) { statuses.push_back(AResponse.StatusCode()); });
+    client.SetOnResponseReceived(
+        [&](IRestRequest&, IRestResponse& AResponse) { statuses.push_back(AResponse.StatusCode()); });
 
     EXPECT_EQ(200, client.Execute(client.CreateRequest("settings/tenant", "GET"))->StatusCode());
     EXPECT_EQ(1, retrieved) << "no token yet";

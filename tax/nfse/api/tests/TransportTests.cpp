@@ -28,7 +28,8 @@ class Transport : public ::testing::Test {
 protected:
     TNfseApiDouble Double;
 
-    IRestRequestPtr NewRequest(const std::string& AMethod, const std::string& AUrl, THttpClientTimeouts ATimeouts = {}) {
+    IRestRequestPtr NewRequest(const std::string& AMethod, const std::string& AUrl,
+                               THttpClientTimeouts ATimeouts = {}) {
         IRestRequestPtr request = Double.RequestFactory(ATimeouts)->CreateRequest();
         request->SetMethod(AMethod);
         request->SetUrl(AUrl);
@@ -65,10 +66,14 @@ protected:
     }
 };
 
-}
+} // namespace
 
 TEST_F(Transport, RedirectsChangeMethodBodyAndHeadersAsTheStatusSays) {
-    struct Case { int status; std::string method, sentMethod; bool bodyKept; };
+    struct Case {
+        int status;
+        std::string method, sentMethod;
+        bool bodyKept;
+    };
     for (const auto& c : std::vector<Case>{{302, "POST", "GET", false},
                                            {301, "POST", "GET", false},
                                            {303, "PUT", "GET", false},
@@ -100,7 +105,8 @@ TEST_F(Transport, RedirectsChangeMethodBodyAndHeadersAsTheStatusSays) {
         const std::string label = std::to_string(c.status) + " " + c.method;
         EXPECT_EQ(c.sentMethod, second.Method) << label;
         EXPECT_EQ("/moved/here", second.Path) << label;
-        EXPECT_EQ("k=v", second.Query) << label << ": the query parameters do not follow, the Location's query does";
+        EXPECT_EQ("k=v", second.Query)
+            << label << ": the query parameters do not follow, the Location's query does";
         EXPECT_EQ(c.bodyKept ? R"({"payload":1})" : "", second.Body) << label;
         EXPECT_EQ(c.bodyKept, second.HasHeader("Content-Type")) << label;
         EXPECT_FALSE(second.HasHeader("Authorization")) << label;
@@ -110,7 +116,9 @@ TEST_F(Transport, RedirectsChangeMethodBodyAndHeadersAsTheStatusSays) {
 }
 
 TEST_F(Transport, RelativeLocationsAreResolvedAgainstTheUrlTheRequestWentTo) {
-    struct Case { std::string location, path, query; };
+    struct Case {
+        std::string location, path, query;
+    };
     for (const auto& c : std::vector<Case>{{"next?x=1", "/a/b/next", "x=1"},
                                            {"../up", "/a/up", ""},
                                            {"/root/next", "/root/next", ""},
@@ -143,7 +151,8 @@ TEST_F(Transport, FiveRedirectsAreFollowedAndTheSixthAnswerIsReturnedAsItIs) {
     EXPECT_EQ("Request failed\r\nstatus: 302", MessageOf(sixth));
 
     Double.QueueAnswer(Redirect(302, ""));
-    EXPECT_EQ(302, Get(Double.HttpUrl() + "/no-location")->StatusCode()) << "a redirect without Location is the answer";
+    EXPECT_EQ(302, Get(Double.HttpUrl() + "/no-location")->StatusCode())
+        << "a redirect without Location is the answer";
 }
 
 TEST_F(Transport, ARedirectFromHttpsToPlainHttpIsFollowedOnlyOnTheLoopback) {
@@ -189,7 +198,8 @@ TEST_F(Transport, CompressedContentIsInflatedOnceAndKept) {
         EXPECT_EQ(json, response->ContentAsString());
     }
     const std::vector<TRecordedRequest> requests = Double.Requests();
-    EXPECT_FALSE(requests.back().HasHeader("Accept-Encoding")) << "the runtime does not ask for compression itself";
+    EXPECT_FALSE(requests.back().HasHeader("Accept-Encoding"))
+        << "the runtime does not ask for compression itself";
 }
 
 TEST_F(Transport, DamagedCompressedContentRaisesTheDecompressionErrorButNotInTheStatusMessage) {
@@ -206,7 +216,7 @@ TEST_F(Transport, ErrorMessagesCarryTheStatusAndAtMost512CharactersOfTheContent)
     Double.QueueAnswer(Text(404, "", ""));
     EXPECT_EQ("Request failed\r\nstatus: 404", MessageOf(Get(Double.HttpUrl() + "/missing")));
 
-    const std::string body = "ç" + std::string(598, 'e') + "!";   // 600 characters, 601 bytes
+    const std::string body = "ç" + std::string(598, 'e') + "!"; // 600 characters, 601 bytes
     Double.QueueAnswer(Text(500, body, "text/plain"));
     const std::string message = MessageOf(Get(Double.HttpUrl() + "/fails"));
     EXPECT_EQ("Request failed\r\nstatus: 500\r\nResponse: ç" + std::string(511, 'e'), message);
@@ -237,8 +247,13 @@ TEST_F(Transport, ContentIsDecodedByItsCharacterSet) {
     EXPECT_EQ(3u, unknownResponse->ContentAsBytes().size());
     EXPECT_THROW(unknownResponse->ContentAsString(), EEncodingError);
 
-    Double.QueueAnswer(Text(200, "a\xFF" "b", "text/plain"));
-    EXPECT_EQ("a\xEF\xBF\xBD" "b", Get(Double.HttpUrl() + "/broken")->ContentAsString());
+    Double.QueueAnswer(Text(200,
+                            "a\xFF"
+                            "b",
+                            "text/plain"));
+    EXPECT_EQ("a\xEF\xBF\xBD"
+              "b",
+              Get(Double.HttpUrl() + "/broken")->ContentAsString());
 }
 
 TEST_F(Transport, AnAnswerThatIsNotJsonPassesTheStatusCheckAndReadsAsNoValue) {
@@ -254,7 +269,9 @@ TEST_F(Transport, AHungCallEndsWithTheTransportErrorAndAClosedPortIsOne) {
     TCannedAnswer slow = Text(200, "{}");
     slow.Slow = true;
     Double.QueueAnswer(slow);
-    EXPECT_THROW(NewRequest("GET", Double.HttpUrl() + "/slow", {std::chrono::milliseconds(2000), std::chrono::milliseconds(300)})->Execute(),
+    EXPECT_THROW(NewRequest("GET", Double.HttpUrl() + "/slow",
+                            {std::chrono::milliseconds(2000), std::chrono::milliseconds(300)})
+                     ->Execute(),
                  ENetHttpClientException);
     Double.ReleaseSlowAnswers();
     try {
@@ -267,8 +284,8 @@ TEST_F(Transport, AHungCallEndsWithTheTransportErrorAndAClosedPortIsOne) {
 
 namespace {
 
-// A loopback listener that never accepts, its queue of waiting connections filled by connections of its own: the
-// system drops every further connection request, so a client's connect waits until its own limit ends it.
+// A loopback listener that never accepts, its queue of waiting connections filled by connections of its own:
+// the system drops every further connection request, so a client's connect waits until its own limit ends it.
 class TFullListener {
 public:
     TFullListener() {
@@ -278,7 +295,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof(address);
         if (FListener < 0 || bind(FListener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(FListener, 0) != 0 || getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            listen(FListener, 0) != 0 ||
+            getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
             return;
         FPort = ntohs(address.sin_port);
         // Fill the queue: connect until one connection is left waiting.
@@ -310,17 +328,18 @@ private:
     std::vector<int> FFillers;
 };
 
-}
+} // namespace
 
 TEST_F(Transport, ConnectingMayTake15SecondsAndAListenerThatNeverTakesTheConnectionEndsTheCallAtTheLimit) {
-    // The NFS-e client's requests come from the default factory, which hands libcurl 15 s to connect and 60 s in
-    // all.
+    // The NFS-e client's requests come from the default factory, which hands libcurl 15 s to connect and 60 s
+    // in all.
     EXPECT_EQ(DefaultRequestFactory(), TVantrelApiClient().Config()->RequestFactory());
     const auto factory = std::dynamic_pointer_cast<THttpRestRequestFactory>(DefaultRequestFactory());
     ASSERT_NE(nullptr, factory);
     const TOnClientCreated kept = factory->OnClientCreated();
     std::vector<THttpClientTimeouts> handed;
-    factory->SetOnClientCreated([&handed](THttpClientHandle& AClient) { handed.push_back(AClient.Timeouts); });
+    factory->SetOnClientCreated(
+        [&handed](THttpClientHandle& AClient) { handed.push_back(AClient.Timeouts); });
     IRestRequestPtr request = factory->CreateRequest();
     request->SetMethod("GET");
     request->SetUrl(Double.HttpUrl() + "/nothing");
@@ -331,12 +350,14 @@ TEST_F(Transport, ConnectingMayTake15SecondsAndAListenerThatNeverTakesTheConnect
     EXPECT_EQ(std::chrono::milliseconds(15'000), handed[0].Connect);
     EXPECT_EQ(std::chrono::milliseconds(60'000), handed[0].Total);
 
-    // A connection the listener never takes ends when the connect limit runs out, well before the whole limit.
+    // A connection the listener never takes ends when the connect limit runs out, well before the whole
+    // limit.
     TFullListener listener;
     ASSERT_TRUE(listener.Full());
     const auto start = std::chrono::steady_clock::now();
     try {
-        NewRequest("GET", listener.Url(), {std::chrono::milliseconds(500), std::chrono::milliseconds(20'000)})->Execute();
+        NewRequest("GET", listener.Url(), {std::chrono::milliseconds(500), std::chrono::milliseconds(20'000)})
+            ->Execute();
         ADD_FAILURE() << "no transport error";
     } catch (const ENetHttpClientException& e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("127.0.0.1")) << e.what();
@@ -380,17 +401,19 @@ namespace {
 class TRecordingLogger : public IRestLogger {
 public:
     std::vector<std::string> Lines;
-    void LogRequest(const std::string& AMethod, const std::string& AUrl, const std::string* ABody, std::string& ALogId) override {
+    void LogRequest(const std::string& AMethod, const std::string& AUrl, const std::string* ABody,
+                    std::string& ALogId) override {
         ALogId = "log" + std::to_string(Lines.size());
         Lines.push_back("> " + AMethod + " " + AUrl + " " + (ABody ? *ABody : "-") + " " + ALogId);
     }
     void LogResponse(const std::string& AMethod, const std::string& AUrl, const std::string& ALogId,
                      const IRestResponsePtr& AResponse) override {
-        Lines.push_back("< " + AMethod + " " + AUrl + " " + ALogId + " " + std::to_string(AResponse->StatusCode()));
+        Lines.push_back("< " + AMethod + " " + AUrl + " " + ALogId + " " +
+                        std::to_string(AResponse->StatusCode()));
     }
 };
 
-}
+} // namespace
 
 TEST_F(Transport, TheServiceGivesItsLoggerAndExecutionHookTheirTurn) {
     auto logger = std::make_shared<TRecordingLogger>();
@@ -401,10 +424,12 @@ TEST_F(Transport, TheServiceGivesItsLoggerAndExecutionHookTheirTurn) {
     request->AddUrlParam("ID", "x/y");
     EXPECT_EQ(401, service.ExecuteRequest(request)->StatusCode());
     const std::string url = Double.HttpUrl() + "/api/nfse/x%2Fy";
-    EXPECT_EQ((std::vector<std::string>{"> GET " + url + " - log0", "< GET " + url + " log0 401"}), logger->Lines);
+    EXPECT_EQ((std::vector<std::string>{"> GET " + url + " - log0", "< GET " + url + " log0 401"}),
+              logger->Lines);
 
     auto canned = std::make_shared<THttpRestResponse>(299, THttpRestResponse::THeaders{}, "hooked");
-    config->SetOnExecuteRequest([&](const IRestRequestPtr&, IRestResponsePtr& AResponse) { AResponse = canned; });
+    config->SetOnExecuteRequest(
+        [&](const IRestRequestPtr&, IRestResponsePtr& AResponse) { AResponse = canned; });
     EXPECT_EQ(canned, service.ExecuteRequest(service.CreateRequest("nfse", "GET")));
     EXPECT_EQ(1u, Double.Requests().size());
 }

@@ -13,7 +13,9 @@ using NfseApiTests::Config;
 using NfseApiTests::TOpenService;
 
 TEST(OpenApiUrl, UrlEncodeKeepsTheUnreservedSetAndEscapesEveryOtherUtf8Byte) {
-    struct Case { std::string text, encoded; };
+    struct Case {
+        std::string text, encoded;
+    };
     for (const auto& c : std::vector<Case>{{"a b/c", "a%20b%2Fc"},
                                            {"AZaz09!'()*-._~", "AZaz09!'()*-._~"},
                                            {"$top", "%24top"},
@@ -44,22 +46,25 @@ TEST(OpenApiUrl, BuildUrlFillsTemplatesWithoutRegardToCaseAndSendsOnlyNonEmptyQu
     request.AddQueryParam("status", "");
     EXPECT_EQ("https://api.example/nfse?%24top=10&%24skip=0", request.BuildUrl());
 
-    request.AddQueryParam("$TOP", "20");      // same name, other case: the value changes in its place
-    request.AddQueryParam("$skip", "");       // an empty value removes the parameter
+    request.AddQueryParam("$TOP", "20"); // same name, other case: the value changes in its place
+    request.AddQueryParam("$skip", "");  // an empty value removes the parameter
     EXPECT_EQ("https://api.example/nfse?%24top=20", request.BuildUrl());
     request.SetUrl("https://api.example/nfse?a=1");
     EXPECT_EQ("https://api.example/nfse?a=1?%24top=20", request.BuildUrl());
 }
 
 TEST(OpenApiUrl, CreateRequestJoinsBaseAndPathWithOneSlashAndAddsTheBearerToken) {
-    struct Case { std::string base, path, url; };
-    for (const auto& c : std::vector<Case>{{"https://api.example/v1/", "nfse", "https://api.example/v1/nfse"},
-                                           {"https://api.example/v1/", "/nfse", "https://api.example/v1/nfse"},
-                                           {"https://api.example/v1", "nfse", "https://api.example/v1/nfse"},
-                                           {"https://api.example/v1//", "nfse", "https://api.example/v1//nfse"},
-                                           {"https://api.example/v1/", "", "https://api.example/v1"},
-                                           {"http://127.0.0.1:8080/", "nfse", "http://127.0.0.1:8080/nfse"},
-                                           {"http://localhost/", "nfse", "http://localhost/nfse"}}) {
+    struct Case {
+        std::string base, path, url;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"https://api.example/v1/", "nfse", "https://api.example/v1/nfse"},
+                           {"https://api.example/v1/", "/nfse", "https://api.example/v1/nfse"},
+                           {"https://api.example/v1", "nfse", "https://api.example/v1/nfse"},
+                           {"https://api.example/v1//", "nfse", "https://api.example/v1//nfse"},
+                           {"https://api.example/v1/", "", "https://api.example/v1"},
+                           {"http://127.0.0.1:8080/", "nfse", "http://127.0.0.1:8080/nfse"},
+                           {"http://localhost/", "nfse", "http://localhost/nfse"}}) {
         auto config = Config(c.base);
         config->SetAccessToken("tok");
         TOpenService service(config);
@@ -70,7 +75,9 @@ TEST(OpenApiUrl, CreateRequestJoinsBaseAndPathWithOneSlashAndAddsTheBearerToken)
         EXPECT_EQ("Bearer tok", request->Headers().Get("Authorization"));
     }
     TOpenService withoutToken(Config("https://api.example/"));
-    EXPECT_FALSE(std::dynamic_pointer_cast<TRestRequest>(withoutToken.CreateRequest("nfse", "GET"))->Headers().Exists("Authorization"));
+    EXPECT_FALSE(std::dynamic_pointer_cast<TRestRequest>(withoutToken.CreateRequest("nfse", "GET"))
+                     ->Headers()
+                     .Exists("Authorization"));
 }
 
 TEST(OpenApiUrl, CreateRequestRefusesAnEmptyBaseUrlAndPlainHttpOffTheLoopback) {
@@ -86,16 +93,21 @@ TEST(OpenApiUrl, CreateRequestRefusesAnEmptyBaseUrlAndPlainHttpOffTheLoopback) {
 }
 
 TEST(OpenApiUrl, ResolveUrlAndTheLoopbackRule) {
-    struct Case { std::string base, reference, resolved; };
-    for (const auto& c : std::vector<Case>{
-             {"https://h.example/a/b/c?x=1", "d", "https://h.example/a/b/d"},
-             {"https://h.example/a/b/c", "../d?y=2", "https://h.example/a/d?y=2"},
-             {"https://h.example/a/b/c", "/root", "https://h.example/root"},
-             {"https://h.example/a/b/c", "//other.example/p", "https://other.example/p"},
-             {"https://h.example/a/b/c", "http://third.example/q", "http://third.example/q"}}) {
+    struct Case {
+        std::string base, reference, resolved;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"https://h.example/a/b/c?x=1", "d", "https://h.example/a/b/d"},
+                           {"https://h.example/a/b/c", "../d?y=2", "https://h.example/a/d?y=2"},
+                           {"https://h.example/a/b/c", "/root", "https://h.example/root"},
+                           {"https://h.example/a/b/c", "//other.example/p", "https://other.example/p"},
+                           {"https://h.example/a/b/c", "http://third.example/q", "http://third.example/q"}}) {
         EXPECT_EQ(c.resolved, ResolveUrl(c.base, c.reference)) << c.reference;
     }
-    struct Allowed { std::string url; bool allowed; };
+    struct Allowed {
+        std::string url;
+        bool allowed;
+    };
     for (const auto& c : std::vector<Allowed>{{"https://api.example/", true},
                                               {"http://127.0.0.1:9/", true},
                                               {"http://127.10.0.3/", true},
@@ -114,14 +126,17 @@ TEST(OpenApiBase64, EncodesStandardAndDecodesBothAlphabetsWithShortLastGroups) {
     EXPECT_EQ("YWJj", EncodeBase64(std::string("abc")));
     EXPECT_EQ("/w==", EncodeBase64(TBytes{0xFF}));
     EXPECT_EQ("", EncodeBase64(TBytes{}));
-    struct Case { std::string text; TBytes bytes; };
+    struct Case {
+        std::string text;
+        TBytes bytes;
+    };
     for (const auto& c : std::vector<Case>{{"YWJj", {'a', 'b', 'c'}},
                                            {"_w", {0xFF}},
                                            {"/w==", {0xFF}},
                                            {"-_8=", {0xFB, 0xFF}},
                                            {"+/8=", {0xFB, 0xFF}},
                                            {"YWJjZA", {'a', 'b', 'c', 'd'}},
-                                           {"YWJjZ", {'a', 'b', 'c'}},     // a last single character is ignored
+                                           {"YWJjZ", {'a', 'b', 'c'}}, // a last single character is ignored
                                            {"YWJ", {'a', 'b'}},
                                            {"", {}}}) {
         EXPECT_EQ(c.bytes, DecodeBase64(c.text)) << c.text;
@@ -131,20 +146,23 @@ TEST(OpenApiBase64, EncodesStandardAndDecodesBothAlphabetsWithShortLastGroups) {
 class OpenApiIso8601 : public NfseApiTests::TLocalZoneMinus3 {};
 
 TEST_F(OpenApiIso8601, ReadsTheNationalFormsIntoLocalTime) {
-    struct Case { std::string text; TDateTime value; };
-    for (const auto& c : std::vector<Case>{
-             {"2025-03-07T13:05:09Z", EncodeDateTime(2025, 3, 7, 10, 5, 9, 0)},
-             {"2025-03-07T13:05:09", EncodeDateTime(2025, 3, 7, 13, 5, 9, 0)},
-             {"2025-03-07T13:05:09.123987-03:00", EncodeDateTime(2025, 3, 7, 13, 5, 9, 123)},
-             {"2025-03-07T13:05:09.5+0100", EncodeDateTime(2025, 3, 7, 9, 5, 9, 500)},
-             {"2025-03-07T13:05Z", EncodeDateTime(2025, 3, 7, 10, 5, 0, 0)},
-             {"20250307T130509", EncodeDateTime(2025, 3, 7, 13, 5, 9, 0)},
-             {"2025-03-07", EncodeDate(2025, 3, 7)},
-             {"20250307", EncodeDate(2025, 3, 7)},
-             {"0000-00-00", TDateTime()},
-             {"1899-12-29T12:00:00", EncodeDateTime(1899, 12, 29, 12, 0, 0, 0)},
-             {"13:05:09", EncodeTime(13, 5, 9, 0)},
-             {"", TDateTime()}}) {
+    struct Case {
+        std::string text;
+        TDateTime value;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"2025-03-07T13:05:09Z", EncodeDateTime(2025, 3, 7, 10, 5, 9, 0)},
+                           {"2025-03-07T13:05:09", EncodeDateTime(2025, 3, 7, 13, 5, 9, 0)},
+                           {"2025-03-07T13:05:09.123987-03:00", EncodeDateTime(2025, 3, 7, 13, 5, 9, 123)},
+                           {"2025-03-07T13:05:09.5+0100", EncodeDateTime(2025, 3, 7, 9, 5, 9, 500)},
+                           {"2025-03-07T13:05Z", EncodeDateTime(2025, 3, 7, 10, 5, 0, 0)},
+                           {"20250307T130509", EncodeDateTime(2025, 3, 7, 13, 5, 9, 0)},
+                           {"2025-03-07", EncodeDate(2025, 3, 7)},
+                           {"20250307", EncodeDate(2025, 3, 7)},
+                           {"0000-00-00", TDateTime()},
+                           {"1899-12-29T12:00:00", EncodeDateTime(1899, 12, 29, 12, 0, 0, 0)},
+                           {"13:05:09", EncodeTime(13, 5, 9, 0)},
+                           {"", TDateTime()}}) {
         EXPECT_EQ(0, MilliSecondsBetween(c.value, Iso8601ToDateTime(c.text))) << c.text;
     }
     EXPECT_EQ(0, MilliSecondsBetween(EncodeDateTime(2025, 3, 7, 13, 5, 9, 0),
@@ -152,10 +170,11 @@ TEST_F(OpenApiIso8601, ReadsTheNationalFormsIntoLocalTime) {
 }
 
 TEST_F(OpenApiIso8601, RefusesOtherTextNamingItInTheMessage) {
-    for (const std::string text : {"07/03/2025", "2025-0307", "2025-02-30", "2025-03-07T25:00:00", "2025-03-07T13:60",
-                                   "2025-03-07T13:05:09.", "2025-03-07T13:05:09Zx", "2025-03-07T13:05:09+03",
-                                   "2025-03-07 13:05:09", "2025-03-07Z", "T13:05", "2025-03-07T", "1305:09",
-                                   "2025-03-07T13:05:09,5", "9999-12-31T23:00:00-03:00", "0001-01-01T02:00:00Z"}) {
+    for (const std::string text :
+         {"07/03/2025", "2025-0307", "2025-02-30", "2025-03-07T25:00:00", "2025-03-07T13:60",
+          "2025-03-07T13:05:09.", "2025-03-07T13:05:09Zx", "2025-03-07T13:05:09+03", "2025-03-07 13:05:09",
+          "2025-03-07Z", "T13:05", "2025-03-07T", "1305:09", "2025-03-07T13:05:09,5",
+          "9999-12-31T23:00:00-03:00", "0001-01-01T02:00:00Z"}) {
         try {
             Iso8601ToDateTime(text);
             ADD_FAILURE() << text;

@@ -20,16 +20,23 @@ protected:
 };
 
 using TRoundTrip = std::function<std::string(const TJsonConverter&, std::string_view)>;
-#define ZUV_ROUND_TRIP(T) \
-    [](const TJsonConverter& c, std::string_view s) { auto r = c.T##FromJson(s); return c.T##ToJson(r.get()); }
+#define ZUV_ROUND_TRIP(T)                                                                                    \
+    [](const TJsonConverter& c, std::string_view s) {                                                        \
+        auto r = c.T##FromJson(s);                                                                           \
+        return c.T##ToJson(r.get());                                                                         \
+    }
 
-}
+} // namespace
 
 // Every member of the record, in the order and with the JSON types of its table, typed out from the tables:
 // reading it and writing it back gives the same text only when the declaration names, orders and types every
 // member as the table does.
 TEST_F(NfseRecordVectors, RecordsWithEveryMemberSetMatchTheirTables) {
-    struct Case { const char* name; TRoundTrip trip; std::string json; };
+    struct Case {
+        const char* name;
+        TRoundTrip trip;
+        std::string json;
+    };
     const std::vector<Case> cases{
         {"TInfoPrestador", ZUV_ROUND_TRIP(TInfoPrestador),
          R"({"CNPJ":"11222333000181","CPF":"12345678909","NIF":"NIF-1","cNaoNIF":2,"CAEPF":"CAEPF-1","IM":"123",)"
@@ -134,10 +141,11 @@ TEST_F(NfseRecordVectors, ReadMembersReachTheirOwnProperties) {
     EXPECT_EQ(2, valores->Trib()->TribMun()->TpRetISSQN());
     EXPECT_TRUE(valores->Trib()->TribMun()->PAliqHasValue());
     EXPECT_DOUBLE_EQ(5, valores->Trib()->TribMun()->PAliq());
-    ASSERT_TRUE(valores->Trib()->TotTrib());   // absent: the constructor's record stays
+    ASSERT_TRUE(valores->Trib()->TotTrib()); // absent: the constructor's record stays
     EXPECT_FALSE(valores->Trib()->TotTrib()->IndTotTribHasValue());
 
-    const auto log = Converter.THttpRequestLogListFromJson(R"([{"content_length":4294967296,"response_time_ms":340}])");
+    const auto log =
+        Converter.THttpRequestLogListFromJson(R"([{"content_length":4294967296,"response_time_ms":340}])");
     ASSERT_TRUE(log && log->Count() == 1);
     EXPECT_EQ(4294967296LL, (*log)[0]->ContentLength());
     EXPECT_EQ(340, (*log)[0]->ResponseTimeMs());
@@ -146,10 +154,11 @@ TEST_F(NfseRecordVectors, ReadMembersReachTheirOwnProperties) {
 namespace {
 
 const char* const Aplicativo = "ZUV12D (1.46.5)";
-const char* const DescricaoItem = "Execução, por administração, empreitada ou subempreitada, de obras de construção civil";
+const char* const DescricaoItem =
+    "Execução, por administração, empreitada ou subempreitada, de obras de construção civil";
 
-// An invoice of service item 07.02 for 1000 with ISS at 5 %, net receipt, by a provider of Curitiba for a taker
-// of Londrina, issued on 10/03/2026 at 14:35:20, as the DPS mapping fills the records.
+// An invoice of service item 07.02 for 1000 with ISS at 5 %, net receipt, by a provider of Curitiba for a
+// taker of Londrina, issued on 10/03/2026 at 14:35:20, as the DPS mapping fills the records.
 std::unique_ptr<TNfsePostRequest> PostRequest() {
     const TDateTime agora = EncodeDateTime(2026, 3, 10, 14, 35, 20, 0);
     auto request = std::make_unique<TNfsePostRequest>();
@@ -274,7 +283,7 @@ std::unique_ptr<TNfseEventoPostRequest> CancellationRequest() {
 
 const std::string& CancellationJson = Zuv::Nfse::Api::Testing::Exemplo::CancelamentoJson;
 
-}
+} // namespace
 
 TEST_F(NfseRecordVectors, SubmissionAndCancellationBodiesAreWrittenByteForByteAndReadBackToTheSameBytes) {
     struct Case {
@@ -284,7 +293,8 @@ TEST_F(NfseRecordVectors, SubmissionAndCancellationBodiesAreWrittenByteForByteAn
         std::string json;
     };
     const std::vector<Case> cases{
-        {"invoice submission", [](const TJsonConverter& c) { return c.TNfsePostRequestToJson(PostRequest().get()); },
+        {"invoice submission",
+         [](const TJsonConverter& c) { return c.TNfsePostRequestToJson(PostRequest().get()); },
          ZUV_ROUND_TRIP(TNfsePostRequest), PostRequestJson},
         {"cancellation event",
          [](const TJsonConverter& c) { return c.TNfseEventoPostRequestToJson(CancellationRequest().get()); },
