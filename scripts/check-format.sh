@@ -26,7 +26,9 @@ patterns=('*.cpp' '*.h' '*.hpp' '*.cc')
 if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   git ls-files -z -- "${patterns[@]}" >"$list"
 else
-  find . \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -type f -print0 | sed -z 's|^\./||' >"$list"
+  # Hidden folders and build trees (a folder with a CMakeCache.txt) hold no source of the tree's own.
+  find . -mindepth 1 -type d \( -name '.*' -o -exec test -e '{}/CMakeCache.txt' \; \) -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0 | sed -z 's|^\./||' >"$list"
 fi
 count=$(tr -cd '\0' <"$list" | wc -c)
 if [ "$count" -eq 0 ]; then
