@@ -18,52 +18,71 @@ template <class T> using TNulo = Platform::Orm::Nullable<T>;
 
 namespace {
 
+using C = TCampoImovel;
+
 using TGetFator = const TNulo<int>& (TImovel::*)() const;
 using TSetFator = void (TImovel::*)(const TNulo<int>&);
 struct RFator {
-    const char* Lista;
+    TCampoImovel Lista;
     TGetFator Get;
     TSetFator Set;
 };
 
 const std::vector<RFator>& FatoresTerrenoImovel() {
     static const std::vector<RFator> f{
-        {"cb_ft_ocu", &TImovel::FatorOcupacao, &TImovel::SetFatorOcupacao},
-        {"cb_ft_top", &TImovel::FatorTopografia, &TImovel::SetFatorTopografia},
-        {"cb_ft_sit", &TImovel::FatorSituacaoTerreno, &TImovel::SetFatorSituacaoTerreno},
-        {"cb_ft_ped", &TImovel::FatorPedologia, &TImovel::SetFatorPedologia},
-        {"cb_ft_uti", &TImovel::FatorUtilizacao, &TImovel::SetFatorUtilizacao},
-        {"cb_ft_pat", &TImovel::FatorPatrimonio, &TImovel::SetFatorPatrimonio},
-        {"cb_ft_ise_iptu", &TImovel::FatorIsentoIptu, &TImovel::SetFatorIsentoIptu},
-        {"cb_ft_ise_tsu", &TImovel::FatorIsentoTsu, &TImovel::SetFatorIsentoTsu},
-        {"cb_ft_uso", &TImovel::FatorUsoImovel, &TImovel::SetFatorUsoImovel},
-        {"cb_ft_lim", &TImovel::FatorLimitacao, &TImovel::SetFatorLimitacao}};
+        {C::FatorOcupacao, &TImovel::FatorOcupacao, &TImovel::SetFatorOcupacao},
+        {C::FatorTopografia, &TImovel::FatorTopografia, &TImovel::SetFatorTopografia},
+        {C::FatorSituacaoTerreno, &TImovel::FatorSituacaoTerreno, &TImovel::SetFatorSituacaoTerreno},
+        {C::FatorPedologia, &TImovel::FatorPedologia, &TImovel::SetFatorPedologia},
+        {C::FatorUtilizacao, &TImovel::FatorUtilizacao, &TImovel::SetFatorUtilizacao},
+        {C::FatorPatrimonio, &TImovel::FatorPatrimonio, &TImovel::SetFatorPatrimonio},
+        {C::FatorIsentoIptu, &TImovel::FatorIsentoIptu, &TImovel::SetFatorIsentoIptu},
+        {C::FatorIsentoTsu, &TImovel::FatorIsentoTsu, &TImovel::SetFatorIsentoTsu},
+        {C::FatorUsoImovel, &TImovel::FatorUsoImovel, &TImovel::SetFatorUsoImovel},
+        {C::FatorLimitacao, &TImovel::FatorLimitacao, &TImovel::SetFatorLimitacao}};
     return f;
 }
 const std::vector<RFator>& FatoresEdificacaoImovel() {
     static const std::vector<RFator> f{
-        {"cb_fe_car", &TImovel::FatorCaracterizacao, &TImovel::SetFatorCaracterizacao},
-        {"cb_fe_rev", &TImovel::FatorRevestimentoExterno, &TImovel::SetFatorRevestimentoExterno},
-        {"cb_fe_pis", &TImovel::FatorPiso, &TImovel::SetFatorPiso},
-        {"cb_fe_for", &TImovel::FatorForro, &TImovel::SetFatorForro},
-        {"cb_fe_cob", &TImovel::FatorCobertura, &TImovel::SetFatorCobertura},
-        {"cb_fe_san", &TImovel::FatorInstalacaoSanitaria, &TImovel::SetFatorInstalacaoSanitaria},
-        {"cb_fe_pos", &TImovel::FatorPosicao, &TImovel::SetFatorPosicao},
-        {"cb_fe_tip", &TImovel::FatorTipoConstrucao, &TImovel::SetFatorTipoConstrucao},
-        {"cb_fe_est", &TImovel::FatorEstrutura, &TImovel::SetFatorEstrutura},
-        {"cb_fe_con", &TImovel::FatorEstadoConservacao, &TImovel::SetFatorEstadoConservacao},
-        {"cb_fe_ele", &TImovel::FatorInstalacaoEletrica, &TImovel::SetFatorInstalacaoEletrica},
-        {"cb_fe_fac", &TImovel::FatorFachada, &TImovel::SetFatorFachada}};
+        {C::FatorCaracterizacao, &TImovel::FatorCaracterizacao, &TImovel::SetFatorCaracterizacao},
+        {C::FatorRevestimentoExterno, &TImovel::FatorRevestimentoExterno,
+         &TImovel::SetFatorRevestimentoExterno},
+        {C::FatorPiso, &TImovel::FatorPiso, &TImovel::SetFatorPiso},
+        {C::FatorForro, &TImovel::FatorForro, &TImovel::SetFatorForro},
+        {C::FatorCobertura, &TImovel::FatorCobertura, &TImovel::SetFatorCobertura},
+        {C::FatorInstalacaoSanitaria, &TImovel::FatorInstalacaoSanitaria,
+         &TImovel::SetFatorInstalacaoSanitaria},
+        {C::FatorPosicao, &TImovel::FatorPosicao, &TImovel::SetFatorPosicao},
+        {C::FatorTipoConstrucao, &TImovel::FatorTipoConstrucao, &TImovel::SetFatorTipoConstrucao},
+        {C::FatorEstrutura, &TImovel::FatorEstrutura, &TImovel::SetFatorEstrutura},
+        {C::FatorEstadoConservacao, &TImovel::FatorEstadoConservacao, &TImovel::SetFatorEstadoConservacao},
+        {C::FatorInstalacaoEletrica, &TImovel::FatorInstalacaoEletrica, &TImovel::SetFatorInstalacaoEletrica},
+        {C::FatorFachada, &TImovel::FatorFachada, &TImovel::SetFatorFachada}};
     return f;
 }
 
 const char* const SimNao[] = {"S - Sim", "N - Não"};
-const char* const ServicosSimNao[] = {
-    "ed_iluminacao",      "ed_limpeza",  "ed_agua",  "ed_coleta_lixo", "ed_esgoto", "ed_sarjeta",
-    "ed_galeria_pluvial", "ed_telefone", "ed_fossa", "ed_poco",        "ed_gleba"};
-const char* const CamposEdificacao[] = {"ed_area_unidade", "ed_area_total_edificacao", "ed_qtd_pavimentos"};
-const char* const CamposAforamento[] = {"ed_foro_tipo_proprietario", "ed_foro_numero_livro",
-                                        "ed_foro_numero_folha", "ed_foro_data_expedicao"};
+// The other urban services: "S" or "N", shown as the first or the second item of the service's list.
+struct RServico {
+    TCampoImovel Lista;
+    const std::string& (TImovel::*Get)() const;
+    void (TImovel::*Set)(const std::string&);
+};
+const RServico OutrosServicos[] = {
+    {C::Agua, &TImovel::SuAgua, &TImovel::SetSuAgua},
+    {C::ColetaLixo, &TImovel::SuColetaLixo, &TImovel::SetSuColetaLixo},
+    {C::Esgoto, &TImovel::SuEsgoto, &TImovel::SetSuEsgoto},
+    {C::Sarjeta, &TImovel::SuSarjeta, &TImovel::SetSuSarjeta},
+    {C::GaleriaPluvial, &TImovel::SuGaleriaPluvial, &TImovel::SetSuGaleriaPluvial},
+    {C::Telefone, &TImovel::SuTelefone, &TImovel::SetSuTelefone},
+    {C::Fossa, &TImovel::SuFossa, &TImovel::SetSuFossa},
+    {C::Poco, &TImovel::SuPoco, &TImovel::SetSuPoco}};
+const TCampoImovel ServicosSimNao[] = {C::Iluminacao, C::Limpeza, C::Agua,           C::ColetaLixo,
+                                       C::Esgoto,     C::Sarjeta, C::GaleriaPluvial, C::Telefone,
+                                       C::Fossa,      C::Poco,    C::Gleba};
+const TCampoImovel CamposEdificacao[] = {C::AreaUnidade, C::AreaTotalEdificacao, C::QtdPavimentos};
+const TCampoImovel CamposAforamento[] = {C::ForoTipoProprietario, C::ForoNumeroLivro, C::ForoNumeroFolha,
+                                         C::ForoDataExpedicao};
 
 std::string Digitos(const std::string& ATexto) {
     std::string d;
@@ -92,18 +111,103 @@ void AvisarImovel(const std::string& AMensagem) {
 
 } // namespace
 
-const std::vector<std::string>& TCadImovelPresenter::ListasTerreno() {
-    static const std::vector<std::string> l = [] {
-        std::vector<std::string> v;
+const std::vector<RCampoImovel>& CamposImovel() {
+    using K = TControleImovel;
+    static const std::vector<RCampoImovel> c{
+        {C::Distrito, "ed_distrito", K::Texto},
+        {C::Setor, "ed_setor", K::Texto},
+        {C::Quadra, "ed_quadra", K::Texto},
+        {C::Lote, "ed_lote", K::Texto},
+        {C::Unidade, "ed_unidade", K::Texto},
+        {C::Inscricao, "lb_inscricao", K::Rotulo},
+        {C::Id, "lb_id", K::Rotulo},
+        {C::Usuario, "lb_usuario", K::Rotulo},
+        {C::FatorLocalizacao, "ed_fator_localizacao", K::Lookup},
+        {C::DescricaoFatorLocalizacao, "lb_fator_localizacao", K::Rotulo},
+        {C::Logradouro, "ed_logradouro", K::Lookup},
+        {C::DescricaoLogradouro, "lb_logradouro", K::Rotulo},
+        {C::Numero, "ed_numero", K::Texto},
+        {C::Complemento, "ed_complemento", K::Texto},
+        {C::Bairro, "ed_bairro", K::Lookup},
+        {C::DescricaoBairro, "lb_bairro", K::Rotulo},
+        {C::Cep, "ed_cep", K::Mascara},
+        {C::CorrespLogradouro, "ed_corresp_logradouro", K::Lookup},
+        {C::DescricaoCorrespLogradouro, "lb_corresp_logradouro", K::Rotulo},
+        {C::CorrespNumero, "ed_corresp_numero", K::Texto},
+        {C::CorrespComplemento, "ed_corresp_complemento", K::Texto},
+        {C::CorrespBairro, "ed_corresp_bairro", K::Lookup},
+        {C::DescricaoCorrespBairro, "lb_corresp_bairro", K::Rotulo},
+        {C::CorrespCep, "ed_corresp_cep", K::Mascara},
+        {C::CorrespCidade, "lb_corresp_cidade", K::Rotulo},
+        {C::ProprietarioTipo, "ed_proprietario_tipo", K::Lista},
+        {C::ProprietarioCpfCnpj, "ed_proprietario_cpf_cnpj", K::Texto},
+        {C::RotuloProprietarioCpfCnpj, "lb_proprietario_cpf_cnpj", K::Rotulo},
+        {C::ProprietarioNome, "ed_proprietario_nome", K::Texto},
+        {C::NotaItbi, "lb_alterar_proprietario_itbi", K::Rotulo},
+        {C::FatorOcupacao, "cb_ft_ocu", K::Lista},
+        {C::FatorTopografia, "cb_ft_top", K::Lista},
+        {C::FatorSituacaoTerreno, "cb_ft_sit", K::Lista},
+        {C::FatorPedologia, "cb_ft_ped", K::Lista},
+        {C::FatorUtilizacao, "cb_ft_uti", K::Lista},
+        {C::FatorPatrimonio, "cb_ft_pat", K::Lista},
+        {C::FatorIsentoIptu, "cb_ft_ise_iptu", K::Lista},
+        {C::FatorIsentoTsu, "cb_ft_ise_tsu", K::Lista},
+        {C::FatorUsoImovel, "cb_ft_uso", K::Lista},
+        {C::FatorLimitacao, "cb_ft_lim", K::Lista},
+        {C::Gleba, "ed_gleba", K::Lista},
+        {C::Isencao, "ed_isencao", K::Lookup},
+        {C::DescricaoIsencao, "lb_isencao", K::Rotulo},
+        {C::ForoTipoProprietario, "ed_foro_tipo_proprietario", K::Lista},
+        {C::ForoNumeroLivro, "ed_foro_numero_livro", K::Texto},
+        {C::ForoNumeroFolha, "ed_foro_numero_folha", K::Texto},
+        {C::ForoDataExpedicao, "ed_foro_data_expedicao", K::Mascara},
+        {C::FatorCaracterizacao, "cb_fe_car", K::Lista},
+        {C::FatorRevestimentoExterno, "cb_fe_rev", K::Lista},
+        {C::FatorPiso, "cb_fe_pis", K::Lista},
+        {C::FatorForro, "cb_fe_for", K::Lista},
+        {C::FatorCobertura, "cb_fe_cob", K::Lista},
+        {C::FatorInstalacaoSanitaria, "cb_fe_san", K::Lista},
+        {C::FatorPosicao, "cb_fe_pos", K::Lista},
+        {C::FatorTipoConstrucao, "cb_fe_tip", K::Lista},
+        {C::FatorEstrutura, "cb_fe_est", K::Lista},
+        {C::FatorEstadoConservacao, "cb_fe_con", K::Lista},
+        {C::FatorInstalacaoEletrica, "cb_fe_ele", K::Lista},
+        {C::FatorFachada, "cb_fe_fac", K::Lista},
+        {C::AreaTerreno, "ed_area_terreno", K::Texto},
+        {C::AreaUnidade, "ed_area_unidade", K::Texto},
+        {C::AreaTotalEdificacao, "ed_area_total_edificacao", K::Texto},
+        {C::QtdPavimentos, "ed_qtd_pavimentos", K::Texto},
+        {C::TestadaImovel, "ed_testada_imovel", K::Texto},
+        {C::CalcamentoTipo, "ed_calcamento_tipo", K::Lista},
+        {C::CalcamentoTestada, "ed_calcamento_testada", K::Texto},
+        {C::Iluminacao, "ed_iluminacao", K::Lista},
+        {C::IluminacaoTestada, "ed_iluminacao_testada", K::Texto},
+        {C::Limpeza, "ed_limpeza", K::Lista},
+        {C::LimpezaTestada, "ed_limpeza_testada", K::Texto},
+        {C::Agua, "ed_agua", K::Lista},
+        {C::ColetaLixo, "ed_coleta_lixo", K::Lista},
+        {C::Esgoto, "ed_esgoto", K::Lista},
+        {C::Sarjeta, "ed_sarjeta", K::Lista},
+        {C::GaleriaPluvial, "ed_galeria_pluvial", K::Lista},
+        {C::Telefone, "ed_telefone", K::Lista},
+        {C::Fossa, "ed_fossa", K::Lista},
+        {C::Poco, "ed_poco", K::Lista},
+    };
+    return c;
+}
+
+const std::vector<TCampoImovel>& TCadImovelPresenter::ListasTerreno() {
+    static const std::vector<TCampoImovel> l = [] {
+        std::vector<TCampoImovel> v;
         for (const auto& f : FatoresTerrenoImovel())
             v.push_back(f.Lista);
         return v;
     }();
     return l;
 }
-const std::vector<std::string>& TCadImovelPresenter::ListasEdificacao() {
-    static const std::vector<std::string> l = [] {
-        std::vector<std::string> v;
+const std::vector<TCampoImovel>& TCadImovelPresenter::ListasEdificacao() {
+    static const std::vector<TCampoImovel> l = [] {
+        std::vector<TCampoImovel> v;
         for (const auto& f : FatoresEdificacaoImovel())
             v.push_back(f.Lista);
         return v;
@@ -112,80 +216,85 @@ const std::vector<std::string>& TCadImovelPresenter::ListasEdificacao() {
 }
 
 void TCadImovelPresenter::CarregarListas() {
-    Listas.clear();
-    for (const auto& nome : ListasTerreno())
+    Listas.Limpar();
+    for (const auto nome : ListasTerreno())
         Listas[nome] = {};
-    for (const auto& nome : ListasEdificacao())
+    for (const auto nome : ListasEdificacao())
         Listas[nome] = {};
     for (const auto& l :
          Linhas(*ConexaoPrincipal(),
                 "SELECT ID_ITEM, FATOR, COD_ITEM, DESCRICAO FROM TI_FATOR_ITENS ORDER BY FATOR, COD_ITEM")) {
-        auto it = Listas.find("cb_" + Platform::Rtl::LowerCase(l.Texto("FATOR")));
+        const auto lista = CampoDoNome<TCampoImovel>("cb_" + Platform::Rtl::LowerCase(l.Texto("FATOR")));
+        auto it = lista ? Listas.find(*lista) : Listas.end();
         if (it != Listas.end())
             it->second.Itens.emplace_back(l.Inteiro("ID_ITEM"),
                                           l.Texto("COD_ITEM") + " - " + l.Texto("DESCRICAO"));
     }
-    Listas["ed_calcamento_tipo"] = {
+    Listas[C::CalcamentoTipo] = {
         {{1, "1 - SEM CALÇAMENTO"}, {2, "2 - CALÇAMENTO POLIÉDRICO"}, {3, "3 - CALÇAMENTO ASFÁLTICO"}}};
-    Listas["ed_foro_tipo_proprietario"] = {{{1, "1 - PÚBLICO"}, {2, "2 - PARTICULAR"}, {3, "3 - RELIGIOSO"}}};
-    Listas["ed_proprietario_tipo"] = {{{0, "F - Física"}, {1, "J - Jurídica"}}};
-    for (const char* nome : ServicosSimNao)
+    Listas[C::ForoTipoProprietario] = {{{1, "1 - PÚBLICO"}, {2, "2 - PARTICULAR"}, {3, "3 - RELIGIOSO"}}};
+    Listas[C::ProprietarioTipo] = {{{0, "F - Física"}, {1, "J - Jurídica"}}};
+    for (const auto nome : ServicosSimNao)
         Listas[nome] = {{{0, SimNao[0]}, {1, SimNao[1]}}};
 }
 
-bool TCadImovelPresenter::Habilitado(const std::string& AControle) const {
-    auto it = FHabilitado.find(AControle);
+bool TCadImovelPresenter::Habilitado(TCampoImovel ACampo) const {
+    auto it = FHabilitado.find(ACampo);
     return it == FHabilitado.end() || it->second;
 }
-bool TCadImovelPresenter::Obrigatorio(const std::string& AControle) const {
-    auto it = FObrigatorio.find(AControle);
+bool TCadImovelPresenter::Obrigatorio(TCampoImovel ACampo) const {
+    auto it = FObrigatorio.find(ACampo);
     return it != FObrigatorio.end() && it->second;
 }
-int TCadImovelPresenter::Posicao(const std::string& ALista) const {
+int TCadImovelPresenter::Posicao(TCampoImovel ALista) const {
     auto it = Listas.find(ALista);
     return it == Listas.end() ? -1 : it->second.Posicao;
 }
 
-void TCadImovelPresenter::Escolher(const std::string& ALista, int APosicao, bool AFoco) {
+void TCadImovelPresenter::FocarCampo(TCampoImovel ACampo) const {
+    if (Focar)
+        Focar(NomeDoCampo(ACampo));
+}
+
+void TCadImovelPresenter::Escolher(TCampoImovel ALista, int APosicao, bool AFoco) {
     auto it = Listas.find(ALista);
     if (it == Listas.end() || APosicao < -1 || APosicao >= static_cast<int>(it->second.Itens.size()))
         return;
     it->second.Posicao = APosicao;
-    if (ALista == "cb_ft_ocu")
+    if (ALista == C::FatorOcupacao)
         RegraOcupacao();
-    else if (ALista == "cb_ft_sit") {
+    else if (ALista == C::FatorSituacaoTerreno) {
         RegraSituacao();
         RegraTestadas();
-    } else if (ALista == "ed_calcamento_tipo" || ALista == "ed_iluminacao" || ALista == "ed_limpeza" ||
-               ALista == "ed_foro_tipo_proprietario")
+    } else if (ALista == C::CalcamentoTipo || ALista == C::Iluminacao || ALista == C::Limpeza ||
+               ALista == C::ForoTipoProprietario)
         RegraTestadas();
-    else if (ALista == "cb_ft_ise_iptu" || ALista == "cb_ft_ise_tsu" || ALista == "cb_ft_pat")
-        RegraDetalhes(AFoco ? ALista : std::string(), false);
-    else if (ALista == "ed_proprietario_tipo")
-        Alterar("ed_proprietario_tipo", APosicao == 1 ? "J" : APosicao == 0 ? "F" : "");
+    else if (ALista == C::FatorIsentoIptu || ALista == C::FatorIsentoTsu || ALista == C::FatorPatrimonio)
+        RegraDetalhes(AFoco ? std::optional(ALista) : std::nullopt, false);
+    else if (ALista == C::ProprietarioTipo)
+        Alterar(C::ProprietarioTipo, APosicao == 1 ? "J" : APosicao == 0 ? "F" : "");
 }
 
-void TCadImovelPresenter::Entrar(const std::string& ALista) {
-    if (ALista == "cb_ft_ise_iptu" || ALista == "cb_ft_ise_tsu" || ALista == "cb_ft_pat")
+void TCadImovelPresenter::Entrar(TCampoImovel ALista) {
+    if (ALista == C::FatorIsentoIptu || ALista == C::FatorIsentoTsu || ALista == C::FatorPatrimonio)
         RegraDetalhes(ALista, true);
 }
 
 bool TCadImovelPresenter::SairDocumento(bool AFocoEmCancelar) {
-    const std::string digitos = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
-    if (!Habilitado("ed_proprietario_cpf_cnpj") || AFocoEmCancelar || digitos.empty())
+    const std::string digitos = Digitos(Campos[C::ProprietarioCpfCnpj]);
+    if (!Habilitado(C::ProprietarioCpfCnpj) || AFocoEmCancelar || digitos.empty())
         return true;
-    const bool pessoa = Letra(Campos["ed_proprietario_tipo"]) == "F";
+    const bool pessoa = Letra(Campos[C::ProprietarioTipo]) == "F";
     if (pessoa ? Zof::TDocumentsUtils::IsValidCpf(digitos) : Zof::TDocumentsUtils::IsValidCnpj(digitos))
         return true;
     TDialogUtils::ShowMessage(pessoa ? "CPF inválido!" : "CNPJ inválido!", TMsgDlgType::mtError);
-    if (Focar)
-        Focar("ed_proprietario_cpf_cnpj");
+    FocarCampo(C::ProprietarioCpfCnpj);
     return false;
 }
 
-void TCadImovelPresenter::Alterar(const std::string& ACampo, const std::string& ATexto) {
+void TCadImovelPresenter::Alterar(TCampoImovel ACampo, const std::string& ATexto) {
     Campos[ACampo] = ATexto;
-    if (ACampo == "ed_proprietario_tipo") {
+    if (ACampo == C::ProprietarioTipo) {
         const std::string tipo = Letra(ATexto);
         const std::string rotulo = tipo == "J" ? "CNPJ:" : "CPF:";
         if (tipo == "F")
@@ -193,83 +302,83 @@ void TCadImovelPresenter::Alterar(const std::string& ACampo, const std::string& 
         else if (tipo == "J")
             MascaraDocumento = "!99.999.999/9999-99;1;_";
         else
-            Campos["ed_proprietario_cpf_cnpj"].clear();
+            Campos[C::ProprietarioCpfCnpj].clear();
         if (rotulo != RotuloDocumento)
-            Campos["ed_proprietario_cpf_cnpj"].clear();
+            Campos[C::ProprietarioCpfCnpj].clear();
         RotuloDocumento = rotulo;
-    } else if (ACampo == "ed_testada_imovel") {
+    } else if (ACampo == C::TestadaImovel) {
         RegraTestadas();
     }
 }
 
 void TCadImovelPresenter::RegraOcupacao() {
-    const bool edificado = Posicao("cb_ft_ocu") > 0;
-    for (const auto& nome : ListasEdificacao()) {
+    const bool edificado = Posicao(C::FatorOcupacao) > 0;
+    for (const auto nome : ListasEdificacao()) {
         FHabilitado[nome] = edificado;
         FObrigatorio[nome] = edificado;
-        if (!edificado && Posicao("cb_ft_ocu") == 0)
+        if (!edificado && Posicao(C::FatorOcupacao) == 0)
             Listas[nome].Posicao = -1;
     }
-    for (const char* nome : CamposEdificacao) {
+    for (const auto nome : CamposEdificacao) {
         FHabilitado[nome] = edificado;
         FObrigatorio[nome] = edificado;
-        if (!edificado && Posicao("cb_ft_ocu") == 0)
+        if (!edificado && Posicao(C::FatorOcupacao) == 0)
             Campos[nome].clear();
     }
     PaginaEdificacao = edificado;
 }
 
 void TCadImovelPresenter::RegraSituacao() {
-    if (Posicao("cb_ft_sit") == 2) {
-        FHabilitado["ed_calcamento_tipo"] = false;
-        Listas["ed_calcamento_tipo"].Posicao = 0;
+    if (Posicao(C::FatorSituacaoTerreno) == 2) {
+        FHabilitado[C::CalcamentoTipo] = false;
+        Listas[C::CalcamentoTipo].Posicao = 0;
     } else {
-        FHabilitado["ed_calcamento_tipo"] = true;
-        Listas["ed_calcamento_tipo"].Posicao = -1;
+        FHabilitado[C::CalcamentoTipo] = true;
+        Listas[C::CalcamentoTipo].Posicao = -1;
     }
 }
 
 void TCadImovelPresenter::RegraTestadas() {
-    const bool encravado = Posicao("cb_ft_sit") == 2;
-    const std::pair<const char*, bool> testadas[] = {
-        {"ed_calcamento_testada", Posicao("ed_calcamento_tipo") > 0},
-        {"ed_iluminacao_testada", Posicao("ed_iluminacao") == 0 && !encravado},
-        {"ed_limpeza_testada", Posicao("ed_limpeza") == 0 && !encravado}};
-    const auto testada = LerNumero(Campos["ed_testada_imovel"]);
+    const bool encravado = Posicao(C::FatorSituacaoTerreno) == 2;
+    const std::pair<TCampoImovel, bool> testadas[] = {
+        {C::CalcamentoTestada, Posicao(C::CalcamentoTipo) > 0},
+        {C::IluminacaoTestada, Posicao(C::Iluminacao) == 0 && !encravado},
+        {C::LimpezaTestada, Posicao(C::Limpeza) == 0 && !encravado}};
+    const auto testada = LerNumero(Campos[C::TestadaImovel]);
     for (const auto& [nome, habilitado] : testadas) {
         FHabilitado[nome] = habilitado;
         FObrigatorio[nome] = habilitado;
         if (!habilitado)
             Campos[nome].clear();
         else if (Campos[nome].empty() && testada && *testada > TDecimal())
-            Campos[nome] = Campos["ed_testada_imovel"];
+            Campos[nome] = Campos[C::TestadaImovel];
     }
 }
 
-void TCadImovelPresenter::RegraDetalhes(const std::string& AFoco, bool ASoPagina) {
+void TCadImovelPresenter::RegraDetalhes(std::optional<TCampoImovel> AFoco, bool ASoPagina) {
     if (!ASoPagina) {
-        if (Posicao("cb_ft_pat") == 0) {
-            Listas["cb_ft_ise_iptu"].Posicao = 0;
-            Listas["cb_ft_ise_tsu"].Posicao = 0;
+        if (Posicao(C::FatorPatrimonio) == 0) {
+            Listas[C::FatorIsentoIptu].Posicao = 0;
+            Listas[C::FatorIsentoTsu].Posicao = 0;
         }
-        PaginaIsencao = Posicao("cb_ft_ise_iptu") == 0 || Posicao("cb_ft_ise_tsu") == 0;
-        FObrigatorio["ed_isencao"] = PaginaIsencao;
+        PaginaIsencao = Posicao(C::FatorIsentoIptu) == 0 || Posicao(C::FatorIsentoTsu) == 0;
+        FObrigatorio[C::Isencao] = PaginaIsencao;
         if (!PaginaIsencao)
-            Campos["ed_isencao"].clear();
-        PaginaAforamento = Posicao("cb_ft_pat") == 3;
-        for (const char* nome : CamposAforamento) {
+            Campos[C::Isencao].clear();
+        PaginaAforamento = Posicao(C::FatorPatrimonio) == 3;
+        for (const auto nome : CamposAforamento) {
             FObrigatorio[nome] = PaginaAforamento;
             if (!PaginaAforamento) {
                 Campos[nome].clear();
-                if (std::string(nome) == "ed_foro_tipo_proprietario")
+                if (nome == C::ForoTipoProprietario)
                     Listas[nome].Posicao = -1;
             }
         }
     }
     AreaDetalhe = PaginaIsencao || PaginaAforamento;
-    if (AFoco == "cb_ft_pat" && PaginaAforamento)
+    if (AFoco == C::FatorPatrimonio && PaginaAforamento)
         PaginaDetalheAtiva = "Aforamento";
-    else if ((AFoco == "cb_ft_ise_iptu" || AFoco == "cb_ft_ise_tsu") && PaginaIsencao)
+    else if ((AFoco == C::FatorIsentoIptu || AFoco == C::FatorIsentoTsu) && PaginaIsencao)
         PaginaDetalheAtiva = "Isenção";
     else
         PaginaDetalheAtiva = PaginaIsencao ? "Isenção" : PaginaAforamento ? "Aforamento" : std::string();
@@ -280,7 +389,7 @@ void TCadImovelPresenter::RegraProprietario(const TImovel& AImovel) {
     if (AImovel.IdProprietario().HasValue())
         bloquear = !Servico<Zuv::Model::IImovelService>()->podeAlterarProprietario(AImovel.Codigo());
     NotaItbiVisivel = bloquear;
-    for (const char* nome : {"ed_proprietario_tipo", "ed_proprietario_cpf_cnpj", "ed_proprietario_nome"})
+    for (const auto nome : {C::ProprietarioTipo, C::ProprietarioCpfCnpj, C::ProprietarioNome})
         FHabilitado[nome] = !bloquear;
 }
 
@@ -289,19 +398,17 @@ void TCadImovelPresenter::AposNovoOuEditar(const TImovel& AImovel) {
     RegraDetalhes({}, false);
     RegraTestadas();
     RegraOcupacao();
-    if (Focar)
-        Focar("ed_distrito");
+    FocarCampo(C::Distrito);
 }
 
 bool TCadImovelPresenter::Validar(int ACodigoImovel) {
-    const char* inscricao[] = {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "ed_unidade"};
+    const TCampoImovel inscricao[] = {C::Distrito, C::Setor, C::Quadra, C::Lote, C::Unidade};
     int partes[5];
     for (int i = 0; i < 5; ++i) {
         const std::string t = Digitos(Campos[inscricao[i]]);
         if (t.empty() || t.size() > 4) {
             AvisarImovel("Localização cartográfica incompleta!");
-            if (Focar)
-                Focar(inscricao[i]);
+            FocarCampo(inscricao[i]);
             return false;
         }
         partes[i] = std::stoi(t);
@@ -309,82 +416,76 @@ bool TCadImovelPresenter::Validar(int ACodigoImovel) {
     if (Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3],
                                                             partes[4], Comando == 'I' ? 0 : ACodigoImovel)) {
         AvisarImovel("Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
-        if (Focar)
-            Focar("ed_distrito");
+        FocarCampo(C::Distrito);
         return false;
     }
-    const TDecimal testada = LerNumero(Campos["ed_testada_imovel"]).value_or(TDecimal());
-    const std::pair<const char*, const char*> servidas[] = {
-        {"ed_calcamento_testada",
+    const TDecimal testada = LerNumero(Campos[C::TestadaImovel]).value_or(TDecimal());
+    const std::pair<TCampoImovel, const char*> servidas[] = {
+        {C::CalcamentoTestada,
          "A testada servida por calçamento não pode ser maior que a testada do imóvel!"},
-        {"ed_iluminacao_testada",
+        {C::IluminacaoTestada,
          "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!"},
-        {"ed_limpeza_testada",
+        {C::LimpezaTestada,
          "A testada servida de limpeza pública não pode ser maior que a testada do imóvel!"}};
     for (const auto& [nome, mensagem] : servidas)
         if (Habilitado(nome) && LerNumero(Campos[nome]).value_or(TDecimal()) > testada) {
             AvisarImovel(mensagem);
-            if (Focar)
-                Focar(nome);
+            FocarCampo(nome);
             return false;
         }
-    if (testada == TDecimal() && Posicao("cb_ft_sit") != 2) {
+    if (testada == TDecimal() && Posicao(C::FatorSituacaoTerreno) != 2) {
         AvisarImovel("A testada do imóvel não pode ser igual a 0 (zero)!");
-        if (Focar)
-            Focar("ed_testada_imovel");
+        FocarCampo(C::TestadaImovel);
         return false;
     }
-    const auto unidade = LerNumero(Campos["ed_area_unidade"]).value_or(TDecimal());
-    const auto total = LerNumero(Campos["ed_area_total_edificacao"]).value_or(TDecimal());
-    if (Habilitado("ed_area_unidade") && !(unidade > TDecimal())) {
+    const auto unidade = LerNumero(Campos[C::AreaUnidade]).value_or(TDecimal());
+    const auto total = LerNumero(Campos[C::AreaTotalEdificacao]).value_or(TDecimal());
+    if (Habilitado(C::AreaUnidade) && !(unidade > TDecimal())) {
         AvisarImovel("A área da unidade deve ser maior que 0 (zero)!");
-        if (Focar)
-            Focar("ed_area_unidade");
+        FocarCampo(C::AreaUnidade);
         return false;
     }
-    if (Habilitado("ed_area_total_edificacao") && !(total > TDecimal())) {
+    if (Habilitado(C::AreaTotalEdificacao) && !(total > TDecimal())) {
         AvisarImovel("A área total da edificação deve ser maior que 0 (zero)!");
-        if (Focar)
-            Focar("ed_area_total_edificacao");
+        FocarCampo(C::AreaTotalEdificacao);
         return false;
     }
-    if (Habilitado("ed_area_unidade") && Habilitado("ed_area_total_edificacao") && total < unidade) {
+    if (Habilitado(C::AreaUnidade) && Habilitado(C::AreaTotalEdificacao) && total < unidade) {
         AvisarImovel("A área total da edificação deve ser maior ou igual a área da unidade!");
-        if (Focar)
-            Focar("ed_area_total_edificacao");
+        FocarCampo(C::AreaTotalEdificacao);
         return false;
     }
     return true;
 }
 
 void TCadImovelPresenter::PreencherCampos(const TImovel& AImovel) {
-    Campos["lb_inscricao"] = Contador(AImovel.Codigo());
-    Campos["lb_id"] = AImovel.Id() < 1 ? std::string() : Contador(AImovel.Id());
+    Campos[C::Inscricao] = Contador(AImovel.Codigo());
+    Campos[C::Id] = AImovel.Id() < 1 ? std::string() : Contador(AImovel.Id());
     FIsencaoCarregada = 0;
     if (Comando == 'I')
         return;
-    Campos["lb_usuario"] = AImovel.Usuario() + " em " +
-                           Platform::Rtl::FormatDateTime("dd/mm/yyyy \"às\" hh:nn:ss", AImovel.Data());
+    Campos[C::Usuario] = AImovel.Usuario() + " em " +
+                         Platform::Rtl::FormatDateTime("dd/mm/yyyy \"às\" hh:nn:ss", AImovel.Data());
     auto id = [](int AValor) { return AValor > 0 ? std::to_string(AValor) : std::string(); };
-    Campos["ed_fator_localizacao"] = id(AImovel.IdFatorLocalizacao());
-    Campos["ed_logradouro"] = id(AImovel.LogradouroId());
-    Campos["ed_bairro"] = id(AImovel.LogradouroIdBairro());
-    Campos["ed_numero"] = AImovel.LogradouroNumero().ValueOrDefault(std::string());
-    Campos["ed_complemento"] = AImovel.LogradouroComplemento().ValueOrDefault(std::string());
-    Campos["ed_cep"] = AImovel.LogradouroCep().ValueOrDefault(std::string());
-    Campos["ed_corresp_logradouro"] = id(AImovel.CorrespondenciaId());
-    Campos["ed_corresp_bairro"] = id(AImovel.CorrespondenciaIdBairro());
-    Campos["ed_corresp_numero"] = AImovel.CorrespondenciaNumero().ValueOrDefault(std::string());
-    Campos["ed_corresp_complemento"] = AImovel.CorrespondenciaComplemento().ValueOrDefault(std::string());
-    Campos["ed_corresp_cep"] = AImovel.CorrespondenciaCep().ValueOrDefault(std::string());
-    Campos["ed_distrito"] = std::to_string(AImovel.InscricaoDistrito());
-    Campos["ed_setor"] = std::to_string(AImovel.InscricaoSetor());
-    Campos["ed_quadra"] = std::to_string(AImovel.InscricaoQuadra());
-    Campos["ed_lote"] = std::to_string(AImovel.InscricaoLote());
-    Campos["ed_unidade"] = std::to_string(AImovel.InscricaoUnidade());
-    Campos["ed_proprietario_nome"] = AImovel.ProprietarioNome();
-    Alterar("ed_proprietario_tipo", AImovel.ProprietarioTipo());
-    Campos["ed_proprietario_cpf_cnpj"] = AImovel.ProprietarioCpfCnpj().ValueOrDefault(std::string());
+    Campos[C::FatorLocalizacao] = id(AImovel.IdFatorLocalizacao());
+    Campos[C::Logradouro] = id(AImovel.LogradouroId());
+    Campos[C::Bairro] = id(AImovel.LogradouroIdBairro());
+    Campos[C::Numero] = AImovel.LogradouroNumero().ValueOrDefault(std::string());
+    Campos[C::Complemento] = AImovel.LogradouroComplemento().ValueOrDefault(std::string());
+    Campos[C::Cep] = AImovel.LogradouroCep().ValueOrDefault(std::string());
+    Campos[C::CorrespLogradouro] = id(AImovel.CorrespondenciaId());
+    Campos[C::CorrespBairro] = id(AImovel.CorrespondenciaIdBairro());
+    Campos[C::CorrespNumero] = AImovel.CorrespondenciaNumero().ValueOrDefault(std::string());
+    Campos[C::CorrespComplemento] = AImovel.CorrespondenciaComplemento().ValueOrDefault(std::string());
+    Campos[C::CorrespCep] = AImovel.CorrespondenciaCep().ValueOrDefault(std::string());
+    Campos[C::Distrito] = std::to_string(AImovel.InscricaoDistrito());
+    Campos[C::Setor] = std::to_string(AImovel.InscricaoSetor());
+    Campos[C::Quadra] = std::to_string(AImovel.InscricaoQuadra());
+    Campos[C::Lote] = std::to_string(AImovel.InscricaoLote());
+    Campos[C::Unidade] = std::to_string(AImovel.InscricaoUnidade());
+    Campos[C::ProprietarioNome] = AImovel.ProprietarioNome();
+    Alterar(C::ProprietarioTipo, AImovel.ProprietarioTipo());
+    Campos[C::ProprietarioCpfCnpj] = AImovel.ProprietarioCpfCnpj().ValueOrDefault(std::string());
     for (const auto& f : FatoresTerrenoImovel()) {
         auto& lista = Listas[f.Lista];
         lista.Posicao = -1;
@@ -393,7 +494,7 @@ void TCadImovelPresenter::PreencherCampos(const TImovel& AImovel) {
             if (lista.Itens[i].first == valor.Value())
                 lista.Posicao = static_cast<int>(i);
     }
-    if (Posicao("cb_ft_ocu") > 0)
+    if (Posicao(C::FatorOcupacao) > 0)
         for (const auto& f : FatoresEdificacaoImovel()) {
             auto& lista = Listas[f.Lista];
             lista.Posicao = -1;
@@ -402,75 +503,63 @@ void TCadImovelPresenter::PreencherCampos(const TImovel& AImovel) {
                 if (lista.Itens[i].first == valor.Value())
                     lista.Posicao = static_cast<int>(i);
         }
-    Listas["ed_gleba"].Posicao = AImovel.Gleba() == "S" ? 0 : 1;
+    Listas[C::Gleba].Posicao = AImovel.Gleba() == "S" ? 0 : 1;
     if (AImovel.IdIsencao().HasValue()) {
-        Campos["ed_isencao"] = std::to_string(AImovel.IdIsencao().Value());
+        Campos[C::Isencao] = std::to_string(AImovel.IdIsencao().Value());
         FIsencaoCarregada = AImovel.IdIsencao().Value();
     } else {
-        Campos["ed_isencao"].clear();
+        Campos[C::Isencao].clear();
     }
     const int foroTipo = AImovel.ForoProprietarioTipo().ValueOrDefault(0);
     if (AImovel.ForoDataExpedicao().HasValue() && AImovel.ForoLivroRegistroNumero().HasValue() &&
         AImovel.ForoLivroRegistroFolha().HasValue() && foroTipo >= 1 && foroTipo <= 3) {
-        Campos["ed_foro_data_expedicao"] = TextoData(AImovel.ForoDataExpedicao().Value());
-        Campos["ed_foro_numero_livro"] = AImovel.ForoLivroRegistroNumero().Value();
-        Campos["ed_foro_numero_folha"] = AImovel.ForoLivroRegistroFolha().Value();
-        Listas["ed_foro_tipo_proprietario"].Posicao = foroTipo - 1;
+        Campos[C::ForoDataExpedicao] = TextoData(AImovel.ForoDataExpedicao().Value());
+        Campos[C::ForoNumeroLivro] = AImovel.ForoLivroRegistroNumero().Value();
+        Campos[C::ForoNumeroFolha] = AImovel.ForoLivroRegistroFolha().Value();
+        Listas[C::ForoTipoProprietario].Posicao = foroTipo - 1;
     } else {
-        for (const char* nome : CamposAforamento)
+        for (const auto nome : CamposAforamento)
             Campos[nome].clear();
-        Listas["ed_foro_tipo_proprietario"].Posicao = -1;
+        Listas[C::ForoTipoProprietario].Posicao = -1;
     }
-    Campos["ed_testada_imovel"] = TextoNumero(AImovel.TestadaImovel().ValueOrDefault(TDecimal()));
-    Campos["ed_area_terreno"] = TextoNumero(AImovel.AreaTerreno().ValueOrDefault(TDecimal()));
-    Campos["ed_area_unidade"] = TextoNumero(AImovel.AreaUnidade().ValueOrDefault(TDecimal()));
-    Campos["ed_area_total_edificacao"] =
-        TextoNumero(AImovel.AreaTotalEdificacao().ValueOrDefault(TDecimal()));
-    Campos["ed_qtd_pavimentos"] = std::to_string(AImovel.QtdPavimentosEdificacao().ValueOrDefault(0));
+    Campos[C::TestadaImovel] = TextoNumero(AImovel.TestadaImovel().ValueOrDefault(TDecimal()));
+    Campos[C::AreaTerreno] = TextoNumero(AImovel.AreaTerreno().ValueOrDefault(TDecimal()));
+    Campos[C::AreaUnidade] = TextoNumero(AImovel.AreaUnidade().ValueOrDefault(TDecimal()));
+    Campos[C::AreaTotalEdificacao] = TextoNumero(AImovel.AreaTotalEdificacao().ValueOrDefault(TDecimal()));
+    Campos[C::QtdPavimentos] = std::to_string(AImovel.QtdPavimentosEdificacao().ValueOrDefault(0));
     const auto tipo = AImovel.SuCalcamentoTipo().ValueOrDefault(std::string());
-    Listas["ed_calcamento_tipo"].Posicao = tipo.empty() ? -1 : std::atoi(tipo.c_str()) - 1;
-    if (Posicao("ed_calcamento_tipo") > 0)
-        Campos["ed_calcamento_testada"] =
-            TextoNumero(AImovel.SuCalcamentoTestada().ValueOrDefault(TDecimal()));
-    Listas["ed_iluminacao"].Posicao = AImovel.SuIluminacao() == "S" ? 0 : 1;
+    Listas[C::CalcamentoTipo].Posicao = tipo.empty() ? -1 : std::atoi(tipo.c_str()) - 1;
+    if (Posicao(C::CalcamentoTipo) > 0)
+        Campos[C::CalcamentoTestada] = TextoNumero(AImovel.SuCalcamentoTestada().ValueOrDefault(TDecimal()));
+    Listas[C::Iluminacao].Posicao = AImovel.SuIluminacao() == "S" ? 0 : 1;
     if (AImovel.SuIluminacao() == "S")
-        Campos["ed_iluminacao_testada"] =
-            TextoNumero(AImovel.SuIluminacaoTestada().ValueOrDefault(TDecimal()));
-    Listas["ed_limpeza"].Posicao = AImovel.SuLimpeza() == "S" ? 0 : 1;
+        Campos[C::IluminacaoTestada] = TextoNumero(AImovel.SuIluminacaoTestada().ValueOrDefault(TDecimal()));
+    Listas[C::Limpeza].Posicao = AImovel.SuLimpeza() == "S" ? 0 : 1;
     if (AImovel.SuLimpeza() == "S")
-        Campos["ed_limpeza_testada"] = TextoNumero(AImovel.SuLimpezaTestada().ValueOrDefault(TDecimal()));
-    const std::pair<const char*, const std::string& (TImovel::*)() const> servicos[] = {
-        {"ed_agua", &TImovel::SuAgua},
-        {"ed_coleta_lixo", &TImovel::SuColetaLixo},
-        {"ed_esgoto", &TImovel::SuEsgoto},
-        {"ed_sarjeta", &TImovel::SuSarjeta},
-        {"ed_galeria_pluvial", &TImovel::SuGaleriaPluvial},
-        {"ed_telefone", &TImovel::SuTelefone},
-        {"ed_fossa", &TImovel::SuFossa},
-        {"ed_poco", &TImovel::SuPoco}};
-    for (const auto& [nome, get] : servicos)
-        Listas[nome].Posicao = (AImovel.*get)() == "S" ? 0 : 1;
+        Campos[C::LimpezaTestada] = TextoNumero(AImovel.SuLimpezaTestada().ValueOrDefault(TDecimal()));
+    for (const auto& servico : OutrosServicos)
+        Listas[servico.Lista].Posicao = (AImovel.*servico.Get)() == "S" ? 0 : 1;
 }
 
 void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
     AImovel.SetComando(std::string(1, Comando == '\0' ? 'A' : Comando));
     AImovel.SetData(Zuv::Iptu::Sql::DataHoraServidor(ConexaoPrincipal()));
     AImovel.SetUsuario(Zuv::Iptu::TIptuShell::UsuarioLogado());
-    AImovel.SetInscricaoDistrito(std::stoi(Digitos(Campos["ed_distrito"])));
-    AImovel.SetInscricaoSetor(std::stoi(Digitos(Campos["ed_setor"])));
-    AImovel.SetInscricaoQuadra(std::stoi(Digitos(Campos["ed_quadra"])));
-    AImovel.SetInscricaoLote(std::stoi(Digitos(Campos["ed_lote"])));
-    AImovel.SetInscricaoUnidade(std::stoi(Digitos(Campos["ed_unidade"])));
-    AImovel.SetIdFatorLocalizacao(Inteiro(Campos["ed_fator_localizacao"]));
-    AImovel.SetLogradouroId(Inteiro(Campos["ed_logradouro"]));
-    AImovel.SetLogradouroIdBairro(Inteiro(Campos["ed_bairro"]));
-    AImovel.SetLogradouroNumero(NuloTexto(Campos["ed_numero"]));
-    AImovel.SetLogradouroComplemento(NuloTexto(Campos["ed_complemento"]));
-    AImovel.SetLogradouroCep(NuloTexto(Digitos(Campos["ed_cep"])));
-    AImovel.SetProprietarioTipo(Letra(Campos["ed_proprietario_tipo"]));
-    const std::string documento = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
+    AImovel.SetInscricaoDistrito(std::stoi(Digitos(Campos[C::Distrito])));
+    AImovel.SetInscricaoSetor(std::stoi(Digitos(Campos[C::Setor])));
+    AImovel.SetInscricaoQuadra(std::stoi(Digitos(Campos[C::Quadra])));
+    AImovel.SetInscricaoLote(std::stoi(Digitos(Campos[C::Lote])));
+    AImovel.SetInscricaoUnidade(std::stoi(Digitos(Campos[C::Unidade])));
+    AImovel.SetIdFatorLocalizacao(Inteiro(Campos[C::FatorLocalizacao]));
+    AImovel.SetLogradouroId(Inteiro(Campos[C::Logradouro]));
+    AImovel.SetLogradouroIdBairro(Inteiro(Campos[C::Bairro]));
+    AImovel.SetLogradouroNumero(NuloTexto(Campos[C::Numero]));
+    AImovel.SetLogradouroComplemento(NuloTexto(Campos[C::Complemento]));
+    AImovel.SetLogradouroCep(NuloTexto(Digitos(Campos[C::Cep])));
+    AImovel.SetProprietarioTipo(Letra(Campos[C::ProprietarioTipo]));
+    const std::string documento = Digitos(Campos[C::ProprietarioCpfCnpj]);
     AImovel.SetProprietarioCpfCnpj(NuloTexto(documento));
-    AImovel.SetProprietarioNome(Campos["ed_proprietario_nome"]);
+    AImovel.SetProprietarioNome(Campos[C::ProprietarioNome]);
     AImovel.SetIdProprietario(TNulo<int>());
     if (!documento.empty()) {
         auto contribuintes = Servico<Zuv::Model::IContribuinteService>();
@@ -479,11 +568,11 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
             AImovel.SetIdProprietario(contribuintes->GetIdContribuinte(documento));
         }
     }
-    AImovel.SetCorrespondenciaId(Inteiro(Campos["ed_corresp_logradouro"]));
-    AImovel.SetCorrespondenciaIdBairro(Inteiro(Campos["ed_corresp_bairro"]));
-    AImovel.SetCorrespondenciaNumero(NuloTexto(Campos["ed_corresp_numero"]));
-    AImovel.SetCorrespondenciaComplemento(NuloTexto(Campos["ed_corresp_complemento"]));
-    AImovel.SetCorrespondenciaCep(NuloTexto(Digitos(Campos["ed_corresp_cep"])));
+    AImovel.SetCorrespondenciaId(Inteiro(Campos[C::CorrespLogradouro]));
+    AImovel.SetCorrespondenciaIdBairro(Inteiro(Campos[C::CorrespBairro]));
+    AImovel.SetCorrespondenciaNumero(NuloTexto(Campos[C::CorrespNumero]));
+    AImovel.SetCorrespondenciaComplemento(NuloTexto(Campos[C::CorrespComplemento]));
+    AImovel.SetCorrespondenciaCep(NuloTexto(Digitos(Campos[C::CorrespCep])));
     for (const auto& f : FatoresTerrenoImovel()) {
         const auto& lista = Listas[f.Lista];
         // None chosen stays empty: an item id of 0 names no item and the database refuses it.
@@ -491,64 +580,55 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
                              ? TNulo<int>(lista.Itens[static_cast<std::size_t>(lista.Posicao)].first)
                              : TNulo<int>());
     }
-    AImovel.SetGleba(Posicao("ed_gleba") == 0 ? "S" : "N");
-    const bool edificado = Posicao("cb_ft_ocu") > 0;
+    AImovel.SetGleba(Posicao(C::Gleba) == 0 ? "S" : "N");
+    const bool edificado = Posicao(C::FatorOcupacao) > 0;
     for (const auto& f : FatoresEdificacaoImovel()) {
         const auto& lista = Listas[f.Lista];
         (AImovel.*f.Set)(edificado && lista.Posicao >= 0
                              ? TNulo<int>(lista.Itens[static_cast<std::size_t>(lista.Posicao)].first)
                              : TNulo<int>());
     }
-    AImovel.SetIdIsencao(PaginaIsencao && Inteiro(Campos["ed_isencao"]) > 0
-                             ? TNulo<int>(Inteiro(Campos["ed_isencao"]))
+    AImovel.SetIdIsencao(PaginaIsencao && Inteiro(Campos[C::Isencao]) > 0
+                             ? TNulo<int>(Inteiro(Campos[C::Isencao]))
                              : TNulo<int>());
-    const auto expedicao = LerData(Campos["ed_foro_data_expedicao"]);
-    if (PaginaAforamento && expedicao && Posicao("ed_foro_tipo_proprietario") >= 0) {
+    const auto expedicao = LerData(Campos[C::ForoDataExpedicao]);
+    if (PaginaAforamento && expedicao && Posicao(C::ForoTipoProprietario) >= 0) {
         AImovel.SetForoDataExpedicao(*expedicao);
-        AImovel.SetForoLivroRegistroNumero(Campos["ed_foro_numero_livro"]);
-        AImovel.SetForoLivroRegistroFolha(Campos["ed_foro_numero_folha"]);
-        AImovel.SetForoProprietarioTipo(Posicao("ed_foro_tipo_proprietario") + 1);
+        AImovel.SetForoLivroRegistroNumero(Campos[C::ForoNumeroLivro]);
+        AImovel.SetForoLivroRegistroFolha(Campos[C::ForoNumeroFolha]);
+        AImovel.SetForoProprietarioTipo(Posicao(C::ForoTipoProprietario) + 1);
     } else {
         AImovel.SetForoDataExpedicao(TNulo<TDateTime>());
         AImovel.SetForoLivroRegistroNumero(TNulo<std::string>());
         AImovel.SetForoLivroRegistroFolha(TNulo<std::string>());
         AImovel.SetForoProprietarioTipo(TNulo<int>());
     }
-    const int calcamento = Posicao("ed_calcamento_tipo");
+    const int calcamento = Posicao(C::CalcamentoTipo);
     AImovel.SetSuCalcamento(calcamento <= 0 ? "N" : "S");
     AImovel.SetSuCalcamentoTipo(calcamento < 0 ? TNulo<std::string>()
                                                : TNulo<std::string>(std::to_string(calcamento + 1)));
-    AImovel.SetSuCalcamentoTestada(Habilitado("ed_calcamento_testada")
-                                       ? NuloDecimal(LerNumero(Campos["ed_calcamento_testada"]))
+    AImovel.SetSuCalcamentoTestada(Habilitado(C::CalcamentoTestada)
+                                       ? NuloDecimal(LerNumero(Campos[C::CalcamentoTestada]))
                                        : TNulo<TDecimal>());
-    AImovel.SetSuIluminacaoTestada(Habilitado("ed_iluminacao_testada")
-                                       ? NuloDecimal(LerNumero(Campos["ed_iluminacao_testada"]))
+    AImovel.SetSuIluminacaoTestada(Habilitado(C::IluminacaoTestada)
+                                       ? NuloDecimal(LerNumero(Campos[C::IluminacaoTestada]))
                                        : TNulo<TDecimal>());
-    AImovel.SetSuLimpezaTestada(Habilitado("ed_limpeza_testada")
-                                    ? NuloDecimal(LerNumero(Campos["ed_limpeza_testada"]))
+    AImovel.SetSuLimpezaTestada(Habilitado(C::LimpezaTestada)
+                                    ? NuloDecimal(LerNumero(Campos[C::LimpezaTestada]))
                                     : TNulo<TDecimal>());
-    AImovel.SetSuIluminacao(Posicao("ed_iluminacao") == 0 ? "S" : "N");
-    AImovel.SetSuLimpeza(Posicao("ed_limpeza") == 0 ? "S" : "N");
-    const std::pair<const char*, void (TImovel::*)(const std::string&)> servicos[] = {
-        {"ed_agua", &TImovel::SetSuAgua},
-        {"ed_coleta_lixo", &TImovel::SetSuColetaLixo},
-        {"ed_esgoto", &TImovel::SetSuEsgoto},
-        {"ed_sarjeta", &TImovel::SetSuSarjeta},
-        {"ed_galeria_pluvial", &TImovel::SetSuGaleriaPluvial},
-        {"ed_telefone", &TImovel::SetSuTelefone},
-        {"ed_fossa", &TImovel::SetSuFossa},
-        {"ed_poco", &TImovel::SetSuPoco}};
-    for (const auto& [nome, set] : servicos)
-        (AImovel.*set)(Posicao(nome) == 0 ? "S" : "N");
-    AImovel.SetAreaTerreno(NuloDecimal(LerNumero(Campos["ed_area_terreno"])));
-    AImovel.SetTestadaImovel(NuloDecimal(LerNumero(Campos["ed_testada_imovel"])));
-    AImovel.SetAreaUnidade(Habilitado("ed_area_unidade") ? NuloDecimal(LerNumero(Campos["ed_area_unidade"]))
-                                                         : TNulo<TDecimal>());
-    AImovel.SetAreaTotalEdificacao(Habilitado("ed_area_total_edificacao")
-                                       ? NuloDecimal(LerNumero(Campos["ed_area_total_edificacao"]))
+    AImovel.SetSuIluminacao(Posicao(C::Iluminacao) == 0 ? "S" : "N");
+    AImovel.SetSuLimpeza(Posicao(C::Limpeza) == 0 ? "S" : "N");
+    for (const auto& servico : OutrosServicos)
+        (AImovel.*servico.Set)(Posicao(servico.Lista) == 0 ? "S" : "N");
+    AImovel.SetAreaTerreno(NuloDecimal(LerNumero(Campos[C::AreaTerreno])));
+    AImovel.SetTestadaImovel(NuloDecimal(LerNumero(Campos[C::TestadaImovel])));
+    AImovel.SetAreaUnidade(Habilitado(C::AreaUnidade) ? NuloDecimal(LerNumero(Campos[C::AreaUnidade]))
+                                                      : TNulo<TDecimal>());
+    AImovel.SetAreaTotalEdificacao(Habilitado(C::AreaTotalEdificacao)
+                                       ? NuloDecimal(LerNumero(Campos[C::AreaTotalEdificacao]))
                                        : TNulo<TDecimal>());
-    const auto pavimentos = LerNumero(Campos["ed_qtd_pavimentos"]);
-    AImovel.SetQtdPavimentosEdificacao(Habilitado("ed_qtd_pavimentos") && pavimentos
+    const auto pavimentos = LerNumero(Campos[C::QtdPavimentos]);
+    AImovel.SetQtdPavimentosEdificacao(Habilitado(C::QtdPavimentos) && pavimentos
                                            ? TNulo<int>(static_cast<int>(pavimentos->ToDouble()))
                                            : TNulo<int>());
     if (Comando == 'I' || Comando == 'A')
@@ -559,7 +639,7 @@ void TCadImovelPresenter::HistoricoIsencao(const TImovel& AImovel) {
     std::string historico;
     if (AImovel.IdIsencao().HasValue() &&
         (FIsencaoCarregada == 0 || AImovel.IdIsencao().Value() != FIsencaoCarregada))
-        historico = "Motivo da isenção: " + Campos["lb_isencao"];
+        historico = "Motivo da isenção: " + Campos[C::DescricaoIsencao];
     else if (!AImovel.IdIsencao().HasValue() && FIsencaoCarregada > 0)
         historico = "Isenção de IPTU/TSU cancelada.";
     if (historico.empty())
@@ -580,7 +660,7 @@ void TCadImovelPresenter::HistoricoIsencao(const TImovel& AImovel) {
 }
 
 bool TCadImovelPresenter::SairUnidade(int ACodigoImovel, const std::string& AFocoPara) {
-    const char* inscricao[] = {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "ed_unidade"};
+    const TCampoImovel inscricao[] = {C::Distrito, C::Setor, C::Quadra, C::Lote, C::Unidade};
     int partes[5];
     for (int i = 0; i < 5; ++i) {
         const std::string t = Digitos(Campos[inscricao[i]]);
@@ -588,24 +668,25 @@ bool TCadImovelPresenter::SairUnidade(int ACodigoImovel, const std::string& AFoc
             return true;
         partes[i] = std::stoi(t);
     }
-    for (const char* outro : {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "btCancelar"})
-        if (AFocoPara == outro)
+    for (const auto outro : {C::Distrito, C::Setor, C::Quadra, C::Lote})
+        if (AFocoPara == NomeDoCampo(outro))
             return true;
+    if (AFocoPara == "btCancelar")
+        return true;
     if (!Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3],
                                                              partes[4], Comando == 'I' ? 0 : ACodigoImovel))
         return true;
     AvisarImovel("Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
-    if (Focar)
-        Focar("ed_unidade");
+    FocarCampo(C::Unidade);
     return false;
 }
 
 void TCadImovelPresenter::EntrarNome(TImovel& AImovel) {
-    const std::string documento = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
+    const std::string documento = Digitos(Campos[C::ProprietarioCpfCnpj]);
     if (!documento.empty()) {
         const std::string nome = Servico<Zuv::Model::IContribuinteService>()->GetNomeContribuinte(documento);
         if (!nome.empty()) {
-            Campos["ed_proprietario_nome"] = nome;
+            Campos[C::ProprietarioNome] = nome;
             AImovel.SetIdProprietario(
                 Servico<Zuv::Model::IContribuinteService>()->GetIdContribuinte(documento));
             return;
@@ -619,8 +700,13 @@ bool TCadImovelPresenter::UsarEnderecoImovel() {
                                     "Deseja usar o endereço do imóvel como endereço para correspondência?",
                                     Vantrel::Core::TDialogButton::bNo))
         return false;
-    for (const char* parte : {"logradouro", "numero", "complemento", "bairro", "cep"})
-        Campos[std::string("ed_corresp_") + parte] = Campos[std::string("ed_") + parte];
+    const std::pair<TCampoImovel, TCampoImovel> partes[] = {{C::CorrespLogradouro, C::Logradouro},
+                                                            {C::CorrespNumero, C::Numero},
+                                                            {C::CorrespComplemento, C::Complemento},
+                                                            {C::CorrespBairro, C::Bairro},
+                                                            {C::CorrespCep, C::Cep}};
+    for (const auto& [correspondencia, imovel] : partes)
+        Campos[correspondencia] = Campos[imovel];
     return true;
 }
 
@@ -629,7 +715,7 @@ bool TCadImovelPresenter::UsarEnderecoProprietario() {
             "Confirmação", "Deseja usar o endereço do proprietário como endereço para correspondência?",
             Vantrel::Core::TDialogButton::bNo))
         return false;
-    const std::string documento = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
+    const std::string documento = Digitos(Campos[C::ProprietarioCpfCnpj]);
     auto contribuintes = Servico<Zuv::Model::IContribuinteService>();
     const int id = documento.empty() || !contribuintes->ExisteContribuinte(documento, 0)
                        ? 0
@@ -642,22 +728,22 @@ bool TCadImovelPresenter::UsarEnderecoProprietario() {
     }
     const auto logradouro = contribuinte->Logradouro();
     const auto bairro = contribuinte->Bairro();
-    Campos["ed_corresp_logradouro"] = logradouro ? std::to_string(logradouro->IdLogradouro()) : std::string();
-    Campos["ed_corresp_numero"] = contribuinte->EnderecoNumero();
-    Campos["ed_corresp_complemento"] = contribuinte->EnderecoComplemento().ValueOrDefault(std::string());
-    Campos["ed_corresp_bairro"] = bairro ? std::to_string(bairro->IdBairro()) : std::string();
-    Campos["ed_corresp_cep"] = contribuinte->Cep();
+    Campos[C::CorrespLogradouro] = logradouro ? std::to_string(logradouro->IdLogradouro()) : std::string();
+    Campos[C::CorrespNumero] = contribuinte->EnderecoNumero();
+    Campos[C::CorrespComplemento] = contribuinte->EnderecoComplemento().ValueOrDefault(std::string());
+    Campos[C::CorrespBairro] = bairro ? std::to_string(bairro->IdBairro()) : std::string();
+    Campos[C::CorrespCep] = contribuinte->Cep();
     return true;
 }
 
 void TCadImovelPresenter::EntrarCorrespondencia(const TImovel& AImovel) {
-    const bool ruaVazia = Aparar(Campos["ed_corresp_logradouro"]).empty();
-    const bool bairroVazio = Aparar(Campos["ed_corresp_bairro"]).empty();
+    const bool ruaVazia = Aparar(Campos[C::CorrespLogradouro]).empty();
+    const bool bairroVazio = Aparar(Campos[C::CorrespBairro]).empty();
     if (AImovel.IdProprietario().HasValue() && (ruaVazia || bairroVazio))
         UsarEnderecoProprietario();
     else if (!ruaVazia && !bairroVazio)
         return;
-    else if (!Aparar(Campos["ed_logradouro"]).empty() || !Aparar(Campos["ed_bairro"]).empty())
+    else if (!Aparar(Campos[C::Logradouro]).empty() || !Aparar(Campos[C::Bairro]).empty())
         UsarEnderecoImovel();
 }
 

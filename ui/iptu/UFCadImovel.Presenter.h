@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+#include "Vantrel.UI.CamposDaTela.h"
 #include "Zuv.Ui.Iptu.Comum.h"
 
 namespace Zuv::Model {
@@ -18,6 +20,111 @@ template <class T> class TGenericDAO;
 
 namespace Zuv::Ui::Iptu {
 
+// The fields of the property window, one control each, in the window's order: the inscription and its
+// captions, the property's and the correspondence addresses, the owner, the land factors and the detail tabs,
+// the building factors, the dimensions and the urban services.
+enum class TCampoImovel {
+    Distrito,
+    Setor,
+    Quadra,
+    Lote,
+    Unidade,
+    Inscricao,
+    Id,
+    Usuario,
+    FatorLocalizacao,
+    DescricaoFatorLocalizacao,
+    Logradouro,
+    DescricaoLogradouro,
+    Numero,
+    Complemento,
+    Bairro,
+    DescricaoBairro,
+    Cep,
+    CorrespLogradouro,
+    DescricaoCorrespLogradouro,
+    CorrespNumero,
+    CorrespComplemento,
+    CorrespBairro,
+    DescricaoCorrespBairro,
+    CorrespCep,
+    CorrespCidade,
+    ProprietarioTipo,
+    ProprietarioCpfCnpj,
+    RotuloProprietarioCpfCnpj,
+    ProprietarioNome,
+    NotaItbi,
+    FatorOcupacao,
+    FatorTopografia,
+    FatorSituacaoTerreno,
+    FatorPedologia,
+    FatorUtilizacao,
+    FatorPatrimonio,
+    FatorIsentoIptu,
+    FatorIsentoTsu,
+    FatorUsoImovel,
+    FatorLimitacao,
+    Gleba,
+    Isencao,
+    DescricaoIsencao,
+    ForoTipoProprietario,
+    ForoNumeroLivro,
+    ForoNumeroFolha,
+    ForoDataExpedicao,
+    FatorCaracterizacao,
+    FatorRevestimentoExterno,
+    FatorPiso,
+    FatorForro,
+    FatorCobertura,
+    FatorInstalacaoSanitaria,
+    FatorPosicao,
+    FatorTipoConstrucao,
+    FatorEstrutura,
+    FatorEstadoConservacao,
+    FatorInstalacaoEletrica,
+    FatorFachada,
+    AreaTerreno,
+    AreaUnidade,
+    AreaTotalEdificacao,
+    QtdPavimentos,
+    TestadaImovel,
+    CalcamentoTipo,
+    CalcamentoTestada,
+    Iluminacao,
+    IluminacaoTestada,
+    Limpeza,
+    LimpezaTestada,
+    Agua,
+    ColetaLixo,
+    Esgoto,
+    Sarjeta,
+    GaleriaPluvial,
+    Telefone,
+    Fossa,
+    Poco
+};
+
+// The control of a field: a line as typed; a masked line (the CEPs, the date); a lookup's typed code; a
+// choice list; a caption the window writes (a lookup's description, the inscription, the owner's document).
+enum class TControleImovel { Texto, Mascara, Lookup, Lista, Rotulo };
+
+using RCampoImovel = RCampoDaTela<TCampoImovel, TControleImovel>;
+// Every field, in the order of TCampoImovel.
+const std::vector<RCampoImovel>& CamposImovel();
+// A field's name, the field of a name (none, or std::out_of_range by CampoNomeado, for a name of no field).
+using Zuv::Ui::CampoDoNome;
+using Zuv::Ui::CampoNomeado;
+using Zuv::Ui::NomeDoCampo;
+
+} // namespace Zuv::Ui::Iptu
+
+template <> struct Zuv::Ui::TCamposDaTela<Zuv::Ui::Iptu::TCampoImovel> {
+    static const std::vector<Iptu::RCampoImovel>& Campos() { return Iptu::CamposImovel(); }
+    static constexpr const char* Dono = "imóvel";
+};
+
+namespace Zuv::Ui::Iptu {
+
 class TCadImovelPresenter {
 public:
     // A choice list: its items (id attached, text) and the chosen position (-1 none).
@@ -25,10 +132,14 @@ public:
         std::vector<std::pair<int, std::string>> Itens;
         int Posicao = -1;
     };
+    // The texts and the choice lists by field; a field may also be named by its control ("ed_quadra").
+    using TTextos = TValoresPorCampo<TCampoImovel, std::string>;
+    using TListas = TValoresPorCampo<TCampoImovel, RLista>;
     // The factor lists "cb_ft_ocu" .. "cb_fe_fac" in the window's order, the land ones first.
-    static const std::vector<std::string>& ListasTerreno();
-    static const std::vector<std::string>& ListasEdificacao();
+    static const std::vector<TCampoImovel>& ListasTerreno();
+    static const std::vector<TCampoImovel>& ListasEdificacao();
 
+    // Focuses a control, by its name.
     std::function<void(const std::string& AControle)> Focar;
 
     char Comando = '\0';
@@ -37,23 +148,36 @@ public:
     // The factor lists from every item of TI_FATOR_ITENS in factor and item-code order; the fixed lists
     // (paving, lighting, cleaning, land plot, the other services, aforamento owner type).
     void CarregarListas();
-    std::map<std::string, RLista> Listas;
-    std::map<std::string, std::string> Campos;
-    bool Habilitado(const std::string& AControle) const;
-    bool Obrigatorio(const std::string& AControle) const;
+    TListas Listas;
+    TTextos Campos;
+    bool Habilitado(TCampoImovel ACampo) const;
+    bool Obrigatorio(TCampoImovel ACampo) const;
+    bool Habilitado(const std::string& AControle) const {
+        return Habilitado(CampoNomeado<TCampoImovel>(AControle));
+    }
+    bool Obrigatorio(const std::string& AControle) const {
+        return Obrigatorio(CampoNomeado<TCampoImovel>(AControle));
+    }
     bool PaginaEdificacao = false, PaginaIsencao = false, PaginaAforamento = false, AreaDetalhe = false;
     std::string PaginaDetalheAtiva;
     std::string RotuloDocumento = "CPF:", MascaraDocumento = "!999.999.999-99;1;_";
     bool NotaItbiVisivel = false;
 
     // A choice made in a list: the rules that follow it run (AFoco: the list has the focus).
-    void Escolher(const std::string& ALista, int APosicao, bool AFoco = false);
+    void Escolher(TCampoImovel ALista, int APosicao, bool AFoco = false);
+    void Escolher(const std::string& ALista, int APosicao, bool AFoco = false) {
+        Escolher(CampoNomeado<TCampoImovel>(ALista), APosicao, AFoco);
+    }
     // Entering a detail-tab list: the page of the focused list becomes the active one.
-    void Entrar(const std::string& ALista);
+    void Entrar(TCampoImovel ALista);
+    void Entrar(const std::string& ALista) { Entrar(CampoNomeado<TCampoImovel>(ALista)); }
     // Leaving the owner's number: its check digits by the owner type ("CPF inválido!", "CNPJ inválido!").
     bool SairDocumento(bool AFocoEmCancelar);
     // A text field changed.
-    void Alterar(const std::string& ACampo, const std::string& ATexto);
+    void Alterar(TCampoImovel ACampo, const std::string& ATexto);
+    void Alterar(const std::string& ACampo, const std::string& ATexto) {
+        Alterar(CampoNomeado<TCampoImovel>(ACampo), ATexto);
+    }
     // "Novo" / "Editar": owner, detail-tab, frontage and occupation rules, in that order.
     void AposNovoOuEditar(const Zuv::Model::TImovel& AImovel);
 
@@ -92,11 +216,12 @@ private:
     void RegraOcupacao();
     void RegraSituacao();
     void RegraTestadas();
-    void RegraDetalhes(const std::string& AFoco, bool ASoPagina);
+    void RegraDetalhes(std::optional<TCampoImovel> AFoco, bool ASoPagina);
     void RegraProprietario(const Zuv::Model::TImovel& AImovel);
     void HistoricoIsencao(const Zuv::Model::TImovel& AImovel);
-    int Posicao(const std::string& ALista) const;
-    std::map<std::string, bool> FHabilitado, FObrigatorio;
+    int Posicao(TCampoImovel ALista) const;
+    void FocarCampo(TCampoImovel ACampo) const;
+    std::map<TCampoImovel, bool> FHabilitado, FObrigatorio;
     int FIsencaoCarregada = 0;
 };
 

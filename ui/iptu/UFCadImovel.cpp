@@ -31,43 +31,43 @@ namespace {
 
 using Platform::Widgets::SetTag;
 using Platform::Widgets::Tag;
+using C = TCampoImovel;
 
-// The captions of the factor lists, by list name.
-const std::map<std::string, const char*>& TitulosFatores() {
-    static const std::map<std::string, const char*> t{{"cb_ft_ocu", "Ocupação"},
-                                                      {"cb_ft_top", "Topografia"},
-                                                      {"cb_ft_sit", "Situação do Terreno"},
-                                                      {"cb_ft_ped", "Pedologia"},
-                                                      {"cb_ft_uti", "Utilização"},
-                                                      {"cb_ft_pat", "Patrimônio"},
-                                                      {"cb_ft_ise_iptu", "Isento IPTU"},
-                                                      {"cb_ft_ise_tsu", "Isento TSU"},
-                                                      {"cb_ft_uso", "Uso do Imóvel"},
-                                                      {"cb_ft_lim", "Limitação"},
-                                                      {"cb_fe_car", "Caracterização"},
-                                                      {"cb_fe_rev", "Revestimento Externo"},
-                                                      {"cb_fe_pis", "Piso"},
-                                                      {"cb_fe_for", "Forro"},
-                                                      {"cb_fe_cob", "Cobertura"},
-                                                      {"cb_fe_san", "Instalação Sanitária"},
-                                                      {"cb_fe_pos", "Posição"},
-                                                      {"cb_fe_tip", "Tipo Construção"},
-                                                      {"cb_fe_est", "Estrutura"},
-                                                      {"cb_fe_con", "Estado de Conservação"},
-                                                      {"cb_fe_ele", "Instalação Elétrica"},
-                                                      {"cb_fe_fac", "Fachada"}};
+// The captions of the factor lists.
+const std::map<TCampoImovel, const char*>& TitulosFatores() {
+    static const std::map<TCampoImovel, const char*> t{{C::FatorOcupacao, "Ocupação"},
+                                                       {C::FatorTopografia, "Topografia"},
+                                                       {C::FatorSituacaoTerreno, "Situação do Terreno"},
+                                                       {C::FatorPedologia, "Pedologia"},
+                                                       {C::FatorUtilizacao, "Utilização"},
+                                                       {C::FatorPatrimonio, "Patrimônio"},
+                                                       {C::FatorIsentoIptu, "Isento IPTU"},
+                                                       {C::FatorIsentoTsu, "Isento TSU"},
+                                                       {C::FatorUsoImovel, "Uso do Imóvel"},
+                                                       {C::FatorLimitacao, "Limitação"},
+                                                       {C::FatorCaracterizacao, "Caracterização"},
+                                                       {C::FatorRevestimentoExterno, "Revestimento Externo"},
+                                                       {C::FatorPiso, "Piso"},
+                                                       {C::FatorForro, "Forro"},
+                                                       {C::FatorCobertura, "Cobertura"},
+                                                       {C::FatorInstalacaoSanitaria, "Instalação Sanitária"},
+                                                       {C::FatorPosicao, "Posição"},
+                                                       {C::FatorTipoConstrucao, "Tipo Construção"},
+                                                       {C::FatorEstrutura, "Estrutura"},
+                                                       {C::FatorEstadoConservacao, "Estado de Conservação"},
+                                                       {C::FatorInstalacaoEletrica, "Instalação Elétrica"},
+                                                       {C::FatorFachada, "Fachada"}};
     return t;
 }
 
 // The controls whose requirement follows the rules (the others keep their design tag).
-const std::vector<std::string>& ObrigatoriosDinamicos() {
-    static const std::vector<std::string> v = [] {
-        std::vector<std::string> n = TCadImovelPresenter::ListasEdificacao();
-        for (const char* c :
-             {"ed_area_unidade", "ed_area_total_edificacao", "ed_qtd_pavimentos", "ed_calcamento_testada",
-              "ed_iluminacao_testada", "ed_limpeza_testada", "ed_isencao", "ed_foro_tipo_proprietario",
-              "ed_foro_numero_livro", "ed_foro_numero_folha", "ed_foro_data_expedicao"})
-            n.emplace_back(c);
+const std::vector<TCampoImovel>& ObrigatoriosDinamicos() {
+    static const std::vector<TCampoImovel> v = [] {
+        std::vector<TCampoImovel> n = TCadImovelPresenter::ListasEdificacao();
+        for (const auto c : {C::AreaUnidade, C::AreaTotalEdificacao, C::QtdPavimentos, C::CalcamentoTestada,
+                             C::IluminacaoTestada, C::LimpezaTestada, C::Isencao, C::ForoTipoProprietario,
+                             C::ForoNumeroLivro, C::ForoNumeroFolha, C::ForoDataExpedicao})
+            n.push_back(c);
         return n;
     }();
     return v;
@@ -110,13 +110,21 @@ TFCadImovel::TFCadImovel(QWidget* AParent,
 
 TFCadImovel::~TFCadImovel() = default;
 
-QWidget* TFCadImovel::Controle(const std::string& ANome) const {
-    const auto it = FControles.find(ANome);
+QWidget* TFCadImovel::Controle(TCampoImovel ACampo) const {
+    const auto it = FControles.find(ACampo);
     return it == FControles.end() ? nullptr : it->second;
 }
-QLabel* TFCadImovel::Rotulo(const std::string& ANome) const {
-    const auto it = FRotulos.find(ANome);
+QLabel* TFCadImovel::Rotulo(TCampoImovel ACampo) const {
+    const auto it = FRotulos.find(ACampo);
     return it == FRotulos.end() ? nullptr : it->second;
+}
+QWidget* TFCadImovel::Controle(const std::string& ANome) const {
+    const auto campo = CampoDoNome<TCampoImovel>(ANome);
+    return campo ? Controle(*campo) : nullptr;
+}
+QLabel* TFCadImovel::Rotulo(const std::string& ANome) const {
+    const auto campo = CampoDoNome<TCampoImovel>(ANome);
+    return campo ? Rotulo(*campo) : nullptr;
 }
 
 std::shared_ptr<Zuv::Model::TImovel> TFCadImovel::Imovel() const {
@@ -124,56 +132,58 @@ std::shared_ptr<Zuv::Model::TImovel> TFCadImovel::Imovel() const {
 }
 
 void TFCadImovel::CriarControles() {
-    auto registrar = [this](QWidget* AControle, const std::string& ANome, int ATag) {
-        AControle->setObjectName(Q(ANome));
+    auto registrar = [this](QWidget* AControle, TCampoImovel ACampo, int ATag) {
+        AControle->setObjectName(QString::fromLatin1(NomeDoCampo(ACampo)));
         SetTag(AControle, ATag);
-        FControles[ANome] = AControle;
+        FControles[ACampo] = AControle;
         AControle->installEventFilter(this);
         return AControle;
     };
-    auto rotulo = [this](QWidget* APai, const std::string& ANome) {
+    auto rotulo = [this](QWidget* APai, TCampoImovel ACampo) {
         auto* l = new QLabel(APai);
-        l->setObjectName(Q(ANome));
-        FRotulos[ANome] = l;
+        l->setObjectName(QString::fromLatin1(NomeDoCampo(ACampo)));
+        FRotulos[ACampo] = l;
         return l;
     };
-    auto texto = [&, this](QWidget* APai, const std::string& ANome, int AMax, int ATag,
+    auto texto = [&, this](QWidget* APai, TCampoImovel ACampo, int AMax, int ATag,
                            const char* AFiltro = nullptr) {
         auto* e = new QLineEdit(APai);
         e->setMaxLength(AMax);
         if (AFiltro)
             e->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AFiltro)), e));
-        registrar(e, ANome, ATag);
-        connect(e, &QLineEdit::textEdited, this, [this, ANome](const QString& ATexto) {
+        registrar(e, ACampo, ATag);
+        connect(e, &QLineEdit::textEdited, this, [this, ACampo](const QString& ATexto) {
             if (FSincronizando)
                 return;
             DaTela();
-            FRegras.Alterar(ANome, ATexto.toStdString());
+            FRegras.Alterar(ACampo, ATexto.toStdString());
             ParaTela();
         });
         return e;
     };
-    auto lookup = [&](QWidget* APai, const std::string& ANome, int ATag) {
+    auto lookup = [&](QWidget* APai, TCampoImovel ACampo, int ATag) {
         auto* e = new Platform::Widgets::TButtonEdit(APai);
         e->setMaxLength(7);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), e));
-        registrar(e, ANome, ATag);
+        registrar(e, ACampo, ATag);
         return e;
     };
-    auto lista = [&, this](QWidget* APai, const std::string& ANome, int ATag) {
+    auto lista = [&, this](QWidget* APai, TCampoImovel ACampo, int ATag) {
         auto* c = new QComboBox(APai);
-        registrar(c, ANome, ATag);
+        registrar(c, ACampo, ATag);
         connect(c, qOverload<int>(&QComboBox::activated), this,
-                [this, ANome](int AIndice) { Escolhido(ANome, AIndice); });
+                [this, ACampo](int AIndice) { Escolhido(ACampo, AIndice); });
         return c;
     };
-    auto linhaLookup = [&](QFormLayout* AForm, QWidget* APai, const char* ATitulo, const std::string& AEdit,
-                           const std::string& ARotulo, int ATag) {
+    auto linhaLookup = [&](QFormLayout* AForm, QWidget* APai, const char* ATitulo, TCampoImovel AEdit,
+                           TCampoImovel ARotulo, int ATag) {
         auto* linha = new QHBoxLayout;
-        linha->addWidget(lookup(APai, AEdit, ATag));
+        auto* e = lookup(APai, AEdit, ATag);
+        linha->addWidget(e);
         linha->addWidget(rotulo(APai, ARotulo), 1);
         AForm->addRow(QString::fromUtf8(ATitulo), linha);
+        return e;
     };
 
     // "Localização"
@@ -182,36 +192,49 @@ void TFCadImovel::CriarControles() {
     auto* loc = new QVBoxLayout(localizacao);
     auto* inscricao = new QGroupBox(QStringLiteral("Localização Cartográfica"), localizacao);
     auto* insc = new QHBoxLayout(inscricao);
-    for (const char* parte : {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "ed_unidade"})
+    for (const auto parte : {C::Distrito, C::Setor, C::Quadra, C::Lote, C::Unidade})
         insc->addWidget(texto(inscricao, parte, 4, 1, "[0-9]{0,4}"));
     insc->addWidget(new QLabel(QStringLiteral("Inscrição:"), inscricao));
-    insc->addWidget(rotulo(inscricao, "lb_inscricao"));
+    insc->addWidget(rotulo(inscricao, C::Inscricao));
     insc->addWidget(new QLabel(QStringLiteral("Id:"), inscricao));
-    insc->addWidget(rotulo(inscricao, "lb_id"));
-    insc->addWidget(rotulo(inscricao, "lb_usuario"), 1);
+    insc->addWidget(rotulo(inscricao, C::Id));
+    insc->addWidget(rotulo(inscricao, C::Usuario), 1);
     loc->addWidget(inscricao);
     auto* fator = new QFormLayout;
-    linhaLookup(fator, localizacao, "Fator de Localização:", "ed_fator_localizacao", "lb_fator_localizacao",
-                1);
+    ed_fator_localizacao = linhaLookup(fator, localizacao, "Fator de Localização:", C::FatorLocalizacao,
+                                       C::DescricaoFatorLocalizacao, 1);
     loc->addLayout(fator);
 
-    auto endereco = [&](const char* ATitulo, const std::string& APrefixo) {
+    // An address: its street and district lookups, number, complement and CEP.
+    struct REndereco {
+        TCampoImovel Logradouro, DescricaoLogradouro, Numero, Complemento, Bairro, DescricaoBairro, Cep;
+        Platform::Widgets::TButtonEdit*& EdLogradouro;
+        Platform::Widgets::TButtonEdit*& EdBairro;
+    };
+    auto endereco = [&](const char* ATitulo, const REndereco& ACampos) {
         auto* grupo = new QGroupBox(QString::fromUtf8(ATitulo), localizacao);
         auto* f = new QFormLayout(grupo);
-        linhaLookup(f, grupo, "Logradouro:", "ed_" + APrefixo + "logradouro", "lb_" + APrefixo + "logradouro",
-                    1);
-        f->addRow(QStringLiteral("Número:"), texto(grupo, "ed_" + APrefixo + "numero", 15, 1));
-        f->addRow(QStringLiteral("Complemento:"), texto(grupo, "ed_" + APrefixo + "complemento", 100, 0));
-        linhaLookup(f, grupo, "Bairro:", "ed_" + APrefixo + "bairro", "lb_" + APrefixo + "bairro", 1);
+        ACampos.EdLogradouro =
+            linhaLookup(f, grupo, "Logradouro:", ACampos.Logradouro, ACampos.DescricaoLogradouro, 1);
+        f->addRow(QStringLiteral("Número:"), texto(grupo, ACampos.Numero, 15, 1));
+        f->addRow(QStringLiteral("Complemento:"), texto(grupo, ACampos.Complemento, 100, 0));
+        ACampos.EdBairro = linhaLookup(f, grupo, "Bairro:", ACampos.Bairro, ACampos.DescricaoBairro, 1);
         auto* cep = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkCEP, grupo);
-        registrar(cep, "ed_" + APrefixo + "cep", 1);
+        registrar(cep, ACampos.Cep, 1);
         f->addRow(QStringLiteral("CEP:"), cep);
         return std::make_pair(grupo, f);
     };
     auto* enderecos = new QHBoxLayout;
-    enderecos->addWidget(endereco("Localização do Imóvel", "").first);
-    auto [corresp, correspForm] = endereco("Endereço para Correspondência", "corresp_");
-    correspForm->addRow(QStringLiteral("Cidade:"), rotulo(corresp, "lb_corresp_cidade"));
+    enderecos->addWidget(
+        endereco("Localização do Imóvel", {C::Logradouro, C::DescricaoLogradouro, C::Numero, C::Complemento,
+                                           C::Bairro, C::DescricaoBairro, C::Cep, ed_logradouro, ed_bairro})
+            .first);
+    auto [corresp, correspForm] =
+        endereco("Endereço para Correspondência",
+                 {C::CorrespLogradouro, C::DescricaoCorrespLogradouro, C::CorrespNumero,
+                  C::CorrespComplemento, C::CorrespBairro, C::DescricaoCorrespBairro, C::CorrespCep,
+                  ed_corresp_logradouro, ed_corresp_bairro});
+    correspForm->addRow(QStringLiteral("Cidade:"), rotulo(corresp, C::CorrespCidade));
     SpeedButton1 = new QPushButton(QStringLiteral("Usar Endereço do Imóvel"), corresp);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton2 = new QPushButton(QStringLiteral("Usar Endereço do Proprietário"), corresp);
@@ -227,13 +250,13 @@ void TFCadImovel::CriarControles() {
 
     auto* dono = new QGroupBox(QStringLiteral("Proprietário ou Detentor"), localizacao);
     auto* donoForm = new QFormLayout(dono);
-    ed_proprietario_tipo = lista(dono, "ed_proprietario_tipo", 1);
+    ed_proprietario_tipo = lista(dono, C::ProprietarioTipo, 1);
     donoForm->addRow(QStringLiteral("Tipo:"), ed_proprietario_tipo);
     ed_proprietario_cpf_cnpj = new QLineEdit(dono);
-    registrar(ed_proprietario_cpf_cnpj, "ed_proprietario_cpf_cnpj", 0);
-    donoForm->addRow(rotulo(dono, "lb_proprietario_cpf_cnpj"), ed_proprietario_cpf_cnpj);
-    donoForm->addRow(QStringLiteral("Nome:"), texto(dono, "ed_proprietario_nome", 100, 1));
-    auto* nota = rotulo(dono, "lb_alterar_proprietario_itbi");
+    registrar(ed_proprietario_cpf_cnpj, C::ProprietarioCpfCnpj, 0);
+    donoForm->addRow(rotulo(dono, C::RotuloProprietarioCpfCnpj), ed_proprietario_cpf_cnpj);
+    donoForm->addRow(QStringLiteral("Nome:"), texto(dono, C::ProprietarioNome, 100, 1));
+    auto* nota = rotulo(dono, C::NotaItbi);
     nota->setText(
         QStringLiteral("A alteração do proprietário deste imóvel somente poderá ser feita através de um "
                        "processo de ITBI, pois já possui IPTU lançado."));
@@ -249,7 +272,7 @@ void TFCadImovel::CriarControles() {
     auto* ter = new QVBoxLayout(terreno);
     auto* fatores = new QGridLayout;
     int n = 0;
-    for (const auto& nome : TCadImovelPresenter::ListasTerreno()) {
+    for (const auto nome : TCadImovelPresenter::ListasTerreno()) {
         fatores->addWidget(
             new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), terreno), n / 2,
             (n % 2) * 2);
@@ -257,23 +280,24 @@ void TFCadImovel::CriarControles() {
         ++n;
     }
     fatores->addWidget(new QLabel(QStringLiteral("Gleba:"), terreno), n / 2, (n % 2) * 2);
-    fatores->addWidget(lista(terreno, "ed_gleba", 1), n / 2, (n % 2) * 2 + 1);
+    fatores->addWidget(lista(terreno, C::Gleba, 1), n / 2, (n % 2) * 2 + 1);
     ter->addLayout(fatores);
     FDetalhes = new QTabWidget(terreno);
     FDetalhes->setObjectName(QStringLiteral("pc_detalhes"));
     FPaginaIsencao = new QWidget(FDetalhes);
     auto* isencao = new QFormLayout(FPaginaIsencao);
-    linhaLookup(isencao, FPaginaIsencao, "Motivo de Isenção de IPTU/TSU:", "ed_isencao", "lb_isencao", 0);
+    ed_isencao = linhaLookup(isencao, FPaginaIsencao, "Motivo de Isenção de IPTU/TSU:", C::Isencao,
+                             C::DescricaoIsencao, 0);
     FDetalhes->addTab(FPaginaIsencao, QStringLiteral("Isenção"));
     FPaginaAforamento = new QWidget(FDetalhes);
     auto* foro = new QFormLayout(FPaginaAforamento);
     foro->addRow(QStringLiteral("Tipo de Proprietário:"),
-                 lista(FPaginaAforamento, "ed_foro_tipo_proprietario", 0));
-    foro->addRow(QStringLiteral("Número do Livro:"), texto(FPaginaAforamento, "ed_foro_numero_livro", 20, 0));
-    foro->addRow(QStringLiteral("Número da Folha:"), texto(FPaginaAforamento, "ed_foro_numero_folha", 20, 0));
+                 lista(FPaginaAforamento, C::ForoTipoProprietario, 0));
+    foro->addRow(QStringLiteral("Número do Livro:"), texto(FPaginaAforamento, C::ForoNumeroLivro, 20, 0));
+    foro->addRow(QStringLiteral("Número da Folha:"), texto(FPaginaAforamento, C::ForoNumeroFolha, 20, 0));
     auto* expedicao =
         new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, FPaginaAforamento);
-    registrar(expedicao, "ed_foro_data_expedicao", 0);
+    registrar(expedicao, C::ForoDataExpedicao, 0);
     foro->addRow(QStringLiteral("Data de Expedição:"), expedicao);
     FDetalhes->addTab(FPaginaAforamento, QStringLiteral("Aforamento"));
     FDetalhes->hide();
@@ -284,7 +308,7 @@ void TFCadImovel::CriarControles() {
     FPaginaEdificacao = AddPage(QStringLiteral("Informações da Edificação"));
     auto* edif = new QGridLayout(FPaginaEdificacao);
     n = 0;
-    for (const auto& nome : TCadImovelPresenter::ListasEdificacao()) {
+    for (const auto nome : TCadImovelPresenter::ListasEdificacao()) {
         edif->addWidget(
             new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), FPaginaEdificacao),
             n / 2, (n % 2) * 2);
@@ -299,17 +323,17 @@ void TFCadImovel::CriarControles() {
     auto* dimensoes = new QFormLayout;
     const char* const numero = "[0-9.]{0,12}(,[0-9]{0,2})?";
     dimensoes->addRow(QStringLiteral("Área do Terreno (m²):"),
-                      texto(servicos, "ed_area_terreno", 16, 1, numero));
+                      texto(servicos, C::AreaTerreno, 16, 1, numero));
     dimensoes->addRow(QStringLiteral("Área da Unidade (m²):"),
-                      texto(servicos, "ed_area_unidade", 16, 0, numero));
+                      texto(servicos, C::AreaUnidade, 16, 0, numero));
     dimensoes->addRow(QStringLiteral("Área Total da Edificação (m²):"),
-                      texto(servicos, "ed_area_total_edificacao", 16, 0, numero));
+                      texto(servicos, C::AreaTotalEdificacao, 16, 0, numero));
     dimensoes->addRow(QStringLiteral("Quantidade de Pavimentos:"),
-                      texto(servicos, "ed_qtd_pavimentos", 4, 0, "[0-9]{0,4}"));
+                      texto(servicos, C::QtdPavimentos, 4, 0, "[0-9]{0,4}"));
     dimensoes->addRow(QStringLiteral("Testada do Imóvel (m):"),
-                      texto(servicos, "ed_testada_imovel", 16, 1, numero));
+                      texto(servicos, C::TestadaImovel, 16, 1, numero));
     serv->addLayout(dimensoes);
-    auto servico = [&](const char* ATitulo, const std::string& ALista, const std::string& ATestada) {
+    auto servico = [&](const char* ATitulo, TCampoImovel ALista, TCampoImovel ATestada) {
         auto* g = new QGroupBox(QString::fromUtf8(ATitulo), servicos);
         auto* f = new QFormLayout(g);
         f->addRow(QStringLiteral("Tipo:"), lista(g, ALista, 1));
@@ -317,20 +341,20 @@ void TFCadImovel::CriarControles() {
         return g;
     };
     auto* grupos = new QHBoxLayout;
-    grupos->addWidget(servico("Calçamento", "ed_calcamento_tipo", "ed_calcamento_testada"));
-    grupos->addWidget(servico("Iluminação Pública", "ed_iluminacao", "ed_iluminacao_testada"));
-    grupos->addWidget(servico("Limpeza Pública", "ed_limpeza", "ed_limpeza_testada"));
+    grupos->addWidget(servico("Calçamento", C::CalcamentoTipo, C::CalcamentoTestada));
+    grupos->addWidget(servico("Iluminação Pública", C::Iluminacao, C::IluminacaoTestada));
+    grupos->addWidget(servico("Limpeza Pública", C::Limpeza, C::LimpezaTestada));
     serv->addLayout(grupos);
     auto* outros = new QGroupBox(QStringLiteral("Outros Serviços"), servicos);
     auto* outrosLayout = new QGridLayout(outros);
-    const std::pair<const char*, const char*> outrosServicos[] = {{"ed_agua", "Água"},
-                                                                  {"ed_coleta_lixo", "Coleta de Lixo"},
-                                                                  {"ed_esgoto", "Esgoto"},
-                                                                  {"ed_sarjeta", "Sarjeta"},
-                                                                  {"ed_galeria_pluvial", "Galeria Pluvial"},
-                                                                  {"ed_telefone", "Telefone"},
-                                                                  {"ed_fossa", "Fossa"},
-                                                                  {"ed_poco", "Poço"}};
+    const std::pair<TCampoImovel, const char*> outrosServicos[] = {{C::Agua, "Água"},
+                                                                   {C::ColetaLixo, "Coleta de Lixo"},
+                                                                   {C::Esgoto, "Esgoto"},
+                                                                   {C::Sarjeta, "Sarjeta"},
+                                                                   {C::GaleriaPluvial, "Galeria Pluvial"},
+                                                                   {C::Telefone, "Telefone"},
+                                                                   {C::Fossa, "Fossa"},
+                                                                   {C::Poco, "Poço"}};
     n = 0;
     for (const auto& [nome, titulo] : outrosServicos) {
         outrosLayout->addWidget(new QLabel(QString::fromUtf8(titulo) + QStringLiteral(":"), outros), n / 4,
@@ -373,11 +397,8 @@ void TFCadImovel::RegistrarLookups() {
     using Zuv::Model::TBairro;
     using Zuv::Model::TLogradouro;
     auto& manager = ButtonEditManager();
-    auto edit = [this](const char* ANome) {
-        return static_cast<Platform::Widgets::TButtonEdit*>(Controle(ANome));
-    };
     // The property's street and district: the municipality's city only.
-    auto registro = [this](const char* ATitulo, const char* AMensagem, const char* ARotulo) {
+    auto registro = [this](const char* ATitulo, const char* AMensagem, TCampoImovel ARotulo) {
         return [this, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&,
                                                    std::string& ASql, QLabel*& ALabel, std::string&,
                                                    std::string& ADescricao) {
@@ -398,15 +419,15 @@ void TFCadImovel::RegistrarLookups() {
         }
     };
     manager.RegistrarButtonEdit<TLogradouro, Zuv::Ui::Registers::TFCadLogradouros>(
-        edit("ed_logradouro"), true,
-        registro("Selecione o Logradouro", "Logradouro não encontrado!", "lb_logradouro"), nullptr,
+        ed_logradouro, true,
+        registro("Selecione o Logradouro", "Logradouro não encontrado!", C::DescricaoLogradouro), nullptr,
         antesMunicipio);
     manager.RegistrarButtonEdit<TBairro, Zuv::Ui::Registers::TFCadBairros>(
-        edit("ed_bairro"), true, registro("Selecione o Bairro", "Bairro não encontrado!", "lb_bairro"),
+        ed_bairro, true, registro("Selecione o Bairro", "Bairro não encontrado!", C::DescricaoBairro),
         nullptr, antesMunicipio);
 
     // The correspondence street and district: any city; the chosen one's city is shown and filters the popup.
-    auto correspRegistro = [this](const char* ATitulo, const char* AMensagem, const char* ARotulo) {
+    auto correspRegistro = [this](const char* ATitulo, const char* AMensagem, TCampoImovel ARotulo) {
         return [this, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&, std::string&,
                                                    QLabel*& ALabel, std::string&, std::string& ADescricao) {
             ATit = ATitulo;
@@ -415,7 +436,7 @@ void TFCadImovel::RegistrarLookups() {
             ADescricao = "Descricao";
         };
     };
-    auto correspMudou = [this](const char* AOutroRotulo) {
+    auto correspMudou = [this](TCampoImovel AOutroRotulo) {
         return [this, AOutroRotulo](const TObjectRef& AObjeto, bool AEncontrado) {
             std::shared_ptr<Zuv::Model::TCidade> cidade;
             if (AEncontrado) {
@@ -426,10 +447,10 @@ void TFCadImovel::RegistrarLookups() {
             }
             if (cidade) {
                 FIdCidadeCorresp = cidade->IdCidade();
-                Rotulo("lb_corresp_cidade")->setText(Q(cidade->Descricao() + " - " + cidade->Uf()));
+                Rotulo(C::CorrespCidade)->setText(Q(cidade->Descricao() + " - " + cidade->Uf()));
             } else if (!AEncontrado && Rotulo(AOutroRotulo)->text().isEmpty()) {
                 FIdCidadeCorresp = -1;
-                Rotulo("lb_corresp_cidade")->clear();
+                Rotulo(C::CorrespCidade)->clear();
             }
         };
     };
@@ -460,21 +481,21 @@ void TFCadImovel::RegistrarLookups() {
         };
     };
     manager.RegistrarButtonEdit<TLogradouro, Zuv::Ui::Registers::TFCadLogradouros>(
-        edit("ed_corresp_logradouro"), true,
-        correspRegistro("Selecione o Logradouro", "Logradouro não encontrado!", "lb_corresp_logradouro"),
-        correspMudou("lb_corresp_bairro"), correspAntes("Selecione o Logradouro   [Filtro: Cidade = "));
+        ed_corresp_logradouro, true,
+        correspRegistro("Selecione o Logradouro", "Logradouro não encontrado!",
+                        C::DescricaoCorrespLogradouro),
+        correspMudou(C::DescricaoCorrespBairro), correspAntes("Selecione o Logradouro   [Filtro: Cidade = "));
     manager.RegistrarButtonEdit<TBairro, Zuv::Ui::Registers::TFCadBairros>(
-        edit("ed_corresp_bairro"), true,
-        correspRegistro("Selecione o Bairro", "Bairro não encontrado!", "lb_corresp_bairro"),
-        correspMudou("lb_corresp_logradouro"), correspAntes("Selecione o Bairro   [Filtro: Cidade = "));
+        ed_corresp_bairro, true,
+        correspRegistro("Selecione o Bairro", "Bairro não encontrado!", C::DescricaoCorrespBairro),
+        correspMudou(C::DescricaoCorrespLogradouro), correspAntes("Selecione o Bairro   [Filtro: Cidade = "));
 
     manager.RegistrarButtonEdit<Zuv::Model::TFatorLocalizacao, Zuv::Ui::Registers::TFCadFatorLocalizacao>(
-        edit("ed_fator_localizacao"), Rotulo("lb_fator_localizacao"), "", "Descricao",
+        ed_fator_localizacao, Rotulo(C::DescricaoFatorLocalizacao), "", "Descricao",
         "Escolha o Fator de Localização", "Fator de Localização não encontrado!", ModoPopupLookup, true);
     manager.RegistrarButtonEdit<Zuv::Model::TIsencao, Zuv::Ui::Registers::TFCadIsencao>(
-        edit("ed_isencao"), Rotulo("lb_isencao"), "", "Descricao",
-        "Escolha o Motivo para Isenção de IPTU/TSU", "Motivo de Isenção não encontrado!", ModoPopupLookup,
-        true);
+        ed_isencao, Rotulo(C::DescricaoIsencao), "", "Descricao", "Escolha o Motivo para Isenção de IPTU/TSU",
+        "Motivo de Isenção não encontrado!", ModoPopupLookup, true);
 }
 
 void TFCadImovel::showEvent(QShowEvent* AEvent) {
@@ -494,7 +515,7 @@ void TFCadImovel::showEvent(QShowEvent* AEvent) {
     TFVantrelUIBaseCadastro::showEvent(AEvent);
     if (FRegras.Comando == 'I')
         Guarded([this] {
-            Rotulo("lb_inscricao")
+            Rotulo(C::Inscricao)
                 ->setText(Q(Contador(Servico<Zuv::Model::IImovelService>()->getProxCodigoImovel())));
         });
 }
@@ -514,7 +535,7 @@ void TFCadImovel::DaTela() {
             FRegras.Campos[nome] = c->currentText().toStdString();
         }
     }
-    FRegras.Campos["lb_isencao"] = Rotulo("lb_isencao")->text().toStdString();
+    FRegras.Campos[C::DescricaoIsencao] = Rotulo(C::DescricaoIsencao)->text().toStdString();
 }
 
 void TFCadImovel::ParaTela() {
@@ -551,15 +572,15 @@ void TFCadImovel::ParaTela() {
     auto* documento = ed_proprietario_cpf_cnpj;
     const QString mascara = MascaraQt(FRegras.MascaraDocumento);
     if (documento->inputMask() != mascara) {
-        const QString antes = FRegras.Campos["ed_proprietario_cpf_cnpj"].empty()
+        const QString antes = FRegras.Campos[C::ProprietarioCpfCnpj].empty()
                                   ? QString()
-                                  : Q(FRegras.Campos["ed_proprietario_cpf_cnpj"]);
+                                  : Q(FRegras.Campos[C::ProprietarioCpfCnpj]);
         documento->setInputMask(mascara);
         documento->setText(antes);
     }
-    Rotulo("lb_proprietario_cpf_cnpj")->setText(Q(FRegras.RotuloDocumento));
-    Rotulo("lb_alterar_proprietario_itbi")->setVisible(FRegras.NotaItbiVisivel);
-    for (const auto& nome : ObrigatoriosDinamicos())
+    Rotulo(C::RotuloProprietarioCpfCnpj)->setText(Q(FRegras.RotuloDocumento));
+    Rotulo(C::NotaItbi)->setVisible(FRegras.NotaItbiVisivel);
+    for (const auto nome : ObrigatoriosDinamicos())
         if (QWidget* w = Controle(nome))
             SetTag(w, FRegras.Obrigatorio(nome) ? 1 : 0);
     const bool editando = Presenter().State() != TState::browse;
@@ -578,7 +599,7 @@ void TFCadImovel::ParaTela() {
     FSincronizando = false;
 }
 
-void TFCadImovel::Escolhido(const std::string& ALista, int AIndice) {
+void TFCadImovel::Escolhido(TCampoImovel ALista, int AIndice) {
     if (FSincronizando)
         return;
     Guarded([this, &ALista, AIndice] {
@@ -601,9 +622,10 @@ bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (FSincronizando || !AWatched->isWidgetType() ||
         (AEvent->type() != QEvent::FocusIn && AEvent->type() != QEvent::FocusOut))
         return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
-    const std::string nome = AWatched->objectName().toStdString();
-    if (!FControles.count(nome))
+    const auto campo = CampoDoNome<TCampoImovel>(AWatched->objectName().toStdString());
+    if (!campo || Controle(*campo) != AWatched)
         return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
+    const TCampoImovel nome = *campo;
     const bool entrando = AEvent->type() == QEvent::FocusIn;
     QWidget* foco = QApplication::focusWidget();
     const std::string destino = foco == btCancelar() ? std::string("btCancelar")
@@ -623,26 +645,26 @@ bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
             Qt::QueuedConnection);
     };
     if (entrando) {
-        if (nome == "cb_ft_pat" || nome == "cb_ft_ise_iptu" || nome == "cb_ft_ise_tsu")
+        if (nome == C::FatorPatrimonio || nome == C::FatorIsentoIptu || nome == C::FatorIsentoTsu)
             depois([this, nome] { FRegras.Entrar(nome); });
-        else if (nome == "ed_proprietario_tipo" && ed_proprietario_tipo->currentIndex() < 0)
-            depois([this] { FRegras.Escolher("ed_proprietario_tipo", 0); });
-        else if (nome == "ed_proprietario_cpf_cnpj" && ed_proprietario_tipo->currentIndex() < 0)
+        else if (nome == C::ProprietarioTipo && ed_proprietario_tipo->currentIndex() < 0)
+            depois([this] { FRegras.Escolher(C::ProprietarioTipo, 0); });
+        else if (nome == C::ProprietarioCpfCnpj && ed_proprietario_tipo->currentIndex() < 0)
             depois([this] { setarFoco(ed_proprietario_tipo); });
-        else if (nome == "ed_proprietario_nome")
+        else if (nome == C::ProprietarioNome)
             depois([this] {
                 if (auto imovel = Imovel())
                     FRegras.EntrarNome(*imovel);
             });
-        else if (nome == "ed_corresp_logradouro")
+        else if (nome == C::CorrespLogradouro)
             depois([this] {
                 if (auto imovel = Imovel())
                     FRegras.EntrarCorrespondencia(*imovel);
             });
     } else if (Presenter().State() != TState::browse) {
-        if (nome == "ed_proprietario_cpf_cnpj")
+        if (nome == C::ProprietarioCpfCnpj)
             depois([this, destino] { FRegras.SairDocumento(destino == "btCancelar"); });
-        else if (nome == "ed_unidade")
+        else if (nome == C::Unidade)
             depois([this, destino] {
                 const auto imovel = Imovel();
                 FRegras.SairUnidade(imovel ? imovel->Codigo() : 0, destino);
@@ -657,9 +679,9 @@ void TFCadImovel::PreencherCampos() {
         return;
     FRegras.PreencherCampos(*imovel);
     ParaTela();
-    Rotulo("lb_inscricao")->setText(Q(FRegras.Campos["lb_inscricao"]));
-    Rotulo("lb_id")->setText(Q(FRegras.Campos["lb_id"]));
-    Rotulo("lb_usuario")->setText(Q(FRegras.Campos["lb_usuario"]));
+    Rotulo(C::Inscricao)->setText(Q(FRegras.Campos[C::Inscricao]));
+    Rotulo(C::Id)->setText(Q(FRegras.Campos[C::Id]));
+    Rotulo(C::Usuario)->setText(Q(FRegras.Campos[C::Usuario]));
 }
 
 void TFCadImovel::AposBotao() {

@@ -36,7 +36,10 @@ public:
     void SetComandoTexto(const QString& A) { FRegras.Comando = A.isEmpty() ? '\0' : A.at(0).toLatin1(); }
     bool& ManterSequencial() { return FRegras.ManterSequencial; }
     int IdCidadeCorresp() const { return FIdCidadeCorresp; }
-    // A control by name (null for an unknown one).
+    // A field's control, or its caption for a caption the window writes; by name, the same (null for a name
+    // of no control).
+    QWidget* Controle(TCampoImovel ACampo) const;
+    QLabel* Rotulo(TCampoImovel ACampo) const;
     QWidget* Controle(const std::string& ANome) const;
     QLabel* Rotulo(const std::string& ANome) const;
     QTabWidget* Detalhes() const { return FDetalhes; }
@@ -63,18 +66,22 @@ private:
     // Controls to the presenter's texts and choices, and back.
     void DaTela();
     void ParaTela();
-    void Escolhido(const std::string& ALista, int AIndice);
+    void Escolhido(TCampoImovel ALista, int AIndice);
     void AposBotao();
     std::shared_ptr<Zuv::Model::TImovel> Imovel() const;
     TCadImovelPresenter FRegras;
-    std::map<std::string, QWidget*> FControles;
-    std::map<std::string, QLabel*> FRotulos;
+    // Every field's control and every caption the window writes, as CriarControles made them.
+    std::map<TCampoImovel, QWidget*> FControles;
+    std::map<TCampoImovel, QLabel*> FRotulos;
     QTabWidget* FDetalhes = nullptr;
     QWidget *FPaginaIsencao = nullptr, *FPaginaAforamento = nullptr, *FPaginaEdificacao = nullptr;
     QPushButton* bt_extrato_iptu = nullptr;
-    // The owner's kind and document, which the form's own rules reach one by one.
+    // The controls the form's own rules reach one by one: the owner's kind and document, the six lookups.
     QComboBox* ed_proprietario_tipo = nullptr;
     QLineEdit* ed_proprietario_cpf_cnpj = nullptr;
+    Platform::Widgets::TButtonEdit *ed_fator_localizacao = nullptr, *ed_logradouro = nullptr,
+                                   *ed_bairro = nullptr, *ed_corresp_logradouro = nullptr,
+                                   *ed_corresp_bairro = nullptr, *ed_isencao = nullptr;
     int FIdCidadeCorresp = -1;
     bool FSincronizando = false, FListasCarregadas = false;
 };

@@ -133,42 +133,11 @@ const std::vector<RCampoContribuinte>& CamposContribuinte() {
 }
 
 const char* NomeDoCampo(TCampoContribuinte ACampo) {
-    return CamposContribuinte().at(static_cast<std::size_t>(ACampo)).Nome;
+    return Zuv::Ui::NomeDoCampo(ACampo);
 }
 
 std::optional<TCampoContribuinte> CampoDoNome(const std::string& ANome) {
-    for (const auto& c : CamposContribuinte())
-        if (ANome == c.Nome)
-            return c.Campo;
-    return std::nullopt;
-}
-
-namespace {
-
-TCampoContribuinte CampoNomeado(const std::string& ANome) {
-    if (const auto campo = CampoDoNome(ANome))
-        return *campo;
-    throw std::out_of_range("Campo do contribuinte desconhecido: " + ANome);
-}
-
-} // namespace
-
-TCamposContribuinte::TCamposContribuinte(std::initializer_list<std::pair<std::string, std::string>> ATextos) {
-    for (const auto& [nome, texto] : ATextos)
-        FTextos[CampoNomeado(nome)] = texto;
-}
-
-std::string& TCamposContribuinte::operator[](const std::string& ANome) {
-    return FTextos[CampoNomeado(ANome)];
-}
-
-const std::string& TCamposContribuinte::at(const std::string& ANome) const {
-    return FTextos.at(CampoNomeado(ANome));
-}
-
-std::string TCamposContribuinte::Texto(TCampoContribuinte ACampo) const {
-    const auto it = FTextos.find(ACampo);
-    return it == FTextos.end() ? std::string() : it->second;
+    return Zuv::Ui::CampoDoNome<TCampoContribuinte>(ANome);
 }
 
 TContribuinteModelo::TContribuinteModelo(RServicos AServicos) : FServicos(std::move(AServicos)) {}

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "Vantrel.UI.CamposDaTela.h"
 #include "Zuv.Registers.Regras.h"
 #include "Zuv.Ui.Registers.Endereco.h"
 
@@ -66,16 +67,23 @@ enum class TCampoContribuinte {
 // while it holds no digit; a lookup's typed code; the lines of a memo.
 enum class TControleContribuinte { Texto, Lista, Mascara, Lookup, Memo };
 
-struct RCampoContribuinte {
-    TCampoContribuinte Campo;
-    const char* Nome; // the control's object name ("ed_tipo")
-    TControleContribuinte Controle;
-};
+using RCampoContribuinte = RCampoDaTela<TCampoContribuinte, TControleContribuinte>;
 // Every field, in the order of TCampoContribuinte.
 const std::vector<RCampoContribuinte>& CamposContribuinte();
 const char* NomeDoCampo(TCampoContribuinte ACampo);
 // The field whose control has the name; none for a name of no field.
 std::optional<TCampoContribuinte> CampoDoNome(const std::string& ANome);
+
+} // namespace Zuv::Ui::Registers
+
+template <> struct Zuv::Ui::TCamposDaTela<Zuv::Ui::Registers::TCampoContribuinte> {
+    static const std::vector<Registers::RCampoContribuinte>& Campos() {
+        return Registers::CamposContribuinte();
+    }
+    static constexpr const char* Dono = "contribuinte";
+};
+
+namespace Zuv::Ui::Registers {
 
 // What the person kind and the Simples Nacional option leave on the form.
 struct REstadoContribuinte {
@@ -91,26 +99,11 @@ struct REstadoContribuinte {
 
 // The controls' texts by field; fixed lists hold their code. A field may also be named by its control
 // ("ed_tipo", "ed_cpf_cnpj", ...); a name of no field is refused with std::out_of_range.
-class TCamposContribuinte {
+class TCamposContribuinte : public TValoresPorCampo<TCampoContribuinte, std::string> {
 public:
-    using TTextos = std::map<TCampoContribuinte, std::string>;
-    TCamposContribuinte() = default;
-    TCamposContribuinte(std::initializer_list<TTextos::value_type> ATextos) : FTextos(ATextos) {}
-    TCamposContribuinte(std::initializer_list<std::pair<std::string, std::string>> ATextos);
-
-    std::string& operator[](TCampoContribuinte ACampo) { return FTextos[ACampo]; }
-    std::string& operator[](const std::string& ANome);
-    const std::string& at(TCampoContribuinte ACampo) const { return FTextos.at(ACampo); }
-    const std::string& at(const std::string& ANome) const;
+    using TValoresPorCampo::TValoresPorCampo;
     // The text of a field; "" for one not given.
-    std::string Texto(TCampoContribuinte ACampo) const;
-    bool Contem(TCampoContribuinte ACampo) const { return FTextos.count(ACampo) > 0; }
-    void Remover(TCampoContribuinte ACampo) { FTextos.erase(ACampo); }
-    TTextos::const_iterator begin() const { return FTextos.begin(); }
-    TTextos::const_iterator end() const { return FTextos.end(); }
-
-private:
-    TTextos FTextos;
+    std::string Texto(TCampoContribuinte ACampo) const { return Valor(ACampo); }
 };
 
 // A refusal of the number: the message, shown as information (another holder) or as an error (check digits).

@@ -1,5 +1,7 @@
 // The property register window's field rules, driven without a display on a database of the current schema.
 #include <functional>
+#include <map>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include "Platform.Orm.Exceptions.h"
 #include "ContribuintesTeste.h"
@@ -393,6 +395,56 @@ TEST_F(CadImovel, TheAddressAndLocationActionsAskFirstAndCheckTheLocation) {
     }
     EXPECT_EQ(UltimaMensagem(),
               "Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
+}
+
+} // namespace
+
+namespace {
+
+// The property fields' table: one name for each id, in the ids' order, each found by its name and prefixed by
+// its kind ("lb_" for a caption, "cb_" or "ed_" for a list, "ed_" for the others); the factor lists are
+// lists.
+TEST(CadImovelCampos, EveryFieldIsNamedOnceByItsKindAndFoundByItsName) {
+    using K = TControleImovel;
+    std::map<std::string, TCampoImovel> porNome;
+    std::size_t ordem = 0;
+    for (const auto& c : CamposImovel()) {
+        SCOPED_TRACE(c.Nome);
+        EXPECT_EQ(c.Campo, static_cast<TCampoImovel>(ordem++));
+        EXPECT_STREQ(NomeDoCampo(c.Campo), c.Nome);
+        EXPECT_EQ(CampoNomeado<TCampoImovel>(c.Nome), c.Campo);
+        porNome.emplace(c.Nome, c.Campo);
+        const std::string prefixo = std::string(c.Nome).substr(0, 3);
+        if (c.Controle == K::Rotulo)
+            EXPECT_EQ(prefixo, "lb_");
+        else if (c.Controle == K::Lista)
+            EXPECT_TRUE(prefixo == "cb_" || prefixo == "ed_") << prefixo;
+        else
+            EXPECT_EQ(prefixo, "ed_");
+    }
+    EXPECT_EQ(porNome.size(), CamposImovel().size());
+    EXPECT_EQ(CamposImovel().back().Campo, TCampoImovel::Poco);
+    std::vector<TCampoImovel> fatores = TCadImovelPresenter::ListasTerreno();
+    const auto& edificacao = TCadImovelPresenter::ListasEdificacao();
+    fatores.insert(fatores.end(), edificacao.begin(), edificacao.end());
+    EXPECT_EQ(fatores.size(), 22u);
+    for (const auto campo : fatores) {
+        const auto& c = CamposImovel().at(static_cast<std::size_t>(campo));
+        EXPECT_EQ(c.Controle, K::Lista) << c.Nome;
+        EXPECT_EQ(std::string(c.Nome).substr(0, 3), "cb_") << c.Nome;
+    }
+
+    // A name of no field is refused wherever the presenter is spoken to by name, and nothing is added.
+    TCadImovelPresenter p;
+    p.Campos["lb_isencao"] = "TEMPLO";
+    EXPECT_EQ(p.Campos.Valor(TCampoImovel::DescricaoIsencao), "TEMPLO");
+    EXPECT_FALSE(CampoDoNome<TCampoImovel>("ed_inscricao"));
+    EXPECT_THROW(p.Campos["ed_inscricao"], std::out_of_range);
+    EXPECT_THROW(p.Listas["cb_ft_xyz"], std::out_of_range);
+    EXPECT_THROW(p.Habilitado("ed_proprietario"), std::out_of_range);
+    EXPECT_THROW(p.Escolher("cb_ocu", 0), std::out_of_range);
+    EXPECT_FALSE(p.Campos.Contem(TCampoImovel::Quadra));
+    EXPECT_FALSE(p.Listas.Contem(TCampoImovel::FatorOcupacao));
 }
 
 } // namespace

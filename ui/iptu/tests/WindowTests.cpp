@@ -2,6 +2,9 @@
 // the parameters window's save reaches the database; both leave their screenshots in the build folder
 // (screenshots/), from the X server's screen under Xvfb (ctest ui_iptu_screens_xvfb) and from the widget
 // elsewhere.
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <QApplication>
@@ -776,6 +779,63 @@ TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     }
     EXPECT_THROW(ModoPorNomes({"modoInexistente"}), Platform::Rtl::EArgumentException);
+}
+
+// Every field id names a control of the kind the window's copy to and from the presenter reads (a caption for
+// a caption), found by its id and by its name alike; every named control of the pages is a field; and every
+// choice list the presenter fills is a list of the window with its items once the window shows.
+TEST_F(IptuCadImovel, EveryPropertyFieldHasItsControlOfTheKindThePresenterReadsOnTheWindow) {
+    using K = TControleImovel;
+    TFCadImovel janela;
+    const std::map<K, std::function<bool(QWidget*)>> doTipo{
+        {K::Texto,
+         [](QWidget* w) {
+             return qobject_cast<QLineEdit*>(w) && !qobject_cast<Platform::Widgets::TMaskEdit*>(w) &&
+                    !qobject_cast<Platform::Widgets::TButtonEdit*>(w);
+         }},
+        {K::Mascara, [](QWidget* w) { return qobject_cast<Platform::Widgets::TMaskEdit*>(w) != nullptr; }},
+        {K::Lookup, [](QWidget* w) { return qobject_cast<Platform::Widgets::TButtonEdit*>(w) != nullptr; }},
+        {K::Lista, [](QWidget* w) { return qobject_cast<QComboBox*>(w) != nullptr; }},
+        {K::Rotulo, [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; }}};
+    for (const auto& c : CamposImovel()) {
+        SCOPED_TRACE(c.Nome);
+        const bool rotulo = c.Controle == K::Rotulo;
+        QWidget* w = rotulo ? janela.Rotulo(c.Campo) : janela.Controle(c.Campo);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->objectName().toStdString(), c.Nome);
+        EXPECT_TRUE(doTipo.at(c.Controle)(w));
+        if (rotulo) {
+            EXPECT_EQ(janela.Rotulo(c.Nome), w);
+            EXPECT_EQ(janela.Controle(c.Campo), nullptr);
+        } else {
+            EXPECT_EQ(janela.Controle(c.Nome), w);
+            EXPECT_EQ(janela.Rotulo(c.Campo), nullptr);
+        }
+    }
+    for (int i = 0; i < janela.PageControlCadastro()->count(); ++i)
+        for (const auto* w : janela.PageControlCadastro()->widget(i)->findChildren<QWidget*>()) {
+            const std::string nome = w->objectName().toStdString();
+            const std::string prefixo = nome.substr(0, 3);
+            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_") {
+                EXPECT_TRUE(CampoDoNome<TCampoImovel>(nome)) << nome;
+            }
+        }
+    EXPECT_EQ(janela.Controle("ed_inscricao"), nullptr);
+    EXPECT_EQ(janela.Rotulo("ed_quadra"), nullptr);
+
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    std::size_t listas = 0;
+    for (const auto& [campo, lista] : janela.Regras().Listas) {
+        SCOPED_TRACE(NomeDoCampo(campo));
+        auto* combo = qobject_cast<QComboBox*>(janela.Controle(campo));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->count(), static_cast<int>(lista.Itens.size()));
+        ++listas;
+    }
+    EXPECT_EQ(listas, static_cast<std::size_t>(std::count_if(
+                          CamposImovel().begin(), CamposImovel().end(),
+                          [](const RCampoImovel& ACampo) { return ACampo.Controle == K::Lista; })));
 }
 
 // The property window and the report period's property search on a new installation's database, every
