@@ -22,6 +22,8 @@ namespace Sql = Zuv::Iptu::Sql;
 
 namespace {
 
+using CP = TCampoParametro;
+
 constexpr const char* SNenhumRegistro = "<Nenhum registro>";
 // The largest VVI band of a single rate: thirteen nines, as the calculation reads it.
 constexpr const char* SFaixaUnicaMaxima = "9999999999999.99";
@@ -34,8 +36,8 @@ const std::vector<std::pair<std::string, int>>& ListaFatoresParametros() {
     return lista;
 }
 
-const char* const CamposDatas[] = {"ed_vencimento_cota_unica", "ed_vencimento_1a_parcela",
-                                   "ed_vencimento_2a_parcela", "ed_vencimento_3a_parcela"};
+const CP CamposDatas[] = {CP::VencimentoCotaUnica, CP::Vencimento1aParcela, CP::Vencimento2aParcela,
+                          CP::Vencimento3aParcela};
 
 void Informar(const std::string& AMensagem) {
     TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtInformation);
@@ -165,6 +167,52 @@ const std::vector<RPainelFator>& PaineisFatores() {
 
 std::string NomeEditorFator(const std::string& AFator, int AItem) {
     return "ed_" + Platform::Rtl::LowerCase(AFator) + "_" + std::to_string(AItem);
+}
+
+const std::vector<RCampoParametro>& CamposParametros() {
+    using K = TControleParametro;
+    // The factor item editors' names, kept for the table's life.
+    static const std::vector<std::string> nomesItens = [] {
+        std::vector<std::string> nomes;
+        for (const auto& painel : PaineisFatores())
+            for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n)
+                nomes.push_back(NomeEditorFator(painel.Fator, n));
+        return nomes;
+    }();
+    static const std::vector<RCampoParametro> campos = [] {
+        std::vector<RCampoParametro> c{{CP::DataExercicio, "cb_data_exercicio", K::Lista},
+                                       {CP::ExercicioEncerrado, "ed_exercicio_encerrado", K::Texto},
+                                       {CP::DescontoCotaUnica, "ed_desconto_cota_unica", K::Texto},
+                                       {CP::ValorM2Terreno, "ed_valor_m2_terreno", K::Texto},
+                                       {CP::ValorMinimoIptu, "ed_valor_minimo_iptu", K::Texto},
+                                       {CP::VencimentoCotaUnica, "ed_vencimento_cota_unica", K::Data},
+                                       {CP::AliquotaTcc, "ed_aliquota_tcc", K::Texto},
+                                       {CP::AliquotaTip, "ed_aliquota_tip", K::Texto},
+                                       {CP::AliquotaTlp, "ed_aliquota_tlp", K::Texto},
+                                       {CP::Vencimento1aParcela, "ed_vencimento_1a_parcela", K::Data},
+                                       {CP::Vencimento2aParcela, "ed_vencimento_2a_parcela", K::Data},
+                                       {CP::Vencimento3aParcela, "ed_vencimento_3a_parcela", K::Data},
+                                       {CP::AliquotaUnica, "ed_aliquota_unica", K::Texto},
+                                       {CP::FatorAliquota, "cb_fator_aliquota", K::Lista},
+                                       {CP::ValorSubtipo, "ed_valor_subtipo", K::Texto},
+                                       {CP::ValorFatorLocalizacao, "ed_valor_fator_localizacao", K::Texto}};
+        for (std::size_t i = 0; i < nomesItens.size(); ++i)
+            c.push_back({static_cast<CP>(static_cast<std::size_t>(CP::ItemFator) + i), nomesItens[i].c_str(),
+                         K::Texto});
+        return c;
+    }();
+    return campos;
+}
+
+TCampoParametro CampoItemFator(const std::string& AFator, int AItem) {
+    std::size_t posicao = static_cast<std::size_t>(CP::ItemFator);
+    for (const auto& painel : PaineisFatores()) {
+        const int itens = static_cast<int>(painel.Itens.size());
+        if (painel.Fator == AFator && AItem >= 1 && AItem <= itens)
+            return static_cast<CP>(posicao + static_cast<std::size_t>(AItem - 1));
+        posicao += static_cast<std::size_t>(itens);
+    }
+    throw std::out_of_range("Item de fator desconhecido: " + AFator + " " + std::to_string(AItem));
 }
 
 std::optional<RFalhaFaixa> ValidarFaixa(TTipoFaixa ATipo, const std::string& AMinimo,
@@ -303,8 +351,7 @@ void TParametrosImovelIPTUPresenter::CarregarExercicios(const std::string& ASele
         escolha = ASelecionar;
     FParametro.reset();
     Selecionar(escolha);
-    if (Focar)
-        Focar({}, "cb_data_exercicio");
+    FocarCampo({}, CP::DataExercicio);
 }
 
 void TParametrosImovelIPTUPresenter::Selecionar(const std::string& ATexto) {
@@ -331,8 +378,8 @@ bool TParametrosImovelIPTUPresenter::AbaHabilitada(const std::string& AAba) cons
     return FCarregado;
 }
 
-bool TParametrosImovelIPTUPresenter::Habilitado(const std::string& AControle) const {
-    auto it = FHabilitado.find(AControle);
+bool TParametrosImovelIPTUPresenter::Habilitado(TCampoParametro ACampo) const {
+    auto it = FHabilitado.find(ACampo);
     return it == FHabilitado.end() ? true : it->second;
 }
 
@@ -366,14 +413,14 @@ void TParametrosImovelIPTUPresenter::Carregar() {
         }
     }
     const auto& p = *FParametro;
-    Campos["ed_exercicio_encerrado"] = p.ExercicioEncerrado();
-    Campos["ed_desconto_cota_unica"] = TextoNumeroInteiro(DecimalOpcional(p.DescontoCotaUnica()));
-    Campos["ed_valor_m2_terreno"] = TextoNumeroInteiro(DecimalOpcional(p.ValorM2Terreno()));
-    Campos["ed_valor_minimo_iptu"] = TextoNumeroInteiro(DecimalOpcional(p.ValorMinimoIptu()));
-    Campos["ed_vencimento_cota_unica"] = TextoData(p.DataVencimentoCotaUnica());
-    Campos["ed_aliquota_tcc"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTcc()));
-    Campos["ed_aliquota_tip"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTip()));
-    Campos["ed_aliquota_tlp"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTlp()));
+    Campos[CP::ExercicioEncerrado] = p.ExercicioEncerrado();
+    Campos[CP::DescontoCotaUnica] = TextoNumeroInteiro(DecimalOpcional(p.DescontoCotaUnica()));
+    Campos[CP::ValorM2Terreno] = TextoNumeroInteiro(DecimalOpcional(p.ValorM2Terreno()));
+    Campos[CP::ValorMinimoIptu] = TextoNumeroInteiro(DecimalOpcional(p.ValorMinimoIptu()));
+    Campos[CP::VencimentoCotaUnica] = TextoData(p.DataVencimentoCotaUnica());
+    Campos[CP::AliquotaTcc] = TextoNumeroInteiro(DecimalOpcional(p.ValorTcc()));
+    Campos[CP::AliquotaTip] = TextoNumeroInteiro(DecimalOpcional(p.ValorTip()));
+    Campos[CP::AliquotaTlp] = TextoNumeroInteiro(DecimalOpcional(p.ValorTlp()));
     std::map<int, std::optional<TDecimal>> valores;
     for (const auto& l :
          Linhas(*ConexaoPrincipal(), "SELECT ID_ITEM, VALOR_FATOR FROM TB_FATOR_VALORES WHERE DATA = :DATA",
@@ -383,7 +430,7 @@ void TParametrosImovelIPTUPresenter::Carregar() {
     for (const auto& painel : PaineisFatores())
         for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n) {
             auto it = valores.find(ItemId(painel.Fator, n));
-            Campos[NomeEditorFator(painel.Fator, n)] =
+            Campos[CampoItemFator(painel.Fator, n)] =
                 it == valores.end() ? std::string() : TextoNumeroInteiro(it->second, painel.Casas);
         }
     FCarregado = true;
@@ -422,22 +469,21 @@ void TParametrosImovelIPTUPresenter::CarregarDatasParcelas() {
                                               DataOpcional(p.DataVencimento3aParcela())};
     const int maximo = TFuncoesCalculoIPTU::getQtdMaximaParcelas(p.DataExercicio(), ConexaoPrincipal());
     for (int k = 1; k <= 3; ++k) {
-        const std::string nome = CamposDatas[k];
-        FHabilitado[nome] = maximo >= k;
-        Campos[nome] = maximo >= k ? TextoData(datas[k - 1]) : std::string();
+        const CP campo = CamposDatas[k];
+        FHabilitado[campo] = maximo >= k;
+        Campos[campo] = maximo >= k ? TextoData(datas[k - 1]) : std::string();
     }
 }
 
-bool TParametrosImovelIPTUPresenter::SairDaData(const std::string& AControle) {
-    const auto data = LerData(Campos[AControle]);
+bool TParametrosImovelIPTUPresenter::SairDaData(TCampoParametro ACampo) {
+    const auto data = LerData(Campos[ACampo]);
     if (!data)
         return true;
     const int dia = Platform::Rtl::DayOfWeek(*data);
     if (dia != 1 && dia != 7)
         return true;
     Avisar("A data escolhida é um sábado/domingo. Escolha outra data!");
-    if (Focar)
-        Focar({}, AControle);
+    FocarCampo({}, ACampo);
     return false;
 }
 
@@ -462,7 +508,7 @@ void TParametrosImovelIPTUPresenter::MostrarTipoAliquota() {
     if (!FCarregado)
         return;
     if (FTipoAliquota == "U") {
-        Campos["ed_aliquota_unica"] = TextoNumero(TDecimal::FromDouble(
+        Campos[CP::AliquotaUnica] = TextoNumero(TDecimal::FromDouble(
             TFuncoesCalculoIPTU::getAliquotaUnica(*DataExercicio(), ConexaoPrincipal()), 2));
         return;
     }
@@ -683,18 +729,23 @@ bool TParametrosImovelIPTUPresenter::ExcluirFaixa(TTipoFaixa ATipo, int AId) {
 
 // ---- subtypes and location factors ----
 
-std::string TParametrosImovelIPTUPresenter::Dica(const std::string& AControle) {
-    static const std::map<std::string, std::string> dicas{
-        {"ed_exercicio_encerrado", "Indica se o exercício está encerrado"},
-        {"ed_desconto_cota_unica", "Desconto que irá ser aplicado na cota única"},
-        {"ed_valor_minimo_iptu", "Menor Valor do IPTU "},
-        {"ed_valor_m2_terreno", "Valor do metro quadrado do terreno"},
-        {"ed_vencimento_cota_unica", "Data de vencimento do DAM referente a cota única do IPTU"},
-        {"ed_vencimento_1a_parcela", "Data de vencimento do DAM referente a primeira parcela do IPTU"},
-        {"ed_vencimento_2a_parcela", "Data de vencimento do DAM referente a segunda parcela do IPTU"},
-        {"ed_vencimento_3a_parcela", "Data de vencimento do DAM referente a terceira parcela do IPTU"}};
-    const auto it = dicas.find(AControle);
+std::string TParametrosImovelIPTUPresenter::Dica(TCampoParametro ACampo) {
+    static const std::map<CP, std::string> dicas{
+        {CP::ExercicioEncerrado, "Indica se o exercício está encerrado"},
+        {CP::DescontoCotaUnica, "Desconto que irá ser aplicado na cota única"},
+        {CP::ValorMinimoIptu, "Menor Valor do IPTU "},
+        {CP::ValorM2Terreno, "Valor do metro quadrado do terreno"},
+        {CP::VencimentoCotaUnica, "Data de vencimento do DAM referente a cota única do IPTU"},
+        {CP::Vencimento1aParcela, "Data de vencimento do DAM referente a primeira parcela do IPTU"},
+        {CP::Vencimento2aParcela, "Data de vencimento do DAM referente a segunda parcela do IPTU"},
+        {CP::Vencimento3aParcela, "Data de vencimento do DAM referente a terceira parcela do IPTU"}};
+    const auto it = dicas.find(ACampo);
     return it == dicas.end() ? std::string() : it->second;
+}
+
+std::string TParametrosImovelIPTUPresenter::Dica(const std::string& AControle) {
+    const auto campo = CampoDoNome<TCampoParametro>(AControle);
+    return campo ? Dica(*campo) : std::string();
 }
 
 std::optional<TDateTime>
@@ -764,11 +815,15 @@ bool TParametrosImovelIPTUPresenter::ExcluirFatorLocalizacao(int AIdFator) {
 
 // ---- save ----
 
-bool TParametrosImovelIPTUPresenter::Falha(const std::string& AMensagem, const std::string& AAba,
-                                           const std::string& AControle) {
-    Informar(AMensagem);
+void TParametrosImovelIPTUPresenter::FocarCampo(const std::string& AAba, TCampoParametro ACampo) const {
     if (Focar)
-        Focar(AAba, AControle);
+        Focar(AAba, NomeDoCampo(ACampo));
+}
+
+bool TParametrosImovelIPTUPresenter::Falha(const std::string& AMensagem, const std::string& AAba,
+                                           TCampoParametro ACampo) {
+    Informar(AMensagem);
+    FocarCampo(AAba, ACampo);
     return false;
 }
 
@@ -778,23 +833,23 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
         Informar("Escolha um exercício!");
         return false;
     }
-    const auto cota = LerData(Campos["ed_vencimento_cota_unica"]);
+    const auto cota = LerData(Campos[CP::VencimentoCotaUnica]);
     if (!cota)
         return Falha("Informe a data de vencimento da COTA ÚNICA!", "Informações Gerais",
-                     "ed_vencimento_cota_unica");
+                     CP::VencimentoCotaUnica);
     if (*cota <= *data)
         return Falha("A data de vencimento da COTA ÚNICA deve ser maior que a DATA EXERCÍCIO!",
-                     "Informações Gerais", "ed_vencimento_cota_unica");
+                     "Informações Gerais", CP::VencimentoCotaUnica);
     std::optional<TDateTime> parcelas[3];
     const char* ordinal[] = {"1a", "2a", "3a"};
     for (int k = 0; k < 3; ++k) {
-        const std::string nome = CamposDatas[k + 1];
-        if (!Habilitado(nome))
+        const CP campo = CamposDatas[k + 1];
+        if (!Habilitado(campo))
             continue;
-        parcelas[k] = LerData(Campos[nome]);
+        parcelas[k] = LerData(Campos[campo]);
         if (!parcelas[k])
             return Falha(std::string("Informe a data de vencimento da ") + ordinal[k] + " parcela!",
-                         "Parcelamento", nome);
+                         "Parcelamento", campo);
     }
     if (parcelas[0] && *parcelas[0] < *cota)
         return Falha("A data de vencimento da 1a parcela deve ser maior ou igual que o da COTA ÚNICA!",
@@ -807,26 +862,26 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
                      CamposDatas[3]);
     if (FTipoAliquota == "F" && FFatorAliquota.empty())
         return Falha("Informe qual o fator será usado na definição da alíquota do IPTU!", "Alíquotas IPTU",
-                     "cb_fator_aliquota");
-    std::string encerrado = Platform::Rtl::AsciiUpperCase(Aparar(Campos["ed_exercicio_encerrado"]));
+                     CP::FatorAliquota);
+    std::string encerrado = Platform::Rtl::AsciiUpperCase(Aparar(Campos[CP::ExercicioEncerrado]));
     if (encerrado != "S" && encerrado != "N")
         return Falha("Informe se o exercício está encerrado (S ou N)!", "Informações Gerais",
-                     "ed_exercicio_encerrado");
+                     CP::ExercicioEncerrado);
     // Every number editor must hold a number or nothing before anything is written.
-    std::map<std::string, std::optional<TDecimal>> numeros;
-    std::vector<std::pair<std::string, std::string>> editores{
-        {"ed_desconto_cota_unica", "Informações Gerais"}, {"ed_valor_m2_terreno", "Informações Gerais"},
-        {"ed_valor_minimo_iptu", "Informações Gerais"},   {"ed_aliquota_tcc", "Informações Gerais"},
-        {"ed_aliquota_tip", "Informações Gerais"},        {"ed_aliquota_tlp", "Informações Gerais"},
-        {"ed_aliquota_unica", "Alíquotas IPTU"}};
+    std::map<CP, std::optional<TDecimal>> numeros;
+    std::vector<std::pair<CP, std::string>> editores{
+        {CP::DescontoCotaUnica, "Informações Gerais"}, {CP::ValorM2Terreno, "Informações Gerais"},
+        {CP::ValorMinimoIptu, "Informações Gerais"},   {CP::AliquotaTcc, "Informações Gerais"},
+        {CP::AliquotaTip, "Informações Gerais"},       {CP::AliquotaTlp, "Informações Gerais"},
+        {CP::AliquotaUnica, "Alíquotas IPTU"}};
     for (const auto& painel : PaineisFatores())
         for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n)
-            editores.emplace_back(NomeEditorFator(painel.Fator, n), painel.Aba);
-    for (const auto& [nome, aba] : editores) {
-        const std::string texto = Campos[nome];
-        numeros[nome] = LerNumero(texto);
-        if (!Aparar(texto).empty() && !numeros[nome])
-            return Falha("Valor inválido: " + texto, aba, nome);
+            editores.emplace_back(CampoItemFator(painel.Fator, n), painel.Aba);
+    for (const auto& [campo, aba] : editores) {
+        const std::string texto = Campos[campo];
+        numeros[campo] = LerNumero(texto);
+        if (!Aparar(texto).empty() && !numeros[campo])
+            return Falha("Valor inválido: " + texto, aba, campo);
     }
     Zuv::Iptu::TIptuShell::VerificarPermissao("PAR_IPTU_EDI");
 
@@ -851,12 +906,12 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
              {"P2", Valor(parcelas[1])},
              {"P3", Valor(parcelas[2])},
              {"ENCERRADO", TValue(encerrado)},
-             {"DESCONTO", Valor(numeros["ed_desconto_cota_unica"])},
-             {"M2", Valor(numeros["ed_valor_m2_terreno"])},
-             {"MINIMO", Valor(numeros["ed_valor_minimo_iptu"])},
-             {"TCC", Valor(numeros["ed_aliquota_tcc"])},
-             {"TIP", Valor(numeros["ed_aliquota_tip"])},
-             {"TLP", Valor(numeros["ed_aliquota_tlp"])},
+             {"DESCONTO", Valor(numeros[CP::DescontoCotaUnica])},
+             {"M2", Valor(numeros[CP::ValorM2Terreno])},
+             {"MINIMO", Valor(numeros[CP::ValorMinimoIptu])},
+             {"TCC", Valor(numeros[CP::AliquotaTcc])},
+             {"TIP", Valor(numeros[CP::AliquotaTip])},
+             {"TLP", Valor(numeros[CP::AliquotaTlp])},
              {"TIPO", TValue(FTipoAliquota)},
              {"FATOR", porFator ? TValue(FFatorAliquota) : TValue()},
              {"VVT", TValue(FFormulas["VVT"])},
@@ -876,7 +931,7 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
                 "INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, "
                 "VALOR_VENAL_MAXIMO, DATA) VALUES (GEN_ID(TB_IPTU_REGRA_ALIQUOTA_PK, 1), -1, :ALIQUOTA, 0, "
                 ":MAXIMO, :DATA)",
-                {{"ALIQUOTA", TValue(numeros["ed_aliquota_unica"].value_or(TDecimal()))},
+                {{"ALIQUOTA", TValue(numeros[CP::AliquotaUnica].value_or(TDecimal()))},
                  {"MAXIMO", TValue(TDecimal::Parse(SFaixaUnicaMaxima))},
                  {"DATA", TValue(DataSql(*data))}});
         }
@@ -897,7 +952,7 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
                                   chave);
                 if (painel && n <= static_cast<int>(painel->Itens.size())) {
                     auto params = chave;
-                    params.emplace_back("VALOR", Valor(numeros[NomeEditorFator(fator, n)]));
+                    params.emplace_back("VALOR", Valor(numeros[CampoItemFator(fator, n)]));
                     Sql::Executar(*db,
                                   "UPDATE TB_FATOR_VALORES SET VALOR_FATOR = :VALOR WHERE ID_ITEM = :ITEM "
                                   "AND DATA = :DATA",

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Vantrel.UI.CamposDaTela.h"
 #include "Zuv.Ui.Iptu.Comum.h"
 
 namespace Zuv::Model {
@@ -35,6 +36,53 @@ struct RPainelFator {
 };
 const std::vector<RPainelFator>& PaineisFatores();
 std::string NomeEditorFator(const std::string& AFator, int AItem);
+
+// The fields of the parameters window the presenter and the window speak of: the exercise selector, the
+// general values, the due dates, the single rate, the factor of the rate bands and the value editors of the
+// subtypes and location factors; then the factor item editors, one per item of PaineisFatores() in its order,
+// from ItemFator on (CampoItemFator).
+enum class TCampoParametro {
+    DataExercicio,
+    ExercicioEncerrado,
+    DescontoCotaUnica,
+    ValorM2Terreno,
+    ValorMinimoIptu,
+    VencimentoCotaUnica,
+    AliquotaTcc,
+    AliquotaTip,
+    AliquotaTlp,
+    Vencimento1aParcela,
+    Vencimento2aParcela,
+    Vencimento3aParcela,
+    AliquotaUnica,
+    FatorAliquota,
+    ValorSubtipo,
+    ValorFatorLocalizacao,
+    ItemFator
+};
+
+// The control of a field: a line as typed; a line of a due date, checked on leaving it (SairDaData); a choice
+// list.
+enum class TControleParametro { Texto, Data, Lista };
+
+using RCampoParametro = RCampoDaTela<TCampoParametro, TControleParametro>;
+// Every field, in the order of TCampoParametro, the factor item editors last.
+const std::vector<RCampoParametro>& CamposParametros();
+// The editor of a factor's item (1 on), std::out_of_range for an item of no panel.
+TCampoParametro CampoItemFator(const std::string& AFator, int AItem);
+// A field's name, the field of a name (none, or std::out_of_range by CampoNomeado, for a name of no field).
+using Zuv::Ui::CampoDoNome;
+using Zuv::Ui::CampoNomeado;
+using Zuv::Ui::NomeDoCampo;
+
+} // namespace Zuv::Ui::Iptu
+
+template <> struct Zuv::Ui::TCamposDaTela<Zuv::Ui::Iptu::TCampoParametro> {
+    static const std::vector<Iptu::RCampoParametro>& Campos() { return Iptu::CamposParametros(); }
+    static constexpr const char* Dono = "parâmetro";
+};
+
+namespace Zuv::Ui::Iptu {
 
 // The four rule tables edited through band dialogs.
 enum class TTipoFaixa { Aliquota, Parcela, Previo, Gleba };
@@ -86,7 +134,10 @@ public:
     TParametrosImovelIPTUPresenter();
     ~TParametrosImovelIPTUPresenter();
 
-    // What the window does for the presenter: show a tab and focus a control, close itself.
+    // The editors' texts by field; a field may also be named by its control ("ed_aliquota_tcc").
+    using TTextos = TValoresPorCampo<TCampoParametro, std::string>;
+
+    // What the window does for the presenter: show a tab and focus a control, by its name; close itself.
     std::function<void(const std::string& AAba, const std::string& AControle)> Focar;
     std::function<void()> Fechar;
     // The dialogs, each for one use: nothing on Cancel.
@@ -110,14 +161,22 @@ public:
     // The seven tabs that follow the exercise.
     bool AbaHabilitada(const std::string& AAba) const;
 
-    // The status-bar hint of a control while it has the focus (empty for a control without one).
+    // The status-bar hint of a field while it has the focus (empty for a field without one); by name, the
+    // same, empty for a name of no field.
+    static std::string Dica(TCampoParametro ACampo);
     static std::string Dica(const std::string& AControle);
 
-    // The editors' texts by control name (general values, due dates, factor items, "ed_aliquota_unica").
-    std::map<std::string, std::string> Campos;
-    bool Habilitado(const std::string& AControle) const;
+    // The editors' texts (general values, due dates, factor items, the single rate).
+    TTextos Campos;
+    bool Habilitado(TCampoParametro ACampo) const;
+    bool Habilitado(const std::string& AControle) const {
+        return Habilitado(CampoNomeado<TCampoParametro>(AControle));
+    }
     // Leaving a due-date editor: the weekend warning, focus back; true when the date is a weekday or blank.
-    bool SairDaData(const std::string& AControle);
+    bool SairDaData(TCampoParametro ACampo);
+    bool SairDaData(const std::string& AControle) {
+        return SairDaData(CampoNomeado<TCampoParametro>(AControle));
+    }
 
     // Rate choice: "U", "V" or "F".
     const std::string& TipoAliquota() const { return FTipoAliquota; }
@@ -186,7 +245,8 @@ private:
     // EBusinessException for text that is no number); then the edit checks.
     std::optional<TDateTime> IniciarAlteracaoValor(const std::string& ATexto,
                                                    std::optional<TDecimal>& AValor);
-    bool Falha(const std::string& AMensagem, const std::string& AAba, const std::string& AControle);
+    void FocarCampo(const std::string& AAba, TCampoParametro ACampo) const;
+    bool Falha(const std::string& AMensagem, const std::string& AAba, TCampoParametro ACampo);
     int ItemId(const std::string& AFator, int AItem) const;
 
     std::unique_ptr<TEstado> FEstado;
@@ -195,7 +255,7 @@ private:
     std::shared_ptr<Zuv::Model::TParametroIptu> FParametro;
     bool FCarregado = false;
     bool FSalvou = false;
-    std::map<std::string, bool> FHabilitado;
+    std::map<TCampoParametro, bool> FHabilitado;
     std::string FTipoAliquota = "U";
     std::string FFatorAliquota;
     std::vector<TLinha> FItensFator;

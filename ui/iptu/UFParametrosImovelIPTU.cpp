@@ -1,5 +1,6 @@
 // The IPTU parameters window.
 #include "UFParametrosImovelIPTU.h"
+#include <initializer_list>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -33,6 +34,8 @@
 namespace Zuv::Ui::Iptu {
 
 namespace {
+
+using CP = TCampoParametro;
 
 QTableWidget* NovaTabela(QWidget* AParent, const char* ANome) {
     auto* t = new QTableWidget(AParent);
@@ -136,7 +139,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     auto* topo = new QHBoxLayout;
     topo->addWidget(new QLabel(QStringLiteral("Exercício:"), this));
     cb_data_exercicio = new QComboBox(this);
-    cb_data_exercicio->setObjectName(QStringLiteral("cb_data_exercicio"));
+    cb_data_exercicio->setObjectName(QString::fromLatin1(NomeDoCampo(CP::DataExercicio)));
     // The window shows before its exercises are read: the selector follows what it holds, never narrower than
     // a whole "dd.mm.yyyy".
     cb_data_exercicio->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -162,10 +165,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         FAbas->addTab(pagina, Q(aba));
         paginas[aba] = pagina;
     }
-    auto editor = [this](const std::string& nome, QWidget* pai) {
+    auto editor = [this](CP campo, QWidget* pai) {
         auto* e = new QLineEdit(pai);
-        e->setObjectName(Q(nome));
-        FEditores[nome] = e;
+        e->setObjectName(QString::fromLatin1(NomeDoCampo(campo)));
+        FEditores[campo] = e;
         return e;
     };
     // General values.
@@ -174,17 +177,16 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* grade = new QGridLayout(pagina);
         auto* gerais = new QGroupBox(QStringLiteral("GERAIS:"), pagina);
         auto* form = new QFormLayout(gerais);
-        const std::pair<const char*, const char*> campos[] = {
-            {"ed_exercicio_encerrado", "Exercício Encerrado.....:"},
-            {"ed_desconto_cota_unica", "Desconto na Cota Única..:"},
-            {"ed_valor_m2_terreno", "Valor do M² do Terreno..:"},
-            {"ed_valor_minimo_iptu", "Valor Mínimo do IPTU....:"},
-            {"ed_vencimento_cota_unica", "Vencimento da Cota Única:"},
-            {"ed_aliquota_tcc", "Alíquota TCC...........:"},
-            {"ed_aliquota_tip", "Alíquota TIP...........:"},
-            {"ed_aliquota_tlp", "Alíquota TLP...........:"}};
-        for (const auto& [nome, rotulo] : campos)
-            form->addRow(QString::fromUtf8(rotulo), editor(nome, gerais));
+        const std::pair<CP, const char*> campos[] = {{CP::ExercicioEncerrado, "Exercício Encerrado.....:"},
+                                                     {CP::DescontoCotaUnica, "Desconto na Cota Única..:"},
+                                                     {CP::ValorM2Terreno, "Valor do M² do Terreno..:"},
+                                                     {CP::ValorMinimoIptu, "Valor Mínimo do IPTU....:"},
+                                                     {CP::VencimentoCotaUnica, "Vencimento da Cota Única:"},
+                                                     {CP::AliquotaTcc, "Alíquota TCC...........:"},
+                                                     {CP::AliquotaTip, "Alíquota TIP...........:"},
+                                                     {CP::AliquotaTlp, "Alíquota TLP...........:"}};
+        for (const auto& [campo, rotulo] : campos)
+            form->addRow(QString::fromUtf8(rotulo), editor(campo, gerais));
         grade->addWidget(gerais, 0, 0, 2, 1);
     }
     // Factor item editors, by panel.
@@ -202,7 +204,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* form = new QFormLayout(grupo);
         for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n)
             form->addRow(Q(painel.Itens[static_cast<std::size_t>(n - 1)]),
-                         editor(NomeEditorFator(painel.Fator, n), grupo));
+                         editor(CampoItemFator(painel.Fator, n), grupo));
         layout->addWidget(grupo, k / colunas, k % colunas + (gerais ? 1 : 0));
     }
     // Lists.
@@ -222,7 +224,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
                             {"COD_COMBINACAO", "COD. ITEM"},
                             {"COMBINACAO", "DESCRIÇÃO"},
                             {"VALOR", "VALOR"}};
-    CriarValores(FValSubtipos, paginas["Subtipos"], "Subtipos", "ed_valor_subtipo");
+    CriarValores(FValSubtipos, paginas["Subtipos"], "Subtipos", CP::ValorSubtipo);
     FLocalizacao = NovaTabela(paginas["Fator de Localização"], "gridFatorLocalizacao");
     FValLocalizacao.Grade = FLocalizacao;
     FValLocalizacao.Ler = [this] { return FPresenter.FatoresLocalizacao(); };
@@ -236,7 +238,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FValLocalizacao.Colunas = {
         {"ID_FATOR_LOCALIZACAO", "CÓDIGO"}, {"DESCRICAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}};
     FValLocalizacao.EscVoltaGrade = true;
-    CriarValores(FValLocalizacao, paginas["Fator de Localização"], "Valores", "ed_valor_fator_localizacao");
+    CriarValores(FValLocalizacao, paginas["Fator de Localização"], "Valores", CP::ValorFatorLocalizacao);
     FGlebas = NovaTabela(paginas["Fator Gleba"], "gridFatorGleba");
     (new QVBoxLayout(paginas["Fator Gleba"]))
         ->addWidget(GrupoFaixas(paginas["Fator Gleba"], "Fator de gleba por faixas de área do terreno",
@@ -250,12 +252,9 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* pagina = paginas["Parcelamento"];
         auto* layout = new QVBoxLayout(pagina);
         auto* datas = new QFormLayout;
-        datas->addRow(QStringLiteral("Vencimento da 1a Parcela:"),
-                      editor("ed_vencimento_1a_parcela", pagina));
-        datas->addRow(QStringLiteral("Vencimento da 2a Parcela:"),
-                      editor("ed_vencimento_2a_parcela", pagina));
-        datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"),
-                      editor("ed_vencimento_3a_parcela", pagina));
+        datas->addRow(QStringLiteral("Vencimento da 1a Parcela:"), editor(CP::Vencimento1aParcela, pagina));
+        datas->addRow(QStringLiteral("Vencimento da 2a Parcela:"), editor(CP::Vencimento2aParcela, pagina));
+        datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"), editor(CP::Vencimento3aParcela, pagina));
         layout->addLayout(datas);
         FParcelas = NovaTabela(pagina, "gridParcelas");
         layout->addWidget(GrupoFaixas(pagina, "Regras para Parcelamento do Valor do IPTU", FParcelas,
@@ -279,7 +278,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* unica = new QGroupBox(QStringLiteral("Alíquota única"), u);
         unica->setObjectName(QStringLiteral("gbAliquotaUnica"));
         (new QFormLayout(unica))
-            ->addRow(QStringLiteral("Valor da Alíquota do IPTU:"), editor("ed_aliquota_unica", unica));
+            ->addRow(QStringLiteral("Valor da Alíquota do IPTU:"), editor(CP::AliquotaUnica, unica));
         auto* ul = new QVBoxLayout(u);
         ul->addWidget(unica);
         ul->addStretch();
@@ -297,7 +296,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         terreno->setObjectName(QStringLiteral("gbFatorTerreno"));
         auto* tl = new QVBoxLayout(terreno);
         cb_fator_aliquota = new QComboBox(terreno);
-        cb_fator_aliquota->setObjectName(QStringLiteral("cb_fator_aliquota"));
+        cb_fator_aliquota->setObjectName(QString::fromLatin1(NomeDoCampo(CP::FatorAliquota)));
         tl->addWidget(cb_fator_aliquota);
         FItensFator = NovaTabela(terreno, "gridItensFator");
         FItensFator->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -359,17 +358,19 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FStatus->setSizeGripEnabled(false);
     layout->addWidget(FStatus);
     // Every editor shows its hint in the status bar while it has the focus.
-    for (auto& [nome, edit] : FEditores) {
+    for (auto& [campo, edit] : FEditores) {
         edit->installEventFilter(this);
-        edit->setToolTip(Q(TParametrosImovelIPTUPresenter::Dica(nome)));
+        edit->setToolTip(Q(TParametrosImovelIPTUPresenter::Dica(campo)));
     }
 
     FPresenter.Focar = [this](const std::string& AAba, const std::string& AControle) {
         for (int i = 0; i < FAbas->count(); ++i)
             if (FAbas->tabText(i).toStdString() == AAba)
                 FAbas->setCurrentIndex(i);
-        if (auto* e = Editor(AControle))
-            e->setFocus();
+        // The field a refusal names may be a list (the exercise, the rate's factor) as well as a line.
+        if (const auto campo = CampoDoNome<TCampoParametro>(AControle))
+            if (auto* w = Controle(*campo))
+                w->setFocus();
     };
     FPresenter.Fechar = [this] { close(); };
     FPresenter.DialogoFaixa = &DialogoFaixa;
@@ -400,11 +401,11 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
             Mostrar();
         });
     });
-    for (auto& [nome, edit] : FEditores) {
-        const std::string campo = nome;
+    for (auto& [id, edit] : FEditores) {
+        const CP campo = id;
         connect(edit, &QLineEdit::textEdited, this,
                 [this, campo](const QString& ATexto) { FPresenter.Campos[campo] = ATexto.toStdString(); });
-        if (campo.rfind("ed_vencimento", 0) == 0)
+        if (CamposParametros().at(static_cast<std::size_t>(campo)).Controle == TControleParametro::Data)
             connect(edit, &QLineEdit::editingFinished, this, [this, campo] { FPresenter.SairDaData(campo); });
     }
     auto tipo = [this](const char* ATipo) {
@@ -552,18 +553,34 @@ QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATi
     return grupo;
 }
 
-QLineEdit* TFParametrosImovelIPTU::Editor(const std::string& ANome) const {
-    auto it = FEditores.find(ANome);
+QLineEdit* TFParametrosImovelIPTU::Editor(TCampoParametro ACampo) const {
+    auto it = FEditores.find(ACampo);
     if (it != FEditores.end())
         return it->second;
     for (const RValores* v : {&FValSubtipos, &FValLocalizacao})
-        if (v->Editor && v->Editor->objectName().toStdString() == ANome)
+        if (v->Editor && v->Campo == ACampo)
             return v->Editor;
     return nullptr;
 }
 
+QLineEdit* TFParametrosImovelIPTU::Editor(const std::string& ANome) const {
+    const auto campo = CampoDoNome<TCampoParametro>(ANome);
+    return campo ? Editor(*campo) : nullptr;
+}
+
+QWidget* TFParametrosImovelIPTU::Controle(TCampoParametro ACampo) const {
+    switch (ACampo) {
+    case CP::DataExercicio:
+        return cb_data_exercicio;
+    case CP::FatorAliquota:
+        return cb_fator_aliquota;
+    default:
+        return Editor(ACampo);
+    }
+}
+
 void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, const char* AGrupo,
-                                          const char* AEditor) {
+                                          TCampoParametro AEditor) {
     auto* layout = new QVBoxLayout(APagina);
     auto* grupo = new QGroupBox(QString::fromUtf8(AGrupo), APagina);
     auto* dentro = new QVBoxLayout(grupo);
@@ -571,16 +588,18 @@ void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, 
     dentro->addWidget(AValores.Grade, 1);
     auto* linha = new QHBoxLayout;
     linha->addWidget(new QLabel(QStringLiteral("Valor:"), grupo));
+    AValores.Campo = AEditor;
     AValores.Editor = new QLineEdit(grupo);
-    AValores.Editor->setObjectName(QString::fromLatin1(AEditor));
+    const QString nome = QString::fromLatin1(NomeDoCampo(AEditor));
+    AValores.Editor->setObjectName(nome);
     // ",0.0000": a signed number with up to four decimals, comma or point.
     AValores.Editor->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("-?[0-9.]{0,15}([,][0-9]{0,4})?")), AValores.Editor));
     linha->addWidget(AValores.Editor);
     AValores.Salvar = new QPushButton(QStringLiteral("Salvar [ENTER]"), grupo);
     AValores.Excluir = new QPushButton(QStringLiteral("Excluir [DEL]"), grupo);
-    AValores.Salvar->setObjectName(QString::fromLatin1(AEditor) + QStringLiteral("_salvar"));
-    AValores.Excluir->setObjectName(QString::fromLatin1(AEditor) + QStringLiteral("_excluir"));
+    AValores.Salvar->setObjectName(nome + QStringLiteral("_salvar"));
+    AValores.Excluir->setObjectName(nome + QStringLiteral("_excluir"));
     linha->addWidget(AValores.Salvar);
     linha->addWidget(AValores.Excluir);
     linha->addStretch();
@@ -595,8 +614,8 @@ void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, 
     });
     connect(AValores.Salvar, &QPushButton::clicked, this, [this, v] { SalvarValor(*v); });
     connect(AValores.Excluir, &QPushButton::clicked, this, [this, v] { ExcluirValor(*v); });
-    for (QWidget* w : {static_cast<QWidget*>(AValores.Grade), static_cast<QWidget*>(AValores.Editor),
-                       static_cast<QWidget*>(AValores.Salvar), static_cast<QWidget*>(AValores.Excluir)})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{AValores.Grade, AValores.Editor, AValores.Salvar, AValores.Excluir})
         w->installEventFilter(this);
 }
 
@@ -657,7 +676,10 @@ void TFParametrosImovelIPTU::ExcluirValor(RValores& AValores) {
 
 bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (AEvent->type() == QEvent::FocusIn) {
-        const QString dica = Q(TParametrosImovelIPTUPresenter::Dica(AWatched->objectName().toStdString()));
+        QString dica;
+        for (const auto& [campo, edit] : FEditores)
+            if (edit == AWatched)
+                dica = Q(TParametrosImovelIPTUPresenter::Dica(campo));
         if (dica.isEmpty())
             FStatus->clearMessage();
         else
@@ -691,7 +713,7 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 return true;
             }
             if ((AWatched == v->Salvar || AWatched == v->Excluir) && enter) {
-                static_cast<QPushButton*>(AWatched)->click();
+                (AWatched == v->Salvar ? v->Salvar : v->Excluir)->click();
                 return true;
             }
         }
@@ -700,8 +722,8 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
 }
 
 void TFParametrosImovelIPTU::LerCampos() {
-    for (const auto& [nome, edit] : FEditores)
-        FPresenter.Campos[nome] = edit->text().toStdString();
+    for (const auto& [campo, edit] : FEditores)
+        FPresenter.Campos[campo] = edit->text().toStdString();
 }
 
 void TFParametrosImovelIPTU::MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
@@ -734,9 +756,9 @@ void TFParametrosImovelIPTU::Mostrar() {
     cb_data_exercicio->setCurrentText(Q(FPresenter.TextoSelecionado()));
     for (int i = 0; i < FAbas->count(); ++i)
         FAbas->setTabEnabled(i, FPresenter.AbaHabilitada(FAbas->tabText(i).toStdString()));
-    for (auto& [nome, edit] : FEditores) {
-        edit->setText(Q(FPresenter.Campos[nome]));
-        edit->setEnabled(FPresenter.Habilitado(nome));
+    for (auto& [campo, edit] : FEditores) {
+        edit->setText(Q(FPresenter.Campos[campo]));
+        edit->setEnabled(FPresenter.Habilitado(campo));
     }
     const std::string& tipo = FPresenter.TipoAliquota();
     rbUnica->setChecked(tipo == "U");

@@ -44,7 +44,10 @@ public:
     // Shows what the presenter holds.
     void Mostrar();
     QTabWidget* Abas() const { return FAbas; }
-    // An editor by control name, the value editors of the subtypes and location factors included.
+    // A field's control: its line editor (the value editors of the subtypes and location factors included) or
+    // its choice list; the editor alone, null for a list; by name, the same (null for a name of no field).
+    QWidget* Controle(TCampoParametro ACampo) const;
+    QLineEdit* Editor(TCampoParametro ACampo) const;
     QLineEdit* Editor(const std::string& ANome) const;
     QStatusBar* BarraStatus() const { return FStatus; }
     QTableWidget* GradeSubtipos() const { return FSubtipos; }
@@ -60,6 +63,7 @@ private:
     // A value list with its editor and its two buttons (subtypes, location factors): the rows shown, the key
     // of a row (to find it again after the reload), its value column and the presenter's save and delete.
     struct RValores {
+        TCampoParametro Campo = TCampoParametro::ValorSubtipo; // its editor's
         QTableWidget* Grade = nullptr;
         QLineEdit* Editor = nullptr;
         QPushButton *Salvar = nullptr, *Excluir = nullptr;
@@ -71,7 +75,7 @@ private:
         std::vector<std::pair<std::string, std::string>> Colunas;
         bool EscVoltaGrade = false;
     };
-    void CriarValores(RValores& AValores, QWidget* APagina, const char* AGrupo, const char* AEditor);
+    void CriarValores(RValores& AValores, QWidget* APagina, const char* AGrupo, TCampoParametro AEditor);
     // Reloads the list and goes back to the row of the key (the first row when it is gone).
     void MostrarValores(RValores& AValores, const std::string& AChave);
     void LinhaValores(RValores& AValores);
@@ -89,7 +93,8 @@ private:
     bool FAtualizando = false;
     QComboBox* cb_data_exercicio;
     QTabWidget* FAbas;
-    std::map<std::string, QLineEdit*> FEditores;
+    // The line editors of the presenter's texts, as the constructor made them.
+    std::map<TCampoParametro, QLineEdit*> FEditores;
     QRadioButton *rbUnica, *rbFaixas, *rbFator;
     QStackedWidget* FPaginasAliquota;
     QComboBox* cb_fator_aliquota;

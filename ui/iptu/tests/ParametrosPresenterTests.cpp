@@ -2,6 +2,8 @@
 // table, the save chain, the installment due dates, the rule tables with their overlap checks and permission,
 // the single rate, the formulas tab and the new-exercise proposals.
 #include <functional>
+#include <set>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include "Platform.Rtl.Exceptions.h"
 #include "UFParametrosImovelIPTU.Presenter.h"
@@ -502,6 +504,60 @@ TEST(FaixaDialogos, CheckTheirFieldsInOrder) {
             EXPECT_EQ(falha->Editor, c.Editor) << c.Mensagem;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The parameters fields' table: one name for each id, in the ids' order, each found by its name and prefixed
+// by its kind ("cb_" for a list, "ed_" for a line); the due dates are the four date lines; the factor item
+// editors follow the panels' items one by one under the names NomeEditorFator gives them.
+TEST(ParametrosCampos, EveryFieldIsNamedOnceByItsKindAndFoundByItsName) {
+    using K = TControleParametro;
+    using C = TCampoParametro;
+    std::set<std::string> nomes;
+    std::vector<C> datas;
+    std::size_t ordem = 0;
+    for (const auto& c : CamposParametros()) {
+        SCOPED_TRACE(c.Nome);
+        EXPECT_EQ(c.Campo, static_cast<C>(ordem++));
+        EXPECT_STREQ(NomeDoCampo(c.Campo), c.Nome);
+        EXPECT_EQ(CampoNomeado<C>(c.Nome), c.Campo);
+        nomes.insert(c.Nome);
+        EXPECT_EQ(std::string(c.Nome).substr(0, 3), c.Controle == K::Lista ? "cb_" : "ed_");
+        if (c.Controle == K::Data)
+            datas.push_back(c.Campo);
+    }
+    EXPECT_EQ(nomes.size(), CamposParametros().size());
+    EXPECT_EQ(datas, (std::vector<C>{C::VencimentoCotaUnica, C::Vencimento1aParcela, C::Vencimento2aParcela,
+                                     C::Vencimento3aParcela}));
+    std::size_t item = static_cast<std::size_t>(C::ItemFator);
+    for (const auto& painel : PaineisFatores())
+        for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n) {
+            SCOPED_TRACE(painel.Fator + " " + std::to_string(n));
+            const C campo = CampoItemFator(painel.Fator, n);
+            EXPECT_EQ(static_cast<std::size_t>(campo), item++);
+            EXPECT_EQ(NomeDoCampo(campo), NomeEditorFator(painel.Fator, n));
+            EXPECT_EQ(CamposParametros().at(static_cast<std::size_t>(campo)).Controle, K::Texto);
+        }
+    EXPECT_EQ(item, CamposParametros().size());
+    EXPECT_THROW(CampoItemFator("FT_TOP", 0), std::out_of_range);
+    EXPECT_THROW(CampoItemFator("FT_TOP", 4), std::out_of_range);
+    EXPECT_THROW(CampoItemFator("FT_OCU", 1), std::out_of_range);
+
+    // A name of no field is refused wherever the presenter is spoken to by name, and nothing is added; the
+    // hint of a name of no field is empty.
+    TParametrosImovelIPTUPresenter p;
+    p.Campos["ed_aliquota_tcc"] = "1,00";
+    EXPECT_EQ(p.Campos.Valor(C::AliquotaTcc), "1,00");
+    EXPECT_THROW(p.Campos["ed_aliquota"], std::out_of_range);
+    EXPECT_THROW(p.Habilitado("ed_vencimento_4a_parcela"), std::out_of_range);
+    EXPECT_THROW(p.SairDaData("ed_vencimento"), std::out_of_range);
+    EXPECT_FALSE(p.Campos.Contem(C::DescontoCotaUnica));
+    EXPECT_EQ(TParametrosImovelIPTUPresenter::Dica("ed_exercicio_encerrado"),
+              TParametrosImovelIPTUPresenter::Dica(C::ExercicioEncerrado));
+    EXPECT_EQ(TParametrosImovelIPTUPresenter::Dica("gridSubtipos"), "");
 }
 
 } // namespace

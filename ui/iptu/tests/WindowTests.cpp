@@ -1206,6 +1206,39 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
     }
 }
 
+// Every parameters field id names a control of its kind on the window (a line editor for a line or a due
+// date, a choice list for a list), found by its id and by its name alike, and every line editor of the window
+// is a field; leaving a due date on a weekend warns, leaving any other line does not.
+TEST_F(IptuJanelas, EveryParametersFieldHasItsControlOfTheKindThePresenterReadsOnTheWindow) {
+    using K = TControleParametro;
+    TFParametrosImovelIPTU janela;
+    for (const auto& c : CamposParametros()) {
+        SCOPED_TRACE(c.Nome);
+        QWidget* w = janela.Controle(c.Campo);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->objectName().toStdString(), c.Nome);
+        EXPECT_EQ(janela.Editor(c.Nome), janela.Editor(c.Campo));
+        if (c.Controle == K::Lista) {
+            EXPECT_NE(qobject_cast<QComboBox*>(w), nullptr);
+            EXPECT_EQ(janela.Editor(c.Campo), nullptr);
+            continue;
+        }
+        auto* editor = qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(janela.Editor(c.Campo), editor);
+        // 16/03/2024 is a Saturday.
+        const auto antes = Amb.Dialogos().Shown().size();
+        editor->setText(QStringLiteral("16/03/2024"));
+        emit editor->textEdited(editor->text());
+        emit editor->editingFinished();
+        EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Controle == K::Data ? 1 : 0));
+    }
+    for (const auto* e : janela.findChildren<QLineEdit*>())
+        EXPECT_TRUE(CampoDoNome<TCampoParametro>(e->objectName().toStdString()))
+            << e->objectName().toStdString();
+    EXPECT_EQ(janela.Editor("ed_formula"), nullptr);
+}
+
 } // namespace
 
 namespace {
@@ -1683,6 +1716,34 @@ TEST_F(IptuDialogos, ABandAddedOnTheLandFactorPageIsKeptForTheItemChosenInTheFac
                                         std::to_string(segundo) + ") FROM TB_PARAMETROS_IMOVEL_IPTU")
                   .AsString(),
               "FFT_OCU1");
+}
+
+// A save refused for the rate's factor left empty shows the rates' page with the factor's list focused, as
+// the message asks.
+TEST_F(IptuDialogos, ASaveRefusedForTheMissingRateFactorFocusesTheFactorsList) {
+    Amb.CriarExercicio2024();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    QRadioButton* porFator = nullptr;
+    for (auto* r : janela.findChildren<QRadioButton*>())
+        if (r->text() == QStringLiteral("Por faixas de VVI e informações do terreno"))
+            porFator = r;
+    ASSERT_NE(porFator, nullptr);
+    QWidget* pagina = porFator->parentWidget()->parentWidget();
+    janela.Abas()->setCurrentIndex(janela.Abas()->indexOf(pagina));
+    porFator->click();
+    auto* fator = janela.findChild<QComboBox*>(QStringLiteral("cb_fator_aliquota"));
+    ASSERT_NE(fator, nullptr);
+    fator->setCurrentIndex(-1);
+    ASSERT_EQ(janela.Presenter().FatorAliquota(), "");
+    janela.Abas()->setCurrentIndex(0);
+    janela.findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
+    ASSERT_FALSE(Amb.Dialogos().Shown().empty());
+    EXPECT_EQ(Amb.Dialogos().Shown().back().Message,
+              "Informe qual o fator será usado na definição da alíquota do IPTU!");
+    EXPECT_EQ(janela.Abas()->currentWidget(), pagina);
+    EXPECT_EQ(janela.focusWidget(), fator);
 }
 
 // The new batch dialog shows its count of properties in the panel "Sumário do Lote".
