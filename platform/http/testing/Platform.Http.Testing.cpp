@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -90,17 +93,50 @@ TClientResponse Send(const TClientRequest& ARequest) {
     return response;
 }
 
-unsigned short FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// Whether a listener could bind 127.0.0.1:APort now.
+bool LoopbackPortBindable(unsigned short APort) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no free loopback port");
+    address.sin_port = htons(APort);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    return ntohs(address.sin_port);
+    return bound;
+}
+
+} // namespace
+
+// Chosen outside the range the system hands out for outgoing connections and for binds to port 0: a port from
+// that range, free when checked, can be taken by any process's next connection (the tests' own database
+// connections, many at once when the suites run side by side) before the caller listens on it. A port is not
+// handed out twice by one process.
+unsigned short FreeLoopbackPort() {
+    int low = 32768, high = 60999;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); !(range >> low >> high))
+        low = 32768, high = 60999;
+    int first = 10000, last = low - 1;
+    if (last - first < 1000)
+        first = high + 1, last = 65535;
+    if (last - first < 1000)
+        throw std::runtime_error("no free loopback port: the system's port range leaves none for listeners");
+    static std::mutex mutex;
+    static std::set<unsigned short> given;
+    static std::mt19937 random{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    std::uniform_int_distribution<int> pick(first, last);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto port = static_cast<unsigned short>(pick(random));
+        if (!given.count(port) && LoopbackPortBindable(port)) {
+            given.insert(port);
+            return port;
+        }
+    }
+    throw std::runtime_error("no free loopback port");
 }
 
 TTestCertificate::TTestCertificate() {

@@ -28,7 +28,7 @@ struct TClientRequest {
 
 TClientResponse Send(const TClientRequest& ARequest);
 
-// A port on 127.0.0.1 that nobody listens on right now.
+// A port on 127.0.0.1 that nobody listens on right now, outside the system's range for outgoing connections.
 unsigned short FreeLoopbackPort();
 
 // A self-signed certificate for 127.0.0.1 and localhost with its private key, written as PEM files into a

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sys/resource.h>
 #include <thread>
 #include <netinet/in.h>
@@ -275,6 +277,20 @@ TEST(HttpServer, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn) {
     // A client that sends half a request and stops is dropped after the read timeout.
     EXPECT_EQ(RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\n"), "");
     EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
+}
+
+// The free ports the tests listen on come from outside the range the system gives out for outgoing
+// connections, where any process's next connection could take one between the check and the listen, and never
+// twice.
+TEST(FreeLoopbackPorts, ComeFromOutsideTheOutgoingRangeAndNeverTwice) {
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    std::set<unsigned short> ports;
+    for (int i = 0; i < 200; ++i) {
+        const unsigned short port = FreeLoopbackPort();
+        EXPECT_TRUE(port < low || port > high) << port;
+        EXPECT_TRUE(ports.insert(port).second) << port;
+    }
 }
 
 } // namespace

@@ -19,8 +19,8 @@ here=$home/operador/clone
 mkdir -p "$here/scripts"
 cp "$tests/../../../scripts/run-server.sh" "$here/scripts/"
 chmod 700 "$home/operador"
-# Three free ports chosen together, all held open meanwhile: chosen one after another, the same port may come twice.
-read -r pg_port tls_port http_port < <(python3 -c 'import socket; h = [socket.socket() for _ in range(3)]; [s.bind(("127.0.0.1", 0)) for s in h]; print(*(s.getsockname()[1] for s in h))')
+# Three distinct free ports, outside the range of outgoing connections (free_ports.py says why).
+read -r pg_port tls_port http_port < <(python3 "$tests/free_ports.py" 3)
 export XDG_DATA_HOME=$home ZUV_SERVER_BIN=$server_bin
 export ZUV_SERVER_PG_PORT=$pg_port ZUV_SERVER_TLS_PORT=$tls_port ZUV_SERVER_HTTP_PORT=$http_port
 root=$home/zuv-server
