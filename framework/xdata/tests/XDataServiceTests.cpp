@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <tuple>
 #include <thread>
@@ -537,6 +538,54 @@ inline void TXContado::DeclareMapping(Platform::Orm::TEntityMap<TXContado>& m) {
 }
 ZUV_ORM_ENTITY(TXContado)
 ZUV_ORM_ENTITY(TXContadoItem)
+
+// What an answer holds at each expand level, as both writers write it: a reference by its key until the level
+// reaches it, then the entity whole; the lists from the first level on, their items without the reference
+// back to the owner; an item's owner written whole from its own level; a missing reference null at every
+// level.
+TEST(XDataSerializer, EachExpandLevelHoldsTheReferencesAndListsItReaches) {
+    auto& env = TEnvironment::Get();
+    const int id = PostPedido("E-1");
+    const auto r = Call("POST", "Pedido/Post",
+                        R"({"Entity":{"Numero":"E-2","Data":"2024-03-05","Valor":1.00,"Itens":[]}})");
+    ASSERT_EQ(200, r.Status) << r.Body;
+    const int semCidade = std::stoi(TJsonValue::Parse(r.Body).Find("Id")->Text());
+    auto connection = env.Database.Connect();
+    const auto explorer = env.Module->Explorer();
+    // Keys vary from run to run: the texts are compared with every key written as #.
+    const auto Keyless = [](const std::string& AText) {
+        return std::regex_replace(AText, std::regex(R"("Id":[0-9]+)"), R"("Id":#)");
+    };
+    struct Case {
+        std::string Pedido, SemCidade, Itens;
+    };
+    const std::
+        vector<Case>
+            levels = {{R"({"Id":#,"Numero":"E-1","Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":#}})",
+                       R"({"Id":#,"Numero":"E-2","Data":"2024-03-05","Valor":1.00,"Obs":null,"Entrega":null,"Cidade":null})",
+                       R"({"value":[{"Id":#,"Descricao":"Caneta","Quantidade":2.500,"Pedido":{"Id":#}},{"Id":#,"Descricao":"Papel","Quantidade":10.000,"Pedido":{"Id":#}}]})"},
+                      {R"({"Id":#,"Numero":"E-1","Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":#,"Nome":"Palmas"},"Itens":[{"Id":#,"Descricao":"Caneta","Quantidade":2.500},{"Id":#,"Descricao":"Papel","Quantidade":10.000}]})",
+                       R"({"Id":#,"Numero":"E-2","Data":"2024-03-05","Valor":1.00,"Obs":null,"Entrega":null,"Cidade":null,"Itens":[]})",
+                       R"({"value":[{"Id":#,"Descricao":"Caneta","Quantidade":2.500,"Pedido":{"Id":#,"Numero":"E-1","Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":#}}},{"Id":#,"Descricao":"Papel","Quantidade":10.000,"Pedido":{"Id":#,"Numero":"E-1","Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":#}}}]})"},
+                      {R"({"Id":#,"Numero":"E-1","Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":#,"Nome":"Palmas"},"Itens":[{"Id":#,"Descricao":"Caneta","Quantidade":2.500},{"Id":#,"Descricao":"Papel","Quantidade":10.000}]})", R"({"Id":#,"Numero":"E-2","Data":"2024-03-05","Valor":1.00,"Obs":null,"Entrega":null,"Cidade":null,"Itens":[]})", R"({"value":[{"Id":#,"Descricao":"Caneta","Quantidade":2.500,"Pedido":{"Id":#,"Numero":"E-1","Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":#,"Nome":"Palmas"},"Itens":[{"Id":#,"Descricao":"Caneta","Quantidade":2.500},{"Id":#,"Descricao":"Papel","Quantidade":10.000}]}},{"Id":#,"Descricao":"Papel","Quantidade":10.000,"Pedido":{"Id":#,"Numero":"E-1","Data":"2024-03-05","Valor":1234.50,"Obs":null,"Entrega":"2024-03-06T14:30:15.250","Cidade":{"Id":#,"Nome":"Palmas"},"Itens":[{"Id":#,"Descricao":"Caneta","Quantidade":2.500},{"Id":#,"Descricao":"Papel","Quantidade":10.000}]}}]})"}};
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        Platform::Orm::TObjectManager manager(connection, explorer);
+        const TXDataSerializer serializer(explorer, static_cast<int>(level));
+        const auto pedido = manager.Find<TXPedido>(TValue(id));
+        const auto vazio = manager.Find<TXPedido>(TValue(semCidade));
+        ASSERT_TRUE(pedido && vazio);
+        const std::vector<TObjectRef> itens = manager.CreateCriteria<TXPedidoItem>()
+                                                  .Add(Platform::Orm::Linq().Eq("Pedido", TValue(id)))
+                                                  .ListObjects();
+        for (const auto& [written, expected] : std::vector<std::pair<std::string, std::string>>{
+                 {serializer.ToText(Platform::Orm::EntityRef(pedido)), levels[level].Pedido},
+                 {serializer.ToJson(Platform::Orm::EntityRef(pedido)).ToString(), levels[level].Pedido},
+                 {serializer.ToText(Platform::Orm::EntityRef(vazio)), levels[level].SemCidade},
+                 {serializer.ToJson(Platform::Orm::EntityRef(vazio)).ToString(), levels[level].SemCidade},
+                 {serializer.ListToText(itens), levels[level].Itens}})
+            EXPECT_EQ(expected, Keyless(written)) << "expand level " << level;
+    }
+}
 
 // The text written straight from the entities is the text of their tree of values, byte for byte: read from
 // the database at each expand level, as lists, and for entities made in memory with texts that need escapes.
