@@ -94,6 +94,57 @@ const TColumnMap* ReferencedMember(const TMappingExplorer& explorer, const TAsso
     throw EXDataBadRequest(message);
 }
 
+// How an answer holds an association member: the entity it references, written whole (none: null), when the
+// depth still expands and a manager can read the reference (or the reference holds its object: loading one
+// without a loader would lose its join value); otherwise its key alone, by the member the reference refers to
+// (a null key: null). Both writers ask this, so the tree of values and the text written straight hold the
+// same.
+struct RAssociationAnswer {
+    bool Expanded = false;
+    TObjectRef Target;
+    TValue Key;
+    const std::string* KeyMember = nullptr;
+    TColumnType KeyType = TColumnType::Integer;
+};
+
+RAssociationAnswer AnswerOfAssociation(const TMappingExplorer& AExplorer, const TClassMap& ALevel,
+                                       void* APart, const TColumnMap& AColumn, bool AExpand) {
+    RAssociationAnswer answer;
+    const TAssociationMap* a = ALevel.FindAssociation(AColumn.AssociationMember);
+    if (AExpand && a && a->State && (a->State(APart)->Loaded || a->State(APart)->Loader)) {
+        auto* state = a->State(APart);
+        state->Load();
+        // Current(): a reference held weakly (an item's reference to its owner) is expanded as well.
+        if (TObjectRef target = state->Current(); target.Assigned() || state->JoinValue.IsNull()) {
+            answer.Expanded = true;
+            answer.Target = std::move(target);
+            return answer;
+        }
+    }
+    answer.Key = AColumn.Get(APart);
+    const TClassMap* target = nullptr;
+    const TColumnMap* keyMember = a ? ReferencedMember(AExplorer, *a, target) : nullptr;
+    static const std::string id = "Id";
+    answer.KeyMember = keyMember ? &keyMember->MemberName : &id;
+    answer.KeyType = keyMember ? keyMember->Type : AColumn.Type;
+    return answer;
+}
+
+// The detail lists an answer holds at a depth: none before the depth expands, then each of the level's that
+// ASkip does not leave out (a member already written), read.
+template <class TSkip, class TWrite>
+void ForEachAnsweredList(const TClassMap& ALevel, void* APart, bool AExpand, TSkip ASkip, TWrite AWrite) {
+    if (!AExpand)
+        return;
+    for (const auto& l : ALevel.DetailLists) {
+        if (!l.State || ASkip(l.MemberName))
+            continue;
+        auto* state = l.State(APart);
+        state->Load();
+        AWrite(l, state->Items);
+    }
+}
+
 } // namespace
 
 TXDataSerializer::TXDataSerializer(std::shared_ptr<const TMappingExplorer> AExplorer, int AExpandLevel)
@@ -351,44 +402,29 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
             }
             if (c.AssociationMember == ASkipMember)
                 continue;
-            const TAssociationMap* a = level->FindAssociation(c.AssociationMember);
-            // Only a reference that a manager can read (or that holds its object) is expanded; loading one
-            // without a loader would lose its join value.
-            if (expand && a && a->State && (a->State(part)->Loaded || a->State(part)->Loader)) {
-                auto* state = a->State(part);
-                state->Load();
-                // Current(): a reference held weakly (an item's reference to its owner) is expanded as well.
-                if (const TObjectRef target = state->Current();
-                    target.Assigned() || state->JoinValue.IsNull()) {
-                    obj.Set(c.AssociationMember,
-                            target.Assigned() ? ObjectToJson(target, ADepth + 1, {}) : TJsonValue::Null());
-                    continue;
-                }
+            const RAssociationAnswer answer = AnswerOfAssociation(*FExplorer, *level, part, c, expand);
+            if (answer.Expanded) {
+                obj.Set(c.AssociationMember, answer.Target.Assigned()
+                                                 ? ObjectToJson(answer.Target, ADepth + 1, {})
+                                                 : TJsonValue::Null());
+                continue;
             }
-            const TValue key = c.Get(part);
-            if (key.IsNull()) {
+            if (answer.Key.IsNull()) {
                 obj.Set(c.AssociationMember, TJsonValue::Null());
                 continue;
             }
-            const TClassMap* target = nullptr;
-            const TColumnMap* keyMember = a ? ReferencedMember(*FExplorer, *a, target) : nullptr;
             TJsonValue ref = TJsonValue::Object();
-            ref.Set(keyMember ? keyMember->MemberName : std::string("Id"),
-                    ValueToJson(key, keyMember ? keyMember->Type : c.Type));
+            ref.Set(*answer.KeyMember, ValueToJson(answer.Key, answer.KeyType));
             obj.Set(c.AssociationMember, std::move(ref));
         }
-        if (!expand)
-            continue;
-        for (const auto& l : level->DetailLists) {
-            if (!l.State || obj.Find(l.MemberName))
-                continue;
-            auto* state = l.State(part);
-            state->Load();
-            TJsonValue items = TJsonValue::Array();
-            for (const auto& item : state->Items)
-                items.Add(ObjectToJson(item, ADepth + 1, l.MappedBy));
-            obj.Set(l.MemberName, std::move(items));
-        }
+        ForEachAnsweredList(
+            *level, part, expand, [&](const std::string& AName) { return obj.Find(AName) != nullptr; },
+            [&](const auto& AList, const auto& AItems) {
+                TJsonValue items = TJsonValue::Array();
+                for (const auto& item : AItems)
+                    items.Add(ObjectToJson(item, ADepth + 1, AList.MappedBy));
+                obj.Set(AList.MemberName, std::move(items));
+            });
     }
     return obj;
 }
@@ -485,52 +521,37 @@ void TXDataSerializer::WriteObject(const TObjectRef& AEntity, int ADepth, const 
             }
             if (c.MemberName.empty() || seen(c.MemberName) || c.AssociationMember == ASkipMember)
                 continue;
-            const TAssociationMap* a = level->FindAssociation(c.AssociationMember);
-            if (expand && a && a->State && (a->State(part)->Loaded || a->State(part)->Loader)) {
-                auto* state = a->State(part);
-                state->Load();
-                if (const TObjectRef target = state->Current();
-                    target.Assigned() || state->JoinValue.IsNull()) {
-                    member(c.AssociationMember);
-                    if (target.Assigned())
-                        WriteObject(target, ADepth + 1, {}, AOut);
-                    else
-                        AOut += "null";
-                    continue;
-                }
-            }
-            const TValue key = c.Get(part);
+            const RAssociationAnswer answer = AnswerOfAssociation(*FExplorer, *level, part, c, expand);
             member(c.AssociationMember);
-            if (key.IsNull()) {
+            if (answer.Expanded) {
+                if (answer.Target.Assigned())
+                    WriteObject(answer.Target, ADepth + 1, {}, AOut);
+                else
+                    AOut += "null";
+                continue;
+            }
+            if (answer.Key.IsNull()) {
                 AOut += "null";
                 continue;
             }
-            const TClassMap* target = nullptr;
-            const TColumnMap* keyMember = a ? ReferencedMember(*FExplorer, *a, target) : nullptr;
             AOut += '{';
-            TJsonValue::WriteString(AOut, keyMember ? keyMember->MemberName : std::string("Id"));
+            TJsonValue::WriteString(AOut, *answer.KeyMember);
             AOut += ':';
-            WriteValue(key, keyMember ? keyMember->Type : c.Type, AOut);
+            WriteValue(answer.Key, answer.KeyType, AOut);
             AOut += '}';
         }
-        if (!expand)
-            continue;
-        for (const auto& l : level->DetailLists) {
-            if (!l.State || seen(l.MemberName))
-                continue;
-            auto* state = l.State(part);
-            state->Load();
-            member(l.MemberName);
+        ForEachAnsweredList(*level, part, expand, seen, [&](const auto& AList, const auto& AItems) {
+            member(AList.MemberName);
             AOut += '[';
             bool first = true;
-            for (const auto& item : state->Items) {
+            for (const auto& item : AItems) {
                 if (!first)
                     AOut += ',';
                 first = false;
-                WriteObject(item, ADepth + 1, l.MappedBy, AOut);
+                WriteObject(item, ADepth + 1, AList.MappedBy, AOut);
             }
             AOut += ']';
-        }
+        });
     }
     AOut += written.empty() ? "{}" : "}";
 }
