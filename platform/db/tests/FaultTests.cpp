@@ -87,6 +87,63 @@ protected:
 
 } // namespace
 
+// A connection's life as its callers see it, the same on both drivers: the driver named in its parameters;
+// connected only between Connect and Disconnect, each harmless when repeated; a transaction begun on a closed
+// connection connects it; only the outermost of nested transactions reaches the database; the statements it
+// keeps released at once.
+TEST_P(Faults, AConnectionLivesTheSameOnBothDrivers) {
+    TConnectionParams params = FParams;
+    params.SetValue("DriverID", Firebird() ? "FB" : "PG");
+    auto c = CreateConnection(params);
+    auto other = Connect();
+    const std::string driver = Firebird() ? "FB" : "PG";
+    EXPECT_EQ(driver, c->Params().Value("DriverID"));
+    EXPECT_EQ(driver, c->DriverID());
+    EXPECT_EQ(Firebird() ? "Firebird" : "PostgreSQL", c->SqlDialect());
+    struct Step {
+        std::string Name;
+        std::function<void()> Do;
+        bool Connected, InTransaction;
+        int RowsSeenByAnother;
+    };
+    std::shared_ptr<IDBTransaction> outer, inner;
+    const std::vector<Step> steps = {
+        {"new", [] {}, false, false, 1},
+        {"connect", [&] { c->Connect(); }, true, false, 1},
+        {"connect again", [&] { c->Connect(); }, true, false, 1},
+        {"begin", [&] { outer = c->BeginTransaction(); }, true, true, 1},
+        {"begin nested", [&] { inner = c->BeginTransaction(); }, true, true, 1},
+        {"insert", [&] { Exec(*c, "INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')"); }, true, true, 1},
+        {"commit nested", [&] { inner->Commit(); }, true, true, 1},
+        {"commit outer", [&] { outer->Commit(); }, true, false, 2},
+        {"disconnect", [&] { c->Disconnect(); }, false, false, 2},
+        {"disconnect again", [&] { c->Disconnect(); }, false, false, 2},
+        {"begin while closed", [&] { outer = c->BeginTransaction(); }, true, true, 2},
+        {"insert and roll back",
+         [&] {
+             Exec(*c, "INSERT INTO PAI (ID, NOME) VALUES (3, 'tres')");
+             outer->Rollback();
+         },
+         true, false, 2},
+    };
+    for (const auto& step : steps) {
+        step.Do();
+        EXPECT_EQ(step.Connected, c->Connected()) << step.Name;
+        EXPECT_EQ(step.InTransaction, c->InTransaction()) << step.Name;
+        EXPECT_FALSE(c->Lost()) << step.Name;
+        EXPECT_EQ(step.RowsSeenByAnother, Count(*other, "SELECT COUNT(*) FROM PAI")) << step.Name;
+    }
+    EXPECT_EQ(2, Count(*c, "SELECT COUNT(*) FROM PAI"));
+    EXPECT_GT(c->CachedStatementCount(), 0u);
+    c->ReleaseStatements();
+    EXPECT_EQ(0u, c->CachedStatementCount());
+    // A query that outlives its connection object refuses to run.
+    auto query = c->CreateQuery();
+    c.reset();
+    EXPECT_THROW(query->ExecSQL("DELETE FROM PAI"), EDatabaseError);
+    EXPECT_EQ(2, Count(*other, "SELECT COUNT(*) FROM PAI"));
+}
+
 TEST_P(Faults, ALostSessionIsNeverHandedOutAgainAndTheNextUseConnectsAnew) {
     TDBConnectionPool pool([&] { return Connect(); }, 4);
     {
