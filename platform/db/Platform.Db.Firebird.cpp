@@ -13,6 +13,7 @@
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Firebird.Client.h"
 #include "Platform.Db.QueryBase.h"
+#include "Platform.Db.SessionConnection.h"
 #include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Text.h"
@@ -265,6 +266,7 @@ struct TFbSession : IStatementCancel {
     Firebird::ITransaction* StartTransaction();
     void DetachCursorsOf(Firebird::ITransaction* tx);
     void EndExplicit(bool commit);
+    void BeginExplicit() { Explicit = StartTransaction(); }
 
     void FreeStatement(std::unique_ptr<RFbStatement> s);
     // The idle statement prepared for sql on this attachment, taken out of the cache; null when there is
@@ -684,41 +686,16 @@ private:
     std::uint64_t FId;
 };
 
-class TFbConnection : public IDBConnection {
+class TFbConnection : public TSessionConnection<TFbSession, TFbTransaction> {
 public:
-    explicit TFbConnection(const TConnectionParams& params) : FSession(std::make_shared<TFbSession>()) {
-        FSession->Params = params;
-        if (FSession->Params.Value("DriverID").empty())
-            FSession->Params.SetValue("DriverID", "FB");
-    }
-    ~TFbConnection() override {
-        FSession->Close();
-        FSession->ConnectionGone = true;
-    }
-    void Connect() override { FSession->Open(); }
-    void Disconnect() override { FSession->Close(); }
+    explicit TFbConnection(const TConnectionParams& params) : TSessionConnection(params, "FB") {}
     bool Connected() const override { return FSession->Attachment != nullptr; }
-    TConnectionParams& Params() override { return FSession->Params; }
-    const TConnectionParams& Params() const override { return FSession->Params; }
     std::string DriverID() const override { return "FB"; }
     std::string SqlDialect() const override { return "Firebird"; }
-    std::shared_ptr<IDBTransaction> BeginTransaction() override {
-        FSession->EnsureOpen();
-        if (FSession->Explicit)
-            return std::make_shared<TFbTransaction>(FSession, false);
-        FSession->Explicit = FSession->StartTransaction();
-        ++FSession->ExplicitId;
-        return std::make_shared<TFbTransaction>(FSession, true);
-    }
     bool InTransaction() const override { return FSession->Explicit != nullptr; }
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TFbQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewFirebirdConnection(FSession->Params); }
-    void ReleaseStatements() override { FSession->ClearStatements(); }
     std::size_t CachedStatementCount() const override { return FSession->Idle.size(); }
-    bool Lost() const override { return FSession->Lost; }
-
-private:
-    std::shared_ptr<TFbSession> FSession;
 };
 
 // Query

@@ -17,6 +17,7 @@
 #include <utility>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.QueryBase.h"
+#include "Platform.Db.SessionConnection.h"
 #include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Text.h"
@@ -221,6 +222,10 @@ struct TPgSession : IStatementCancel {
 
     void Open();
     void Close();
+    void BeginExplicit() {
+        Command("BEGIN");
+        Explicit = true;
+    }
     void EnsureOpen() {
         if (ConnectionGone) {
             throw EDatabaseError("Connection is closed");
@@ -1031,44 +1036,19 @@ private:
     std::vector<Oid> FOids;
 };
 
-class TPgConnection : public IDBConnection {
+class TPgConnection : public TSessionConnection<TPgSession, TPgTransaction> {
 public:
-    explicit TPgConnection(const TConnectionParams& params) : FSession(std::make_shared<TPgSession>()) {
-        FSession->Params = params;
-        if (FSession->Params.Value("DriverID").empty()) {
-            FSession->Params.SetValue("DriverID", "PG");
-        }
-    }
-    ~TPgConnection() override {
-        FSession->Close();
-        FSession->ConnectionGone = true;
-    }
-    void Connect() override { FSession->Open(); }
-    void Disconnect() override { FSession->Close(); }
+    explicit TPgConnection(const TConnectionParams& params) : TSessionConnection(params, "PG") {}
     bool Connected() const override { return FSession->Conn != nullptr; }
-    TConnectionParams& Params() override { return FSession->Params; }
-    const TConnectionParams& Params() const override { return FSession->Params; }
     std::string DriverID() const override { return "PG"; }
     std::string SqlDialect() const override { return "PostgreSQL"; }
-    std::shared_ptr<IDBTransaction> BeginTransaction() override {
-        FSession->EnsureOpen();
-        if (FSession->Explicit) {
-            return std::make_shared<TPgTransaction>(FSession, false);
-        }
-        FSession->Command("BEGIN");
-        FSession->Explicit = true;
-        ++FSession->ExplicitId;
-        return std::make_shared<TPgTransaction>(FSession, true);
-    }
     bool InTransaction() const override { return FSession->Conn && FSession->Explicit; }
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override {
         return NewPostgreSQLConnection(FSession->Params);
     }
-    void ReleaseStatements() override { FSession->ClearStatements(); }
     void EnterIdle() override {}
     std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
-    bool Lost() const override { return FSession->Lost; }
     bool IdleSessionEnded() override {
         PGconn* conn = FSession->Conn;
         if (!conn || FSession->Lost) {
@@ -1152,8 +1132,6 @@ private:
             FSession->Raise(end.get());
         }
     }
-
-    std::shared_ptr<TPgSession> FSession;
 };
 
 } // namespace
