@@ -16,14 +16,14 @@ public:
     // Binds I to its single implementing class and builds the container; a second call for I does nothing.
     // EVantrelCoreException (before anything is registered) when no class or more than one implements I.
     template <class I> static void Register(TRegistrationLifetimeType lifetime) {
-        TReflectionUtils::CheckSingleImplementation<I>();
+        TReflectionUtils::ValidateSingleImplementation<I>();
         auto& container = Platform::Di::GlobalContainer();
         // Data services register their DAO contracts on first use from any thread; the check and the
         // registration must not interleave, or the second thread would fail on a duplicate.
         std::lock_guard lock(RegistrationLock());
         if (container.IsRegistered<I>())
             return;
-        container.RegisterClass<I>(*TReflectionUtils::GetImplementation<I>(), ToLifetime(lifetime));
+        container.RegisterClass<I>(*TReflectionUtils::GetImplementationType<I>(), ToLifetime(lifetime));
         container.Build();
         CountBinding();
     }
@@ -31,7 +31,8 @@ public:
     // How many bindings Register has made in this process (a call that found its interface bound makes none).
     static std::uint64_t BindingsMade();
 
-    // The name the shell's start-up registrations use.
+    // The same, under the name the data services and the shell's start-up registrations use. A lifetime
+    // outside the three registers with the container's default (a new instance per resolve).
     template <class I> static void RegisterType(TRegistrationLifetimeType lifetime) { Register<I>(lifetime); }
 
     static void RegisterTypes() {}

@@ -23,6 +23,9 @@ struct ITwice {
 struct IVoid {
     virtual ~IVoid() = default;
 };
+struct IOdd {
+    virtual ~IOdd() = default;
+};
 struct TClock : IClock {};
 struct TSession : ISession {};
 struct TRequest : IRequest {};
@@ -30,6 +33,7 @@ struct TFileSink : ISink {};
 struct TMailSink : ISink {};
 struct TTwice : ITwice {};
 struct TTwiceChild : TTwice {};
+struct TOdd : IOdd {};
 } // namespace ManagerTest
 
 ZUV_DI_INTERFACE(ManagerTest::IClock, "Test.Manager.IClock", "{B1B2C3D4-0000-4000-8000-0000000000B1}")
@@ -38,6 +42,8 @@ ZUV_DI_INTERFACE(ManagerTest::IRequest, "Test.Manager.IRequest", "{B1B2C3D4-0000
 ZUV_DI_INTERFACE(ManagerTest::ISink, "Test.Manager.ISink", "{B1B2C3D4-0000-4000-8000-0000000000B4}")
 ZUV_DI_INTERFACE(ManagerTest::ITwice, "Test.Manager.ITwice", "{B1B2C3D4-0000-4000-8000-0000000000B5}")
 ZUV_DI_INTERFACE(ManagerTest::IVoid, "Test.Manager.IVoid", "{B1B2C3D4-0000-4000-8000-0000000000B6}")
+ZUV_DI_INTERFACE(ManagerTest::IOdd, "Test.Manager.IOdd", "{B1B2C3D4-0000-4000-8000-0000000000B7}")
+ZUV_DI_CLASS(ManagerTest::TOdd, "Test.Manager.TOdd")
 ZUV_DI_CLASS(ManagerTest::TClock, "Test.Manager.TClock")
 ZUV_DI_CLASS(ManagerTest::TSession, "Test.Manager.TSession")
 ZUV_DI_CLASS(ManagerTest::TRequest, "Test.Manager.TRequest")
@@ -55,6 +61,7 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterManagerTestClasses) {
     registry.Add<TMailSink>().Implements<ISink>();
     registry.Add<TTwice>().Implements<ITwice>();
     registry.Add<TTwiceChild>().Inherits<TTwice>();
+    registry.Add<TOdd>().Implements<IOdd>();
 }
 
 using namespace Vantrel::Core;
@@ -137,4 +144,12 @@ TEST_F(ContainerManager, ConcurrentRegistrationsOfOneInterfaceSucceed) {
 TEST_F(ContainerManager, RegisterTypesDoNothing) {
     EXPECT_NO_THROW(TContainerManager::RegisterTypes());
     EXPECT_NO_THROW(TContainerManager::RegisterTypesServicesDAOs());
+}
+
+// A lifetime code outside the three still registers the class, with the container's default: a new instance
+// on every resolve.
+TEST_F(ContainerManager, AnUnknownLifetimeRegistersWithTheContainersDefault) {
+    TContainerManager::RegisterType<IOdd>(static_cast<TRegistrationLifetimeType>(3));
+    ASSERT_TRUE(GlobalContainer().IsRegistered<IOdd>());
+    EXPECT_EQ(SameOnThreadAndAcross<IOdd>(), std::make_pair(false, false));
 }

@@ -133,3 +133,75 @@ TEST_F(Reflection, CheckSingleImplementationCountsEveryImplementingClass) {
         EXPECT_EQ(MessageOf(c.check), c.message);
     }
 }
+
+// A record is neither an interface nor a class, and every routine that checks or names it says so; a class
+// where an interface is wanted, and an interface where a class is wanted, are named by their qualified name.
+TEST_F(Reflection, EveryCheckRefusesARecordAsNeitherClassNorInterface) {
+    const std::string neither = "Generic Type T não é uma classe/interface!";
+    const std::string notInterface = "O tipo Test.Reflection.TReport não é uma interface.";
+    const std::string notClass = "O tipo Test.Reflection.IReport não é uma classe.";
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"CheckIsInterface record", [] { TReflectionUtils::CheckIsInterface<RPoint>(); }, neither},
+             {"CheckInterface record", [] { TReflectionUtils::CheckInterface<RPoint>(); }, neither},
+             {"CheckIsClass record", [] { TReflectionUtils::CheckIsClass<RPoint>(); }, neither},
+             {"CheckClass record", [] { TReflectionUtils::CheckClass<RPoint>(); }, neither},
+             {"CheckIsClassOrInterface record", [] { TReflectionUtils::CheckIsClassOrInterface<RPoint>(); },
+              neither},
+             {"GetGUID record", [] { TReflectionUtils::GetGUID<RPoint>(); }, neither},
+             {"GetInterfaceGUID record", [] { TReflectionUtils::GetInterfaceGUID<RPoint>(); }, neither},
+             {"GetRttiInterfaceType record", [] { TReflectionUtils::GetRttiInterfaceType<RPoint>(); },
+              neither},
+             {"GetRttiClassType record", [] { TReflectionUtils::GetRttiClassType<RPoint>(); }, neither},
+             {"GetListImplementationsType record",
+              [] { TReflectionUtils::GetListImplementationsType<RPoint>(); }, neither},
+             {"GetListImplementationsNames record",
+              [] { TReflectionUtils::GetListImplementationsNames<RPoint>(); }, neither},
+             {"ValidateSingleImplementation record",
+              [] { TReflectionUtils::ValidateSingleImplementation<RPoint>(); }, neither},
+             {"GetImplementationType record", [] { TReflectionUtils::GetImplementationType<RPoint>(); },
+              neither},
+             {"GetQualifiedName record", [] { TReflectionUtils::GetQualifiedName<RPoint>(); }, neither},
+             {"CheckIsInterface class", [] { TReflectionUtils::CheckIsInterface<TReport>(); }, notInterface},
+             {"GetInterfaceGUID class", [] { TReflectionUtils::GetInterfaceGUID<TReport>(); }, notInterface},
+             {"GetListImplementationsName class",
+              [] { TReflectionUtils::GetListImplementationsName<TReport>(); }, notInterface},
+             {"ValidateSingleImplementation class",
+              [] { TReflectionUtils::ValidateSingleImplementation<TReport>(); }, notInterface},
+             {"GetImplementationType class", [] { TReflectionUtils::GetImplementationType<TReport>(); },
+              notInterface},
+             {"GetRttiInterfaceType class", [] { TReflectionUtils::GetRttiInterfaceType<TReport>(); },
+              notInterface},
+             {"CheckIsClass interface", [] { TReflectionUtils::CheckIsClass<IReport>(); }, notClass},
+             {"GetRttiClassType interface", [] { TReflectionUtils::GetRttiClassType<IReport>(); },
+              notClass}}) {
+        EXPECT_EQ(MessageOf(c.call), c.message) << c.name;
+    }
+}
+
+// The names the data services and the server's instances use answer as the framework's own.
+TEST_F(Reflection, TheSecondNamesOfEachRoutineAnswerTheSame) {
+    using V = std::vector<std::string>;
+    const V printers{"Test.Reflection.TPrinter", "Test.Reflection.TColorPrinter"};
+    EXPECT_EQ(TReflectionUtils::GetListImplementationsNames<IPrinter>(), printers);
+    EXPECT_EQ(TReflectionUtils::GetListImplementationsName<IPrinter>(), printers);
+    EXPECT_EQ(TReflectionUtils::GetListImplementationsType<IPrinter>(),
+              TReflectionUtils::GetListImplementationsType(TReflectionUtils::GetGUID<IPrinter>()));
+    EXPECT_EQ(TReflectionUtils::GetImplementationType<IReport>(), TReflectionUtils::GetClass<TReport>());
+    EXPECT_THROW(TReflectionUtils::GetImplementationType<IOrphan>(), Platform::Rtl::EListError);
+    EXPECT_EQ(TReflectionUtils::GetInterfaceGUID<IReport>(), TReflectionUtils::GetGUID<IReport>());
+    EXPECT_EQ(TReflectionUtils::GetQualifiedName<IExporter>(), "Test.Reflection.IExporter");
+    EXPECT_NO_THROW(TReflectionUtils::CheckIsInterface<IReport>());
+    EXPECT_NO_THROW(TReflectionUtils::CheckIsClass<TReport>());
+    EXPECT_NO_THROW(TReflectionUtils::CheckIsClassOrInterface<TReport>());
+    EXPECT_NO_THROW(TReflectionUtils::ValidateSingleImplementation<IReport>());
+    EXPECT_EQ(MessageOf([] { TReflectionUtils::ValidateSingleImplementation<IPrinter>(); }),
+              "Foram encontradas 2 classes que implementam a interface Test.Reflection.IPrinter: \r"
+              "- Test.Reflection.TPrinter\r- Test.Reflection.TColorPrinter");
+    EXPECT_EQ(MessageOf([] { TReflectionUtils::ValidateSingleImplementation<IOrphan>(); }),
+              "Não foi encontrada uma classe que implemente a interface Test.Reflection.IOrphan.");
+}
