@@ -1,6 +1,7 @@
 // Member access by name through the mapping, identifier texts and the tenant conditions and values.
 #include "Vantrel.Persistence.Reflection.h"
 
+#include <algorithm>
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Format.h"
 
@@ -18,12 +19,32 @@ const TClassMap& DefaultMap(std::type_index cls) {
     return TMappingExplorer::Default()->GetClassMap(cls);
 }
 
-const TColumnMap& MemberOf(const TClassMap& map, const std::string& name) {
-    const TColumnMap* column = map.FindColumnByMember(name);
-    if (!column)
-        throw EMemberNotFound(
-            Platform::Rtl::Format("Member name \"%s\" not found in class \"%s\"", {name, map.ClassName}));
-    return *column;
+// A column member of a class or of one of its mapped ancestors (joined-table inheritance keeps each level's
+// members with that level), the class's own first.
+struct RColumnMember {
+    const TClassMap* Level = nullptr;
+    const TColumnMap* Column = nullptr;
+    TValue Get(const TClassMap& map, const void* instance) const {
+        return Column->Get(map.PartOf(*Level, instance));
+    }
+    void Set(const TClassMap& map, void* instance, const TValue& value) const {
+        Column->Set(map.PartOf(*Level, instance), value);
+    }
+};
+
+std::optional<RColumnMember> FindColumnMember(const TClassMap& map, const std::string& name) {
+    const auto& chain = map.Chain();
+    for (auto level = chain.rbegin(); level != chain.rend(); ++level)
+        if (const TColumnMap* column = (*level)->FindColumnByMember(name))
+            return RColumnMember{*level, column};
+    return std::nullopt;
+}
+
+RColumnMember MemberOf(const TClassMap& map, const std::string& name) {
+    if (auto member = FindColumnMember(map, name))
+        return *member;
+    throw EMemberNotFound(
+        Platform::Rtl::Format("Member name \"%s\" not found in class \"%s\"", {name, map.ClassName}));
 }
 
 std::string ClassNameOf(std::type_index cls) {
@@ -75,6 +96,65 @@ bool SameKind(TColumnType column, const TValue& value) {
         return false;
     }
     return false;
+}
+
+// A member found by name over a class and its mapped ancestors, the class's own members first.
+struct RMember {
+    const TClassMap* Level = nullptr;
+    const TColumnMap* Column = nullptr;
+    const Platform::Orm::TAssociationMap* Association = nullptr;
+    const Platform::Orm::TDetailListMap* DetailList = nullptr;
+    const TMemberType* FieldType() const {
+        if (Association)
+            return Association->FieldType;
+        if (DetailList)
+            return DetailList->FieldType;
+        return Column ? Column->FieldType : nullptr;
+    }
+};
+
+std::optional<RMember> FindMember(const TClassMap& map, const std::string& name) {
+    const auto& chain = map.Chain();
+    for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+        RMember m{*level, (*level)->FindColumnByMember(name), (*level)->FindAssociation(name),
+                  (*level)->FindDetailList(name)};
+        // An association declared for criteria paths only holds nothing in the entity.
+        if (m.Association && !m.Association->State)
+            m.Association = nullptr;
+        if (m.FieldType())
+            return m;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void RaiseMemberNotFound(const std::string& name, const std::string& className) {
+    throw EMemberNotFound(
+        Platform::Rtl::Format("Member name \"%s\" not found in class \"%s\"", {name, className}));
+}
+
+// The class as the class registry holds it, with the member of that name.
+std::pair<std::shared_ptr<const TClassMap>, RMember> RegisteredMember(std::type_index cls,
+                                                                      const std::string& name) {
+    auto map = Platform::Orm::TMappingRegistry::FindClass(cls);
+    if (!map)
+        RaiseMemberNotFound(name, Platform::Orm::PlainTypeName(cls));
+    auto member = FindMember(*map, name);
+    if (!member)
+        RaiseMemberNotFound(name, map->ClassName);
+    return {std::move(map), *member};
+}
+
+// The type of what the member gives the program: a reference's object class, any other member's field type.
+const TMemberType& PropertyType(const RMember& m) {
+    const TMemberType* field = m.FieldType();
+    if (m.Association && field->ValueType)
+        return *field->ValueType;
+    return *field;
+}
+
+void CheckNullableType(const TMemberType& type) {
+    if (!type.HasValue)
+        throw Platform::Rtl::EInvalidCast("Invalid class typecast: " + type.Name() + " is no Nullable");
 }
 
 // The enabled discriminators with their query value, when the class asks for tenant criteria.
@@ -147,12 +227,13 @@ std::string TPersistenceReflection::GetTable(std::type_index AClass) {
 
 std::string TPersistenceReflection::GetColumnByPropertyName(std::type_index AClass,
                                                             const std::string& APropName) {
-    const TColumnMap* column = DefaultMap(AClass).FindColumnByMember(APropName);
-    return column ? column->ColumnName : std::string();
+    const auto member = FindColumnMember(DefaultMap(AClass), APropName);
+    return member ? member->Column->ColumnName : std::string();
 }
 
 TValue TPersistenceReflection::GetValueMember(const TObjectRef& Entity, const std::string& AMemberName) {
-    return MemberOf(DefaultMap(Entity.Class), AMemberName).Get(Entity.Instance.get());
+    const TClassMap& map = DefaultMap(Entity.Class);
+    return MemberOf(map, AMemberName).Get(map, Entity.Instance.get());
 }
 
 TValue TPersistenceReflection::GetValueMember(const TObjectRef& Entity, const std::string& AMemberName,
@@ -161,7 +242,7 @@ TValue TPersistenceReflection::GetValueMember(const TObjectRef& Entity, const st
     if (!map)
         throw Platform::Rtl::Exception(Platform::Rtl::Format("Classe %s não mapeada no explorer %s",
                                                              {ClassNameOf(Entity.Class), AModelName}));
-    return MemberOf(*map, AMemberName).Get(Entity.Instance.get());
+    return MemberOf(*map, AMemberName).Get(*map, Entity.Instance.get());
 }
 
 TValue TPersistenceReflection::GetValueProperty(const TObjectRef& Entity, const std::string& APropName) {
@@ -170,10 +251,11 @@ TValue TPersistenceReflection::GetValueProperty(const TObjectRef& Entity, const 
 
 void TPersistenceReflection::SetValueMember(const TObjectRef& Obj, const std::string& AMemberName,
                                             const TValue& Value) {
-    const TColumnMap& column = MemberOf(DefaultMap(Obj.Class), AMemberName);
-    if (column.IsNullable && Value.IsNull())
+    const TClassMap& map = DefaultMap(Obj.Class);
+    const RColumnMember member = MemberOf(map, AMemberName);
+    if (member.Column->IsNullable && Value.IsNull())
         return;
-    column.Set(Obj.Instance.get(), Value);
+    member.Set(map, Obj.Instance.get(), Value);
 }
 
 void TPersistenceReflection::SetValueProperty(const TObjectRef& Obj, const std::string& APropName,
@@ -182,7 +264,96 @@ void TPersistenceReflection::SetValueProperty(const TObjectRef& Obj, const std::
 }
 
 bool TPersistenceReflection::IsNullable(const TObjectRef& Entity, const std::string& AMemberName) {
-    return MemberOf(DefaultMap(Entity.Class), AMemberName).IsNullable;
+    return MemberOf(DefaultMap(Entity.Class), AMemberName).Column->IsNullable;
+}
+
+const TMemberType& TPersistenceReflection::GetMemberTypeInfo(const TObjectRef& obj,
+                                                             const std::string& AMemberName) {
+    return GetRealType(PropertyType(RegisteredMember(obj.Class, AMemberName).second));
+}
+
+std::unique_ptr<TMemberOptimization> TPersistenceReflection::GetOptimization(const TObjectRef& Obj,
+                                                                             const std::string& AMemberName) {
+    const TClassMap& map = DefaultMap(Obj.Class);
+    const auto member = FindMember(map, AMemberName);
+    if (!member)
+        RaiseMemberNotFound(AMemberName, map.ClassName);
+    auto result = std::make_unique<TMemberOptimization>();
+    result->MemberName = AMemberName;
+    result->ClassMap = member->Level;
+    result->Column = member->Column;
+    result->Association = member->Association;
+    result->DetailList = member->DetailList;
+    result->FieldType = member->FieldType();
+    result->IsNullable = IsNullable(*result->FieldType);
+    result->IsProxy = IsProxy(*result->FieldType);
+    result->IsLazy = member->Column && member->Column->Lazy && !member->Association;
+    return result;
+}
+
+std::vector<TRttiMember> TPersistenceReflection::GetPropertysByClass(const TObjectRef& Entity,
+                                                                     std::type_index APropertyClass) {
+    std::vector<TRttiMember> result;
+    auto map = Platform::Orm::TMappingRegistry::FindClass(Entity.Class);
+    if (!map)
+        return result;
+    auto add = [&](const std::string& name, const TMemberType& type) {
+        if (type.Kind == Platform::Rtl::TTypeKind::Class && type.Type == APropertyClass)
+            result.push_back({name, &type});
+    };
+    for (const TClassMap* level : map->Chain()) {
+        for (const auto& a : level->Associations)
+            if (a.State && a.FieldType && a.FieldType->ValueType)
+                add(a.MemberName, *a.FieldType->ValueType);
+        for (const auto& l : level->DetailLists)
+            if (l.FieldType)
+                add(l.MemberName, *l.FieldType);
+    }
+    return result;
+}
+
+TValue TPersistenceReflection::GetValueMember2(const TObjectRef& Entity, const std::string& AMemberName) {
+    const auto [map, member] = RegisteredMember(Entity.Class, AMemberName);
+    if (member.Association || member.DetailList)
+        throw Platform::Rtl::EInvalidCast("Invalid class typecast: member \"" + AMemberName +
+                                          "\" holds an object");
+    const TValue value = member.Column->Get(map->PartOf(*member.Level, Entity.Instance.get()));
+    if (IsNullable(*member.Column->FieldType) && value.Type() == TVarType::Bytes && value.AsBytes().empty())
+        return TValue();
+    return value;
+}
+
+bool TPersistenceReflection::IsNullable(const TMemberType& RttiType) {
+    return RttiType.Kind == Platform::Rtl::TTypeKind::Record &&
+           RttiType.Name().find("Nullable") != std::string::npos;
+}
+
+bool TPersistenceReflection::IsProxy(const TMemberType& RttiType) {
+    return RttiType.Kind == Platform::Rtl::TTypeKind::Record &&
+           RttiType.Name().find("Proxy") != std::string::npos;
+}
+
+const TMemberType& TPersistenceReflection::GetRealType(const TMemberType& RttiType) {
+    const TMemberType* type = &RttiType;
+    while (IsNullable(*type) && type->ValueType)
+        type = type->ValueType;
+    return *type;
+}
+
+bool TPersistenceReflection::NullableHasValue(const TMemberType& NullableType, const void* Nullable) {
+    CheckNullableType(NullableType);
+    return NullableType.HasValue(Nullable);
+}
+
+TValue TPersistenceReflection::GetNullableValue(const TMemberType& NullableType, const void* Nullable) {
+    CheckNullableType(NullableType);
+    return NullableType.GetValue(Nullable);
+}
+
+void TPersistenceReflection::SetNullableValue(const TMemberType& NullableType, void* Nullable,
+                                              const TValue& Value) {
+    CheckNullableType(NullableType);
+    NullableType.SetValue(Nullable, Value);
 }
 
 void TPersistenceReflection::CopyFields(const TObjectRef& FromObj, const TObjectRef& ToObj,
@@ -199,12 +370,33 @@ void TPersistenceReflection::CopyFields(const TObjectRef& FromObj, const TObject
     if (from.IdMembers.empty())
         throw Platform::Rtl::EListError("List index out of bounds (0)");
     const std::string& idMember = from.IdMembers.front();
-    for (const auto& column : from.Columns) {
-        const TColumnMap* target = to.FindColumnByMember(column.MemberName);
-        if (!target || (!ACopyIdValue && column.MemberName == idMember))
-            continue;
-        target->Set(ToObj.Instance.get(), column.Get(FromObj.Instance.get()));
-    }
+    std::vector<std::string> copied;
+    for (const TClassMap* level : from.Chain())
+        for (const auto& column : level->Columns) {
+            // A subclass holds its parent's key again, as the column that joins the two tables.
+            if (std::find(copied.begin(), copied.end(), column.MemberName) != copied.end())
+                continue;
+            copied.push_back(column.MemberName);
+            const auto target = FindColumnMember(to, column.MemberName);
+            if (!target || (!ACopyIdValue && column.MemberName == idMember))
+                continue;
+            const void* source = from.PartOf(*level, FromObj.Instance.get());
+            void* destination = to.PartOf(*target->Level, ToObj.Instance.get());
+            // A reference that holds its object carries the object over, not only the join value that finds
+            // it again: no manager read the target, so nothing would find it there.
+            const auto* sourceReference = level->FindAssociation(column.AssociationMember);
+            const auto* targetReference = target->Level->FindAssociation(target->Column->AssociationMember);
+            if (!column.AssociationMember.empty() && sourceReference && sourceReference->State &&
+                targetReference && targetReference->State &&
+                targetReference->Target == sourceReference->Target) {
+                const auto& held = *sourceReference->State(const_cast<void*>(source));
+                if (held.IsLoaded()) {
+                    targetReference->State(destination)->Set(held.Current());
+                    continue;
+                }
+            }
+            target->Column->Set(destination, column.Get(source));
+        }
 }
 
 std::optional<Replication> TPersistenceReflection::GetReplicationAttribute(std::type_index AClass) {
@@ -241,7 +433,7 @@ std::string TPersistenceReflection::MultitenantGetSqlCriteria(std::type_index Cl
         CheckGeneratorValue(value);
         const std::string text =
             value.Type() == TVarType::String ? QuotedText(value.AsString()) : value.AsString();
-        result += "(" + MemberOf(DefaultMap(Clazz), member).ColumnName + " = " + text + ") AND ";
+        result += "(" + MemberOf(DefaultMap(Clazz), member).Column->ColumnName + " = " + text + ") AND ";
     }
     if (!result.empty())
         result.resize(result.size() - 5);

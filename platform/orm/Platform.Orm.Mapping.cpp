@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -155,6 +157,33 @@ TColumnValueMap TClassMap::ColumnValues(const void* instance) const {
         }
     }
     return values;
+}
+
+std::string PlainTypeName(std::type_index type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : type.name();
+    // The last part of a qualified name, the template arguments of a template left alone.
+    std::size_t depth = 0, start = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '<')
+            ++depth;
+        else if (name[i] == '>' && depth > 0)
+            --depth;
+        else if (depth == 0 && name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':')
+            start = i + 2;
+    }
+    return name.substr(start);
+}
+
+std::string TMemberType::Name() const {
+    if (*BaseName != '\0')
+        return ValueType ? std::string(BaseName) + "<" + ValueType->Name() + ">" : std::string(BaseName);
+    if (Kind == Platform::Rtl::TTypeKind::Class)
+        if (const auto map = TMappingRegistry::FindClass(Type))
+            return map->ClassName;
+    return PlainTypeName(Type);
 }
 
 void* TObjectRef::UpCastTo(std::type_index cls) const {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 #include "Platform.Orm.Exceptions.h"
+#include "Platform.Rtl.Rtti.h"
 #include "Platform.Rtl.Variant.h"
 
 namespace Platform::Db {
@@ -26,6 +27,7 @@ namespace Platform::Orm {
 using Platform::Rtl::TValue;
 class TObjectManager;
 class TMappingExplorer;
+struct TMemberType;
 
 // A value-or-nothing holder; an empty holder is written as NULL and NULL is read as an empty holder.
 template <class T> class Nullable {
@@ -291,6 +293,9 @@ struct TColumnMap {
     bool NoUpdate = false;
     bool Secret = false;     // the value is never written out by a command listener
     bool IsNullable = false; // the member is a value-or-nothing holder
+    // The type of the member's field; null for a column that no field of its own holds (a subclass's copy of
+    // its parent's key keeps the parent's).
+    const TMemberType* FieldType = nullptr;
     // A plain member is reached through its member pointer by functions made for its type, so reading a row
     // or comparing with a snapshot costs no call through a function object. A member reached another way (a
     // reference's join value, an enumeration's text, a parent's key) has GetFunction and SetFunction instead.
@@ -346,6 +351,8 @@ struct TAssociationMap {
     bool Lazy = false;
     // The reference holder of the member; null for an association declared for criteria paths only.
     std::function<TProxyState*(void*)> State;
+    // The type of the member's field (Proxy<Target>); null with State.
+    const TMemberType* FieldType = nullptr;
 };
 
 // A one-to-many detail list: the details refer back to the owner by their member MappedBy, or, where the
@@ -358,6 +365,7 @@ struct TDetailListMap {
     std::string OrderBy; // "COLUMN [ASC|DESC], ..." over the detail's columns
     TCascadeTypes Cascade;
     std::function<TDetailListState*(void*)> State;
+    const TMemberType* FieldType = nullptr;
 };
 
 // Column names and their values, in the order of the mapping.
@@ -551,6 +559,141 @@ template <class T> struct TMemberTraits<Lazy<T>> {
     }
 };
 
+// The run-time type of a mapped member's field, as the type information describes it: its kind and name, the
+// C++ type, and for the mapper's own holders the type they hold. Nullable<T>, Proxy<T> and Lazy<T> are
+// records named after the holder and what it holds ("Nullable<Integer>", "Proxy<TCidade>"); a detail list and
+// an entity are classes. One description per type, made on first use and kept for the life of the process.
+struct TMemberType {
+    Platform::Rtl::TTypeKind Kind = Platform::Rtl::TTypeKind::Unknown;
+    // "Integer", "Int64", "string", "TDecimal", "Double", "Boolean", "TDateTime", "TBytes", or the holder's
+    // name ("Nullable", "Proxy", "Lazy", "TDetailList"); empty for an entity class or an enumeration, which
+    // are named after their class.
+    const char* BaseName = "";
+    std::type_index Type = typeid(void);
+    // What a holder holds: a value-or-nothing holder's value (its field FValue), a reference's object, a lazy
+    // value's value, a detail list's items. Null for every other type.
+    const TMemberType* ValueType = nullptr;
+    // The fields of a value-or-nothing holder at the holder's address: FHasValue; FValue (the type's empty
+    // value while the holder holds nothing); and the setting of both, FHasValue telling whether the value
+    // given is not Null. Null for every other type.
+    bool (*HasValue)(const void* holder) = nullptr;
+    TValue (*GetValue)(const void* holder) = nullptr;
+    void (*SetValue)(void* holder, const TValue& value) = nullptr;
+
+    // The qualified name: the holder's with what it holds in angle brackets; an entity's mapped class name.
+    std::string Name() const;
+};
+
+// The name of a C++ type as the compiler spells it, namespaces left out ("TCidade").
+std::string PlainTypeName(std::type_index type);
+
+template <class M> struct TMemberTypeOf;
+
+template <class M> const TMemberType& MemberTypeOf() {
+    static const TMemberType type = TMemberTypeOf<M>::Make();
+    return type;
+}
+
+#define ZUV_ORM_MEMBER_TYPE(MemberType, TypeKind, TypeName)                                                  \
+    template <> struct TMemberTypeOf<MemberType> {                                                           \
+        static TMemberType Make() {                                                                          \
+            TMemberType t;                                                                                   \
+            t.Kind = Platform::Rtl::TTypeKind::TypeKind;                                                     \
+            t.BaseName = TypeName;                                                                           \
+            t.Type = typeid(MemberType);                                                                     \
+            return t;                                                                                        \
+        }                                                                                                    \
+    };
+ZUV_ORM_MEMBER_TYPE(std::int32_t, Integer, "Integer")
+ZUV_ORM_MEMBER_TYPE(std::int64_t, Int64, "Int64")
+ZUV_ORM_MEMBER_TYPE(std::string, UString, "string")
+// Exact decimals are the platform's fixed-point kind, a float kind.
+ZUV_ORM_MEMBER_TYPE(Platform::Rtl::TDecimal, Float, "TDecimal")
+ZUV_ORM_MEMBER_TYPE(double, Float, "Double")
+ZUV_ORM_MEMBER_TYPE(bool, Enumeration, "Boolean")
+ZUV_ORM_MEMBER_TYPE(Platform::Rtl::TDateTime, Float, "TDateTime")
+ZUV_ORM_MEMBER_TYPE(Platform::Rtl::TBytes, DynArray, "TBytes")
+#undef ZUV_ORM_MEMBER_TYPE
+
+// An enumeration member, or an entity (the object of a reference, the item of a detail list).
+template <class M> struct TMemberTypeOf {
+    static TMemberType Make() {
+        static_assert(std::is_enum_v<M> || std::is_class_v<M>, "not a type a mapped member can have");
+        TMemberType t;
+        t.Kind = std::is_enum_v<M> ? Platform::Rtl::TTypeKind::Enumeration : Platform::Rtl::TTypeKind::Class;
+        t.Type = typeid(M);
+        return t;
+    }
+};
+
+template <class T> struct TMemberTypeOf<Nullable<T>> {
+    static TMemberType Make() {
+        TMemberType t;
+        t.Kind = Platform::Rtl::TTypeKind::Record;
+        t.BaseName = "Nullable";
+        t.Type = typeid(Nullable<T>);
+        t.ValueType = &MemberTypeOf<T>();
+        t.HasValue = [](const void* h) { return static_cast<const Nullable<T>*>(h)->HasValue(); };
+        t.GetValue = [](const void* h) -> TValue {
+            const T& value = static_cast<const Nullable<T>*>(h)->Value();
+            if constexpr (std::is_enum_v<T>) // an enumeration's value is its ordinal
+                return TValue(static_cast<std::int64_t>(value));
+            else
+                return TMemberTraits<T>::Get(value);
+        };
+        t.SetValue = [](void* h, const TValue& v) {
+            auto& holder = *static_cast<Nullable<T>*>(h);
+            if constexpr (std::is_enum_v<T>) {
+                if (v.IsNull())
+                    holder.Clear();
+                else
+                    holder = Nullable<T>(static_cast<T>(v.AsInt64()));
+            } else {
+                TMemberTraits<Nullable<T>>::Set(holder, v);
+            }
+        };
+        return t;
+    }
+};
+
+template <class T> struct TMemberTypeOf<Proxy<T>> {
+    static TMemberType Make() {
+        TMemberType t;
+        t.Kind = Platform::Rtl::TTypeKind::Record;
+        t.BaseName = "Proxy";
+        t.Type = typeid(Proxy<T>);
+        t.ValueType = &MemberTypeOf<T>();
+        return t;
+    }
+};
+
+template <class T> struct TMemberTypeOf<Lazy<T>> {
+    static TMemberType Make() {
+        TMemberType t;
+        t.Kind = Platform::Rtl::TTypeKind::Record;
+        t.BaseName = "Lazy";
+        t.Type = typeid(Lazy<T>);
+        t.ValueType = &MemberTypeOf<T>();
+        return t;
+    }
+};
+
+// A detail list, or a list class derived from one that adds no data.
+template <class L>
+requires requires {
+    typename L::TItem;
+} && std::is_base_of_v<TDetailList<typename L::TItem>, L>
+struct TMemberTypeOf<L> {
+    static TMemberType Make() {
+        TMemberType t;
+        t.Kind = Platform::Rtl::TTypeKind::Class;
+        t.BaseName = "TDetailList";
+        t.Type = typeid(L);
+        t.ValueType = &MemberTypeOf<typename L::TItem>();
+        return t;
+    }
+};
+
 // The typed access of a plain member M of T, kept in TColumnMap::TAccess.
 template <class T, class M> struct TMemberAccess {
     using TField = M T::*;
@@ -734,6 +877,7 @@ public:
         c.MemberName = std::move(member);
         c.ColumnName = std::move(column);
         c.IsNullable = TMemberTraits<M>::IsNullable;
+        c.FieldType = &MemberTypeOf<M>();
         c.Access = TMemberAccess<T, M>::Make(field);
         if constexpr (TIsLazy<M>::value) {
             c.Lazy = true;
@@ -754,6 +898,7 @@ public:
         c.ColumnName = joinColumn;
         c.IsNullable = true;
         c.AssociationMember = member;
+        c.FieldType = &MemberTypeOf<Proxy<M>>();
         std::type_index target = typeid(M);
         auto resolved = std::make_shared<std::atomic<const TColumnMap*>>(nullptr);
         c.GetFunction = [field, target, referencedColumn, resolved](const void* o) -> TValue {
@@ -777,6 +922,7 @@ public:
             a.ReferencedColumns = {referencedColumn};
         a.Target = target;
         a.State = [field](void* o) { return &(static_cast<T*>(o)->*field).State(); };
+        a.FieldType = c.FieldType;
         return AddReference(std::move(c), sqlType, std::move(a));
     }
 
@@ -791,6 +937,7 @@ public:
         l.MemberName = std::move(member);
         l.Target = typeid(typename L::TItem);
         l.State = [field](void* o) { return &(static_cast<T*>(o)->*field).State(); };
+        l.FieldType = &MemberTypeOf<L>();
         return AddDetailList(std::move(l));
     }
 
@@ -830,6 +977,7 @@ private:
         c.MemberName = member;
         c.ColumnName = std::move(column);
         c.IsNullable = optional;
+        c.FieldType = &MemberTypeOf<M>();
         auto table = std::make_shared<const std::vector<std::pair<E, std::string>>>(std::move(texts));
         c.GetFunction = [field, table, member](const void* o) -> TValue {
             const M& held = static_cast<const T*>(o)->*field;
