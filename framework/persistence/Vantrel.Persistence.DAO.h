@@ -116,13 +116,14 @@ public:
     TObjectRef Find(std::type_index Clazz, const TValue& Id) override {
         return FInternalDAO->Find(Clazz, Id);
     }
+    // The GUID forms look the key up as its braced text through this object's own key forms.
     TObjectRef Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) override {
-        return FInternalDAO->Find(Clazz, Id);
+        return Find(Clazz, TValue(Platform::Rtl::GUIDToString(Id)));
     }
     std::vector<TObjectRef> FindAll(std::type_index Clazz) override { return FInternalDAO->FindAll(Clazz); }
     bool Exists(std::type_index Clazz, const TValue& Id) override { return FInternalDAO->Exists(Clazz, Id); }
     bool Exists(std::type_index Clazz, const Platform::Rtl::TGUID& Id) override {
-        return FInternalDAO->Exists(Clazz, Id);
+        return Exists(Clazz, TValue(Platform::Rtl::GUIDToString(Id)));
     }
     Platform::Orm::TCriteria<> CreateCriteria(std::type_index Clazz) override {
         return FInternalDAO->CreateCriteria(Clazz);
@@ -151,7 +152,7 @@ public:
         return FInternalDAO->Find(typeid(T), Id).template As<T>();
     }
     std::shared_ptr<T> Find(const Platform::Rtl::TGUID& Id) override {
-        return FInternalDAO->Find(typeid(T), Id).template As<T>();
+        return Find(TValue(Platform::Rtl::GUIDToString(Id)));
     }
     std::vector<std::shared_ptr<T>> FindAll() override {
         std::vector<std::shared_ptr<T>> result;
@@ -160,7 +161,9 @@ public:
         return result;
     }
     bool Exists(const TValue& Id) override { return FInternalDAO->Exists(typeid(T), Id); }
-    bool Exists(const Platform::Rtl::TGUID& Id) override { return FInternalDAO->Exists(typeid(T), Id); }
+    bool Exists(const Platform::Rtl::TGUID& Id) override {
+        return Exists(TValue(Platform::Rtl::GUIDToString(Id)));
+    }
     Platform::Orm::TCriteria<T> CreateCriteria() override {
         return Platform::Orm::TCriteria<T>(FInternalDAO->CreateCriteria(typeid(T)));
     }

@@ -32,8 +32,12 @@ public:
         if constexpr (std::is_same_v<I, IDAO<T>>) {
             FDAO = std::make_shared<TGenericDAO<T>>();
         } else {
-            Vantrel::Core::TContainerManager::Register<I>(Vantrel::Core::rmDefault);
-            FDAO = Platform::Di::GlobalContainer().Resolve<I>();
+            // Only a contract the container does not know yet is bound to its one implementing class; one
+            // the program registered itself is resolved as it stands.
+            auto& container = Platform::Di::GlobalContainer();
+            if (!container.IsRegistered<I>())
+                Vantrel::Core::TContainerManager::RegisterType<I>(Vantrel::Core::rmDefault);
+            FDAO = container.Resolve<I>();
         }
         FUntypedDAO = FDAO;
     }
@@ -57,13 +61,15 @@ public:
         FUntypedDAO->LoadProxies(Entity, Recursive);
     }
     TObjectRef Find(std::type_index Clazz, const TValue& Id) final { return FUntypedDAO->Find(Clazz, Id); }
+    // The GUID forms look the key up as its braced text through the service's own key forms, never
+    // through the GUID forms of the DAO.
     TObjectRef Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) final {
-        return FUntypedDAO->Find(Clazz, Id);
+        return Find(Clazz, TValue(Platform::Rtl::GUIDToString(Id)));
     }
     std::vector<TObjectRef> FindAll(std::type_index Clazz) final { return FUntypedDAO->FindAll(Clazz); }
     bool Exists(std::type_index Clazz, const TValue& Id) final { return FUntypedDAO->Exists(Clazz, Id); }
     bool Exists(std::type_index Clazz, const Platform::Rtl::TGUID& Id) final {
-        return FUntypedDAO->Exists(Clazz, Id);
+        return Exists(Clazz, TValue(Platform::Rtl::GUIDToString(Id)));
     }
     Platform::Orm::TCriteria<> CreateCriteria(std::type_index Clazz) final {
         return FUntypedDAO->CreateCriteria(Clazz);

@@ -22,9 +22,41 @@ public:
         return Count(criteria);
     }
 };
+// A DAO contract that two classes implement, bound by the program itself to one of them.
+class IBoundItemDAO : public virtual IDAO<TItem> {};
+class TBoundItemDAO : public TGenericDAO<TItem>, public virtual IBoundItemDAO {};
+class TOtherBoundItemDAO : public TGenericDAO<TItem>, public virtual IBoundItemDAO {};
+
+// Counts the lookups by a key value, so that a test sees which form a GUID lookup went through.
+class TCountingDAO : public TGenericDAO<TGuidItem> {
+public:
+    using TGenericDAO<TGuidItem>::TGenericDAO;
+    using TGenericDAO<TGuidItem>::Find;
+    using TGenericDAO<TGuidItem>::Exists;
+    std::vector<std::string> Keys;
+    TObjectRef Find(std::type_index Clazz, const TValue& Id) override {
+        Keys.push_back("Find " + Id.AsString());
+        return TGenericDAO<TGuidItem>::Find(Clazz, Id);
+    }
+    bool Exists(std::type_index Clazz, const TValue& Id) override {
+        Keys.push_back("Exists " + Id.AsString());
+        return TGenericDAO<TGuidItem>::Exists(Clazz, Id);
+    }
+    std::shared_ptr<TGuidItem> Find(const TValue& Id) override {
+        Keys.push_back("typed Find " + Id.AsString());
+        return TGenericDAO<TGuidItem>::Find(Id);
+    }
+    bool Exists(const TValue& Id) override {
+        Keys.push_back("typed Exists " + Id.AsString());
+        return TGenericDAO<TGuidItem>::Exists(Id);
+    }
+};
 } // namespace DaoTest
 ZUV_DI_INTERFACE(DaoTest::IItemDAO, "DaoTest.IItemDAO", "{5E0A77C1-3B2D-4E8F-9A61-0C4D2B7E9F13}")
 ZUV_DI_CLASS(DaoTest::TItemDAO, "DaoTest.TItemDAO")
+ZUV_DI_INTERFACE(DaoTest::IBoundItemDAO, "DaoTest.IBoundItemDAO", "{5E0A77C1-3B2D-4E8F-9A61-0C4D2B7E9F14}")
+ZUV_DI_CLASS(DaoTest::TBoundItemDAO, "DaoTest.TBoundItemDAO")
+ZUV_DI_CLASS(DaoTest::TOtherBoundItemDAO, "DaoTest.TOtherBoundItemDAO")
 
 namespace {
 
@@ -104,4 +136,39 @@ TEST_F(TDataServiceTest, ADaoContractOfItsOwnComesFromTheContainer) {
     service.Save(NewItem("n"));
     EXPECT_EQ(service.CountAll(), 2);
     EXPECT_EQ(service.Connection(), FConnection);
+}
+
+// A contract the program bound itself is resolved as it stands: the search for its one implementing class,
+// which would find two here, is only for a contract the container does not know.
+TEST_F(TDataServiceTest, ADaoContractTheProgramBoundIsResolvedAsItStands) {
+    Platform::Di::ClassRegistry().Add<TBoundItemDAO>().Implements<IBoundItemDAO>();
+    Platform::Di::ClassRegistry().Add<TOtherBoundItemDAO>().Implements<IBoundItemDAO>();
+    auto& container = Platform::Di::GlobalContainer();
+    if (!container.IsRegistered<IBoundItemDAO>()) {
+        container.RegisterFactory<IBoundItemDAO>([] { return std::make_shared<TOtherBoundItemDAO>(); });
+        container.Build();
+    }
+    TGenericDataService<TItem, IBoundItemDAO> service;
+    service.Save(NewItem("b"));
+    EXPECT_EQ(service.CountAll(), 1);
+}
+
+// A GUID is looked up as its braced upper-case text through the key forms of the object asked, so a DAO
+// that changes its key lookups changes its GUID lookups as well, also behind a service.
+TEST_F(TDataServiceTest, GuidLookupsGoThroughTheKeyForms) {
+    auto dao = std::make_shared<TCountingDAO>(true, FConnection);
+    const auto guid = Platform::Rtl::StringToGUID("{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}");
+    const std::string text = "{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}";
+    dao->Find(typeid(TGuidItem), guid);
+    dao->Exists(typeid(TGuidItem), guid);
+    dao->Find(guid);
+    dao->Exists(guid);
+    TGenericDataService<TGuidItem> service(dao);
+    service.Find(typeid(TGuidItem), guid);
+    service.Exists(typeid(TGuidItem), guid);
+    service.Find(guid);
+    service.Exists(guid);
+    EXPECT_EQ(dao->Keys, (std::vector<std::string>{"Find " + text, "Exists " + text, "typed Find " + text,
+                                                   "typed Exists " + text, "Find " + text, "Exists " + text,
+                                                   "typed Find " + text, "typed Exists " + text}));
 }
