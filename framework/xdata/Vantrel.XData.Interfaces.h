@@ -58,6 +58,45 @@ public:
     virtual void Delete(const TValue& Id) = 0;
 };
 
+// The untyped form of the REST contract of an entity set, over whichever entity class the service serves: its
+// entities as object references.
+template <> class IRestDataService<void> {
+public:
+    virtual ~IRestDataService() = default;
+    virtual Platform::Orm::TCriteria<> List() = 0;
+    virtual Platform::Orm::TObjectRef Get(const TValue& Id) = 0;
+    virtual Platform::Orm::TObjectRef Post(const Platform::Orm::TObjectRef& Entity) = 0;
+    virtual Platform::Orm::TObjectRef Put(const Platform::Orm::TObjectRef& Entity) = 0;
+    virtual Platform::Orm::TObjectRef Patch(const Platform::Orm::TObjectRef& Entity) = 0;
+    virtual void Delete(const TValue& Id) = 0;
+};
+
+// The typed service of class T behind the untyped contract; an entity of another class reaches the typed
+// operation as none.
+template <class T> class TUntypedRestDataService final : public IRestDataService<void> {
+public:
+    explicit TUntypedRestDataService(std::shared_ptr<IRestDataService<T>> AService)
+        : FService(std::move(AService)) {}
+    Platform::Orm::TCriteria<> List() override { return FService->List(); }
+    Platform::Orm::TObjectRef Get(const TValue& Id) override {
+        return Platform::Orm::EntityRef(FService->Get(Id));
+    }
+    Platform::Orm::TObjectRef Post(const Platform::Orm::TObjectRef& Entity) override {
+        return Platform::Orm::EntityRef(FService->Post(Entity.As<T>()));
+    }
+    Platform::Orm::TObjectRef Put(const Platform::Orm::TObjectRef& Entity) override {
+        return Platform::Orm::EntityRef(FService->Put(Entity.As<T>()));
+    }
+    Platform::Orm::TObjectRef Patch(const Platform::Orm::TObjectRef& Entity) override {
+        return Platform::Orm::EntityRef(FService->Patch(Entity.As<T>()));
+    }
+    void Delete(const TValue& Id) override { FService->Delete(Id); }
+    const std::shared_ptr<IRestDataService<T>>& Typed() const { return FService; }
+
+private:
+    std::shared_ptr<IRestDataService<T>> FService;
+};
+
 // The JSON schema of a mapped entity by its name without the leading "T" (any letter case).
 class IMetadataService {
 public:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
+#include "Platform.Di.ClassRegistry.h"
 #include "Platform.Orm.Manager.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.XData.Server.Module.h"
@@ -182,6 +183,28 @@ TEntitySetPermissions TVantrelXDataReflection::GetEntitySetPermissions(std::type
     if (contract)
         found.emplace_back(AClazz, permissions);
     return permissions;
+}
+
+std::shared_ptr<IRestDataService<void>>
+TVantrelXDataReflection::GetRestDataService(std::type_index AClazz,
+                                            TEntitySetPermission AEntitySetPermission) {
+    const auto contract = GetRestDataServiceInterfaceType(AClazz);
+    if (!contract)
+        throw EXDataHttpException(404, Platform::Rtl::Format("Interface da classe %s não encontrada",
+                                                             {QualifiedClassName(AClazz)}));
+    if (!GetEntitySetPermissions(contract).Contains(AEntitySetPermission))
+        throw EXDataHttpException(403, "Permissão negada");
+    if (!contract->CreateImplementation || !contract->AsRestDataService)
+        return nullptr;
+    return contract->AsRestDataService(contract->CreateImplementation());
+}
+
+std::string QualifiedClassName(std::type_index AClass) {
+    if (const Platform::Di::TClassInfo* info = Platform::Di::ClassRegistry().Find(AClass))
+        return info->QualifiedName();
+    if (const auto map = Platform::Orm::TMappingRegistry::FindClass(AClass))
+        return map->ClassName;
+    return Platform::Orm::PlainTypeName(AClass);
 }
 
 } // namespace Vantrel::XData

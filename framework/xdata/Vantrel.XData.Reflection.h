@@ -11,10 +11,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
+#include "Platform.Di.Types.h"
 #include "Platform.Http.Context.h"
+#include "Platform.Rtl.Format.h"
 #include "Vantrel.XData.Interfaces.h"
 #include "Vantrel.XData.Serializer.h"
 
@@ -140,7 +143,12 @@ struct TServiceContract {
     std::optional<TEntitySetPermissions> Permissions;
     // The entity of a contract derived from IRestDataService<T>; void for other contracts.
     std::type_index Entity = typeid(void);
+    // Makes the implementing object with its parameterless constructor; empty when the contract names no
+    // class. A class without that constructor raises "Construtor padrão não localizado em %s".
     std::function<std::shared_ptr<void>()> CreateImplementation;
+    // The object CreateImplementation made, as the untyped entity-set contract; set for the contracts of
+    // entity sets (RestDataServiceContract).
+    std::function<std::shared_ptr<IRestDataService<void>>(std::shared_ptr<void>)> AsRestDataService;
     std::vector<TServiceOperation> Operations;
 
     // The contract name without the leading "I" and a trailing "Service": the first segment of its routes.
@@ -176,7 +184,17 @@ public:
     // of an entity set asks, so the answer is kept per thread once a contract is found (contracts are never
     // taken back or changed), instead of taking the registry's lock each time.
     static TEntitySetPermissions GetEntitySetPermissions(std::type_index AClazz);
+    // A new object of the class that implements the entity's contract: EXDataHttpException 404 "Interface da
+    // classe %s não encontrada" without a contract, 403 "Permissão negada" when the contract lacks the
+    // permission; null when no class implements the contract; the plain error "Construtor padrão não
+    // localizado em %s" when the class has no parameterless constructor.
+    static std::shared_ptr<IRestDataService<void>>
+    GetRestDataService(std::type_index AClazz, TEntitySetPermission AEntitySetPermission);
 };
+
+// The unit and the name of a class ("Acesso.Entidades.TUsuario") as the class registry declares it, else
+// its mapped class name, else its own name.
+std::string QualifiedClassName(std::type_index AClass);
 
 // Declares one contract implemented by TImpl (made per request with its parameterless constructor). A name
 // with points is qualified ("Legislacao.Interfaces.ILegislacaoService"): its last part is the contract's
@@ -192,9 +210,16 @@ public:
         }
         FContract.Guid = std::move(AGuid);
         FContract.Models = std::move(AModels);
-        FContract.CreateImplementation = [] {
-            return std::static_pointer_cast<void>(std::make_shared<TImpl>());
-        };
+        if constexpr (std::is_default_constructible_v<TImpl>) {
+            FContract.CreateImplementation = [] {
+                return std::static_pointer_cast<void>(std::make_shared<TImpl>());
+            };
+        } else {
+            FContract.CreateImplementation = []() -> std::shared_ptr<void> {
+                throw Platform::Rtl::Exception(Platform::Rtl::Format(
+                    "Construtor padrão não localizado em %s", {Platform::Di::QualifiedNameOf<TImpl>()}));
+            };
+        }
     }
     TServiceContractBuilder& Permissions(TEntitySetPermissions APermissions) {
         FContract.Permissions = APermissions;
@@ -202,6 +227,11 @@ public:
     }
     TServiceContractBuilder& Entity(std::type_index AClass) {
         FContract.Entity = AClass;
+        return *this;
+    }
+    TServiceContractBuilder& AsRestDataService(
+        std::function<std::shared_ptr<IRestDataService<void>>(std::shared_ptr<void>)> AConvert) {
+        FContract.AsRestDataService = std::move(AConvert);
         return *this;
     }
     TServiceContractBuilder& Operation(std::string AName, THttpMethod AMethod,

@@ -118,8 +118,11 @@ protected:
                 FDataService = std::make_shared<
                     Vantrel::Persistence::TGenericDataService<T, Vantrel::Persistence::IDAO<T>>>();
             } else {
-                Vantrel::Core::TContainerManager::Register<I>(Vantrel::Core::rmDefault);
-                FDataService = Platform::Di::GlobalContainer().Resolve<I>();
+                // Only a contract the container does not know yet is bound to its one implementing class.
+                auto& container = Platform::Di::GlobalContainer();
+                if (!container.IsRegistered<I>())
+                    Vantrel::Core::TContainerManager::RegisterType<I>(Vantrel::Core::rmDefault);
+                FDataService = container.Resolve<I>();
             }
         }
         return *FDataService;
@@ -192,6 +195,10 @@ TServiceContractBuilder<TImpl> RestDataServiceContract(std::string AName, std::s
     if (APermissions)
         b.Permissions(*APermissions);
     b.Entity(typeid(T));
+    b.AsRestDataService([](std::shared_ptr<void> AImplementation) -> std::shared_ptr<IRestDataService<void>> {
+        return std::make_shared<TUntypedRestDataService<T>>(std::shared_ptr<IRestDataService<T>>(
+            std::static_pointer_cast<TImpl>(std::move(AImplementation))));
+    });
     b.Operation("List", THttpMethod::Get, {},
                 [](TImpl& s, RServiceCall&) { return TServiceResult::Criteria(s.List()); });
     b.Operation("Get", THttpMethod::Get, {"Id"}, [](TImpl& s, RServiceCall& c) {
