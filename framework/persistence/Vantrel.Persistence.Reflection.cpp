@@ -423,8 +423,10 @@ std::vector<TenantDiscriminator> TPersistenceReflection::GetTenantDiscriminators
 
 void TPersistenceReflection::MultitenantSetCriteria(std::type_index Clazz,
                                                     Platform::Orm::TCriteria<>& ACriteria) {
-    for (const auto& [member, value] : CriteriaValues(Clazz))
+    for (const auto& [member, value] : CriteriaValues(Clazz)) {
+        CheckGeneratorValue(value);
         ACriteria.Add(Platform::Orm::Linq().Eq(member, value));
+    }
 }
 
 std::string TPersistenceReflection::MultitenantGetSqlCriteria(std::type_index Clazz) {
@@ -460,9 +462,7 @@ void TPersistenceReflection::MultitenantSetValues(const TObjectRef& Entity, IDAO
                                       {discriminator.FieldName(), map.ClassName}));
         CheckGeneratorValue(value);
         const TObjectRef tenant = DAO.Find(association->Target, value);
-        auto* state = association->State(Entity.Instance.get());
-        state->Object = tenant;
-        state->Loaded = true;
+        association->State(Entity.Instance.get())->Set(tenant);
     }
 }
 

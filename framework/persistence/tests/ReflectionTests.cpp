@@ -1,5 +1,6 @@
 // Persistence reflection: identifier texts and columns, member access by name and copying of mapped fields.
 #include <gtest/gtest.h>
+#include <mutex>
 #include "DaoTestModel.h"
 #include "Vantrel.Persistence.Reflection.h"
 
@@ -50,6 +51,23 @@ struct TCadastroItem : TCadastro {
     }
 };
 ZUV_ORM_ENTITY(TCadastroItem)
+
+// A tenant told apart by a value that is neither text nor an integer.
+struct TFaixa {
+    std::int32_t FId = 0;
+    TDecimal FFaixa;
+    static void DeclareMapping(Platform::Orm::TEntityMap<TFaixa>& m) {
+        m.Table("TB_R_FAIXA").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TFaixa::FId, "ID", "integer").Required();
+        m.Column("Faixa", &TFaixa::FFaixa, "FAIXA", "numeric(9,2)");
+    }
+};
+ZUV_ORM_ENTITY(TFaixa)
+
+struct TDecimalTenant : TAbstractTenantValueGenerator {
+    TValue GenerateTenantValue(const TObjectRef&) override { return TValue(TDecimal::Parse("1.5")); }
+    bool IsEnabled() override { return true; }
+};
 
 } // namespace ReflectionModel
 
@@ -268,4 +286,28 @@ TEST(PersistenceReflection, NullableHelpersOverTheHoldersFields) {
     EXPECT_THROW(
         TPersistenceReflection::NullableHasValue(Platform::Orm::MemberTypeOf<std::int32_t>(), &plain),
         Platform::Rtl::EInvalidCast);
+}
+
+// A tenant value becomes a query value only as text or an integer, in a criteria as in SQL text.
+TEST(PersistenceReflection, ATenantValueOfAnotherKindIsRefusedInEveryQuery) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TPersistenceAttributes::Add(typeid(TFaixa), Multitenant(TMultitenantType::SingleTable, true));
+        TPersistenceAttributes::Add(typeid(TFaixa),
+                                    TenantDiscriminator("Faixa", TenantGeneratorClass<TDecimalTenant>()));
+    });
+    const std::string message = "Multitenant error: GeneratorValue deve ser uma string ou integer.";
+    Platform::Orm::TCriteria<> criteria(Platform::Orm::TMappingExplorer::Default(), typeid(TFaixa));
+    try {
+        TPersistenceReflection::MultitenantSetCriteria(typeid(TFaixa), criteria);
+        FAIL() << "a decimal tenant value went into the criteria";
+    } catch (const Vantrel::Core::EVantrelCoreException& e) {
+        EXPECT_EQ(e.what(), message);
+    }
+    try {
+        TPersistenceReflection::MultitenantGetSqlCriteria(typeid(TFaixa));
+        FAIL() << "a decimal tenant value went into the SQL text";
+    } catch (const Vantrel::Core::EVantrelCoreException& e) {
+        EXPECT_EQ(e.what(), message);
+    }
 }
