@@ -50,12 +50,17 @@ public:
     virtual void setConteudo(const std::string& Conteudo) = 0;
     virtual std::string getFileFilter() = 0;
     virtual std::string getName() = 0;
-    // The frame: header, trailer and line count; on failure getError tells why.
+    // The frame: header, trailer and line count; on failure getError tells which line is wrong and how.
     virtual bool IsValidLayout() = 0;
     virtual std::string getError() = 0;
     virtual RInfoHeader getInfoHeader() = 0;
-    // One record per detail line, usable or with its error; never raises for the content of a line.
+    // One record per detail line, usable or with its error; never raises for the content of a line. The error
+    // names the line of the file, the field and what is wrong with it; the fields after the first that does
+    // not read stay empty.
     virtual std::vector<RInfoRegistro> getRegistros() = 0;
+    // The lines between header and trailer that are no detail of the layout and give no record, as
+    // "linha 4 (código "H")", in file order.
+    virtual std::vector<std::string> getLinhasIgnoradas() = 0;
 };
 
 class TArquivoRetornoFactory : public IArquivoRetornoLayout {
@@ -83,6 +88,12 @@ public:
     std::string getError() override { return FError; }
     RInfoHeader getInfoHeader() override;
     std::vector<RInfoRegistro> getRegistros() override;
+    std::vector<std::string> getLinhasIgnoradas() override;
+
+    // One detail line (Windows-1252 bytes) read as getRegistros reads it; ANumeroLinha is its line in the
+    // file, named by the error. The import reads a stored line again with it before the line may settle a
+    // slip.
+    static RInfoRegistro LerRegistro(const std::string& ALinha, std::size_t ANumeroLinha);
 };
 
 } // namespace Zuv::Dam

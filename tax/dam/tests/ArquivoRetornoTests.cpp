@@ -39,22 +39,43 @@ std::shared_ptr<IArquivoRetornoLayout> Layout(const std::string& conteudo) {
 
 } // namespace
 
+// Each refusal of the frame names the line, the position and what is there instead, in the clerk's words.
 TEST(RetornoRCB001, FrameChecks) {
     struct Case {
         std::string conteudo, erro;
     };
     const std::string g = Detalhe(Codigo("1"));
-    for (const auto& c : std::vector<Case>{
-             {Header() + "\r\n" + Trailer(2), "Quantidade de linhas deve ser maior ou igual a 3"},
-             {"B" + Arquivo({g}).substr(1), "Campo A1 deve ser \"A\""},
-             {Header("1") + "\r\n" + g + "\r\n" + Trailer(3),
-              "Campo A2 deve ser 2 (retorno enviado pelo banco)"},
-             {Arquivo({g}) + "X", "Campo Z1 deve ser \"Z\""},
-             {Arquivo({g}, 1), "Campo Z2 está inconsistente com a quantidade de registros do arquivo"},
-             {Header() + "\r\n" + g + "\r\nZ00A003", "Campo Z2 possui um valor inválido"},
-             {Header() + "\r\n" + g + "\r\nZ", "Campo Z2 possui um valor inválido"},
-             {"", "Quantidade de linhas deve ser maior ou igual a 3"},
-             {Arquivo({g}), ""}}) {
+    for (
+        const auto& c : std::vector<Case>{
+            {Header() + "\r\n" + Trailer(2),
+             "O arquivo tem 2 linhas: um arquivo retorno tem o cabeçalho, ao menos um registro e o rodapé (3 "
+             "linhas ou mais)."},
+            {"", "O arquivo está vazio: um arquivo retorno tem o cabeçalho, ao menos um registro e o rodapé "
+                 "(3 linhas ou mais)."},
+            {"B" + Arquivo({g}).substr(1), "Linha 1 (cabeçalho), posição 1 (campo A1): deve ser \"A\" e é "
+                                           "\"B\"; o arquivo não está no leiaute RCB001 (150)."},
+            {" " + Arquivo({g}).substr(1), "Linha 1 (cabeçalho), posição 1 (campo A1): deve ser \"A\" e está "
+                                           "em branco; o arquivo não está no leiaute RCB001 (150)."},
+            {Header("1") + "\r\n" + g + "\r\n" + Trailer(3),
+             "Linha 1 (cabeçalho), posição 2 (campo A2): deve ser \"2\" (retorno enviado pelo banco) e é "
+             "\"1\"; o arquivo é uma remessa, não um retorno."},
+            {Header("3") + "\r\n" + g + "\r\n" + Trailer(3),
+             "Linha 1 (cabeçalho), posição 2 (campo A2): deve ser \"2\" (retorno enviado pelo banco) e é "
+             "\"3\"."},
+            {Arquivo({g}) + "X", "Linha 4 (rodapé), posição 1 (campo Z1): deve ser \"Z\" e é \"X\"; o "
+                                 "arquivo pode estar incompleto."},
+            {Header() + "\r\n" + g + "\r\n" + g, "Linha 3 (rodapé), posição 1 (campo Z1): deve ser \"Z\" e é "
+                                                 "\"G\"; o arquivo pode estar incompleto."},
+            {Arquivo({g}, 1), "Linha 3 (rodapé), posições 2 a 7 (campo Z2): o rodapé informa 1 linha e o "
+                              "arquivo tem 3; o arquivo pode estar incompleto."},
+            {Arquivo({g, g}, 7), "Linha 4 (rodapé), posições 2 a 7 (campo Z2): o rodapé informa 7 linhas e o "
+                                 "arquivo tem 4; o arquivo pode estar incompleto."},
+            {Header() + "\r\n" + g + "\r\nZ00A003", "Linha 3 (rodapé), posições 2 a 7 (campo Z2): a "
+                                                    "quantidade de linhas do arquivo \"00A003\" não é "
+                                                    "um número."},
+            {Header() + "\r\n" + g + "\r\nZ", "Linha 3 (rodapé), posições 2 a 7 (campo Z2): a quantidade de "
+                                              "linhas do arquivo está em branco."},
+            {Arquivo({g}), ""}}) {
         auto layout = Layout(c.conteudo);
         EXPECT_EQ(layout->IsValidLayout(), c.erro.empty()) << c.erro;
         EXPECT_EQ(layout->getError(), c.erro);
@@ -95,8 +116,8 @@ TEST(RetornoRCB001, HeaderAndRecordsOfBothSegments) {
     EXPECT_EQ(registros[1].valor_recebido, TDecimal::Parse("123.45"));
 }
 
-// The error named is the first field's that does not read; the due date and the value received are kept
-// wherever they read, also on a record with an error, and stay empty where the line does not hold them.
+// The error is the first field's that does not read, naming the line, the positions and what is wrong; the
+// fields after it stay empty (the record's later dates and numbers are zero), the ones before it are kept.
 TEST(RetornoRCB001, RecordErrors) {
     std::string alheio9 = Codigo("9");
     alheio9[40] = '5'; // barcode position 41, inside the zero tail of segment 9
@@ -112,53 +133,134 @@ TEST(RetornoRCB001, RecordErrors) {
     struct Case {
         std::string linha, erro;
         int id, sequencial;
-        TDateTime vencimento;
-        TDecimal recebido;
+        TDateTime vencimento, pagamento;
+        TDecimal valor, recebido;
     };
-    const TDateTime venc = EncodeDate(2024, 3, 10);
-    for (const auto& c : std::vector<Case>{
-             {Detalhe(alheio9), "Registro não gerado pelo ZUV", 0, 1, venc, TDecimal::Parse("123.86")},
-             {Detalhe(alheioSemData),
-              "Campo G5 (20241340): Data de Vencimento inválida",
-              0,
-              1,
-              {},
-              TDecimal::Parse("123.86")},
-             {Detalhe(Codigo("1"), "20240311", "000000012386", "        "),
-              "Campo G8 (        ): Número sequencial de registro inválido", 0, 0, venc,
-              TDecimal::Parse("123.86")},
-             {Detalhe(idRuim), "Campo G5 (00A042): Id do DAM inválido", 0, 1, venc,
-              TDecimal::Parse("123.86")},
-             {Detalhe(Codigo("1"), "20240230"), "Campo G3 (20240230): Data de Pagamento inválida", 42, 1,
-              venc, TDecimal::Parse("123.86")},
-             {Detalhe(valorRuim), "Campo G5 (00 00012345): Valor do DAM inválido", 42, 1, venc,
-              TDecimal::Parse("123.86")},
-             {Detalhe(Codigo("1"), "20240311", "999999999900"),
-              "Campo G6 (999999999900): Valor Recebido inválido",
-              42,
-              1,
-              venc,
-              {}},
-             {Detalhe(outroId),
-              "Campo G5 (" + outroId + "): Código de barras com dígito verificador inválido", 43, 1, venc,
-              TDecimal::Parse("123.86")},
-             {Detalhe(Codigo("1")).substr(0, 60),
-              "Campo G8 (): Número sequencial de registro inválido",
-              0,
-              0,
-              {},
-              {}}}) {
+    const TDateTime venc = EncodeDate(2024, 3, 10), pago = EncodeDate(2024, 3, 11);
+    const TDecimal valor = TDecimal::Parse("123.45"), recebido = TDecimal::Parse("123.86");
+    for (
+        const auto& c : std::vector<Case>{
+            {Detalhe(alheio9), "Registro não gerado pelo ZUV", 0, 1, venc, pago, valor, recebido},
+            // A barcode not made here whose due date does not read either: the due date's message.
+            {Detalhe(alheioSemData),
+             "Linha 2, data de vencimento no código de barras (posições 57 a 64, campo G5): \"20241340\" não "
+             "é "
+             "uma data válida.",
+             0,
+             1,
+             {},
+             {},
+             {},
+             {}},
+            {Detalhe(Codigo("1"), "20240311", "000000012386", "        "),
+             "Linha 2, número sequencial do registro (posições 101 a 108, campo G8): está em branco; deveria "
+             "ser um número.",
+             0,
+             0,
+             {},
+             {},
+             {},
+             {}},
+            {Detalhe(idRuim),
+             "Linha 2, código do DAM no código de barras (posições 65 a 70, campo G5): \"00A042\" não é um "
+             "número.",
+             0,
+             1,
+             venc,
+             {},
+             {},
+             {}},
+            {Detalhe(Codigo("1"), "20240230"),
+             "Linha 2, data de pagamento (posições 22 a 29, campo G3): \"20240230\" não é uma data válida.",
+             42,
+             1,
+             venc,
+             {},
+             {},
+             {}},
+            {Detalhe(Codigo("1"), "2024031A"),
+             "Linha 2, data de pagamento (posições 22 a 29, campo G3): \"2024031A\" não é uma data "
+             "(aaaammdd).",
+             42,
+             1,
+             venc,
+             {},
+             {},
+             {}},
+            {Detalhe(valorRuim),
+             "Linha 2, valor do DAM no código de barras (posições 42 a 52, campo G5): \"00 00012345\" não é "
+             "um "
+             "valor em centavos.",
+             42,
+             1,
+             venc,
+             pago,
+             {},
+             {}},
+            {Detalhe(Codigo("1"), "20240311", "999999999900"),
+             "Linha 2, valor recebido (posições 82 a 93, campo G6): \"999999999900\" é maior que o valor "
+             "aceito.",
+             42,
+             1,
+             venc,
+             pago,
+             valor,
+             {}},
+            {Detalhe(outroId),
+             "Linha 2, código de barras (posições 38 a 81, campo G5): o dígito verificador não confere com o "
+             "código; o DAM do registro não pode ser identificado com segurança.",
+             43, 1, venc, pago, valor, recebido},
+            // Lines cut short: before the sequence number, and inside it.
+            {Detalhe(Codigo("1")).substr(0, 60),
+             "Linha 2, número sequencial do registro (posições 101 a 108, campo G8): a linha tem só 60 "
+             "caracteres e termina antes do campo; o registro está incompleto (o leiaute tem 150 posições "
+             "por "
+             "linha).",
+             0,
+             0,
+             {},
+             {},
+             {},
+             {}},
+            {Detalhe(Codigo("1")).substr(0, 104),
+             "Linha 2, número sequencial do registro (posições 101 a 108, campo G8): a linha tem só 104 "
+             "caracteres e termina dentro dele; o registro está incompleto (o leiaute tem 150 posições por "
+             "linha).",
+             0,
+             0,
+             {},
+             {},
+             {},
+             {}}}) {
         auto layout = Layout(Arquivo({c.linha}));
         ASSERT_TRUE(layout->IsValidLayout()) << layout->getError();
         const auto registros = layout->getRegistros();
         ASSERT_EQ(registros.size(), 1u) << c.erro;
         const RInfoRegistro& r = registros[0];
-        EXPECT_EQ(r.erro.substr(0, c.erro.size()), c.erro);
+        EXPECT_EQ(r.erro, c.erro);
+        EXPECT_LE(r.erro.size(), 255u);
         EXPECT_EQ(r.id_dam, c.id) << c.erro;
         EXPECT_EQ(r.RegistroSequencial, c.sequencial) << c.erro;
         EXPECT_EQ(r.data_vencimento, c.vencimento) << c.erro;
+        EXPECT_EQ(r.data_pagamento, c.pagamento) << c.erro;
+        EXPECT_EQ(r.valor_dam, c.valor) << c.erro;
         EXPECT_EQ(r.valor_recebido, c.recebido) << c.erro;
+        // The same line read on its own, as the locate step reads a stored one, reads the same way.
+        EXPECT_EQ(TArquivoRetornoRCB001::LerRegistro(c.linha, 2).erro, c.erro);
     }
+}
+
+// Lines of another record code give no record; the layout names them by their line in the file.
+TEST(RetornoRCB001, LinesOfAnotherCodeAreNamed) {
+    std::string outro(150, ' ');
+    outro[0] = 'H';
+    auto layout = Layout(Arquivo({Detalhe(Codigo("1")), outro, std::string(150, ' '), Detalhe(Codigo("9"))}));
+    ASSERT_TRUE(layout->IsValidLayout());
+    EXPECT_EQ(layout->getRegistros().size(), 2u);
+    EXPECT_EQ(layout->getInfoHeader().QtdRegistros, 4);
+    EXPECT_EQ(layout->getLinhasIgnoradas(),
+              (std::vector<std::string>{"linha 3 (código \"H\")", "linha 4 (em branco)"}));
+    EXPECT_TRUE(Layout(Arquivo({Detalhe(Codigo("1"))}))->getLinhasIgnoradas().empty());
 }
 
 TEST(RetornoRCB001, LayoutsByNameFilesAndStoredContent) {
@@ -213,11 +315,16 @@ TEST(RetornoRCB001, FixtureFileAndItsErrorTable) {
         int sequencial, id;
         std::string erro;
     };
-    const std::vector<Case> esperado{{1, 42, ""},
-                                     {2, 42, ""},
-                                     {4, 0, "Registro não gerado pelo ZUV"},
-                                     {5, 42, "Campo G3 (20240230): Data de Pagamento inválida"},
-                                     {6, 42, "Campo G6 (00000001234X): Valor Recebido inválido"}};
+    const std::vector<Case> esperado{
+        {1, 42, ""},
+        {2, 42, ""},
+        {4, 0, "Registro não gerado pelo ZUV"},
+        {5, 42,
+         "Linha 6, data de pagamento (posições 22 a 29, campo G3): \"20240230\" "
+         "não é uma data válida."},
+        {6, 42,
+         "Linha 7, valor recebido (posições 82 a 93, campo G6): \"00000001234X\" "
+         "não é um valor em centavos."}};
     const auto registros = layout->getRegistros();
     ASSERT_EQ(registros.size(), esperado.size());
     for (std::size_t i = 0; i < esperado.size(); ++i) {
