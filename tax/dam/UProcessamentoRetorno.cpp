@@ -94,6 +94,14 @@ std::string TProcessamentoRetorno::CodigoBarrasDoRegistro(const std::string& ACo
     return AConteudo.size() <= 37 ? std::string() : AConteudo.substr(37, 44);
 }
 
+bool TProcessamentoRetorno::Localizavel(const std::string& AStatus, bool ATemDam,
+                                        const std::string& AConteudo) {
+    if (!(AStatus == "I" || (AStatus == "E" && ATemDam)))
+        return false;
+    // A line whose fields did not all read holds no payment date or value of its own.
+    return TArquivoRetornoRCB001::LerRegistro(Platform::Rtl::Utf8ToWin1252(AConteudo), 0).erro.empty();
+}
+
 int TProcessamentoRetorno::Importar(IArquivoRetornoLayout& ALayout, const std::string& ANomeArquivo,
                                     const TProgressoRetorno& AProgresso) {
     const RInfoHeader cabecalho = ALayout.getInfoHeader();
@@ -198,8 +206,8 @@ void TProcessamentoRetorno::Localizar(int AIdRetorno, const RConsultaRegistros& 
     for (int id : ids) {
         auto registro =
             FDAO->Find(typeid(TRetornoBancarioRegistro), TValue(id)).As<TRetornoBancarioRegistro>();
-        if (registro && (registro->Status() == "I" || registro->Status() == "E") &&
-            registro->IdDam().HasValue()) {
+        if (registro && registro->IdDam().HasValue() &&
+            Localizavel(registro->Status(), true, registro->Conteudo().ValueOrDefault())) {
             auto dam = FDAO->Find(typeid(TDam), TValue(registro->IdDam().Value())).As<TDam>();
             Conferir(*registro, dam.get(), "L");
             registro->SetDataHora(agora);
@@ -211,8 +219,10 @@ void TProcessamentoRetorno::Localizar(int AIdRetorno, const RConsultaRegistros& 
     transacao.Commit();
 }
 
-void TProcessamentoRetorno::Baixar(int AIdRetorno, const RConsultaRegistros& AConsulta,
-                                   const TProgressoRetorno& AProgresso) {
+TProcessamentoRetorno::RResultadoBaixa TProcessamentoRetorno::Baixar(int AIdRetorno,
+                                                                     const RConsultaRegistros& AConsulta,
+                                                                     const TProgressoRetorno& AProgresso) {
+    RResultadoBaixa resultado;
     auto consulta = TFireDacQuery::New(FDAO->Connection());
     const TDateTime agora = Vantrel::Persistence::TPersistenceUtils::getDataHora(*consulta);
     const std::string usuario = Caber(UsuarioLogado(), 20);
@@ -241,6 +251,9 @@ void TProcessamentoRetorno::Baixar(int AIdRetorno, const RConsultaRegistros& ACo
                 dam->SetRetornoSequencialRegistro(registro->SequencialRegistro());
                 dam->SetStatus(std::string("P"));
                 retorno->SetStatus("P");
+                ++resultado.Baixados;
+            } else {
+                ++resultado.Recusados;
             }
             registro->SetDataHora(agora);
             registro->SetUsuario(usuario);
@@ -249,6 +262,7 @@ void TProcessamentoRetorno::Baixar(int AIdRetorno, const RConsultaRegistros& ACo
     }
     FDAO->Flush();
     transacao.Commit();
+    return resultado;
 }
 
 void TProcessamentoRetorno::Excluir(int AIdRetorno, Platform::Db::IDBConnection& AConnection) {

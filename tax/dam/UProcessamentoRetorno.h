@@ -52,13 +52,19 @@ public:
     // sequence number raise ERetornoInvalido naming it; nothing is stored then. Answers the new return's key.
     int Importar(IArquivoRetornoLayout& ALayout, const std::string& ANomeArquivo,
                  const TProgressoRetorno& AProgresso);
-    // Rows "I" or "E" with a slip key get "L" when the slip exists, is not paid or cancelled and has the
-    // record's barcode, else "E" with the reason.
+    // Rows "I" or "E" with a slip key whose line reads whole get "L" when the slip exists, is not paid or
+    // cancelled and has the record's barcode, else "E" with the reason. A row whose line did not read keeps
+    // the error of its import: it has no payment date or value to settle a slip with.
     void Localizar(int AIdRetorno, const RConsultaRegistros& AConsulta, const TProgressoRetorno& AProgresso);
     // Rows "L" settle their slip ("P", kind "R", the record's date, value, return and sequence) after reading
     // it again: a slip paid, cancelled, missing or of another barcode makes the row "E" instead. The return
-    // becomes "P" at its first settled slip.
-    void Baixar(int AIdRetorno, const RConsultaRegistros& AConsulta, const TProgressoRetorno& AProgresso);
+    // becomes "P" at its first settled slip. Answers how many slips were settled and how many rows refused.
+    struct RResultadoBaixa {
+        int Baixados = 0;
+        int Recusados = 0;
+    };
+    RResultadoBaixa Baixar(int AIdRetorno, const RConsultaRegistros& AConsulta,
+                           const TProgressoRetorno& AProgresso);
 
     // Deletes a return and its rows in one transaction; a processed return, or one with a settled row, is
     // refused with "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.".
@@ -66,6 +72,9 @@ public:
 
     // The barcode a record of the collection layout carries (line positions 38 to 81).
     static std::string CodigoBarrasDoRegistro(const std::string& AConteudo);
+    // Whether the locate step looks at a row of this status, slip key and stored line: "I", or "E" with a
+    // slip key, and a line that reads without error.
+    static bool Localizavel(const std::string& AStatus, bool ATemDam, const std::string& AConteudo);
 
 private:
     std::vector<int> Registros(int AIdRetorno, const RConsultaRegistros& AConsulta);

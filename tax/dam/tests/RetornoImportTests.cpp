@@ -119,7 +119,9 @@ TEST_F(TRetornos, ImportLocateSettleAndLocateAgain) {
             .AsString(),
         Scalar(*Db.Connection(), "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = 5").AsString());
 
-    Passo().Baixar(id, TProcessamentoRetorno::ConsultaPadrao(), {});
+    const auto baixa = Passo().Baixar(id, TProcessamentoRetorno::ConsultaPadrao(), {});
+    EXPECT_EQ(baixa.Baixados, 1);
+    EXPECT_EQ(baixa.Recusados, 0);
     auto pago = Ler(aberto->IdDam());
     EXPECT_EQ(pago->Status().Value(), "P");
     EXPECT_EQ(pago->TipoBaixa().Value(), "R");
@@ -215,7 +217,10 @@ TEST_F(TRetornos, SettlingRereadsEachSlipAndFailsAsAWhole) {
     RConsultaRegistros filtrada = TProcessamentoRetorno::ConsultaPadrao();
     filtrada.Sql.insert(filtrada.Sql.begin() + 3, " and sequencial_registro <= :ate");
     filtrada.Parametros.emplace_back("ate", TValue(4));
-    Passo().Baixar(id, filtrada, {});
+    const auto baixa = Passo().Baixar(id, filtrada, {});
+    // Four rows looked at: one settled, three refused.
+    EXPECT_EQ(baixa.Baixados, 1);
+    EXPECT_EQ(baixa.Recusados, 3);
     const auto estados = Estados(id);
     EXPECT_EQ(estados[0], (E{"E", "DAM já está pago. Tipo de baixa = M"}));
     EXPECT_EQ(estados[1], (E{"E", "DAM cancelado"}));
@@ -242,10 +247,13 @@ TEST_F(TRetornos, ARecordSettlesOnlyTheSlipWhoseBarcodeItCarries) {
     std::snprintf(chave, sizeof chave, "%06d", dam->IdDam());
     codigo.replace(27, 6, chave);
     const int id = Importar(Arquivo({Detalhe(codigo, "20240311", "000000005500", Seq(1))}));
+    // The general digit no longer agrees: refused at the import, and never located.
+    const std::string erro =
+        "Linha 2, código de barras (posições 38 a 81, campo G5): o dígito verificador não "
+        "confere com o código; o DAM do registro não pode ser identificado com segurança.";
+    EXPECT_EQ(Estados(id)[0], (E{"E", erro}));
     Passo().Localizar(id, TProcessamentoRetorno::ConsultaPadrao(), {});
-    const auto estados = Estados(id);
-    EXPECT_EQ(estados[0].first, "E");
-    EXPECT_NE(estados[0].second.find(codigo), std::string::npos) << estados[0].second;
+    EXPECT_EQ(Estados(id)[0], (E{"E", erro}));
     Passo().Baixar(id, TProcessamentoRetorno::ConsultaPadrao(), {});
     EXPECT_EQ(Ler(dam->IdDam())->Status().Value(), "L");
     EXPECT_EQ(StatusRetorno(id), "I");
@@ -273,6 +281,27 @@ TEST_F(TRetornos, DeletingAReturn) {
         Count(*Db.Connection(), "TB_RETORNO_BANCARIO_REGISTROS", "ID_RETORNO = :ID", {TValue(importado)}), 0);
 }
 
+TEST(RetornoLocalizavel, TheRowsTheLocateStepLooksAt) {
+    const std::string inteira = Detalhe(std::string("81630000001234501232024031000004200000000000"));
+    const std::string semData =
+        Detalhe(std::string("81630000001234501232024031000004200000000000"), "20240230");
+    struct Case {
+        const char* status;
+        bool dam;
+        std::string linha;
+        bool localizavel;
+    };
+    for (const Case& c : std::vector<Case>{{"I", true, inteira, true},
+                                           {"E", true, inteira, true},
+                                           {"E", false, inteira, false},
+                                           {"E", true, semData, false},
+                                           {"E", true, inteira.substr(0, 90), false},
+                                           {"L", true, inteira, false},
+                                           {"B", true, inteira, false}})
+        EXPECT_EQ(TProcessamentoRetorno::Localizavel(c.status, c.dam, c.linha), c.localizavel)
+            << c.status << " " << c.linha.size();
+}
+
 TEST_F(TRetornos, RecordsThatCannotBeUsedAreStoredWithTheirError) {
     auto dam = NovoDam({.Pix = "N"});
     const std::string semCodigo = Detalhe(std::string(44, ' '), "20240311", "000000001000", Seq(2));
@@ -280,11 +309,30 @@ TEST_F(TRetornos, RecordsThatCannotBeUsedAreStoredWithTheirError) {
     const int id = Importar(Arquivo({Linha(dam, 1, "00000001x000"), semCodigo, Linha(dam, 4)}));
     const auto estados = Estados(id);
     ASSERT_EQ(estados.size(), 3u);
-    EXPECT_EQ(estados[0].first, "E");
-    EXPECT_NE(estados[0].second.find("Valor Recebido inválido"), std::string::npos);
+    const std::string erroValor =
+        "Linha 2, valor recebido (posições 82 a 93, campo G6): \"00000001x000\" não "
+        "é um valor em centavos.";
+    EXPECT_EQ(estados[0], (E{"E", erroValor}));
     EXPECT_EQ(estados[1].first, "E");
     EXPECT_EQ(estados[2], (E{"I", ""}));
     EXPECT_EQ(StatusRetorno(id), "I");
+    // The row of the unreadable value names its slip, but it has no value to settle it with: locate and
+    // settle leave it with its error, and only the whole line settles the slip.
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "SELECT ID_DAM FROM TB_RETORNO_BANCARIO_REGISTROS WHERE ID_RETORNO = :ID AND "
+                     "SEQUENCIAL_REGISTRO = 1",
+                     {TValue(id)})
+                  .AsInteger(),
+              dam->IdDam());
+    Passo().Localizar(id, TProcessamentoRetorno::ConsultaPadrao(), {});
+    EXPECT_EQ(Estados(id)[0], (E{"E", erroValor}));
+    EXPECT_EQ(Estados(id)[2], (E{"L", ""}));
+    const auto baixa = Passo().Baixar(id, TProcessamentoRetorno::ConsultaPadrao(), {});
+    EXPECT_EQ(baixa.Baixados, 1);
+    EXPECT_EQ(baixa.Recusados, 0);
+    EXPECT_EQ(Estados(id)[0], (E{"E", erroValor}));
+    EXPECT_EQ(Ler(dam->IdDam())->RetornoSequencialRegistro().Value(), 4);
+    EXPECT_EQ(Ler(dam->IdDam())->ValorPago().Value(), D("100.50"));
     // A short line is a record with its error; the rest of the file is read.
     const int outro = Importar(Arquivo({curta, Linha(dam, 5)}, -1, Header("2", "000031")));
     const auto segundo = Estados(outro);
