@@ -23,6 +23,11 @@ using Platform::Report::TRowSet;
 using Platform::Report::TVAlign;
 
 constexpr const char* DataSetName = "frxDBDatasetBoletos";
+// The compensation slip's barcode, mm wide.
+constexpr double LarguraBarras = 103;
+// The beneficiary's address line of a slip.
+constexpr const char* EnderecoCedente =
+    "[txtEnderecoCedente]   [txtCidCedente] [txtUfCedente]   [txtCepCedente]";
 
 // The row set's fields, in the order of RBoletoImpresso.
 std::shared_ptr<TRowSet> Linhas(const std::vector<RBoletoImpresso>& ABoletos) {
@@ -151,6 +156,7 @@ public:
     }
 
     void Linha(double x, double y, double w) { FBand.AddLine(Nome(), x, y, w, 0); }
+    void Retangulo(double x, double y, double w, double h) { FBand.AddRectangle(Nome(), x, y, w, h); }
 
     // The bank's name, number and the typed line above a slip.
     void Cabecalho(double x, double y, double w, bool linhaDigitavel, const std::string& titulo = {}) {
@@ -173,6 +179,10 @@ public:
         Caixa(xd, t, direita, ALinha, "Vencimento", "[txtDataVencimento]", THAlign::Right, true);
         t += ALinha;
         Caixa(x, t, esquerda, ALinha, "Cedente", "[txtNomeCedente]   [txtCpfCnpjCedente]");
+        // The beneficiary's address beneath its name where the box has the room (the booklet's payer stub
+        // carries it instead).
+        if (ALinha >= 8)
+            Texto(x + 0.8, t + 5.2, esquerda - 1.6, 2.6, EnderecoCedente, 6);
         Caixa(xd, t, direita, ALinha, "Agência/Código cedente", "[txtCodigoCedente]", THAlign::Right);
         t += ALinha;
         const double c = esquerda / 6;
@@ -194,6 +204,9 @@ public:
                                  "Instruções (texto de responsabilidade do cedente)", "[txtInstrucoes]");
         instrucoes.WordWrap = true;
         instrucoes.Font.Size = 7;
+        instrucoes.Height -= 3;
+        Texto(x + 0.8, t + 5 * ALinha - 2.8, esquerda - 1.6, 2.6,
+              "Referência: [txtReferencia]      Senha: [txtSenha]", 6);
         const char* valores[][2] = {{"(-) Desconto/Abatimento", "[txtDesconto]"},
                                     {"(-) Outras deduções", "[txtOutrasDeducoes]"},
                                     {"(+) Mora/Multa", "[txtMoraMulta]"},
@@ -205,11 +218,18 @@ public:
         }
         Sacado(x, t, w, 2 * ALinha);
         t += 2 * ALinha;
-        Texto(x, t + 0.3, esquerda, 2.5, "Sacador/Avalista: [txtSacadorAvalista]", 6);
+        Texto(x, t + 0.3, esquerda, 2.5,
+              "Sacador/Avalista: [txtSacadorAvalista]   [txtcpfcnpjsacadoravalista]", 6);
         Texto(xd, t + 0.3, direita, 2.5, "Autenticação mecânica - Ficha de Compensação", 5)
             .Align(THAlign::Right);
-        auto& barras = FBand.AddBarcode2of5(Nome(), x, t + 3, 103, 13, "[CodigoBarra]");
+        auto& barras = FBand.AddBarcode2of5(Nome(), x, t + 3, LarguraBarras, 13, "[CodigoBarra]");
         barras.WideToNarrow = 2;
+        // Beside the bars, past their quiet zone: the guarantor's address and e-mail and the settlement code.
+        const double xl = x + LarguraBarras + 7, wl = w - LarguraBarras - 7;
+        const char* linhas[] = {"[txtEnderecoSacadorAvalista]", "[txtCidadeSacadorAvalista]",
+                                "[txtEmailSacadorAvalista]", "Código de baixa: [txtCodigoBaixa]"};
+        for (int i = 0; i < 4; ++i)
+            Texto(xl, t + 3.5 + i * 2.6, wl, 2.5, linhas[i], 5);
         return t + 17 - y;
     }
 
@@ -347,6 +367,13 @@ std::unique_ptr<TReport> Relatorio() {
             d.Caixa(0, t, canhoto, linha, rotulo, valor);
             t += linha;
         }
+        // The beneficiary with its address, which the booklet's compensation slip has no room for.
+        d.Retangulo(0, t, canhoto, 2 * linha);
+        d.Texto(0.8, t + 0.3, canhoto - 1.6, 2.4, "Cedente", 5);
+        d.Texto(0.8, t + 2.6, canhoto - 1.6, 2.8, "[txtNomeCedente]", 6, true);
+        d.Texto(0.8, t + 5.4, canhoto - 1.6, 2.6, "[txtEnderecoCedente]", 5);
+        d.Texto(0.8, t + 8.0, canhoto - 1.6, 2.6, "[txtCidCedente] [txtUfCedente]   [txtCepCedente]", 5);
+        t += 2 * linha;
         d.Texto(0, t + 0.5, canhoto, 2.5, "Recibo do Sacado", 5, true);
         band.Height = altura;
         // The cut line below a slip; after every third slip the sheet ends instead.
@@ -422,7 +449,10 @@ std::unique_ptr<TReport> RelatorioParaImprimir(const std::vector<RBoletoImpresso
 class TRelatorioBoleto : public IBoletoRenderer {
 public:
     void Renderizar(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) override {
-        auto prepared = RelatorioParaImprimir(ABoletos, ASaida)->Prepare();
+        auto report = RelatorioParaImprimir(ABoletos, ASaida);
+        if (ASaida.AoRelatorio)
+            ASaida.AoRelatorio(*report);
+        auto prepared = report->Prepare();
         switch (ASaida.Saida) {
         case TSaidaBoleto::PDF:
             Platform::Report::ExportPdf(*prepared, ASaida.Arquivo);

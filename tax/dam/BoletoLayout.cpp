@@ -187,12 +187,18 @@ void TLayoutBoleto::Executar(const TRLBTitulo& ATitulo, TSaidaBoleto ASaida, con
     }
     if (!renderer)
         renderer = RelatorioBoleto();
+    RSaidaBoleto saida{ATitulo.ModeloLayoutBoleto,
+                       ATitulo.ImpCompEntrega,
+                       ATitulo.PrintDialog,
+                       ASaida,
+                       AArquivo,
+                       ATitulo.Cedente.ContaBancaria.Banco.Codigo(),
+                       ATitulo.PathModeloBoleto};
     if (ATitulo.OnReport)
-        ATitulo.OnReport(ATitulo);
-    renderer->Renderizar(boletos,
-                         RSaidaBoleto{ATitulo.ModeloLayoutBoleto, ATitulo.ImpCompEntrega, ATitulo.PrintDialog,
-                                      ASaida, AArquivo, ATitulo.Cedente.ContaBancaria.Banco.Codigo(),
-                                      ATitulo.PathModeloBoleto});
+        saida.AoRelatorio = [&ATitulo](Platform::Report::TReport& AReport) {
+            ATitulo.OnReport(ATitulo, AReport);
+        };
+    renderer->Renderizar(boletos, saida);
 }
 
 void TRLBTitulo::Preparar() const {

@@ -44,6 +44,9 @@ struct RSaidaBoleto {
     // The title's bank code and the folder of the slip templates (PathModeloBoleto; empty: none).
     std::string Banco;
     std::string PathModeloBoleto;
+    // The title's OnReport over the report about to be prepared (none without one); a renderer of the
+    // report engine calls it once the report has its rows.
+    std::function<void(Platform::Report::TReport&)> AoRelatorio;
 };
 
 // Draws queued slips. Raises on failure; the layout empties its queue either way.

@@ -213,8 +213,10 @@ void TRLBTitulo::Assign(const TRLBTitulo& source) {
     const std::string versao = Versao;
     const std::string avalistas[3] = {Cedente.SacadorAvalista, SacadorAvalista.SacadorAvalista,
                                       Sacado.SacadorAvalista};
+    auto aoRelatorio = std::move(OnReport);
     *this = source;
     Versao = versao;
+    OnReport = std::move(aoRelatorio);
     Cedente.SacadorAvalista = avalistas[0];
     SacadorAvalista.SacadorAvalista = avalistas[1];
     Sacado.SacadorAvalista = avalistas[2];

@@ -12,8 +12,9 @@
 #include "Platform.Rtl.Exceptions.h"
 
 namespace Platform::Report {
+class TReport;
 class TRowSet;
-}
+} // namespace Platform::Report
 
 namespace Zuv::Dam {
 
@@ -333,7 +334,7 @@ public:
     TRLBTitulo(TRLBTitulo&&) = default;
     TRLBTitulo& operator=(const TRLBTitulo&) = default;
     TRLBTitulo& operator=(TRLBTitulo&&) = default;
-    // Copies every property except Versao and each person's SacadorAvalista text.
+    // Copies every property except Versao, OnReport and each person's SacadorAvalista text.
     void Assign(const TRLBTitulo& source);
 
     bool PrintDialog = true;
@@ -379,8 +380,10 @@ public:
     void Visualizar() const;
     void Imprimir() const;
     bool SalvarPDF(const std::string& AArquivo) const;
-    // Called with the title right before its slips are shown, printed or exported.
-    std::function<void(const TRLBTitulo&)> OnReport;
+    // Called with the title and the report right before its slips are shown, printed or exported (the
+    // report engine's report, which the callback may change: its variables, pages, picture). Not copied by
+    // Assign: a copy in a list is no longer the caller's title.
+    std::function<void(const TRLBTitulo& ASender, Platform::Report::TReport& AReport)> OnReport;
 };
 
 // An owning list of titles; Add keeps a copy of the title given, Insert and SetItem take the title itself.

@@ -160,15 +160,22 @@ TEST(BoletoLayout, OnePreviewShowsEveryQueuedSlipAndEmptiesTheQueue) {
     TRLBTitulo a = Titulo("001", "18", "00000000001");
     TRLBTitulo b = Titulo("237", "09", "00000000002");
     int chamadas = 0;
-    b.OnReport = [&](const TRLBTitulo& t) {
+    // The callback gets the title and the report itself, its rows in place, and what it changes prints.
+    b.OnReport = [&](const TRLBTitulo& t, Platform::Report::TReport& AReport) {
         ++chamadas;
         EXPECT_EQ(&t, &b);
+        EXPECT_EQ(AReport.Name(), "frxReportBoleto");
+        const auto linhas = AReport.FindDataSet("frxDBDatasetBoletos");
+        ASSERT_TRUE(linhas);
+        EXPECT_EQ(linhas->RowCount(), 2u);
+        AReport.Band("ChildRecibo1").AddText("TextoDoOnReport", 0, 0, 60, 4, "ALTERADO PELO ONREPORT");
     };
     a.Preparar();
     b.Preparar();
     EXPECT_EQ(TLayoutBoleto::Instancia().Boletos().size(), 2u);
     b.Visualizar();
     EXPECT_EQ(chamadas, 1);
+    b.OnReport = nullptr;
     EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
     ASSERT_EQ(preview.Shown.size(), 1u);
     const std::string text = AllText(*preview.Shown[0]);
@@ -176,12 +183,40 @@ TEST(BoletoLayout, OnePreviewShowsEveryQueuedSlipAndEmptiesTheQueue) {
         << text;
     EXPECT_EQ(Occurrences(text, TLayoutBoleto::Dados(b, EncodeDate(2024, 3, 2)).txtLinhaDigitavel), 1u)
         << text;
+    EXPECT_GE(Occurrences(text, "ALTERADO PELO ONREPORT"), 1u) << text;
 
     // Nothing queued: the next preview holds no slip.
     b.Visualizar();
     ASSERT_EQ(preview.Shown.size(), 2u);
     const std::string vazio = AllText(*preview.Shown[1]);
     EXPECT_EQ(Occurrences(vazio, "Ficha de Compensação"), 0u) << vazio;
+}
+
+// Assign copies a title's data but not its version, its persons' guarantor texts nor its OnReport: the copy
+// a list keeps reports to whoever set its own.
+TEST(BoletoLayout, AssignLeavesTheCopysOwnOnReport) {
+    TRLBTitulo origem = Titulo("001", "18", "00000000001");
+    int daOrigem = 0, daCopia = 0;
+    origem.OnReport = [&](const TRLBTitulo&, Platform::Report::TReport&) { ++daOrigem; };
+    origem.Versao = "9.9.9";
+    origem.Sacado.SacadorAvalista = "texto da origem";
+    TRLBTitulo copia;
+    copia.OnReport = [&](const TRLBTitulo&, Platform::Report::TReport&) { ++daCopia; };
+    copia.Assign(origem);
+    EXPECT_EQ(copia.NossoNumero, "00000000001");
+    EXPECT_EQ(copia.Sacado.Nome, origem.Sacado.Nome);
+    EXPECT_EQ(copia.Versao, "1.1.1");
+    EXPECT_EQ(copia.Sacado.SacadorAvalista, "");
+    ASSERT_TRUE(copia.OnReport);
+    TRLTituloList lista;
+    lista.Add(origem);
+    EXPECT_FALSE(lista.GetItem(0).OnReport);
+
+    TPreviewCapture preview;
+    copia.Preparar();
+    copia.Visualizar();
+    EXPECT_EQ(daCopia, 1);
+    EXPECT_EQ(daOrigem, 0);
 }
 
 TEST(BoletoLayout, TheThreeModels) {
@@ -279,6 +314,72 @@ TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
     a.Preparar();
     EXPECT_FALSE(a.SalvarPDF((pasta / "sem-pasta" / "x.pdf").string()));
     EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
+    std::filesystem::remove_all(pasta);
+}
+
+// Every text the preparation fills is drawn on the slip of each model: the beneficiary's address, city, CEP
+// and state, the settlement code, the reference and password, the guarantor's CPF or CNPJ, address, city and
+// e-mail; and each model's barcode still reads back from the PDF.
+TEST(BoletoLayout, EveryPreparedTextPrintsInEachModelAndTheBarcodesStillRead) {
+    for (const char* tool : {"pdftoppm", "zbarimg"})
+        ASSERT_TRUE(RT::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
+    TPreviewCapture preview;
+    const auto pasta =
+        std::filesystem::temp_directory_path() / ("zuv-boleto-campos-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    TRLBTitulo t = Titulo("001", "18", "00000000003");
+    t.Cedente.Endereco.Cidade = "Palhoça";
+    t.Cedente.Endereco.Estado = "SC";
+    t.Referencia = "REF 2024/0042";
+    t.Senha = "SENHA 7788";
+    t.SacadorAvalista.Nome = "Maria Avalista";
+    t.SacadorAvalista.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    t.SacadorAvalista.NumeroCPFCGC = "11222333000181";
+    t.SacadorAvalista.Endereco.Rua = "Avenida Beira-Mar";
+    t.SacadorAvalista.Endereco.Numero = "900";
+    t.SacadorAvalista.Endereco.Bairro = "Kobrasol";
+    t.SacadorAvalista.Endereco.Cidade = "Biguaçu";
+    t.SacadorAvalista.Endereco.Estado = "SC";
+    t.SacadorAvalista.Endereco.CEP = "88160000";
+    t.SacadorAvalista.Endereco.EMail = "avalista@exemplo.com.br";
+    const RBoletoImpresso d = TLayoutBoleto::Dados(t, EncodeDate(2024, 3, 2));
+    const std::vector<std::string> campos{d.txtEnderecoCedente,
+                                          d.txtCidCedente,
+                                          d.txtCepCedente,
+                                          d.txtUfCedente,
+                                          "Código de baixa: " + d.txtCodigoBaixa,
+                                          d.txtReferencia,
+                                          d.txtSenha,
+                                          d.txtEnderecoSacadorAvalista,
+                                          d.txtCidadeSacadorAvalista,
+                                          d.txtEmailSacadorAvalista,
+                                          d.txtcpfcnpjsacadoravalista};
+    for (const auto& campo : campos)
+        ASSERT_FALSE(Platform::Rtl::Trim(campo).empty());
+    for (TModeloBoleto modelo : {TModeloBoleto::tpNormal, TModeloBoleto::tpCarne, TModeloBoleto::tpServico}) {
+        t.ModeloLayoutBoleto = modelo;
+        t.Preparar();
+        t.Visualizar();
+        ASSERT_FALSE(preview.Shown.empty());
+        const std::string texto = AllText(*preview.Shown.back());
+        for (const auto& campo : campos)
+            EXPECT_NE(texto.find(campo), std::string::npos) << static_cast<int>(modelo) << ": " << campo;
+
+        const std::string pdf =
+            (pasta / ("modelo" + std::to_string(static_cast<int>(modelo)) + ".pdf")).string();
+        t.Preparar();
+        ASSERT_TRUE(t.SalvarPDF(pdf));
+        int code = 0;
+        const std::string prefixo = (pasta / ("pagina" + std::to_string(static_cast<int>(modelo)))).string();
+        RT::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + prefixo + "'", &code);
+        ASSERT_EQ(code, 0);
+        std::string lidos;
+        for (const auto& entry : std::filesystem::directory_iterator(pasta))
+            if (entry.path().extension() == ".png" && entry.path().string().rfind(prefixo, 0) == 0)
+                lidos += RT::RunCommand(
+                    "zbarimg --quiet --raw -Sdisable -Si25.enable '" + entry.path().string() + "'", &code);
+        EXPECT_NE(lidos.find(d.CodigoBarra), std::string::npos) << static_cast<int>(modelo) << ": " << lidos;
+    }
     std::filesystem::remove_all(pasta);
 }
 
