@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "UFListaBase.Presenter.h"
 #include "UArquivoRetorno.h"
 #include "Vantrel.UI.Base.Types.h"
 
@@ -23,19 +24,37 @@ public:
     // The names of the registered layouts, in their order.
     static std::vector<std::string> Leiautes();
     // A stored return as the window shows it again: the header kept in the database, with the bank name,
-    // company and layout version read from the stored content by the layout of that name (empty when none has
-    // it).
+    // company, layout version and generation date read from the stored content by the layout of that name
+    // (empty when none has it, and the date of the import for the generation date).
     static Zuv::Dam::RInfoHeader CabecalhoArmazenado(const std::string& ABanco, const std::string& AConvenio,
                                                      int AQtdRegistros, const std::string& ASequencial,
                                                      Platform::Rtl::TDateTime ADataHora,
                                                      const std::string& ALeiaute,
                                                      const std::string& AConteudo);
-    // The records grid's statement: the rows of that return only (none for -1). A field the bank's line was
-    // too short for, or held no date in, is stored as the columns require (a zero date, 0) and shown empty.
+    // The records grid's statement: the rows of that return only (none for -1). A field a row in error did
+    // not read is stored as the columns require (a zero date, 0) and shown empty.
     static std::string SqlRegistros(int AIdRetorno);
-    // Buttons after the grid is loaded, and while a step runs.
-    static RBotoes Carregados(bool ATemLinhas, const std::string& AStatusLinha);
+    // The generation date as the window shows it, "dd/mm/yyyy" (the layout writes "dd.mm.yyyy").
+    static std::string DataGeracao(const Zuv::Dam::RInfoHeader& ACabecalho);
+
+    // A row of the records grid, as far as the buttons care.
+    struct RLinha {
+        std::string Status;
+        bool TemDam = false;
+        std::string Conteudo;
+    };
+    // Buttons after the grid is loaded: "Localizar DAMs" while a row can be located, the settlement while a
+    // row is located, the slip of the current row when it is located or settled; and while a step runs.
+    static RBotoes Carregados(const std::vector<RLinha>& ALinhas, const std::string& AStatusLinha);
     static RBotoes Executando();
+    // Whether a row of that status opens its slip: located or settled.
+    static bool PodeVisualizarDam(const std::string& AStatus) { return AStatus == "L" || AStatus == "B"; }
+    // The colour of a record's status cell ("I", "L", "B", "E"); empty for another letter.
+    static std::string EstiloRegistro(const std::string& AStatus);
+    // What the window tells once a file is stored: the lines it passed over, none when there are none.
+    static std::string AvisoLinhasIgnoradas(const std::vector<std::string>& ALinhas);
+    // What the window tells once the settlement ends.
+    static std::string MensagemBaixa(int ABaixados, int ARecusados);
 
     // How the slip of a row opens: its caption and mode, or nothing for a status that opens nothing.
     struct RAbertura {
@@ -52,6 +71,10 @@ public:
     static std::vector<std::string> Sql();
     // The deletion's refusal of a processed return, else empty.
     static std::string ValidarExclusao(int AQtdBaixados, const std::string& AStatusDescricao);
+    // The colour of the "SITUAÇÃO" cell by the return's description; empty for another.
+    static std::string EstiloSituacao(const std::string& AStatusDescricao);
+    // The quick search's items (Ctrl+L), in the order it lists them.
+    static std::vector<Zuv::Ui::RItemFiltroLista> ItensFiltro();
 };
 
 } // namespace Zuv::Ui::Dam

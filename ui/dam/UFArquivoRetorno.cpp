@@ -18,6 +18,7 @@
 #include "UFDAMsIPTU.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -116,15 +117,25 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao,
          {"USUARIO", "USUÁRIO", K::Texto},
          {"DATA_HORA", "DATA / HORA", K::Data},
          {"ERRO", "ERRO", K::Texto}});
+    // The status cell in its state's colour, and the legend beneath the grid in the same colours.
+    FGrid->OnGetContentStyle = [this](const std::string& ACampo, int ALinha,
+                                      Platform::Widgets::TGridCellStyle& AStyle) {
+        if (ACampo != "STATUS")
+            return;
+        if (const auto status = Zuv::Ui::TextoDaLinha(*FGrid, ALinha, "STATUS"))
+            if (const std::string estilo = TArquivoRetornoPresenter::EstiloRegistro(*status); !estilo.empty())
+                Zuv::Ui::AplicarEstiloGrade(estilo, AStyle);
+    };
     auto* legenda = new QHBoxLayout;
-    for (auto [texto, cor] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"Importado", "yellow"}, {"Localizado", "blue"}, {"Baixado", "lime"}, {"Erro", "red"}}) {
+    for (auto [texto, status] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Importado", "I"}, {"Localizado", "L"}, {"Baixado", "B"}, {"Erro", "E"}}) {
         auto* l = new QLabel(QString::fromUtf8(texto), this);
-        l->setStyleSheet(
-            QStringLiteral("background:%1; color:%2; padding:2px 8px;")
-                .arg(QString::fromLatin1(cor))
-                .arg(QString::fromLatin1(std::string(cor) == "blue" || std::string(cor) == "red" ? "white"
-                                                                                                 : "black")));
+        l->setObjectName(QStringLiteral("lb_legenda_") + QLatin1String(status));
+        Platform::Widgets::TGridCellStyle cor{QColor(Qt::white), QColor(Qt::black), false};
+        Zuv::Ui::AplicarEstiloGrade(TArquivoRetornoPresenter::EstiloRegistro(status), cor);
+        l->setStyleSheet(QStringLiteral("background:%1; color:%2; padding:2px 8px;")
+                             .arg(cor.Fill ? cor.Fill->name() : QStringLiteral("white"))
+                             .arg(cor.Text ? cor.Text->name() : QStringLiteral("black")));
         legenda->addWidget(l);
     }
     legenda->addStretch();
@@ -185,10 +196,8 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao,
     FGrid->SetAfterScroll([this] {
         if (!RetornoOcupado())
             btVisualizarDAM->setEnabled(
-                TArquivoRetornoPresenter::Carregados(
-                    FGrid->RecordCount() > 0,
-                    FGrid->RecordCount() > 0 ? FGrid->FieldValue("STATUS").AsString() : std::string())
-                    .VisualizarDam);
+                FGrid->RecordCount() > 0 &&
+                TArquivoRetornoPresenter::PodeVisualizarDam(FGrid->FieldValue("STATUS").AsString()));
     });
     LimparDados();
 }
@@ -254,9 +263,13 @@ void TFArquivoRetorno::CarregarRegistros() {
     FManager->ClearFilters(*FGrid);
     FManager->AddOrder(*FGrid, {{"SEQUENCIAL_REGISTRO", Zuv::Ui::TOrderDirection::odAscending}});
     FGrid->Open(FManager->getSQL(*FGrid));
-    const bool linhas = FGrid->RecordCount() > 0;
+    std::vector<TArquivoRetornoPresenter::RLinha> linhas;
+    for (int i = 0; i < FGrid->RecordCount(); ++i)
+        linhas.push_back({Zuv::Ui::TextoDaLinha(*FGrid, i, "STATUS").value_or(std::string()),
+                          !Zuv::Ui::TextoDaLinha(*FGrid, i, "ID_DAM").value_or(std::string()).empty(),
+                          Zuv::Ui::TextoDaLinha(*FGrid, i, "CONTEUDO").value_or(std::string())});
     const auto botoes = TArquivoRetornoPresenter::Carregados(
-        linhas, linhas ? FGrid->FieldValue("STATUS").AsString() : std::string());
+        linhas, linhas.empty() ? std::string() : FGrid->FieldValue("STATUS").AsString());
     HabilitarBotoes(botoes.Localizar, botoes.Baixar, true);
     btVisualizarDAM->setEnabled(botoes.VisualizarDam);
 }
@@ -267,7 +280,7 @@ void TFArquivoRetorno::MostrarCabecalho(const Zuv::Dam::RInfoHeader& ACabecalho)
     lb_banco->setText(Q(ACabecalho.BancoCodigo + " - " + ACabecalho.BancoNome));
     lb_empresa->setText(Q(ACabecalho.EmpresaNome));
     lb_convenio->setText(Q(ACabecalho.ConvenioNumero));
-    lb_data_geracao->setText(Q(ACabecalho.ArquivoDataGeracao));
+    lb_data_geracao->setText(Q(TArquivoRetornoPresenter::DataGeracao(ACabecalho)));
     lb_sequencial->setText(Q(ACabecalho.ArquivoNumeroSequencial));
     lb_versao->setText(Q(ACabecalho.ArquivoVersaoLeiaute));
 }
@@ -315,10 +328,14 @@ void TFArquivoRetorno::EscolherArquivo(const std::string& AArquivo) {
         try {
             TProcessamentoRetorno passo(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao));
             const int id = passo.Importar(*layout, AArquivo, Progresso());
-            TThread::Synchronize([this, id] {
+            const std::string aviso =
+                TArquivoRetornoPresenter::AvisoLinhasIgnoradas(layout->getLinhasIgnoradas());
+            TThread::Synchronize([this, id, aviso] {
                 pnlProgresso->hide();
                 id_retorno = id;
                 CarregarRegistros();
+                if (!aviso.empty())
+                    TDialogUtils::ShowMessage(aviso, TMsgDlgType::mtWarning);
             });
         } catch (const Zuv::Dam::ERetornoJaImportado& e) {
             const std::string mensagem = e.what();
@@ -348,9 +365,10 @@ void TFArquivoRetorno::EscolherArquivo(const std::string& AArquivo) {
     });
 }
 
-void TFArquivoRetorno::Passo(std::function<void(TProcessamentoRetorno&, const Zuv::Dam::RConsultaRegistros&,
-                                                const Zuv::Dam::TProgressoRetorno&)>
-                                 ATrabalho) {
+void TFArquivoRetorno::Passo(
+    std::function<std::string(TProcessamentoRetorno&, const Zuv::Dam::RConsultaRegistros&,
+                              const Zuv::Dam::TProgressoRetorno&)>
+        ATrabalho) {
     if (RetornoOcupado() || FGrid->RecordCount() == 0)
         return;
     RetornoOcupado() = true;
@@ -367,10 +385,12 @@ void TFArquivoRetorno::Passo(std::function<void(TProcessamentoRetorno&, const Zu
         });
         try {
             TProcessamentoRetorno passo(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao));
-            ATrabalho(passo, consulta, Progresso());
-            TThread::Synchronize([this] {
+            const std::string mensagem = ATrabalho(passo, consulta, Progresso());
+            TThread::Synchronize([this, mensagem] {
                 pnlProgresso->hide();
                 CarregarRegistros();
+                if (!mensagem.empty())
+                    TDialogUtils::ShowMessage(mensagem, TMsgDlgType::mtInformation);
             });
         } catch (...) {
             // Nothing of the step was stored; its controls stay disabled and Esc closes the window.
@@ -383,13 +403,19 @@ void TFArquivoRetorno::Passo(std::function<void(TProcessamentoRetorno&, const Zu
 void TFArquivoRetorno::LocalizarDAMs() {
     const int id = id_retorno;
     Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c,
-               const Zuv::Dam::TProgressoRetorno& g) { p.Localizar(id, c, g); });
+               const Zuv::Dam::TProgressoRetorno& g) {
+        p.Localizar(id, c, g);
+        return std::string();
+    });
 }
 
 void TFArquivoRetorno::BaixarDAMs() {
     const int id = id_retorno;
     Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c,
-               const Zuv::Dam::TProgressoRetorno& g) { p.Baixar(id, c, g); });
+               const Zuv::Dam::TProgressoRetorno& g) {
+        const auto resultado = p.Baixar(id, c, g);
+        return TArquivoRetornoPresenter::MensagemBaixa(resultado.Baixados, resultado.Recusados);
+    });
 }
 
 void TFArquivoRetorno::VisualizarDAM() {

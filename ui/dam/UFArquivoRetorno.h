@@ -64,9 +64,12 @@ private:
     void MostrarCabecalho(const Zuv::Dam::RInfoHeader& ACabecalho);
     void MostrarErro(const std::string& ATitulo, const std::string& ATexto);
     Zuv::Dam::TProgressoRetorno Progresso();
-    void Passo(std::function<void(Zuv::Dam::TProcessamentoRetorno&, const Zuv::Dam::RConsultaRegistros&,
-                                  const Zuv::Dam::TProgressoRetorno&)>
-                   ATrabalho);
+    // Runs a step on its own task; the text it answers, when there is one, is told once the grid is loaded
+    // again.
+    void
+    Passo(std::function<std::string(Zuv::Dam::TProcessamentoRetorno&, const Zuv::Dam::RConsultaRegistros&,
+                                    const Zuv::Dam::TProgressoRetorno&)>
+              ATrabalho);
 
     TConexaoProvider FConexao;
     std::shared_ptr<Platform::Db::IDBConnection> FConexaoJanela;

@@ -1,15 +1,19 @@
 #include "UFRetornosBancario.h"
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include "Platform.Db.Connection.h"
 #include "UFArquivoRetorno.h"
 #include "UProcessamentoRetorno.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
+#include "Zuv.Ui.Dam.Pesquisa.h"
 
 namespace Zuv::Ui::Dam {
 
@@ -46,17 +50,41 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(btFechar);
+    // The shortcuts of the list, beneath it.
+    auto* atalhos =
+        new QLabel(QStringLiteral("Atalhos    [Ctrl + L]  Localizar    [Ctrl + F]  Filtro"), this);
+    atalhos->setObjectName(QStringLiteral("pnlAtalhos"));
+    atalhos->setFrameShape(QFrame::StyledPanel);
+    auto* rodape = new QHBoxLayout;
+    rodape->addWidget(atalhos);
+    rodape->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(botoes);
     layout->addWidget(FGrid, 1);
+    layout->addLayout(rodape);
     connect(btImportar, &QPushButton::clicked, this,
             [this] { Protegido([this] { ImportarNovoArquivo(); }); });
     connect(btEditar, &QPushButton::clicked, this, [this] { Protegido([this] { EditarRetorno(); }); });
     connect(btExcluir, &QPushButton::clicked, this, [this] { Protegido([this] { ExcluirRetorno(); }); });
     connect(btFiltrar, &QPushButton::clicked, this,
-            [this] { FGrid->SetFilterRowVisible(!FGrid->FilterRowVisible()); });
+            [this] { Protegido([this] { FGrid->AbrirConstrutorFiltros(); }); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
     FGrid->OnDblClick = [this] { Protegido([this] { EditarRetorno(); }); };
+    // The situation in the colour of the return's state.
+    FGrid->OnGetContentStyle = [this](const std::string& ACampo, int ALinha,
+                                      Platform::Widgets::TGridCellStyle& AStyle) {
+        if (ACampo != "STATUS_DESCRICAO")
+            return;
+        if (const auto situacao = Zuv::Ui::TextoDaLinha(*FGrid, ALinha, "STATUS_DESCRICAO"))
+            if (const std::string estilo = TRetornosBancarioPresenter::EstiloSituacao(*situacao);
+                !estilo.empty())
+                Zuv::Ui::AplicarEstiloGrade(estilo, AStyle);
+    };
+}
+
+void TFRetornosBancario::Localizar() {
+    AbrirPesquisa(*FGrid, *FManager, TRetornosBancarioPresenter::ItensFiltro(), this, MostrarLocalizar);
+    Recarregar();
 }
 
 TFRetornosBancario::~TFRetornosBancario() {
@@ -140,7 +168,11 @@ void TFRetornosBancario::keyPressEvent(QKeyEvent* AEvent) {
         return;
     }
     if (AEvent->key() == Qt::Key_F && AEvent->modifiers() == Qt::ControlModifier) {
-        FGrid->SetFilterRowVisible(true);
+        Protegido([this] { FGrid->AbrirConstrutorFiltros(); });
+        return;
+    }
+    if (AEvent->key() == Qt::Key_L && AEvent->modifiers() == Qt::ControlModifier) {
+        Protegido([this] { Localizar(); });
         return;
     }
     if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && FGrid->RecordCount() > 0) {

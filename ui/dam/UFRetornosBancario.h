@@ -1,6 +1,7 @@
 // The list of imported bank returns ("Retornos Bancários - Baixa Automática de DAMs"): import a new file,
 // open or delete an imported return.
 #pragma once
+#include <functional>
 #include <memory>
 #include <QDialog>
 #include "UFBaixarDAM.h"
@@ -8,6 +9,7 @@
 class QPushButton;
 
 namespace Zuv::Ui {
+class TFFiltroSimples;
 class TServerGridView;
 class TcxGridManager;
 } // namespace Zuv::Ui
@@ -25,6 +27,9 @@ public:
     void ImportarNovoArquivo();
     void EditarRetorno();
     void ExcluirRetorno();
+    // The quick search (Ctrl+L) over the list; MostrarLocalizar, when set, shows its dialog (tests).
+    void Localizar();
+    std::function<void(Zuv::Ui::TFFiltroSimples&)> MostrarLocalizar;
 
     Zuv::Ui::TServerGridView* Grid() const { return FGrid; }
     QPushButton *btImportar, *btEditar, *btExcluir, *btFiltrar, *btFechar;
