@@ -3,7 +3,7 @@
 
 namespace Zuv::Ui::Dam {
 
-std::vector<std::string> TDAMsIPTUPresenter::SqlBase() {
+std::vector<std::string> TDAMsIPTUPresenter::SqlBase(int id_lote, int id_imovel) {
     std::vector<std::string> sql{
         "select",
         "  case d.status when 'C' then 'CANCELADO' when 'L' then 'LANÇADO' when 'P' then 'PAGO' end as "
@@ -58,6 +58,8 @@ std::vector<std::string> TDAMsIPTUPresenter::SqlBase() {
         sql.push_back("left join TB_RECEITA r" + std::to_string(n) + " on r" + std::to_string(n) +
                       ".id_receita = d.rec" + std::to_string(n) + "_id");
     sql.push_back("where d.id_tipo_dam = 3");
+    if (const auto filtro = Filtro(id_lote, id_imovel))
+        sql.push_back("  and l." + filtro->first + " = " + std::to_string(filtro->second));
     sql.push_back("order by data_lancamento DESC, l.id_lancamento desc, d.id_dam desc, d.parcela_num desc");
     return sql;
 }
@@ -68,6 +70,26 @@ std::optional<std::pair<std::string, int>> TDAMsIPTUPresenter::Filtro(int id_lot
     if (id_imovel > 0)
         return std::pair<std::string, int>{"ID_IMOVEL", id_imovel};
     return std::nullopt;
+}
+
+std::string TDAMsIPTUPresenter::EstiloStatus(const std::string& AStatus) {
+    if (AStatus == "P")
+        return "stDocumentoEmitido";
+    if (AStatus == "L")
+        return "stDocumentoLancado";
+    if (AStatus == "C")
+        return "stDocumentoCancelado";
+    return {};
+}
+
+std::vector<Zuv::Ui::RItemFiltroLista> TDAMsIPTUPresenter::ItensFiltro() {
+    return {{"Situação", "STATUS_DESCRICAO", "lista", {"PAGO", "LANÇADO", "CANCELADO"}},
+            {"Código do DAM", "ID_DAM", "inteiro"},
+            {"Lote", "ID_LOTE", "inteiro"},
+            {"Lançamento", "ID_LANCAMENTO", "inteiro"},
+            {"Data de Emissão", "DATA_LANCAMENTO", "data"},
+            {"Data de Vencimento", "DATA_VENCIMENTO", "data"},
+            {"Nome do Proprietário", "PROPRIETARIO_NOME", "contem"}};
 }
 
 TDAMsIPTUPresenter::RBotoes TDAMsIPTUPresenter::Botoes(bool ATemLinha, const std::string& AStatus) {

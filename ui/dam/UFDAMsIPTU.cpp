@@ -14,9 +14,11 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
+#include "Zuv.Ui.Dam.Pesquisa.h"
 
 namespace Zuv::Ui::Dam {
 
@@ -106,7 +108,7 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
             [this] { Protegido([this] { ArquivoRetorno(); }); });
     connect(btCarne, &QPushButton::clicked, this, [this] { Protegido([this] { Carne(); }); });
     connect(btFiltrar, &QPushButton::clicked, this,
-            [this] { FGrid->SetFilterRowVisible(!FGrid->FilterRowVisible()); });
+            [this] { Protegido([this] { FGrid->AbrirConstrutorFiltros(); }); });
     connect(btExportar, &QPushButton::clicked, this, [this] {
         Protegido([this] {
             const auto host = Zuv::Dam::DamHost();
@@ -127,6 +129,17 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
     connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
     FGrid->SetAfterScroll([this] { AtualizarBotoes(); });
     FGrid->OnDblClick = [this] { Protegido([this] { Visualizar(); }); };
+    // The situation in the colour of the slip's status.
+    Zuv::Ui::PintarSituacao(
+        FGrid, "STATUS", [](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
+            if (const std::string estilo = TDAMsIPTUPresenter::EstiloStatus(AStatus); !estilo.empty())
+                Zuv::Ui::AplicarEstiloGrade(estilo, AStyle);
+        });
+}
+
+void TFDAMsIPTU::Localizar() {
+    AbrirPesquisa(*FGrid, *FManager, TDAMsIPTUPresenter::ItensFiltro(), this, MostrarLocalizar);
+    AtualizarBotoes();
 }
 
 TFDAMsIPTU::~TFDAMsIPTU() {
@@ -147,10 +160,12 @@ void TFDAMsIPTU::showEvent(QShowEvent* AEvent) {
         return;
     FRegistrado = true;
     Protegido([this] {
+        // The batch or property the list was opened for is part of its statement.
+        std::string sql;
+        for (const auto& linha : TDAMsIPTUPresenter::SqlBase(id_lote, id_imovel))
+            sql += linha + "\n";
+        FGrid->SetQueryText(sql);
         FManager->RegisterView(*FGrid, [this] { Recarregar(); });
-        if (const auto filtro = TDAMsIPTUPresenter::Filtro(id_lote, id_imovel))
-            FManager->AddFilter(
-                *FGrid, {{filtro->first, TValue(filtro->second), Zuv::Ui::TOperadorCondicional::toIgual}});
         Recarregar();
     });
 }
@@ -262,7 +277,11 @@ void TFDAMsIPTU::keyPressEvent(QKeyEvent* AEvent) {
         return;
     }
     if (AEvent->key() == Qt::Key_F && AEvent->modifiers() == Qt::ControlModifier) {
-        FGrid->SetFilterRowVisible(true);
+        Protegido([this] { FGrid->AbrirConstrutorFiltros(); });
+        return;
+    }
+    if (AEvent->key() == Qt::Key_L && AEvent->modifiers() == Qt::ControlModifier) {
+        Protegido([this] { Localizar(); });
         return;
     }
     if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && FGrid->RecordCount() > 0) {

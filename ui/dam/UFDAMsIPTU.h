@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 
 namespace Zuv::Ui {
+class TFFiltroSimples;
 class TServerGridView;
 class TcxGridManager;
 } // namespace Zuv::Ui
@@ -48,6 +49,9 @@ public:
     // The grid as a spreadsheet.
     void Exportar(const std::string& AArquivo);
     void AtualizarBotoes();
+    // The quick search (Ctrl+L) over the list; MostrarLocalizar, when set, shows its dialog (tests).
+    void Localizar();
+    std::function<void(Zuv::Ui::TFFiltroSimples&)> MostrarLocalizar;
 
     Zuv::Ui::TServerGridView* Grid() const { return FGrid; }
     QLabel *lb_pagos, *lb_lancados, *lb_cancelados;
