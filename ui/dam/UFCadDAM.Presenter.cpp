@@ -133,6 +133,15 @@ void TCadDAMPresenter::RecalcularImpostos(bool APodeRecalcular) {
     }
 }
 
+bool TCadDAMPresenter::ExigeBaseCalculo() const {
+    if (FImpostos.empty())
+        return true;
+    for (const auto& linha : FImpostos)
+        if (linha.tipo_valor == "I")
+            return true;
+    return false;
+}
+
 std::string TCadDAMPresenter::ValidarDados() const {
     if (DataEmissao && DataVencimento && *DataVencimento < *DataEmissao)
         return "A data de vencimento deve ser maior ou igual a data de emissão!";

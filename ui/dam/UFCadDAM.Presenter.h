@@ -77,6 +77,9 @@ public:
     void RecalcularImpostos(bool APodeRecalcular);
     // "Salvar": the refusals in order; empty when the slip may be saved.
     std::string ValidarDados() const;
+    // Whether the base of calculation must be given: not for a slip whose lines are all fixed values or
+    // fiscal units (a slip of fees), which no base enters.
+    bool ExigeBaseCalculo() const;
 
     // The slip into the screen and back.
     void CarregarImpostos(const Zuv::Model::TDam& ADam);

@@ -312,6 +312,8 @@ void TFCadDAM::LerCampos() {
 
 void TFCadDAM::MostrarImpostos() {
     viewImpostos->Mostrar(FImpostos->Impostos());
+    // The base is required only where a line takes it.
+    Platform::Widgets::SetTag(ed_valor_base_calculo, FImpostos->ExigeBaseCalculo() ? 1 : 0);
 }
 
 void TFCadDAM::MostrarContribuinte() {
