@@ -1,5 +1,6 @@
 // The rules of the payment-slip windows, driven without a display: the settlement and due-date arithmetic,
 // the revenue lines of the register screen, the IPTU list's buttons and checks, and the bank return windows.
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -507,6 +508,18 @@ TEST(DamsIptu, ButtonsFiltersAndDueDateChecks) {
         EXPECT_EQ(b.Carne, c.carne) << c.status;
         EXPECT_EQ(b.Baixar, c.baixar) << c.status;
     }
+    for (const auto& [status, estilo] :
+         std::vector<std::pair<std::string, std::string>>{{"P", "stDocumentoEmitido"},
+                                                          {"L", "stDocumentoLancado"},
+                                                          {"C", "stDocumentoCancelado"},
+                                                          {"E", ""}})
+        EXPECT_EQ(TDAMsIPTUPresenter::EstiloStatus(status), estilo);
+    // The batch or the property is a condition of the statement itself.
+    const auto sqlLote = TDAMsIPTUPresenter::SqlBase(7, 3);
+    EXPECT_NE(std::find(sqlLote.begin(), sqlLote.end(), "  and l.ID_LOTE = 7"), sqlLote.end());
+    const auto sqlImovel = TDAMsIPTUPresenter::SqlBase(0, 3);
+    EXPECT_NE(std::find(sqlImovel.begin(), sqlImovel.end(), "  and l.ID_IMOVEL = 3"), sqlImovel.end());
+    EXPECT_EQ(TDAMsIPTUPresenter::SqlBase(0, 0).size(), TDAMsIPTUPresenter::SqlBase().size());
     EXPECT_EQ(TDAMsIPTUPresenter::Filtro(7, 3), (std::optional<std::pair<std::string, int>>{{"ID_LOTE", 7}}));
     EXPECT_EQ(TDAMsIPTUPresenter::Filtro(0, 3),
               (std::optional<std::pair<std::string, int>>{{"ID_IMOVEL", 3}}));
@@ -539,19 +552,80 @@ TEST(ArquivoRetorno, StoredHeaderButtonsAndTheSlipARowOpens) {
     EXPECT_EQ(h.BancoNome, "BANCO DO BRASIL S.A.");
     EXPECT_EQ(h.EmpresaNome, "PREFEITURA MUNICIPAL");
     EXPECT_EQ(h.ArquivoVersaoLeiaute, "03");
-    EXPECT_EQ(h.ArquivoDataGeracao, "20240305");
+    // The file's own generation date, as the window shows it at the import.
+    EXPECT_EQ(h.ArquivoDataGeracao, "01.03.2024");
+    EXPECT_EQ(TArquivoRetornoPresenter::DataGeracao(h), "01/03/2024");
     EXPECT_EQ(h.QtdRegistros, 3);
-    const auto outro = TArquivoRetornoPresenter::CabecalhoArmazenado("001", "123456", 3, "000017",
-                                                                     TDateTime(), "OUTRO (240)", conteudo);
+    const auto outro = TArquivoRetornoPresenter::CabecalhoArmazenado(
+        "001", "123456", 3, "000017", Platform::Rtl::EncodeDateTime(2024, 3, 5, 10, 0, 0, 0), "OUTRO (240)",
+        conteudo);
     EXPECT_EQ(outro.BancoNome, "");
     EXPECT_EQ(outro.EmpresaNome, "");
     EXPECT_EQ(outro.ArquivoVersaoLeiaute, "");
+    // No layout reads the stored file: the date of its import stands in.
+    EXPECT_EQ(TArquivoRetornoPresenter::DataGeracao(outro), "05/03/2024");
 
-    EXPECT_FALSE(TArquivoRetornoPresenter::Carregados(false, "").Localizar);
-    EXPECT_TRUE(TArquivoRetornoPresenter::Carregados(true, "I").Baixar);
-    EXPECT_FALSE(TArquivoRetornoPresenter::Carregados(true, "I").VisualizarDam);
-    EXPECT_TRUE(TArquivoRetornoPresenter::Carregados(true, "B").VisualizarDam);
+    // The buttons follow what the rows allow: locate while a row can be located (an imported one, or one in
+    // error over a whole line with its slip), settle while one is located.
+    using L = TArquivoRetornoPresenter::RLinha;
+    const std::string inteira = [] {
+        std::string d(150, ' ');
+        d[0] = 'G';
+        d.replace(21, 8, "20240311");
+        d.replace(37, 44, "81630000001234501232024031000004200000000000");
+        d.replace(81, 12, "000000012345");
+        d.replace(100, 8, "00000001");
+        return d;
+    }();
+    struct CaseBotoes {
+        std::vector<L> linhas;
+        std::string atual;
+        bool localizar, baixar, visualizar;
+    };
+    for (const auto& c : std::vector<CaseBotoes>{
+             {{}, "", false, false, false},
+             {{{"I", true, inteira}}, "I", true, false, false},
+             {{{"L", true, inteira}}, "L", false, true, true},
+             {{{"B", true, inteira}}, "B", false, false, true},
+             {{{"E", true, inteira}, {"B", true, inteira}}, "E", true, false, false},
+             // Every record in error over lines that did not read whole, or without a slip.
+             {{{"E", true, inteira.substr(0, 60)}, {"E", false, inteira}}, "E", false, false, false}}) {
+        const auto b = TArquivoRetornoPresenter::Carregados(c.linhas, c.atual);
+        EXPECT_EQ(b.Localizar, c.localizar) << c.linhas.size() << c.atual;
+        EXPECT_EQ(b.Baixar, c.baixar) << c.linhas.size() << c.atual;
+        EXPECT_EQ(b.VisualizarDam, c.visualizar) << c.linhas.size() << c.atual;
+    }
     EXPECT_FALSE(TArquivoRetornoPresenter::Executando().Demais);
+    EXPECT_EQ(TArquivoRetornoPresenter::MensagemBaixa(0, 0),
+              "Baixa automática concluída: nenhum DAM baixado.");
+    EXPECT_EQ(TArquivoRetornoPresenter::MensagemBaixa(3, 1),
+              "Baixa automática concluída: 3 DAMs baixados; 1 registro não pôde ser baixado (veja a coluna "
+              "ERRO).");
+    EXPECT_EQ(
+        TArquivoRetornoPresenter::MensagemBaixa(1, 2),
+        "Baixa automática concluída: 1 DAM baixado; 2 registros não puderam ser baixados (veja a coluna "
+        "ERRO).");
+    EXPECT_EQ(TArquivoRetornoPresenter::AvisoLinhasIgnoradas({}), "");
+    EXPECT_EQ(
+        TArquivoRetornoPresenter::AvisoLinhasIgnoradas({"linha 3 (código \"H\")", "linha 9 (em branco)"}),
+        "O arquivo foi importado, mas 2 linhas não são registros de pagamento (código \"G\") e foram "
+        "ignoradas: linha 3 (código \"H\") e linha 9 (em branco).");
+    std::vector<std::string> muitas;
+    for (int i = 2; i < 14; ++i)
+        muitas.push_back("linha " + std::to_string(i) + " (em branco)");
+    const std::string aviso = TArquivoRetornoPresenter::AvisoLinhasIgnoradas(muitas);
+    EXPECT_NE(aviso.find("12 linhas"), std::string::npos) << aviso;
+    EXPECT_NE(aviso.find("linha 11 (em branco) e mais 2."), std::string::npos) << aviso;
+    for (const auto& [status, estilo] :
+         std::vector<std::pair<std::string, std::string>>{{"I", "stRetornoBancarioImportado"},
+                                                          {"L", "stRetornoBancarioLocalizado"},
+                                                          {"B", "stRetornoBancarioBaixado"},
+                                                          {"E", "stRetornoBancarioErro"},
+                                                          {"X", ""}})
+        EXPECT_EQ(TArquivoRetornoPresenter::EstiloRegistro(status), estilo);
+    EXPECT_EQ(TRetornosBancarioPresenter::EstiloSituacao("PROCESSADO"), "stRetornoBancarioProcessado");
+    EXPECT_EQ(TRetornosBancarioPresenter::EstiloSituacao("IMPORTADO"), "stRetornoBancarioImportado");
+    EXPECT_EQ(TRetornosBancarioPresenter::EstiloSituacao(""), "");
 
     using E = Zuv::Ui::TStateOfVisualComponents;
     auto edicao = TArquivoRetornoPresenter::AberturaDoDam("L", 0, false);

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -37,7 +38,9 @@
 #include "UFCadDAM.Grade.h"
 #include "UFCadDAM.h"
 #include "UFDAMsIPTU.h"
+#include "UFFiltroSimples.h"
 #include "UFRetornosBancario.h"
+#include "UFuncoes.Mascaras.h"
 #include "UiCaptions.h"
 #include "UiLookups.h"
 #include "UiScreenshot.h"
@@ -51,6 +54,7 @@
 #include <QAction>
 #include <QMenu>
 #include "Zuv.Dam.Testing.h"
+#include "uDMControles.h"
 #include "Zuv.Ui.Dam.Registration.h"
 
 using namespace Zuv::Ui::Dam;
@@ -106,6 +110,12 @@ protected:
         return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Db.Connect(), Explorer);
     }
     void TearDown() override { Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior); }
+
+public:
+    template <class T> void SalvarEntidade(const std::shared_ptr<T>& AEntidade) { Salvar(AEntidade); }
+    using TDamDatabase::Contribuinte;
+
+protected:
     Zuv::Ui::TcxGridManager Gerente;
     std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
 };
@@ -135,6 +145,20 @@ void Screenshot(QWidget& AJanela, const char* ANome) {
     ASSERT_TRUE(imagem.save(QString::fromStdString(arquivo.string()), "PNG"));
     EXPECT_GT(std::filesystem::file_size(arquivo), 1000u);
     std::cout << "screenshot: " << arquivo.string() << '\n';
+}
+
+// The fill a grid's cell takes from its window's colours (the current row's when ALinha is -1).
+std::optional<QColor> Preenchimento(Zuv::Ui::TServerGridView& AGrade, const char* ACampo, int ALinha = -1) {
+    Platform::Widgets::TGridCellStyle estilo{std::nullopt, std::nullopt, false};
+    const int linha = ALinha >= 0 ? ALinha : AGrade.CurrentRow();
+    if (AGrade.Model().OnGetContentStyle)
+        AGrade.Model().OnGetContentStyle(linha, AGrade.ColumnIndex(ACampo), estilo);
+    return estilo.Fill;
+}
+
+std::optional<QColor> Cor(const char* AEstilo) {
+    const auto* estilo = Zuv::Ui::dmControles().Style(AEstilo);
+    return estilo ? estilo->Fill : std::nullopt;
 }
 
 using CadDamScreen = TJanelas;
@@ -221,6 +245,46 @@ TEST_F(CadDamScreen, RefusalsLeaveTheSlipUnsaved) {
         recusado |=
             caixa.Message.find("A data de emissão tem que ser maior que 01/01/2008!") != std::string::npos;
     EXPECT_TRUE(recusado);
+}
+
+// A slip of fees (fixed values and fiscal units) is saved without a base of calculation; a slip with a line
+// of an index needs it.
+TEST_F(CadDamScreen, TheBaseIsRequiredOnlyWhereALineTakesIt) {
+    auto taxa = NovaReceita("11139900", "TAXA DE EXPEDIENTE", nullptr);
+    struct Case {
+        const char* tipo;
+        bool salva;
+    };
+    for (const Case& c : {Case{"V", true}, Case{"I", false}}) {
+        SCOPED_TRACE(c.tipo);
+        TFCadDAM form(nullptr, Provedor());
+        form.SetDAO(NovoDao());
+        ComecarNovoDam(form);
+        form.show();
+        QApplication::processEvents();
+        Digitar(form.ed_contribuinte, QString::number(Contribuinte->IdContribuinte()));
+        form.ed_valor_base_calculo->clear();
+        form.btAdicionarImposto->click();
+        Digitar(form.ed_imposto, QString::number(taxa->IdReceita()));
+        form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QString::fromLatin1(c.tipo)));
+        form.ed_aliquota->SetValue(D("12.00"));
+        form.btOkImposto->click();
+        ASSERT_EQ(form.viewImpostos->Linhas(), 1);
+        const std::size_t caixas = Dialogos->Shown().size();
+        Dialogos->PushAnswer(true);
+        form.btSalvar()->click();
+        QApplication::processEvents();
+        auto dam = form.ObjetoAs<TDam>();
+        ASSERT_TRUE(dam);
+        EXPECT_EQ(dam->IdDam() > 0, c.salva)
+            << (Dialogos->Shown().size() > caixas ? Dialogos->Shown().back().Message : std::string());
+        if (!c.salva) {
+            ASSERT_GT(Dialogos->Shown().size(), caixas);
+            EXPECT_NE(Dialogos->Shown().back().Message.find("Preencha todos os campos obrigatórios!"),
+                      std::string::npos)
+                << Dialogos->Shown().back().Message;
+        }
+    }
 }
 
 // The revenue lines' grid: registered with the grid manager, the sum of the values in its footer in their
@@ -397,7 +461,240 @@ TEST_F(TJanelas, IptuSlipsListOpensOnItsBatch) {
     EXPECT_FALSE(lista.btVisualizar->isEnabled());
     EXPECT_FALSE(lista.btBaixar->isEnabled());
     EXPECT_EQ(lista.lb_pagos->text().toStdString(), "DAMs Pagos = 0");
-    EXPECT_NE(Gerente.getSQL_Where(*lista.Grid()).find("ID_LOTE"), std::string::npos);
+    // The batch is a condition of the list's statement, under whatever filter the clerk sets.
+    EXPECT_NE(Gerente.getSQLText(*lista.Grid()).find("and l.ID_LOTE = 12"), std::string::npos);
+    EXPECT_EQ(Gerente.getSQL_Where(*lista.Grid()), "");
+}
+
+// The rows the IPTU slips list joins (its property on the fixture's street, a batch and an assessment), with
+// a slip of type 3 of each status given; the assessment's id.
+class TIptuDaLista {
+public:
+    explicit TIptuDaLista(TJanelas& AFixture, Platform::Db::IDBConnection& AConexao)
+        : FFixture(AFixture), FConexao(AConexao) {
+        // Rows of their own: the batch's exercise parameters and the assessment's other rows are not needed.
+        Exec(FConexao, "ALTER TABLE TB_IPTU_LOTES DROP CONSTRAINT TB_IPTU_LOT_FK1");
+        for (const char* fk : {"TB_IPTU_LAN_FK0", "TB_IPTU_LAN_FK1", "TB_IPTU_LAN_FK3", "TB_IPTU_LAN_FK4",
+                               "TB_IPTU_LAN_FK5", "TB_IPTU_LAN_FK6", "TB_IPTU_LAN_FK7", "TB_IPTU_LAN_FK8"})
+            Exec(FConexao, std::string("ALTER TABLE TB_IPTU_LANCAMENTOS DROP CONSTRAINT ") + fk);
+        Exec(FConexao, "INSERT INTO TB_FATOR_LOCALIZACAO (ID_FATOR_LOCALIZACAO, DESCRICAO) "
+                       "VALUES (GEN_ID(TB_FATOR_LOCALIZACAO_PK, 1), 'CENTRO')");
+    }
+    int Lote(int AId) {
+        Exec(FConexao,
+             "INSERT INTO TB_IPTU_LOTES (ID_LOTE, DATA_EXERCICIO, DATA_LANCAMENTO, "
+             "DATA_VENCIMENTO_COTA_UNICA, "
+             "FAIXA_INICIAL_DISTRITO, FAIXA_FINAL_DISTRITO, STATUS, STATUS_DATAHORA, STATUS_USUARIO) VALUES "
+             "(:ID, '2024-01-01', '2024-02-01', '2024-03-10', 1, 9, 'E', CURRENT_TIMESTAMP, 'TESTE')",
+             {TValue(AId)});
+        return AId;
+    }
+    int Imovel(const std::string& AProprietario) {
+        auto item = [this](const char* AFator, int ACodigo) {
+            return Scalar(FConexao, "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = :F AND COD_ITEM = :C",
+                          {TValue(AFator), TValue(ACodigo)})
+                .AsInteger();
+        };
+        auto i = std::make_shared<TImovel>();
+        i->SetCodigo(++FCodigo);
+        i->SetSequencial(1);
+        i->SetComando("I");
+        i->SetInscricaoDistrito(1);
+        i->SetInscricaoSetor(1);
+        i->SetInscricaoQuadra(1);
+        i->SetInscricaoLote(FCodigo);
+        i->SetInscricaoUnidade(1);
+        i->SetProprietarioTipo("F");
+        i->SetProprietarioNome(AProprietario);
+        for (auto set : {&TImovel::SetSuCalcamento, &TImovel::SetSuIluminacao, &TImovel::SetSuLimpeza,
+                         &TImovel::SetSuAgua, &TImovel::SetSuColetaLixo, &TImovel::SetSuEsgoto,
+                         &TImovel::SetSuSarjeta, &TImovel::SetSuGaleriaPluvial, &TImovel::SetSuTelefone,
+                         &TImovel::SetSuFossa, &TImovel::SetSuPoco})
+            (i.get()->*set)("S");
+        i->SetData(EncodeDate(2023, 6, 1));
+        i->SetUsuario("teste");
+        i->SetGleba("N");
+        const int rua = FFixture.Contribuinte->Logradouro()->IdLogradouro();
+        const int bairro = FFixture.Contribuinte->Bairro()->IdBairro();
+        i->SetLogradouroId(rua);
+        i->SetLogradouroIdBairro(bairro);
+        i->SetCorrespondenciaId(rua);
+        i->SetCorrespondenciaIdBairro(bairro);
+        i->SetIdFatorLocalizacao(
+            Scalar(FConexao, "SELECT MIN(ID_FATOR_LOCALIZACAO) FROM TB_FATOR_LOCALIZACAO").AsInteger());
+        i->SetAreaTerreno(TDecimal(300));
+        i->SetAreaUnidade(TDecimal(80));
+        i->SetTestadaImovel(TDecimal(12));
+        i->SetFatorOcupacao(item("FT_OCU", 2));
+        FFixture.SalvarEntidade(i);
+        return i->Id();
+    }
+    int Lancamento(int ALote, int AImovel) {
+        const int id = ++FLancamento;
+        Exec(FConexao,
+             "INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, STATUS, STATUS_DATAHORA, STATUS_USUARIO, "
+             "ID_LOTE, ID_IMOVEL) VALUES (:ID, 'E', CURRENT_TIMESTAMP, 'TESTE', :LOTE, :IMOVEL)",
+             {TValue(id), TValue(ALote), TValue(AImovel)});
+        return id;
+    }
+
+private:
+    TJanelas& FFixture;
+    Platform::Db::IDBConnection& FConexao;
+    int FCodigo = 900;
+    int FLancamento = 700;
+};
+
+// The list of a property holds that property's slips only, the situation in the slip's colour; the quick
+// search lists its seven items and searches within the property; "Filtrar DAMs" and Ctrl+F open the filter
+// builder.
+TEST_F(TJanelas, TheIptuSlipsListKeepsToItsPropertyColoursItsSituationsAndSearchesWithinIt) {
+    TIptuDaLista iptu(*this, *Db.Connection());
+    const int lote = iptu.Lote(31);
+    const int casa = iptu.Imovel("MARIA DA CASA"), vizinho = iptu.Imovel("JOÃO VIZINHO");
+    const int lancamento = iptu.Lancamento(lote, casa), doVizinho = iptu.Lancamento(lote, vizinho);
+    auto pago = NovoDam({.Tipo = 3, .Documento = lancamento, .Status = "P", .Pix = "N"});
+    auto lancado = NovoDam({.Tipo = 3, .Documento = lancamento, .Pix = "N"});
+    auto cancelado = NovoDam({.Tipo = 3, .Documento = lancamento, .Status = "C", .Pix = "N"});
+    auto outro = NovoDam({.Tipo = 3, .Documento = doVizinho, .Pix = "N"});
+
+    TFDAMsIPTU lista(nullptr, Provedor(), &Gerente);
+    lista.id_imovel = casa;
+    lista.resize(1100, 500);
+    lista.show();
+    QApplication::processEvents();
+    auto& grade = *lista.Grid();
+    ASSERT_EQ(grade.RecordCount(), 3);
+    EXPECT_FALSE(grade.Locate("ID_DAM", TValue(outro->IdDam())));
+    for (const auto& [dam, estilo] :
+         std::vector<std::pair<std::shared_ptr<TDam>, const char*>>{{pago, "stDocumentoEmitido"},
+                                                                    {lancado, "stDocumentoLancado"},
+                                                                    {cancelado, "stDocumentoCancelado"}}) {
+        ASSERT_TRUE(grade.Locate("ID_DAM", TValue(dam->IdDam())));
+        EXPECT_EQ(Preenchimento(grade, "STATUS_DESCRICAO"), Cor(estilo)) << estilo;
+    }
+    EXPECT_EQ(lista.lb_pagos->text().toStdString(), "DAMs Pagos = 1");
+    EXPECT_EQ(lista.lb_lancados->text().toStdString(), "DAMs Lançados = 1");
+    Screenshot(lista, "dam-dams-iptu");
+
+    QStringList itens;
+    int aceitas = 0;
+    lista.MostrarLocalizar = [&](Zuv::Ui::TFFiltroSimples& AFiltro) {
+        AFiltro.PrepararLista();
+        itens.clear();
+        for (int i = 0; i < AFiltro.ListaCampos()->count(); ++i)
+            itens << AFiltro.ListaCampos()->item(i)->text();
+        // "Código do DAM": the neighbour's slip is not one of this property's.
+        AFiltro.ListaCampos()->setCurrentRow(1);
+        AFiltro.EscolherCampo();
+        auto* editor = qobject_cast<QLineEdit*>(AFiltro.Editor());
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::number(outro->IdDam()));
+        AFiltro.Aplicar();
+        aceitas += AFiltro.result() == QDialog::Accepted;
+    };
+    QKeyEvent ctrlL(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier);
+    QApplication::sendEvent(&lista, &ctrlL);
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("Situação"), QStringLiteral("Código do DAM"),
+                                  QStringLiteral("Lote"), QStringLiteral("Lançamento"),
+                                  QStringLiteral("Data de Emissão"), QStringLiteral("Data de Vencimento"),
+                                  QStringLiteral("Nome do Proprietário")}));
+    EXPECT_EQ(aceitas, 1);
+    EXPECT_EQ(grade.RecordCount(), 0);
+    EXPECT_EQ(lista.lb_lancados->text().toStdString(), "DAMs Lançados = 0");
+
+    int construtores = 0;
+    grade.MostrarConstrutor = [&construtores](QDialog& ADialogo) {
+        ++construtores;
+        ADialogo.reject();
+    };
+    lista.btFiltrar->click();
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QApplication::sendEvent(&lista, &ctrlF);
+    EXPECT_EQ(construtores, 2);
+    EXPECT_FALSE(grade.FilterRowVisible());
+}
+
+// The returns list: its situation in colour, the quick search of its four items, the builder on "Filtrar
+// Retorno" and Ctrl+F, and the shortcuts panel.
+TEST_F(TJanelas, TheReturnsListSearchesFiltersAndShowsItsShortcuts) {
+    Exec(*Db.Connection(),
+         "INSERT INTO TB_RETORNO_BANCARIO (ID, BANCO, NUMERO_CONVENIO, SEQUENCIAL_ARQUIVO, NOME_ARQUIVO, "
+         "LEIAUTE_ARQUIVO, QTD_REGISTROS, STATUS, DATA_HORA, USUARIO) VALUES (GEN_ID(TB_RETORNO_BANCARIO_PK, "
+         "1), "
+         "'001', '123456', '000001', 'RET1.ret', 'RCB001 (150)', 0, 'I', CURRENT_TIMESTAMP, 'TESTE')");
+    TFRetornosBancario lista(nullptr, Provedor(), &Gerente);
+    lista.show();
+    QApplication::processEvents();
+    auto& grade = *lista.Grid();
+    ASSERT_EQ(grade.RecordCount(), 1);
+    EXPECT_EQ(Preenchimento(grade, "STATUS_DESCRICAO"), Cor("stRetornoBancarioImportado"));
+    auto* atalhos = lista.findChild<QLabel*>(QStringLiteral("pnlAtalhos"));
+    ASSERT_NE(atalhos, nullptr);
+    for (const char* texto : {"Atalhos", "[Ctrl + L]", "Localizar", "[Ctrl + F]", "Filtro"})
+        EXPECT_TRUE(atalhos->text().contains(QString::fromUtf8(texto))) << texto;
+    EXPECT_TRUE(atalhos->isVisible());
+
+    QStringList itens;
+    lista.MostrarLocalizar = [&](Zuv::Ui::TFFiltroSimples& AFiltro) {
+        AFiltro.PrepararLista();
+        for (int i = 0; i < AFiltro.ListaCampos()->count(); ++i)
+            itens << AFiltro.ListaCampos()->item(i)->text();
+        AFiltro.ListaCampos()->setCurrentRow(0);
+        AFiltro.EscolherCampo();
+        auto* combo = qobject_cast<QComboBox*>(AFiltro.Editor());
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("PROCESSADO")));
+        AFiltro.Aplicar();
+    };
+    QKeyEvent ctrlL(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier);
+    QApplication::sendEvent(&lista, &ctrlL);
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("Situação"), QStringLiteral("Código"),
+                                  QStringLiteral("Convênio"), QStringLiteral("Data")}));
+    EXPECT_EQ(grade.RecordCount(), 0);
+    EXPECT_FALSE(lista.btEditar->isEnabled());
+
+    int construtores = 0;
+    grade.MostrarConstrutor = [&construtores](QDialog& ADialogo) {
+        ++construtores;
+        ADialogo.reject();
+    };
+    lista.btFiltrar->click();
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QApplication::sendEvent(&lista, &ctrlF);
+    EXPECT_EQ(construtores, 2);
+    EXPECT_FALSE(grade.FilterRowVisible());
+}
+
+// The date routines over the platform's date editor: a whole date of the process's format, and nothing else.
+TEST_F(TJanelas, TheMaskEditorsDateAndItsCheck) {
+    Platform::Widgets::TMaskEdit editor(Platform::Widgets::TMaskKind::mkData);
+    struct Case {
+        QString digitos;
+        bool valida;
+        int dia, mes, ano;
+    };
+    for (const Case& c : std::vector<Case>{{QStringLiteral("15012027"), true, 15, 1, 2027},
+                                           {QStringLiteral("29022024"), true, 29, 2, 2024},
+                                           {QStringLiteral("29022023"), false, 0, 0, 0},
+                                           {QStringLiteral("150127"), false, 0, 0, 0},
+                                           {QString(), false, 0, 0, 0}}) {
+        editor.setText(c.digitos);
+        SCOPED_TRACE(editor.displayText().toStdString());
+        EXPECT_EQ(Zuv::Ui::Dam::TFuncoes::dataValidaMaskEdit(editor), c.valida);
+        if (c.valida) {
+            EXPECT_EQ(Zuv::Ui::Dam::TFuncoes::dataMaskEdit(editor), EncodeDate(c.ano, c.mes, c.dia));
+        } else {
+            try {
+                Zuv::Ui::Dam::TFuncoes::dataMaskEdit(editor);
+                ADD_FAILURE() << "no error";
+            } catch (const Platform::Rtl::EConvertError& e) {
+                EXPECT_NE(std::string(e.what()).find("não é uma data válida (dd/mm/aaaa)."),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
 }
 
 // A return file of the 150-column layout: header, one payment of the slip's bar code, trailer.
@@ -433,17 +730,32 @@ TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
         janela.EscolherArquivo(arquivo);
         janela.AguardarPasso();
         ASSERT_GT(janela.id_retorno, 0) << janela.lb_erro->text().toStdString();
+        // The file's generation date as the clerk writes dates.
+        EXPECT_EQ(janela.lb_data_geracao->text().toStdString(), "01/03/2024");
         EXPECT_EQ(janela.Grid()->RecordCount(), 1);
         EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "I");
+        EXPECT_EQ(Preenchimento(*janela.Grid(), "STATUS"), Cor("stRetornoBancarioImportado"));
         EXPECT_TRUE(janela.btLocalizarRegistros->isEnabled());
+        // Nothing located yet: nothing to settle.
+        EXPECT_FALSE(janela.btBaixaAutomatica->isEnabled());
         janela.LocalizarDAMs();
         janela.AguardarPasso();
         EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "L");
+        EXPECT_EQ(Preenchimento(*janela.Grid(), "STATUS"), Cor("stRetornoBancarioLocalizado"));
+        EXPECT_TRUE(janela.btBaixaAutomatica->isEnabled());
+        const std::size_t avisos = Dialogos->Shown().size();
         janela.BaixarDAMs();
         janela.AguardarPasso();
         EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "B");
+        EXPECT_EQ(Preenchimento(*janela.Grid(), "STATUS"), Cor("stRetornoBancarioBaixado"));
         EXPECT_FALSE(RetornoOcupado());
         EXPECT_EQ(Ler(dam->IdDam())->TipoBaixa().Value(), "R");
+        // The settlement says how it ended; nothing is left to locate or settle.
+        ASSERT_EQ(Dialogos->Shown().size(), avisos + 1);
+        EXPECT_EQ(Dialogos->Shown().back().Message, "Baixa automática concluída: 1 DAM baixado.");
+        EXPECT_FALSE(janela.btLocalizarRegistros->isEnabled());
+        EXPECT_FALSE(janela.btBaixaAutomatica->isEnabled());
+        EXPECT_TRUE(janela.btVisualizarDAM->isEnabled());
 
         // The same file again is refused and the window cleared.
         janela.EscolherArquivo(arquivo);
@@ -457,7 +769,10 @@ TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
         janela.show();
         janela.EscolherArquivo(arquivo);
         EXPECT_EQ(janela.lb_erro_titulo->text().toStdString(), "Arquivo Inválido:");
-        EXPECT_EQ(janela.lb_erro->text().toStdString(), "Quantidade de linhas deve ser maior ou igual a 3");
+        EXPECT_EQ(
+            janela.lb_erro->text().toStdString(),
+            "O arquivo tem 2 linhas: um arquivo retorno tem o cabeçalho, ao menos um registro e o rodapé "
+            "(3 linhas ou mais).");
     }
     std::remove(arquivo.c_str());
 
@@ -466,6 +781,7 @@ TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
     QApplication::processEvents();
     ASSERT_EQ(lista.Grid()->RecordCount(), 1);
     EXPECT_EQ(lista.Grid()->FieldValue("STATUS_DESCRICAO").AsString(), "PROCESSADO");
+    EXPECT_EQ(Preenchimento(*lista.Grid(), "STATUS_DESCRICAO"), Cor("stRetornoBancarioProcessado"));
     EXPECT_EQ(lista.Grid()->FieldValue("QTD_BAIXADOS").AsInteger(), 1);
     EXPECT_TRUE(lista.btExcluir->isEnabled());
     lista.ExcluirRetorno();
@@ -514,14 +830,41 @@ TEST_F(TJanelas, TheReturnWindowShowsTheOpenReturnOnlyAndRefusedFilesLeaveNothin
     }
     ASSERT_TRUE(grade.Locate("SEQUENCIAL_REGISTRO", TValue(0)));
     EXPECT_EQ(grade.FieldValue("STATUS").AsString(), "E");
-    EXPECT_EQ(grade.FieldValue("ERRO").AsString().rfind("Campo G8", 0), 0u)
-        << grade.FieldValue("ERRO").AsString();
-    EXPECT_EQ(Platform::Rtl::FormatDateTime("dd/mm/yyyy", grade.FieldValue("DATA_PAGAMENTO").AsDateTime()),
-              "11/03/2024");
-    for (const char* vazio : {"DATA_VENCIMENTO", "VALOR_DAM", "VALOR_RECEBIDO"})
+    EXPECT_EQ(Preenchimento(grade, "STATUS"), Cor("stRetornoBancarioErro"));
+    EXPECT_EQ(
+        grade.FieldValue("ERRO").AsString(),
+        "Linha 3, número sequencial do registro (posições 101 a 108, campo G8): a linha tem só 40 "
+        "caracteres e termina antes do campo; o registro está incompleto (o leiaute tem 150 posições por "
+        "linha).");
+    // Nothing of the cut line is read after its first field that fails: no date, no value of its own.
+    for (const char* vazio : {"DATA_VENCIMENTO", "DATA_PAGAMENTO", "VALOR_DAM", "VALOR_RECEBIDO"})
         EXPECT_TRUE(grade.FieldValue(vazio).IsNull()) << vazio;
+    // The whole payment can be located; nothing is located yet to settle.
     EXPECT_TRUE(janela.btLocalizarRegistros->isEnabled());
-    EXPECT_TRUE(janela.btBaixaAutomatica->isEnabled());
+    EXPECT_FALSE(janela.btBaixaAutomatica->isEnabled());
+
+    // A file whose every record is in error (cut, and of a barcode made elsewhere) leaves nothing to do, and
+    // its line of another record code is named.
+    auto c = ArquivoRetornoTeste(segundo->CodigoBarras().Value());
+    c.Header.replace(73, 6, "000043");
+    std::string alheio = c.Detalhe;
+    alheio.replace(70, 11, "99999999999");
+    std::string outroCodigo(150, ' ');
+    outroCodigo[0] = 'H';
+    c.Trailer.replace(1, 6, "000005");
+    Platform::Rtl::WriteFileBytes(arquivo, c.Header + "\r\n" + c.Detalhe.substr(0, 90) + "\r\n" +
+                                               outroCodigo + "\r\n" + alheio + "\r\n" + c.Trailer + "\r\n");
+    janela.EscolherArquivo(arquivo);
+    janela.AguardarPasso();
+    ASSERT_GT(janela.id_retorno, 0) << janela.lb_erro->text().toStdString();
+    ASSERT_EQ(grade.RecordCount(), 2);
+    EXPECT_EQ(
+        Dialogos->Shown().back().Message,
+        "O arquivo foi importado, mas 1 linha não é registro de pagamento (código \"G\") e foi ignorada: "
+        "linha 3 (código \"H\").");
+    EXPECT_FALSE(janela.btLocalizarRegistros->isEnabled());
+    EXPECT_FALSE(janela.btBaixaAutomatica->isEnabled());
+    EXPECT_FALSE(janela.btVisualizarDAM->isEnabled());
 
     // A file whose frame is wrong: the error, no rows and no step to run.
     Platform::Rtl::WriteFileBytes(arquivo, b.Header + "\r\n" + b.Trailer + "\r\n");
