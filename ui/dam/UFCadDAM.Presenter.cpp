@@ -143,14 +143,19 @@ bool TCadDAMPresenter::ExigeBaseCalculo() const {
 }
 
 std::string TCadDAMPresenter::ValidarDados() const {
+    return Recusa().Mensagem;
+}
+
+TCadDAMPresenter::RRecusa TCadDAMPresenter::Recusa() const {
+    using C = TCampoRecusa;
     if (DataEmissao && DataVencimento && *DataVencimento < *DataEmissao)
-        return "A data de vencimento deve ser maior ou igual a data de emissão!";
+        return {"A data de vencimento deve ser maior ou igual a data de emissão!", C::DataEmissao};
     if (DataEmissao && !(*DataEmissao > LimiteEmissao))
-        return "A data de emissão tem que ser maior que 01/01/2008!";
+        return {"A data de emissão tem que ser maior que 01/01/2008!", C::DataEmissao};
     if (EditorAberto)
-        return "Imposto/Taxa ainda não salvo!";
+        return {"Imposto/Taxa ainda não salvo!", C::Aliquota};
     if (FImpostos.empty())
-        return "Informe ao menos um imposto/taxa para o DAM!";
+        return {"Informe ao menos um imposto/taxa para o DAM!", C::AdicionarImposto};
     return {};
 }
 

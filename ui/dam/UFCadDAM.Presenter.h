@@ -77,6 +77,13 @@ public:
     void RecalcularImpostos(bool APodeRecalcular);
     // "Salvar": the refusals in order; empty when the slip may be saved.
     std::string ValidarDados() const;
+    // The same refusal with the field it sends the focus to.
+    enum class TCampoRecusa { Nenhum, DataEmissao, Aliquota, AdicionarImposto };
+    struct RRecusa {
+        std::string Mensagem;
+        TCampoRecusa Campo = TCampoRecusa::Nenhum;
+    };
+    RRecusa Recusa() const;
     // Whether the base of calculation must be given: not for a slip whose lines are all fixed values or
     // fiscal units (a slip of fees), which no base enters.
     bool ExigeBaseCalculo() const;

@@ -18,6 +18,7 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Pages.h"
 #include "UFCadContribuintes.h"
 #include "UFCadDAM.Grade.h"
 #include "UFCadReceitas.h"
@@ -502,6 +503,31 @@ void TFCadDAM::PreencherCampos() {
     ed_valor_base_calculo->SetValue(dam->BaseCalculoValor());
     notebookImpostos->setCurrentIndex(0);
     MostrarImpostos();
+}
+
+bool TFCadDAM::ValidarAntesDeSalvar() {
+    LerCampos();
+    const auto recusa = FImpostos->Recusa();
+    if (recusa.Mensagem.empty())
+        return true;
+    TDialogUtils::ShowMessage(recusa.Mensagem, TMsgDlgType::mtInformation);
+    using C = TCadDAMPresenter::TCampoRecusa;
+    switch (recusa.Campo) {
+    case C::DataEmissao:
+        setarFoco(ed_data_emissao);
+        break;
+    case C::Aliquota:
+        // The line editor is on the first page.
+        PageControlCadastro()->ForceActivePage(0);
+        ed_aliquota->setFocus();
+        break;
+    case C::AdicionarImposto:
+        setarFoco(btAdicionarImposto);
+        break;
+    case C::Nenhum:
+        break;
+    }
+    return false;
 }
 
 void TFCadDAM::AntesDeSalvar() {

@@ -41,6 +41,9 @@ public:
 
     void PreencherObjeto() override;
     void PreencherCampos() override;
+    // The slip's own checks, before the save asks its question: an information box and the focus on the
+    // field.
+    bool ValidarAntesDeSalvar() override;
     void AntesDeSalvar() override;
     void DepoisDeSalvar() override;
 

@@ -235,16 +235,38 @@ TEST_F(CadDamScreen, RefusalsLeaveTheSlipUnsaved) {
     }
     EXPECT_EQ(form.viewImpostos->Linhas(), 5);
     EXPECT_EQ(Dialogos->Shown().back().Message, "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
-    form.ed_data_emissao->setText(QStringLiteral("01/01/2008"));
-    Dialogos->PushAnswer(true);
-    form.btSalvar()->click();
-    QApplication::processEvents();
-    EXPECT_EQ(Zuv::Migrations::Testing::Count(*Db.Connection(), "TB_DAM"), antes);
-    bool recusado = false;
-    for (const auto& caixa : Dialogos->Shown())
-        recusado |=
-            caixa.Message.find("A data de emissão tem que ser maior que 01/01/2008!") != std::string::npos;
-    EXPECT_TRUE(recusado);
+    // The slip's own refusals come before the save's question, as information with the focus on the field.
+    struct Case {
+        QString emissao, vencimento;
+        bool editorAberto;
+        std::string mensagem;
+        QWidget* foco;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral("01/01/2008"), QStringLiteral("10/01/2008"), false,
+              "A data de emissão tem que ser maior que 01/01/2008!", form.ed_data_emissao},
+             {QStringLiteral("10/03/2024"), QStringLiteral("09/03/2024"), false,
+              "A data de vencimento deve ser maior ou igual a data de emissão!", form.ed_data_emissao},
+             {QStringLiteral("10/03/2024"), QStringLiteral("10/03/2024"), true,
+              "Imposto/Taxa ainda não salvo!", form.ed_aliquota}}) {
+        SCOPED_TRACE(c.mensagem);
+        form.ed_data_emissao->setText(c.emissao);
+        form.ed_data_vencimento->setText(c.vencimento);
+        if (c.editorAberto)
+            form.EditarImposto();
+        form.ed_contribuinte->setFocus();
+        const std::size_t caixas = Dialogos->Shown().size();
+        form.btSalvar()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(Zuv::Migrations::Testing::Count(*Db.Connection(), "TB_DAM"), antes);
+        ASSERT_EQ(Dialogos->Shown().size(), caixas + 1);
+        const auto caixa = Dialogos->Shown().back();
+        EXPECT_EQ(caixa.Message, c.mensagem);
+        EXPECT_FALSE(caixa.IsQuestion);
+        EXPECT_EQ(caixa.Icon, Vantrel::Core::TDialogIcon::Information);
+        // The window's own focus: under an X server without a window manager the window need not be active.
+        EXPECT_EQ(form.focusWidget(), c.foco);
+    }
 }
 
 // A slip of fees (fixed values and fiscal units) is saved without a base of calculation; a slip with a line
