@@ -293,6 +293,11 @@ void TFCadDAM::showEvent(QShowEvent* AEvent) {
     });
 }
 
+bool TFCadDAM::SomenteVisualizacao() const {
+    // A slip only shown keeps its lines: its grid stays readable, nothing of it opens for a change.
+    return const_cast<TFCadDAM*>(this)->Presenter().Modo().Contains(E::modoVisualizacao);
+}
+
 bool TFCadDAM::Inserindo() const {
     return const_cast<TFCadDAM*>(this)->Presenter().State() == Zuv::Ui::TState::insert;
 }
@@ -401,6 +406,8 @@ void TFCadDAM::Novo() {
 }
 
 void TFCadDAM::AdicionarImposto() {
+    if (SomenteVisualizacao())
+        return;
     if (const std::string erro = FImpostos->PodeAdicionar(); !erro.empty()) {
         TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
         return;
@@ -412,6 +419,8 @@ void TFCadDAM::AdicionarImposto() {
 }
 
 void TFCadDAM::EditarImposto() {
+    if (SomenteVisualizacao())
+        return;
     const int linha = viewImpostos->CurrentRow();
     if (linha < 0 || linha >= static_cast<int>(FImpostos->Impostos().size()))
         return;
@@ -427,6 +436,8 @@ void TFCadDAM::EditarImposto() {
 }
 
 void TFCadDAM::RemoverImposto() {
+    if (SomenteVisualizacao())
+        return;
     const int linha = viewImpostos->CurrentRow();
     if (!ConfirmarRemocaoImposto(FImpostos->PerguntaRemover(linha)))
         return;

@@ -86,6 +86,7 @@ private:
     void RegistrarButtonEdits();
     bool PodeRecalcular() const;
     bool Inserindo() const;
+    bool SomenteVisualizacao() const;
 
     TConexaoProvider FConexao;
     std::unique_ptr<TCadDAMPresenter> FImpostos;

@@ -1076,6 +1076,11 @@ TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
     ASSERT_NE(cadastro, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(cadastro->ed_codigo->text().toStdString(), std::to_string(dam->IdDam()));
+    // Only shown: its line is read, not opened for a change by a double click or the menu's actions.
+    ASSERT_EQ(cadastro->viewImpostos->Linhas(), 1);
+    cadastro->viewImpostos->OnDblClick();
+    cadastro->AdicionarImposto();
+    EXPECT_EQ(cadastro->notebookImpostos->currentIndex(), 0);
     cadastro->close();
     QApplication::processEvents();
 }
