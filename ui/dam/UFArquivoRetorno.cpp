@@ -1,9 +1,11 @@
 #include "UFArquivoRetorno.h"
+#include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -140,7 +142,11 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao,
     }
     legenda->addStretch();
 
-    pnlProgresso = new QWidget(this);
+    // The progress panel floats over the middle of the grid, where the clerk looks while a step runs.
+    pnlProgresso = new QFrame(this);
+    pnlProgresso->setObjectName(QStringLiteral("pnlProgresso"));
+    static_cast<QFrame*>(pnlProgresso)->setFrameShape(QFrame::StyledPanel);
+    pnlProgresso->setAutoFillBackground(true);
     auto* progresso = new QHBoxLayout(pnlProgresso);
     progresso->addWidget(new QLabel(QStringLiteral("Processando..."), pnlProgresso));
     pbProgresso = new QProgressBar(pnlProgresso);
@@ -163,7 +169,6 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao,
     layout->addWidget(pgDados);
     layout->addWidget(FGrid, 1);
     layout->addLayout(legenda);
-    layout->addWidget(pnlProgresso);
     layout->addLayout(botoes);
 
     for (auto tipo : Zuv::Dam::TArquivoRetornoFactory::getRegisteredLayouts())
@@ -199,7 +204,23 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao,
                 FGrid->RecordCount() > 0 &&
                 TArquivoRetornoPresenter::PodeVisualizarDam(FGrid->FieldValue("STATUS").AsString()));
     });
+    FGrid->installEventFilter(this);
     LimparDados();
+}
+
+void TFArquivoRetorno::CentralizarProgresso() {
+    const QRect grade = FGrid->geometry();
+    const int largura = std::min(grade.width(), std::max(360, grade.width() / 2));
+    const int altura = pnlProgresso->sizeHint().height();
+    pnlProgresso->setGeometry(grade.x() + (grade.width() - largura) / 2,
+                              grade.y() + (grade.height() - altura) / 2, largura, altura);
+    pnlProgresso->raise();
+}
+
+bool TFArquivoRetorno::eventFilter(QObject* AObjeto, QEvent* AEvento) {
+    if (AObjeto == FGrid && (AEvento->type() == QEvent::Resize || AEvento->type() == QEvent::Move))
+        CentralizarProgresso();
+    return QDialog::eventFilter(AObjeto, AEvento);
 }
 
 TFArquivoRetorno::~TFArquivoRetorno() {
@@ -298,6 +319,7 @@ Zuv::Dam::TProgressoRetorno TFArquivoRetorno::Progresso() {
                     HabilitarBotoes(false, false, false);
                     pbProgresso->setRange(0, ATotal);
                     pbProgresso->setValue(0);
+                    CentralizarProgresso();
                     pnlProgresso->show();
                 });
             },

@@ -45,6 +45,8 @@ public:
     void HabilitarBotoes(bool ALocalizar, bool ABaixar, bool ADemais);
     // Until the running step ends, handling the main thread's work meanwhile.
     void AguardarPasso();
+    // The progress panel over the middle of the grid, as the window and the grid are now.
+    void CentralizarProgresso();
 
     Zuv::Ui::TServerGridView* Grid() const { return FGrid; }
     QComboBox* cbLayouts;
@@ -59,6 +61,7 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
+    bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
 private:
     void MostrarCabecalho(const Zuv::Dam::RInfoHeader& ACabecalho);

@@ -931,6 +931,19 @@ TEST_F(TJanelas, TheSlipWindowsShowEveryCaptionWhole) {
         EXPECT_TRUE(cortes.empty()) << Describe(cortes);
         EXPECT_TRUE(GradeInteira(janela, *janela.Grid()));
         EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "dam-arquivo-retorno").empty());
+        // The progress panel over the middle of the grid, also once the window is resized.
+        for (const QSize tamanho : {janela.size(), QSize(760, 620)}) {
+            janela.resize(tamanho);
+            QApplication::processEvents();
+            janela.pnlProgresso->show();
+            const QRect grade = janela.Grid()->geometry(), painel = janela.pnlProgresso->geometry();
+            EXPECT_LE(std::abs(grade.center().x() - painel.center().x()), 2) << tamanho.width();
+            EXPECT_LE(std::abs(grade.center().y() - painel.center().y()), 2) << tamanho.width();
+            EXPECT_TRUE(grade.contains(painel)) << tamanho.width();
+            EXPECT_FALSE(CutCaptionsOnEveryPage(*janela.pnlProgresso).size()) << tamanho.width();
+        }
+        EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "dam-arquivo-retorno-progresso").empty());
+        janela.pnlProgresso->hide();
     }
     std::remove(arquivo.c_str());
     {
