@@ -24,17 +24,16 @@ std::shared_ptr<IBoletoRenderer>& Renderer() {
 std::string CpfCnpj(const TrlPessoa& APessoa) {
     switch (APessoa.TipoInscricao) {
     case TTipoInscricao::tiPessoaFisica:
-        return "CPF: " + Platform::Report::FormatMaskText("!000\\.000\\.000\\-00;0; ", APessoa.NumeroCPFCGC);
+        return "CPF: " + AplicarMascara("!000\\.000\\.000\\-00;0; ", APessoa.NumeroCPFCGC);
     case TTipoInscricao::tiPessoaJuridica:
-        return "CNPJ: " +
-               Platform::Report::FormatMaskText("!00\\.000\\.000\\/0000\\-00;0; ", APessoa.NumeroCPFCGC);
+        return "CNPJ: " + AplicarMascara("!00\\.000\\.000\\/0000\\-00;0; ", APessoa.NumeroCPFCGC);
     default:
         return APessoa.NumeroCPFCGC;
     }
 }
 
 std::string Cep(const std::string& ACep) {
-    return Platform::Report::FormatMaskText("00000-000;0; ", ACep);
+    return AplicarMascara("00000-000;0; ", ACep);
 }
 
 std::string Valor(const TDecimal& AValor) {

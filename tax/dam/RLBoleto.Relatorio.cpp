@@ -62,16 +62,16 @@ std::string DocumentoMascarado(const TrlPessoa& APessoa) {
     switch (APessoa.TipoInscricao) {
     case TTipoInscricao::tiPessoaFisica:
         // Eleven digit places: a mask of fourteen would print a CPF behind blanks and a stray dot.
-        return Platform::Report::FormatMaskText("!###\\.###\\.###\\-##;0; ", APessoa.NumeroCPFCGC);
+        return AplicarMascara("!###\\.###\\.###\\-##;0; ", APessoa.NumeroCPFCGC);
     case TTipoInscricao::tiPessoaJuridica:
-        return Platform::Report::FormatMaskText("!##\\.###\\.###\\/####\\-##;0; ", APessoa.NumeroCPFCGC);
+        return AplicarMascara("!##\\.###\\.###\\/####\\-##;0; ", APessoa.NumeroCPFCGC);
     default:
         return APessoa.NumeroCPFCGC;
     }
 }
 
 std::string CepMascarado(const TrlEndereco& AEndereco) {
-    return Platform::Report::FormatMaskText("#####\\-###;0; ", Trim(AEndereco.CEP));
+    return AplicarMascara("#####\\-###;0; ", Trim(AEndereco.CEP));
 }
 
 // "code-digit - name" of the person's bank ("800" is Banco do Brasil's automatic debit); empty without a

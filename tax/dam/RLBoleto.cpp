@@ -3,6 +3,7 @@
 #include "RLBoleto.h"
 #include <algorithm>
 #include "Platform.Report.Barcode.h"
+#include "Platform.Report.Format.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
 #include "RLCob001.h"
@@ -126,6 +127,35 @@ std::string CalcularFatorVencimento(TDateTime data) {
     if (fator > 9999)
         return std::to_string((fator - 10000) % 9000 + 1000);
     return std::to_string(fator);
+}
+
+std::string AplicarMascara(std::string_view mascara, std::string_view texto) {
+    return Platform::Report::FormatMaskText(mascara, texto);
+}
+
+TImagem TImagem::Regiao(int AX1, int AY1, int AX2, int AY2) const {
+    const int x1 = std::clamp(AX1, 0, Width), x2 = std::clamp(AX2, x1, Width);
+    const int y1 = std::clamp(AY1, 0, Height), y2 = std::clamp(AY2, y1, Height);
+    TImagem parte;
+    parte.Width = x2 - x1;
+    parte.Height = y2 - y1;
+    parte.Pixels.reserve(static_cast<std::size_t>(parte.Width) * static_cast<std::size_t>(parte.Height));
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x)
+            parte.Pixels.push_back(Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                                          static_cast<std::size_t>(x)]);
+    if (parte.Vazia())
+        parte = TImagem();
+    return parte;
+}
+
+TImagem TRLBTitulo::ImagemBoleto() const {
+    return {};
+}
+
+TImagem TRLBTitulo::ImagemFichaCompensacao() const {
+    const TImagem boleto = ImagemBoleto();
+    return boleto.Regiao(35, 720, 762, boleto.Height);
 }
 
 std::string ValorEmCentavos(const TDecimal& valor, int digitos) {

@@ -1,6 +1,7 @@
 // The bank-slip kit: the title with its persons and bank account, the bank and the registry of bank classes,
 // the barcode object, the check-digit and text-fitting routines, the title list and the file driver.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -311,6 +312,15 @@ struct TBarImage {
     std::string Texto;
 };
 
+// A picture of the kit: its pixels row by row (0xRRGGBB).
+struct TImagem {
+    int Width = 0, Height = 0;
+    std::vector<std::uint32_t> Pixels;
+    bool Vazia() const { return Width == 0 || Height == 0; }
+    // The part from (AX1, AY1) up to (AX2, AY2), both excluded at the end, within the picture: a new picture.
+    TImagem Regiao(int AX1, int AY1, int AX2, int AY2) const;
+};
+
 // The barcode of a title: the 44-digit code and what is derived from it.
 class TRLCobCodBar {
 public:
@@ -372,6 +382,11 @@ public:
     TRLCobCodBar CodigoBarra() const;
     // The bank class's nosso-número check digit.
     std::string DigitoNossoNumero() const;
+    // Places for a picture of the slip and of its compensation part: nothing renders a slip into them, so
+    // the slip's picture is a new empty one and the compensation part is its region from x 35 to 762 and
+    // from y 720 down (empty as well). The printed slip is Preparar and Visualizar, Imprimir or SalvarPDF.
+    TImagem ImagemBoleto() const;
+    TImagem ImagemFichaCompensacao() const;
 
     // Printing (BoletoLayout): Preparar queues the title as one slip of the process's slip layout;
     // Visualizar, Imprimir and SalvarPDF render every queued slip in the model of this title and empty the
@@ -486,5 +501,10 @@ std::string CalcularFatorVencimento(TDateTime data);
 std::string CodificarI25(std::string_view codigo);
 // Whole cents, half away from zero; refused when negative or longer than the digits given.
 std::string ValorEmCentavos(const TDecimal& valor, int digitos);
+// The text written through an edit mask of the platform's notation: "0" a required digit, "#" an optional
+// one, "\" makes the next character a literal, a leading "!" aligns the value to the right (missing
+// positions become the blank character), ";0" says the value holds no literals, the last ";" part gives the
+// blank character ("!000\.000\.000\-00;0; " writes a CPF).
+std::string AplicarMascara(std::string_view mascara, std::string_view texto);
 
 } // namespace Zuv::Dam

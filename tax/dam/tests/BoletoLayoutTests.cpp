@@ -219,6 +219,34 @@ TEST(BoletoLayout, AssignLeavesTheCopysOwnOnReport) {
     EXPECT_EQ(daOrigem, 0);
 }
 
+// The kit's edit masks as the slip and the file report write CPF, CNPJ and CEP; the places for a picture of
+// the slip and of its compensation part, which nothing renders into, and the region they are cut by.
+TEST(BoletoLayout, MasksAndThePicturePlaces) {
+    struct Case {
+        const char* mascara;
+        const char* texto;
+        const char* esperado;
+    };
+    for (const Case& c : {Case{"!000\\.000\\.000\\-00;0; ", "12345678909", "123.456.789-09"},
+                          Case{"!00\\.000\\.000\\/0000\\-00;0; ", "12345678000199", "12.345.678/0001-99"},
+                          Case{"00000-000;0; ", "88100000", "88100-000"}})
+        EXPECT_EQ(AplicarMascara(c.mascara, c.texto), c.esperado) << c.mascara;
+
+    const TRLBTitulo t = Titulo("001", "18", "00000000001");
+    EXPECT_TRUE(t.ImagemBoleto().Vazia());
+    EXPECT_TRUE(t.ImagemFichaCompensacao().Vazia());
+    TImagem imagem;
+    imagem.Width = 4;
+    imagem.Height = 3;
+    for (std::uint32_t p = 0; p < 12; ++p)
+        imagem.Pixels.push_back(p);
+    const TImagem parte = imagem.Regiao(1, 1, 3, 9);
+    EXPECT_EQ(parte.Width, 2);
+    EXPECT_EQ(parte.Height, 2);
+    EXPECT_EQ(parte.Pixels, (std::vector<std::uint32_t>{5, 6, 9, 10}));
+    EXPECT_TRUE(imagem.Regiao(35, 720, 762, 3).Vazia());
+}
+
 TEST(BoletoLayout, TheThreeModels) {
     TPreviewCapture preview;
     struct Case {
