@@ -210,16 +210,7 @@ void TCadDAMPresenter::PreencherObjeto(TDam& ADam, bool AInsercao, Vantrel::Pers
     ADam.SetBaseCalculoValor(BaseCalculo);
     ADam.SetBaseCalculoAliquota(TDecimal(100));
     ADam.SetQtdImpressao(0);
-    for (int n = 1; n <= Zuv::Dam::QtdLinhasReceita; ++n)
-        Zuv::Dam::SetLinhaReceita(ADam, n, {});
-    TDecimal total;
-    for (std::size_t k = 0; k < FImpostos.size() && k < MaximoImpostos; ++k) {
-        const auto& linha = FImpostos[k];
-        Zuv::Dam::SetLinhaReceita(
-            ADam, static_cast<int>(k) + 1,
-            {linha.id_receita, linha.tipo_valor, linha.base_calculo, linha.referencia, linha.valor});
-        total += linha.valor;
-    }
+    const TDecimal total = TransferirImpostos(ADam);
     const int idConvenio = Zuv::Dam::TFuncoesConvenio::id_convenio(ADam, ADAO);
     auto convenio =
         idConvenio == 0
@@ -239,6 +230,20 @@ void TCadDAMPresenter::PreencherObjeto(TDam& ADam, bool AInsercao, Vantrel::Pers
         ADam.SetCancelamentoData(nullptr);
         ADam.SetCancelamentoMotivo(nullptr);
     }
+}
+
+TDecimal TCadDAMPresenter::TransferirImpostos(TDam& ADam) const {
+    for (int n = 1; n <= Zuv::Dam::QtdLinhasReceita; ++n)
+        Zuv::Dam::SetLinhaReceita(ADam, n, {});
+    TDecimal total;
+    for (std::size_t k = 0; k < FImpostos.size() && k < MaximoImpostos; ++k) {
+        const auto& linha = FImpostos[k];
+        Zuv::Dam::SetLinhaReceita(
+            ADam, static_cast<int>(k) + 1,
+            {linha.id_receita, linha.tipo_valor, linha.base_calculo, linha.referencia, linha.valor});
+        total += linha.valor;
+    }
+    return total;
 }
 
 void TCadDAMPresenter::DepoisDeSalvar(TDam& ADam, bool AInsercao, Vantrel::Persistence::IDAO<void>& ADAO) {

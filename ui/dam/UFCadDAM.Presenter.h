@@ -94,6 +94,9 @@ public:
     // The screen into the slip; AInsercao for a new slip. The agreement and the Pix flag follow the revenue
     // lines.
     void PreencherObjeto(Zuv::Model::TDam& ADam, bool AInsercao, Vantrel::Persistence::IDAO<void>& ADAO);
+    // The table's lines into the slip's five revenue lines (the others cleared), in table order; the sum of
+    // their values.
+    TDecimal TransferirImpostos(Zuv::Model::TDam& ADam) const;
     // After the save inside its transaction: the barcode and typed line of a new slip, and of an edited slip
     // that was never printed (its value or due date may have changed).
     static void DepoisDeSalvar(Zuv::Model::TDam& ADam, bool AInsercao,

@@ -197,7 +197,7 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
     layout->addWidget(gbImpostos, 1);
     layout->addWidget(gbObservacao);
 
-    connect(btNovo(), &QPushButton::clicked, this, [this] { Guarded([this] { Novo(); }); });
+    connect(btNovo(), &QPushButton::clicked, this, [this] { Guarded([this] { btNovoClick(); }); });
     connect(btAdicionarImposto, &QPushButton::clicked, this,
             [this] { Guarded([this] { AdicionarImposto(); }); });
     connect(btRemoverImposto, &QPushButton::clicked, this, [this] { Guarded([this] { RemoverImposto(); }); });
@@ -288,7 +288,7 @@ void TFCadDAM::showEvent(QShowEvent* AEvent) {
         grade.RegisterView(*viewImpostos);
         grade.AddSummary(*viewImpostos, {{"valor", Zuv::Ui::TSummaryKind::skSum}});
         if (Inserindo())
-            Novo();
+            btNovoClick();
         MostrarModo();
     });
 }
@@ -322,10 +322,14 @@ void TFCadDAM::MostrarImpostos() {
     Platform::Widgets::SetTag(ed_valor_base_calculo, FImpostos->ExigeBaseCalculo() ? 1 : 0);
 }
 
-void TFCadDAM::MostrarContribuinte() {
+void TFCadDAM::LimparContribuinte() {
     for (QLabel* l : {lb_contribuinte, lb_cpf_cnpj_contribuinte, lb_servico, lb_endereco,
                       lb_inscricao_municipal, lb_inscricao_estadual, lb_bairro, lb_cidade})
         l->clear();
+}
+
+void TFCadDAM::MostrarContribuinte() {
+    LimparContribuinte();
     const std::string codigo = ed_contribuinte->text().trimmed().toStdString();
     if (codigo.empty() || !Presenter().DAO())
         return;
@@ -379,25 +383,28 @@ void TFCadDAM::BuscarReceita() {
     FEditor->MostrarReceita(*receita);
 }
 
-void TFCadDAM::Novo() {
+void TFCadDAM::CarregarDAMParaDuplicar(int AIdDam, TDateTime AHoje) {
+    auto copia = Presenter().DAO()->Find(typeid(TDam), TValue(AIdDam)).As<TDam>();
+    if (!copia)
+        return;
+    int contribuinte = 0;
+    std::string observacao;
+    FImpostos->BaseCalculo = copia->BaseCalculoValor();
+    FImpostos->Duplicar(*copia, AHoje, contribuinte, observacao);
+    ed_contribuinte->setText(contribuinte ? QString::number(contribuinte) : QString());
+    MostrarContribuinte();
+    ed_observacao->setPlainText(Q(observacao));
+    ed_valor_base_calculo->SetValue(FImpostos->BaseCalculo);
+}
+
+void TFCadDAM::btNovoClick() {
     if (!Inserindo())
         return;
     const TDateTime hoje = DataServidor(FConexao());
     ed_observacao->clear();
     FImpostos->Novo(hoje);
-    if (id_dam_para_duplicar != 0) {
-        auto copia = Presenter().DAO()->Find(typeid(TDam), TValue(id_dam_para_duplicar)).As<TDam>();
-        if (copia) {
-            int contribuinte = 0;
-            std::string observacao;
-            FImpostos->BaseCalculo = copia->BaseCalculoValor();
-            FImpostos->Duplicar(*copia, hoje, contribuinte, observacao);
-            ed_contribuinte->setText(contribuinte ? QString::number(contribuinte) : QString());
-            MostrarContribuinte();
-            ed_observacao->setPlainText(Q(observacao));
-            ed_valor_base_calculo->SetValue(FImpostos->BaseCalculo);
-        }
-    }
+    if (id_dam_para_duplicar != 0)
+        CarregarDAMParaDuplicar(id_dam_para_duplicar, hoje);
     SetData(*ed_data_emissao, FImpostos->DataEmissao);
     SetData(*ed_data_vencimento, FImpostos->DataVencimento);
     notebookImpostos->setCurrentIndex(0);

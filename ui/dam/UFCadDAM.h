@@ -47,8 +47,9 @@ public:
     void AntesDeSalvar() override;
     void DepoisDeSalvar() override;
 
-    // The screen's own actions, also reachable without the mouse.
-    void Novo();
+    // The screen's own actions, also reachable without the mouse. btNovoClick: the screen's part of "Novo",
+    // after the base form's (also when the screen opens to insert).
+    void btNovoClick();
     void AdicionarImposto();
     void EditarImposto();
     void RemoverImposto();
@@ -82,6 +83,9 @@ private:
     void LerCampos();
     void MostrarImpostos();
     void MostrarContribuinte();
+    void LimparContribuinte();
+    // The copy of the slip of that id, issued today.
+    void CarregarDAMParaDuplicar(int AIdDam, TDateTime AHoje);
     void BuscarReceita();
     void RegistrarButtonEdits();
     bool PodeRecalcular() const;
