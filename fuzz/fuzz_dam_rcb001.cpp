@@ -13,8 +13,12 @@ void Read(Zuv::Dam::IArquivoRetornoLayout& layout) {
     }
     auto header = layout.getInfoHeader();
     (void)header.QtdRegistros;
-    for (const auto& registro : layout.getRegistros())
+    for (const auto& registro : layout.getRegistros()) {
         (void)registro.valor_recebido.ToString();
+        // A stored line read again, as the locate step does.
+        (void)Zuv::Dam::TArquivoRetornoRCB001::LerRegistro(registro.conteudo, 2);
+    }
+    (void)layout.getLinhasIgnoradas();
 }
 
 } // namespace
