@@ -91,4 +91,21 @@ public:
 
 using TPreparedReportPtr = std::shared_ptr<TPreparedReport>;
 
+// A sheet the pages are laid on (the preview's page setup): a paper in mm as it stands upright, its
+// orientation and the margins of the sheet as it is turned.
+struct TPageSetup {
+    std::string Paper = "A4";
+    double PaperWidth = 210, PaperHeight = 297;
+    bool Landscape = false;
+    double MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+    double SheetWidth() const { return Landscape ? PaperHeight : PaperWidth; }
+    double SheetHeight() const { return Landscape ? PaperWidth : PaperHeight; }
+    bool operator==(const TPageSetup&) const = default;
+};
+
+// The report with every page on a sheet of the setup: the page made smaller when it does not fit between the
+// margins (never larger), and centred there, its texts, lines, frames and symbols with it; links and names
+// kept. EReportError "As margens não deixam espaço na folha" when the margins leave no room.
+TPreparedReportPtr LayOnSheets(const TPreparedReport& AReport, const TPageSetup& ASetup);
+
 } // namespace Platform::Report

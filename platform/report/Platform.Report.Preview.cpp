@@ -2,7 +2,18 @@
 #include "Platform.Report.Preview.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QThread>
 #include <QUrl>
@@ -13,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -30,6 +42,7 @@
 #include <mutex>
 #include "Platform.Report.Data.h"
 #include "Platform.Report.Export.h"
+#include "Platform.Report.PreparedFile.h"
 #include "Platform.Report.Show.h"
 #include "Platform.Rtl.Text.h"
 
@@ -37,14 +50,34 @@ namespace Platform::Report {
 
 namespace {
 constexpr int Gap = 10; // pixels around and between pages
-}
+constexpr double ZoomSteps[] = {10, 25, 50, 75, 100, 125, 150, 200, 300, 400};
+constexpr double MinZoom = 10, MaxZoom = 400;
+
+struct RPapel {
+    const char* Nome;
+    double Largura, Altura;
+};
+// The papers of the page setup, upright.
+constexpr RPapel Papeis[] = {{"A4", 210, 297},    {"A3", 297, 420},     {"A5", 148, 210},
+                             {"Carta", 216, 279}, {"Ofício", 216, 330}, {"Legal", 216, 356}};
+} // namespace
 
 // The pages one under the other at the preview's scale; a page is drawn when it comes into view.
 class TPreviewPages : public QWidget {
 public:
     explicit TPreviewPages(const TPreparedReport& AReport, QWidget* AParent)
-        : QWidget(AParent), FReport(AReport) {
+        : QWidget(AParent), FReport(&AReport) {
         setMouseTracking(true);
+    }
+
+    // Another report in its place (opened, or laid on other sheets): nothing drawn is kept.
+    void SetReport(const TPreparedReport& AReport) {
+        FReport = &AReport;
+        FMark = nullptr;
+        FMarkPage = -1;
+        const double scale = FScale;
+        FScale = 0;
+        SetScale(scale);
     }
 
     void SetScale(double AScale) {
@@ -53,7 +86,7 @@ public:
         FScale = AScale;
         FCache.clear();
         int width = 0, height = Gap;
-        for (const auto& page : FReport.Pages) {
+        for (const auto& page : FReport->Pages) {
             width = std::max(width, static_cast<int>(std::lround(page.Width * FScale)));
             height += static_cast<int>(std::lround(page.Height * FScale)) + Gap;
         }
@@ -64,13 +97,13 @@ public:
 
     int PageTop(int APage) const {
         int y = Gap;
-        for (int i = 0; i < APage && i < static_cast<int>(FReport.Pages.size()); ++i)
-            y += static_cast<int>(std::lround(FReport.Pages[static_cast<std::size_t>(i)].Height * FScale)) +
+        for (int i = 0; i < APage && i < static_cast<int>(FReport->Pages.size()); ++i)
+            y += static_cast<int>(std::lround(FReport->Pages[static_cast<std::size_t>(i)].Height * FScale)) +
                  Gap;
         return y;
     }
     int PageAt(int AY) const {
-        for (int i = static_cast<int>(FReport.Pages.size()) - 1; i >= 0; --i)
+        for (int i = static_cast<int>(FReport->Pages.size()) - 1; i >= 0; --i)
             if (AY >= PageTop(i) - Gap)
                 return i;
         return 0;
@@ -78,10 +111,10 @@ public:
     // The hyperlink under a point of the widget, or null.
     const TPreparedItem* LinkAt(QPoint APoint) const {
         const int page = PageAt(APoint.y());
-        if (page < 0 || page >= static_cast<int>(FReport.Pages.size()) || FScale <= 0)
+        if (page < 0 || page >= static_cast<int>(FReport->Pages.size()) || FScale <= 0)
             return nullptr;
         const double x = (APoint.x() - Gap) / FScale, y = (APoint.y() - PageTop(page)) / FScale;
-        for (const auto& item : FReport.Pages[static_cast<std::size_t>(page)].Items)
+        for (const auto& item : FReport->Pages[static_cast<std::size_t>(page)].Items)
             if (item.Kind == TItemKind::Hyperlink && !item.Payload.empty() && x >= item.Left &&
                 x <= item.Left + item.Width && y >= item.Top && y <= item.Top + item.Height)
                 return &item;
@@ -107,8 +140,8 @@ protected:
     void paintEvent(QPaintEvent* AEvent) override {
         QPainter painter(this);
         painter.fillRect(AEvent->rect(), QColor(0x80, 0x80, 0x80));
-        for (int i = 0; i < static_cast<int>(FReport.Pages.size()); ++i) {
-            const TPreparedPage& page = FReport.Pages[static_cast<std::size_t>(i)];
+        for (int i = 0; i < static_cast<int>(FReport->Pages.size()); ++i) {
+            const TPreparedPage& page = FReport->Pages[static_cast<std::size_t>(i)];
             const QRect area(Gap, PageTop(i), static_cast<int>(std::lround(page.Width * FScale)),
                              static_cast<int>(std::lround(page.Height * FScale)));
             if (!area.intersects(AEvent->rect()))
@@ -133,20 +166,20 @@ private:
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            RenderPage(painter, FReport.Pages[static_cast<std::size_t>(APage)], dpi);
+            RenderPage(painter, FReport->Pages[static_cast<std::size_t>(APage)], dpi);
         }
         return FCache.emplace(APage, std::move(image)).first->second;
     }
 
-    const TPreparedReport& FReport;
+    const TPreparedReport* FReport;
     double FScale = 0;
     std::map<int, QImage> FCache;
     int FMarkPage = -1;
     const TPreparedItem* FMark = nullptr;
 };
 
-// Where "Exportar PDF" proposes the file: the folder of the last export of this run, else the clerk's
-// documents folder (the home folder without one), never the program's own folder.
+// Where "Exportar PDF" and "Salvar" propose the file and "Abrir" starts: the folder of the last file of this
+// run, else the clerk's documents folder (the home folder without one), never the program's own folder.
 static QString& PastaDosPdfs() {
     static QString pasta;
     if (pasta.isEmpty() || !QDir(pasta).exists()) {
@@ -156,6 +189,103 @@ static QString& PastaDosPdfs() {
     return pasta;
 }
 
+// "Configurar Página": the paper, its orientation and the margins of the sheets the pages are laid on.
+class TPageSetupDialog : public QDialog {
+public:
+    TPageSetupDialog(const std::optional<TPageSetup>& ASetup, QWidget* AParent)
+        : QDialog(AParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint) {
+        setObjectName("FConfigurarPagina");
+        setWindowTitle(QStringLiteral("Configurar Página"));
+        auto* layout = new QVBoxLayout(this);
+        auto* papel = new QFormLayout;
+        FPapel = new QComboBox(this);
+        FPapel->setObjectName("cbPapel");
+        FPapel->addItem(QStringLiteral("Tamanho do relatório"));
+        for (const RPapel& p : Papeis)
+            FPapel->addItem(QStringLiteral("%1 (%2 x %3 mm)")
+                                .arg(QString::fromUtf8(p.Nome))
+                                .arg(p.Largura)
+                                .arg(p.Altura));
+        papel->addRow(QStringLiteral("Papel:"), FPapel);
+        layout->addLayout(papel);
+        auto* orientacao = new QGroupBox(QStringLiteral("Orientação"), this);
+        auto* linha = new QHBoxLayout(orientacao);
+        FRetrato = new QRadioButton(QStringLiteral("Retrato"), orientacao);
+        FRetrato->setObjectName("rbRetrato");
+        FPaisagem = new QRadioButton(QStringLiteral("Paisagem"), orientacao);
+        FPaisagem->setObjectName("rbPaisagem");
+        linha->addWidget(FRetrato);
+        linha->addWidget(FPaisagem);
+        layout->addWidget(orientacao);
+        auto* margens = new QGroupBox(QStringLiteral("Margens (mm)"), this);
+        auto* campos = new QFormLayout(margens);
+        const auto margem = [&](const char* ANome, const QString& ARotulo) {
+            auto* edit = new QDoubleSpinBox(margens);
+            edit->setObjectName(ANome);
+            edit->setRange(0, 100);
+            edit->setDecimals(1);
+            edit->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+            campos->addRow(ARotulo, edit);
+            return edit;
+        };
+        FEsquerda = margem("edMargemEsquerda", QStringLiteral("Esquerda:"));
+        FSuperior = margem("edMargemSuperior", QStringLiteral("Superior:"));
+        FDireita = margem("edMargemDireita", QStringLiteral("Direita:"));
+        FInferior = margem("edMargemInferior", QStringLiteral("Inferior:"));
+        layout->addWidget(margens);
+        auto* botoes = new QDialogButtonBox(this);
+        auto* ok = botoes->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        ok->setObjectName("btOk");
+        auto* cancelar = botoes->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+        cancelar->setObjectName("btCancelar");
+        connect(botoes, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(botoes);
+        // The report's own size has no sheet to turn nor margins.
+        connect(FPapel, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
+            for (QWidget* w : std::initializer_list<QWidget*>{FRetrato, FPaisagem, FEsquerda, FSuperior,
+                                                              FDireita, FInferior})
+                w->setEnabled(AIndex > 0);
+        });
+        FRetrato->setChecked(true);
+        FPapel->setCurrentIndex(1);
+        FPapel->setCurrentIndex(0);
+        if (ASetup) {
+            for (int i = 0; i < static_cast<int>(std::size(Papeis)); ++i)
+                if (QString::fromUtf8(Papeis[i].Nome) == QString::fromStdString(ASetup->Paper))
+                    FPapel->setCurrentIndex(i + 1);
+            (ASetup->Landscape ? FPaisagem : FRetrato)->setChecked(true);
+            FEsquerda->setValue(ASetup->MarginLeft);
+            FSuperior->setValue(ASetup->MarginTop);
+            FDireita->setValue(ASetup->MarginRight);
+            FInferior->setValue(ASetup->MarginBottom);
+        }
+    }
+
+    // The setup chosen; none for the report's own size.
+    std::optional<TPageSetup> Setup() const {
+        const int index = FPapel->currentIndex();
+        if (index <= 0)
+            return std::nullopt;
+        const RPapel& p = Papeis[index - 1];
+        TPageSetup setup;
+        setup.Paper = p.Nome;
+        setup.PaperWidth = p.Largura;
+        setup.PaperHeight = p.Altura;
+        setup.Landscape = FPaisagem->isChecked();
+        setup.MarginLeft = FEsquerda->value();
+        setup.MarginTop = FSuperior->value();
+        setup.MarginRight = FDireita->value();
+        setup.MarginBottom = FInferior->value();
+        return setup;
+    }
+
+private:
+    QComboBox* FPapel;
+    QRadioButton *FRetrato, *FPaisagem;
+    QDoubleSpinBox *FEsquerda, *FSuperior, *FDireita, *FInferior;
+};
+
 QString TReportPreview::NomeArquivoPdf() const {
     // The document's title, without the characters a file name cannot hold.
     QString nome = windowTitle();
@@ -163,13 +293,14 @@ QString TReportPreview::NomeArquivoPdf() const {
         if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
             c = QLatin1Char('-');
     nome = nome.trimmed();
-    return (nome.isEmpty() ? QString::fromStdString(FReport->Name) : nome) + QStringLiteral(".pdf");
+    return (nome.isEmpty() ? QString::fromStdString(FShown->Name) : nome) + QStringLiteral(".pdf");
 }
 
 TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     : QWidget(AParent), FReport(std::move(AReport)) {
     if (!FReport)
         throw EReportError("Visualização sem relatório");
+    FShown = FReport;
     setWindowTitle(
         QString::fromStdString(FReport->Options.Title.empty() ? FReport->Name : FReport->Options.Title));
     setObjectName("ReportPreview");
@@ -188,6 +319,29 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
         };
     };
     bar->addAction(QStringLiteral("Imprimir"), this, guarded([this] { Print(); }))->setObjectName("actPrint");
+    bar->addAction(QStringLiteral("Abrir"), this, guarded([this] {
+                       const QString path = QFileDialog::getOpenFileName(
+                           this, QStringLiteral("Abrir relatório"), PastaDosPdfs(),
+                           QStringLiteral("Relatório preparado (*%1)").arg(PreparedFileExtension));
+                       if (!path.isEmpty()) {
+                           PastaDosPdfs() = QFileInfo(path).absolutePath();
+                           OpenPrepared(path);
+                       }
+                   }))
+        ->setObjectName("actOpen");
+    bar->addAction(QStringLiteral("Salvar"), this, guarded([this] {
+                       QString nome = NomeArquivoPdf();
+                       nome.chop(4);
+                       const QString path = QFileDialog::getSaveFileName(
+                           this, QStringLiteral("Salvar relatório"),
+                           QDir(PastaDosPdfs()).filePath(nome + PreparedFileExtension),
+                           QStringLiteral("Relatório preparado (*%1)").arg(PreparedFileExtension));
+                       if (!path.isEmpty()) {
+                           PastaDosPdfs() = QFileInfo(path).absolutePath();
+                           SavePrepared(path);
+                       }
+                   }))
+        ->setObjectName("actSave");
     bar->addAction(QStringLiteral("Exportar PDF"), this, guarded([this] {
                        const QString path = QFileDialog::getSaveFileName(
                            this, QStringLiteral("Exportar PDF"),
@@ -198,21 +352,50 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
                        }
                    }))
         ->setObjectName("actExportPdf");
+    bar->addAction(QStringLiteral("Configurar Página"), this, guarded([this] { EditPageSetup(); }))
+        ->setObjectName("actPageSetup");
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Primeira"), this, [this] { FirstPage(); })->setObjectName("actFirst");
-    bar->addAction(QStringLiteral("Anterior"), this, [this] { PriorPage(); })->setObjectName("actPrior");
+    bar->addAction(QStringLiteral("Reduzir"), this, [this] { ZoomOut(); })->setObjectName("actZoomOut");
+    FZoomBox = new QComboBox(bar);
+    FZoomBox->setObjectName("cbZoom");
+    FZoomBox->addItem(QStringLiteral("Largura da página"));
+    FZoomBox->addItem(QStringLiteral("Página inteira"));
+    for (double step : ZoomSteps)
+        FZoomBox->addItem(QStringLiteral("%1 %").arg(step), step);
+    FZoomBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(FZoomBox);
+    connect(FZoomBox, &QComboBox::activated, this, [this](int AIndex) {
+        if (AIndex == 0)
+            FitPageWidth();
+        else if (AIndex == 1)
+            FitWholePage();
+        else
+            SetZoomPercent(FZoomBox->itemData(AIndex).toDouble());
+    });
+    bar->addAction(QStringLiteral("Ampliar"), this, [this] { ZoomIn(); })->setObjectName("actZoomIn");
+    bar->addSeparator();
+    // The page buttons show the usual arrows, their names as tooltips, so the bar fits a tab at 1366 pixels.
+    const auto pagina = [this, bar](QStyle::StandardPixmap AIcone, const QString& ATexto, const char* ANome,
+                                    auto AIr) {
+        QAction* action = bar->addAction(style()->standardIcon(AIcone), ATexto, this, AIr);
+        action->setObjectName(ANome);
+        action->setToolTip(ATexto);
+    };
+    pagina(QStyle::SP_MediaSkipBackward, QStringLiteral("Primeira"), "actFirst", [this] { FirstPage(); });
+    pagina(QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"), "actPrior", [this] { PriorPage(); });
     FPageLabel = new QLabel(bar);
     FPageLabel->setObjectName("lblPage");
     FPageLabel->setMinimumWidth(80);
     FPageLabel->setAlignment(Qt::AlignCenter);
     bar->addWidget(FPageLabel);
-    bar->addAction(QStringLiteral("Próxima"), this, [this] { NextPage(); })->setObjectName("actNext");
-    bar->addAction(QStringLiteral("Última"), this, [this] { LastPage(); })->setObjectName("actLast");
+    pagina(QStyle::SP_MediaSeekForward, QStringLiteral("Próxima"), "actNext", [this] { NextPage(); });
+    pagina(QStyle::SP_MediaSkipForward, QStringLiteral("Última"), "actLast", [this] { LastPage(); });
     bar->addSeparator();
     FFindEdit = new QLineEdit(bar);
     FFindEdit->setObjectName("edFind");
     FFindEdit->setPlaceholderText(QStringLiteral("Localizar"));
-    FFindEdit->setMaximumWidth(200);
+    FFindEdit->setMinimumWidth(110);
+    FFindEdit->setMaximumWidth(160);
     bar->addWidget(FFindEdit);
     const auto find = [this] {
         if (!FFindEdit->text().isEmpty() && !Find(FFindEdit->text()))
@@ -228,17 +411,19 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     FScroll->setBackgroundRole(QPalette::Dark);
     // Always there, so the width the pages fit does not change when the pages start to scroll.
     FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FPages = new TPreviewPages(*FReport, FScroll);
+    FPages = new TPreviewPages(*FShown, FScroll);
     FScroll->setWidget(FPages);
+    // Ctrl and the wheel zoom, as in every viewer.
+    FScroll->viewport()->installEventFilter(this);
     layout->addWidget(FScroll, 1);
     connect(FScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateLabel(); });
-    FitWidth();
+    ApplyZoom();
 }
 
 TReportPreview::~TReportPreview() = default;
 
 int TReportPreview::PageCount() const {
-    return static_cast<int>(FReport->Pages.size());
+    return static_cast<int>(FShown->Pages.size());
 }
 
 int TReportPreview::CurrentPage() const {
@@ -259,7 +444,9 @@ bool TReportPreview::Find(const QString& AText) {
     // From the item after the last one found, around the whole report once.
     for (int step = 0; step <= pages; ++step) {
         const int page = (FFoundPage + step) % std::max(pages, 1);
-        const auto& items = FReport->Pages[static_cast<std::size_t>(page)].Items;
+        if (page >= pages)
+            break;
+        const auto& items = FShown->Pages[static_cast<std::size_t>(page)].Items;
         const int start = step == 0 ? FFoundItem + 1 : 0;
         for (int i = start; i < static_cast<int>(items.size()); ++i) {
             const TPreparedItem& item = items[static_cast<std::size_t>(i)];
@@ -283,7 +470,7 @@ bool TReportPreview::Find(const QString& AText) {
 }
 
 void TReportPreview::ExportPdf(const QString& APath) {
-    Platform::Report::ExportPdf(*FReport, APath.toStdString());
+    Platform::Report::ExportPdf(*FShown, APath.toStdString());
 }
 
 void TReportPreview::Print() {
@@ -291,20 +478,140 @@ void TReportPreview::Print() {
     printer.setPrinterName(QString());
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
-        PrintReport(*FReport, printer);
+        PrintReport(*FShown, printer);
+}
+
+void TReportPreview::SavePrepared(const QString& APath) const {
+    Platform::Report::SavePrepared(*FShown, APath.toStdString());
+}
+
+void TReportPreview::OpenPrepared(const QString& APath) {
+    TPreparedReportPtr opened = LoadPrepared(APath.toStdString());
+    FReport = opened;
+    FPageSetup.reset();
+    setWindowTitle(
+        QString::fromStdString(FReport->Options.Title.empty() ? FReport->Name : FReport->Options.Title));
+    if (auto* tab = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        tab->setWindowTitle(windowTitle());
+    Present(FReport);
+    GoToPage(0);
+}
+
+void TReportPreview::SetPageSetup(const std::optional<TPageSetup>& ASetup) {
+    TPreparedReportPtr shown = ASetup ? LayOnSheets(*FReport, *ASetup) : FReport;
+    FPageSetup = ASetup;
+    const int page = CurrentPage();
+    Present(std::move(shown));
+    GoToPage(page);
+}
+
+void TReportPreview::EditPageSetup() {
+    TPageSetupDialog dialog(FPageSetup, this);
+    if (dialog.exec() == QDialog::Accepted)
+        SetPageSetup(dialog.Setup());
+}
+
+void TReportPreview::Present(TPreparedReportPtr AShown) {
+    FShown = std::move(AShown);
+    FFoundPage = 0;
+    FFoundItem = -1;
+    FPages->SetReport(*FShown);
+    ApplyZoom();
 }
 
 double TReportPreview::Scale() const {
     return FPages->Scale();
 }
 
-void TReportPreview::FitWidth() {
-    double widest = 1;
-    for (const auto& page : FReport->Pages)
+double TReportPreview::PixelsPerMm() const {
+    const QScreen* shown = screen();
+    return (shown ? shown->logicalDotsPerInchX() : 96.0) / 25.4;
+}
+
+double TReportPreview::ZoomPercent() const {
+    return Scale() / PixelsPerMm() * 100;
+}
+
+void TReportPreview::SetZoomPercent(double APercent) {
+    FZoomMode = TZoomMode::Percent;
+    FZoomPercent = std::clamp(APercent, MinZoom, MaxZoom);
+    ApplyZoom();
+}
+
+void TReportPreview::FitPageWidth() {
+    FZoomMode = TZoomMode::PageWidth;
+    ApplyZoom();
+}
+
+void TReportPreview::FitWholePage() {
+    FZoomMode = TZoomMode::WholePage;
+    ApplyZoom();
+}
+
+void TReportPreview::ZoomIn() {
+    const double current = ZoomPercent();
+    for (double step : ZoomSteps)
+        if (step > current + 0.5) {
+            SetZoomPercent(step);
+            return;
+        }
+    SetZoomPercent(MaxZoom);
+}
+
+void TReportPreview::ZoomOut() {
+    const double current = ZoomPercent();
+    for (auto step = std::rbegin(ZoomSteps); step != std::rend(ZoomSteps); ++step)
+        if (*step < current - 0.5) {
+            SetZoomPercent(*step);
+            return;
+        }
+    SetZoomPercent(MinZoom);
+}
+
+void TReportPreview::ApplyZoom() {
+    double widest = 1, tallest = 1;
+    for (const auto& page : FShown->Pages) {
         widest = std::max(widest, page.Width);
+        tallest = std::max(tallest, page.Height);
+    }
     const int available = std::max(100, FScroll->viewport()->width() - 2 * Gap);
-    FPages->SetScale(available / widest);
+    double scale = available / widest;
+    if (FZoomMode == TZoomMode::WholePage)
+        scale = std::min(scale, std::max(100, FScroll->viewport()->height() - 2 * Gap) / tallest);
+    else if (FZoomMode == TZoomMode::Percent)
+        scale = FZoomPercent / 100 * PixelsPerMm();
+    SetScaleKeepingPage(scale);
+    UpdateZoomBox();
+}
+
+void TReportPreview::SetScaleKeepingPage(double AScale) {
+    const int page = PageCount() == 0 ? 0 : CurrentPage();
+    const bool moved = std::abs(AScale - FPages->Scale()) > 1e-9 && page > 0;
+    FPages->SetScale(AScale);
+    if (moved)
+        GoToPage(page);
     UpdateLabel();
+}
+
+void TReportPreview::UpdateZoomBox() {
+    if (!FZoomBox)
+        return;
+    const QSignalBlocker quiet(FZoomBox);
+    if (FZoomMode == TZoomMode::PageWidth) {
+        FZoomBox->setCurrentIndex(0);
+        return;
+    }
+    if (FZoomMode == TZoomMode::WholePage) {
+        FZoomBox->setCurrentIndex(1);
+        return;
+    }
+    const int found = FZoomBox->findData(FZoomPercent);
+    if (found >= 0) {
+        FZoomBox->setCurrentIndex(found);
+    } else {
+        FZoomBox->setCurrentIndex(-1);
+        FZoomBox->setPlaceholderText(QStringLiteral("%1 %").arg(std::lround(FZoomPercent)));
+    }
 }
 
 void TReportPreview::UpdateLabel() {
@@ -313,12 +620,26 @@ void TReportPreview::UpdateLabel() {
 
 void TReportPreview::resizeEvent(QResizeEvent* AEvent) {
     QWidget::resizeEvent(AEvent);
-    FitWidth();
+    ApplyZoom();
 }
 
 void TReportPreview::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
-    FitWidth();
+    ApplyZoom();
+}
+
+bool TReportPreview::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == FScroll->viewport() && AEvent->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(AEvent);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() > 0)
+                ZoomIn();
+            else if (wheel->angleDelta().y() < 0)
+                ZoomOut();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 namespace {
