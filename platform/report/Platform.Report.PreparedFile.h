@@ -9,6 +9,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include "Platform.Report.Data.h"
 #include "Platform.Report.Prepared.h"
 
 namespace Platform::Report {
