@@ -146,7 +146,7 @@ void PaginaITBI(TReport& AReport) {
     AdicionarEnvolvidos(page, width);
 
     // The rest of the declaration follows the parties.
-    TBand& resumo = page.AddBand(TBandKind::ReportSummary, "ReportSummaryITBI", 131);
+    TBand& resumo = page.AddBand(TBandKind::ReportSummary, "ReportSummaryITBI", 135.5);
     top = 0;
     Secao(resumo, "mItbiImovelRot", top + 1, "IMÓVEL", width, 8);
     top += 6;
@@ -194,19 +194,25 @@ void PaginaITBI(TReport& AReport) {
             return std::string("Instrumento: ");
         return std::string("Instrumento: ") + (instrumento.AsInteger() == 0 ? "PARTICULAR" : "PÚBLICO");
     });
-    // A long notary's name prints whole: the line grows and what follows moves down.
+    // The registry of deeds chosen on the declaration prints whatever the instrument, its long name whole
+    // (the line grows and what follows moves down); a public deed's notary, typed with its city and state,
+    // prints under it, and stays empty for a private instrument.
     TReportItem& cartorio = LinhaItbi(resumo, "mItbiCartorio", 0, top + 13.5, width, {});
     cartorio.WordWrap = true;
     cartorio.SetStretch();
-    cartorio.SetText([](const TPrintContext& c) {
+    cartorio.SetText([](const TPrintContext& c) { return "Cartório: " + Texto(c, I("CARTORIO_NOME")); });
+    TReportItem& notas = LinhaItbi(resumo, "mItbiCartorioNotas", 0, top + 18, width, {});
+    notas.WordWrap = true;
+    notas.SetStretch();
+    notas.SetText([](const TPrintContext& c) {
         const TValue& instrumento = c.Field(I("TIPO_INSTRUMENTO"));
         if (instrumento.IsNull() || instrumento.AsInteger() != 1)
-            return std::string("Cartório: ");
-        const std::string cartorio = Texto(c, I("CARTORIO_NOME"));
-        return "Cartório: " + Juntar({{"", cartorio.empty() ? Texto(c, I("CARTORIO_NOTAS")) : cartorio},
-                                      {" - ", Texto(c, I("CARTORIO_NOTAS_MUNICIPIO"))},
-                                      {"/", Texto(c, I("CARTORIO_NOTAS_UF"))}});
+            return std::string("Cartório de Notas: ");
+        return "Cartório de Notas: " + Juntar({{"", Texto(c, I("CARTORIO_NOTAS"))},
+                                               {" - ", Texto(c, I("CARTORIO_NOTAS_MUNICIPIO"))},
+                                               {"/", Texto(c, I("CARTORIO_NOTAS_UF"))}});
     });
+    top += 4.5;
     top += 19;
 
     Secao(resumo, "mItbiLegislacaoRot", top, "INFORMAÇÕES SOBRE A LEGISLAÇÃO DE ITBI", width, 8);

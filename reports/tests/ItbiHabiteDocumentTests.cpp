@@ -40,8 +40,8 @@ protected:
             T::Exec("update or insert into tb_natureza_itbi (codigo, descricao, permitir_transmitente, "
                     "fracao_sobre_valor_venal) values ('99', 'COMPRA E VENDA', 'S', 0) matching (codigo)");
             T::Exec(
-                "update or insert into tb_cartorio (id_cartorio, nome) values (93301, '2º Ofício de Notas') "
-                "matching (id_cartorio)");
+                "update or insert into tb_cartorio (id_cartorio, nome) values (93301, '1º Ofício de Registro "
+                "de Imóveis') matching (id_cartorio)");
             for (int id : {Itbi, ItbiPublico})
                 T::Exec(
                     "insert into tb_itbi (id_itbi, data_transacao, data_vencimento, id_adquirente, "
@@ -53,7 +53,9 @@ protected:
                     "'S', 'N', 93301, 250000, 'Aracaju', 'SE', 'Lei nº 1.234, artigo 5º')",
                     {TValue(id), TValue(Contribuinte), TValue(std::string(id == Itbi ? "N" : "S")),
                      TValue(id == Itbi ? 0 : 1)});
-            T::Exec("update tb_itbi set valor_financiado = 100000 where id_itbi = :id",
+            // The public deed's notary, typed on the declaration beside the registry chosen for both.
+            T::Exec("update tb_itbi set valor_financiado = 100000, cartorio_notas = '2º Ofício de Notas' "
+                    "where id_itbi = :id",
                     {TValue(ItbiPublico)});
             // The other people named in the public deed: a second buyer, a second seller and the broker.
             int parte = 93301;
@@ -139,7 +141,9 @@ TEST_F(TransferAndOccupancyDocuments, TheDeclarationPrintsTheTransactionByInstru
     // What the transaction has not prints empty.
     EXPECT_EQ(Text(report, "mItbiFinanciado"), "Valor financiado: ");
     EXPECT_EQ(Text(report, "mItbiInstrumento"), "Instrumento: PARTICULAR");
-    EXPECT_EQ(Text(report, "mItbiCartorio"), "Cartório: ");
+    // The registry chosen prints whatever the instrument; a private one has no notary.
+    EXPECT_EQ(Text(report, "mItbiCartorio"), "Cartório: 1º Ofício de Registro de Imóveis");
+    EXPECT_EQ(Text(report, "mItbiCartorioNotas"), "Cartório de Notas: ");
     EXPECT_EQ(Text(report, "mItbiFracao"), "Fração ideal: 1,00");
     EXPECT_EQ(Text(report, "mItbiNatureza"), "Natureza: 99 - COMPRA E VENDA");
     EXPECT_EQ(Text(report, "mItbiaDocumento"), "CNPJ: 11.222.333/0001-81");
@@ -150,7 +154,8 @@ TEST_F(TransferAndOccupancyDocuments, TheDeclarationPrintsTheTransactionByInstru
     report = PrintItbi(ItbiPublico, true, false);
     EXPECT_EQ(Text(report, "mItbiFinanciado"), "Valor financiado: R$ 100.000,00");
     EXPECT_EQ(Text(report, "mItbiInstrumento"), "Instrumento: PÚBLICO");
-    EXPECT_EQ(Text(report, "mItbiCartorio"), "Cartório: 2º Ofício de Notas - Aracaju/SE");
+    EXPECT_EQ(Text(report, "mItbiCartorio"), "Cartório: 1º Ofício de Registro de Imóveis");
+    EXPECT_EQ(Text(report, "mItbiCartorioNotas"), "Cartório de Notas: 2º Ofício de Notas - Aracaju/SE");
 }
 
 TEST_F(TransferAndOccupancyDocuments, TheOccupancyPermitPrintsItsNumberTypeAndAPlaceholderForAnOpenEnd) {
@@ -273,30 +278,41 @@ TEST_F(TransferAndOccupancyDocuments,
 }
 
 // Read back from the PDF: a transaction without financing (its financed value stored as 0) and of a private
-// instrument prints its financed value and its notary empty, never as a row of "#"; a public deed's notary of
-// a name as long as the register takes prints whole; no word prints over another.
+// instrument prints its financed value and its notary empty, never as a row of "#"; the registry of deeds,
+// chosen for either instrument, and a public deed's notary, each of a name as long as its field takes, print
+// whole; no word prints over another.
 TEST_F(TransferAndOccupancyDocuments, APrintedValueIsWholeOrEmptyNeverARowOfHashMarks) {
     RequireTools();
-    const std::string cartorio =
+    const std::string registro =
+        "CARTÓRIO DO 1º OFÍCIO DE REGISTRO DE IMÓVEIS, TÍTULOS E DOCUMENTOS DA COMARCA DE LAGARTO";
+    const std::string notas =
         "1º TABELIONATO DE NOTAS E REGISTRO CIVIL DAS PESSOAS NATURAIS E JURÍDICAS DE SÃO CRISTÓVÃO";
-    ASSERT_LE(cartorio.size(), 100u);
+    ASSERT_LE(registro.size(), 100u);
+    ASSERT_LE(notas.size(), 100u);
     struct TDeVolta {
         ~TDeVolta() {
-            T::Exec("update tb_cartorio set nome = '2º Ofício de Notas' where id_cartorio = 93301");
+            T::Exec(
+                "update tb_cartorio set nome = '1º Ofício de Registro de Imóveis' where id_cartorio = 93301");
             T::Exec("update tb_itbi set valor_financiado = null where id_itbi = :id", {TValue(Itbi)});
+            T::Exec("update tb_itbi set cartorio_notas = '2º Ofício de Notas' where id_itbi = :id",
+                    {TValue(ItbiPublico)});
         }
     } volta;
-    T::Exec("update tb_cartorio set nome = :nome where id_cartorio = 93301", {TValue(cartorio)});
+    T::Exec("update tb_cartorio set nome = :nome where id_cartorio = 93301", {TValue(registro)});
     T::Exec("update tb_itbi set valor_financiado = 0 where id_itbi = :id", {TValue(Itbi)});
+    T::Exec("update tb_itbi set cartorio_notas = :nome where id_itbi = :id",
+            {TValue(notas), TValue(ItbiPublico)});
     Platform::Db::Testing::TTempFolder folder("zuv-itbi-pdf");
     struct Case {
         int Id;
         std::vector<std::string> Wanted;
     };
-    for (const Case& c :
-         {Case{Itbi, {"Valor financiado:", "Instrumento: PARTICULAR", "Cartório:"}},
-          Case{ItbiPublico,
-               {"Valor financiado: R$ 100.000,00", "Cartório: " + cartorio + " - Aracaju/SE"}}}) {
+    for (const Case& c : {Case{Itbi,
+                               {"Valor financiado:", "Instrumento: PARTICULAR", "Cartório: " + registro,
+                                "Cartório de Notas:"}},
+                          Case{ItbiPublico,
+                               {"Valor financiado: R$ 100.000,00", "Cartório: " + registro,
+                                "Cartório de Notas: " + notas + " - Aracaju/SE"}}}) {
         SCOPED_TRACE(c.Id);
         const std::string pdf = (folder.Path() / ("itbi" + std::to_string(c.Id) + ".pdf")).string();
         FPrinter.ImprimirITBI(c.Id, true, false, false, TDocumentOutput::PdfFile(pdf));
