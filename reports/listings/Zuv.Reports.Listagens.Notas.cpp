@@ -20,22 +20,18 @@ bool OperadorComparacaoValido(std::string_view AOperador) {
     return false;
 }
 
-std::string SqlNotasEmitidas(int AIdPrestador, int AIdTomador, std::string_view AOperador,
-                             TOrdemNotas AOrdem) {
+namespace {
+
+// The joins and the condition of the invoices an invoice listing shows; its revenue totals read the same
+// invoices, so that they sum the rows listed and nothing the filter left out.
+std::string FonteNotas(int AIdPrestador, int AIdTomador, std::string_view AOperador) {
     if (!AOperador.empty() && !OperadorComparacaoValido(AOperador))
         throw EReportError("Operador de comparação inválido: '" + std::string(AOperador) + "'");
-    std::string sql =
-        "select n.id_nota_fiscal, n.codigo_automatico, n.data_lancamento, n.data_vencimento, n.valor_total,\n"
-        "  t.tipo as tomador_tipo, t.cpf_cnpj as tomador_cpf_cnpj, t.nome as tomador_nome,\n"
-        "  c.tipo as prestador_tipo, c.cpf_cnpj as prestador_cpf_cnpj, c.nome as prestador_nome,\n"
-        // The taxpayer register keeps no NIT/PIS: the column stays, empty.
-        "  cast(null as varchar(11)) as prestador_nit_pis, c.data_abertura as prestador_data_abertura,\n"
-        "  c.outro_documento as prestador_outro_documento, s.descricao as servico\n"
-        "from tb_nota_fiscal n\n"
-        "inner join tb_contribuinte c on c.id_contribuinte = n.id_prestador\n"
-        "inner join tb_servico s on s.id_servico = n.id_servico\n"
-        "inner join tb_tomador t on t.id_tomador = n.id_tomador\n"
-        "where ";
+    std::string sql = "from tb_nota_fiscal n\n"
+                      "inner join tb_contribuinte c on c.id_contribuinte = n.id_prestador\n"
+                      "inner join tb_servico s on s.id_servico = n.id_servico\n"
+                      "inner join tb_tomador t on t.id_tomador = n.id_tomador\n"
+                      "where ";
     if (AIdPrestador > 0)
         sql += " c.id_contribuinte = :id_contribuinte and ";
     if (AIdTomador > 0)
@@ -43,6 +39,21 @@ std::string SqlNotasEmitidas(int AIdPrestador, int AIdTomador, std::string_view 
     sql += "n.status = 'E'\nand (n.data_lancamento >= :data1) and (n.data_lancamento <= :data2)";
     if (!AOperador.empty())
         sql += "\nand (n.valor_total " + std::string(AOperador) + " :valor)";
+    return sql;
+}
+
+} // namespace
+
+std::string SqlNotasEmitidas(int AIdPrestador, int AIdTomador, std::string_view AOperador,
+                             TOrdemNotas AOrdem) {
+    std::string sql =
+        "select n.id_nota_fiscal, n.codigo_automatico, n.data_lancamento, n.data_vencimento, n.valor_total,\n"
+        "  t.tipo as tomador_tipo, t.cpf_cnpj as tomador_cpf_cnpj, t.nome as tomador_nome,\n"
+        "  c.tipo as prestador_tipo, c.cpf_cnpj as prestador_cpf_cnpj, c.nome as prestador_nome,\n"
+        // The taxpayer register keeps no NIT/PIS: the column stays, empty.
+        "  cast(null as varchar(11)) as prestador_nit_pis, c.data_abertura as prestador_data_abertura,\n"
+        "  c.outro_documento as prestador_outro_documento, s.descricao as servico\n" +
+        FonteNotas(AIdPrestador, AIdTomador, AOperador);
     switch (AOrdem) {
     case TOrdemNotas::Prestador:
         sql += "\norder by c.nome asc, n.data_lancamento asc";
@@ -57,13 +68,8 @@ std::string SqlNotasEmitidas(int AIdPrestador, int AIdTomador, std::string_view 
     return sql;
 }
 
-std::string SqlTotalReceitas(int AIdPrestador, int AIdTomador) {
-    std::string notas = "select n.id_nota_fiscal from tb_nota_fiscal n where n.status = 'E'\n"
-                        "  and (n.data_lancamento >= :data1) and (n.data_lancamento <= :data2)";
-    if (AIdPrestador > 0)
-        notas += " and n.id_prestador = :id_prestador";
-    if (AIdTomador > 0)
-        notas += " and n.id_tomador = :id_tomador";
+std::string SqlTotalReceitas(int AIdPrestador, int AIdTomador, std::string_view AOperador) {
+    const std::string notas = "select n.id_nota_fiscal\n" + FonteNotas(AIdPrestador, AIdTomador, AOperador);
     std::string uniao;
     for (const char* slot : {"iss", "inss", "ir", "taxa"}) {
         if (!uniao.empty())
@@ -109,15 +115,9 @@ void DadosNotas(TReportData& AData, TOrdemNotas AOrdem) {
         params.emplace_back("valor", AData.Argumento("valor"));
     AData.AbrirConsulta("frxNotasEmitidas", sql, params);
     AbrirReceitasNotas(AData);
-    // The value listing's totals cover every invoice issued in the period, not only those its condition
-    // keeps: the figure is the period's revenue, as the finance department reads it.
-    std::vector<std::pair<std::string, TValue>> totais = {{"data1", AData.Argumento("data1")},
-                                                          {"data2", AData.Argumento("data2")}};
-    if (prestador > 0)
-        totais.emplace_back("id_prestador", TValue(prestador));
-    if (tomador > 0)
-        totais.emplace_back("id_tomador", TValue(tomador));
-    AData.AbrirConsulta("frxNotasEmitidasTotalReceitas", SqlTotalReceitas(prestador, tomador), totais);
+    // The totals sum the revenues of the invoices listed, with the same values bound.
+    AData.AbrirConsulta("frxNotasEmitidasTotalReceitas", SqlTotalReceitas(prestador, tomador, operador),
+                        params);
 }
 
 // The revenue lines under an invoice: code, description, value, reference by kind.

@@ -22,9 +22,9 @@ bool OperadorComparacaoValido(std::string_view AOperador);
 enum class TOrdemNotas { Data, Prestador, Tomador };
 std::string SqlNotasEmitidas(int AIdPrestador, int AIdTomador, std::string_view AOperador,
                              TOrdemNotas AOrdem);
-// The revenue totals of the listed invoices: ":data1", ":data2", and ":id_prestador" / ":id_tomador" when >
-// 0.
-std::string SqlTotalReceitas(int AIdPrestador, int AIdTomador);
+// The revenue totals of the invoices the statement above lists with the same arguments, with the same
+// parameters.
+std::string SqlTotalReceitas(int AIdPrestador, int AIdTomador, std::string_view AOperador = {});
 
 // The issued slips of the chosen slip types: ":data1", ":data2" and one text parameter ":tipo1" .. ":tipoN"
 // per chosen description (none chosen: a condition that matches nothing).

@@ -327,9 +327,12 @@ TEST(ListingSql, ValuesAreBoundAndOnlyTheSixOperatorsPass) {
             EXPECT_EQ(sql.find(std::to_string(c.prestador + c.tomador)), std::string::npos);
         }
     }
-    EXPECT_NE(SqlTotalReceitas(5, 0).find("and n.id_prestador = :id_prestador"), std::string::npos);
-    EXPECT_NE(SqlTotalReceitas(0, 6).find("and n.id_tomador = :id_tomador"), std::string::npos);
+    // The totals read the invoices the listing shows, by the same condition and parameters.
+    EXPECT_NE(SqlTotalReceitas(5, 0).find(" c.id_contribuinte = :id_contribuinte and "), std::string::npos);
+    EXPECT_NE(SqlTotalReceitas(0, 6).find(" t.id_tomador=:id_tomador and "), std::string::npos);
+    EXPECT_NE(SqlTotalReceitas(0, 0, ">=").find("(n.valor_total >= :valor)"), std::string::npos);
     EXPECT_EQ(SqlTotalReceitas(0, 0).find(":id_"), std::string::npos);
+    EXPECT_THROW(SqlTotalReceitas(0, 0, "; drop table tb_dam"), Platform::Report::EReportError);
     EXPECT_NE(SqlDAMsEmitidosReceita(3).find("dt.descricao in (:tipo1, :tipo2, :tipo3)"), std::string::npos);
     EXPECT_NE(SqlDAMsEmitidosReceita(0).find("1 = 0"), std::string::npos);
     EXPECT_NE(SqlContribuinteTipoRegime("").find("C.SIMPLES_NACIONAL IS NULL"), std::string::npos);
@@ -355,15 +358,37 @@ TEST_F(Listings, IssuedInvoicesShowTheirRevenueLinesAndTheTotalsLargestFirst) {
     EXPECT_EQ(Text(report, "mObservacao"), "");
 }
 
-TEST_F(Listings, TheValueListingFiltersTheInvoicesButItsTotalsCoverThePeriod) {
+// The totals follow the rows listed: the invoice the value leaves out adds nothing to "Total Por Receitas",
+// and a value that leaves out every invoice prints no "Total Por Receitas" block at all.
+TEST_F(Listings, TheValueListingFiltersTheInvoicesAndItsTotalsSumOnlyTheListedOnes) {
+    struct Case {
+        const char* Operador;
+        int Valor;
+        std::vector<std::string> Notas, Receitas, Totais;
+        const char* Total;
+    };
+    const std::vector<Case> cases = {
+        {">=",
+         1000,
+         {"1.500,00"},
+         {"INSS LISTAGEM", "ISS LISTAGEM", "IRRF LISTAGEM"},
+         {"165,00", "75,00", "22,50"},
+         "VALOR TOTAL DAS RECEITAS: 262,50"},
+        {"<", 1000, {"800,00"}, {"ISS LISTAGEM"}, {"40,00"}, "VALOR TOTAL DAS RECEITAS: 40,00"},
+        {">", 5000, {}, {}, {}, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Operador) + " " + std::to_string(c.Valor));
+        TFuncoesRelatorios::ImprimirNotasEmitidasValor(Marco1, Marco31, c.Operador, TDecimal(c.Valor));
+        const auto report = Last();
+        ASSERT_TRUE(report);
+        EXPECT_EQ(Texts(report, "mValor"), c.Notas);
+        EXPECT_EQ(Texts(report, "mTotDescricao"), c.Receitas);
+        EXPECT_EQ(Texts(report, "mTotValor"), c.Totais);
+        EXPECT_EQ(Text(report, "mTotalReceitas"), c.Total);
+    }
     TFuncoesRelatorios::ImprimirNotasEmitidasValor(Marco1, Marco31, ">=", TDecimal(1000));
-    const auto report = Last();
-    EXPECT_EQ(Text(report, "mObservacao"), "*Valor da Nota >= 1.000,00 ");
-    EXPECT_EQ(Texts(report, "mValor"), std::vector<std::string>{"1.500,00"});
-    // ISS of both March invoices (75 + 40), the INSS and IR of the one that passed.
-    EXPECT_EQ(Texts(report, "mTotDescricao"),
-              (std::vector<std::string>{"INSS LISTAGEM", "ISS LISTAGEM", "IRRF LISTAGEM"}));
-    EXPECT_EQ(Texts(report, "mTotValor"), (std::vector<std::string>{"165,00", "115,00", "22,50"}));
+    EXPECT_EQ(Text(Last(), "mObservacao"), "*Valor da Nota >= 1.000,00 ");
     EXPECT_THROW(TFuncoesRelatorios::ImprimirNotasEmitidasValor(Marco1, Marco31, "=>", TDecimal(1)),
                  Platform::Report::EReportError);
     EXPECT_TRUE(FShown.Reports.empty());
