@@ -272,6 +272,7 @@ void TFuncoesRelatorios::ImprimirInscricaoMunicipal(int _contribuinte_id) {
     TReportLaunch("frxInscricaoMunicipal")
         .Argumento("id_contribuinte", TValue(_contribuinte_id))
         .Logomarcas(2)
+        .Titulo(TituloInscricaoMunicipal(_contribuinte_id))
         .Executar();
 }
 

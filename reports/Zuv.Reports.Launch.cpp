@@ -2,9 +2,11 @@
 #include "Zuv.Reports.Launch.h"
 
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Report.Export.h"
 #include "Platform.Report.Show.h"
 #include "Platform.Report.Template.h"
+#include "Platform.Rtl.Text.h"
 #include "UDMDocumentos.h"
 #include "app/UFuncoes.h"
 #include "uGlobalConfig.h"
@@ -107,6 +109,46 @@ Platform::Report::TPreparedReportPtr TReportLaunch::Executar() {
     else
         Platform::Report::ShowReport(prepared);
     return prepared;
+}
+
+std::string TituloDocumento(const char* ATipo, const char* ASql, int AId) {
+    std::string numero = std::to_string(AId), nome;
+    try {
+        auto query = Zuv::App::GlobalDBConnection()->CreateQuery();
+        query->SetSQLText(ASql);
+        query->Params().ParamByName("id").SetValue(TValue(AId));
+        query->Open();
+        if (!query->Eof()) {
+            if (!query->Fields()[0].IsNull() && !Platform::Rtl::Trim(query->Fields()[0].AsString()).empty())
+                numero = Platform::Rtl::Trim(query->Fields()[0].AsString());
+            if (!query->Fields()[1].IsNull())
+                nome = query->Fields()[1].AsString();
+        }
+        query->Close();
+    } catch (const std::exception&) {
+        // The title is a convenience: the document prints under its kind and key.
+    }
+    std::string titulo = std::string(ATipo) + " nº " + numero;
+    nome = Platform::Rtl::Trim(nome);
+    return nome.empty() ? titulo : titulo + " - " + nome;
+}
+
+std::string TituloBCI(int AIdImovel) {
+    return TituloDocumento(
+        "BCI - Imóvel", "select i.codigo, i.proprietario_nome from tb_imovel i where i.id = :id", AIdImovel);
+}
+
+std::string TituloIsencao(int AIdImovel) {
+    return TituloDocumento("Requerimento de Isenção - Imóvel",
+                           "select i.codigo, i.proprietario_nome from tb_imovel i where i.id = :id",
+                           AIdImovel);
+}
+
+std::string TituloInscricaoMunicipal(int AIdContribuinte) {
+    return TituloDocumento("Inscrição Municipal",
+                           "select c.inscricao_municipal, c.nome from tb_contribuinte c "
+                           "where c.id_contribuinte = :id",
+                           AIdContribuinte);
 }
 
 } // namespace Zuv::Reports

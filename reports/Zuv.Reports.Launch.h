@@ -69,4 +69,13 @@ private:
     std::shared_ptr<Platform::Db::IDBConnection> FConexao;
 };
 
+// The title of a printed document, its preview's (the tab's) and its file's: the kind, the number and the
+// name the statement answers for the key ":id" ("DAM nº 12 - EMPRESA X"); the kind and the key when no row is
+// found or the statement fails.
+std::string TituloDocumento(const char* ATipo, const char* ASql, int AId);
+// The titles of the documents printed from more than one launcher.
+std::string TituloBCI(int AIdImovel);
+std::string TituloIsencao(int AIdImovel);
+std::string TituloInscricaoMunicipal(int AIdContribuinte);
+
 } // namespace Zuv::Reports

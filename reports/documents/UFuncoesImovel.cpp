@@ -10,6 +10,7 @@ void TFuncoesImovel::ImprimirBCI(int id_imovel) {
         .Permissao("LAN_IMO_BCI")
         .Argumento("id_imovel", Platform::Rtl::TValue(id_imovel))
         .Logomarcas(2)
+        .Titulo(TituloBCI(id_imovel))
         .Executar();
 }
 
@@ -18,6 +19,7 @@ void TFuncoesImovel::ImprimirRequerimentoIsencao(int id_imovel) {
         .Permissao("LAN_IMO_ISE")
         .Argumento("id_imovel", Platform::Rtl::TValue(id_imovel))
         .Logomarcas(2)
+        .Titulo(TituloIsencao(id_imovel))
         .Executar();
 }
 

@@ -14,30 +14,6 @@ using Zuv::Model::TDocumentOutput;
 
 namespace {
 
-// The title of a printed document, its preview's and its file's: the kind, the number and the name the query
-// answers ("DAM nº 12 - EMPRESA X"); the kind and the key when the row is not found.
-std::string TituloDocumento(const char* ATipo, const char* ASql, int AId) {
-    std::string numero = std::to_string(AId), nome;
-    try {
-        auto query = Zuv::App::GlobalDBConnection()->CreateQuery();
-        query->SetSQLText(ASql);
-        query->Params().ParamByName("id").SetValue(TValue(AId));
-        query->Open();
-        if (!query->Eof()) {
-            if (!query->Fields()[0].IsNull())
-                numero = query->Fields()[0].AsString();
-            nome = query->Fields()[1].AsString();
-        }
-        query->Close();
-    } catch (const std::exception&) {
-        // The title is a convenience: the document prints under its kind and key.
-    }
-    std::string titulo = std::string(ATipo) + " nº " + numero;
-    while (!nome.empty() && nome.back() == ' ')
-        nome.pop_back();
-    return nome.empty() ? titulo : titulo + " - " + nome;
-}
-
 // A document of the catalogue with the four logos of the documents with a slip page.
 TReportLaunch Documento(const char* ARelatorio, const char* AChave, int AId, const TDocumentOutput& AOutput) {
     TReportLaunch launch(ARelatorio);
@@ -142,15 +118,17 @@ void TDocumentPrinter::ImprimirCertidaoNegativa(int AIdCertidao, const TDocument
 }
 
 void TDocumentPrinter::ImprimirBCI(int AIdImovel, const TDocumentOutput& AOutput) {
-    Documento("frxBCI", "id_imovel", AIdImovel, AOutput).Executar();
+    Documento("frxBCI", "id_imovel", AIdImovel, AOutput).Titulo(TituloBCI(AIdImovel)).Executar();
 }
 
 void TDocumentPrinter::ImprimirRequerimentoIsencao(int AIdImovel, const TDocumentOutput& AOutput) {
-    Documento("frxIsencao", "id_imovel", AIdImovel, AOutput).Executar();
+    Documento("frxIsencao", "id_imovel", AIdImovel, AOutput).Titulo(TituloIsencao(AIdImovel)).Executar();
 }
 
 void TDocumentPrinter::ImprimirInscricaoMunicipal(int AIdContribuinte, const TDocumentOutput& AOutput) {
-    Documento("frxInscricaoMunicipal", "id_contribuinte", AIdContribuinte, AOutput).Executar();
+    Documento("frxInscricaoMunicipal", "id_contribuinte", AIdContribuinte, AOutput)
+        .Titulo(TituloInscricaoMunicipal(AIdContribuinte))
+        .Executar();
 }
 
 } // namespace Zuv::Reports

@@ -1,6 +1,7 @@
 // The property registration card and the IPTU exemption request through the document printer: factors with
 // their placeholders, the first version's registration, urban services and the request's blocks.
 #include <gtest/gtest.h>
+#include <functional>
 #include "DocumentSeed.h"
 #include "UExcecoes.h"
 #include "reports/documents/UFuncoesImovel.h"
@@ -145,5 +146,32 @@ TEST_F(ImovelDocuments, TheLaunchersCheckTheirKeysBeforeReadingAnything) {
         T::LoginAs("FISCAL7", {c.Key});
         c.Launch(Edificado);
         EXPECT_EQ(Count(Last(), c.Object), 1u) << c.Key;
+    }
+}
+
+// A preview's tab and its PDF's proposed name carry the document, the property's code and its owner, never
+// the template's name; a property with no row still gets the kind and its key.
+TEST_F(ImovelDocuments, ThePropertyDocumentsAreTitledByThePropertyAndItsOwner) {
+    T::LoginAs("FISCAL7", {"LAN_IMO_BCI", "LAN_IMO_ISE"});
+    struct Case {
+        std::function<void(int)> Imprimir;
+        int Imovel;
+        std::string Titulo;
+    };
+    const std::vector<Case> cases = {
+        {[](int AId) { Zuv::Reports::TFuncoesImovel::ImprimirBCI(AId); }, Edificado,
+         "BCI - Imóvel nº 93503 - Maria José Simões"},
+        {[this](int AId) { FPrinter.ImprimirBCI(AId, TDocumentOutput::Preview()); }, Atual,
+         "BCI - Imóvel nº 93501 - Maria José Simões"},
+        {[](int AId) { Zuv::Reports::TFuncoesImovel::ImprimirRequerimentoIsencao(AId); }, Edificado,
+         "Requerimento de Isenção - Imóvel nº 93503 - Maria José Simões"},
+        {[this](int AId) { FPrinter.ImprimirRequerimentoIsencao(AId, TDocumentOutput::Preview()); }, 93599,
+         "Requerimento de Isenção - Imóvel nº 93599"},
+    };
+    for (const Case& c : cases) {
+        c.Imprimir(c.Imovel);
+        auto report = Last();
+        ASSERT_TRUE(report) << c.Titulo;
+        EXPECT_EQ(report->Options.Title, c.Titulo);
     }
 }

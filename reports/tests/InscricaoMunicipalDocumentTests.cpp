@@ -54,6 +54,8 @@ TEST_F(InscricaoMunicipalDocument, ACompanyPrintsItsActivitiesAndTheNoticeAPerso
     FPrinter.ImprimirInscricaoMunicipal(Contribuinte, TDocumentOutput::Preview());
     auto report = Last();
     ASSERT_TRUE(report);
+    // The tab and the PDF's name: the document, its registration number and the taxpayer.
+    EXPECT_EQ(report->Options.Title, "Inscrição Municipal nº 4711 - José Conceição Ação Ltda");
     EXPECT_EQ(Text(report, "mInsNome"), "Razão Social: José Conceição Ação Ltda");
     EXPECT_EQ(Text(report, "mInsFantasia"), "Nome Fantasia: Ação Informática");
     EXPECT_EQ(Text(report, "mInsDocumento"), "CNPJ: 11.222.333/0001-81");
@@ -71,6 +73,8 @@ TEST_F(InscricaoMunicipalDocument, ACompanyPrintsItsActivitiesAndTheNoticeAPerso
     Zuv::Reports::TFuncoesRelatorios::ImprimirInscricaoMunicipal(Pessoa);
     report = Last();
     ASSERT_TRUE(report);
+    // Without a registration number the title carries the taxpayer's code.
+    EXPECT_EQ(report->Options.Title, "Inscrição Municipal nº 93601 - João Simões");
     EXPECT_EQ(Text(report, "mInsNome"), "Nome: João Simões");
     EXPECT_EQ(Text(report, "mInsDocumento"), "CPF: 529.982.247-25");
     EXPECT_EQ(Text(report, "mInsExposto"), "");
