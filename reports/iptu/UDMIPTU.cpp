@@ -181,6 +181,11 @@ std::string DocumentoProprietario(const TPrintContext& AContext) {
         return "CPF: " + Mascara(doc, "999.999.999-99");
     return "CNPJ: " + Mascara(doc, "99.999.999/9999-99");
 }
+// "PARCELA: " and "ÚNICA" for the single quota, else the installment in two digits; both stubs print it.
+std::string ParcelaSlip(const TPrintContext& AContext) {
+    const int p = AContext.Field("PARCELA_NUM").IsNull() ? 0 : AContext.Field("PARCELA_NUM").AsInteger();
+    return "PARCELA: " + (p == 0 ? std::string("ÚNICA") : Platform::Rtl::FormatFloat("00", p));
+}
 std::string CotaTitulo(const TPrintContext& AContext) {
     const int parcela =
         AContext.Field("PARCELA_NUM").IsNull() ? 0 : AContext.Field("PARCELA_NUM").AsInteger();
@@ -241,8 +246,9 @@ void Notificacao(TBand& ABand, bool AMailer, const std::string& ASufixo = {}) {
         const std::string nome = TextoCampo(c, "PROPRIETARIO_NOME");
         return nome.empty() ? std::string("CONTRIBUINTE NÃO INFORMADO") : nome;
     });
-    ABand.AddText(n("mEnderecoCorrespondencia"), 0, 12, 190, 5,
-                  "LOGRADOURO: [C_ENDERECO], [C_LOGRADOURO_NUMERO]   BAIRRO: [C_BAIRRO]   CEP: [C_CEP]");
+    ABand.AddText(
+        n("mEnderecoCorrespondencia"), 0, 12, 190, 5,
+        "LOGRADOURO: [C_ENDERECO], [C_LOGRADOURO_NUMERO]   BAIRRO: [C_BAIRRO]   CEP: [C_CEP|99999-999;0]");
     ABand.AddText(n("mLocalizacao"), 0, 17, 75, 5, "LOCALIZAÇÃO: [LOCALIZACAO_CARTOGRAFICA]");
     ABand.AddText(n("mInscricao"), 75, 17, 40, 5, "INSCRIÇÃO: [CODIGO_IMOVEL|#,0]");
     ABand.AddText(n("mExercicio"), 115, 17, 30, 5, "EXERCÍCIO: [DATA_EXERCICIO|yyyy]");
@@ -293,10 +299,7 @@ void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
     ABand.AddText("mViaContribuinte", 12, 1, 45, 4, "VIA DO CONTRIBUINTE").SetFont(6, true);
     ABand.AddText("mCanhotoLocalizacao", 12, 5, 45, 4, "[LOCALIZACAO_CARTOGRAFICA]").SetFont(6);
     ABand.AddText("mCanhotoDoc", 1, 12, 28, 4, "CÓD. DOC.: [ID_DAM]").SetFont(6);
-    ABand.AddText("mCanhotoParcela", 29, 12, 28, 4).SetFont(6).SetText([](const TPrintContext& c) {
-        const int p = c.Field("PARCELA_NUM").IsNull() ? 0 : c.Field("PARCELA_NUM").AsInteger();
-        return "PARCELA: " + (p == 0 ? std::string("ÚNICA") : Platform::Rtl::FormatFloat("00", p));
-    });
+    ABand.AddText("mCanhotoParcela", 29, 12, 28, 4).SetFont(6).SetText(&ParcelaSlip);
     ABand.AddText("mCanhotoVencimento", 1, 16, 56, 4, "VENCIMENTO: [DATA_VENCIMENTO|dd/mm/yyyy]").SetFont(6);
     ABand.AddText("mCanhotoValor", 1, 20, 56, 4, "VALOR DA COTA (R$): [VALOR_TOTAL|#,0.00]").SetFont(6, true);
     ABand.AddText("mCanhotoCota", 1, 24, 56, 4).SetFont(6).SetText([](const TPrintContext& c) {
@@ -325,9 +328,10 @@ void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
     ABand.AddText("mDamDoc", 101, 13, 30, 4, "CÓD. DOC.: [ID_DAM]").SetFont(6);
     ABand.AddText("mDamVencimento", 131, 13, 58, 4, "VENCIMENTO: [DATA_VENCIMENTO|dd/mm/yyyy]").SetFont(6);
     ABand.AddText("mDamValor", 131, 17, 58, 4, "VALOR DA COTA (R$): [VALOR_TOTAL|#,0.00]").SetFont(6, true);
-    ABand.AddText("mDamCota", 61, 17, 70, 4).SetFont(6).SetText([](const TPrintContext& c) {
+    ABand.AddText("mDamCota", 61, 17, 40, 4).SetFont(6).SetText([](const TPrintContext& c) {
         return "IPTU " + AnoExercicio(c) + " - " + CotaTitulo(c);
     });
+    ABand.AddText("mDamParcela", 101, 17, 30, 4).SetFont(6).SetText(&ParcelaSlip);
     ABand.AddText("mDamObservacao", 61, 21, 128, 8).SetFont(6).SetText([AModelo2](const TPrintContext& c) {
         return ObservacaoSlip(c, AModelo2, "    ");
     });
@@ -367,29 +371,50 @@ std::unique_ptr<TReport> TemplateCarneIPTU(bool AMailer) {
     auto report = std::make_unique<TReport>(nome);
     auto& page = report->AddPage("Page1");
     page.Margins(10, 10, 10, 10);
-    auto& header = page.AddBand(TBandKind::PageHeader, "PageHeader1", AMailer ? 40 : 22);
+    auto& header = page.AddBand(TBandKind::PageHeader, "PageHeader1", AMailer ? 66 : 22);
     CabecalhoMunicipio(header);
     if (AMailer) {
+        // The address panel of the folded mailer: the sender's lines, the addressee (the owner at the
+        // correspondence address) in its frame, and the town hall's address to answer to.
+        const auto ano = [](const TPrintContext& c) {
+            const TValue& v = c.Field("frIPTUDobravel.DATA_EXERCICIO");
+            return v.IsNull() ? std::string() : Platform::Rtl::FormatDateTime("yyyy", v.AsDateTime());
+        };
         header.AddText("mMailerCnpjAno", 22, 20, 146, 4)
             .SetFont(7)
             .Align(THAlign::Center)
-            .SetText([](const TPrintContext& c) {
+            .SetText([ano](const TPrintContext& c) {
                 const TValue& v = c.Field("frParametros.CNPJ");
-                const TValue& ano = c.Field("frIPTUDobravel.DATA_EXERCICIO");
-                return "CNPJ: " + (v.IsNull() ? std::string() : v.AsString()) + " - IPTU " +
-                       (ano.IsNull() ? std::string()
-                                     : Platform::Rtl::FormatDateTime("yyyy", ano.AsDateTime()));
+                return "CNPJ: " + (v.IsNull() ? std::string() : v.AsString()) + " - IPTU " + ano(c);
             });
+        header.AddRectangle("mMailerDestinatario", 30, 25, 130, 25);
+        header.AddText("mMailerNomeAno", 32, 26, 126, 5)
+            .SetFont(8, true)
+            .SetText([ano](const TPrintContext& c) {
+                const TValue& v = c.Field("frParametros.NOME");
+                return (v.IsNull() ? std::string() : v.AsString()) + " - IPTU " + ano(c);
+            });
+        header.AddText("mMailerProprietario", 32, 31, 126, 5).SetFont(8).SetText([](const TPrintContext& c) {
+            const std::string nome = TextoCampo(c, "frIPTUDobravel.PROPRIETARIO_NOME");
+            return nome.empty() ? std::string("CONTRIBUINTE NÃO INFORMADO") : nome;
+        });
         header
-            .AddText("mMailerEndereco", 0, 26, 190, 4,
+            .AddText("mMailerLogradouro", 32, 36, 126, 4,
+                     "LOGRADOURO: [frIPTUDobravel.C_ENDERECO], [frIPTUDobravel.C_LOGRADOURO_NUMERO]")
+            .SetFont(7);
+        header.AddText("mMailerBairro", 32, 40, 126, 4, "BAIRRO: [frIPTUDobravel.C_BAIRRO]").SetFont(7);
+        header.AddText("mMailerCepDestino", 32, 44, 126, 4, "CEP: [frIPTUDobravel.C_CEP|99999-999;0]")
+            .SetFont(7);
+        header
+            .AddText("mMailerEndereco", 0, 52, 190, 4,
                      "[frParametros.ENDERECO], [frParametros.ENDERECO_NUMERO] - FONE: [frParametros.FONE]")
             .SetFont(7);
         header
-            .AddText("mMailerCep", 0, 30, 190, 4,
-                     "CEP: [frParametros.CEP] - [frParametros.CIDADE] - [frParametros.UF]")
+            .AddText("mMailerCep", 0, 56, 190, 4,
+                     "CEP: [frParametros.CEP|99999-999;0] - [frParametros.CIDADE] - [frParametros.UF]")
             .SetFont(7);
         header
-            .AddText("mMailerSite", 0, 34, 190, 4,
+            .AddText("mMailerSite", 0, 60, 190, 4,
                      "Site: [frParametros.SITE]     E-Mail: [frParametros.EMAIL]")
             .SetFont(7);
     }

@@ -1,7 +1,9 @@
 // The IPTU booklet and payment slips on the test desktop's database: two issued assessments of one batch, at
 // two cartographic locations, with their slips; asserted on the prepared report, and the PDFs of the booklet
 // and of the slips of every model read back with their codes.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include "DocumentSeed.h"
 #include "Platform.Db.Testing.h"
@@ -214,6 +216,67 @@ TEST_F(IptuReports, TheSlipModelsFillPagesOrBreakPerLocationAndModelTwoIgnoresIt
     EXPECT_EQ(Count(dobravel, "mObservacoesMailer"), 2u);
     EXPECT_FALSE(TdmIPTU::ImprimirDAMsIPTU({Lote}, true, true, 3));
     EXPECT_TRUE(FShown.Reports.empty());
+}
+
+// Both stubs of every slip carry the installment: the taxpayer's and the bank's, in the booklet and in the
+// three slip models alike.
+TEST_F(IptuReports, TheBankStubCarriesTheInstallmentAsTheTaxpayersStubDoesInEveryLayout) {
+    struct Caso {
+        const char* Nome;
+        std::function<void()> Imprimir;
+    };
+    const std::vector<Caso> casos = {
+        {"carnê", [] { TdmIPTU::ImprimirCarne(Lote, 0); }},
+        {"quatro por folha", [] { TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, 0); }},
+        {"três por folha", [] { TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, 1); }},
+        {"dobrável", [] { TdmIPTU::ImprimirDAMsIPTU({Lote}, true, false, 2); }},
+    };
+    for (const Caso& c : casos) {
+        c.Imprimir();
+        auto report = Last();
+        ASSERT_TRUE(report) << c.Nome;
+        const auto banco = Texts(report, "mDamParcela");
+        EXPECT_EQ(banco.size(), 6u) << c.Nome;
+        EXPECT_EQ(banco, Texts(report, "mCanhotoParcela")) << c.Nome;
+        EXPECT_EQ(std::count(banco.begin(), banco.end(), "PARCELA: ÚNICA"), 2) << c.Nome;
+        EXPECT_EQ(Crossing(report, "mDamParcela"), std::vector<std::string>{}) << c.Nome;
+    }
+}
+
+// The folded mailer's address panel: the sender's lines, then the addressee, the owner at the
+// correspondence address, of the assessment on that page.
+TEST_F(IptuReports, TheMailersAddressPanelNamesTheOwnerAtTheCorrespondenceAddress) {
+    struct TDonoDeVolta {
+        ~TDonoDeVolta() {
+            T::Exec("update tb_imovel set proprietario_nome = 'Maria José Simões' where id = :id",
+                    {TValue(ImovelB)});
+        }
+    } volta;
+    T::Exec("update tb_imovel set proprietario_nome = '' where id = :id", {TValue(ImovelB)});
+    TdmIPTU::ImprimirDAMsIPTU({Lote}, true, false, 2);
+    auto report = Last();
+    ASSERT_TRUE(report);
+    // The first assessment's four slips take two pages, the second's one: the panel heads every page with
+    // the owner of the assessment on it.
+    ASSERT_EQ(Paginas(report, "mNotificacaoTitulo"), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(Paginas(report, "mMailerNomeAno"), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(Texts(report, "mMailerNomeAno"),
+              std::vector<std::string>(3, "PREFEITURA MUNICIPAL DE SÃO JOÃO - IPTU 2024"));
+    EXPECT_EQ(
+        Texts(report, "mMailerProprietario"),
+        (std::vector<std::string>{"Maria José Simões", "Maria José Simões", "CONTRIBUINTE NÃO INFORMADO"}));
+    EXPECT_EQ(Text(report, "mMailerCnpjAno"), "CNPJ: 12345678000195 - IPTU 2024");
+    const std::string logradouro = Text(report, "mMailerLogradouro");
+    EXPECT_EQ(logradouro.rfind("LOGRADOURO: ", 0), 0u) << logradouro;
+    EXPECT_GT(logradouro.size(), std::string("LOGRADOURO: , 12").size()) << logradouro;
+    EXPECT_EQ(logradouro.substr(logradouro.size() - 4), ", 12") << logradouro;
+    const std::string bairro = Text(report, "mMailerBairro");
+    EXPECT_EQ(bairro.rfind("BAIRRO: ", 0), 0u) << bairro;
+    EXPECT_GT(bairro.size(), std::string("BAIRRO: ").size());
+    EXPECT_EQ(Text(report, "mMailerCepDestino"), "CEP: 49010-020");
+    for (const char* linha : {"mMailerNomeAno", "mMailerProprietario", "mMailerLogradouro", "mMailerBairro",
+                              "mMailerCepDestino", "mMailerCnpjAno"})
+        EXPECT_EQ(Crossing(report, linha), std::vector<std::string>{}) << linha;
 }
 
 // The preview's title (and so the PDF's proposed name) is the document's: its kind, the batch or the
