@@ -88,7 +88,8 @@ TFEscolherPeriodo::TFEscolherPeriodo(TVariante AVariante, QWidget* AParent)
         }
         form->addRow(ckReceitas);
     }
-    form->addRow(Botoes(this, btOk, AVariante != TVariante::StatusContribuinte));
+    // Every variant can be left without printing, the taxpayer's too.
+    form->addRow(Botoes(this, btOk, true));
     connect(btOk, &QPushButton::clicked, this, [this] { Ok(); });
     connect(edInicial, &QLineEdit::returnPressed, edFinal, qOverload<>(&QWidget::setFocus));
     connect(edFinal, &QLineEdit::returnPressed, this, [this] {

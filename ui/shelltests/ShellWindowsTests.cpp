@@ -612,6 +612,23 @@ TEST_F(ShellWindowsTest, NumberingRegisterSavesAndKeepsItsKeyWhenEdited) {
     EXPECT_TRUE(form.edDescricao->isEnabled());
 }
 
+// Each period dialog, the one of the slips by taxpayer and status included, can be left with "Cancelar":
+// nothing is handed back and nothing prints.
+TEST_F(ShellWindowsTest, EveryPeriodDialogCanBeCancelled) {
+    using V = TFEscolherPeriodo::TVariante;
+    for (const V variante : {V::Periodo, V::StatusContribuinte, V::Receita}) {
+        TFEscolherPeriodo dialogo(variante);
+        dialogo.show();
+        auto* cancelar = dialogo.findChild<QPushButton*>("btCancelar");
+        ASSERT_NE(cancelar, nullptr) << static_cast<int>(variante);
+        EXPECT_EQ(cancelar->text(), QStringLiteral("Cancelar"));
+        EXPECT_TRUE(cancelar->isVisible());
+        cancelar->click();
+        EXPECT_EQ(dialogo.result(), QDialog::Rejected) << static_cast<int>(variante);
+        EXPECT_FALSE(dialogo.isVisible());
+    }
+}
+
 TEST_F(ShellWindowsTest, ScreenshotsOfTheShellsWindows) {
     Users()->SetUsuarioLogado("#SUPORTE");
     struct Case {
