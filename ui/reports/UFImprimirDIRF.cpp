@@ -98,6 +98,9 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
     layout->addWidget(ckImprimirSomenteContribuintesComImpostoRetidoNaFonte);
     layout->addWidget(grupoTomador);
     layout->addLayout(botoes);
+    // A dialog of a single border: its size follows what it shows, the clerk cannot drag it (the window
+    // manager takes no hint for that on Linux).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     RImprimirDIRFCampos campos = Campos();
     FPresenter->AoMostrar(campos, AHoje ? *AHoje : Zuv::App::TFuncoes::getDataCliente());

@@ -200,6 +200,9 @@ TEST(ImprimirDIRFForm, ShowsEveryCaptionAndFieldWhole) {
     ASSERT_EQ(dialogo.lb_tomador->text().toStdString(), "SECRETARIA DE EDUCAÇÃO");
     const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(dialogo);
     EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    // A single border: the size is fixed, whole for the name shown.
+    EXPECT_EQ(dialogo.minimumSize(), dialogo.maximumSize());
+    EXPECT_EQ(dialogo.size(), dialogo.sizeHint());
     Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
 }
 
