@@ -599,8 +599,8 @@ protected:
     bool Property();
     bool FreeDam();
     bool Iptu();
-    // A taxpayer's documents: the service invoice, the permit, the clearance certificate, the report
-    // listings.
+    // A taxpayer's documents: the service invoice, the permit, the transfer-tax declaration, the clearance
+    // certificate, the report listings.
     bool Documents();
 
     int FSteps = 1000;
@@ -643,6 +643,7 @@ protected:
     // ---- The taxpayer's documents (ZuvFirstDayDocuments.cpp) ----
     bool Invoice();
     bool Permit();
+    bool Transfer();
     bool Certificate();
     bool Listings();
     // The id a register's form shows for the row it has just saved.

@@ -21,6 +21,14 @@ QString Dia(int ADias = 0) {
     return QDate::currentDate().addDays(ADias).toString("ddMMyyyy");
 }
 
+// Some days from today, moved on to a weekday (a due date on a Saturday or a Sunday is refused).
+QString DiaUtil(int ADias) {
+    QDate d = QDate::currentDate().addDays(ADias);
+    while (d.dayOfWeek() > 5)
+        d = d.addDays(1);
+    return d.toString("ddMMyyyy");
+}
+
 } // namespace
 
 bool TWalk::Documents() {
@@ -40,6 +48,8 @@ bool TWalk::Documents() {
     if (!Skip("nota") && !Invoice())
         return false;
     if (!Skip("alvara") && !Permit())
+        return false;
+    if (!Skip("itbi") && !Transfer())
         return false;
     if (!Skip("certidao") && !Certificate())
         return false;
@@ -264,6 +274,94 @@ bool TWalk::Permit() {
     return Done("alvara", lista);
 }
 
+// The transfer-tax declaration of a company buying the taxpayer's property: the revenue of the ITBI in the
+// parameters, the registry of deeds and the buyer registered first, then the declaration saved, issued and
+// printed. The printed form names the registry chosen, its long name whole, for a private instrument too.
+bool TWalk::Transfer() {
+    if (!Register("MenuReceitas", "FCadReceitas", "receita-itbi",
+                  {{"ed_codigo_orcamento", "1112.08.00"},
+                   {"ed_descricao", "ITBI"},
+                   {"ed_tipo", "I"},
+                   {"ed_aliquota", "2,00"},
+                   {"ed_possui_teto", "N"},
+                   {"ed_convenio", "1"}}))
+        return false;
+    const QString receita = SavedCode("FCadReceitas");
+    QWidget* p = Menu("MenuParametrosEmpresa", "ParametrosEmpresa");
+    Type(p, "ed_itbi", receita);
+    Save(p);
+    if (!Done("parametros-receita-itbi"))
+        return false;
+    const QString registro = QStringLiteral(
+        "CARTÓRIO DO 1º OFÍCIO DE REGISTRO DE IMÓVEIS, TÍTULOS E DOCUMENTOS DA COMARCA DA CAPITAL");
+    if (!Register("MenuTabelaCartorios", "FCadCartorios", "cartorio", {{"ed_nome", registro}}))
+        return false;
+    const QString cartorio = SavedCode("FCadCartorios");
+    if (!Register("MenuCadastroEconomico", "CadContribuintes", "contribuinte-adquirente",
+                  {{"ed_tipo", "J"},
+                   {"ed_cpf_cnpj", "19131243000197"},
+                   {"ed_nome", "IMOBILIARIA COMPRADORA LTDA"},
+                   {"ed_servico", "1"},
+                   {"ed_simples", "N"},
+                   {"ed_autonomo", "N"},
+                   {"ed_porte_empresa", "1"},
+                   {"ed_tll_area_comercial", "20"},
+                   {"ed_uf", "SP"},
+                   {"ed_cidade", "3550308"},
+                   {"ed_logradouro", "2"},
+                   {"ed_numero", "30"},
+                   {"ed_bairro", "2"},
+                   {"ed_cep", "01001000"}},
+                  "FCadastroEconomico"))
+        return false;
+    // The register closes once saved: the buyer is the second taxpayer, after the one of the first steps.
+    const QString adquirente = "2";
+
+    // The declaration's form is a modal dialog with a text box (its observation), not an error report: it is
+    // filled and saved as the list opens it.
+    FWindows << "FCadITBI";
+    Answer("FCadITBI", [this, adquirente, cartorio](QWidget* f) {
+        Type(f, "ed_data_transacao", Dia());
+        Type(f, "ed_data_vencimento", DiaUtil(30));
+        Type(f, "ed_natureza_transacao", "01");
+        // The taxpayer's property, the first of the register.
+        Type(f, "ed_inscricao", "1");
+        ExpectLabel(f, "lb_proprietario", "COMERCIO PRIMEIRO DIA LTDA");
+        Type(f, "ed_adquirente", adquirente);
+        ExpectLabel(f, "lb_adquirente", "IMOBILIARIA COMPRADORA LTDA");
+        Type(f, "ed_tipo_instrumento", "1");
+        Type(f, "ed_transmitindo_totalidade_imovel", "S");
+        Type(f, "ed_cartorio", cartorio);
+        ExpectLabel(f, "lb_cartorio", "REGISTRO DE IMÓVEIS");
+        Type(f, "ed_cartorio_matricula", "12345");
+        Type(f, "ed_houve_corretagem", "N");
+        Type(f, "ed_valor_transacao", "150000,00");
+        Pause(300);
+        Shot(f, QString("%1-itbi-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')));
+        // Saved, the form closes and the list offers to issue the declaration: its print options, then its
+        // preview.
+        Answer("FImprimirITBI", [this](QWidget* w) {
+            Shot(w, QString("%1-itbi-opcoes-impressao.png").arg(FShot + 1, 2, 10, QChar('0')));
+            Click(w, "btEmitir", false);
+            return true;
+        });
+        Click(f, "btSalvar", false);
+        return true;
+    });
+    Click(Menu("MenuITBI", "FITBIs"), "bt_Novo");
+    const QString texto = PdfText(PrintPdf("itbi-emitido"));
+    // The registry whatever the instrument, its name whole (a long one wraps onto the next line).
+    const QString corrido = QString(texto).replace(QRegularExpression("\\s+"), " ");
+    if (!corrido.contains("Cartório: " + registro))
+        Fail("the declaration does not name its registry of deeds: " + texto.left(1500));
+    if (!corrido.contains("Instrumento: PARTICULAR") || !corrido.contains("IMOBILIARIA COMPRADORA LTDA"))
+        Fail("the declaration does not show its instrument and buyer: " + texto.left(1500));
+    QWidget* lista = Find("FITBIs");
+    if (!lista)
+        Fail("the declaration list closed");
+    return Done("itbi", lista);
+}
+
 // The clearance certificate of the taxpayer, whose slips are not yet due: negative, printed.
 bool TWalk::Certificate() {
     QWidget* lista = Menu("MenuCertidaoNegativa", "FCertidoesNegativas");
@@ -289,11 +387,19 @@ bool TWalk::Listings() {
         const char* Menu;
         const char* Dialogo; // nullptr: the listing has no choices
         const char* Passo;
-        const char* Esperado; // a text the listing shows ("" none)
+        const char* Esperado;      // a text the listing shows ("" none)
+        const char* Operador = ""; // the value listing's comparison with 1.000,00
+        const char* Ausente = "";  // a text the listing must not show ("" none)
     };
+    // The value listing's totals follow the invoices it lists: the day's invoice of 1.000,00 with its ISS of
+    // 20,00 when it passes the value, no totals when it does not.
     const RListagem listagens[] = {
         {"MenuRelReceitas", "FEscolherPeriodo", "relatorio-receitas", "ISSQN"},
         {"MenuRelNotaFiscalEmitidas", "FEscolherPeriodo", "relatorio-notas", "COMERCIO PRIVADO TOMADOR SA"},
+        {"MenuRelNotaFiscalEmitidasValor", "FEscolherPeriodoValorNotasEmitidas", "relatorio-notas-valor",
+         "VALOR TOTAL DAS RECEITAS: 20,00", ">="},
+        {"MenuRelNotaFiscalEmitidasValor", "FEscolherPeriodoValorNotasEmitidas",
+         "relatorio-notas-valor-acima", "QUANTIDADE DE NOTAS EMITIDAS: 0", ">", "Total Por Receitas"},
         {"MenuRelAlvarasEmitidos", "FEscolherPeriodo", "relatorio-alvaras", "ALVARÁ DE FUNCIONAMENTO"},
         {"MenuRelITBIsEmitidos", "FEscolherPeriodo", "relatorio-itbis", "ITBIs Emitidos"},
         {"MenuRelHabiteEmitidos", "FEscolherPeriodo", "relatorio-habites", "Habite-se Emitidos"},
@@ -309,9 +415,15 @@ bool TWalk::Listings() {
             Fail(QString("no menu item ") + l.Menu + " for this user");
         Say("menu " + item->text());
         const QString passo = l.Passo;
+        const QString operador = l.Operador;
         if (l.Dialogo)
-            Answer(l.Dialogo, [this, hoje, inicio, fim, passo](QWidget* w) {
-                if (w->objectName() == "FEscolherPeriodo") {
+            Answer(l.Dialogo, [this, hoje, inicio, fim, passo, operador](QWidget* w) {
+                if (w->objectName() == "FEscolherPeriodoValorNotasEmitidas") {
+                    Type(w, "ed_data1", inicio);
+                    Type(w, "ed_data2", fim);
+                    Type(w, "cb_operador", operador);
+                    Type(w, "ed_valor", "1000,00");
+                } else if (w->objectName() == "FEscolherPeriodo") {
                     Type(w, "edInicial", inicio);
                     Type(w, "edFinal", fim);
                     // The slips listing by origin: every origin.
@@ -338,6 +450,9 @@ bool TWalk::Listings() {
         const QString esperado = l.Esperado;
         if (!esperado.isEmpty() && !texto.contains(esperado))
             Fail("the listing " + passo + " lacks \"" + esperado + "\": " + texto.left(600));
+        const QString ausente = l.Ausente;
+        if (!ausente.isEmpty() && texto.contains(ausente))
+            Fail("the listing " + passo + " shows \"" + ausente + "\": " + texto.left(1200));
         if (!Done(passo))
             return false;
     }
