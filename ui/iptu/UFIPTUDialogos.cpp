@@ -211,7 +211,12 @@ bool DialogoLinhasCarne(int ALoteId) {
     imprimir->setObjectName(QStringLiteral("btImprimir"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
     cancelar->setObjectName(QStringLiteral("btCancelar"));
-    auto* form = new QFormLayout;
+    // Both lines in the group that names them.
+    auto* grupo = new QGroupBox(QStringLiteral("Cabeçalho e observação para exibição no DAM"), &dialogo);
+    grupo->setObjectName(QStringLiteral("gbLinhasDam"));
+    auto* form = new QFormLayout(grupo);
+    linha1->setParent(grupo);
+    linha2->setParent(grupo);
     form->addRow(linha1);
     form->addRow(linha2);
     auto* botoes = new QHBoxLayout;
@@ -219,8 +224,7 @@ bool DialogoLinhasCarne(int ALoteId) {
     botoes->addWidget(imprimir);
     botoes->addWidget(cancelar);
     auto* layout = new QVBoxLayout(&dialogo);
-    layout->addWidget(new QLabel(QStringLiteral("Cabeçalho e observação para exibição no DAM"), &dialogo));
-    layout->addLayout(form);
+    layout->addWidget(grupo);
     layout->addLayout(botoes);
     dialogo.Seguinte(linha1, linha2);
     dialogo.Seguinte(linha2, imprimir);

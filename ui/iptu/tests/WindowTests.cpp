@@ -1551,8 +1551,14 @@ TEST_F(IptuDialogos, TheSlipLinesDialogSavesBothLinesOfTheBatch) {
     Amb.NovoImovel();
     const int lote = Amb.NovoLote();
     TResposta resposta(QStringLiteral("FLinhasCarneIPTU"), [&](QDialog& ADialogo) {
-        auto* linha1 = ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_dam_linha1"));
-        auto* linha2 = ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_dam_linha2"));
+        EXPECT_EQ(ADialogo.windowTitle(), QStringLiteral("Opções de Impressão"));
+        // The two lines sit in the group that names them.
+        auto* grupo = ADialogo.findChild<QGroupBox*>(QStringLiteral("gbLinhasDam"));
+        ASSERT_NE(grupo, nullptr);
+        EXPECT_EQ(grupo->title(), QStringLiteral("Cabeçalho e observação para exibição no DAM"));
+        auto* linha1 = grupo->findChild<QLineEdit*>(QStringLiteral("ed_dam_linha1"));
+        auto* linha2 = grupo->findChild<QLineEdit*>(QStringLiteral("ed_dam_linha2"));
+        ASSERT_TRUE(linha1 && linha2);
         for (auto [linha, texto] : {std::pair{linha1, QStringLiteral("prefeitura de são joão")},
                                     std::pair{linha2, QStringLiteral("Pague até o vencimento.")}}) {
             linha->setText(texto);
