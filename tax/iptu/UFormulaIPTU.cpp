@@ -116,16 +116,19 @@ TFormulaIPTU::TFormulaIPTU(IDAOPtr DAO) : FDAO(std::move(DAO)) {
     RegistrarFuncao("Area_Unidade", [this] { return ValueOr0(Imovel().AreaUnidade()); });
     RegistrarFuncao("Testada_Imovel", [this] { return ValueOr0(Imovel().TestadaImovel()); });
     RegistrarFuncao("UFM_Valor", [this] { return ValorUFM(); });
+    EnsureCache();
+}
+
+TFormulaIPTU::~TFormulaIPTU() = default;
+
+void TFormulaIPTU::PreencherDicionario() {
     AdicionarEntrada("AREA_TERRENO", "Área total do terreno em metros quadrados.");
     AdicionarEntrada("AREA_UNIDADE", "Área edificada (construída) da unidade em metros quadrados.");
     AdicionarEntrada(
         "TESTADA_IMOVEL",
         "Testada do imóvel em metros. Testada é a linha que separa o lote do logradouro público.");
     AdicionarEntrada("UFM_VALOR", "Valor em reais da UFM do município no presente exercício.");
-    EnsureCache();
 }
-
-TFormulaIPTU::~TFormulaIPTU() = default;
 
 void TFormulaIPTU::RegistrarFuncao(const std::string& name, std::function<double()> fn) {
     fsScript.AddMethod("function " + name + ": real;", std::move(fn));
@@ -338,6 +341,19 @@ double TFormulaIPTU::ValorEncadeado(const std::string& tipo) {
 // ---- the formula kinds ----
 
 TFormulaIPTU_VVT::TFormulaIPTU_VVT(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
+    PreencherDicionario();
+    RegistrarVariavel("vvt");
+    RegistrarFuncao("Valor_M2_Terreno", [this] { return ValueOr0(ParametrosIPTU().ValorM2Terreno()); });
+    RegistrarFuncao("Fator_Localizacao", [this] { return FatorLocalizacao(); });
+    RegistrarFuncao("Topografia", [this] { return ValorFatorItem(Imovel().FatorTopografia()); });
+    RegistrarFuncao("Situacao", [this] { return ValorFatorItem(Imovel().FatorSituacaoTerreno()); });
+    RegistrarFuncao("Pedologia", [this] { return ValorFatorItem(Imovel().FatorPedologia()); });
+    RegistrarFuncao("Fracao_Ideal", [this] { return FracaoIdeal(); });
+    RegistrarFuncao("Fator_Gleba", [this] { return FatorGleba(); });
+}
+
+void TFormulaIPTU_VVT::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
     AdicionarEntrada("VVT", "Variável obrigatória para retornar ao sistema o Valor Venal do Terreno.");
     AdicionarEntrada("VALOR_M2_TERRENO",
                      "Valor do metro quadrado do terreno. Esse valor pode ser expresso em reais "
@@ -353,14 +369,6 @@ TFormulaIPTU_VVT::TFormulaIPTU_VVT(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
                                   "morfologia e classificação do solo.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
     AdicionarEntrada("FATOR_GLEBA", "Fator gleba do imóvel, presente no cadastro imobiliário (BCI).");
-    RegistrarVariavel("vvt");
-    RegistrarFuncao("Valor_M2_Terreno", [this] { return ValueOr0(ParametrosIPTU().ValorM2Terreno()); });
-    RegistrarFuncao("Fator_Localizacao", [this] { return FatorLocalizacao(); });
-    RegistrarFuncao("Topografia", [this] { return ValorFatorItem(Imovel().FatorTopografia()); });
-    RegistrarFuncao("Situacao", [this] { return ValorFatorItem(Imovel().FatorSituacaoTerreno()); });
-    RegistrarFuncao("Pedologia", [this] { return ValorFatorItem(Imovel().FatorPedologia()); });
-    RegistrarFuncao("Fracao_Ideal", [this] { return FracaoIdeal(); });
-    RegistrarFuncao("Fator_Gleba", [this] { return FatorGleba(); });
 }
 
 double TFormulaIPTU_VVT::FatorLocalizacao() {
@@ -391,6 +399,22 @@ double TFormulaIPTU_VVT::FatorLocalizacao() {
 }
 
 TFormulaIPTU_VVE::TFormulaIPTU_VVE(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
+    PreencherDicionario();
+    RegistrarVariavel("vve");
+    RegistrarFuncao("Valor_M2_Edificado", [this] { return ValorFatorItem(Imovel().FatorCaracterizacao()); });
+    RegistrarFuncao("Categoria", [this] {
+        const TImovel& i = Imovel();
+        return ValorFatorItem(i.FatorRevestimentoExterno()) + ValorFatorItem(i.FatorPiso()) +
+               ValorFatorItem(i.FatorForro()) + ValorFatorItem(i.FatorCobertura()) +
+               ValorFatorItem(i.FatorInstalacaoSanitaria()) + ValorFatorItem(i.FatorEstrutura()) +
+               ValorFatorItem(i.FatorInstalacaoEletrica());
+    });
+    RegistrarFuncao("Subtipo", [this] { return Subtipo(); });
+    RegistrarFuncao("Conservacao", [this] { return ValorFatorItem(Imovel().FatorEstadoConservacao()); });
+}
+
+void TFormulaIPTU_VVE::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
     AdicionarEntrada("VVE", "Variável obrigatória para retornar ao sistema o Valor Venal da Edificação.");
     AdicionarEntrada(
         "VALOR_M2_EDIFICADO",
@@ -403,17 +427,6 @@ TFormulaIPTU_VVE::TFormulaIPTU_VVE(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
                      "Índice corretivo atribuído ao imóvel de acordo com a sua posição e fachada.");
     AdicionarEntrada("CONSERVACAO",
                      "Índice corretivo atribuído ao imóvel construído, conforme seu estado de conservação.");
-    RegistrarVariavel("vve");
-    RegistrarFuncao("Valor_M2_Edificado", [this] { return ValorFatorItem(Imovel().FatorCaracterizacao()); });
-    RegistrarFuncao("Categoria", [this] {
-        const TImovel& i = Imovel();
-        return ValorFatorItem(i.FatorRevestimentoExterno()) + ValorFatorItem(i.FatorPiso()) +
-               ValorFatorItem(i.FatorForro()) + ValorFatorItem(i.FatorCobertura()) +
-               ValorFatorItem(i.FatorInstalacaoSanitaria()) + ValorFatorItem(i.FatorEstrutura()) +
-               ValorFatorItem(i.FatorInstalacaoEletrica());
-    });
-    RegistrarFuncao("Subtipo", [this] { return Subtipo(); });
-    RegistrarFuncao("Conservacao", [this] { return ValorFatorItem(Imovel().FatorEstadoConservacao()); });
 }
 
 double TFormulaIPTU_VVE::Subtipo() {
@@ -434,12 +447,17 @@ double TFormulaIPTU_VVE::Subtipo() {
 }
 
 TFormulaIPTU_VVI::TFormulaIPTU_VVI(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada("VVI", "Variável obrigatória para retornar ao sistema o Valor Venal do Imóvel.");
-    AdicionarEntrada("VVT", "Valor Venal do Terreno.");
-    AdicionarEntrada("VVE", "Valor Venal da Edificação.");
+    PreencherDicionario();
     RegistrarVariavel("vvi");
     RegistrarFuncao("vvt", [this] { return ValorEncadeado("vvt"); });
     RegistrarFuncao("vve", [this] { return ValorEncadeado("vve"); });
+}
+
+void TFormulaIPTU_VVI::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
+    AdicionarEntrada("VVI", "Variável obrigatória para retornar ao sistema o Valor Venal do Imóvel.");
+    AdicionarEntrada("VVT", "Valor Venal do Terreno.");
+    AdicionarEntrada("VVE", "Valor Venal da Edificação.");
 }
 
 void TFormulaIPTU_VVI::LiberarMemoria() {
@@ -448,6 +466,15 @@ void TFormulaIPTU_VVI::LiberarMemoria() {
 }
 
 TFormulaIPTU_IPTU::TFormulaIPTU_IPTU(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
+    PreencherDicionario();
+    RegistrarVariavel("iptu_valor");
+    RegistrarFuncao("vvi", [this] { return ValorEncadeado("vvi"); });
+    RegistrarFuncao("iptu_aliquota", [this] { return Aliquota(); });
+    RegistrarFuncao("Fator_Gleba", [this] { return FatorGleba(); });
+}
+
+void TFormulaIPTU_IPTU::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
     AdicionarEntrada("IPTU_VALOR", "Variável obrigatória para retornar ao sistema o valor do Imposto Predial "
                                    "Territorial Urbano (IPTU).");
     AdicionarEntrada("VVI", "Valor Venal do Imóvel.");
@@ -456,10 +483,6 @@ TFormulaIPTU_IPTU::TFormulaIPTU_IPTU(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO))
         "Valor da Alíquota do IPTU de acordo com as configurações feitas nos parâmetros. Essa alíquota "
         "pode ser um valor fixo ou variar de acordo com faixa de VVI e características do imóvel.");
     AdicionarEntrada("FATOR_GLEBA", "Fator gleba do imóvel, presente no cadastro imobiliário (BCI).");
-    RegistrarVariavel("iptu_valor");
-    RegistrarFuncao("vvi", [this] { return ValorEncadeado("vvi"); });
-    RegistrarFuncao("iptu_aliquota", [this] { return Aliquota(); });
-    RegistrarFuncao("Fator_Gleba", [this] { return FatorGleba(); });
 }
 
 TFormulaIPTU_IPTU::~TFormulaIPTU_IPTU() {
@@ -529,52 +552,72 @@ double TFormulaIPTU_IPTU::Aliquota() {
 }
 
 TFormulaTSU_TCL::TFormulaTSU_TCL(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada("TCL_VALOR",
-                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Coleta de Lixo.");
-    AdicionarEntrada("TCL_ALIQUOTA", "Valor da Alíquota do TCL de acordo com a utilização do terreno.");
-    AdicionarEntrada("AREA_TOTAL_EDIFICACAO", "Área total da edificação em metros quadrados.");
-    AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
+    PreencherDicionario();
     RegistrarVariavel("tcl_valor");
     RegistrarFuncao("Fracao_Ideal", [this] { return FracaoIdeal(); });
     RegistrarFuncao("Area_Total_Edificacao", [this] { return ValueOr0(Imovel().AreaTotalEdificacao()); });
     RegistrarFuncao("tcl_aliquota", [this] { return ValorFatorItem(Imovel().FatorUtilizacao()); });
 }
 
-TFormulaTSU_TCC::TFormulaTSU_TCC(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada(
-        "TCC_VALOR",
-        "Variável obrigatória para retornar ao sistema o valor da Taxa de Conservação de Calçamento.");
-    AdicionarEntrada("TCC_TESTADA", "Testada servida por conservação de calçamento.");
-    AdicionarEntrada("TCC_ALIQUOTA", "Valor da Alíquota do TCC.");
+void TFormulaTSU_TCL::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
+    AdicionarEntrada("TCL_VALOR",
+                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Coleta de Lixo.");
+    AdicionarEntrada("TCL_ALIQUOTA", "Valor da Alíquota do TCL de acordo com a utilização do terreno.");
+    AdicionarEntrada("AREA_TOTAL_EDIFICACAO", "Área total da edificação em metros quadrados.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
+}
+
+TFormulaTSU_TCC::TFormulaTSU_TCC(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
+    PreencherDicionario();
     RegistrarVariavel("tcc_valor");
     RegistrarFuncao("TCC_Testada", [this] { return ValueOr0(Imovel().SuCalcamentoTestada()); });
     RegistrarFuncao("Fracao_Ideal", [this] { return FracaoIdeal(); });
     RegistrarFuncao("tcc_aliquota", [this] { return ValueOr0(ParametrosIPTU().ValorTcc()); });
 }
 
-TFormulaTSU_TIP::TFormulaTSU_TIP(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
-    AdicionarEntrada("TIP_VALOR",
-                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Iluminação Pública.");
-    AdicionarEntrada("TIP_TESTADA", "Testada servida por iluminação pública.");
-    AdicionarEntrada("TIP_ALIQUOTA", "Valor da Alíquota do TIP.");
+void TFormulaTSU_TCC::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
+    AdicionarEntrada(
+        "TCC_VALOR",
+        "Variável obrigatória para retornar ao sistema o valor da Taxa de Conservação de Calçamento.");
+    AdicionarEntrada("TCC_TESTADA", "Testada servida por conservação de calçamento.");
+    AdicionarEntrada("TCC_ALIQUOTA", "Valor da Alíquota do TCC.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
+}
+
+TFormulaTSU_TIP::TFormulaTSU_TIP(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
+    PreencherDicionario();
     RegistrarVariavel("tip_valor");
     RegistrarFuncao("TIP_Testada", [this] { return ValueOr0(Imovel().SuIluminacaoTestada()); });
     RegistrarFuncao("Fracao_Ideal", [this] { return FracaoIdeal(); });
     RegistrarFuncao("tip_aliquota", [this] { return ValueOr0(ParametrosIPTU().ValorTip()); });
 }
 
+void TFormulaTSU_TIP::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
+    AdicionarEntrada("TIP_VALOR",
+                     "Variável obrigatória para retornar ao sistema o valor da Taxa de Iluminação Pública.");
+    AdicionarEntrada("TIP_TESTADA", "Testada servida por iluminação pública.");
+    AdicionarEntrada("TIP_ALIQUOTA", "Valor da Alíquota do TIP.");
+    AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
+}
+
 TFormulaTSU_TLP::TFormulaTSU_TLP(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
+    PreencherDicionario();
+    RegistrarVariavel("tlp_valor");
+    RegistrarFuncao("TLP_Testada", [this] { return ValueOr0(Imovel().SuLimpezaTestada()); });
+    RegistrarFuncao("Fracao_Ideal", [this] { return FracaoIdeal(); });
+    RegistrarFuncao("tlp_aliquota", [this] { return ValueOr0(ParametrosIPTU().ValorTlp()); });
+}
+
+void TFormulaTSU_TLP::PreencherDicionario() {
+    TFormulaIPTU::PreencherDicionario();
     AdicionarEntrada("TLP_VALOR",
                      "Variável obrigatória para retornar ao sistema o valor da Taxa de Limpeza Pública.");
     AdicionarEntrada("TLP_TESTADA", "Testada servida por limpeza pública.");
     AdicionarEntrada("TLP_ALIQUOTA", "Valor da Alíquota do TLP.");
     AdicionarEntrada("FRACAO_IDEAL", SFracaoIdeal);
-    RegistrarVariavel("tlp_valor");
-    RegistrarFuncao("TLP_Testada", [this] { return ValueOr0(Imovel().SuLimpezaTestada()); });
-    RegistrarFuncao("Fracao_Ideal", [this] { return FracaoIdeal(); });
-    RegistrarFuncao("tlp_aliquota", [this] { return ValueOr0(ParametrosIPTU().ValorTlp()); });
 }
 
 } // namespace Zuv::Iptu

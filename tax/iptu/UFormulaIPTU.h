@@ -57,6 +57,9 @@ public:
     // "name = value" + CR for every item of the script with a value, ascending by name.
     std::string VariaveisEValores();
     const std::map<std::string, std::string>& getDicionario() const { return FDicionario; }
+    // Fills the help entries: the four of every formula, then a kind's own (each kind calls the base first).
+    // Each kind's constructor fills them; filling them again changes nothing.
+    virtual void PreencherDicionario();
 
     // Frees the result cache of VVT, VVE and VVI.
     static void LiberarMemoria();
@@ -110,6 +113,7 @@ private:
 class TFormulaIPTU_VVT : public TFormulaIPTU {
 public:
     explicit TFormulaIPTU_VVT(IDAOPtr DAO);
+    void PreencherDicionario() override;
 
 private:
     double FatorLocalizacao();
@@ -123,6 +127,7 @@ private:
 class TFormulaIPTU_VVE : public TFormulaIPTU {
 public:
     explicit TFormulaIPTU_VVE(IDAOPtr DAO);
+    void PreencherDicionario() override;
     // A processing run reads a property just before it computes it, so the subtype value, which depends only
     // on the property's position and facade items, is asked of the database once per pair of items for the
     // run. Off by default: a formula evaluated for a property held in memory asks the stored row each time.
@@ -137,6 +142,7 @@ private:
 class TFormulaIPTU_VVI : public TFormulaIPTU {
 public:
     explicit TFormulaIPTU_VVI(IDAOPtr DAO);
+    void PreencherDicionario() override;
     // Frees the nested VVT and VVE formulas.
     static void LiberarMemoria();
 };
@@ -144,6 +150,7 @@ public:
 class TFormulaIPTU_IPTU : public TFormulaIPTU {
 public:
     explicit TFormulaIPTU_IPTU(IDAOPtr DAO);
+    void PreencherDicionario() override;
     // Also frees the rate-band list.
     ~TFormulaIPTU_IPTU() override;
     // Frees the nested VVI formula.
@@ -158,21 +165,25 @@ private:
 class TFormulaTSU_TCL : public TFormulaIPTU {
 public:
     explicit TFormulaTSU_TCL(IDAOPtr DAO);
+    void PreencherDicionario() override;
 };
 
 class TFormulaTSU_TCC : public TFormulaIPTU {
 public:
     explicit TFormulaTSU_TCC(IDAOPtr DAO);
+    void PreencherDicionario() override;
 };
 
 class TFormulaTSU_TIP : public TFormulaIPTU {
 public:
     explicit TFormulaTSU_TIP(IDAOPtr DAO);
+    void PreencherDicionario() override;
 };
 
 class TFormulaTSU_TLP : public TFormulaIPTU {
 public:
     explicit TFormulaTSU_TLP(IDAOPtr DAO);
+    void PreencherDicionario() override;
 };
 
 } // namespace Zuv::Iptu

@@ -506,7 +506,7 @@ void TProcessadorIPTU::ValidarParametros() {
                                     nullptr, 0);
 }
 
-void TProcessadorIPTU::Executar() {
+void TProcessadorIPTU::ProcessarLote() {
     CarregarParametros();
     FProcessando = true;
     FDataHora = Vantrel::Persistence::TPersistenceUtils::getDataHora(*FQuery);
@@ -699,7 +699,7 @@ void TEmissorIPTU::ValidarParametros() {
                                 0);
 }
 
-void TEmissorIPTU::Executar() {
+void TEmissorIPTU::EmitirLote() {
     CarregarParametros();
     FProcessando = true;
     NotificationInterceptor(M::pmProcessandoLancamento, 0, "Carregando lançamentos...", nullptr, 0);

@@ -184,10 +184,12 @@ public:
 
 protected:
     TProcessadorIPTU(int id_lote, int id_lancamento);
-    void Executar() override;
+    // The thread's body is the batch's processing.
+    void Executar() override { ProcessarLote(); }
     void LiberarRecursos() override;
 
 private:
+    void ProcessarLote();
     void CarregarParametros();
     void ValidarParametros();
     void ProcessarLancamento(const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento);
@@ -211,9 +213,11 @@ public:
 
 protected:
     TEmissorIPTU(int id_lote, int id_lancamento);
-    void Executar() override;
+    // The thread's body is the batch's issue.
+    void Executar() override { EmitirLote(); }
 
 private:
+    void EmitirLote();
     void CarregarParametros();
     void ValidarParametros();
     // False when the assessment was changed by another station and left alone.

@@ -1,5 +1,7 @@
 // tests/FormulaTests.cpp
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include "IptuFixture.h"
 #include "Platform.Db.Connection.h"
 #include "UFormulaIPTU.h"
@@ -156,6 +158,50 @@ TEST_F(Formula, FactoryAndHelpEntries) {
     EXPECT_EQ(TFormulaIPTU::FormulaFactory("vvi", FData.DAO)->getDicionario().at("VVT"),
               "Valor Venal do Terreno.");
     EXPECT_EQ(TFormulaIPTU::FormulaFactory("tcl", FData.DAO)->getDicionario().size(), 8u);
+}
+
+// Every kind's help entries are the four of every formula and its own; a kind filled again (or a kind made
+// by a subclass that adds one more) keeps them and only adds.
+TEST_F(Formula, EachKindFillsTheBaseHelpEntriesThenItsOwn) {
+    const std::vector<std::string> base{"AREA_TERRENO", "AREA_UNIDADE", "TESTADA_IMOVEL", "UFM_VALOR"};
+    const std::map<std::string, std::vector<std::string>> proprias{
+        {"vvt",
+         {"VVT", "VALOR_M2_TERRENO", "FATOR_LOCALIZACAO", "TOPOGRAFIA", "SITUACAO", "PEDOLOGIA",
+          "FRACAO_IDEAL", "FATOR_GLEBA"}},
+        {"vve", {"VVE", "VALOR_M2_EDIFICADO", "CATEGORIA", "SUBTIPO", "CONSERVACAO"}},
+        {"vvi", {"VVI", "VVT", "VVE"}},
+        {"iptu", {"IPTU_VALOR", "VVI", "IPTU_ALIQUOTA", "FATOR_GLEBA"}},
+        {"tcl", {"TCL_VALOR", "TCL_ALIQUOTA", "AREA_TOTAL_EDIFICACAO", "FRACAO_IDEAL"}},
+        {"tcc", {"TCC_VALOR", "TCC_TESTADA", "TCC_ALIQUOTA", "FRACAO_IDEAL"}},
+        {"tip", {"TIP_VALOR", "TIP_TESTADA", "TIP_ALIQUOTA", "FRACAO_IDEAL"}},
+        {"tlp", {"TLP_VALOR", "TLP_TESTADA", "TLP_ALIQUOTA", "FRACAO_IDEAL"}}};
+    for (const auto& [tipo, proprio] : proprias) {
+        std::set<std::string> esperadas(base.begin(), base.end());
+        esperadas.insert(proprio.begin(), proprio.end());
+        auto f = TFormulaIPTU::FormulaFactory(tipo, FData.DAO);
+        auto chaves = [&f] {
+            std::set<std::string> c;
+            for (const auto& [nome, texto] : f->getDicionario())
+                c.insert(nome);
+            return c;
+        };
+        EXPECT_EQ(chaves(), esperadas) << tipo;
+        f->PreencherDicionario();
+        EXPECT_EQ(chaves(), esperadas) << tipo;
+    }
+
+    struct TTclComNota : TFormulaTSU_TCL {
+        explicit TTclComNota(IDAOPtr ADAO) : TFormulaTSU_TCL(std::move(ADAO)) { PreencherDicionario(); }
+        void PreencherDicionario() override {
+            TFormulaTSU_TCL::PreencherDicionario();
+            AdicionarEntrada("NOTA", "Nota do município.");
+        }
+    };
+    TTclComNota nota(FData.DAO);
+    EXPECT_EQ(nota.getDicionario().size(), 9u);
+    EXPECT_EQ(nota.getDicionario().at("TCL_ALIQUOTA"),
+              "Valor da Alíquota do TCL de acordo com a utilização do terreno.");
+    EXPECT_EQ(nota.getDicionario().at("NOTA"), "Nota do município.");
 }
 
 TEST_F(Formula, LandAreaBandsAndIdealFraction) {
