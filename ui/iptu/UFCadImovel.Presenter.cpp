@@ -306,9 +306,13 @@ void TCadImovelPresenter::Alterar(TCampoImovel ACampo, const std::string& ATexto
         if (rotulo != RotuloDocumento)
             Campos[C::ProprietarioCpfCnpj].clear();
         RotuloDocumento = rotulo;
-    } else if (ACampo == C::TestadaImovel) {
-        RegraTestadas();
     }
+}
+
+void TCadImovelPresenter::Concluir(TCampoImovel ACampo) {
+    // Not on every key: "12,5" typed would leave its first digit in the served frontages.
+    if (ACampo == C::TestadaImovel)
+        RegraTestadas();
 }
 
 void TCadImovelPresenter::RegraOcupacao() {

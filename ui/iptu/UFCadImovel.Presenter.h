@@ -178,6 +178,10 @@ public:
     void Alterar(const std::string& ACampo, const std::string& ATexto) {
         Alterar(CampoNomeado<TCampoImovel>(ACampo), ATexto);
     }
+    // The edit of a text field finished (Enter, or the field left): the property frontage, complete now, is
+    // what the empty served frontages that are on take.
+    void Concluir(TCampoImovel ACampo);
+    void Concluir(const std::string& ACampo) { Concluir(CampoNomeado<TCampoImovel>(ACampo)); }
     // "Novo" / "Editar": owner, detail-tab, frontage and occupation rules, in that order.
     void AposNovoOuEditar(const Zuv::Model::TImovel& AImovel);
 

@@ -160,6 +160,15 @@ void TFCadImovel::CriarControles() {
             FRegras.Alterar(ACampo, ATexto.toStdString());
             ParaTela();
         });
+        connect(e, &QLineEdit::editingFinished, this, [this, ACampo] {
+            if (FSincronizando)
+                return;
+            Guarded([this, ACampo] {
+                DaTela();
+                FRegras.Concluir(ACampo);
+                ParaTela();
+            });
+        });
         return e;
     };
     auto lookup = [&](QWidget* APai, TCampoImovel ACampo, int ATag) {

@@ -15,6 +15,7 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFBuscaImovel.h"
+#include "UFCadContribuintes.h"
 #include "UFuncoesRelatorios.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "uQtDesktopShell.h"
@@ -128,13 +129,19 @@ TFEscolherPeriodoIPTU::TFEscolherPeriodoIPTU(QWidget* AParent) : QDialog(AParent
     for (QWidget* w : {static_cast<QWidget*>(ed_data1), static_cast<QWidget*>(ed_data2),
                        static_cast<QWidget*>(ed_cod_imovel), static_cast<QWidget*>(ed_cod_contribuinte)})
         w->installEventFilter(this);
-    // The taxpayer's name from the register as the code changes.
-    connect(ed_cod_contribuinte, &QLineEdit::textChanged, this, [this] { ContribuinteAlterado(); });
-    ed_cod_contribuinte->OnButtonClick = [this](int) { ContribuinteAlterado(); };
     TipoAlterado();
+    // A fixed size: the window managers that ignore the fixed-size hint would let the dialog grow.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TFEscolherPeriodoIPTU::~TFEscolherPeriodoIPTU() = default;
+TFEscolherPeriodoIPTU::~TFEscolherPeriodoIPTU() {
+    // The lookups closing with the dialog report nothing any more.
+    for (auto* e : {ed_cod_imovel, ed_cod_contribuinte}) {
+        e->OnButtonClick = nullptr;
+        e->OnChange = nullptr;
+        e->OnExit = nullptr;
+    }
+}
 
 QWidget* TFEscolherPeriodoIPTU::Controle(const std::string& ANome) const {
     return findChild<QWidget*>(Q(ANome));
@@ -161,6 +168,13 @@ void TFEscolherPeriodoIPTU::showEvent(QShowEvent* AEvent) {
             auto imovel = AEncontrado ? AObjeto.As<Zuv::Model::TImovel>() : nullptr;
             ImovelEscolhido(imovel ? imovel->Codigo() : 0);
         });
+    // The taxpayer by the lookup too: its name beside the code, the register's search on the button or F8,
+    // and an unknown code told when the field is left.
+    ButtonEditManager()
+        .RegistrarButtonEdit<Zuv::Model::TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
+            ed_cod_contribuinte, lb_contribuinte, "Nome", "Escolha o Contribuinte",
+            "Contribuinte não encontrado!",
+            TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
     ed_data1->setFocus();
 }
 
@@ -183,20 +197,6 @@ void TFEscolherPeriodoIPTU::ImovelEscolhido(int ACodigo) {
     lb_bairro->setText(Q(linhas.front().Texto("BAIRRO")));
     lb_numero->setText(Q(linhas.front().Texto("LOGRADOURO_NUMERO")));
     lb_proprietario->setText(Q(linhas.front().Texto("PROPRIETARIO_NOME")));
-}
-
-void TFEscolherPeriodoIPTU::ContribuinteAlterado() {
-    lb_contribuinte->clear();
-    const QString codigo = ed_cod_contribuinte->text().trimmed();
-    if (codigo.isEmpty())
-        return;
-    RunGuarded([this, &codigo] {
-        const auto linhas =
-            Linhas(*ConexaoPrincipal(), "SELECT NOME FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = :ID",
-                   {{"ID", TValue(codigo.toInt())}});
-        lb_contribuinte->setText(linhas.empty() ? QStringLiteral("Contribuinte não encontrado!")
-                                                : Q(linhas.front().Texto("NOME")));
-    });
 }
 
 void TFEscolherPeriodoIPTU::TipoAlterado() {
@@ -225,8 +225,8 @@ bool TFEscolherPeriodoIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 btOk->setFocus();
             return true;
         }
-        if (key == Qt::Key_F8 && AWatched == ed_cod_imovel) {
-            ed_cod_imovel->ClickButton();
+        if (key == Qt::Key_F8 && (AWatched == ed_cod_imovel || AWatched == ed_cod_contribuinte)) {
+            static_cast<Platform::Widgets::TButtonEdit*>(AWatched)->ClickButton();
             return true;
         }
     } else if (AEvent->type() == QEvent::FocusOut && (AWatched == ed_data1 || AWatched == ed_data2)) {

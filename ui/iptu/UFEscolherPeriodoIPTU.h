@@ -44,7 +44,6 @@ protected:
 private:
     void TipoAlterado();
     void ImovelEscolhido(int ACodigo);
-    void ContribuinteAlterado();
     QWidget* Controle(const std::string& ANome) const;
     TEscolherPeriodoIPTUPresenter FPresenter;
     bool FMostrado = false;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include "DataService.Interfaces.h"
+#include "Platform.Widgets.Controls.h"
 #include "UDMIPTU.h"
 #include "UFIPTUNovoLote.Presenter.h"
 #include "UFIPTUProcessarLancamento.Presenter.h"
@@ -119,7 +120,8 @@ public:
         });
         // The automatic close comes inside a notification; the window closes on its next look at the run.
         FPresenter.Fechar = [this] { FFechar = true; };
-        resize(520, 520);
+        // A fixed border: window managers that ignore the fixed-size hint get a window of one size.
+        setFixedSize(520, 520);
     }
     void showEvent(QShowEvent* AEvent) override {
         QDialog::showEvent(AEvent);
@@ -253,22 +255,44 @@ void DialogoImprimirDAMsIPTU() {
         i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
         i->setCheckState(Qt::Checked);
     }
-    auto* cota = new QCheckBox(QStringLiteral("Imprimir Somente Cota Única"), &dialogo);
-    auto* quebrar = new QCheckBox(QStringLiteral("Quebrar Página por Imóvel"), &dialogo);
+    // The options in their group, the print models in a radio group of their own inside it.
+    auto* opcoes = new QGroupBox(QStringLiteral("Opções"), &dialogo);
+    opcoes->setObjectName(QStringLiteral("gbOpcoes"));
+    auto* cota = new QCheckBox(QStringLiteral("Imprimir Somente Cota Única"), opcoes);
+    cota->setObjectName(QStringLiteral("cbSomenteCotaUnica"));
+    auto* quebrar = new QCheckBox(QStringLiteral("Quebrar Página por Imóvel"), opcoes);
+    quebrar->setObjectName(QStringLiteral("cbQuebrarPagina"));
     quebrar->setChecked(true);
-    QRadioButton* modelos[] = {new QRadioButton(QStringLiteral("4 DAM's por página (Padrão)"), &dialogo),
-                               new QRadioButton(QStringLiteral("3 DAM's por página"), &dialogo),
-                               new QRadioButton(QStringLiteral("Impressão Dobrável (Cota Única)"), &dialogo)};
+    auto* grupoModelos = new QGroupBox(QStringLiteral("Modelos de Impressão"), opcoes);
+    grupoModelos->setObjectName(QStringLiteral("rgModelos"));
+    QRadioButton* modelos[] = {
+        new QRadioButton(QStringLiteral("4 DAM's por página (Padrão)"), grupoModelos),
+        new QRadioButton(QStringLiteral("3 DAM's por página"), grupoModelos),
+        new QRadioButton(QStringLiteral("Impressão Dobrável (Cota Única)"), grupoModelos)};
+    auto* layoutModelos = new QVBoxLayout(grupoModelos);
+    for (int i = 0; i < 3; ++i) {
+        modelos[i]->setObjectName(QStringLiteral("rbModelo%1").arg(i));
+        layoutModelos->addWidget(modelos[i]);
+    }
     modelos[0]->setChecked(true);
-    auto* linha1 = new QLineEdit(Q(p.Linha1), &dialogo);
+    auto* layoutOpcoes = new QVBoxLayout(opcoes);
+    layoutOpcoes->addWidget(cota);
+    layoutOpcoes->addWidget(grupoModelos);
+    layoutOpcoes->addWidget(quebrar);
+    auto* cabecalho = new QGroupBox(QStringLiteral("Cabeçalho e observação para exibição no DAM"), &dialogo);
+    cabecalho->setObjectName(QStringLiteral("gbCabecalho"));
+    auto* linha1 = new QLineEdit(Q(p.Linha1), cabecalho);
     linha1->setObjectName(QStringLiteral("ed_dam_linha1"));
     linha1->setMaxLength(40);
     ForcarMaiusculas(linha1);
-    auto* linha2 = new QLineEdit(Q(p.Linha2), &dialogo);
+    auto* linha2 = new QLineEdit(Q(p.Linha2), cabecalho);
     linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
     LarguraLinhaDam(linha1, QLatin1Char('N'));
     LarguraLinhaDam(linha2, QLatin1Char('n'));
+    auto* layoutCabecalho = new QVBoxLayout(cabecalho);
+    layoutCabecalho->addWidget(linha1);
+    layoutCabecalho->addWidget(linha2);
     auto* imprimir = new QPushButton(QStringLiteral("Imprimir DAMs de IPTU"), &dialogo);
     imprimir->setObjectName(QStringLiteral("btImprimir"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
@@ -278,13 +302,8 @@ void DialogoImprimirDAMsIPTU() {
     dialogo.Seguinte(linha2, imprimir);
     auto* layout = new QVBoxLayout(&dialogo);
     layout->addWidget(lista, 1);
-    layout->addWidget(cota);
-    for (auto* m : modelos)
-        layout->addWidget(m);
-    layout->addWidget(quebrar);
-    layout->addWidget(new QLabel(QStringLiteral("Cabeçalho e observação para exibição no DAM"), &dialogo));
-    layout->addWidget(linha1);
-    layout->addWidget(linha2);
+    layout->addWidget(opcoes);
+    layout->addWidget(cabecalho);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     botoes->addWidget(imprimir);
@@ -412,11 +431,18 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
     std::vector<QLineEdit*> editores;
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < rotulos.size(); ++i) {
-        auto* e = new QLineEdit(&dialogo);
+        // The rate of a band shows its "%".
+        const bool aliquota = ATipo == TTipoFaixa::Aliquota && i == 2;
+        auto* e = aliquota ? new Platform::Widgets::TCurrencyEdit(&dialogo) : new QLineEdit(&dialogo);
         e->setObjectName(QStringLiteral("ed_valor%1").arg(i + 1));
+        if (aliquota)
+            static_cast<Platform::Widgets::TCurrencyEdit*>(e)->SetDisplayFormat(",0.00 %");
         if (AAtual) {
             const TDecimal valores[] = {AAtual->Minimo, AAtual->Maximo, AAtual->Terceiro};
-            e->setText(Q(TextoNumero(valores[i], ATipo == TTipoFaixa::Parcela && i == 2 ? 0 : 2)));
+            if (aliquota)
+                static_cast<Platform::Widgets::TCurrencyEdit*>(e)->SetValue(valores[i]);
+            else
+                e->setText(Q(TextoNumero(valores[i], ATipo == TTipoFaixa::Parcela && i == 2 ? 0 : 2)));
         }
         form->addRow(Q(rotulos[i]), e);
         editores.push_back(e);
@@ -456,10 +482,16 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
 std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo) {
     TDialogoIptu dialogo("FAbrirNovoExercicio");
     dialogo.setWindowTitle(QStringLiteral("Abrir Novo Exercício"));
-    auto* exercicio = new QLineEdit(Q(ADialogo.Exercicio), &dialogo);
+    // Both dates take the date mask: the clerk types the digits only.
+    auto* exercicio = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, &dialogo);
     exercicio->setObjectName(QStringLiteral("ed_exercicio"));
-    auto* referencia = new QLineEdit(Q(ADialogo.Referencia), &dialogo);
+    exercicio->setText(Q(ADialogo.Exercicio));
+    auto* referencia = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, &dialogo);
     referencia->setObjectName(QStringLiteral("ed_data_referencia"));
+    referencia->setText(Q(ADialogo.Referencia));
+    auto texto = [](const Platform::Widgets::TMaskEdit* AData) {
+        return AData->Digits().isEmpty() ? std::string() : AData->text().toStdString();
+    };
     auto* nota =
         new QLabel(QStringLiteral("* Usada como referência para a data de vencimento do DAM"), &dialogo);
     nota->setStyleSheet(QStringLiteral("color: red"));
@@ -502,8 +534,8 @@ std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter&
     QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
     std::optional<RNovoExercicio> escolha;
     QObject::connect(ok, &QPushButton::clicked, &dialogo, [&] {
-        ADialogo.Exercicio = exercicio->text().toStdString();
-        ADialogo.Referencia = referencia->text().toStdString();
+        ADialogo.Exercicio = texto(exercicio);
+        ADialogo.Referencia = texto(referencia);
         ADialogo.Escolhido = lista->currentIndex();
         auto servico = Servico<Zuv::Model::IParametroIptuService>();
         std::optional<std::pair<std::string, int>> falha;

@@ -3,6 +3,7 @@
 #include "DataService.Interfaces.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
+#include "Vantrel.UI.Grid.Manager.h"
 #include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Iptu.Shell.h"
@@ -106,6 +107,10 @@ std::string TIPTUsPresenter::SqlLancamentos() {
            "WHERE L.ID_LOTE = :ID_LOTE";
 }
 
+Zuv::Ui::TViewOptions TIPTUsPresenter::OpcoesGradeLotes() {
+    return {Zuv::Ui::TViewOption::voIncSearchDisabled, Zuv::Ui::TViewOption::voGroupDisabled};
+}
+
 std::string TIPTUsPresenter::EstiloLote(const std::string& AStatus) {
     return AStatus == "C" ? "stDocumentoCancelado" : "stDocumentoLancado";
 }
@@ -121,7 +126,12 @@ std::string TIPTUsPresenter::EstiloLancamento(const std::string& AStatus) {
 void TIPTUsPresenter::Abrir() {
     FLotes.SetQueryText(SqlLotes());
     FLancamentos.SetQueryText(SqlLancamentos());
-    FManager.RegisterView(FLotes, [this] { RecarregarLotes(); });
+    // The batches are few and read by their columns: neither incremental search nor grouping on them.
+    if (auto* gerente = dynamic_cast<Zuv::Ui::TcxGridManager*>(&FManager))
+        gerente->RegisterView(
+            FLotes, [this] { RecarregarLotes(); }, OpcoesGradeLotes());
+    else
+        FManager.RegisterView(FLotes, [this] { RecarregarLotes(); });
     FManager.RegisterView(FLancamentos, [this] { RecarregarLancamentos(); });
     FManager.AddOrder(FLotes, {{"DATA_EXERCICIO", TOrderDirection::odDescending},
                                {"DATA_LANCAMENTO", TOrderDirection::odDescending},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Vantrel.UI.Grid.Interfaces.h"
+#include "Vantrel.UI.Grid.Manager.h"
 #include "Zuv.Ui.Iptu.Comum.h"
 
 namespace Zuv::Ui::Iptu {
@@ -24,6 +25,8 @@ public:
     ~TIPTUsPresenter();
 
     static std::string SqlLotes();
+    // The options the batches grid is registered with (the assessments grid takes the default ones).
+    static Zuv::Ui::TViewOptions OpcoesGradeLotes();
     static std::string SqlLancamentos();
     // The style of the situation cell ("stDocumentoCancelado", "stIPTUEmitido", ...).
     static std::string EstiloLote(const std::string& AStatus);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -21,6 +22,11 @@
 namespace Zuv::Ui::Iptu {
 
 namespace {
+
+// The counters' names and the status whose colour each one shows.
+constexpr std::pair<const char*, const char*> LegendaContadores[] = {{"Novo", "N"},    {"Processado", "P"},
+                                                                     {"Emitido", "E"}, {"Inconsistente", "I"},
+                                                                     {"Isento", "Z"},  {"Cancelado", "C"}};
 
 QColor CorEstilo(const std::string& AEstilo) {
     static const std::map<std::string, QColor> cores{{"stDocumentoCancelado", Qt::red},
@@ -123,9 +129,19 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     };
     FPresenter->Relatorio = &ImprimirRelatorioIPTU;
 
+    // The batch actions in their group, the services beside them.
     auto* barra = new QHBoxLayout;
-    auto botao = [this, barra](const char* nome, const char* texto) {
-        return Zuv::Ui::BotaoNomeado(this, nome, texto, barra);
+    auto* operacoes = new QGroupBox(QStringLiteral("Operações"), this);
+    operacoes->setObjectName(QStringLiteral("gbOperacoes"));
+    auto* servicos = new QGroupBox(QStringLiteral("Serviços"), this);
+    servicos->setObjectName(QStringLiteral("gbServicos"));
+    auto* barraOperacoes = new QHBoxLayout(operacoes);
+    auto* barraServicos = new QHBoxLayout(servicos);
+    barra->addWidget(operacoes);
+    barra->addWidget(servicos);
+    QBoxLayout* grupoAtual = barraOperacoes;
+    auto botao = [this, &grupoAtual](const char* nome, const char* texto) {
+        return Zuv::Ui::BotaoNomeado(this, nome, texto, grupoAtual);
     };
     btNovoLote = botao("btNovoLote", "&Novo Lote");
     btCancelarLote = botao("btCancelarLote", "&Cancelar Lote");
@@ -135,6 +151,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     btImprimir = botao("btImprimir", "&Imprimir IPTU");
     btFiltrar = botao("btFiltrar", "&Filtrar Lançamentos");
     btAtualizarVencimentos = botao("btAtualizarVencimentos", "&Atualizar Vencimentos do Lote");
+    grupoAtual = barraServicos;
     btRelatorios = botao("btRelatorios", "&Relatórios");
     btDAMs = botao("btDAMs", "DAMs de IPTU");
     btCancelarEmissao = botao("btCancelarEmissao", "Cancelar Emissão");
@@ -164,17 +181,35 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     }
     btRelatorios->setMenu(menuRelatorios);
 
+    // The legend: each counter beside a square of its status's colour in the assessments grid.
     auto* contadores = new QHBoxLayout;
-    for (const char* nome : {"Novo", "Processado", "Emitido", "Inconsistente", "Isento", "Cancelado"}) {
+    for (const auto& [nome, status] : LegendaContadores) {
+        auto* quadrado = new QLabel(this);
+        const QString chave = QString::fromUtf8(nome).toLower();
+        quadrado->setObjectName(QStringLiteral("sq_") + chave);
+        quadrado->setFixedSize(14, 14);
+        quadrado->setAutoFillBackground(true);
+        QPalette cores = quadrado->palette();
+        cores.setColor(QPalette::Window, CorEstilo(TIPTUsPresenter::EstiloLancamento(status)));
+        quadrado->setPalette(cores);
+        quadrado->setFrameShape(QFrame::Box);
         auto* l = new QLabel(QString::fromUtf8(nome) + QStringLiteral(" = 0"), this);
-        l->setObjectName(QStringLiteral("lb_") + QString::fromUtf8(nome).toLower());
+        l->setObjectName(QStringLiteral("lb_") + chave);
         Contadores.push_back(l);
+        contadores->addWidget(quadrado);
         contadores->addWidget(l);
+        contadores->addSpacing(12);
     }
     contadores->addStretch();
+    auto grupoGrade = [this](const char* ATitulo, const char* ANome, QWidget* AGrade) {
+        auto* grupo = new QGroupBox(QString::fromUtf8(ATitulo), this);
+        grupo->setObjectName(QString::fromLatin1(ANome));
+        (new QVBoxLayout(grupo))->addWidget(AGrade);
+        return grupo;
+    };
     auto* divisor = new QSplitter(Qt::Vertical, this);
-    divisor->addWidget(FLotes);
-    divisor->addWidget(FLancamentos);
+    divisor->addWidget(grupoGrade("Exercícios / Lotes", "gbLotes", FLotes));
+    divisor->addWidget(grupoGrade("Lançamentos", "gbLancamentos", FLancamentos));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(barra);
     layout->addWidget(divisor, 1);

@@ -181,7 +181,7 @@ const std::vector<RCampoParametro>& CamposParametros() {
     }();
     static const std::vector<RCampoParametro> campos = [] {
         std::vector<RCampoParametro> c{{CP::DataExercicio, "cb_data_exercicio", K::Lista},
-                                       {CP::ExercicioEncerrado, "ed_exercicio_encerrado", K::Texto},
+                                       {CP::ExercicioEncerrado, "ed_exercicio_encerrado", K::Lista},
                                        {CP::DescontoCotaUnica, "ed_desconto_cota_unica", K::Texto},
                                        {CP::ValorM2Terreno, "ed_valor_m2_terreno", K::Texto},
                                        {CP::ValorMinimoIptu, "ed_valor_minimo_iptu", K::Texto},

@@ -13,6 +13,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolTip>
+#include <QCursor>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -22,7 +26,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include "Entidades.Zuv.h"
+#include "Platform.Rtl.Text.h"
 #include "Platform.Widgets.ColumnWidths.h"
+#include "Platform.Widgets.Controls.h"
 #include "UFBuscaImovel.h"
 #include "UFIPTUDialogos.h"
 #include "Vantrel.UI.Base.h"
@@ -46,6 +52,51 @@ QTableWidget* NovaTabela(QWidget* AParent, const char* ANome) {
     t->verticalHeader()->hide();
     Platform::Widgets::ManterLargurasMinimas(*t);
     return t;
+}
+
+// The single rate shows its "%" also while it is being edited.
+class TEditorAliquotaUnica : public Platform::Widgets::TCurrencyEdit {
+public:
+    using TCurrencyEdit::TCurrencyEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* AEvent) override { QLineEdit::focusInEvent(AEvent); }
+};
+
+// What an editor of the window holds for the presenter: a date editor's text only when a digit was typed
+// (its mask alone is blank); a number editor's text as it shows, its "%" or "R$" included, which the
+// presenter reads past.
+std::string TextoDoEditorParametro(const QLineEdit* AEdit) {
+    if (const auto* data = qobject_cast<const Platform::Widgets::TMaskEdit*>(AEdit))
+        return data->Digits().isEmpty() ? std::string() : data->text().toStdString();
+    return AEdit->text().toStdString();
+}
+
+// A presenter's text into its editor: a number editor shows it in its format, unless it is being edited with
+// that value already (its cursor stays); a text that is no number stays as typed, for the save to tell.
+void MostrarNoEditorParametro(QLineEdit* AEdit, const std::string& ATexto) {
+    if (auto* numero = qobject_cast<Platform::Widgets::TCurrencyEdit*>(AEdit))
+        if (const auto valor = LerNumero(ATexto)) {
+            if (!numero->hasFocus() || LerNumero(TextoDoEditorParametro(AEdit)) != valor)
+                numero->SetValue(*valor);
+            return;
+        }
+    if (TextoDoEditorParametro(AEdit) != ATexto)
+        AEdit->setText(Q(ATexto));
+}
+
+// The display formats of the number editors that show one.
+const char* FormatoDoCampo(TCampoParametro ACampo) {
+    switch (ACampo) {
+    case TCampoParametro::DescontoCotaUnica:
+        return ",0.00 %";
+    case TCampoParametro::ValorMinimoIptu:
+        return "R$ ,0.00";
+    case TCampoParametro::AliquotaUnica:
+        return "0.00 %";
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -133,6 +184,107 @@ void TPascalHighlighter::highlightBlock(const QString& AText) {
     }
 }
 
+TEditorFormula::TEditorFormula(QWidget* AParent) : QPlainTextEdit(AParent) {
+    setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * LarguraTabulacao);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TEditorFormula::DestacarLinhaAtual);
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int) {
+        const QTextBlock topo = firstVisibleBlock();
+        QToolTip::showText(QCursor::pos(), QStringLiteral("Linha: %1").arg(topo.blockNumber() + 1), this);
+    });
+    DestacarLinhaAtual();
+}
+
+void TEditorFormula::DestacarLinhaAtual() {
+    QTextEdit::ExtraSelection linha;
+    linha.format.setBackground(QColor(255, 255, 210));
+    linha.format.setProperty(QTextFormat::FullWidthSelection, true);
+    linha.cursor = textCursor();
+    linha.cursor.clearSelection();
+    setExtraSelections({linha});
+}
+
+QString TEditorFormula::LinhaAnteriorComTexto() const {
+    for (QTextBlock b = textCursor().block().previous(); b.isValid(); b = b.previous())
+        if (!b.text().trimmed().isEmpty())
+            return b.text();
+    return {};
+}
+
+namespace {
+
+// The blanks a line starts with, as columns (a tab that came in a pasted text counts to its stop).
+int IndentacaoFormula(const QString& ALinha) {
+    int coluna = 0;
+    for (QChar c : ALinha) {
+        if (c == u' ')
+            ++coluna;
+        else if (c == u'\t')
+            coluna += TEditorFormula::LarguraTabulacao - coluna % TEditorFormula::LarguraTabulacao;
+        else
+            break;
+    }
+    return coluna;
+}
+
+} // namespace
+
+void TEditorFormula::keyPressEvent(QKeyEvent* AEvent) {
+    const auto mods = AEvent->modifiers() & ~Qt::KeypadModifier;
+    QTextCursor cursor = textCursor();
+    const QString linha = cursor.block().text();
+    const int coluna = cursor.positionInBlock();
+    if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) &&
+        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        // The new line starts under the first character of the one it breaks.
+        int blancos = 0;
+        while (blancos < coluna && blancos < linha.size() && linha[blancos] == u' ')
+            ++blancos;
+        cursor.insertText(QStringLiteral("\n") + QString(blancos, QLatin1Char(' ')));
+        setTextCursor(cursor);
+        return;
+    }
+    if (AEvent->key() == Qt::Key_Tab && mods == Qt::NoModifier && !cursor.hasSelection()) {
+        // Up to the start of the next word of the line above, else to the next stop: always in spaces.
+        const QString acima = LinhaAnteriorComTexto();
+        int alvo = coluna;
+        while (alvo < acima.size() && acima[alvo] != u' ')
+            ++alvo;
+        while (alvo < acima.size() && acima[alvo] == u' ')
+            ++alvo;
+        if (alvo >= acima.size() || alvo <= coluna)
+            alvo = (coluna / LarguraTabulacao + 1) * LarguraTabulacao;
+        cursor.insertText(QString(alvo - coluna, QLatin1Char(' ')));
+        setTextCursor(cursor);
+        return;
+    }
+    if (AEvent->key() == Qt::Key_Backspace && mods == Qt::NoModifier && !cursor.hasSelection() &&
+        coluna > 0 && linha.left(coluna).trimmed().isEmpty() && !linha.left(coluna).contains(u'\t')) {
+        // In the indentation: back to the indentation of the nearest line above that starts further left.
+        int alvo = 0;
+        for (QTextBlock b = cursor.block().previous(); b.isValid(); b = b.previous())
+            if (!b.text().trimmed().isEmpty() && IndentacaoFormula(b.text()) < coluna) {
+                alvo = IndentacaoFormula(b.text());
+                break;
+            }
+        cursor.setPosition(cursor.block().position() + alvo, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+        return;
+    }
+    if (AEvent->key() == Qt::Key_End && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        // First to the last character that is no blank, then to the very end.
+        int fim = static_cast<int>(linha.size());
+        while (fim > 0 && linha[fim - 1].isSpace())
+            --fim;
+        const int destino = coluna == fim ? static_cast<int>(linha.size()) : fim;
+        cursor.setPosition(cursor.block().position() + destino,
+                           mods == Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(AEvent);
+}
+
 TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(AParent) {
     setObjectName(QStringLiteral("FParametrosImovelIPTU"));
     setWindowTitle(QStringLiteral("Parâmetros do Imóvel / IPTU"));
@@ -165,8 +317,20 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         FAbas->addTab(pagina, Q(aba));
         paginas[aba] = pagina;
     }
+    // A due date takes the date mask; the discount, the minimum value and the single rate show their "%" or
+    // "R$".
     auto editor = [this](CP campo, QWidget* pai) {
-        auto* e = new QLineEdit(pai);
+        QLineEdit* e = nullptr;
+        if (CamposParametros().at(static_cast<std::size_t>(campo)).Controle == TControleParametro::Data) {
+            e = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, pai);
+        } else if (const char* formato = FormatoDoCampo(campo)) {
+            auto* numero = campo == CP::AliquotaUnica ? new TEditorAliquotaUnica(pai)
+                                                      : new Platform::Widgets::TCurrencyEdit(pai);
+            numero->SetDisplayFormat(formato);
+            e = numero;
+        } else {
+            e = new QLineEdit(pai);
+        }
         e->setObjectName(QString::fromLatin1(NomeDoCampo(campo)));
         FEditores[campo] = e;
         return e;
@@ -177,17 +341,30 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* grade = new QGridLayout(pagina);
         auto* gerais = new QGroupBox(QStringLiteral("GERAIS:"), pagina);
         auto* form = new QFormLayout(gerais);
-        const std::pair<CP, const char*> campos[] = {{CP::ExercicioEncerrado, "Exercício Encerrado.....:"},
-                                                     {CP::DescontoCotaUnica, "Desconto na Cota Única..:"},
+        // Closed or open: one of the two entries, the letter stored.
+        cb_exercicio_encerrado = new QComboBox(gerais);
+        cb_exercicio_encerrado->setObjectName(QString::fromLatin1(NomeDoCampo(CP::ExercicioEncerrado)));
+        cb_exercicio_encerrado->addItem(QStringLiteral("S - Sim"), QStringLiteral("S"));
+        cb_exercicio_encerrado->addItem(QStringLiteral("N - Não"), QStringLiteral("N"));
+        cb_exercicio_encerrado->setCurrentIndex(-1);
+        form->addRow(QStringLiteral("Exercício Encerrado.....:"), cb_exercicio_encerrado);
+        const std::pair<CP, const char*> campos[] = {{CP::DescontoCotaUnica, "Desconto na Cota Única..:"},
                                                      {CP::ValorM2Terreno, "Valor do M² do Terreno..:"},
                                                      {CP::ValorMinimoIptu, "Valor Mínimo do IPTU....:"},
-                                                     {CP::VencimentoCotaUnica, "Vencimento da Cota Única:"},
-                                                     {CP::AliquotaTcc, "Alíquota TCC...........:"},
-                                                     {CP::AliquotaTip, "Alíquota TIP...........:"},
-                                                     {CP::AliquotaTlp, "Alíquota TLP...........:"}};
+                                                     {CP::VencimentoCotaUnica, "Vencimento da Cota Única:"}};
         for (const auto& [campo, rotulo] : campos)
             form->addRow(QString::fromUtf8(rotulo), editor(campo, gerais));
-        grade->addWidget(gerais, 0, 0, 2, 1);
+        grade->addWidget(gerais, 0, 0);
+        // The rates of the three public services in a panel of their own.
+        auto* servicos = new QGroupBox(QStringLiteral("SERVIÇOS PÚBLICOS:"), pagina);
+        servicos->setObjectName(QStringLiteral("gbServicosPublicos"));
+        auto* formServicos = new QFormLayout(servicos);
+        const std::pair<CP, const char*> aliquotas[] = {{CP::AliquotaTcc, "Alíquota TCC...........:"},
+                                                        {CP::AliquotaTip, "Alíquota TIP...........:"},
+                                                        {CP::AliquotaTlp, "Alíquota TLP...........:"}};
+        for (const auto& [campo, rotulo] : aliquotas)
+            formServicos->addRow(QString::fromUtf8(rotulo), editor(campo, servicos));
+        grade->addWidget(servicos, 1, 0);
     }
     // Factor item editors, by panel.
     // Panels in rows of three beside the general values, in rows of four on the building tab.
@@ -320,7 +497,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         for (const auto& f : TParametrosImovelIPTUPresenter::ListaFormulas())
             cb_formula->addItem(Q(f));
         esquerda->addWidget(cb_formula);
-        FFormula = new QPlainTextEdit(pagina);
+        FFormula = new TEditorFormula(pagina);
         FFormula->setObjectName(QStringLiteral("ed_formula"));
         FFormula->setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
         new TPascalHighlighter(FFormula->document());
@@ -362,6 +539,14 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         edit->installEventFilter(this);
         edit->setToolTip(Q(TParametrosImovelIPTUPresenter::Dica(campo)));
     }
+    cb_exercicio_encerrado->installEventFilter(this);
+    cb_exercicio_encerrado->setToolTip(Q(TParametrosImovelIPTUPresenter::Dica(CP::ExercicioEncerrado)));
+    connect(cb_exercicio_encerrado, &QComboBox::currentIndexChanged, this, [this](int AIndice) {
+        if (!FAtualizando)
+            FPresenter.Campos[CP::ExercicioEncerrado] =
+                AIndice < 0 ? std::string()
+                            : cb_exercicio_encerrado->itemData(AIndice).toString().toStdString();
+    });
 
     FPresenter.Focar = [this](const std::string& AAba, const std::string& AControle) {
         for (int i = 0; i < FAbas->count(); ++i)
@@ -403,8 +588,9 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     });
     for (auto& [id, edit] : FEditores) {
         const CP campo = id;
+        QLineEdit* e = edit;
         connect(edit, &QLineEdit::textEdited, this,
-                [this, campo](const QString& ATexto) { FPresenter.Campos[campo] = ATexto.toStdString(); });
+                [this, campo, e](const QString&) { FPresenter.Campos[campo] = TextoDoEditorParametro(e); });
         if (CamposParametros().at(static_cast<std::size_t>(campo)).Controle == TControleParametro::Data)
             connect(edit, &QLineEdit::editingFinished, this, [this, campo] { FPresenter.SairDaData(campo); });
     }
@@ -574,6 +760,8 @@ QWidget* TFParametrosImovelIPTU::Controle(TCampoParametro ACampo) const {
         return cb_data_exercicio;
     case CP::FatorAliquota:
         return cb_fator_aliquota;
+    case CP::ExercicioEncerrado:
+        return cb_exercicio_encerrado;
     default:
         return Editor(ACampo);
     }
@@ -680,6 +868,8 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
         for (const auto& [campo, edit] : FEditores)
             if (edit == AWatched)
                 dica = Q(TParametrosImovelIPTUPresenter::Dica(campo));
+        if (AWatched == cb_exercicio_encerrado)
+            dica = Q(TParametrosImovelIPTUPresenter::Dica(CP::ExercicioEncerrado));
         if (dica.isEmpty())
             FStatus->clearMessage();
         else
@@ -704,8 +894,9 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 ExcluirValor(*v);
                 return true;
             }
+            // The button reads "Salvar [ENTER]": Enter in the value stores it.
             if (AWatched == v->Editor && enter) {
-                v->Salvar->setFocus();
+                v->Salvar->click();
                 return true;
             }
             if (AWatched == v->Editor && tecla == Qt::Key_Escape && v->EscVoltaGrade) {
@@ -723,7 +914,10 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
 
 void TFParametrosImovelIPTU::LerCampos() {
     for (const auto& [campo, edit] : FEditores)
-        FPresenter.Campos[campo] = edit->text().toStdString();
+        FPresenter.Campos[campo] = TextoDoEditorParametro(edit);
+    const int encerrado = cb_exercicio_encerrado->currentIndex();
+    FPresenter.Campos[CP::ExercicioEncerrado] =
+        encerrado < 0 ? std::string() : cb_exercicio_encerrado->itemData(encerrado).toString().toStdString();
 }
 
 void TFParametrosImovelIPTU::MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
@@ -757,9 +951,12 @@ void TFParametrosImovelIPTU::Mostrar() {
     for (int i = 0; i < FAbas->count(); ++i)
         FAbas->setTabEnabled(i, FPresenter.AbaHabilitada(FAbas->tabText(i).toStdString()));
     for (auto& [campo, edit] : FEditores) {
-        edit->setText(Q(FPresenter.Campos[campo]));
+        MostrarNoEditorParametro(edit, FPresenter.Campos[campo]);
         edit->setEnabled(FPresenter.Habilitado(campo));
     }
+    const std::string encerrado =
+        Platform::Rtl::AsciiUpperCase(Aparar(FPresenter.Campos[CP::ExercicioEncerrado]));
+    cb_exercicio_encerrado->setCurrentIndex(cb_exercicio_encerrado->findData(Q(encerrado)));
     const std::string& tipo = FPresenter.TipoAliquota();
     rbUnica->setChecked(tipo == "U");
     rbFaixas->setChecked(tipo == "V");

@@ -4,16 +4,17 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QWidget>
 #include "UFParametrosImovelIPTU.Presenter.h"
 
 class QBoxLayout;
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -32,6 +33,25 @@ public:
 
 protected:
     void highlightBlock(const QString& AText) override;
+};
+
+// The formula editor: a new line keeps the indentation of the one it breaks; Tab writes spaces, up to the
+// start of the next word of the line above (else to the next tab stop), and Backspace in the indentation goes
+// back to the indentation of a line above; End goes to the line's last character that is no blank, and again
+// to its very end; the current line is highlighted; dragging the scroll bar shows the top line's number.
+class TEditorFormula : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TEditorFormula(QWidget* AParent = nullptr);
+    static constexpr int LarguraTabulacao = 2;
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+    void DestacarLinhaAtual();
+    // The text of the nearest line above the current one that holds more than blanks ("" for none).
+    QString LinhaAnteriorComTexto() const;
 };
 
 class TFParametrosImovelIPTU : public QWidget {
@@ -92,6 +112,7 @@ private:
     bool FMostrado = false;
     bool FAtualizando = false;
     QComboBox* cb_data_exercicio;
+    QComboBox* cb_exercicio_encerrado;
     QTabWidget* FAbas;
     // The line editors of the presenter's texts, as the constructor made them.
     std::map<TCampoParametro, QLineEdit*> FEditores;

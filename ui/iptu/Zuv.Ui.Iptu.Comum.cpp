@@ -115,8 +115,9 @@ std::optional<TDecimal> LerNumero(const std::string& ATexto) {
 std::string TextoNumero(const std::optional<TDecimal>& AValor, int ACasas) {
     if (!AValor)
         return {};
+    // Thousands grouped, as the windows' ",0.00" formats show numbers.
     return Platform::Rtl::FormatFloat(
-        ACasas <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(ACasas), '0'), *AValor);
+        ACasas <= 0 ? "#,0" : "#,0." + std::string(static_cast<std::size_t>(ACasas), '0'), *AValor);
 }
 std::string TextoNumeroInteiro(const std::optional<TDecimal>& AValor, int ACasas) {
     if (!AValor)

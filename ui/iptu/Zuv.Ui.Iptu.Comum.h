@@ -49,7 +49,8 @@ std::string TextoData(const std::optional<TDateTime>& AData);
 std::optional<TDateTime> LerData(const std::string& ATexto);
 // "yyyy-mm-dd", as dates go into statements.
 std::string DataSql(TDateTime AData);
-// The number editors: "1.234,56" or "1234,56" (Brazilian), blank for none; nothing for blank or bad text.
+// The number editors: "1.234,56" or "1234,56" (Brazilian) read, "1.234,56" written (thousands grouped), blank
+// for none; nothing for blank or bad text.
 std::optional<TDecimal> LerNumero(const std::string& ATexto);
 std::string TextoNumero(const std::optional<TDecimal>& AValor, int ACasas = 2);
 // At least ACasas decimals and every further one the value holds (up to its scale), so that a value shown and

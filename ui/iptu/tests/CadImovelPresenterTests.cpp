@@ -85,6 +85,36 @@ TEST_F(CadImovel, TheOccupationSituationAndFrontageRulesFollowTheChoices) {
     EXPECT_TRUE(P.Habilitado("ed_calcamento_testada"));
 }
 
+// Typing the property frontage key by key leaves the served frontages alone; once its edit finishes, each one
+// that is on and empty takes it whole, and one already filled keeps its value.
+TEST_F(CadImovel, TheServedFrontagesTakeThePropertyFrontageWholeWhenItsEditFinishes) {
+    Zuv::Model::TImovel novo;
+    P.Comando = 'I';
+    P.AposNovoOuEditar(novo);
+    P.Escolher("cb_ft_sit", 1);
+    const std::pair<const char*, const char*> servicos[] = {{"ed_calcamento_tipo", "ed_calcamento_testada"},
+                                                            {"ed_iluminacao", "ed_iluminacao_testada"},
+                                                            {"ed_limpeza", "ed_limpeza_testada"}};
+    for (const auto& [lista, testada] : servicos) {
+        P.Escolher(lista, std::string(lista) == "ed_calcamento_tipo" ? 1 : 0);
+        EXPECT_TRUE(P.Habilitado(testada)) << testada;
+        EXPECT_EQ(P.Campos[testada], "") << testada;
+    }
+    for (const char* digitado : {"1", "12", "12,", "12,5"}) {
+        P.Alterar("ed_testada_imovel", digitado);
+        for (const auto& [lista, testada] : servicos)
+            EXPECT_EQ(P.Campos[testada], "") << testada << " after \"" << digitado << "\"";
+    }
+    P.Concluir("ed_testada_imovel");
+    for (const auto& [lista, testada] : servicos)
+        EXPECT_EQ(P.Campos[testada], "12,5") << testada;
+    P.Campos["ed_iluminacao_testada"] = "10,00";
+    P.Alterar("ed_testada_imovel", "20");
+    P.Concluir("ed_testada_imovel");
+    EXPECT_EQ(P.Campos["ed_iluminacao_testada"], "10,00");
+    EXPECT_EQ(P.Campos["ed_limpeza_testada"], "12,5");
+}
+
 TEST_F(CadImovel, TheDetailTabsAndTheOwnersDocumentFollowTheirRules) {
     // The municipality's patrimony table with its fourth item (aforamento).
     Zuv::Iptu::Sql::Executar(*Amb.Conexao(),

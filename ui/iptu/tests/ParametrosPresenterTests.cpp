@@ -511,8 +511,9 @@ TEST(FaixaDialogos, CheckTheirFieldsInOrder) {
 namespace {
 
 // The parameters fields' table: one name for each id, in the ids' order, each found by its name and prefixed
-// by its kind ("cb_" for a list, "ed_" for a line); the due dates are the four date lines; the factor item
-// editors follow the panels' items one by one under the names NomeEditorFator gives them.
+// by its kind ("cb_" for a list but the closed flag, "ed_" for a line); the due dates are the four date
+// lines; the factor item editors follow the panels' items one by one under the names NomeEditorFator gives
+// them.
 TEST(ParametrosCampos, EveryFieldIsNamedOnceByItsKindAndFoundByItsName) {
     using K = TControleParametro;
     using C = TCampoParametro;
@@ -525,7 +526,9 @@ TEST(ParametrosCampos, EveryFieldIsNamedOnceByItsKindAndFoundByItsName) {
         EXPECT_STREQ(NomeDoCampo(c.Campo), c.Nome);
         EXPECT_EQ(CampoNomeado<C>(c.Nome), c.Campo);
         nomes.insert(c.Nome);
-        EXPECT_EQ(std::string(c.Nome).substr(0, 3), c.Controle == K::Lista ? "cb_" : "ed_");
+        // The closed flag is a list that keeps the name of its field, "ed_exercicio_encerrado".
+        EXPECT_EQ(std::string(c.Nome).substr(0, 3),
+                  c.Controle == K::Lista && c.Campo != C::ExercicioEncerrado ? "cb_" : "ed_");
         if (c.Controle == K::Data)
             datas.push_back(c.Campo);
     }

@@ -27,6 +27,7 @@
 #include "UFEscolherPeriodoIPTU.h"
 #include "UFIPTULancamento.h"
 #include "UFIPTUs.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -42,7 +43,9 @@
 #include "UiLookups.h"
 #include "UiScreenshot.h"
 #include "UFFiltroSimples.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include <QListWidget>
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -176,6 +179,67 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(isento.Fill, QColor(255, 0, 255));
     EXPECT_EQ(novo.Fill, QColor(0, 128, 192));
     EXPECT_EQ(novo.Text, QColor(Qt::white));
+}
+
+// The batch window's parts as the clerk finds them: the grids in "Exercícios / Lotes" and "Lançamentos", the
+// batch actions in "Operações" and the services in "Serviços", each counter beside a square of its status's
+// colour in the assessments grid; the batches grid takes neither incremental search nor grouping, the
+// assessments grid its default options.
+TEST_F(IptuScreens, TheBatchWindowGroupsItsGridsAndButtonsAndShowsTheCountersColours) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel(RImovelTeste{});
+    Amb.NovoLote();
+    Zuv::Ui::TcxGridManager gerente;
+    TFIPTUs janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    auto grupo = [&](const char* ANome) { return janela.findChild<QGroupBox*>(QString::fromLatin1(ANome)); };
+    ASSERT_TRUE(grupo("gbLotes") && grupo("gbLancamentos") && grupo("gbOperacoes") && grupo("gbServicos"));
+    EXPECT_EQ(grupo("gbLotes")->title(), QStringLiteral("Exercícios / Lotes"));
+    EXPECT_EQ(grupo("gbLancamentos")->title(), QStringLiteral("Lançamentos"));
+    EXPECT_EQ(grupo("gbOperacoes")->title(), QStringLiteral("Operações"));
+    EXPECT_EQ(grupo("gbServicos")->title(), QStringLiteral("Serviços"));
+    EXPECT_TRUE(grupo("gbLotes")->isAncestorOf(janela.GridLotes()));
+    EXPECT_TRUE(grupo("gbLancamentos")->isAncestorOf(janela.GridLancamentos()));
+    for (QPushButton* b :
+         {janela.btNovoLote, janela.btCancelarLote, janela.btVerLancamento, janela.btProcessar,
+          janela.btEmitir, janela.btImprimir, janela.btFiltrar, janela.btAtualizarVencimentos})
+        EXPECT_TRUE(grupo("gbOperacoes")->isAncestorOf(b)) << b->text().toStdString();
+    for (QPushButton* b : {janela.btRelatorios, janela.btDAMs, janela.btCancelarEmissao})
+        EXPECT_TRUE(grupo("gbServicos")->isAncestorOf(b)) << b->text().toStdString();
+
+    const std::pair<const char*, QColor> cores[] = {
+        {"novo", QColor(0, 128, 192)},   {"processado", QColor(0, 128, 0)},
+        {"emitido", QColor(0, 255, 0)},  {"inconsistente", QColor(255, 255, 0)},
+        {"isento", QColor(255, 0, 255)}, {"cancelado", QColor(Qt::red)}};
+    for (const auto& [nome, cor] : cores) {
+        SCOPED_TRACE(nome);
+        auto* quadrado = janela.findChild<QLabel*>(QStringLiteral("sq_") + QString::fromLatin1(nome));
+        ASSERT_NE(quadrado, nullptr);
+        EXPECT_TRUE(quadrado->isVisible());
+        EXPECT_EQ(quadrado->palette().color(QPalette::Window), cor);
+        auto* contador = janela.findChild<QLabel*>(QStringLiteral("lb_") + QString::fromLatin1(nome));
+        ASSERT_NE(contador, nullptr);
+        EXPECT_LT(quadrado->geometry().right(), contador->geometry().left());
+        EXPECT_LE(std::abs(quadrado->geometry().center().y() - contador->geometry().center().y()), 3);
+    }
+
+    using Zuv::Ui::TViewOption;
+    EXPECT_FALSE(gerente.DefaultOptions(*janela.GridLotes()));
+    EXPECT_TRUE(gerente.Options(*janela.GridLotes()).Has(TViewOption::voIncSearchDisabled));
+    EXPECT_TRUE(gerente.Options(*janela.GridLotes()).Has(TViewOption::voGroupDisabled));
+    EXPECT_TRUE(gerente.DefaultOptions(*janela.GridLancamentos()));
+    // The batches' column menu offers no grouping; the assessments' does.
+    auto agrupa = [](Zuv::Ui::TServerGridView* AGrade) {
+        QMenu menu;
+        AGrade->OnColumnMenu(menu, 1);
+        for (QAction* a : menu.actions())
+            if (a->text().startsWith(QStringLiteral("Agrupar por")))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(agrupa(janela.GridLotes()));
+    EXPECT_TRUE(agrupa(janela.GridLancamentos()));
 }
 
 // Opened by the main window, the batch list makes its own grid manager: closing it takes both grids away
@@ -594,6 +658,62 @@ TEST_F(IptuCadImovel, TheServiceOpensTheWindowWithItsRulesAndItsSaveWritesTheNex
     EXPECT_NE(linhas[1].Texto("ID"), std::to_string(Id));
     EXPECT_TRUE(fechou);
     EXPECT_EQ(JanelaImovelAberta(), nullptr);
+}
+
+// The served frontages that are on and empty take the property frontage once it is typed whole (Enter or
+// the field left), not its first digit at the first key; the save stores the whole value.
+TEST_F(IptuCadImovel, TheServedFrontagesTakeThePropertyFrontageOnceItIsTypedWhole) {
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(
+        Imovel, [] {}, false, false);
+    TFCadImovel* janela = JanelaImovelAberta();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    Escolher(*janela, "cb_ft_sit", 1);
+    auto* testada = qobject_cast<QLineEdit*>(janela->Controle("ed_testada_imovel"));
+    ASSERT_NE(testada, nullptr);
+    testada->clear();
+    emit testada->textEdited(testada->text());
+    emit testada->editingFinished();
+    // Paving, lighting and cleaning off and then on: their frontages are on and empty.
+    Escolher(*janela, "ed_calcamento_tipo", 0);
+    Escolher(*janela, "ed_iluminacao", 1);
+    Escolher(*janela, "ed_limpeza", 1);
+    Escolher(*janela, "ed_calcamento_tipo", 1);
+    Escolher(*janela, "ed_iluminacao", 0);
+    Escolher(*janela, "ed_limpeza", 0);
+    const char* servidas[] = {"ed_calcamento_testada", "ed_iluminacao_testada", "ed_limpeza_testada"};
+    for (const char* campo : servidas) {
+        auto* e = qobject_cast<QLineEdit*>(janela->Controle(campo));
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->isEnabled()) << campo;
+        EXPECT_TRUE(e->text().isEmpty()) << campo;
+    }
+    QTest::keyClicks(testada, QStringLiteral("12,5"));
+    for (const char* campo : servidas)
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(janela->Controle(campo))->text().isEmpty())
+            << campo << " took the frontage before it was typed whole";
+    QTest::keyClick(testada, Qt::Key_Return);
+    for (const char* campo : servidas)
+        EXPECT_EQ(qobject_cast<QLineEdit*>(janela->Controle(campo))->text(), QStringLiteral("12,5")) << campo;
+
+    DigitarEdificacao(*janela);
+    PreencherObrigatorios(*janela);
+    Amb.Dialogos().PushAnswer(true);
+    ASSERT_TRUE(janela->btSalvar()->isEnabled());
+    janela->btSalvar()->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto linhas = Linhas(*Amb.Conexao(),
+                               "SELECT TESTADA_IMOVEL, SU_CALCAMENTO_TESTADA, SU_ILUMINACAO_TESTADA, "
+                               "SU_LIMPEZA_TESTADA FROM TB_IMOVEL WHERE CODIGO = :C ORDER BY SEQUENCIAL DESC",
+                               {{"C", TValue(Imovel->Codigo())}});
+    std::string caixas;
+    for (const auto& c : Amb.Dialogos().Shown())
+        caixas += c.Message + " | ";
+    ASSERT_EQ(linhas.size(), 2u) << caixas;
+    for (const char* coluna :
+         {"TESTADA_IMOVEL", "SU_CALCAMENTO_TESTADA", "SU_ILUMINACAO_TESTADA", "SU_LIMPEZA_TESTADA"})
+        EXPECT_EQ(linhas[0].Decimal(coluna), TDecimal::Parse("12.5")) << coluna;
 }
 
 TEST_F(IptuCadImovel, TheModalWindowIsAnsweredAndKeepingTheSequentialRewritesTheVersion) {
@@ -1143,7 +1263,75 @@ TEST_F(IptuJanelas, TheSubtypeAndLocationFactorEditorsSaveClearAndDeleteTheValue
     }
 }
 
-TEST_F(IptuJanelas, EnterMovesThroughTheParametersAndReachesTheValueButtons) {
+// The general values: the three service rates in their panel, the closed flag a choice of "S - Sim" and
+// "N - Não" whose letter is stored, the discount and the single rate with their "%" and the minimum value
+// with its "R$" (the single rate's "%" stays while it is edited); a save keeps every value as it was.
+TEST_F(IptuJanelas, TheGeneralValuesShowTheirPanelChoiceAndFormatsAndASaveKeepsThem) {
+    Amb.CriarExercicio2024();
+    Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET TIPO_ALIQUOTA_IPTU = 'U', DESCONTO_COTA_UNICA = 12.5, "
+             "VALOR_MINIMO_IPTU = 1234.5");
+    Executar("UPDATE TB_IPTU_REGRA_ALIQUOTA SET ALIQUOTA = 1.5");
+    auto* janela = new TFParametrosImovelIPTU;
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TFParametrosImovelIPTU> guarda(janela);
+    janela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+    auto* servicos = janela->findChild<QGroupBox*>(QStringLiteral("gbServicosPublicos"));
+    ASSERT_NE(servicos, nullptr);
+    EXPECT_EQ(servicos->title(), QStringLiteral("SERVIÇOS PÚBLICOS:"));
+    for (const char* aliquota : {"ed_aliquota_tcc", "ed_aliquota_tip", "ed_aliquota_tlp"})
+        EXPECT_TRUE(servicos->isAncestorOf(janela->Editor(aliquota))) << aliquota;
+    EXPECT_FALSE(servicos->isAncestorOf(janela->Editor("ed_desconto_cota_unica")));
+
+    auto* encerrado = qobject_cast<QComboBox*>(janela->Controle(TCampoParametro::ExercicioEncerrado));
+    ASSERT_NE(encerrado, nullptr);
+    EXPECT_FALSE(encerrado->isEditable());
+    ASSERT_EQ(encerrado->count(), 2);
+    EXPECT_EQ(encerrado->itemText(0), QStringLiteral("S - Sim"));
+    EXPECT_EQ(encerrado->itemText(1), QStringLiteral("N - Não"));
+    EXPECT_EQ(encerrado->currentText(), QStringLiteral("N - Não"));
+
+    auto* desconto = janela->Editor("ed_desconto_cota_unica");
+    auto* minimo = janela->Editor("ed_valor_minimo_iptu");
+    auto* unica = janela->Editor("ed_aliquota_unica");
+    EXPECT_EQ(desconto->text(), QStringLiteral("12,50 %"));
+    EXPECT_EQ(minimo->text(), QStringLiteral("R$ 1.234,50"));
+    EXPECT_EQ(unica->text(), QStringLiteral("1,50 %"));
+    // Editing is on the plain number, except for the single rate, whose "%" stays.
+    desconto->setFocus();
+    EXPECT_EQ(desconto->text(), QStringLiteral("12,50"));
+    minimo->setFocus();
+    EXPECT_EQ(desconto->text(), QStringLiteral("12,50 %"));
+    EXPECT_EQ(minimo->text(), QStringLiteral("1.234,50"));
+    for (int i = 0; i < janela->Abas()->count(); ++i)
+        if (janela->Abas()->tabText(i) == QStringLiteral("Alíquotas IPTU"))
+            janela->Abas()->setCurrentIndex(i);
+    unica->setFocus();
+    EXPECT_EQ(unica->text(), QStringLiteral("1,50 %"));
+    EXPECT_EQ(minimo->text(), QStringLiteral("R$ 1.234,50"));
+
+    encerrado->setCurrentIndex(0);
+    janela->findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Mensagem(), "Configurações salvas!");
+    const auto linha = Linhas(*Amb.Conexao(), "SELECT EXERCICIO_ENCERRADO, DESCONTO_COTA_UNICA, "
+                                              "VALOR_MINIMO_IPTU FROM TB_PARAMETROS_IMOVEL_IPTU");
+    ASSERT_EQ(linha.size(), 1u);
+    EXPECT_EQ(linha[0].Texto("EXERCICIO_ENCERRADO"), "S");
+    EXPECT_EQ(linha[0].Decimal("DESCONTO_COTA_UNICA"), TDecimal::Parse("12.5"));
+    EXPECT_EQ(linha[0].Decimal("VALOR_MINIMO_IPTU"), TDecimal::Parse("1234.5"));
+    EXPECT_EQ(
+        Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT ALIQUOTA FROM TB_IPTU_REGRA_ALIQUOTA").AsDecimal(),
+        TDecimal::Parse("1.5"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guarda.isNull());
+}
+
+// Enter moves along the parameters; in a value editor, whose button reads "Salvar [ENTER]", it stores the
+// value at once, and the list read again shows it with the focus back on it.
+TEST_F(IptuJanelas, EnterMovesThroughTheParametersAndStoresAValueAtOnce) {
     Amb.CriarExercicio2024();
     TFParametrosImovelIPTU janela;
     janela.show();
@@ -1155,19 +1343,35 @@ TEST_F(IptuJanelas, EnterMovesThroughTheParametersAndReachesTheValueButtons) {
     QTest::keyClick(desconto, Qt::Key_Return);
     EXPECT_NE(QApplication::focusWidget(), desconto);
     EXPECT_NE(QApplication::focusWidget(), nullptr);
-    // In a value editor Enter goes to its "Salvar [ENTER]", where Enter saves.
-    janela.Abas()->setCurrentIndex(2);
-    auto* valor = janela.Editor("ed_valor_subtipo");
-    valor->setText(QStringLiteral("3,5"));
-    valor->setFocus();
-    QTest::keyClick(valor, Qt::Key_Return);
-    auto* salvar = janela.findChild<QPushButton*>(QStringLiteral("ed_valor_subtipo_salvar"));
-    ASSERT_EQ(QApplication::focusWidget(), salvar);
-    QTest::keyClick(salvar, Qt::Key_Return);
-    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(),
-                                      "SELECT COUNT(*) FROM TB_SUBTIPOS_VALORES WHERE DATA = '2024-01-01' "
-                                      "AND VALOR = 3.5"),
-              1);
+    struct RCaso {
+        int Aba;
+        QTableWidget* Grade;
+        const char* Editor;
+        const char* Contagem;
+        int ColunaValor;
+    };
+    for (const RCaso& c :
+         {RCaso{2, janela.GradeSubtipos(), "ed_valor_subtipo",
+                "SELECT COUNT(*) FROM TB_SUBTIPOS_VALORES WHERE DATA = '2024-01-01' AND "
+                "VALOR = 3.5",
+                3},
+          RCaso{3, janela.GradeLocalizacao(), "ed_valor_fator_localizacao",
+                "SELECT COUNT(*) FROM TB_FATOR_LOCALIZACAO_VALORES WHERE DATA = '2024-01-01' "
+                "AND VALOR_FATOR = 3.5",
+                2}}) {
+        SCOPED_TRACE(c.Editor);
+        janela.Abas()->setCurrentIndex(c.Aba);
+        ASSERT_GE(c.Grade->rowCount(), 1);
+        c.Grade->setCurrentCell(0, 0);
+        auto* valor = janela.Editor(c.Editor);
+        valor->setFocus();
+        valor->selectAll();
+        QTest::keyClicks(valor, QStringLiteral("3,5"));
+        QTest::keyClick(valor, Qt::Key_Return);
+        EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), c.Contagem), 1);
+        EXPECT_EQ(c.Grade->item(0, c.ColunaValor)->text(), QStringLiteral("3,50"));
+        EXPECT_EQ(QApplication::focusWidget(), c.Grade);
+    }
 }
 
 TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused) {
@@ -1194,7 +1398,7 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
                     "Data de vencimento do DAM referente a terceira parcela do IPTU"},
           std::pair{"ed_aliquota_tcc", ""}}) {
         SCOPED_TRACE(controle);
-        auto* editor = janela.Editor(controle);
+        auto* editor = janela.Controle(CampoNomeado<TCampoParametro>(controle));
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->toolTip().toStdString(), dica);
         QFocusEvent entrada(QEvent::FocusIn, Qt::TabFocusReason);
@@ -1357,6 +1561,68 @@ TEST(IptuFormulas, TheHighlighterColoursWordsStringsNumbersAndCommentsAndCarries
     EXPECT_EQ(documento.findBlockByNumber(4).userState(), 0);
 }
 
+// The formula editor's keys: a new line keeps the indentation, Tab writes spaces up to the next word of the
+// line above (or the next stop), Backspace in the indentation goes back to a line above's, End goes to the
+// last character that is no blank and then to the end; the current line is the highlighted one.
+TEST(IptuFormulas, TheEditorIndentsTabsWithSpacesDeletesIndentationAndHighlightsTheCurrentLine) {
+    AplicacaoIptu();
+    TEditorFormula editor;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.setFocus();
+    auto linha = [&](int AIndice) { return editor.document()->findBlockByNumber(AIndice).text(); };
+    auto coluna = [&] { return editor.textCursor().positionInBlock(); };
+
+    // Tab with nothing above: to the first stop, in spaces.
+    QTest::keyClick(&editor, Qt::Key_Tab);
+    EXPECT_EQ(linha(0), QStringLiteral("  "));
+    QTest::keyClicks(&editor, QStringLiteral("VVT := AREA_TERRENO;"));
+    // Enter keeps the indentation of the line it breaks.
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(linha(1), QStringLiteral("  "));
+    EXPECT_EQ(coluna(), 2);
+    // Tab goes under the next word of the line above: ":=", then "AREA_TERRENO"; past its last word, to the
+    // next stop.
+    QTest::keyClick(&editor, Qt::Key_Tab);
+    EXPECT_EQ(coluna(), 6);
+    QTest::keyClick(&editor, Qt::Key_Tab);
+    EXPECT_EQ(coluna(), 9);
+    QTest::keyClick(&editor, Qt::Key_Tab);
+    EXPECT_EQ(coluna(), 10);
+    EXPECT_FALSE(editor.toPlainText().contains(QLatin1Char('\t')));
+    // Backspace in the indentation: back to the indentation of the line above, then to the margin.
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    EXPECT_EQ(coluna(), 2);
+    EXPECT_EQ(linha(1), QStringLiteral("  "));
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    EXPECT_EQ(coluna(), 0);
+    // Past the indentation Backspace deletes one character.
+    QTest::keyClicks(&editor, QStringLiteral("x := 1;   "));
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    EXPECT_EQ(linha(1), QStringLiteral("x := 1;  "));
+    // End: the last character that is no blank, then the end of the line, then back.
+    QTest::keyClick(&editor, Qt::Key_Home);
+    QTest::keyClick(&editor, Qt::Key_End);
+    EXPECT_EQ(coluna(), 7);
+    QTest::keyClick(&editor, Qt::Key_End);
+    EXPECT_EQ(coluna(), 9);
+    QTest::keyClick(&editor, Qt::Key_End);
+    EXPECT_EQ(coluna(), 7);
+
+    // The current line is highlighted across the editor's width, and the highlight follows the cursor.
+    auto destacada = [&] {
+        const auto selecoes = editor.extraSelections();
+        EXPECT_EQ(selecoes.size(), 1);
+        if (selecoes.empty())
+            return -1;
+        EXPECT_TRUE(selecoes.front().format.property(QTextFormat::FullWidthSelection).toBool());
+        return selecoes.front().cursor.blockNumber();
+    };
+    EXPECT_EQ(destacada(), 1);
+    QTest::keyClick(&editor, Qt::Key_Up);
+    EXPECT_EQ(destacada(), 0);
+}
+
 TEST_F(IptuDialogos, AYesToTheFormulaTestChoosesAPropertyInTheSearchAndShowsItsVariables) {
     Amb.CriarExercicio2024();
     Amb.NovoImovel();
@@ -1472,6 +1738,142 @@ TEST_F(IptuDialogos, EnterMovesAlongEachDialogsFieldsToItsButton) {
                 : std::vector<std::string>{});
     }
     EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LOTES"), 1);
+}
+
+// The date boxes of the parameters and of the new exercise take the date mask: the digits typed read as the
+// date, and the new exercise's dialog takes its reference date so typed.
+TEST_F(IptuDialogos, TheParametersAndNewExerciseDatesTakeTheDateMask) {
+    Amb.CriarExercicio2024();
+    {
+        TFParametrosImovelIPTU janela;
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+        for (const char* campo : {"ed_vencimento_cota_unica", "ed_vencimento_1a_parcela"}) {
+            SCOPED_TRACE(campo);
+            auto* data = qobject_cast<Platform::Widgets::TMaskEdit*>(janela.Editor(campo));
+            ASSERT_NE(data, nullptr);
+            EXPECT_TRUE(data->IsDateMask());
+            data->clear();
+            data->home(false);
+            QTest::keyClicks(data, QStringLiteral("15042024"));
+            EXPECT_EQ(data->text(), QStringLiteral("15/04/2024"));
+        }
+    }
+    TAbrirNovoExercicioPresenter exercicio;
+    exercicio.Mostrar(true, {"01.01.2024"}, Platform::Rtl::EncodeDate(2024, 3, 14));
+    bool mascaras = false;
+    TResposta resposta(QStringLiteral("FAbrirNovoExercicio"), [&](QDialog& ADialogo) {
+        auto* ano = ADialogo.findChild<Platform::Widgets::TMaskEdit*>(QStringLiteral("ed_exercicio"));
+        auto* referencia =
+            ADialogo.findChild<Platform::Widgets::TMaskEdit*>(QStringLiteral("ed_data_referencia"));
+        mascaras = ano && referencia && ano->IsDateMask() && referencia->IsDateMask() &&
+                   ano->text() == QStringLiteral("01/01/2025");
+        if (!referencia) {
+            ADialogo.done(0);
+            return;
+        }
+        referencia->clear();
+        referencia->home(false);
+        QTest::keyClicks(referencia, QStringLiteral("15012027"));
+        ADialogo.findChild<QPushButton*>(QStringLiteral("btOk"))->click();
+        if (ADialogo.isVisible())
+            ADialogo.done(0);
+    });
+    const auto escolha = DialogoNovoExercicio(exercicio);
+    EXPECT_TRUE(resposta.Respondeu);
+    EXPECT_TRUE(mascaras);
+    ASSERT_TRUE(escolha.has_value()) << Mensagem();
+    EXPECT_EQ(escolha->Exercicio, Platform::Rtl::EncodeDate(2025, 1, 1));
+    EXPECT_EQ(escolha->Referencia, Platform::Rtl::EncodeDate(2027, 1, 15));
+}
+
+// The band dialogs show a band's values in their formats: the rate with its "%", the installment count
+// without decimals, the rest with two; the values read back on "Salvar" are the band's.
+TEST_F(IptuDialogos, TheBandDialogsShowTheirValuesInTheirFormats) {
+    struct RCaso {
+        TTipoFaixa Tipo;
+        std::vector<QString> Textos;
+    };
+    const RFaixa faixa{TDecimal::Parse("1000"), TDecimal::Parse("2500.5"), TDecimal::Parse("3")};
+    for (const RCaso& c : {RCaso{TTipoFaixa::Aliquota, {"1.000,00", "2.500,50", "3,00 %"}},
+                           RCaso{TTipoFaixa::Parcela, {"1.000,00", "2.500,50", "3"}},
+                           RCaso{TTipoFaixa::Previo, {"1.000,00", "2.500,50"}},
+                           RCaso{TTipoFaixa::Gleba, {"1.000,00", "2.500,50", "3,00"}}}) {
+        SCOPED_TRACE(TituloFaixa(c.Tipo));
+        std::vector<QString> textos;
+        TResposta resposta(QStringLiteral("FParametrosImovelIPTUFaixa"), [&](QDialog& ADialogo) {
+            for (std::size_t i = 0; i < c.Textos.size(); ++i)
+                if (auto* e = ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_valor%1").arg(i + 1)))
+                    textos.push_back(e->text());
+            ADialogo.findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
+            if (ADialogo.isVisible())
+                ADialogo.done(0);
+        });
+        const auto lida = DialogoFaixa(c.Tipo, faixa);
+        EXPECT_TRUE(resposta.Respondeu);
+        EXPECT_EQ(textos, c.Textos);
+        ASSERT_TRUE(lida.has_value());
+        EXPECT_EQ(lida->Minimo, faixa.Minimo);
+        EXPECT_EQ(lida->Maximo, faixa.Maximo);
+        if (c.Tipo != TTipoFaixa::Previo) {
+            EXPECT_EQ(lida->Terceiro, faixa.Terceiro);
+        }
+    }
+}
+
+// The slip print dialog: its options in "Opções", the print models in the radio group "Modelos de
+// Impressão" inside it (one chosen, the default first), the two lines in their group; the folded model chosen
+// in that group without "Imprimir Somente Cota Única" is refused before anything is printed.
+TEST_F(IptuDialogos, ThePrintDialogGroupsItsOptionsAndTheModelsInARadioGroup) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    Amb.NovoLote();
+    std::vector<std::string> faltas;
+    TResposta resposta(QStringLiteral("FImprimirDAMsIPTU"), [&](QDialog& ADialogo) {
+        auto* opcoes = ADialogo.findChild<QGroupBox*>(QStringLiteral("gbOpcoes"));
+        auto* modelos = ADialogo.findChild<QGroupBox*>(QStringLiteral("rgModelos"));
+        auto* cabecalho = ADialogo.findChild<QGroupBox*>(QStringLiteral("gbCabecalho"));
+        if (!opcoes || !modelos || !cabecalho) {
+            faltas.push_back("grupos");
+            ADialogo.done(0);
+            return;
+        }
+        if (opcoes->title() != QStringLiteral("Opções") ||
+            modelos->title() != QStringLiteral("Modelos de Impressão") ||
+            cabecalho->title() != QStringLiteral("Cabeçalho e observação para exibição no DAM"))
+            faltas.push_back("títulos");
+        if (!opcoes->isAncestorOf(modelos))
+            faltas.push_back("modelos fora das opções");
+        for (const char* nome : {"cbSomenteCotaUnica", "cbQuebrarPagina"}) {
+            auto* caixa = ADialogo.findChild<QCheckBox*>(QString::fromLatin1(nome));
+            if (!caixa || !opcoes->isAncestorOf(caixa) || modelos->isAncestorOf(caixa))
+                faltas.push_back(nome);
+        }
+        const QStringList textos{QStringLiteral("4 DAM's por página (Padrão)"),
+                                 QStringLiteral("3 DAM's por página"),
+                                 QStringLiteral("Impressão Dobrável (Cota Única)")};
+        const auto radios = modelos->findChildren<QRadioButton*>();
+        if (radios.size() != 3)
+            faltas.push_back("três modelos");
+        for (int i = 0; i < radios.size() && i < textos.size(); ++i)
+            if (radios[i]->text() != textos[i] || radios[i]->isChecked() != (i == 0))
+                faltas.push_back(textos[i].toStdString());
+        for (const char* nome : {"ed_dam_linha1", "ed_dam_linha2"})
+            if (!cabecalho->isAncestorOf(ADialogo.findChild<QLineEdit*>(QString::fromLatin1(nome))))
+                faltas.push_back(nome);
+        if (radios.size() == 3) {
+            radios[2]->click();
+            if (radios[0]->isChecked())
+                faltas.push_back("um só modelo escolhido");
+        }
+        ADialogo.findChild<QPushButton*>(QStringLiteral("btImprimir"))->click();
+        if (ADialogo.isVisible())
+            ADialogo.done(0);
+    });
+    DialogoImprimirDAMsIPTU();
+    EXPECT_TRUE(resposta.Respondeu);
+    EXPECT_TRUE(faltas.empty()) << ::testing::PrintToString(faltas);
+    EXPECT_EQ(Mensagem(), "Modelo de impressão habilitado somente para Cotas Únicas!");
 }
 
 // The slips' header and note, as long as a batch keeps them, show whole in both dialogs that edit them.
@@ -1592,7 +1994,7 @@ TEST_F(IptuDialogos, TheProgressWindowRefusesToCloseWhileItsRunIsActiveAndCloses
         SCOPED_TRACE(c.Dialogo);
         std::weak_ptr<TThreadEspera> thread;
         struct {
-            bool Aberta = false, Desabilitado = false, Terminou = false, Fechada = false;
+            bool Aberta = false, Desabilitado = false, Terminou = false, Fechada = false, TamanhoFixo = false;
             QString Botao, Erros, Log;
         } visto;
         TResposta resposta(QString::fromLatin1(c.Dialogo), [&](QDialog& ADialogo) {
@@ -1609,6 +2011,8 @@ TEST_F(IptuDialogos, TheProgressWindowRefusesToCloseWhileItsRunIsActiveAndCloses
                 return abandonar();
             ADialogo.close();
             visto.Aberta = ADialogo.isVisible();
+            // A fixed border: the window takes one size whatever the window manager makes of the hint.
+            visto.TamanhoFixo = ADialogo.minimumSize() == ADialogo.maximumSize();
             if (c.ParaNoErro) {
                 if (auto t = thread.lock())
                     t->Seguir = true;
@@ -1636,6 +2040,7 @@ TEST_F(IptuDialogos, TheProgressWindowRefusesToCloseWhileItsRunIsActiveAndCloses
         });
         EXPECT_TRUE(resposta.Respondeu);
         EXPECT_TRUE(visto.Aberta);
+        EXPECT_TRUE(visto.TamanhoFixo);
         EXPECT_EQ(visto.Desabilitado, !c.ParaNoErro);
         EXPECT_TRUE(visto.Terminou);
         EXPECT_EQ(visto.Botao, QStringLiteral("OK"));
@@ -1805,6 +2210,47 @@ TEST_F(IptuDialogos, AFirstExerciseOpenedInTheWindowIsShownWithItsWholeYear) {
 
 // The slips report's filter says which date its period takes (the batch's fiscal year, not the slip's issue
 // or due date) and can be left with "Cancelar", which gives no period.
+// The taxpayer of the slip report filter is a lookup as the property is: its name beside the code, the
+// register's search on the button, and a code of no taxpayer told when the field is left; OK hands the code
+// on.
+TEST_F(IptuJanelas, TheSlipReportFilterFindsTheTaxpayerThroughItsLookup) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    if (Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_SERVICO") == 0)
+        Executar("INSERT INTO TB_SERVICO (ID_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
+                 "REDUCAO_BASE_CALCULO) VALUES (GEN_ID(TB_SERVICO_PK, 1), 'SERVIÇO', 2, 'N', 'N', 0)");
+    const int id =
+        Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT GEN_ID(TB_CONTRIBUINTE_PK, 1) FROM RDB$DATABASE");
+    Executar(
+        "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, TIPO, CPF_CNPJ, NOME, CEP, ENDERECO_NUMERO, "
+        "ID_LOGRADOURO, ID_BAIRRO, ID_SERVICO, STATUS, REGIME_TRIBUTACAO) VALUES (:ID, 'F', '52998224725', "
+        "'MARIA DO IPTU', '89000100', '77', (SELECT MIN(ID_LOGRADOURO) FROM TB_LOGRADOURO), "
+        "(SELECT MIN(ID_BAIRRO) FROM TB_BAIRRO), (SELECT MIN(ID_SERVICO) FROM TB_SERVICO), '02', 1)",
+        {{"ID", TValue(id)}});
+    TFEscolherPeriodoIPTU dialogo;
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    EXPECT_TRUE(Zuv::Ui::ButtonEditManager().Registrado(dialogo.ed_cod_contribuinte));
+    dialogo.ed_cod_contribuinte->setText(QString::number(id));
+    EXPECT_EQ(dialogo.lb_contribuinte->text(), QStringLiteral("MARIA DO IPTU"));
+    const auto antes = Amb.Dialogos().Shown().size();
+    dialogo.ed_cod_contribuinte->setText(QStringLiteral("9999999"));
+    ASSERT_TRUE(dialogo.ed_cod_contribuinte->OnExit);
+    dialogo.ed_cod_contribuinte->OnExit();
+    ASSERT_EQ(Amb.Dialogos().Shown().size(), antes + 1);
+    EXPECT_EQ(Mensagem(), "Contribuinte não encontrado!");
+    EXPECT_TRUE(dialogo.lb_contribuinte->text().isEmpty());
+
+    dialogo.ed_cod_contribuinte->setText(QString::number(id));
+    dialogo.rb_contribuinte->setChecked(true);
+    dialogo.ed_data1->setText(QStringLiteral("01/01/2024"));
+    dialogo.ed_data2->setText(QStringLiteral("31/12/2024"));
+    dialogo.cb_situacao->setCurrentIndex(0);
+    dialogo.Ok();
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogo.Presenter().contribuinte, std::to_string(id));
+}
+
 TEST_F(IptuJanelas, TheSlipReportFilterNamesTheDateItsPeriodFiltersAndCancels) {
     TFEscolherPeriodoIPTU dialogo;
     dialogo.show();
@@ -1817,6 +2263,8 @@ TEST_F(IptuJanelas, TheSlipReportFilterNamesTheDateItsPeriodFiltersAndCancels) {
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     }
     ASSERT_TRUE(dialogo.btCancelar->isVisible());
+    // The dialog keeps its one size: the fixed-size hint alone would be ignored by some window managers.
+    EXPECT_EQ(dialogo.minimumSize(), dialogo.maximumSize());
     dialogo.ed_data1->setText(QStringLiteral("01/01/2024"));
     dialogo.btCancelar->click();
     EXPECT_EQ(dialogo.result(), QDialog::Rejected);
