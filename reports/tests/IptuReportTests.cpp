@@ -148,6 +148,9 @@ TEST_F(IptuReports, TheBookletGivesEachAssessmentAPageAndItsSlipsFromTheHighestI
     EXPECT_LT(notificacoes[0], notificacoes[1]);
     EXPECT_EQ(Text(report, "mNotificacaoTitulo"), "Notificação de Lançamento - IPTU 2024");
     EXPECT_EQ(Text(report, "mProprietarioDocumento"), "CPF: 529.982.247-25");
+    // The correspondence CEP in its mask.
+    EXPECT_NE(Text(report, "mEnderecoCorrespondencia").find("CEP: 49010-020"), std::string::npos)
+        << Text(report, "mEnderecoCorrespondencia");
     EXPECT_EQ(Text(report, "mValorTsu"), "**VALOR TSU (R$) 44,00");
     // The slip without barcode hides it and reserves the typed line; a fine prints the charges; the single
     // quota whose total is its installment prints the discount notice.
