@@ -453,10 +453,10 @@ bool TWalk::Iptu() {
          TCampos{{"ed_exercicio_encerrado", "N"},
                  {"ed_valor_m2_terreno", "50,00"},
                  {"ed_valor_minimo_iptu", "10,00"},
-                 {"ed_vencimento_cota_unica", Weekday(hoje, 30).toString("dd/MM/yyyy")},
-                 {"ed_vencimento_1a_parcela", Weekday(hoje, 30).toString("dd/MM/yyyy")},
-                 {"ed_vencimento_2a_parcela", Weekday(hoje, 60).toString("dd/MM/yyyy")},
-                 {"ed_vencimento_3a_parcela", Weekday(hoje, 90).toString("dd/MM/yyyy")}})
+                 {"ed_vencimento_cota_unica", Weekday(hoje, 30).toString("ddMMyyyy")},
+                 {"ed_vencimento_1a_parcela", Weekday(hoje, 30).toString("ddMMyyyy")},
+                 {"ed_vencimento_2a_parcela", Weekday(hoje, 60).toString("ddMMyyyy")},
+                 {"ed_vencimento_3a_parcela", Weekday(hoje, 90).toString("ddMMyyyy")}})
         if (Child<QWidget>(parametros, campo)->isEnabled())
             Type(parametros, campo, valor);
     // The factors' item values, the location factor's and the subtypes' values of the exercise (1: the plain
@@ -469,11 +469,23 @@ bool TWalk::Iptu() {
                                         std::pair{"gridSubtipos", "ed_valor_subtipo"}}) {
         auto* tabela = Child<QTableWidget>(parametros, grade);
         Reveal(tabela);
+        int valor = -1;
+        for (int c = 0; c < tabela->columnCount(); ++c)
+            if (tabela->horizontalHeaderItem(c) && tabela->horizontalHeaderItem(c)->text() == "VALOR")
+                valor = c;
+        if (valor < 0)
+            Fail(QString("no column VALOR in ") + grade);
+        // Each value stored with Enter, as its button "Salvar [ENTER]" says: the list read again shows it.
         for (int r = 0; r < tabela->rowCount(); ++r) {
             tabela->setCurrentCell(r, 0);
             Type(parametros, editor, "1,0000");
-            Click(parametros, (QString(editor) + "_salvar").toUtf8().constData());
+            QTest::keyClick(Child<QLineEdit>(parametros, editor), Qt::Key_Return);
+            Pause(100);
+            auto* celula = tabela->item(r, valor);
+            if (!celula || celula->text().isEmpty())
+                Fail(QString("Enter in ") + editor + " stored nothing for row " + QString::number(r + 1));
         }
+        Say(QString("values stored with Enter in ") + grade + ": " + QString::number(tabela->rowCount()));
     }
     for (auto* radio : parametros->findChildren<QAbstractButton*>())
         if (radio->text() == "Alíquota única") {
