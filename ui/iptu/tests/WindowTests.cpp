@@ -45,6 +45,8 @@
 #include "UFFiltroSimples.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include <QListWidget>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -1621,6 +1623,18 @@ TEST(IptuFormulas, TheEditorIndentsTabsWithSpacesDeletesIndentationAndHighlights
     EXPECT_EQ(destacada(), 1);
     QTest::keyClick(&editor, Qt::Key_Up);
     EXPECT_EQ(destacada(), 0);
+
+    // Dragging the scroll bar shows the number of the line at the top.
+    QStringList linhas;
+    for (int i = 1; i <= 200; ++i)
+        linhas << QStringLiteral("VVT := %1;").arg(i);
+    editor.setPlainText(linhas.join(QLatin1Char('\n')));
+    QApplication::processEvents();
+    auto* barra = editor.verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 50);
+    barra->setValue(50);
+    emit barra->sliderMoved(50);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Linha: 51"));
 }
 
 TEST_F(IptuDialogos, AYesToTheFormulaTestChoosesAPropertyInTheSearchAndShowsItsVariables) {
