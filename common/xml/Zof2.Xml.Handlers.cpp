@@ -222,8 +222,7 @@ void TGenericHandler::AddChildHandlers() {
     int textFields = 0;
     for (const TXmlRttiField* field : FValueClass->GetFields())
         if (field->HasAttribute<XmlTextAttribute>() && ++textFields > 1)
-            throw EMultipleXmlTextException("Cannot handle object of type '" + FValueClass->QualifiedName() +
-                                            "' because it has multiple XmlText attributes.");
+            throw EMultipleXmlTextException(FValueClass->QualifiedName());
     auto parent = [this]() -> TObject* { return FCurrentEntity.get(); };
     // A field that hides one of the same element in a base class takes the element; the hidden one gets
     // nothing.

@@ -323,8 +323,7 @@ void TXmlSerializer::WriteObjectMembers(TXmlWriter& writer, const TObject& objec
             }
             const bool isText = field.HasAttribute<XmlTextAttribute>() && elementName.empty();
             if (isText && ++textFields > 1)
-                throw EMultipleXmlTextException("Cannot handle object of type '" + actual.Name() +
-                                                "' because it has multiple XmlText attributes.");
+                throw EMultipleXmlTextException(actual.Name());
             if (!isText && elementName.empty())
                 continue;
             switch (type.Kind) {

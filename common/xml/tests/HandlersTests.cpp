@@ -178,7 +178,14 @@ TEST(XmlGenericHandler, TextFieldAndMultipleTextFields) {
     EXPECT_EQ(texto->FId, "1");
     EXPECT_EQ(texto->FConteudo, "conteúdo & mais");
     DeclareClasses();
-    EXPECT_THROW(TGenericHandler(TXmlRtti::GetType<TDoisTextos>(), nullptr, true), EMultipleXmlTextException);
+    try {
+        TGenericHandler(TXmlRtti::GetType<TDoisTextos>(), nullptr, true);
+        ADD_FAILURE() << "a reader for two text fields was made";
+    } catch (const Platform::Rtl::EInvalidOperation& e) {
+        EXPECT_NE(dynamic_cast<const EMultipleXmlTextException*>(&e), nullptr);
+        EXPECT_STREQ(e.what(), "Cannot handle object of type 'Tests.TDoisTextos' because it has multiple "
+                               "XmlText attributes.");
+    }
 }
 
 TEST(XmlGenericHandler, SimpleValueTypeDeliversTheConvertedText) {

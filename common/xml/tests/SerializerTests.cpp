@@ -253,7 +253,17 @@ TEST(XmlSerializer, RefusesWhatCannotBeWritten) {
     TXmlSerializer serializer;
     EXPECT_THROW(serializer.Write(TXmlValue(5), false, ""), TXmlWriter::EInvalidStateTranstion);
     TDoisTextos dois;
-    EXPECT_THROW(serializer.Write(dois), EMultipleXmlTextException);
+    // A misuse of the mapping: an invalid operation, named after the class.
+    try {
+        serializer.Write(dois);
+        ADD_FAILURE() << "two text fields were written";
+    } catch (const Platform::Rtl::EInvalidOperation& e) {
+        EXPECT_NE(dynamic_cast<const EMultipleXmlTextException*>(&e), nullptr);
+        EXPECT_STREQ(e.ClassName(), "EMultipleXmlTextException");
+        EXPECT_STREQ(
+            e.what(),
+            "Cannot handle object of type 'TDoisTextos' because it has multiple XmlText attributes.");
+    }
     auto doc = TXml::Deserialize<TXDocument>("<?xml version=\"1.0\"?><a x=\"1\"><b>t</b><!--c--></a>");
     EXPECT_EQ(serializer.Write(doc.get()), "<?xml version=\"1.0\"?><a x=\"1\"><b>t</b><!--c--></a>");
     EXPECT_EQ(TXml::Serialize(*doc->DocumentElement()), "<a x=\"1\"><b>t</b><!--c--></a>");
