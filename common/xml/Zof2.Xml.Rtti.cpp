@@ -1,6 +1,8 @@
-// The registry of mapped classes and the member access that a member's kind does not support.
+// The registry of mapped classes, the member access that a member's kind does not support, reflected values
+// of members and the walk over an object graph.
 #include "Zof2.Xml.Rtti.h"
 #include <map>
+#include <unordered_set>
 #include "Zof2.Xml.Attributes.h"
 
 namespace Zof::Xml {
@@ -146,6 +148,181 @@ TXmlRttiType& TXmlRtti::Add(std::type_index type, const std::string& name) {
     registry.Types.emplace(type, std::move(created));
     registry.Order.push_back(&result);
     return result;
+}
+
+namespace Rtl = Platform::Rtl;
+
+namespace {
+
+// Reflected values never own what they show: objects are aliased.
+std::shared_ptr<void> Alias(const void* p) {
+    return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<void*>(p));
+}
+
+const char* SimpleTypeName(TXmlTypeKind kind) {
+    switch (kind) {
+    case TXmlTypeKind::Integer:
+        return Rtl::TypeNames::Integer;
+    case TXmlTypeKind::Int64:
+        return Rtl::TypeNames::Int64;
+    case TXmlTypeKind::Double:
+        return Rtl::TypeNames::Double;
+    case TXmlTypeKind::Boolean:
+        return Rtl::TypeNames::Boolean;
+    case TXmlTypeKind::Date:
+        return Rtl::TypeNames::Date;
+    case TXmlTypeKind::DateTime:
+        return Rtl::TypeNames::DateTime;
+    case TXmlTypeKind::Time:
+        return Rtl::TypeNames::Time;
+    case TXmlTypeKind::Bytes:
+        return Rtl::TypeNames::Bytes;
+    case TXmlTypeKind::DateTimeOffset:
+        return "DateTimeOffset";
+    default:
+        return Rtl::TypeNames::String;
+    }
+}
+
+std::string ListTypeName(const TXmlMemberType& type) {
+    switch (type.ItemKind) {
+    case TXmlTypeKind::Object:
+        return "TObjectList<" + type.Class().QualifiedName() + ">";
+    case TXmlTypeKind::Node:
+        return "TObjectList<TXElement>";
+    default:
+        return "TList<string>";
+    }
+}
+
+TXmlValue ValueFromText(TXmlTypeKind kind, const std::string& text) {
+    if (kind == TXmlTypeKind::String)
+        return text;
+    if (kind == TXmlTypeKind::DateTimeOffset)
+        return DateTimeOffset::Parse(text);
+    throw Rtl::EInvalidCast("Invalid class typecast");
+}
+
+class TScan {
+public:
+    explicit TScan(const TRttiObjectScanner::TCallback& callback) : FCallback(callback) {}
+    void Visit(TObject* object) {
+        if (!object || !FVisited.insert(object).second)
+            return;
+        const auto fields = TXmlRtti::TypeOf(*object).GetFields();
+        for (const TXmlRttiField* field : fields)
+            FCallback(TRttiObjectScanner::TCallbackArgs(*object, *field));
+        for (const TXmlRttiField* field : fields) {
+            const TXmlMemberType& type = field->Type();
+            if (type.Kind == TXmlTypeKind::Object)
+                Visit(field->Access().GetObject(*object));
+            else if (type.Kind == TXmlTypeKind::List && type.ItemKind == TXmlTypeKind::Object)
+                for (int i = 0, n = field->Access().Count(*object); i < n; ++i)
+                    Visit(field->Access().ItemObject(*object, i));
+        }
+    }
+
+private:
+    const TRttiObjectScanner::TCallback& FCallback;
+    std::unordered_set<const TObject*> FVisited;
+};
+
+} // namespace
+
+Rtl::TRttiValue XmlRttiValue(const TXmlValue& AValue, TXmlTypeKind AKind) {
+    struct TVisitor {
+        TXmlTypeKind Kind;
+        Rtl::TRttiValue operator()(std::monostate) const { return {}; }
+        Rtl::TRttiValue operator()(const std::string& v) const { return Rtl::TRttiValue::FromString(v); }
+        Rtl::TRttiValue operator()(int v) const { return Rtl::TRttiValue::FromInteger(v); }
+        Rtl::TRttiValue operator()(std::int64_t v) const { return Rtl::TRttiValue::FromInt64(v); }
+        Rtl::TRttiValue operator()(double v) const { return Rtl::TRttiValue::FromDouble(v); }
+        Rtl::TRttiValue operator()(bool v) const { return Rtl::TRttiValue::FromBoolean(v); }
+        Rtl::TRttiValue operator()(TDateTime v) const {
+            return Rtl::TRttiValue::FromDateTime(v, Kind == TXmlTypeKind::Date   ? Rtl::TypeNames::Date
+                                                    : Kind == TXmlTypeKind::Time ? Rtl::TypeNames::Time
+                                                                                 : Rtl::TypeNames::DateTime);
+        }
+        Rtl::TRttiValue operator()(const TBytes& v) const { return Rtl::TRttiValue::FromBytes(v); }
+        Rtl::TRttiValue operator()(const DateTimeOffset& v) const {
+            return Rtl::TRttiValue::FromRecord(v, "DateTimeOffset");
+        }
+    };
+    return std::visit(TVisitor{AKind}, AValue);
+}
+
+Rtl::TRttiValue XmlRttiObject(const TObject* AObject, const TXmlMemberType& AType) {
+    if (!AObject)
+        return Rtl::TRttiValue::FromObject(nullptr, AType.ClassIndex, "");
+    return Rtl::TRttiValue::FromObject(Alias(AObject), typeid(*AObject),
+                                       TXmlRtti::TypeOf(*AObject).QualifiedName());
+}
+
+Rtl::TRttiValue XmlRttiNode(const TXElement* ANode) {
+    return Rtl::TRttiValue::FromObject(ANode ? Alias(ANode) : nullptr, typeid(TXElement), "TXElement");
+}
+
+Rtl::TRttiValue TRttiObjectScanner::TCallbackArgs::Value() const {
+    const TXmlMemberType& type = FField->Type();
+    const TXmlMemberAccess& access = FField->Access();
+    switch (type.Kind) {
+    case TXmlTypeKind::Object:
+        return XmlRttiObject(access.GetObject(*FInstance), type);
+    case TXmlTypeKind::Node:
+        return XmlRttiNode(access.GetNode(*FInstance));
+    case TXmlTypeKind::List: {
+        auto items = std::make_shared<std::vector<Rtl::TRttiValue>>();
+        for (int i = 0, n = access.Count(*FInstance); i < n; ++i) {
+            if (type.ItemKind == TXmlTypeKind::Object)
+                items->push_back(XmlRttiObject(access.ItemObject(*FInstance, i), type));
+            else if (type.ItemKind == TXmlTypeKind::Node)
+                items->push_back(XmlRttiNode(access.ItemNode(*FInstance, i)));
+            else
+                items->push_back(XmlRttiValue(access.ItemValue(*FInstance, i), type.ItemKind));
+        }
+        return Rtl::TRttiValue::FromObject(std::move(items), typeid(std::vector<Rtl::TRttiValue>),
+                                           ListTypeName(type));
+    }
+    default:
+        break;
+    }
+    Rtl::TRttiValue value = XmlRttiValue(access.GetValue(*FInstance), type.Kind);
+    if (!type.IsNullable)
+        return value;
+    return Rtl::TRttiValue::FromRecord(std::move(value),
+                                       std::string("Nullable<") + SimpleTypeName(type.Kind) + ">");
+}
+
+Rtl::TRttiValue TRttiObjectScanner::TCallbackArgs::NullableValue() const {
+    if (!IsNullable())
+        return {};
+    return XmlRttiValue(FField->Access().GetValue(*FInstance), FField->Type().Kind);
+}
+
+void TRttiObjectScanner::TCallbackArgs::SetValue(const std::string& AValue) const {
+    const TXmlMemberType& type = FField->Type();
+    switch (type.Kind) {
+    case TXmlTypeKind::Object:
+    case TXmlTypeKind::List:
+    case TXmlTypeKind::Node:
+        throw Rtl::EInvalidCast("Invalid class typecast");
+    default:
+        // An optional member gets a value made by the same rules, so it holds one from then on.
+        FField->Access().SetValue(*FInstance, ValueFromText(type.Kind, AValue));
+    }
+}
+
+void TRttiObjectScanner::Scan(TObject* AInstance, const TCallback& ACallback) {
+    TScan(ACallback).Visit(AInstance);
+}
+
+Rtl::TRttiValue TRttiObjectScanner::GetFieldValue(TObject* AInstance, const std::string& AFieldName) {
+    Rtl::TRttiValue found;
+    Scan(AInstance, [&](const TCallbackArgs& args) {
+        if (args.Field().Name() == AFieldName)
+            found = args.IsNullable() ? args.NullableValue() : args.Value();
+    });
+    return found;
 }
 
 } // namespace Zof::Xml

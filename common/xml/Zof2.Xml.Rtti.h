@@ -10,6 +10,7 @@
 //       .Field<&TPessoa::FItens>("FItens", XmlElementAttribute("Item"));
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Rtti.h"
 #include "Zof2.Types.DateTimeOffset.h"
 
 namespace Zof::Xml {
@@ -440,6 +442,59 @@ public:
 
 private:
     static TXmlRttiType& Add(std::type_index type, const std::string& name);
+};
+
+// A simple value as the platform's reflection gives it: dates, date-times and times under their own type
+// names, a DateTimeOffset as a record of that name; the empty value for none.
+Platform::Rtl::TRttiValue XmlRttiValue(const TXmlValue& AValue, TXmlTypeKind AKind);
+// An object of a graph as a reflected value that only refers to it (it owns nothing, so it is valid while the
+// graph is), named after its own declared class; an absent object is the empty value of the declared class.
+Platform::Rtl::TRttiValue XmlRttiObject(const TObject* AObject, const TXmlMemberType& AType);
+// An element of a graph in the same way, as an object of class TXElement.
+Platform::Rtl::TRttiValue XmlRttiNode(const TXElement* ANode);
+
+// Hands every field of every object of a graph to a callback. Each object is visited once, however often the
+// graph holds it: first its fields in GetFields order (the callback may change them), then the objects that
+// its object members and its lists of objects hold, in the same order. The fields are those the class was
+// declared with; an object of a class never declared raises EXmlRttiException.
+class TRttiObjectScanner {
+public:
+    TRttiObjectScanner() = delete;
+
+    // One field of one object, as the callback gets it.
+    class TCallbackArgs {
+    public:
+        TCallbackArgs(TObject& AInstance, const TXmlRttiField& AField)
+            : FInstance(&AInstance), FField(&AField) {}
+        TObject& Instance() const { return *FInstance; }
+        const TXmlRttiField& Field() const { return *FField; }
+        // The field's current value: a simple value as XmlRttiValue gives it; an optional member's holder as
+        // a record "Nullable<T>" ("Nullable<Integer>") that holds the reflected value inside (empty while the
+        // holder holds none); an object or element member's object (see XmlRttiObject); a list as an object
+        // "TList<string>", "TObjectList<Unit.TItem>" or "TObjectList<TXElement>" holding a copy of its items'
+        // values (std::vector<TRttiValue>).
+        Platform::Rtl::TRttiValue Value() const;
+        // An optional member (Nullable<T>).
+        bool IsNullable() const { return FField->Type().IsNullable; }
+        // An optional member's value; the empty value while it holds none, and for any other member.
+        Platform::Rtl::TRttiValue NullableValue() const;
+        // Stores a text: an optional member is given a value made by the rules below; a DateTimeOffset member
+        // takes DateTimeOffset::Parse of the text (EConvertError for a bad one); a text member the
+        // text itself. The reflected values convert a text only to a text, so a member of any other kind
+        // raises Platform::Rtl::EInvalidCast "Invalid class typecast" and keeps its value.
+        void SetValue(const std::string& AValue) const;
+
+    private:
+        TObject* FInstance;
+        const TXmlRttiField* FField;
+    };
+    using TCallback = std::function<void(const TCallbackArgs&)>;
+
+    // Walks the graph from AInstance; nothing happens for a null instance.
+    static void Scan(TObject* AInstance, const TCallback& ACallback);
+    // The value of the field named AFieldName exactly ("F" included) in the object visited last that has one
+    // (an optional member's NullableValue); the empty value when no object of the graph has such a field.
+    static Platform::Rtl::TRttiValue GetFieldValue(TObject* AInstance, const std::string& AFieldName);
 };
 
 template <class C> template <class TBase> TXmlClassDeclaration<C>& TXmlClassDeclaration<C>::Inherits() {

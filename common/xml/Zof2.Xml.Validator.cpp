@@ -24,39 +24,6 @@ std::string TXmlFieldValidationContext::DisplayName() const {
 
 namespace {
 
-// Validators never own what they are shown: object values alias the graph's objects.
-std::shared_ptr<void> Alias(const void* p) {
-    return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<void*>(p));
-}
-
-TRttiValue ObjectValue(const TObject* object, const TXmlMemberType& type) {
-    if (!object)
-        return TRttiValue::FromObject(nullptr, type.ClassIndex, "");
-    return TRttiValue::FromObject(Alias(object), typeid(*object), TXmlRtti::TypeOf(*object).QualifiedName());
-}
-
-TRttiValue SimpleValue(const TXmlValue& value, TXmlTypeKind kind) {
-    struct TVisitor {
-        TXmlTypeKind Kind;
-        TRttiValue operator()(std::monostate) const { return {}; }
-        TRttiValue operator()(const std::string& v) const { return TRttiValue::FromString(v); }
-        TRttiValue operator()(int v) const { return TRttiValue::FromInteger(v); }
-        TRttiValue operator()(std::int64_t v) const { return TRttiValue::FromInt64(v); }
-        TRttiValue operator()(double v) const { return TRttiValue::FromDouble(v); }
-        TRttiValue operator()(bool v) const { return TRttiValue::FromBoolean(v); }
-        TRttiValue operator()(TDateTime v) const {
-            return TRttiValue::FromDateTime(v, Kind == TXmlTypeKind::Date   ? Rtl::TypeNames::Date
-                                               : Kind == TXmlTypeKind::Time ? Rtl::TypeNames::Time
-                                                                            : Rtl::TypeNames::DateTime);
-        }
-        TRttiValue operator()(const TBytes& v) const { return TRttiValue::FromBytes(v); }
-        TRttiValue operator()(const DateTimeOffset& v) const {
-            return TRttiValue::FromRecord(v, "DateTimeOffset");
-        }
-    };
-    return std::visit(TVisitor{kind}, value);
-}
-
 std::vector<TRttiValue> ItemValues(const TObject& instance, const TXmlRttiField& field) {
     std::vector<TRttiValue> items;
     const auto& access = field.Access();
@@ -64,14 +31,13 @@ std::vector<TRttiValue> ItemValues(const TObject& instance, const TXmlRttiField&
     for (int i = 0, n = access.Count(instance); i < n; ++i) {
         switch (type.ItemKind) {
         case TXmlTypeKind::Object:
-            items.push_back(ObjectValue(access.ItemObject(instance, i), type));
+            items.push_back(XmlRttiObject(access.ItemObject(instance, i), type));
             break;
         case TXmlTypeKind::Node:
-            items.push_back(
-                TRttiValue::FromObject(Alias(access.ItemNode(instance, i)), typeid(TXElement), "TXElement"));
+            items.push_back(XmlRttiNode(access.ItemNode(instance, i)));
             break;
         default:
-            items.push_back(SimpleValue(access.ItemValue(instance, i), type.ItemKind));
+            items.push_back(XmlRttiValue(access.ItemValue(instance, i), type.ItemKind));
         }
     }
     return items;
@@ -140,16 +106,16 @@ TRttiValue TXmlValidator::FieldValue(const TObject& instance, const TXmlRttiFiel
     const TXmlMemberType& type = field.Type();
     switch (type.Kind) {
     case TXmlTypeKind::Object:
-        return ObjectValue(field.Access().GetObject(instance), type);
-    case TXmlTypeKind::Node: {
-        const TXElement* node = field.Access().GetNode(instance);
-        return TRttiValue::FromObject(node ? Alias(node) : nullptr, typeid(TXElement), "TXElement");
-    }
+        return XmlRttiObject(field.Access().GetObject(instance), type);
+    case TXmlTypeKind::Node:
+        return XmlRttiNode(field.Access().GetNode(instance));
     case TXmlTypeKind::List:
-        // The list object itself: always present.
-        return TRttiValue::FromObject(Alias(&instance), typeid(void), "TList");
+        // The list object itself: always present (it refers to its owner, owning nothing).
+        return TRttiValue::FromObject(
+            std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<TObject*>(&instance)), typeid(void),
+            "TList");
     default:
-        return SimpleValue(field.Access().GetValue(instance), type.Kind);
+        return XmlRttiValue(field.Access().GetValue(instance), type.Kind);
     }
 }
 
