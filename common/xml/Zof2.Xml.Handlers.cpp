@@ -749,10 +749,13 @@ void TXmlC14NHandler::StartElement(const TOnStartElementArgs& args) {
     // The namespaces in scope here (the xml binding is never declared), against those in force on the nearest
     // element written: a declaration is written where a binding first takes effect or changes; the default
     // namespace is undeclared only where an output ancestor had a non-empty one.
-    std::map<std::string, std::string> inScope;
-    if (namespaces)
-        inScope = namespaces->GetNamespacesInScope(TXmlNamespaceScope::All);
-    inScope.erase("xml");
+    std::map<std::string, std::string> inScope; // in prefix order, as the canonical form writes them
+    if (namespaces) {
+        const TXmlNamespacesInScope bindings = namespaces->GetNamespacesInScope(TXmlNamespaceScope::All);
+        for (auto e = bindings->GetEnumerator(); e->MoveNext();)
+            if (e->Current().first != "xml")
+                inScope.insert(e->Current());
+    }
     static const std::map<std::string, std::string> none;
     const auto& parent = FRendered.empty() ? none : FRendered.back();
     std::string out = "<" + args.Name;

@@ -38,15 +38,15 @@ std::optional<std::string> TXmlNamespaceManager::LookupPrefix(const std::string&
     return it->second.back();
 }
 
-std::map<std::string, std::string>
-TXmlNamespaceManager::GetNamespacesInScope(TXmlNamespaceScope scope) const {
-    std::map<std::string, std::string> result;
+TXmlNamespacesInScope TXmlNamespaceManager::GetNamespacesInScope(TXmlNamespaceScope scope) const {
+    using TWrapper = TDictionaryWrapper<std::string, std::string>;
+    auto bindings = std::make_unique<TWrapper::TMap>();
     std::size_t first = scope == TXmlNamespaceScope::Local ? FScopes.size() - 1 : 0;
     std::size_t last = scope == TXmlNamespaceScope::ExcludeLocal ? FScopes.size() - 1 : FScopes.size();
     for (std::size_t i = first; i < last; ++i)
         for (const auto& [p, uri] : FScopes[i].FNamespaces)
-            result[p] = uri;
-    return result;
+            (*bindings)[p] = uri;
+    return std::make_shared<TWrapper>(bindings.release(), true);
 }
 
 void TXmlNamespaceManager::Unlink(const std::string& prefix, const std::string& uri) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "Zof2.Collections.h"
 #include "Zof2.Xml.Parser.Exceptions.h"
 
 namespace Zof::Xml {
@@ -16,13 +17,16 @@ inline constexpr std::string_view XmlNamespaceUri = "http://www.w3.org/XML/1998/
 
 enum class TXmlNamespaceScope : std::uint8_t { All, Local, ExcludeLocal };
 
+// Prefix -> namespace URI, read-only; the empty prefix is the default namespace.
+using TXmlNamespacesInScope = std::shared_ptr<IReadOnlyDictionary<std::string, std::string>>;
+
 class IXmlNamespaceResolver {
 public:
     virtual ~IXmlNamespaceResolver() = default;
     virtual bool HasNamespace(const std::string& prefix) const = 0;
     virtual std::optional<std::string> LookupNamespace(const std::string& prefix) const = 0;
     virtual std::optional<std::string> LookupPrefix(const std::string& uri) const = 0;
-    virtual std::map<std::string, std::string> GetNamespacesInScope(TXmlNamespaceScope scope) const = 0;
+    virtual TXmlNamespacesInScope GetNamespacesInScope(TXmlNamespaceScope scope) const = 0;
 };
 
 class TXmlNamespaceManager : public IXmlNamespaceResolver {
@@ -36,7 +40,10 @@ public:
     std::optional<std::string> LookupNamespace(const std::string& prefix) const override;
     // The prefix most recently bound to the URI among the bindings still alive.
     std::optional<std::string> LookupPrefix(const std::string& uri) const override;
-    std::map<std::string, std::string> GetNamespacesInScope(TXmlNamespaceScope scope) const override;
+    // A dictionary of its own (the caller may keep it): All gives every scope's bindings, an inner one
+    // replacing an outer one of the same prefix ("xml" included unless rebound); Local the innermost scope's;
+    // ExcludeLocal every scope's but the innermost.
+    TXmlNamespacesInScope GetNamespacesInScope(TXmlNamespaceScope scope) const override;
     virtual void AddNamespace(const std::string& prefix, const std::string& uri);
     virtual void RemoveNamespace(const std::string& prefix, const std::string& uri);
     virtual void PushScope();

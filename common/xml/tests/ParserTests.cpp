@@ -214,7 +214,7 @@ TEST(XmlNamespaceManager, Scopes) {
         EXPECT_STREQ(e.what(), "Invalid prefix: XMLNS");
     }
     m.AddNamespace("Xml", "HTTP://WWW.W3.ORG/XML/1998/NAMESPACE");
-    EXPECT_EQ(m.GetNamespacesInScope(TXmlNamespaceScope::Local).size(), 1u);
+    EXPECT_EQ(m.GetNamespacesInScope(TXmlNamespaceScope::Local)->Count(), 1u);
     try {
         m.AddNamespace("xml", "urn:other");
         FAIL();
@@ -224,17 +224,20 @@ TEST(XmlNamespaceManager, Scopes) {
     m.PushScope();
     m.AddNamespace("p", "urn:a");
     m.PushScope();
-    EXPECT_TRUE(m.GetNamespacesInScope(TXmlNamespaceScope::Local).empty());
+    EXPECT_EQ(m.GetNamespacesInScope(TXmlNamespaceScope::Local)->Count(), 0u);
     m.AddNamespace("p", "urn:b");
     EXPECT_EQ(m.LookupNamespace("p"), "urn:b");
     EXPECT_EQ(m.LookupPrefix("urn:a"), "p");
+    // A read-only dictionary of its own, which outlives the scopes it was taken from.
     auto all = m.GetNamespacesInScope(TXmlNamespaceScope::All);
-    EXPECT_EQ(all.size(), 2u);
-    EXPECT_EQ(all["p"], "urn:b");
-    EXPECT_EQ(m.GetNamespacesInScope(TXmlNamespaceScope::ExcludeLocal).at("p"), "urn:a");
+    EXPECT_EQ(all->Count(), 2u);
+    EXPECT_EQ(all->GetItem("p"), "urn:b");
+    EXPECT_EQ(all->GetItem("xml"), std::string(XmlNamespaceUri));
+    EXPECT_EQ(m.GetNamespacesInScope(TXmlNamespaceScope::ExcludeLocal)->GetItem("p"), "urn:a");
     EXPECT_TRUE(m.PopScope());
     EXPECT_EQ(m.LookupNamespace("p"), "urn:a");
     EXPECT_FALSE(m.LookupPrefix("urn:b").has_value());
+    EXPECT_EQ(all->GetItem("p"), "urn:b");
     m.AddNamespace("q", "urn:1");
     m.AddNamespace("q", "urn:2");
     EXPECT_EQ(m.LookupNamespace("q"), "urn:2");
