@@ -8,6 +8,7 @@
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Variant.h"
 #include "Zof2.Base64.h"
+#include "Zof2.Utils.h"
 
 namespace Zof::Xml {
 
@@ -255,15 +256,6 @@ std::optional<TDateTime> IsoAsWritten(std::string_view s) {
     return r->Value;
 }
 
-// "Z" is a zero offset, a sign followed by hours and minutes a signed one, in minutes.
-int ExtractOffset(std::string_view text) {
-    std::size_t i = 0;
-    int minutes = 0;
-    if (!ReadZone(text, i, minutes) || i != text.size())
-        throw Rtl::EConvertError("Invalid offset");
-    return minutes;
-}
-
 [[noreturn]] void Fail(const char* pattern, std::string_view value) {
     std::string message = pattern;
     message.replace(message.find("%s"), 2, value);
@@ -321,8 +313,15 @@ std::string TXmlDataUtils::TimeToStr(TDateTime value) {
 }
 
 std::string TXmlDataUtils::DateTimeToStr(TDateTime value, TISO8601Options options, int totalMinOff) {
-    if (!(options & static_cast<std::uint8_t>(TISO8601Option::InputIsUTC)))
-        value = Rtl::LocalToUtc(value);
+    if (!(options & static_cast<std::uint8_t>(TISO8601Option::InputIsUTC))) {
+        // A local time the clock never shows names no moment: refused rather than moved by the gap.
+        const TDateTime local = value;
+        value = Rtl::LocalToUtc(local);
+        if (Rtl::MilliSecondsBetween(Rtl::UtcToLocal(value), local) != 0)
+            throw ELocalTimeInvalid(
+                "The given \"" + Rtl::DateTimeToStr(local) +
+                "\" local time is invalid (situated within the missing period prior to DST).");
+    }
     std::string suffix = "Z";
     if (options & static_cast<std::uint8_t>(TISO8601Option::TimeZoneOffset)) {
         value = Rtl::IncMilliSecond(value, std::int64_t(totalMinOff) * 60000);
@@ -408,7 +407,7 @@ TDateTime TXmlDataUtils::StrToDate(std::string_view value) {
         }
         if (s.size() <= 10)
             throw Rtl::EConvertError("date");
-        int offset = ExtractOffset(std::string_view(s).substr(10));
+        const std::int64_t offset = TZofUtils::ExtractOffset(std::string_view(s).substr(10)).TotalMinutes();
         TDateTime date;
         if (auto v = IsoAsWritten(s.substr(0, 10)))
             date = Rtl::LocalToUtc(*v);
@@ -416,7 +415,7 @@ TDateTime TXmlDataUtils::StrToDate(std::string_view value) {
             date = *w;
         else
             throw Rtl::EConvertError("date");
-        return Rtl::IncMilliSecond(date, std::int64_t(offset) * 60000);
+        return Rtl::IncMilliSecond(date, offset * 60000);
     } catch (const std::exception&) {
         if (auto v = IsoAsWritten(s))
             return v->DatePart();

@@ -45,6 +45,8 @@ ZUV_DECLARE_EXCEPTION(EXmlException, Platform::Rtl::Exception)
 ZUV_DECLARE_EXCEPTION(EEmptyXml, EXmlException)
 ZUV_DECLARE_EXCEPTION(EInvalidXml, EXmlException)
 ZUV_DECLARE_EXCEPTION(EXmlConversionError, EXmlException)
+// The run-time library's error for a local time that the clock skips where daylight saving begins.
+ZUV_DECLARE_EXCEPTION(ELocalTimeInvalid, Platform::Rtl::Exception)
 
 // Character classes over code points (names: the productions of XML 1.0, Fifth Edition).
 namespace TXmlCharHelper {

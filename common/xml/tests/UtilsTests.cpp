@@ -1,5 +1,10 @@
 // Character classes, text checks, value conversions and rounding.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
 #include "Platform.Rtl.DateTime.h"
 #include "Zof2.Xml.Utils.h"
 
@@ -53,6 +58,70 @@ TEST(XmlUtils, ValuesToText) {
     EXPECT_EQ(
         TXmlDataUtils::DateTimeToStr(moment, TISO8601Option::InputIsUTC | TISO8601Option::IgnoreMilliseconds),
         "2024-03-04T14:07:09Z");
+}
+
+namespace {
+
+// Sets the process's time zone for one test and puts the earlier one back.
+class TZoneGuard {
+public:
+    explicit TZoneGuard(const char* zone) {
+        if (const char* before = std::getenv("TZ"))
+            FBefore = before;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TZoneGuard() {
+        if (FBefore)
+            setenv("TZ", FBefore->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> FBefore;
+};
+
+} // namespace
+
+TEST(XmlUtils, ALocalTimeSkippedByDaylightSavingIsRefused) {
+    // Three hours behind UTC, two in summer time, which begins at midnight on the third Sunday of October
+    // (21 October 2018) and ends at midnight on the third Sunday of February.
+    TZoneGuard zone("<-03>3<-02>,M10.3.0/0,M2.3.0/0");
+    try {
+        TXmlDataUtils::DateTimeToStr(Rtl::EncodeDateTime(2018, 10, 21, 0, 30, 0, 0));
+        FAIL() << "a local time that never was was written";
+    } catch (const ELocalTimeInvalid& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The given \"" + Rtl::DateTimeToStr(Rtl::EncodeDateTime(2018, 10, 21, 0, 30, 0, 0)) +
+                      "\" local time is invalid (situated within the missing period prior to DST).");
+    }
+    EXPECT_EQ(TXmlDataUtils::DateTimeToStr(Rtl::EncodeDateTime(2018, 10, 21, 1, 30, 0, 0)),
+              "2018-10-21T03:30:00.000Z");
+    EXPECT_EQ(TXmlDataUtils::DateTimeToStr(Rtl::EncodeDateTime(2018, 10, 20, 23, 30, 0, 0)),
+              "2018-10-21T02:30:00.000Z");
+    // The hour repeated where summer time ends is written, and a value given as UTC is never refused.
+    EXPECT_NO_THROW(TXmlDataUtils::DateTimeToStr(Rtl::EncodeDateTime(2019, 2, 16, 23, 30, 0, 0)));
+    EXPECT_EQ(TXmlDataUtils::DateTimeToStr(Rtl::EncodeDateTime(2018, 10, 21, 0, 30, 0, 0),
+                                           static_cast<TISO8601Options>(TISO8601Option::InputIsUTC)),
+              "2018-10-21T00:30:00.000Z");
+}
+
+TEST(XmlUtils, ADateWithAnOffsetIsTheLocalDateMovedToUtcAndByTheOffset) {
+    TZoneGuard zone("<-03>3");
+    struct Case {
+        const char* Text;
+        TDateTime Expected;
+    };
+    for (const Case& c : std::vector<Case>{{"2024-01-05-03:00", Rtl::EncodeDateTime(2024, 1, 5, 0, 0, 0, 0)},
+                                           {"2024-01-05Z", Rtl::EncodeDateTime(2024, 1, 5, 3, 0, 0, 0)},
+                                           // the offset's forms of the common utilities: hh:nn, hhnn, hh
+                                           {"2024-01-05+0130", Rtl::EncodeDateTime(2024, 1, 5, 4, 30, 0, 0)},
+                                           {"2024-01-05+3", Rtl::EncodeDateTime(2024, 1, 5, 6, 0, 0, 0)},
+                                           {"2024-01-05+3:00", Rtl::EncodeDateTime(2024, 1, 5, 6, 0, 0, 0)}})
+        EXPECT_EQ(TXmlDataUtils::StrToDate(c.Text), c.Expected) << c.Text;
+    EXPECT_THROW(TXmlDataUtils::StrToDate("2024-01-05+3:0"), EXmlConversionError);
 }
 
 TEST(XmlUtils, TextToValues) {
