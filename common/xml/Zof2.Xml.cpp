@@ -1,5 +1,7 @@
 // The facade: one serializer, parser and handler per call.
 #include "Zof2.Xml.h"
+#include <cxxabi.h>
+#include <cstdlib>
 #include <sstream>
 #include "Zof2.Xml.Attributes.h"
 #include "Zof2.Xml.Encoding.h"
@@ -7,6 +9,15 @@
 #include "Zof2.Xml.Validator.h"
 
 namespace Zof::Xml {
+
+std::string TXml::TypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                std::free);
+    std::string text = status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    const std::size_t scope = text.rfind("::");
+    return scope == std::string::npos ? text : text.substr(scope + 2);
+}
 
 std::string TXml::Encode(const std::string& text, std::string_view encoding) {
     if (encoding.empty() || EncodingCodePageByName(encoding) == 65001)

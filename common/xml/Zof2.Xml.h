@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include "Zof2.Xml.Classes.h"
 #include "Zof2.Xml.Exceptions.h"
 #include "Zof2.Xml.Handlers.h"
@@ -77,20 +78,24 @@ public:
     static std::string Encode(const std::string& text, std::string_view encoding);
 
 private:
+    // The class's own name ("TXText"), as the node classes are named in messages.
+    static std::string TypeName(const std::type_info& type);
     template <class T> static TXmlNodeClass NodeClass() {
         if constexpr (std::is_same_v<T, TXNode> || std::is_same_v<T, TXElement>)
             return TXmlNodeClass::Element();
-        else if constexpr (std::is_base_of_v<TXDocument, T>)
+        else if constexpr (std::is_same_v<T, TXDocument>)
             return TXmlNodeClass::template Document<T>();
+        else if constexpr (std::is_base_of_v<TXDocument, T>)
+            return TXmlNodeClass::template Document<T>(TypeName(typeid(T)));
         else
-            return TXmlNodeClass(typeid(T).name());
+            return TXmlNodeClass(TypeName(typeid(T)));
     }
     template <class T, class U> static std::unique_ptr<T> Cast(std::unique_ptr<U> value) {
         if (!value)
             return nullptr;
         T* cast = dynamic_cast<T*>(value.get());
         if (!cast)
-            throw EXmlDeserializerError(std::string("Cannot deserialize into type ") + typeid(T).name());
+            throw EXmlDeserializerError("Cannot deserialize into type " + TypeName(typeid(T)));
         value.release();
         return std::unique_ptr<T>(cast);
     }

@@ -336,6 +336,13 @@ TEST(XmlFacade, DeserializeNeedsTheRootInTheClassNamespace) {
     EXPECT_EQ(latin->FSerie, "ç");
     auto element = TXml::Deserialize<TXNode>("<a><b/></a>");
     EXPECT_TRUE(element->IsElement());
+    // A node class the reader cannot make is named as the class is called.
+    try {
+        TXml::Deserialize<TXText>("<a/>");
+        FAIL();
+    } catch (const Classes::EInvalidOperationException& e) {
+        EXPECT_STREQ(e.what(), "Node type 'TXText' cannot created by handler");
+    }
 }
 
 } // namespace SerializerTests
