@@ -120,7 +120,8 @@ std::string TDNTokenizer::ReadValue() {
                 FPos += 2;
                 continue;
             }
-            ++FPos;
+            // The closing quote and the character after it: what follows a quoted value is its separator.
+            FPos += 2;
             break;
         }
         if (c == '\\') {

@@ -20,10 +20,9 @@ const char* ValueChangeMessage = "The OID value cannot be changed from its curre
 } // namespace
 
 TOid::TOid(const std::string& oid) {
+    // The value is set even to empty text, and then, like any value, never changes.
     const std::string resolved = Lookup()->ToOid(oid, TOidGroup::All, false);
-    const std::string value = resolved.empty() ? oid : resolved;
-    if (!value.empty())
-        FValue = value;
+    FValue = resolved.empty() ? oid : resolved;
 }
 
 TOid::TOid(const std::string& value, const std::string& friendlyName) {

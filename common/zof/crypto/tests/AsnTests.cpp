@@ -75,6 +75,13 @@ TEST_F(Asn, OidValueAndFriendlyNameAreSetOnce) {
     TOid unset;
     unset.SetValue(""); // an empty value changes nothing
     EXPECT_EQ(unset.GetValue(), "");
+    unset.SetValue("1.2.5");
+    EXPECT_EQ(unset.GetValue(), "1.2.5");
+    // Made from empty text, the value is set, to empty text, and stays so.
+    TOid fromEmpty(std::string(""));
+    EXPECT_EQ(fromEmpty.GetValue(), "");
+    EXPECT_EQ(MessageOf<EPlatformNotSupportedException>([&] { fromEmpty.SetValue("1.2.5"); }),
+              "The OID value cannot be changed from its current value.");
     TOid named;
     named.SetFriendlyName("sha256");
     EXPECT_EQ(named.GetValue(), "2.16.840.1.101.3.4.2.1");

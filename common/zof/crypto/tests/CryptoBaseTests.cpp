@@ -50,6 +50,9 @@ TEST(DistinguishedName, ReadsTheNameForms) {
                                            {"CN=a,b", "[CN|a]"},
                                            {"CN=\"a, b\", O=x", "[CN|a, b][O|x]"},
                                            {"CN='x;y'", "[CN|x;y]"},
+                                           // the character after a closing quote is passed over
+                                           {"CN=\"a\"O=b", "[CN|a][|b]"},
+                                           {"CN=\"a\" ,O=b", "[CN|a][O|b]"},
                                            {"CN=\\x41\\x42", "[CN|AB]"},
                                            {"CN=\\xC3\\xA9", "[CN|\xC3\xA9]"},
                                            {"CN=a\\,b", "[CN|a,b]"},
