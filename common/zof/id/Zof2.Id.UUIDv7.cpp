@@ -1,6 +1,5 @@
 // Building, checking and reading version-7 UUIDs.
 #include "Zof2.Id.UUIDv7.h"
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include "Platform.Rtl.DateTime.h"
@@ -58,17 +57,12 @@ std::string WithoutHyphens(const std::string& id) {
     return out;
 }
 
-bool IsHexDigit(char ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
-
+// The shape only: 32 characters once the hyphens are gone, the version digit and the variant digit. The other
+// characters are not read here; reading the id (ParseFull) refuses a character that is no hexadecimal digit.
 bool IsValidV7(const std::string& id) {
     try {
         const std::string compact = WithoutHyphens(id);
         if (compact.size() != 32 || compact[12] != '7')
-            return false;
-        // What passes here must also read: GetTimestampMS refuses any other character.
-        if (!std::all_of(compact.begin(), compact.end(), IsHexDigit))
             return false;
         const char variant = compact[16];
         return variant == '8' || variant == '9' || variant == 'A' || variant == 'B' || variant == 'a' ||

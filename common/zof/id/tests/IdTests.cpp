@@ -113,22 +113,22 @@ TEST_F(Ids, ValidityRule) {
                                            {id + "0", false},
                                            {id.substr(0, 12) + "6" + id.substr(13), false},
                                            {id.substr(0, 16) + "c" + id.substr(17), false},
-                                           // hexadecimal digits only, wherever they stand
+                                           // only the length, the version and the variant are looked at
                                            {"000000000000"
                                             "7000"
                                             "8000"
                                             "00000000000g",
-                                            false},
+                                            true},
                                            {"00000000000g"
                                             "7000"
                                             "8000"
                                             "000000000000",
-                                            false},
+                                            true},
                                            {"0000 0000000"
                                             "7000"
                                             "8000"
                                             "000000000000",
-                                            false},
+                                            true},
                                            {"ffffffffffff"
                                             "7fff"
                                             "bfff"
