@@ -884,19 +884,21 @@ TXmlIDHandler::TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childH
     };
     Events().OnStartThisElement.Subscribe(start);
     Events().OnStartOtherElement.Subscribe(start);
+    // The child's listeners are called as they were subscribed, the end ones too: this handler stands in for
+    // the child's element, it does not run the child's own end dispatch.
     auto end = [this, level](TOnEndElementArgs& args) {
         if (!FXmlAttributes.empty())
             FXmlAttributes.pop_back();
         if (FIdPathLevel == 0)
             return;
         if (FIdPathLevel == level(args)) {
-            FChildHandler->Events().OnEndThisElement.InvokeReverse(args);
+            FChildHandler->Events().OnEndThisElement.Invoke(args);
             FIdPathLevel = 0;
             FDelivered = true;
             if (args.Context && args.Context->Parser)
                 args.Context->Parser->StopParsing();
         } else {
-            FChildHandler->Events().OnEndOtherElement.InvokeReverse(args);
+            FChildHandler->Events().OnEndOtherElement.Invoke(args);
         }
     };
     Events().OnEndThisElement.Subscribe(end);

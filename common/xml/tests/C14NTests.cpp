@@ -194,6 +194,24 @@ TEST(XmlIDHandler, ForwardsOwnAndInnerTextApart) {
     EXPECT_EQ(log.str(), "this:own;other:inner;comment:c;");
 }
 
+TEST(XmlIDHandler, CallsTheChildsListenersInTheOrderTheyWereSubscribed) {
+    std::string order;
+    auto child = std::make_unique<TXmlHandler>();
+    for (const char* name : {"A", "B"}) {
+        child->Events().OnStartThisElement.Subscribe(
+            [&, name](TOnStartElementArgs&) { order += "start" + std::string(name) + ";"; });
+        child->Events().OnEndOtherElement.Subscribe(
+            [&, name](TOnEndElementArgs&) { order += "endInner" + std::string(name) + ";"; });
+        child->Events().OnEndThisElement.Subscribe(
+            [&, name](TOnEndElementArgs&) { order += "end" + std::string(name) + ";"; });
+    }
+    std::istringstream in("<r><a Id=\"k\"><b/></a></r>");
+    TXmlParser parser(in);
+    parser.AddHandler(std::make_unique<TXmlIDHandler>("k", std::move(child)));
+    parser.Parse();
+    EXPECT_EQ(order, "startA;startB;endInnerA;endInnerB;endA;endB;");
+}
+
 namespace {
 
 std::string Rewrite(const std::string& xml, TXmlWriterHandler::TOptions options,
