@@ -1,12 +1,14 @@
 // The XML reader of outside documents: the document loader, the pull reader and the event parser fed in a few
-// pushed chunks. Each answers a result or one of the module's own errors (reader, character layer, parser,
-// namespaces, encodings, document model).
+// pushed chunks, and the conversions of the dates, date-times and times that the mapping reads from element
+// and attribute values. Each answers a result or one of the module's own errors (reader, character layer,
+// parser, namespaces, encodings, document model, conversions).
 #include "FuzzSupport.h"
 #include "Zof2.Xml.Classes.h"
 #include "Zof2.Xml.Encoding.h"
 #include "Zof2.Xml.Parser.h"
 #include "Zof2.Xml.Reader.h"
 #include "Zof2.Xml.StreamReader.h"
+#include "Zof2.Xml.Utils.h"
 
 using namespace Zof::Xml;
 
@@ -22,6 +24,7 @@ template <class F> void Guarded(F&& step) {
     } catch (const EEncodingNotSupported&) {
     } catch (const EXmlPushNotSupported&) {
     } catch (const Classes::EXmlException&) {
+    } catch (const EXmlConversionError&) {
     }
 }
 
@@ -55,5 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parser.PushBytes({}, true);
         parser.Parse();
     });
+
+    Guarded([&] { (void)TXmlDataUtils::StrToDate(text); });
+    Guarded([&] { (void)TXmlDataUtils::StrToDateTime(text); });
+    Guarded([&] { (void)TXmlDataUtils::StrToTime(text); });
     return 0;
 }
