@@ -1,6 +1,7 @@
 // The revenue lines of the three documents: valuation by value type with the ceiling and the fiscal unit, the
 // automatic lines of each policy, the limit of five lines, and the document's groups both ways.
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include "Entidades.Zuv.h"
 #include "Zuv.Documents.Habite.Modelo.h"
@@ -277,6 +278,71 @@ TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
     habite.Area = D("100");
     habite.AtualizarImpostos(true);
     EXPECT_EQ(Resumo(habite), "HABITE:250.00 TAXA:15.00");
+}
+
+// A document's lines through each change: a revenue typed again keeps its place and becomes the current line
+// (where an automatic line goes in), a removal leaves the current line on the list, an empty selection is
+// named; the editor's refusals name the field they send the focus to.
+TEST(RevenueLines, TheCurrentLineAndThePlacesAfterEachChange) {
+    TRegistros registros({{50, "V", "1"}, {51, "V", "2"}, {52, "V", "3"}, {20, "V", "4"}});
+    TRevenueLines linhas(RRevenuePolicy::Itbi(*Parametros(std::nullopt, std::nullopt, 20, std::nullopt)),
+                         registros.Fontes());
+    struct Step {
+        const char* Nome;
+        std::function<std::string()> Do;
+        const char* Mensagem;
+        const char* Linhas;
+        int Atual;
+    };
+    const auto M = [](const std::optional<Zuv::Documents::RRevenueRefusal>& ARecusa) {
+        return ARecusa ? ARecusa->Mensagem : std::string();
+    };
+    for (const auto& step : std::vector<Step>{
+             {"adds", [&] { return M(linhas.AdicionarImposto(50, "V", D("1"))); }, "", "50:1.00", 0},
+             {"adds", [&] { return M(linhas.AdicionarImposto(51, "V", D("2"))); }, "", "50:1.00 51:2.00", 1},
+             {"adds", [&] { return M(linhas.AdicionarImposto(52, "V", D("3"))); }, "",
+              "50:1.00 51:2.00 52:3.00", 2},
+             {"types the first again", [&] { return M(linhas.AdicionarImposto(50, "V", D("5"))); }, "",
+              "50:5.00 51:2.00 52:3.00", 0},
+             {"the automatic line at the current one", [&] { return M(linhas.AtualizarImpostos(true)); }, "",
+              "ITBI:4.00 50:5.00 51:2.00 52:3.00", 0},
+             {"edits none", [&] { return M(linhas.PodeEditar(4)); }, "Nenhum imposto selecionado!",
+              "ITBI:4.00 50:5.00 51:2.00 52:3.00", 0},
+             {"removes the automatic one", [&] { return M(linhas.Remover(0)); },
+              "O imposto/taxa RECEITA 20 não pode ser removido, pois foi adicionado automaticamente pelo "
+              "sistema!",
+              "ITBI:4.00 50:5.00 51:2.00 52:3.00", 0},
+             {"removes the last",
+              [&] {
+                  linhas.Atual = 3;
+                  return M(linhas.Remover(3));
+              },
+              "", "ITBI:4.00 50:5.00 51:2.00", 2},
+             {"removes none", [&] { return M(linhas.Remover(-1)); }, "Nenhum imposto/taxa selecionado!",
+              "ITBI:4.00 50:5.00 51:2.00", 2},
+         }) {
+        EXPECT_EQ(step.Do(), step.Mensagem) << step.Nome;
+        EXPECT_EQ(Resumo(linhas), step.Linhas) << step.Nome;
+        EXPECT_EQ(linhas.Atual, step.Atual) << step.Nome;
+    }
+    struct Editor {
+        const char* Receita;
+        const char* Tipo;
+        std::optional<TDecimal> Valor;
+        const char* Mensagem;
+        const char* Foco;
+    };
+    for (const auto& e :
+         std::vector<Editor>{{"", "V", D("1"), "Informe o código da receita!", "ed_imposto"},
+                             {"ISS", "", D("1"), "Informe o tipo do valor da receita!", "ed_tipo"},
+                             {"ISS", "V", std::nullopt, "Informe o valor do imposto!", "ed_aliquota"}}) {
+        const auto recusa = TRevenueLines::ValidarEditor(e.Receita, e.Tipo, e.Valor);
+        ASSERT_TRUE(recusa) << e.Mensagem;
+        EXPECT_EQ(recusa->Mensagem, e.Mensagem);
+        EXPECT_EQ(recusa->Foco, e.Foco);
+    }
+    EXPECT_FALSE(TRevenueLines::ValidarEditor("ISS", "V", D("1")));
+    EXPECT_EQ(linhas.AdicionarImposto(99, "V", D("1"))->Foco, "ed_imposto");
 }
 
 TEST(RevenueLines, ASixthLineIsRefusedByHandAndAutomatically) {

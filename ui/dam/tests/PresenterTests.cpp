@@ -439,6 +439,76 @@ TEST(CadDam, RevenueLinesValuationCeilingAndRounding) {
     EXPECT_EQ(TCadDAMPresenter::ValidarLinha("ISS", "V", D("1")), "");
 }
 
+// The free slip's table of lines through each change, as the clerk sees it after each: the order numbers
+// always 1 to n, a revenue typed again moved to the end, a removal closing the gap; a stored line of a value
+// type the slip does not know shown as a value, and valued as a rate when the slip is duplicated.
+TEST(CadDam, TheLinesTableAfterEachChange) {
+    TFonteReceitas fonte;
+    for (int id = 1; id <= 4; ++id)
+        fonte.Nova(id, ("1112020" + std::to_string(id)).c_str(), ("TAXA " + std::to_string(id)).c_str());
+    TCadDAMPresenter p(fonte.Fontes());
+    p.Novo(EncodeDate(2024, 5, 2));
+    p.BaseCalculo = D("200.00");
+    // Each line as "id/order:value".
+    const auto Tabela = [&p] {
+        std::string texto;
+        for (const auto& l : p.Impostos())
+            texto += (texto.empty() ? "" : " ") + std::to_string(l.id_receita) + "/" +
+                     std::to_string(l.ordem) + ":" + l.valor.Rescale(2).ToString();
+        return texto;
+    };
+    struct Step {
+        const char* Nome;
+        std::function<std::string()> Do;
+        const char* Mensagem;
+        const char* Tabela;
+    };
+    for (const auto& step : std::vector<Step>{
+             {"adds", [&] { return p.AdicionarImposto(1, "V", D("10")); }, "", "1/1:10.00"},
+             {"adds a rate", [&] { return p.AdicionarImposto(2, "I", D("5")); }, "", "1/1:10.00 2/2:10.00"},
+             {"adds units", [&] { return p.AdicionarImposto(3, "U", D("2")); }, "",
+              "1/1:10.00 2/2:10.00 3/3:9.00"},
+             {"types the first again", [&] { return p.AdicionarImposto(1, "V", D("11")); }, "",
+              "2/1:10.00 3/2:9.00 1/3:11.00"},
+             {"edits a line", [&] { return p.PodeEditar(1); }, "", "2/1:10.00 3/2:9.00 1/3:11.00"},
+             {"removes the first", [&] { return p.Remover(0); }, "", "3/1:9.00 1/2:11.00"},
+             {"removes none", [&] { return p.Remover(5); }, "Nenhum imposto/taxa selecionado!",
+              "3/1:9.00 1/2:11.00"},
+             {"asks before none", [&] { return p.PerguntaRemover(-1); }, "", "3/1:9.00 1/2:11.00"},
+         }) {
+        EXPECT_EQ(step.Do(), step.Mensagem) << step.Nome;
+        EXPECT_EQ(Tabela(), step.Tabela) << step.Nome;
+    }
+
+    Zuv::Model::TDam gravado;
+    gravado.SetRec1Id(4);
+    gravado.SetRec1TipoValor(std::string("X"));
+    gravado.SetRec1BaseCalculo(D("50.00"));
+    gravado.SetRec1Referencia(D("3"));
+    gravado.SetRec1Valor(D("1.50"));
+    gravado.SetRec3Id(2);
+    gravado.SetRec3TipoValor(std::string("V"));
+    gravado.SetRec3Referencia(D("8.00"));
+    gravado.SetRec3Valor(D("8.00"));
+    p.PreencherCampos(gravado);
+    EXPECT_EQ(Tabela(), "4/1:1.50 2/2:8.00");
+    EXPECT_EQ(p.Impostos()[0].tipo_valor, "X");
+    EXPECT_EQ(p.Impostos()[0].base_calculo_descricao, "------");
+    EXPECT_EQ(p.Impostos()[0].referencia_descricao, "------");
+    gravado.SetBaseCalculoValor(D("50.00"));
+    int contribuinte = 0;
+    std::string observacao;
+    p.Duplicar(gravado, EncodeDate(2024, 5, 20), contribuinte, observacao);
+    EXPECT_EQ(Tabela(), "4/1:1.50 2/2:8.00");
+    EXPECT_EQ(p.Impostos()[0].referencia_descricao, "3,00 %");
+    Zuv::Model::TDam gravada;
+    EXPECT_EQ(p.TransferirImpostos(gravada), D("9.50"));
+    EXPECT_EQ(gravada.Rec1Id().Value(), 4);
+    EXPECT_EQ(gravada.Rec1TipoValor().Value(), "X");
+    EXPECT_EQ(gravada.Rec2Id().Value(), 2);
+    EXPECT_TRUE(gravada.Rec3Id().IsNull());
+}
+
 TEST(CadDam, ChecksBeforeSavingAndCaptions) {
     TFonteReceitas fonte;
     fonte.Nova(1, "11120200", "ISS");
