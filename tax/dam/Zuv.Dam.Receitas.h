@@ -21,6 +21,9 @@ struct RLinhaReceita {
     Platform::Orm::Nullable<Platform::Rtl::TDecimal> BaseCalculo;
     Platform::Orm::Nullable<Platform::Rtl::TDecimal> Referencia;
     Platform::Orm::Nullable<Platform::Rtl::TDecimal> Valor;
+    // The mark of a line a document added by itself ("TLL", "ITBI", ...): the documents store it beside the
+    // line; a slip has no such column, and LinhaReceita and SetLinhaReceita leave it.
+    Platform::Orm::Nullable<std::string> TipoReceita;
 };
 
 // Line ALinha (1 to 5) of the slip.

@@ -160,7 +160,8 @@ void TCadAlvaraModelo::EntrarVencimento() {
 
 std::optional<RRevenueRefusal> TCadAlvaraModelo::AtualizarImpostos() {
     Sincronizar();
-    return FImpostos.AtualizarImpostos(TipoEscolhido && ContribuinteEscolhido && BaseCalculo > TDecimal(0));
+    return Recusa(
+        FImpostos.AtualizarImpostos(TipoEscolhido && ContribuinteEscolhido && BaseCalculo > TDecimal(0)));
 }
 
 void TCadAlvaraModelo::RecalcularPercentuais() {
@@ -210,7 +211,7 @@ void TCadAlvaraModelo::PreencherObjeto(TAlvara& AAlvara, const std::string& AObs
         AAlvara.SetDataFim(*DataFim);
     AAlvara.SetObservacao(AObservacao);
     AAlvara.SetBaseCalculo(BaseCalculo);
-    FImpostos.Gravar(AAlvara);
+    GravarLinhas(FImpostos, AAlvara);
     AAlvara.SetHorarioFuncionamentoSem(HorarioParaTexto(AHorarios[0]));
     AAlvara.SetHorarioFuncionamentoSab(HorarioParaTexto(AHorarios[1]));
     AAlvara.SetHorarioFuncionamentoDom(HorarioParaTexto(AHorarios[2]));
@@ -229,7 +230,7 @@ void TCadAlvaraModelo::PreencherCampos(const TAlvara& AAlvara) {
     DataFim = AAlvara.DataFim();
     BaseCalculo = AAlvara.BaseCalculo().ValueOrDefault();
     Status = AAlvara.Status().ValueOrDefault();
-    FImpostos.Carregar(AAlvara);
+    CarregarLinhas(FImpostos, AAlvara);
 }
 
 } // namespace Zuv::Documents

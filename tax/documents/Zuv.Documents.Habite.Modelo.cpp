@@ -10,7 +10,7 @@ std::optional<RRevenueRefusal> TCadHabiteModelo::AtualizarImpostos() {
     FImpostos.Area = Area;
     FImpostos.Data = DataEmissao;
     FImpostos.PodeRecalcular = Inserindo || Status == "L";
-    return FImpostos.AtualizarImpostos(true);
+    return Recusa(FImpostos.AtualizarImpostos(true));
 }
 
 std::optional<RRecusaCampo> TCadHabiteModelo::ValidarHabite() const {

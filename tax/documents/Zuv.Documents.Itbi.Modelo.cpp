@@ -41,7 +41,8 @@ void TCadItbiModelo::Sincronizar() {
 
 std::optional<RRevenueRefusal> TCadItbiModelo::AtualizarImpostos() {
     Sincronizar();
-    return FImpostos.AtualizarImpostos(NaturezaPreenchida && ValorTransacao && *ValorTransacao > TDecimal(0));
+    return Recusa(
+        FImpostos.AtualizarImpostos(NaturezaPreenchida && ValorTransacao && *ValorTransacao > TDecimal(0)));
 }
 
 std::optional<RRevenueRefusal> TCadItbiModelo::AntesDeAdicionar(const std::string& ATipo) {

@@ -1,18 +1,12 @@
-// The revenue lines of a document (permit, ITBI declaration, occupancy certificate): up to five lines that
-// the user adds, edits and removes and that the document adds by itself from the parameters, valued as the
-// payment slip values its lines, loaded from and written back into the document's five line groups. What
-// differs between the documents is their policy.
+// The revenue lines of the documents (permit, ITBI declaration, occupancy certificate) on the slip's line
+// model: each document's policy, its five stored line groups both ways, and the lines' refusals as the
+// documents' forms take them.
 #pragma once
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
-#include "Platform.Rtl.DateTime.h"
-#include "Platform.Rtl.Decimal.h"
+#include "Zuv.Dam.RevenueLines.h"
 
 namespace Zuv::Model {
-class TReceita;
 class TParametro;
 } // namespace Zuv::Model
 
@@ -20,120 +14,37 @@ namespace Zuv::Documents {
 
 using Platform::Rtl::TDateTime;
 using Platform::Rtl::TDecimal;
+using Zuv::Dam::RAutomaticLine;
+using Zuv::Dam::RRevenueLine;
+using Zuv::Dam::RRevenuePolicy;
+using Zuv::Dam::TRevenueLines;
 
-struct RRevenueLine {
-    int ordem = 0;
-    int id_receita = 0;
-    std::string codigo_receita;
-    std::string descricao;
-    std::string tipo_imposto; // "TLL", "TAXA", "ITBI", "HABITE": added by the document; empty: by the user
-    std::string tipo_valor;   // "I", "V" or "U"
-    TDecimal referencia;
-    TDecimal base_calculo;
-    TDecimal valor;
-    std::string base_calculo_descricao;
-    std::string referencia_descricao;
-};
+// The business permit: "TLL" and "TAXA" from ID_RECEITA_TLL and ID_RECEITA_TAXA (the fee when
+// ALVARA_COBRAR_TAXA is "S"); an automatic line with a value is never edited.
+RRevenuePolicy PoliticaAlvara(const Zuv::Model::TParametro& AParametros);
+// The ITBI declaration: "ITBI" from ID_RECEITA_ITBI; the user's lines are "V" or "U".
+RRevenuePolicy PoliticaItbi(const Zuv::Model::TParametro& AParametros);
+// The occupancy certificate: "HABITE" per square metre (HABITE_TIPO_CALCULO "A") and "TAXA"
+// (HABITE_COBRAR_TX_EXPEDIENTE "S"); "I" is refused.
+RRevenuePolicy PoliticaHabite(const Zuv::Model::TParametro& AParametros);
 
-// A line the document adds by itself from a revenue the parameters name.
-struct RAutomaticLine {
-    std::string TipoImposto;      // its mark
-    std::optional<int> IdReceita; // the parameter's revenue; none: the parameter is empty
-    bool Cobrar = true;           // the parameter that switches the line on
-    bool NoFim = false;           // a new line goes at the end, else at the current position
-    bool PorArea = false;         // "V" and "U" count per unit of area, and no area adds no line
-    bool SemIndice = false;       // a revenue of type "I" adds no line
-    std::string ErroSemReceita;   // the error when the parameter is empty (and no later line is added)
-};
-
-struct RRevenuePolicy {
-    std::string TiposOferecidos;                // the value types the line editor offers
-    bool IndiceRecusado = false;                // "I" typed by hand is refused with a warning
-    bool AutomaticaEditavel = true;             // an automatic line may be changed in the editor
-    bool AutomaticaComValorProtegida = false;   // ... except while its value is above 0
-    std::string FormatoUnidades = "###,##0.00"; // the reference of a "U" line when written
-    std::vector<RAutomaticLine> Automaticas;
-
-    // The business permit: "TLL" and "TAXA" from ID_RECEITA_TLL and ID_RECEITA_TAXA (the fee when
-    // ALVARA_COBRAR_TAXA is "S"); an automatic line with a value is never edited.
-    static RRevenuePolicy Alvara(const Zuv::Model::TParametro& AParametros);
-    // The ITBI declaration: "ITBI" from ID_RECEITA_ITBI; the user's lines are "V" or "U".
-    static RRevenuePolicy Itbi(const Zuv::Model::TParametro& AParametros);
-    // The occupancy certificate: "HABITE" per square metre (HABITE_TIPO_CALCULO "A") and "TAXA"
-    // (HABITE_COBRAR_TX_EXPEDIENTE "S"); "I" is refused.
-    static RRevenuePolicy Habite(const Zuv::Model::TParametro& AParametros);
-};
-
-// A refusal of the model: the message, whether it is a warning or an error box (else an information box), and
-// the control that takes the focus ("" none).
+// A refusal of a document's model: the message, whether it is a warning or an error box (else an information
+// box), and the control that takes the focus ("" none).
 struct RRevenueRefusal {
     std::string Mensagem;
     enum class TKind { Informacao, Alerta, Erro } Kind = TKind::Informacao;
     std::string Foco;
 };
 
-class TRevenueLines {
-public:
-    static constexpr int Maximo = 5;
-    static constexpr const char* MensagemMaximo = "Só é permitido no máximo 5 (cinco) impostos/taxas!!";
+// The control of the documents' line editor for each of its fields.
+const char* ControleDoCampo(Zuv::Dam::TCampoLinha ACampo);
+// A refusal of the lines as the documents' models give it.
+RRevenueRefusal Recusa(const Zuv::Dam::RLineRefusal& ARecusa);
+std::optional<RRevenueRefusal> Recusa(const std::optional<Zuv::Dam::RLineRefusal>& ARecusa);
 
-    struct RFontes {
-        std::function<std::shared_ptr<Zuv::Model::TReceita>(int AIdReceita)> Receita;
-        std::function<TDecimal(TDateTime AData)> ValorUFIR;
-    };
-
-    TRevenueLines(RRevenuePolicy APolitica, RFontes AFontes);
-
-    // What the document holds that the lines read.
-    TDecimal Base;                 // the base of the "I" lines
-    TDecimal Area;                 // the quantity of a line counted per area
-    std::optional<TDateTime> Data; // the date of the fiscal unit's value
-    bool PodeRecalcular = true;    // the document is being inserted or has status "L"
-    int Atual = 0;                 // the current line (where a new automatic line goes)
-
-    const RRevenuePolicy& Politica() const { return FPolitica; }
-    const std::vector<RRevenueLine>& Linhas() const { return FLinhas; }
-    TDecimal Total() const;
-    void Limpar() { FLinhas.clear(); }
-    // The revenue of an id through the model's source (none for an unknown id).
-    std::shared_ptr<Zuv::Model::TReceita> Receita(int AIdReceita) const;
-
-    // "Adicionar": the refusal of a sixth line.
-    std::optional<RRevenueRefusal> PodeAdicionar() const;
-    // "Editar" of line AIndice: no line, or an automatic line the policy keeps from the editor.
-    std::optional<RRevenueRefusal> PodeEditar(int AIndice) const;
-    // "Remover": the question for line AIndice (empty when there is no such line), then the removal or its
-    // refusal.
-    std::string PerguntaRemover(int AIndice) const;
-    std::optional<RRevenueRefusal> Remover(int AIndice);
-    // "OK" of the editor: the first missing field (the revenue's description shown, the type, the value).
-    static std::optional<RRevenueRefusal> ValidarEditor(const std::string& ADescricaoReceita,
-                                                        const std::string& ATipo,
-                                                        const std::optional<TDecimal>& AValor);
-    // A line typed by hand: replaces the line of that revenue or adds one.
-    std::optional<RRevenueRefusal> AdicionarImposto(int AIdReceita, const std::string& ATipo,
-                                                    const TDecimal& AReferencia);
-    // The "I" lines on the current base, without the ceiling; nothing unless PodeRecalcular.
-    void RecalcularPercentuais();
-    // The "I" lines again and, when the document has what they need (APronto), its automatic lines; nothing
-    // unless PodeRecalcular. An automatic line that would be a sixth is refused and the user's lines stay.
-    std::optional<RRevenueRefusal> AtualizarImpostos(bool APronto);
-
-    // The document's five groups into the lines (a revenue that no longer exists is skipped), and back: the
-    // five groups emptied, line n into group n, and the total of the lines as VALOR_TOTAL_RECEITAS.
-    template <class TDocumento> void Carregar(const TDocumento& ADocumento);
-    template <class TDocumento> void Gravar(TDocumento& ADocumento) const;
-
-private:
-    std::optional<RRevenueRefusal> AdicionarAutomatica(const RAutomaticLine& ALinha);
-    TDecimal ValorUFIR() const;
-    int Indice(int AIdReceita) const;
-    void Escrever(RRevenueLine& ALinha, const Zuv::Model::TReceita& AReceita, const std::string& ATipo,
-                  const TDecimal& AReferencia, const TDecimal& AQuantidade);
-
-    RRevenuePolicy FPolitica;
-    RFontes FFontes;
-    std::vector<RRevenueLine> FLinhas;
-};
+// The document's five groups into the lines, and back: the five groups emptied, line n into group n, and the
+// total of the lines as VALOR_TOTAL_RECEITAS.
+template <class TDocumento> void CarregarLinhas(TRevenueLines& ALinhas, const TDocumento& ADocumento);
+template <class TDocumento> void GravarLinhas(const TRevenueLines& ALinhas, TDocumento& ADocumento);
 
 } // namespace Zuv::Documents

@@ -9,9 +9,13 @@
 #include "Platform.Widgets.DataGrid.h"
 #include "Vantrel.UI.Grid.Manager.h"
 
+namespace Zuv::Dam {
+struct RRevenueLine;
+}
+
 namespace Zuv::Ui::Dam {
 
-struct RLinhaImposto;
+using RLinhaImposto = Zuv::Dam::RRevenueLine;
 
 class TGradeImpostos : public Platform::Widgets::TDataGrid, public Zuv::Ui::IServerGridView {
     Q_OBJECT

@@ -19,124 +19,70 @@ const TDateTime LimiteEmissao = Platform::Rtl::EncodeDate(2008, 1, 1);
 
 } // namespace
 
-TCadDAMPresenter::TCadDAMPresenter(TCadDAMFontes AFontes) : FFontes(std::move(AFontes)) {}
+TCadDAMPresenter::TCadDAMPresenter(TCadDAMFontes AFontes)
+    : FLinhas(Zuv::Dam::RRevenuePolicy::DamAvulso(), std::move(AFontes)) {}
+
+namespace {
+
+std::string MensagemDaRecusaDeLinha(const std::optional<Zuv::Dam::RLineRefusal>& ARecusa) {
+    return ARecusa ? ARecusa->Mensagem : std::string();
+}
+
+} // namespace
+
+void TCadDAMPresenter::Ler() {
+    FLinhas.Base = BaseCalculo;
+    FLinhas.Data = DataEmissao;
+}
 
 TDecimal TCadDAMPresenter::TotalImpostos() const {
-    TDecimal total;
-    for (const auto& linha : FImpostos)
-        total += linha.valor;
-    return total;
+    return FLinhas.Total();
 }
 
 void TCadDAMPresenter::Novo(TDateTime AHoje) {
     DataEmissao = AHoje.DatePart();
     DataVencimento = AHoje.DatePart();
-    FImpostos.clear();
+    FLinhas.Limpar();
     EditorAberto = false;
-}
-
-void TCadDAMPresenter::Renumerar() {
-    for (std::size_t i = 0; i < FImpostos.size(); ++i)
-        FImpostos[i].ordem = static_cast<int>(i) + 1;
 }
 
 std::string TCadDAMPresenter::AdicionarImposto(int id_receita, const std::string& tipo,
                                                const TDecimal& referencia) {
-    auto receita = FFontes.Receita(id_receita);
-    if (!receita)
-        return "Receita não encontrada!";
-    auto existente = std::find_if(FImpostos.begin(), FImpostos.end(),
-                                  [&](const RLinhaImposto& l) { return l.id_receita == id_receita; });
-    RLinhaImposto linha;
-    if (existente != FImpostos.end()) {
-        if (!existente->tipo_imposto.empty())
-            return "A receita " + existente->tipo_imposto +
-                   " não pode ser alterada, pois já foi incluída automaticamente pelo sistema!";
-        linha = *existente;
-        FImpostos.erase(existente);
-    } else if (FImpostos.size() >= MaximoImpostos) {
-        return PodeAdicionar();
-    }
-    linha.id_receita = id_receita;
-    linha.codigo_receita = receita->Codigo().ValueOrDefault();
-    linha.descricao = receita->Descricao();
-    linha.tipo_valor = tipo;
-    // The slip values any type other than "V" and "U" as a rate.
-    const auto valor = *Zuv::Dam::ValorarLinha(
-        tipo == "V" || tipo == "U" ? tipo : std::string("I"), referencia, BaseCalculo, *receita,
-        tipo == "U" ? FFontes.ValorUFIR(DataEmissao.value_or(TDateTime())) : TDecimal(0));
-    linha.referencia = referencia;
-    linha.base_calculo = valor.BaseCalculo;
-    linha.valor = valor.Valor;
-    linha.base_calculo_descricao = valor.BaseDescricao;
-    linha.referencia_descricao = valor.ReferenciaDescricao;
-    FImpostos.push_back(std::move(linha));
-    Renumerar();
-    return {};
+    Ler();
+    return MensagemDaRecusaDeLinha(FLinhas.AdicionarImposto(id_receita, tipo, referencia));
 }
 
 std::string TCadDAMPresenter::PodeAdicionar() const {
-    if (FImpostos.size() >= MaximoImpostos)
-        return "Só é permitido no máximo 5 (cinco) impostos/taxas!!";
-    return {};
+    return MensagemDaRecusaDeLinha(FLinhas.PodeAdicionar());
 }
 
 std::string TCadDAMPresenter::PodeEditar(int AIndice) const {
-    const auto& linha = FImpostos.at(static_cast<std::size_t>(AIndice));
-    if (!linha.tipo_imposto.empty())
-        return "O imposto/taxa " + linha.descricao +
-               " não pode ser editado, pois foi adicionado automaticamente pelo sistema!";
-    return {};
+    return MensagemDaRecusaDeLinha(FLinhas.PodeEditar(AIndice));
 }
 
 std::string TCadDAMPresenter::PerguntaRemover(int AIndice) const {
-    if (AIndice < 0 || static_cast<std::size_t>(AIndice) >= FImpostos.size())
-        return {};
-    return "Deseja remover o seguinte imposto/taxa: " +
-           FImpostos[static_cast<std::size_t>(AIndice)].descricao + "?";
+    return FLinhas.PerguntaRemover(AIndice);
 }
 
 std::string TCadDAMPresenter::Remover(int AIndice) {
-    if (AIndice < 0 || static_cast<std::size_t>(AIndice) >= FImpostos.size())
-        return "Nenhum imposto/taxa selecionado!";
-    const auto& linha = FImpostos[static_cast<std::size_t>(AIndice)];
-    if (!linha.tipo_imposto.empty())
-        return "O imposto/taxa " + linha.descricao +
-               " não pode ser removido, pois foi adicionado automaticamente pelo sistema!";
-    FImpostos.erase(FImpostos.begin() + AIndice);
-    Renumerar();
-    return {};
+    return MensagemDaRecusaDeLinha(FLinhas.Remover(AIndice));
 }
 
 std::string TCadDAMPresenter::ValidarLinha(const std::string& ADescricaoReceita, const std::string& ATipo,
                                            const std::optional<TDecimal>& AValor) {
-    if (ADescricaoReceita.empty())
-        return "Informe o código da receita!";
-    if (ATipo.empty())
-        return "Informe o tipo do valor da receita!";
-    if (!AValor)
-        return "Informe o valor do imposto!";
-    return {};
+    return MensagemDaRecusaDeLinha(Zuv::Dam::TRevenueLines::ValidarEditor(ADescricaoReceita, ATipo, AValor));
 }
 
 void TCadDAMPresenter::RecalcularImpostos(bool APodeRecalcular) {
-    if (!APodeRecalcular)
-        return;
-    for (auto& linha : FImpostos) {
-        if (linha.tipo_valor != "I")
-            continue;
-        const auto valor = Zuv::Dam::RecalcularIndice(linha.referencia, BaseCalculo);
-        linha.base_calculo = valor.BaseCalculo;
-        linha.valor = valor.Valor;
-        linha.base_calculo_descricao = valor.BaseDescricao;
-        linha.referencia_descricao = valor.ReferenciaDescricao;
-    }
+    Ler();
+    FLinhas.PodeRecalcular = APodeRecalcular;
+    FLinhas.RecalcularPercentuais();
 }
 
 bool TCadDAMPresenter::ExigeBaseCalculo() const {
-    if (FImpostos.empty())
+    if (FLinhas.Linhas().empty())
         return true;
-    for (const auto& linha : FImpostos)
+    for (const auto& linha : FLinhas.Linhas())
         if (linha.tipo_valor == "I")
             return true;
     return false;
@@ -154,34 +100,13 @@ TCadDAMPresenter::RRecusa TCadDAMPresenter::Recusa() const {
         return {"A data de emissão tem que ser maior que 01/01/2008!", C::DataEmissao};
     if (EditorAberto)
         return {"Imposto/Taxa ainda não salvo!", C::Aliquota};
-    if (FImpostos.empty())
+    if (FLinhas.Linhas().empty())
         return {"Informe ao menos um imposto/taxa para o DAM!", C::AdicionarImposto};
     return {};
 }
 
 void TCadDAMPresenter::CarregarImpostos(const TDam& ADam) {
-    FImpostos.clear();
-    for (int n = 1; n <= Zuv::Dam::QtdLinhasReceita; ++n) {
-        const RLinhaReceita receitaLinha = Zuv::Dam::LinhaReceita(ADam, n);
-        if (receitaLinha.Id.IsNull())
-            continue;
-        auto receita = FFontes.Receita(receitaLinha.Id.Value());
-        if (!receita)
-            continue;
-        RLinhaImposto linha;
-        linha.id_receita = receita->IdReceita();
-        linha.codigo_receita = receita->Codigo().ValueOrDefault();
-        linha.descricao = receita->Descricao();
-        linha.tipo_valor = receitaLinha.TipoValor.ValueOrDefault();
-        linha.referencia = receitaLinha.Referencia.ValueOrDefault();
-        linha.base_calculo = receitaLinha.BaseCalculo.ValueOrDefault();
-        linha.valor = receitaLinha.Valor.ValueOrDefault();
-        Zuv::Dam::DescricoesGravadas(
-            linha.tipo_valor == "I" || linha.tipo_valor == "U" ? linha.tipo_valor : std::string("V"),
-            linha.base_calculo, linha.referencia, linha.base_calculo_descricao, linha.referencia_descricao);
-        FImpostos.push_back(std::move(linha));
-    }
-    Renumerar();
+    Zuv::Dam::CarregarLinhas(FLinhas, ADam);
 }
 
 void TCadDAMPresenter::PreencherCampos(const TDam& ADam) {
@@ -233,17 +158,7 @@ void TCadDAMPresenter::PreencherObjeto(TDam& ADam, bool AInsercao, Vantrel::Pers
 }
 
 TDecimal TCadDAMPresenter::TransferirImpostos(TDam& ADam) const {
-    for (int n = 1; n <= Zuv::Dam::QtdLinhasReceita; ++n)
-        Zuv::Dam::SetLinhaReceita(ADam, n, {});
-    TDecimal total;
-    for (std::size_t k = 0; k < FImpostos.size() && k < MaximoImpostos; ++k) {
-        const auto& linha = FImpostos[k];
-        Zuv::Dam::SetLinhaReceita(
-            ADam, static_cast<int>(k) + 1,
-            {linha.id_receita, linha.tipo_valor, linha.base_calculo, linha.referencia, linha.valor});
-        total += linha.valor;
-    }
-    return total;
+    return Zuv::Dam::GravarLinhas(FLinhas, ADam);
 }
 
 void TCadDAMPresenter::DepoisDeSalvar(TDam& ADam, bool AInsercao, Vantrel::Persistence::IDAO<void>& ADAO) {
@@ -263,7 +178,7 @@ void TCadDAMPresenter::Duplicar(const TDam& ACopiar, TDateTime AHoje, int& AIdCo
     AIdContribuinte = contribuinte ? contribuinte->IdContribuinte() : 0;
     AObservacao = ACopiar.Observacao().ValueOrDefault();
     BaseCalculo = ACopiar.BaseCalculoValor();
-    FImpostos.clear();
+    FLinhas.Limpar();
     for (int n = 1; n <= Zuv::Dam::QtdLinhasReceita; ++n) {
         const RLinhaReceita linha = Zuv::Dam::LinhaReceita(ACopiar, n);
         if (linha.Id.HasValue())

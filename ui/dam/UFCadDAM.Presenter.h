@@ -9,6 +9,7 @@
 #include <vector>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
+#include "Zuv.Dam.RevenueLines.h"
 
 namespace Zuv::Model {
 class TDam;
@@ -23,25 +24,9 @@ namespace Zuv::Ui::Dam {
 using Platform::Rtl::TDateTime;
 using Platform::Rtl::TDecimal;
 
-struct RLinhaImposto {
-    int ordem = 0;
-    int id_receita = 0;
-    std::string codigo_receita;
-    std::string descricao;
-    std::string tipo_imposto; // not empty: added by the system, never changed by the user
-    std::string tipo_valor;   // "I", "V" or "U"
-    TDecimal referencia;
-    TDecimal base_calculo;
-    TDecimal valor;
-    std::string base_calculo_descricao;
-    std::string referencia_descricao;
-};
-
-// What the screen reads of the registers.
-struct TCadDAMFontes {
-    std::function<std::shared_ptr<Zuv::Model::TReceita>(int AIdReceita)> Receita;
-    std::function<TDecimal(TDateTime AData)> ValorUFIR;
-};
+// A line of the table, and what the screen reads of the registers: those of the slip's line model.
+using RLinhaImposto = Zuv::Dam::RRevenueLine;
+using TCadDAMFontes = Zuv::Dam::TRevenueLines::RFontes;
 
 class TCadDAMPresenter {
 public:
@@ -54,7 +39,7 @@ public:
     TDecimal BaseCalculo;
     bool EditorAberto = false; // the line editor page is shown
 
-    const std::vector<RLinhaImposto>& Impostos() const { return FImpostos; }
+    const std::vector<RLinhaImposto>& Impostos() const { return FLinhas.Linhas(); }
     TDecimal TotalImpostos() const;
 
     // "Novo" of a new slip: both dates today, the running total 0.
@@ -64,8 +49,8 @@ public:
     std::string AdicionarImposto(int id_receita, const std::string& tipo, const TDecimal& referencia);
     // "Adicionar Imposto/Taxa": the refusal of a sixth line, else empty.
     std::string PodeAdicionar() const;
-    // "Editar imposto/taxa" and "Remover" of line AIndice: the refusal of a line added by the system, else
-    // empty.
+    // "Editar imposto/taxa" and "Remover" of line AIndice: the refusal of no line or of a line added by the
+    // system, else empty.
     std::string PodeEditar(int AIndice) const;
     std::string PerguntaRemover(int AIndice) const;
     std::string Remover(int AIndice);
@@ -111,10 +96,10 @@ public:
     static bool Editavel(const Zuv::Model::TDam& ADam);
 
 private:
-    void Renumerar();
+    // The model's reading of the screen's fields before it values a line.
+    void Ler();
 
-    TCadDAMFontes FFontes;
-    std::vector<RLinhaImposto> FImpostos;
+    Zuv::Dam::TRevenueLines FLinhas;
 };
 
 } // namespace Zuv::Ui::Dam

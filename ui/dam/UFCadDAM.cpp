@@ -429,8 +429,6 @@ void TFCadDAM::EditarImposto() {
     if (SomenteVisualizacao())
         return;
     const int linha = viewImpostos->CurrentRow();
-    if (linha < 0 || linha >= static_cast<int>(FImpostos->Impostos().size()))
-        return;
     if (const std::string erro = FImpostos->PodeEditar(linha); !erro.empty()) {
         TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
         return;

@@ -62,8 +62,8 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
          {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
          {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
          {"STATUS", "SITUAÇÃO", K::Texto}});
-    FModelo = std::make_unique<TCadAlvaraModelo>(RRevenuePolicy::Alvara(*ParametrosDocumento(FConexao)),
-                                                 FontesDocumento(FConexao));
+    FModelo = std::make_unique<TCadAlvaraModelo>(
+        Zuv::Documents::PoliticaAlvara(*ParametrosDocumento(FConexao)), FontesDocumento(FConexao));
 
     QWidget* pagina = TabSheet1();
     auto data = [pagina](const char* nome) {

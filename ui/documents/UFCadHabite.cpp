@@ -62,8 +62,8 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
     const auto idHabite = parametros->IdReceitaHabite().HasValue()
                               ? std::optional<int>(parametros->IdReceitaHabite().Value())
                               : std::nullopt;
-    FModelo = std::make_unique<Zuv::Documents::TCadHabiteModelo>(
-        Zuv::Documents::RRevenuePolicy::Habite(*parametros), FontesDocumento(FConexao), idHabite);
+    FModelo = std::make_unique<Zuv::Documents::TCadHabiteModelo>(Zuv::Documents::PoliticaHabite(*parametros),
+                                                                 FontesDocumento(FConexao), idHabite);
     FCidade = CidadeDoMunicipio(*FConexao());
 
     QWidget* pagina = TabSheet1();
@@ -468,7 +468,7 @@ void TFCadHabite::PreencherObjeto() {
     habite->SetEspecificacao(ed_especificacao->toPlainText().toStdString());
     habite->SetObservacao(ed_observacao->toPlainText().toStdString());
     habite->SetBaseCalculo(Platform::Rtl::TDecimal(0));
-    FModelo->Impostos().Gravar(*habite);
+    Zuv::Documents::GravarLinhas(FModelo->Impostos(), *habite);
     if (Inserindo())
         IniciarEmissao(*habite);
 }
@@ -512,7 +512,7 @@ void TFCadHabite::PreencherCampos() {
     ed_especificacao->setPlainText(Q(habite->Especificacao()));
     ed_observacao->setPlainText(Q(habite->Observacao().ValueOrDefault()));
     if (!Inserindo())
-        FModelo->Impostos().Carregar(*habite);
+        Zuv::Documents::CarregarLinhas(FModelo->Impostos(), *habite);
     Impostos->Mostrar();
 }
 

@@ -65,7 +65,7 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
          {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
          {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
          {"STATUS", "SITUAÇÃO", K::Texto}});
-    FModelo = std::make_unique<TCadItbiModelo>(RRevenuePolicy::Itbi(*ParametrosDocumento(FConexao)),
+    FModelo = std::make_unique<TCadItbiModelo>(Zuv::Documents::PoliticaItbi(*ParametrosDocumento(FConexao)),
                                                FontesDocumento(FConexao));
 
     QWidget* pagina = TabSheet1();
@@ -643,7 +643,7 @@ void TFCadITBI::PreencherObjeto() {
                                 : Platform::Orm::Nullable<TDecimal>());
     itbi->SetBaseCalculo(FModelo->BaseCalculo());
     itbi->SetObservacao(ed_observacao->toPlainText().toStdString());
-    FModelo->Impostos().Gravar(*itbi);
+    Zuv::Documents::GravarLinhas(FModelo->Impostos(), *itbi);
     if (Inserindo())
         IniciarEmissao(*itbi);
 }
@@ -719,7 +719,7 @@ void TFCadITBI::PreencherCampos() {
         ed_valor_financiado->clear();
     ed_observacao->setPlainText(Q(itbi->Observacao().ValueOrDefault()));
     if (!Inserindo()) {
-        FModelo->Impostos().Carregar(*itbi);
+        Zuv::Documents::CarregarLinhas(FModelo->Impostos(), *itbi);
         CarregarPartes(itbi->IdItbi());
     }
     LerCampos(false);

@@ -200,7 +200,7 @@ void TPainelImpostos::Confirmar() {
     if (recusa) {
         Recusar(*recusa);
         // A refused type keeps the editor open to choose another; the other refusals close it.
-        if (recusa->Foco == "ed_tipo")
+        if (recusa->Foco == Zuv::Dam::TCampoLinha::Tipo)
             return;
     }
     Cancelar();

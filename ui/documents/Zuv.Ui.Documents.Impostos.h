@@ -43,6 +43,7 @@ public:
     bool EditorAberto() const;
     // Shows a refusal in its box and focuses its control.
     void Recusar(const Zuv::Documents::RRevenueRefusal& ARecusa);
+    void Recusar(const Zuv::Dam::RLineRefusal& ARecusa) { Recusar(Zuv::Documents::Recusa(ARecusa)); }
     // Read-only: the grid disabled, the buttons hidden.
     void SomenteLeitura(bool AVisualizacao);
 

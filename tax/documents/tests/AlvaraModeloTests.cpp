@@ -19,7 +19,7 @@ std::string Dia(const std::optional<Platform::Rtl::TDateTime>& AData) {
 TCadAlvaraModelo NovoModelo() {
     Zuv::Model::TParametro p;
     p.SetAlvaraCobrarTaxa("N");
-    return TCadAlvaraModelo(RRevenuePolicy::Alvara(p), {});
+    return TCadAlvaraModelo(Zuv::Documents::PoliticaAlvara(p), {});
 }
 
 TEST(AlvaraModelo, ANewPermitTakesTheServerDateAndItsYearAsValidity) {

@@ -52,7 +52,7 @@ protected:
         p.SetIdReceitaItbi(20);
         TRevenueLines::RFontes f;
         f.Receita = [this](int AId) { return AId == 20 ? FReceita : nullptr; };
-        TCadItbiModelo m(RRevenuePolicy::Itbi(p), f);
+        TCadItbiModelo m(Zuv::Documents::PoliticaItbi(p), f);
         m.Inserindo = true;
         m.NaturezaPreenchida = true;
         m.ValorTransacao = Dec("200000");

@@ -172,9 +172,9 @@ TEST(RevenueLines, AutomaticLinesOfEachDocumentAreValuedByTheirRevenue) {
         const auto p = c.Documento == Doc::Alvara ? Parametros(10, 11, std::nullopt, std::nullopt)
                        : c.Documento == Doc::Itbi ? Parametros(std::nullopt, 11, 20, std::nullopt)
                                                   : Parametros(std::nullopt, 11, std::nullopt, 30);
-        const auto politica = c.Documento == Doc::Alvara ? RRevenuePolicy::Alvara(*p)
-                              : c.Documento == Doc::Itbi ? RRevenuePolicy::Itbi(*p)
-                                                         : RRevenuePolicy::Habite(*p);
+        const auto politica = c.Documento == Doc::Alvara ? Zuv::Documents::PoliticaAlvara(*p)
+                              : c.Documento == Doc::Itbi ? Zuv::Documents::PoliticaItbi(*p)
+                                                         : Zuv::Documents::PoliticaHabite(*p);
         TRevenueLines linhas(politica, registros.Fontes());
         linhas.Base = D(c.Base);
         linhas.Area = D(c.Area);
@@ -188,8 +188,9 @@ TEST(RevenueLines, AutomaticLinesOfEachDocumentAreValuedByTheirRevenue) {
 
 TEST(RevenueLines, RateLinesFollowTheBaseAndAutomaticLinesStay) {
     TRegistros registros({{10, "I", "5", "800"}, {40, "I", "1"}});
-    TRevenueLines linhas(RRevenuePolicy::Alvara(*Parametros(10, std::nullopt, std::nullopt, std::nullopt)),
-                         registros.Fontes());
+    TRevenueLines linhas(
+        Zuv::Documents::PoliticaAlvara(*Parametros(10, std::nullopt, std::nullopt, std::nullopt)),
+        registros.Fontes());
     linhas.Base = D("1000");
     linhas.AtualizarImpostos(true);
     EXPECT_EQ(linhas.Linhas()[0].base_calculo_descricao, "R$ 800,00");
@@ -236,7 +237,7 @@ TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
     const auto p = Parametros(std::nullopt, 11, 20, 30);
 
     // A listed revenue typed again replaces its line; "U" counts fiscal units at the document's date.
-    TRevenueLines itbi(RRevenuePolicy::Itbi(*p), registros.Fontes());
+    TRevenueLines itbi(Zuv::Documents::PoliticaItbi(*p), registros.Fontes());
     itbi.Data = EncodeDate(2024, 3, 15);
     EXPECT_FALSE(itbi.AdicionarImposto(50, "V", D("7")));
     EXPECT_FALSE(itbi.AdicionarImposto(51, "U", D("10")));
@@ -256,22 +257,22 @@ TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
     EXPECT_EQ(itbi.PodeEditar(7)->Mensagem, "Nenhum imposto selecionado!");
 
     // Without the parameter, no automatic ITBI line.
-    TRevenueLines semItbi(RRevenuePolicy::Itbi(*Parametros(std::nullopt, 11, std::nullopt, 30)),
+    TRevenueLines semItbi(Zuv::Documents::PoliticaItbi(*Parametros(std::nullopt, 11, std::nullopt, 30)),
                           registros.Fontes());
     semItbi.Base = D("200000");
     EXPECT_FALSE(semItbi.AtualizarImpostos(true));
     EXPECT_TRUE(semItbi.Linhas().empty());
 
     // The occupancy certificate refuses "I" with a warning and keeps the automatic lines from the editor.
-    TRevenueLines habite(RRevenuePolicy::Habite(*p), registros.Fontes());
+    TRevenueLines habite(Zuv::Documents::PoliticaHabite(*p), registros.Fontes());
     habite.Area = D("120");
     habite.AtualizarImpostos(true);
     const auto indice = habite.AdicionarImposto(50, "I", D("2"));
     ASSERT_TRUE(indice);
-    EXPECT_EQ(indice->Kind, Zuv::Documents::RRevenueRefusal::TKind::Alerta);
+    EXPECT_EQ(indice->Kind, Zuv::Dam::RLineRefusal::TKind::Alerta);
     EXPECT_EQ(indice->Mensagem,
               "A receita RECEITA 50 não pode ser do tipo I (Índice). Escolha o tipo V-Valor ou U-UFM!");
-    EXPECT_EQ(indice->Foco, "ed_tipo");
+    EXPECT_EQ(indice->Foco, Zuv::Dam::TCampoLinha::Tipo);
     EXPECT_EQ(habite.AdicionarImposto(30, "V", D("1"))->Mensagem,
               "A receita HABITE não pode ser alterada, pois já foi incluída automaticamente pelo sistema!");
     // Area 100 updates the line in place.
@@ -285,8 +286,9 @@ TEST(RevenueLines, UserLinesReplaceTheirRevenueAndFollowThePolicy) {
 // named; the editor's refusals name the field they send the focus to.
 TEST(RevenueLines, TheCurrentLineAndThePlacesAfterEachChange) {
     TRegistros registros({{50, "V", "1"}, {51, "V", "2"}, {52, "V", "3"}, {20, "V", "4"}});
-    TRevenueLines linhas(RRevenuePolicy::Itbi(*Parametros(std::nullopt, std::nullopt, 20, std::nullopt)),
-                         registros.Fontes());
+    TRevenueLines linhas(
+        Zuv::Documents::PoliticaItbi(*Parametros(std::nullopt, std::nullopt, 20, std::nullopt)),
+        registros.Fontes());
     struct Step {
         const char* Nome;
         std::function<std::string()> Do;
@@ -294,7 +296,7 @@ TEST(RevenueLines, TheCurrentLineAndThePlacesAfterEachChange) {
         const char* Linhas;
         int Atual;
     };
-    const auto M = [](const std::optional<Zuv::Documents::RRevenueRefusal>& ARecusa) {
+    const auto M = [](const std::optional<Zuv::Dam::RLineRefusal>& ARecusa) {
         return ARecusa ? ARecusa->Mensagem : std::string();
     };
     for (const auto& step : std::vector<Step>{
@@ -330,26 +332,27 @@ TEST(RevenueLines, TheCurrentLineAndThePlacesAfterEachChange) {
         const char* Tipo;
         std::optional<TDecimal> Valor;
         const char* Mensagem;
-        const char* Foco;
+        Zuv::Dam::TCampoLinha Foco;
     };
-    for (const auto& e :
-         std::vector<Editor>{{"", "V", D("1"), "Informe o código da receita!", "ed_imposto"},
-                             {"ISS", "", D("1"), "Informe o tipo do valor da receita!", "ed_tipo"},
-                             {"ISS", "V", std::nullopt, "Informe o valor do imposto!", "ed_aliquota"}}) {
+    for (const auto& e : std::vector<Editor>{
+             {"", "V", D("1"), "Informe o código da receita!", Zuv::Dam::TCampoLinha::Receita},
+             {"ISS", "", D("1"), "Informe o tipo do valor da receita!", Zuv::Dam::TCampoLinha::Tipo},
+             {"ISS", "V", std::nullopt, "Informe o valor do imposto!", Zuv::Dam::TCampoLinha::Valor}}) {
         const auto recusa = TRevenueLines::ValidarEditor(e.Receita, e.Tipo, e.Valor);
         ASSERT_TRUE(recusa) << e.Mensagem;
         EXPECT_EQ(recusa->Mensagem, e.Mensagem);
         EXPECT_EQ(recusa->Foco, e.Foco);
     }
     EXPECT_FALSE(TRevenueLines::ValidarEditor("ISS", "V", D("1")));
-    EXPECT_EQ(linhas.AdicionarImposto(99, "V", D("1"))->Foco, "ed_imposto");
+    EXPECT_EQ(linhas.AdicionarImposto(99, "V", D("1"))->Foco, Zuv::Dam::TCampoLinha::Receita);
 }
 
 TEST(RevenueLines, ASixthLineIsRefusedByHandAndAutomatically) {
     TRegistros mais(
         {{20, "I", "2"}, {50, "V", "1"}, {51, "V", "2"}, {52, "V", "3"}, {53, "V", "4"}, {54, "V", "5"}});
-    TRevenueLines linhas(RRevenuePolicy::Itbi(*Parametros(std::nullopt, std::nullopt, 20, std::nullopt)),
-                         mais.Fontes());
+    TRevenueLines linhas(
+        Zuv::Documents::PoliticaItbi(*Parametros(std::nullopt, std::nullopt, 20, std::nullopt)),
+        mais.Fontes());
     for (int id : {50, 51, 52, 53, 54})
         EXPECT_FALSE(linhas.AdicionarImposto(id, "V", D("1")));
     EXPECT_EQ(linhas.PodeAdicionar()->Mensagem, "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
@@ -370,20 +373,22 @@ TEST(RevenueLines, ASixthLineIsRefusedByHandAndAutomatically) {
 
 TEST(RevenueLines, TheTllParameterMissingIsAnErrorAndAddsNoFee) {
     TRegistros registros({{11, "V", "15"}});
-    TRevenueLines linhas(RRevenuePolicy::Alvara(*Parametros(std::nullopt, 11, std::nullopt, std::nullopt)),
-                         registros.Fontes());
+    TRevenueLines linhas(
+        Zuv::Documents::PoliticaAlvara(*Parametros(std::nullopt, 11, std::nullopt, std::nullopt)),
+        registros.Fontes());
     linhas.Base = D("100");
     const auto recusa = linhas.AtualizarImpostos(true);
     ASSERT_TRUE(recusa);
     EXPECT_EQ(recusa->Mensagem, "TLL não definida na tabela de parametros!");
-    EXPECT_EQ(recusa->Kind, Zuv::Documents::RRevenueRefusal::TKind::Erro);
+    EXPECT_EQ(recusa->Kind, Zuv::Dam::RLineRefusal::TKind::Erro);
     EXPECT_TRUE(linhas.Linhas().empty());
 }
 
 TEST(RevenueLines, GroupsRoundTripAndAnEmptyListClearsThem) {
     TRegistros registros({{10, "I", "5"}, {50, "U", "3"}});
-    TRevenueLines linhas(RRevenuePolicy::Alvara(*Parametros(10, std::nullopt, std::nullopt, std::nullopt)),
-                         registros.Fontes());
+    TRevenueLines linhas(
+        Zuv::Documents::PoliticaAlvara(*Parametros(10, std::nullopt, std::nullopt, std::nullopt)),
+        registros.Fontes());
     linhas.Base = D("333.33");
     linhas.Data = EncodeDate(2024, 5, 1);
     linhas.AtualizarImpostos(true);
@@ -391,7 +396,7 @@ TEST(RevenueLines, GroupsRoundTripAndAnEmptyListClearsThem) {
     Zuv::Model::TAlvara alvara;
     alvara.SetRec3Id(99);
     alvara.SetRec3Valor(D("1"));
-    linhas.Gravar(alvara);
+    Zuv::Documents::GravarLinhas(linhas, alvara);
     // 333.33 x 5 % = 16.6665 -> 16.67; 3 x 4.50 = 13.50; the total is the sum of the rounded lines.
     EXPECT_EQ(alvara.Rec1Id().Value(), 10);
     EXPECT_EQ(alvara.Rec1TipoReceita().Value(), "TLL");
@@ -402,10 +407,11 @@ TEST(RevenueLines, GroupsRoundTripAndAnEmptyListClearsThem) {
     EXPECT_TRUE(alvara.Rec3Valor().IsNull());
     EXPECT_EQ(alvara.ValorTotalReceitas().Value(), D("30.17"));
 
-    TRevenueLines lidas(RRevenuePolicy::Alvara(*Parametros(10, std::nullopt, std::nullopt, std::nullopt)),
-                        registros.Fontes());
+    TRevenueLines lidas(
+        Zuv::Documents::PoliticaAlvara(*Parametros(10, std::nullopt, std::nullopt, std::nullopt)),
+        registros.Fontes());
     alvara.SetRec4Id(777); // a revenue that is gone is skipped
-    lidas.Carregar(alvara);
+    Zuv::Documents::CarregarLinhas(lidas, alvara);
     EXPECT_EQ(Resumo(lidas), "TLL:16.67 50:13.50");
     EXPECT_EQ(lidas.Linhas()[0].base_calculo_descricao, "333,33");
     EXPECT_EQ(lidas.Linhas()[0].referencia_descricao, "5,00 %");
@@ -413,7 +419,7 @@ TEST(RevenueLines, GroupsRoundTripAndAnEmptyListClearsThem) {
     EXPECT_EQ(lidas.Linhas()[1].referencia_descricao, "3,00");
 
     lidas.Limpar();
-    lidas.Gravar(alvara);
+    Zuv::Documents::GravarLinhas(lidas, alvara);
     for (auto id : {alvara.Rec1Id(), alvara.Rec2Id(), alvara.Rec4Id()})
         EXPECT_TRUE(id.IsNull());
     EXPECT_EQ(alvara.ValorTotalReceitas().Value(), D("0"));
@@ -427,7 +433,7 @@ TEST(HabiteModelo, TheOccupancyRevenueMustBeAmongTheLines) {
     TRegistros registros({{30, "I", "2"}, {31, "V", "2.50"}, {11, "V", "15"}});
     for (int receitaHabite : {30, 31}) {
         Zuv::Documents::TCadHabiteModelo m(
-            RRevenuePolicy::Habite(*Parametros(std::nullopt, 11, std::nullopt, receitaHabite)),
+            Zuv::Documents::PoliticaHabite(*Parametros(std::nullopt, 11, std::nullopt, receitaHabite)),
             registros.Fontes(), receitaHabite);
         m.Inserindo = true;
         m.DataEmissao = m.DataVencimento = EncodeDate(2024, 3, 15);

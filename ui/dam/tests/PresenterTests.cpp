@@ -471,6 +471,9 @@ TEST(CadDam, TheLinesTableAfterEachChange) {
              {"types the first again", [&] { return p.AdicionarImposto(1, "V", D("11")); }, "",
               "2/1:10.00 3/2:9.00 1/3:11.00"},
              {"edits a line", [&] { return p.PodeEditar(1); }, "", "2/1:10.00 3/2:9.00 1/3:11.00"},
+             // Asking to edit with no line selected is told, as the documents tell it.
+             {"edits none", [&] { return p.PodeEditar(3); }, "Nenhum imposto selecionado!",
+              "2/1:10.00 3/2:9.00 1/3:11.00"},
              {"removes the first", [&] { return p.Remover(0); }, "", "3/1:9.00 1/2:11.00"},
              {"removes none", [&] { return p.Remover(5); }, "Nenhum imposto/taxa selecionado!",
               "3/1:9.00 1/2:11.00"},
