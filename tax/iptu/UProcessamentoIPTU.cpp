@@ -21,6 +21,7 @@
 #include "Vantrel.Persistence.Utils.h"
 #include "Zuv.Iptu.Shell.h"
 #include "Zuv.Iptu.Sql.h"
+#include "Zuv.Dam.Receitas.h"
 
 namespace Zuv::Iptu {
 
@@ -823,25 +824,13 @@ void TEmissorIPTU::GerarDAMs(TIptuLancamento& l) {
         dam->SetParcelaNum(p);
         dam->SetParcelaQtd(n);
         TDecimal soma(0);
-        auto linha = [&](int r, auto setId, auto setTipo, auto setBase, auto setReferencia, auto setValor) {
+        // The five lines are the assessment's revenues (IPTU, TCL, TCC, TIP, TLP), each a plain value.
+        for (int r = 0; r < Zuv::Dam::QtdLinhasReceita; ++r) {
             const TDecimal valor = p == 0 ? cotas[r].Unica : p == 1 ? cotas[r].Primeira : cotas[r].Parcela;
-            ((*dam).*setId)(receitas[r]);
-            ((*dam).*setTipo)(std::string("V"));
-            ((*dam).*setBase)(TDecimal(0));
-            ((*dam).*setReferencia)(TDecimal(0));
-            ((*dam).*setValor)(valor);
+            Zuv::Dam::SetLinhaReceita(*dam, r + 1,
+                                      {receitas[r], std::string("V"), TDecimal(0), TDecimal(0), valor});
             soma += valor;
-        };
-        linha(0, &TDam::SetRec1Id, &TDam::SetRec1TipoValor, &TDam::SetRec1BaseCalculo,
-              &TDam::SetRec1Referencia, &TDam::SetRec1Valor);
-        linha(1, &TDam::SetRec2Id, &TDam::SetRec2TipoValor, &TDam::SetRec2BaseCalculo,
-              &TDam::SetRec2Referencia, &TDam::SetRec2Valor);
-        linha(2, &TDam::SetRec3Id, &TDam::SetRec3TipoValor, &TDam::SetRec3BaseCalculo,
-              &TDam::SetRec3Referencia, &TDam::SetRec3Valor);
-        linha(3, &TDam::SetRec4Id, &TDam::SetRec4TipoValor, &TDam::SetRec4BaseCalculo,
-              &TDam::SetRec4Referencia, &TDam::SetRec4Valor);
-        linha(4, &TDam::SetRec5Id, &TDam::SetRec5TipoValor, &TDam::SetRec5BaseCalculo,
-              &TDam::SetRec5Referencia, &TDam::SetRec5Valor);
+        }
         dam->SetBaseCalculoValor(baseCalculo);
         dam->SetBaseCalculoAliquota(TDecimal(0));
         TDecimal valor = soma;
