@@ -8,6 +8,7 @@
 #include "Platform.Rtl.Text.h"
 #include "RLCob001.h"
 #include "RLCob237.h"
+#include "Zuv.Dam.Receitas.h"
 
 namespace Zuv::Dam {
 
@@ -156,19 +157,6 @@ TImagem TRLBTitulo::ImagemBoleto() const {
 TImagem TRLBTitulo::ImagemFichaCompensacao() const {
     const TImagem boleto = ImagemBoleto();
     return boleto.Regiao(35, 720, 762, boleto.Height);
-}
-
-std::string ValorEmCentavos(const TDecimal& valor, int digitos) {
-    const __int128 centavos = (valor * TDecimal(100)).Rescale(0).Mantissa();
-    if (centavos < 0)
-        throw Exception("Valor negativo não pode ser escrito: " + valor.ToStringBR());
-    std::string texto;
-    for (__int128 v = centavos; v > 0; v /= 10)
-        texto.insert(texto.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-    if (static_cast<int>(texto.size()) > digitos)
-        throw Exception("Valor " + valor.ToStringBR() + " excede o limite de " + std::to_string(digitos) +
-                        " dígitos do campo");
-    return std::string(static_cast<std::size_t>(digitos) - texto.size(), '0') + texto;
 }
 
 std::string CodificarI25(std::string_view codigo) {

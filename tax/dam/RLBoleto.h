@@ -499,8 +499,6 @@ std::string CalcularFatorVencimento(TDateTime data);
 // The report engine's interleaved 2 of 5 pattern ("0000", the pairs with 1 wide and 0 narrow, "100") of the
 // code, an odd count of digits taking a leading zero; "Erro" for a code with a non-digit.
 std::string CodificarI25(std::string_view codigo);
-// Whole cents, half away from zero; refused when negative or longer than the digits given.
-std::string ValorEmCentavos(const TDecimal& valor, int digitos);
 // The text written through an edit mask of the platform's notation: "0" a required digit, "#" an optional
 // one, "\" makes the next character a literal, a leading "!" aligns the value to the right (missing
 // positions become the blank character), ";0" says the value holds no literals, the last ";" part gives the

@@ -3,6 +3,7 @@
 #include <map>
 #include "Platform.Rtl.Text.h"
 #include "RLRegistro.h"
+#include "Zuv.Dam.Receitas.h"
 
 namespace Zuv::Dam {
 

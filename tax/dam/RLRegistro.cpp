@@ -5,6 +5,7 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "RLBoleto.h"
+#include "Zuv.Dam.Receitas.h"
 
 namespace Zuv::Dam {
 
@@ -15,10 +16,10 @@ using Platform::Rtl::TDecimal;
 void TRegistroRemessa::Posicao(int de, int ate, std::size_t largura) const {
     if (static_cast<int>(FLinha.size()) != de - 1 || largura != static_cast<std::size_t>(ate - de + 1) ||
         ate > FTamanho)
-        throw std::logic_error("Campo " + std::to_string(de) + "-" + std::to_string(ate) +
-                               " fora de posição no registro (posição atual " +
-                               std::to_string(FLinha.size() + 1) + ", largura " + std::to_string(largura) +
-                               ")");
+        throw Platform::Rtl::EInvalidOperation("Campo " + std::to_string(de) + "-" + std::to_string(ate) +
+                                               " fora de posição no registro (posição atual " +
+                                               std::to_string(FLinha.size() + 1) + ", largura " +
+                                               std::to_string(largura) + ")");
 }
 
 TRegistroRemessa& TRegistroRemessa::Fixo(int de, int ate, std::string_view valor) {
@@ -45,8 +46,8 @@ TRegistroRemessa& TRegistroRemessa::Data(int de, int ate, TDateTime valor, std::
 
 const std::string& TRegistroRemessa::Linha() const {
     if (static_cast<int>(FLinha.size()) != FTamanho)
-        throw std::logic_error("Registro de " + std::to_string(FLinha.size()) + " posições; o leiaute tem " +
-                               std::to_string(FTamanho));
+        throw Platform::Rtl::EInvalidOperation("Registro de " + std::to_string(FLinha.size()) +
+                                               " posições; o leiaute tem " + std::to_string(FTamanho));
     return FLinha;
 }
 

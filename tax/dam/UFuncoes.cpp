@@ -9,6 +9,7 @@
 #include "Platform.Rtl.Text.h"
 #include "RLBoleto.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Zuv.Dam.Receitas.h"
 
 namespace Zuv::Dam {
 

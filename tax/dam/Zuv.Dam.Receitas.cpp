@@ -59,6 +59,19 @@ TDecimal Centavos(const TDecimal& AValor) {
     return AValor.Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero);
 }
 
+std::string ValorEmCentavos(const TDecimal& AValor, int ADigitos) {
+    const __int128 centavos = (AValor * TDecimal(100)).Rescale(0).Mantissa();
+    if (centavos < 0)
+        throw Platform::Rtl::Exception("Valor negativo não pode ser escrito: " + AValor.ToStringBR());
+    std::string texto;
+    for (__int128 v = centavos; v > 0; v /= 10)
+        texto.insert(texto.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    if (static_cast<int>(texto.size()) > ADigitos)
+        throw Platform::Rtl::Exception("Valor " + AValor.ToStringBR() + " excede o limite de " +
+                                       std::to_string(ADigitos) + " dígitos do campo");
+    return std::string(static_cast<std::size_t>(ADigitos) - texto.size(), '0') + texto;
+}
+
 std::optional<RValoracaoLinha> ValorarLinha(const std::string& ATipo, const TDecimal& AReferencia,
                                             const TDecimal& ABase, const Zuv::Model::TReceita& AReceita,
                                             const TDecimal& AValorUfm, const char* AFormatoUnidades,

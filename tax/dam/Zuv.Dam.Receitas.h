@@ -33,6 +33,9 @@ void SetLinhaReceita(Zuv::Model::TDam& ADam, int ALinha, const RLinhaReceita& AV
 // A line's amount in cents as its two-decimal column stores it (half away from zero, 12.345 -> 12.35): every
 // line is rounded so, and a total is the sum of the rounded lines.
 Platform::Rtl::TDecimal Centavos(const Platform::Rtl::TDecimal& AValor);
+// An amount as the whole cents the bank files and barcodes write, AValor's digits zero-filled to ADigitos
+// (half away from zero); refused when negative or longer than the digits given.
+std::string ValorEmCentavos(const Platform::Rtl::TDecimal& AValor, int ADigitos);
 
 // The base, value and shown texts of a revenue line.
 struct RValoracaoLinha {
