@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 #include <typeinfo>
+#include "Platform.Rtl.Rtti.h"
 #include "Platform.Rtl.Text.h"
 #include "Zof2.Xml.Parser.h"
 #include "Zof2.Xml.Writer.h"
@@ -80,7 +81,7 @@ private:
 template <class T> T* Cast(TXNode* node) {
     auto* result = dynamic_cast<T*>(node);
     if (!result)
-        throw std::bad_cast();
+        throw Platform::Rtl::EInvalidCast("O nó não é do tipo esperado.");
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 #include "Platform.Di.Types.h"
 #include "Platform.Http.Context.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Format.h"
 #include "Vantrel.XData.Interfaces.h"
 #include "Vantrel.XData.Serializer.h"
@@ -254,7 +255,8 @@ public:
                 op.Admit = [f = std::move(ACheck)](void* impl) { f(*static_cast<TImpl*>(impl)); };
                 return *this;
             }
-        throw std::logic_error("Contract " + FContract.Name + " declares no operation " + AName);
+        throw Platform::Rtl::EInvalidOperation("Contract " + FContract.Name + " declares no operation " +
+                                               AName);
     }
     // Gives a declared operation another body (a service that replaces an entity-set operation's answer).
     TServiceContractBuilder& Replace(const std::string& AName,
@@ -266,7 +268,8 @@ public:
                 };
                 return *this;
             }
-        throw std::logic_error("Contract " + FContract.Name + " declares no operation " + AName);
+        throw Platform::Rtl::EInvalidOperation("Contract " + FContract.Name + " declares no operation " +
+                                               AName);
     }
     const TServiceContract& Contract() const { return FContract; }
     void Register() { TServiceContractRegistry::Add(FContract); }

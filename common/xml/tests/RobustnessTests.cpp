@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include "Platform.Rtl.Rtti.h"
 #include "Zof2.Xml.Classes.h"
 #include "Zof2.Xml.Parser.h"
 
@@ -82,9 +83,10 @@ bool EndsCleanly(const std::string& xml) {
         TXDocument doc;
         doc.LoadXml(xml);
         (void)doc.OuterXml();
-    } catch (const Platform::Rtl::Exception&) {
-    } catch (const std::bad_cast&) {
+    } catch (const Platform::Rtl::EInvalidCast&) {
+        // A node of another kind where the model expects one is the model's own fault, not the input's.
         return false;
+    } catch (const Platform::Rtl::Exception&) {
     } catch (...) {
         return false;
     }
