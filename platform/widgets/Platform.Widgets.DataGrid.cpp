@@ -7,14 +7,18 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
@@ -140,10 +144,41 @@ std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDis
     }
 }
 
+bool IsDigitPattern(const std::string& AFormat) {
+    if (AFormat.find('9') == std::string::npos)
+        return false;
+    // Number patterns are written with '0' and '#', date patterns with letters.
+    return std::none_of(AFormat.begin(), AFormat.end(), [](char c) {
+        return c == '0' || c == '#' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+namespace {
+
+// The digits through a pattern's '9' places, literals between them; the pattern stops where the digits end
+// (a shorter code shows what it has), and digits beyond its places are left out.
+std::string ThroughDigitPattern(const std::string& ADigits, const std::string& APattern) {
+    std::string out;
+    std::size_t next = 0;
+    for (char p : APattern) {
+        if (next >= ADigits.size())
+            break;
+        if (p == '9')
+            out += ADigits[next++];
+        else
+            out += p;
+    }
+    return out;
+}
+
+} // namespace
+
 std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask,
                             const std::string& AFormat) {
     if (AFormat.empty() || AValue.IsNull())
         return GridDisplayText(AValue, AKind, AMask);
+    if (IsDigitPattern(AFormat))
+        return ThroughDigitPattern(DigitsOf(AValue.AsString()), AFormat);
     if (AValue.Type() == TVarType::Double)
         return Platform::Rtl::FormatFloat(AFormat, AValue.AsDouble());
     if (IsNumberValue(AValue))
@@ -173,6 +208,11 @@ bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilter
 
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask,
                      RGridFilterCell& AOut) {
+    return ParseFilterCell(AText, AKind, AMask, {}, AOut);
+}
+
+bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask,
+                     const std::string& AFormat, RGridFilterCell& AOut) {
     const std::string text = TrimBlanks(AText);
     if (text.empty())
         return false;
@@ -183,7 +223,7 @@ bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDispla
     static const Prefix prefixes[] = {{"<>", TGridFilterOp::NotEqual},  {">=", TGridFilterOp::GreaterEqual},
                                       {"<=", TGridFilterOp::LessEqual}, {"=", TGridFilterOp::Equal},
                                       {"<", TGridFilterOp::Less},       {">", TGridFilterOp::Greater}};
-    const bool digits = IsDigitMask(AMask);
+    const bool digits = IsDigitMask(AMask) || IsDigitPattern(AFormat);
     for (const auto& p : prefixes) {
         const std::string s = p.Text;
         if (text.compare(0, s.size(), s) == 0) {
@@ -280,6 +320,8 @@ TGridModel::TGridModel(QObject* AParent) : QAbstractTableModel(AParent) {}
 
 void TGridModel::SetColumns(std::vector<TGridColumn> AColumns) {
     beginResetModel();
+    FIncRow = FIncColumn = -1;
+    FIncLength = 0;
     FColumns = std::move(AColumns);
     FRows.clear();
     FSource.reset();
@@ -291,6 +333,21 @@ void TGridModel::SetColumns(std::vector<TGridColumn> AColumns) {
     endResetModel();
 }
 
+QString ChooserCaption(const TGridColumn& AColumn) {
+    return AColumn.LongCaption.isEmpty() ? AColumn.Caption : AColumn.LongCaption;
+}
+
+void TGridModel::SetIncSearchMatch(int ADisplayRow, int AColumn, int ALength) {
+    const int oldRow = FIncRow, oldColumn = FIncColumn;
+    FIncRow = ADisplayRow;
+    FIncColumn = AColumn;
+    FIncLength = ALength;
+    if (oldRow >= 0 && oldRow < rowCount() && oldColumn >= 0 && oldColumn < columnCount())
+        emit dataChanged(index(oldRow, oldColumn), index(oldRow, oldColumn));
+    if (ADisplayRow >= 0 && ADisplayRow < rowCount() && AColumn >= 0 && AColumn < columnCount())
+        emit dataChanged(index(ADisplayRow, AColumn), index(ADisplayRow, AColumn));
+}
+
 void TGridModel::SetCaption(int AColumn, const QString& ACaption) {
     if (AColumn < 0 || AColumn >= static_cast<int>(FColumns.size()))
         return;
@@ -300,6 +357,8 @@ void TGridModel::SetCaption(int AColumn, const QString& ACaption) {
 
 void TGridModel::SetSource(std::unique_ptr<IGridRowSource> ASource) {
     beginResetModel();
+    FIncRow = FIncColumn = -1;
+    FIncLength = 0;
     FRows.clear();
     FRows.shrink_to_fit();
     FSource = std::move(ASource);
@@ -560,7 +619,10 @@ TGridCellStyle TGridModel::StyleOf(int ADisplayRow, int AColumn) const {
     case TGridRowKind::Data:
         break;
     }
-    TGridCellStyle style;
+    // The cells take the content style, every other row the odd rows' fill; the screen's rule comes last.
+    TGridCellStyle style = FStyles.Content;
+    if (ADisplayRow % 2 == 1 && FStyles.ContentOdd.Fill)
+        style.Fill = FStyles.ContentOdd.Fill;
     if (OnGetContentStyle)
         OnGetContentStyle(DataIndex(ADisplayRow), AColumn, style);
     return style;
@@ -613,12 +675,21 @@ QVariant TGridModel::headerData(int ASection, Qt::Orientation AOrientation, int 
                 caption += desc ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2");
         return caption;
     }
+    case Qt::TextAlignmentRole:
+        switch (FColumns[static_cast<std::size_t>(ASection)].HeaderAlignment) {
+        case TGridAlignment::Center:
+            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+        case TGridAlignment::Right:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        }
     case Qt::BackgroundRole:
-        return sorted ? Color(FStyles.HeaderSorted.Fill) : QVariant();
+        return Color(sorted && FStyles.HeaderSorted.Fill ? FStyles.HeaderSorted.Fill : FStyles.Header.Fill);
     case Qt::ForegroundRole:
-        return sorted ? Color(FStyles.HeaderSorted.Text) : QVariant();
+        return Color(sorted && FStyles.HeaderSorted.Text ? FStyles.HeaderSorted.Text : FStyles.Header.Text);
     case Qt::FontRole:
-        if (sorted && FStyles.HeaderSorted.Bold) {
+        if ((sorted && FStyles.HeaderSorted.Bold) || FStyles.Header.Bold) {
             QFont font;
             font.setBold(true);
             return font;
@@ -715,6 +786,47 @@ QTableView* Overlay(QTableView* AMain, TGridModel* AModel) {
     return view;
 }
 
+// Paints the text the incremental search found in its cell over the style's fill.
+class TIncSearchDelegate : public QStyledItemDelegate {
+public:
+    TIncSearchDelegate(TGridModel& AModel, QObject* AParent) : QStyledItemDelegate(AParent), FModel(AModel) {}
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+               const QModelIndex& AIndex) const override {
+        QStyledItemDelegate::paint(APainter, AOption, AIndex);
+        if (AIndex.row() != FModel.IncSearchRow() || AIndex.column() != FModel.IncSearchColumn() ||
+            FModel.IncSearchLength() <= 0)
+            return;
+        QStyleOptionViewItem option(AOption);
+        initStyleOption(&option, AIndex);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        text.adjust(margin, 0, -margin, 0);
+        const QFontMetrics metrics(option.font);
+        const QString found = option.text.left(FModel.IncSearchLength());
+        const int whole = metrics.horizontalAdvance(option.text);
+        int x = text.left();
+        if (option.displayAlignment & Qt::AlignRight)
+            x = std::max(text.left(), text.right() + 1 - whole);
+        else if (option.displayAlignment & Qt::AlignHCenter)
+            x = text.left() + std::max(0, (text.width() - whole) / 2);
+        const QRect mark =
+            QRect(x, text.top(), metrics.horizontalAdvance(found), text.height()).intersected(text);
+        const TGridCellStyle& inc = FModel.Styles().IncSearch;
+        APainter->save();
+        if (inc.Fill)
+            APainter->fillRect(mark, *inc.Fill);
+        APainter->setFont(option.font);
+        APainter->setPen(inc.Text ? *inc.Text : option.palette.color(QPalette::Text));
+        APainter->drawText(mark, Qt::AlignLeft | Qt::AlignVCenter, found);
+        APainter->restore();
+    }
+
+private:
+    TGridModel& FModel;
+};
+
 } // namespace
 
 TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
@@ -731,16 +843,30 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     FFilterRow = new QWidget(this);
     FFilterRow->setObjectName(QStringLiteral("FilterRow"));
     FFilterRow->setFixedHeight(24);
+    FFilterRow->setAttribute(Qt::WA_StyledBackground);
     FFilterRow->hide();
+    // The row's info text lies over its cells while none holds a condition or the focus; a click puts the
+    // focus in the cell under it.
+    FFilterRowInfo = new QLabel(QStringLiteral("Clique aqui para definir um filtro"), FFilterRow);
+    FFilterRowInfo->setObjectName(QStringLiteral("FilterRowInfoText"));
+    FFilterRowInfo->setAttribute(Qt::WA_StyledBackground);
+    FFilterRowInfo->setIndent(4);
+    FFilterRowInfo->installEventFilter(this);
     FTable = new QTableView(this);
     FTable->setModel(FModel);
+    FTable->setItemDelegate(new TIncSearchDelegate(*FModel, FTable));
+    FTable->setCornerButtonEnabled(false);
+    FTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    FTable->setAlternatingRowColors(true);
+    // The odd rows take their fill from the styles (the fixed columns' views read the same model).
+    FTable->setAlternatingRowColors(false);
     FTable->setWordWrap(false);
     FTable->setTextElideMode(Qt::ElideRight);
     FTable->verticalHeader()->setDefaultSectionSize(22);
+    // The row indicators keep room for the column chooser's button in their corner, rows or none.
+    FTable->verticalHeader()->setMinimumWidth(22);
     FTable->horizontalHeader()->setSectionsMovable(true);
     FTable->horizontalHeader()->setSectionsClickable(true);
     FTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -757,6 +883,33 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     FFooter->setFixedHeight(22);
     FFooter->hide();
     FFooter->installEventFilter(this);
+    FFilterBox = new QWidget(this);
+    FFilterBox->setObjectName(QStringLiteral("FilterBox"));
+    FFilterBox->setAttribute(Qt::WA_StyledBackground);
+    auto* filterBox = new QHBoxLayout(FFilterBox);
+    filterBox->setContentsMargins(4, 2, 4, 2);
+    auto* clear = new QToolButton(FFilterBox);
+    clear->setObjectName(QStringLiteral("FilterBoxClear"));
+    clear->setText(QStringLiteral("\u2715"));
+    clear->setToolTip(QStringLiteral("Limpar o filtro"));
+    clear->setAutoRaise(true);
+    connect(clear, &QToolButton::clicked, this, [this] {
+        if (OnFilterBoxClear)
+            OnFilterBoxClear();
+    });
+    filterBox->addWidget(clear);
+    FFilterBoxText = new QLabel(FFilterBox);
+    FFilterBoxText->setObjectName(QStringLiteral("FilterBoxText"));
+    FFilterBoxText->setWordWrap(true);
+    filterBox->addWidget(FFilterBoxText, 1);
+    FFilterBox->hide();
+    FChooserButton = new QToolButton(FTable);
+    FChooserButton->setObjectName(QStringLiteral("ColumnChooser"));
+    FChooserButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    FChooserButton->setToolTip(QStringLiteral("Selecionar colunas"));
+    FChooserButton->setAutoRaise(true);
+    FChooserButton->setFocusPolicy(Qt::NoFocus);
+    connect(FChooserButton, &QToolButton::clicked, this, [this] { ShowColumnChooser(); });
     FNavigator = new QWidget(this);
     FNavigator->setObjectName(QStringLiteral("Navigator"));
     auto* nav = new QHBoxLayout(FNavigator);
@@ -830,6 +983,7 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     layout->addWidget(FFilterRow);
     layout->addWidget(FTable, 1);
     layout->addWidget(FFooter);
+    layout->addWidget(FFilterBox);
     layout->addWidget(FNavigator);
 
     FFilterTimer = new QTimer(this);
@@ -855,6 +1009,8 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
         Relayout();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this] { Relayout(); });
+    connect(header, &QHeaderView::geometriesChanged, this, [this] { Relayout(); });
+    connect(FTable->verticalHeader(), &QHeaderView::geometriesChanged, this, [this] { Relayout(); });
     connect(FTable->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Relayout(); });
     for (QTableView* overlay : {FFrozen, FFrozenRight}) {
         connect(FTable->verticalScrollBar(), &QScrollBar::valueChanged, overlay->verticalScrollBar(),
@@ -862,6 +1018,11 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
         connect(overlay->verticalScrollBar(), &QScrollBar::valueChanged, FTable->verticalScrollBar(),
                 &QScrollBar::setValue);
     }
+    connect(FTable->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        // Moving by any other way than the search ends it.
+        if (!FIncSearchMoving)
+            EndIncSearch();
+    });
     connect(FTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         UpdateInfo();
         if (OnCurrentChanged)
@@ -895,7 +1056,19 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     RebuildGroupBox();
 }
 
-TDataGrid::~TDataGrid() = default;
+TDataGrid::~TDataGrid() {
+    // The children go after this body: none of their signals or events may call back into the grid while
+    // they go (the table's headers resize as it hides its children).
+    for (QObject* o : std::initializer_list<QObject*>{
+             FTable->horizontalHeader(), FTable->verticalHeader(), FTable->horizontalScrollBar(),
+             FTable->verticalScrollBar(), FTable->selectionModel(), FModel})
+        QObject::disconnect(o, nullptr, this, nullptr);
+    for (QObject* o : std::initializer_list<QObject*>{
+             FTable, FTable->viewport(), FTable->horizontalHeader()->viewport(), FFooter, FFilterRowInfo})
+        o->removeEventFilter(this);
+    for (auto* edit : FFilterEdits)
+        edit->removeEventFilter(this);
+}
 
 void TDataGrid::ApplyRowState(int AFirst, int ALast) {
     if (FModel->Grouping().empty())
@@ -923,7 +1096,11 @@ void TDataGrid::ApplyStyleSheets() {
         QStringLiteral("QTableView { border: none; } QTableView::item:selected { %1 }").arg(Css(selected));
     FFrozen->setStyleSheet(overlay);
     FFrozenRight->setStyleSheet(overlay);
-    FFilterRow->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(Css(s.FilterRowEditing)));
+    FFilterRow->setStyleSheet(QStringLiteral("QLineEdit { %1 } #FilterRowInfoText { %2 }")
+                                  .arg(Css(s.FilterRowEditing), Css(s.FilterRowInfoText)));
+    FFilterBox->setStyleSheet(
+        QStringLiteral("#FilterBox { %1 } #FilterBox QLabel, #FilterBox QToolButton { %2 }")
+            .arg(Css(s.FilterBox), Css(TGridCellStyle{std::nullopt, s.FilterBox.Text, s.FilterBox.Bold})));
     FFooter->setStyleSheet(QStringLiteral("#Footer { %1 } QLabel[summary=\"true\"] { %2 }")
                                .arg(Css(s.Footer), Css(s.FooterSummary)));
     FGroupBox->setStyleSheet(
@@ -1050,6 +1227,8 @@ void TDataGrid::RebuildCells() {
         connect(list, &QAction::triggered, this, [this, column] { ShowValueList(column); });
         connect(edit, &QLineEdit::textEdited, this, [this] { FFilterTimer->start(); });
         connect(edit, &QLineEdit::returnPressed, this, [this] { ApplyFilterNow(); });
+        connect(edit, &QLineEdit::textChanged, this, [this] { UpdateFilterRowInfo(); });
+        edit->installEventFilter(this);
         FFilterEdits.push_back(edit);
         auto* label = new QLabel(FFooter);
         label->setObjectName(QStringLiteral("rodape_") + QString::fromStdString(columns[i].FieldName));
@@ -1092,6 +1271,16 @@ void TDataGrid::Relayout() {
             FFooterLabels[i]->raise();
         }
     }
+    FFilterRowInfo->setGeometry(offset, 1, std::max(0, FFilterRow->width() - offset),
+                                FFilterRow->height() - 2);
+    UpdateFilterRowInfo();
+    // The chooser's button sits in the corner where the row indicators meet the header.
+    const QHeaderView* indicators = FTable->verticalHeader();
+    FChooserButton->setGeometry(FTable->frameWidth(), FTable->frameWidth(),
+                                std::max(18, indicators->isVisible() ? indicators->width() : 0),
+                                std::max(18, header->height()));
+    FChooserButton->setIconSize(QSize(14, 14));
+    FChooserButton->raise();
     const int height = FTable->viewport()->height() + header->height();
     if (!FFrozen->isHidden())
         FFrozen->setGeometry(offset, FTable->frameWidth(), FixedWidth(FFixed), height);
@@ -1291,6 +1480,7 @@ bool TDataGrid::FilterRowVisible() const {
 void TDataGrid::SetFilterText(int AColumn, const QString& AText) {
     if (AColumn >= 0 && AColumn < static_cast<int>(FFilterEdits.size()))
         FFilterEdits[static_cast<std::size_t>(AColumn)]->setText(AText);
+    UpdateFilterRowInfo();
 }
 
 QString TDataGrid::FilterText(int AColumn) const {
@@ -1310,7 +1500,8 @@ std::vector<RGridFilterCell> TDataGrid::FilterCells() const {
         RGridFilterCell cell;
         cell.Column = static_cast<int>(i);
         const auto& column = FModel->Columns()[i];
-        if (ParseFilterCell(FFilterEdits[i]->text().toStdString(), column.Kind, column.Mask, cell))
+        if (ParseFilterCell(FFilterEdits[i]->text().toStdString(), column.Kind, column.Mask,
+                            column.DisplayFormat, cell))
             cells.push_back(cell);
     }
     return cells;
@@ -1448,6 +1639,191 @@ void TDataGrid::SetNavigatorVisible(bool AVisible) {
     FNavigator->setVisible(AVisible);
 }
 
+void TDataGrid::UpdateFilterRowInfo() {
+    bool empty = true, focus = false;
+    for (auto* edit : FFilterEdits) {
+        empty = empty && edit->text().isEmpty();
+        focus = focus || edit->hasFocus();
+    }
+    FFilterRowInfo->setVisible(empty && !focus && !FFilterEdits.empty());
+    FFilterRowInfo->raise();
+}
+
+void TDataGrid::SetFilterBoxText(const QString& AText) {
+    FFilterBoxText->setText(AText);
+    FFilterBox->setVisible(!AText.isEmpty());
+}
+
+QString TDataGrid::FilterBoxText() const {
+    return FFilterBoxText->text();
+}
+
+bool TDataGrid::FilterBoxVisible() const {
+    return !FFilterBox->isHidden();
+}
+
+void TDataGrid::SetColumnChooserEnabled(bool AEnabled) {
+    FChooserButton->setVisible(AEnabled);
+}
+
+std::vector<int> TDataGrid::ChooserColumns() const {
+    std::vector<int> columns;
+    const auto* header = FTable->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (logical >= 0 && logical < FModel->columnCount() &&
+            FModel->Columns()[static_cast<std::size_t>(logical)].Customizable)
+            columns.push_back(logical);
+    }
+    return columns;
+}
+
+void TDataGrid::MoveChooserColumns(const std::vector<int>& AOrder) {
+    auto* header = FTable->horizontalHeader();
+    // The header's order with the listed columns' places taken by them in the new order.
+    std::vector<int> order;
+    for (int v = 0; v < header->count(); ++v)
+        order.push_back(header->logicalIndex(v));
+    std::size_t next = 0;
+    for (int& logical : order)
+        if (std::find(AOrder.begin(), AOrder.end(), logical) != AOrder.end() && next < AOrder.size())
+            logical = AOrder[next++];
+    for (int v = 0; v < static_cast<int>(order.size()); ++v)
+        if (header->visualIndex(order[static_cast<std::size_t>(v)]) != v)
+            header->moveSection(header->visualIndex(order[static_cast<std::size_t>(v)]), v);
+    SyncFrozen();
+}
+
+QWidget* TDataGrid::ShowColumnChooser() {
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("ColumnChooser"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto* list = new QListWidget(popup);
+    list->setObjectName(QStringLiteral("ColumnChooserList"));
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setDefaultDropAction(Qt::MoveAction);
+    list->setUniformItemSizes(true);
+    int width = 0;
+    const QFontMetrics metrics(list->font());
+    for (int c : ChooserColumns()) {
+        const QString caption = ChooserCaption(FModel->Columns()[static_cast<std::size_t>(c)]);
+        auto* item = new QListWidgetItem(caption, list);
+        item->setData(Qt::UserRole, c);
+        item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) &
+                       ~Qt::ItemIsDropEnabled);
+        item->setCheckState(ColumnVisible(c) ? Qt::Checked : Qt::Unchecked);
+        width = std::max(width, metrics.horizontalAdvance(caption));
+    }
+    connect(list, &QListWidget::itemChanged, this, [this, list](QListWidgetItem* AItem) {
+        const int c = AItem->data(Qt::UserRole).toInt();
+        const bool show = AItem->checkState() == Qt::Checked;
+        if (show == ColumnVisible(c))
+            return;
+        // The last shown column stays.
+        if (!show && VisibleColumnCount() <= 1) {
+            const QSignalBlocker block(list);
+            AItem->setCheckState(Qt::Checked);
+            return;
+        }
+        SetColumnVisible(c, show);
+        if (show && LargurasMinimasPermitidas())
+            BestFit(c);
+        if (OnColumnVisibilityChanged)
+            OnColumnVisibilityChanged(c, show);
+    });
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, [this, list] {
+        std::vector<int> order;
+        for (int i = 0; i < list->count(); ++i)
+            order.push_back(list->item(i)->data(Qt::UserRole).toInt());
+        MoveChooserColumns(order);
+    });
+    layout->addWidget(list);
+    const int rows = std::max(1, list->count());
+    const int rowHeight = std::max(list->sizeHintForRow(0), metrics.height() + 4);
+    popup->resize(width + 60, std::min(rows * rowHeight + 8, 480));
+    popup->move(FChooserButton->mapToGlobal(QPoint(0, FChooserButton->height())));
+    popup->show();
+    list->setFocus();
+    if (list->count() > 0)
+        list->setCurrentRow(0);
+    return popup;
+}
+
+void TDataGrid::SetIncSearchEnabled(bool AEnabled) {
+    FIncSearchEnabled = AEnabled;
+    if (!AEnabled)
+        EndIncSearch();
+}
+
+void TDataGrid::EndIncSearch() {
+    FIncSearch.clear();
+    if (FModel->IncSearchLength() > 0)
+        FModel->SetIncSearchMatch(-1, -1, 0);
+}
+
+bool TDataGrid::IncSearch(const QString& AText) {
+    if (!FIncSearchEnabled || AText.isEmpty()) {
+        EndIncSearch();
+        return false;
+    }
+    int column = FocusedColumn();
+    if (column < 0 || FTable->isColumnHidden(column)) {
+        const auto* header = FTable->horizontalHeader();
+        column = -1;
+        for (int v = 0; v < header->count() && column < 0; ++v)
+            if (!FTable->isColumnHidden(header->logicalIndex(v)))
+                column = header->logicalIndex(v);
+    }
+    const int rows = FModel->DataRowCount();
+    if (column < 0 || rows == 0)
+        return false;
+    const int start = std::max(0, CurrentRow());
+    for (int n = 0; n < rows; ++n) {
+        const int r = (start + n) % rows;
+        const QString text = FModel->DisplayText(
+            FModel->Rows()[static_cast<std::size_t>(r)][static_cast<std::size_t>(column)], column);
+        if (!text.startsWith(AText, Qt::CaseInsensitive))
+            continue;
+        FIncSearchMoving = true;
+        const int display = FModel->DisplayIndex(r);
+        if (display >= 0) {
+            const QModelIndex index = FModel->index(display, column);
+            FTable->setCurrentIndex(index);
+            FTable->scrollTo(index);
+        }
+        FIncSearchMoving = false;
+        FIncSearch = AText;
+        FModel->SetIncSearchMatch(display, column, static_cast<int>(AText.size()));
+        return true;
+    }
+    return false;
+}
+
+bool TDataGrid::IncSearchKey(QKeyEvent* AKey) {
+    const bool command = AKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (AKey->key() == Qt::Key_Backspace && !command) {
+        if (FIncSearch.isEmpty())
+            return false;
+        QString text = FIncSearch;
+        text.chop(1);
+        if (text.isEmpty())
+            EndIncSearch();
+        else
+            IncSearch(text);
+        return true;
+    }
+    const QString typed = AKey->text();
+    if (command || typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    // A list whose search is off takes no typed text, nor the view's own search by the first letters.
+    if (FIncSearchEnabled)
+        IncSearch(FIncSearch + typed);
+    return true;
+}
+
 void TDataGrid::SetPrintHandler(std::function<void()> AHandler) {
     FPrintHandler = std::move(AHandler);
     FPrint->setVisible(static_cast<bool>(FPrintHandler));
@@ -1461,6 +1837,25 @@ void TDataGrid::UpdateInfo() {
 }
 
 bool TDataGrid::eventFilter(QObject* AObject, QEvent* AEvent) {
+    if (AObject == FFilterRowInfo && AEvent->type() == QEvent::MouseButtonPress) {
+        const QPoint at =
+            FFilterRowInfo->mapTo(FFilterRow, static_cast<QMouseEvent*>(AEvent)->position().toPoint());
+        QLineEdit* target = nullptr;
+        for (auto* edit : FFilterEdits)
+            if (!edit->isHidden() && (!target || edit->geometry().contains(at)))
+                target = edit;
+        FFilterRowInfo->hide();
+        if (target)
+            target->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    if (AEvent->type() == QEvent::FocusIn || AEvent->type() == QEvent::FocusOut) {
+        if (std::find(FFilterEdits.begin(), FFilterEdits.end(), AObject) != FFilterEdits.end())
+            QTimer::singleShot(0, this, [this] { UpdateFilterRowInfo(); });
+    }
+    if (AObject == FTable && AEvent->type() == QEvent::KeyPress &&
+        IncSearchKey(static_cast<QKeyEvent*>(AEvent)))
+        return true;
     if (AObject == FTable && AEvent->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -1672,9 +2067,9 @@ bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
     const auto& columns = FModel->Columns();
     const std::vector<int> shown = ShownColumns(*FTable);
     for (std::size_t c = 0; c < shown.size(); ++c)
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                               columns[static_cast<std::size_t>(shown[c])].Caption.toStdString().c_str(),
-                               bold);
+        worksheet_write_string(
+            sheet, 0, static_cast<lxw_col_t>(c),
+            ChooserCaption(columns[static_cast<std::size_t>(shown[c])]).toStdString().c_str(), bold);
     lxw_row_t r = 1;
     for (int display = 0; display < FModel->rowCount(); ++display, ++r) {
         const TGridRowKind kind = FModel->RowKind(display);
@@ -1697,9 +2092,10 @@ bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
             const auto& column = columns[static_cast<std::size_t>(shown[c])];
             const TValue& v = row[static_cast<std::size_t>(shown[c])];
             const auto col = static_cast<lxw_col_t>(c);
-            if (IsDigitMask(column.Mask) && !v.IsNull()) {
-                worksheet_write_string(sheet, r, col, GridDisplayText(v, column.Kind, column.Mask).c_str(),
-                                       nullptr);
+            if ((IsDigitMask(column.Mask) || IsDigitPattern(column.DisplayFormat)) && !v.IsNull()) {
+                worksheet_write_string(
+                    sheet, r, col, GridDisplayText(v, column.Kind, column.Mask, column.DisplayFormat).c_str(),
+                    nullptr);
                 continue;
             }
             switch (v.Type()) {

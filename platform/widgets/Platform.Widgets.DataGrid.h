@@ -28,6 +28,7 @@ class QTimer;
 class QToolButton;
 class QPrinter;
 class QHBoxLayout;
+class QKeyEvent;
 
 namespace Platform::Widgets {
 
@@ -40,7 +41,17 @@ struct TGridColumn {
     // The display format of the column's numbers or dates ("" the grid's own), see GridDisplayText.
     std::string DisplayFormat = {};
     TGridAlignment Alignment = TGridAlignment::Default;
+    // The caption the column chooser lists and the export heads the column with ("" the caption): the
+    // header's "CÓDIGO" is "CÓDIGO DO CONTRIBUINTE" there.
+    QString LongCaption = {};
+    // Whether the column chooser offers the column (a field the screen only reads is not offered).
+    bool Customizable = true;
+    // Where the header writes the caption (the default: at the left).
+    TGridAlignment HeaderAlignment = TGridAlignment::Default;
 };
+
+// The caption the chooser and the export use.
+QString ChooserCaption(const TGridColumn& AColumn);
 
 // One style of the grid: fill, text colour and bold; an empty colour is left as it is.
 struct TGridCellStyle {
@@ -49,9 +60,17 @@ struct TGridCellStyle {
     bool Bold = false;
 };
 
-// The style rules: the filter row being edited, selected rows, the headers of sorted columns, the footer and
-// the group footers with their summary cells, and the group rows.
+// The style rules: the cells and the odd rows, the headers (sorted ones apart), the filter row (its info text
+// and its cells being edited), selected rows, the footer and the group footers with their summary cells, the
+// group rows, the group-by box, the filter box, the text the incremental search found and the band row.
 struct RGridStyles {
+    TGridCellStyle Content{std::nullopt, std::nullopt, false};
+    TGridCellStyle ContentOdd{QColor(230, 230, 230), std::nullopt, false};
+    TGridCellStyle Header{std::nullopt, std::nullopt, true};
+    TGridCellStyle FilterRowInfoText{QColor(255, 237, 176), QColor(0, 0, 0), false};
+    TGridCellStyle FilterBox{QColor(58, 110, 165), QColor(255, 255, 255), false};
+    TGridCellStyle IncSearch{QColor(255, 255, 0), std::nullopt, false};
+    TGridCellStyle BandHeader{std::nullopt, QColor(0, 0, 255), true};
     TGridCellStyle FilterRowEditing{QColor(255, 237, 176), QColor(0, 0, 0), false};
     TGridCellStyle RowSelected{QColor(185, 227, 255), QColor(0, 0, 0), false};
     TGridCellStyle HeaderSorted{QColor(208, 208, 208), std::nullopt, true};
@@ -120,6 +139,12 @@ public:
     // The text of a display row's cell, as shown (group rows: the caption in the first column).
     QString CellText(int ADisplayRow, int AColumn) const;
     QString DisplayText(const Platform::Rtl::TValue& AValue, int AColumn) const;
+    // The incremental search's find in a data cell (display row, column, the found text's length), for the
+    // painting.
+    void SetIncSearchMatch(int ADisplayRow, int AColumn, int ALength);
+    int IncSearchRow() const { return FIncRow; }
+    int IncSearchColumn() const { return FIncColumn; }
+    int IncSearchLength() const { return FIncLength; }
     static QString DisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind,
                                TGridDisplayMask AMask = TGridDisplayMask::None,
                                const std::string& AFormat = {});
@@ -166,6 +191,7 @@ private:
     std::vector<int> FOpen; // the open group of each level
     bool FFootersClosed = false;
     RGridStyles FStyles;
+    int FIncRow = -1, FIncColumn = -1, FIncLength = 0;
 };
 
 // What a printed page carries around the rows: the header's left lines (after the logo) and right lines, the
@@ -249,6 +275,37 @@ public:
 
     void SetStyles(const RGridStyles& AStyles);
 
+    // The column chooser: the button at the left end of the header drops the list of the columns the clerk
+    // may show or hide, by their long captions in the header's order, ticked while shown; unticking the last
+    // shown column leaves it shown, and dragging an entry moves its column there.
+    QToolButton* ColumnChooserButton() const { return FChooserButton; }
+    void SetColumnChooserEnabled(bool AEnabled);
+    // The columns the chooser lists, in the header's order.
+    std::vector<int> ChooserColumns() const;
+    // Drops the chooser below its button (tests tick its entries, a QListWidget "ColumnChooserList").
+    QWidget* ShowColumnChooser();
+    // The chooser's order applied: the columns listed take the places the listed columns held, in this order.
+    void MoveChooserColumns(const std::vector<int>& AOrder);
+    // A column was shown or hidden from the chooser.
+    std::function<void(int, bool)> OnColumnVisibilityChanged;
+
+    // Incremental search: while the grid has the focus, typed text finds the first row (from the current
+    // one, among the rows read) whose text in the focused column begins with it, and paints what it found;
+    // Backspace takes back a letter; moving otherwise ends the search. A text that finds nothing is not
+    // taken.
+    void SetIncSearchEnabled(bool AEnabled);
+    bool IncSearchEnabled() const { return FIncSearchEnabled; }
+    QString IncSearchText() const { return FIncSearch; }
+    // Searches with the text (what typing it does); false when no row begins with it.
+    bool IncSearch(const QString& AText);
+
+    // The filter box below the rows: the text of the active filter (empty: hidden) and a button that clears
+    // it.
+    void SetFilterBoxText(const QString& AText);
+    QString FilterBoxText() const;
+    bool FilterBoxVisible() const;
+    std::function<void()> OnFilterBoxClear;
+
     void SetNavigatorVisible(bool AVisible);
     // The navigator's print button (hidden without a handler).
     void SetPrintHandler(std::function<void()> AHandler);
@@ -300,6 +357,9 @@ private:
     void ApplyRowState(int AFirst, int ALast);
     void MoveToDesignPlace(int AColumn);
     int FixedWidth(const std::vector<bool>& AFixed) const;
+    void UpdateFilterRowInfo();
+    bool IncSearchKey(QKeyEvent* AKey);
+    void EndIncSearch();
     TGridModel* FModel;
     QTableView* FTable;
     QTableView* FFrozen;
@@ -307,6 +367,10 @@ private:
     QWidget* FGroupBox;
     QHBoxLayout* FGroupBoxLayout;
     QWidget* FFilterRow;
+    QLabel* FFilterRowInfo;
+    QWidget* FFilterBox;
+    QLabel* FFilterBoxText;
+    QToolButton* FChooserButton;
     QWidget* FFooter;
     QWidget* FNavigator;
     QLabel* FInfo;
@@ -321,6 +385,11 @@ private:
     std::function<void()> FPrintHandler;
     bool FSuppressDouble = false;
     int FPressedSection = -1;
+    bool FIncSearchEnabled = true;
+    QString FIncSearch;
+    int FIncSearchRow = -1;
+    int FIncSearchColumn = -1;
+    bool FIncSearchMoving = false;
 };
 
 } // namespace Platform::Widgets

@@ -117,6 +117,11 @@ void TGridBands::paintEvent(QPaintEvent*) {
     // Only over the header's visible part, so that a wide band's caption stays in sight.
     const int left = header->mapTo(&FGrid, QPoint(0, 0)).x() - mapTo(&FGrid, QPoint(0, 0)).x();
     const QRect visible(left, 0, header->viewport()->width(), height());
+    // The band captions take the grid's band style (blue and bold).
+    const TGridCellStyle& band = FGrid.Model().Styles().BandHeader;
+    QFont font = header->font();
+    font.setBold(band.Bold);
+    painter.setFont(font);
     for (const auto& cell : Cells()) {
         const QRect rect = QRect(cell.X, 0, cell.Width, height()).intersected(visible);
         if (rect.isEmpty())
@@ -129,6 +134,10 @@ void TGridBands::paintEvent(QPaintEvent*) {
         option.textAlignment = Qt::AlignCenter;
         option.position = QStyleOptionHeader::Middle;
         option.orientation = Qt::Horizontal;
+        if (band.Text)
+            option.palette.setColor(QPalette::ButtonText, *band.Text);
+        if (band.Fill)
+            option.palette.setColor(QPalette::Button, *band.Fill);
         style()->drawControl(QStyle::CE_Header, &option, &painter, header);
     }
 }

@@ -32,9 +32,12 @@ std::string GridDisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind 
                             TGridDisplayMask AMask = TGridDisplayMask::None);
 // The same under a column's display format, when it has one: a number is written with the number pattern
 // (",0.00 %", "#,0.00", "R$ ,0.0000"), a date with the date pattern ("dd/mm/yyyy"); a value the format does
-// not fit (a text under a number pattern) is written as without it.
+// not fit (a text under a number pattern) is written as without it. A text format of '9' places and literals
+// ("9999.99.99", a budget code) writes the stored digits through it, as a masked edit shows them.
 std::string GridDisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask,
                             const std::string& AFormat);
+// Whether a display format is a digit pattern ('9' places and literals, no number or date pattern).
+bool IsDigitPattern(const std::string& AFormat);
 // Whether a column's texts stand at the right.
 bool GridAlignsRight(TGridValueKind AKind, TGridDisplayMask AMask, TGridAlignment AAlignment);
 // Whether the mask writes digits that the database stores without its literals.
@@ -55,6 +58,9 @@ struct RGridFilterCell {
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilterCell& AOut);
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask,
                      RGridFilterCell& AOut);
+// The same for a column whose display format may be a digit pattern (its value is its digits too).
+bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask,
+                     const std::string& AFormat, RGridFilterCell& AOut);
 
 // The totals of a group footer, worked out over the group's rows.
 enum class TGridSummaryKind { Sum, Min, Max, Count, Average };

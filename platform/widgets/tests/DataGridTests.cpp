@@ -372,7 +372,8 @@ TEST(DataGrid, MasksStylesAndBestFit) {
     grid.SetSorting({{3, true}});
     EXPECT_TRUE(model.headerData(3, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(208, 208, 208));
-    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::FontRole).isValid());
+    // An unsorted header keeps the headers' own style (no fill) but for the sorted one's fill.
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::BackgroundRole).isValid());
     // Best fit: a long caption widens its column.
     grid.Table().setColumnWidth(1, 10);
     model.SetCaption(1, QStringLiteral("Uma legenda bem mais comprida que o valor"));
