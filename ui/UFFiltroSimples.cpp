@@ -1,6 +1,7 @@
 #include "UFFiltroSimples.h"
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "uDMControles.h"
 
 namespace Zuv::Ui {
 
@@ -22,9 +24,34 @@ TFFiltroSimples::TFFiltroSimples(IGridView& AView, std::string AFieldSelecionado
     setObjectName(QStringLiteral("FFiltroSimples"));
     setWindowTitle(QStringLiteral("Selecione a Pesquisa"));
     auto* layout = new QVBoxLayout(this);
+    // The field grid: its one column headed "CAMPOS", on the group-by box's fill, its rows and its selected
+    // row in the simple filter's own styles of the shared controls module.
+    FCabecalho = new QLabel(QStringLiteral("CAMPOS"), this);
+    FCabecalho->setObjectName(QStringLiteral("caption"));
+    FCabecalho->setIndent(4);
+    FCabecalho->setFrameShape(QFrame::StyledPanel);
+    FCabecalho->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->setSpacing(0);
+    layout->addWidget(FCabecalho);
     FLista = new QListWidget(this);
     FLista->setObjectName(QStringLiteral("grid"));
     FLista->installEventFilter(this);
+    const auto css = [](const char* AEstilo) {
+        QString texto;
+        if (const RGridStyle* estilo = dmControles().Style(AEstilo)) {
+            if (estilo->Fill)
+                texto += QStringLiteral("background-color: %1;").arg(estilo->Fill->name());
+            if (estilo->Text)
+                texto += QStringLiteral("color: %1;").arg(estilo->Text->name());
+            if (estilo->Bold)
+                texto += QStringLiteral("font-weight: bold;");
+        }
+        return texto;
+    };
+    FLista->setStyleSheet(
+        QStringLiteral("QListWidget { %1 } QListWidget::item { %2 } "
+                       "QListWidget::item:selected { %3 }")
+            .arg(css("stGroupByBox"), css("stFiltroSimplesContent"), css("stFiltroSimplesRowSelected")));
     layout->addWidget(FLista);
     FPanel = new QWidget(this);
     FPanel->setObjectName(QStringLiteral("panel"));
@@ -111,6 +138,7 @@ void TFFiltroSimples::EscolherCampo() {
     if (!FItem)
         return;
     FLista->hide();
+    FCabecalho->hide();
     FPanel->show();
     FLabel->setText(QStringLiteral("Informe ") + QString::fromStdString(FItem->Caption) +
                     QStringLiteral(":"));

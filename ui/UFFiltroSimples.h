@@ -43,6 +43,8 @@ public:
     // Enter on the value editor: applies the search and closes with OK (an invalid value keeps the dialog).
     void Aplicar();
     QListWidget* ListaCampos() const { return FLista; }
+    // The field list's header ("CAMPOS").
+    QLabel* CabecalhoCampos() const { return FCabecalho; }
     QWidget* Editor() const { return FEditor; }
     QLabel* LabelCampo() const { return FLabel; }
 
@@ -56,6 +58,7 @@ private:
     TFiltroSQL FFiltroSQL;
     std::string FFieldSelecionado;
     QListWidget* FLista;
+    QLabel* FCabecalho = nullptr;
     QWidget* FPanel;
     QLabel* FLabel;
     QWidget* FEditor = nullptr;

@@ -54,6 +54,25 @@ RColunaLista ColunaLista(std::string ABanda, std::string ACampo, std::string ACa
     return c;
 }
 
+RColunaLista RColunaLista::Longa(std::string ACaption) const {
+    RColunaLista c = *this;
+    c.Coluna.LongCaption = std::move(ACaption);
+    return c;
+}
+
+RColunaLista RColunaLista::NaoPersonalizavel() const {
+    RColunaLista c = *this;
+    c.Oculta = true;
+    c.Coluna.Customizable = false;
+    return c;
+}
+
+RColunaLista RColunaLista::Centrada() const {
+    RColunaLista c = *this;
+    c.Coluna.Alignment = Platform::Widgets::TGridAlignment::Center;
+    return c;
+}
+
 std::string SqlReceitas(const std::string& AAlias, bool ATipoReceita) {
     std::string sql;
     for (int n = 1; n <= 5; ++n) {

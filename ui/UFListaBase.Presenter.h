@@ -44,12 +44,18 @@ using TPredicadoLinha = std::function<bool(const TLinhaLista&)>;
 bool ComLinha(const TLinhaLista& ALinha);
 TPredicadoLinha StatusNao(std::string ALetra, std::string ACampo = "STATUS");
 
-// One column: its band, the grid's column, whether it starts hidden and its text colour ("" the grid's own).
+// One column: its band, the grid's column (its long caption, for the column chooser and the export, in
+// Coluna.LongCaption), whether it starts hidden and its text colour ("" the grid's own).
 struct RColunaLista {
     std::string Banda;
     RGridColumnInfo Coluna;
     bool Oculta = false;
     std::string CorTexto = {};
+
+    // The same column with its long caption; hidden and not offered in the column chooser; centred.
+    RColunaLista Longa(std::string ACaption) const;
+    RColunaLista NaoPersonalizavel() const;
+    RColunaLista Centrada() const;
 };
 
 RColunaLista ColunaLista(std::string ABanda, std::string ACampo, std::string ACaption,

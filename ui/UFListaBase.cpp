@@ -83,30 +83,19 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
     setWindowTitle(Q(d.Titulo));
     FGrid->SetQueryText(d.Sql);
     FGrid->SetViewKey(d.Nome + ".view");
+    // The columns under their bands (the grid draws the band row), the hidden ones left to the column
+    // chooser.
     std::vector<RGridColumnInfo> colunas;
     for (const auto& c : d.Colunas) {
         colunas.push_back(c.Coluna);
+        colunas.back().Band = c.Banda;
+        colunas.back().Hidden = c.Oculta;
         // The status text is centred in its coloured cell.
         if (c.Coluna.FieldName == d.CampoDescricao)
             colunas.back().Alignment = Platform::Widgets::TGridAlignment::Center;
     }
     FGrid->DefineColumns(colunas);
-    // The bands above the column headers: each run of columns of one band under one caption.
-    std::vector<Platform::Widgets::TGridBand> bandas;
-    for (const auto& c : d.Colunas) {
-        if (c.Banda.empty())
-            continue;
-        if (bandas.empty() || bandas.back().Caption != Q(c.Banda))
-            bandas.push_back({Q(c.Banda), {}});
-        bandas.back().Fields.push_back(c.Coluna.FieldName);
-    }
-    if (!bandas.empty()) {
-        FBandas = new Platform::Widgets::TGridBands(*FGrid);
-        FBandas->SetBands(std::move(bandas));
-    }
-    for (const auto& c : d.Colunas)
-        if (c.Oculta)
-            FGrid->SetColumnHidden(c.Coluna.FieldName, true);
+    FBandas = FGrid->Bandas();
     std::map<std::string, std::string> cores;
     for (const auto& c : d.Colunas)
         if (!c.CorTexto.empty())
@@ -216,10 +205,6 @@ void TFListaBase::showEvent(QShowEvent* AEvent) {
         return;
     FMostrado = true;
     RunGuarded([this] { FLista->Abrir(); });
-    // The first open sets the grid's columns from the result: the hidden ones are hidden again over it.
-    for (const auto& c : FLista->Descritor().Colunas)
-        if (c.Oculta)
-            FGrid->SetColumnHidden(c.Coluna.FieldName, true);
     FGrid->SetAfterScroll([this] { Atualizar(); });
     Atualizar();
 }

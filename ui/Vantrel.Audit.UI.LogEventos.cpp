@@ -1,9 +1,11 @@
 #include "Vantrel.Audit.UI.LogEventos.h"
+#include <map>
 #include <QLabel>
 #include <QVBoxLayout>
 #include "Platform.Widgets.Dialogs.h"
 #include "uQtDesktopShell.h"
-#include "Vantrel.UI.Grid.View.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 
 namespace Zuv::Ui {
 
@@ -32,28 +34,53 @@ std::string Trim(const std::string& AText) {
 
 } // namespace
 
+namespace {
+
+// The server grid manager behind the given one, or the process's.
+TcxGridManager& GerenteDoVisualizador(IGridManager* AGridManager) {
+    if (auto* cx = dynamic_cast<TcxGridManager*>(AGridManager ? AGridManager : &GridManager()))
+        return *cx;
+    return cxGridManager();
+}
+
+} // namespace
+
 TFVantrelAuditUILogEventos::TFVantrelAuditUILogEventos(
     QWidget* AParent, std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection,
     IGridManager* AGridManager)
-    : TFVantrelUIBase(AParent), FGridManager(AGridManager ? *AGridManager : GridManager()) {
+    : TFVantrelUIBase(AParent), FGridManager(GerenteDoVisualizador(AGridManager)) {
     setObjectName(QStringLiteral("FVantrelAuditUILogEventos"));
     setWindowTitle(QStringLiteral("Auditoria de Dados"));
     resize(802, 524);
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(QStringLiteral("* Clique duas vezes no registro para visualizar os dados"), this);
     layout->addWidget(note);
-    FView = new TBasicGridView(QStringLiteral("viewTabela"), SQL_LOG_TABELAS, std::move(AConnection), this);
+    FView = new TServerGridView(QStringLiteral("viewTabela"), SQL_LOG_TABELAS, std::move(AConnection),
+                                &FGridManager, this);
     FView->SetViewKey("FVantrelAuditUILogEventos.viewTabela");
-    FView->SetCaption("ID_LOG_TABELA", QStringLiteral("CÓDIGO"));
-    FView->SetCaption("USUARIO", QStringLiteral("USUÁRIO"));
-    FView->SetCaption("CHAVE", QStringLiteral("REGISTRO"));
-    FView->SetCaption("TABELA_ASSOCIADA", QStringLiteral("TABELA ASSOCIADA"));
-    FView->SetCaption("REGISTRO_ASSOCIADO_CHAVE", QStringLiteral("REGISTRO ASSOCIADO"));
-    FView->SetCaption("ACAO", QStringLiteral("TIPO DE AÇÃO"));
-    FView->SetCaption("DATA_HORA", QStringLiteral("DATA / HORA"));
-    FView->SetColumnHidden("TABELA_ASSOCIADA", true);
-    FView->SetColumnHidden("REGISTRO_ASSOCIADO_CHAVE", true);
-    FView->SetColumnHidden("DADOS", true);
+    using K = TGridFieldKind;
+    // The columns in the viewer's order with their text colours; the data travel hidden, never offered in
+    // the column chooser.
+    FView->DefineColumns({ColunaGrade("ID_LOG_TABELA", "CÓDIGO", K::Numero).CabecalhoCentrado(),
+                          ColunaGrade("USUARIO", "USUÁRIO"), ColunaGrade("TABELA", "TABELA"),
+                          ColunaGrade("CHAVE", "REGISTRO"),
+                          ColunaGrade("TABELA_ASSOCIADA", "TABELA ASSOCIADA").Oculta(),
+                          ColunaGrade("REGISTRO_ASSOCIADO_CHAVE", "REGISTRO ASSOCIADO").Oculta(),
+                          ColunaGrade("ACAO", "TIPO DE AÇÃO").Centrada().CabecalhoCentrado(),
+                          ColunaGrade("DATA_HORA", "DATA / HORA", K::DataHora).Centrada().CabecalhoCentrado(),
+                          ColunaGrade("DADOS", "DADOS").NaoPersonalizavel()});
+    static const std::map<std::string, std::string> cores = {{"ID_LOG_TABELA", "stTextColorMaroon"},
+                                                             {"USUARIO", "stTextColorBlue"},
+                                                             {"TABELA", "stTextColorPurple"},
+                                                             {"CHAVE", "stTextColorTeal"},
+                                                             {"TABELA_ASSOCIADA", "stTextColorGray"},
+                                                             {"REGISTRO_ASSOCIADO_CHAVE", "stTextColorGray"},
+                                                             {"ACAO", "stTextColorRed"},
+                                                             {"DATA_HORA", "stTextColorBlue"}};
+    FView->OnGetContentStyle = [](const std::string& ACampo, int, Platform::Widgets::TGridCellStyle& AStyle) {
+        if (const auto it = cores.find(ACampo); it != cores.end())
+            AplicarEstiloGrade(it->second, AStyle);
+    };
     FView->OnDblClick = [this] {
         if (FView->Active() && FView->RecordCount() > 0)
             Platform::Widgets::MessageBox(this, windowTitle(), QString::fromStdString(MensagemDados()),
@@ -71,7 +98,9 @@ std::string TFVantrelAuditUILogEventos::MensagemDados() const {
 }
 
 void TFVantrelAuditUILogEventos::Carregar() {
-    FGridManager.RegisterView(*FView, [this] { FView->Open(FGridManager.getSQL(*FView)); });
+    // No grouping here: the view's own switch, the rest as the defaults.
+    FGridManager.RegisterView(*FView, [this] { FView->Open(FGridManager.getSQL(*FView)); },
+                              {TViewOption::voGroupDisabled});
     const std::string tabela = Trim(nome_tabela), registro = Trim(chave);
     if (!tabela.empty())
         FGridManager.AddFilter(*FView, {RFiltroInfo("TABELA", tabela, TOperadorCondicional::toIgual)});

@@ -1,6 +1,7 @@
 // The audit-log viewer: the row-change log LOG_TABELAS, newest first, optionally only one table's rows and
-// one row key's. The opener sets nome_tabela and chave (or leaves them empty), shows it modally and releases
-// it.
+// one row key's, on the server-mode grid (its columns in their order and colours, the centred headers and
+// cells, no grouping). The opener sets nome_tabela and chave (or leaves them empty), shows it modally and
+// releases it.
 #pragma once
 #include <functional>
 #include <memory>
@@ -11,7 +12,8 @@
 namespace Zuv::Ui {
 
 class IGridManager;
-class TBasicGridView;
+class TcxGridManager;
+class TServerGridView;
 
 class TFVantrelAuditUILogEventos : public TFVantrelUIBase {
     Q_OBJECT
@@ -28,7 +30,7 @@ public:
     std::string nome_tabela;
     std::string chave;
 
-    TBasicGridView* viewTabela() const { return FView; }
+    TServerGridView* viewTabela() const { return FView; }
     // The text of DADOS of the current row as the double click shows it ("" without rows).
     std::string MensagemDados() const;
     // Registers the view, applies the table and key filters and loads (what showing does).
@@ -38,8 +40,8 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
 
 private:
-    TBasicGridView* FView;
-    IGridManager& FGridManager;
+    TServerGridView* FView;
+    TcxGridManager& FGridManager;
     bool FLoaded = false;
 };
 

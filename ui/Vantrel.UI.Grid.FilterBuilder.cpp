@@ -129,8 +129,9 @@ void TFConstrutorFiltros::AdicionarCondicao(const std::string& AFieldName, int A
     auto* layout = new QHBoxLayout(linha.Linha);
     layout->setContentsMargins(0, 0, 0, 0);
     linha.Campo = new QComboBox(linha.Linha);
+    // The fields by their long captions, as the column chooser lists them ("CÓDIGO DO CONTRIBUINTE").
     for (const auto& c : FColunas)
-        linha.Campo->addItem(Q(c.Caption), Q(c.FieldName));
+        linha.Campo->addItem(Q(c.LongCaption.empty() ? c.Caption : c.LongCaption), Q(c.FieldName));
     linha.Campo->setCurrentIndex(std::max(0, linha.Campo->findData(Q(AFieldName))));
     linha.Operador = new QComboBox(linha.Linha);
     for (const auto& o : Operadores())
@@ -195,7 +196,8 @@ std::vector<RFiltroInfo> TFConstrutorFiltros::Condicoes() const {
         if (!column)
             continue;
         const auto& op = Operadores()[static_cast<std::size_t>(std::max(0, l.Operador->currentIndex()))];
-        const bool digits = Platform::Widgets::IsDigitMask(column->Mask);
+        const bool digits = Platform::Widgets::IsDigitMask(column->Mask) ||
+                            Platform::Widgets::IsDigitPattern(column->DisplayFormat);
         auto value = [&](const QString& AText) {
             std::string text = AText.trimmed().toStdString();
             if (digits)

@@ -9,6 +9,63 @@ namespace Zuv::Ui {
 
 using Platform::Rtl::TValue;
 
+RGridColumnInfo ColunaGrade(std::string AFieldName, std::string ACaption, TGridFieldKind AKind) {
+    RGridColumnInfo c;
+    c.FieldName = std::move(AFieldName);
+    c.Caption = std::move(ACaption);
+    c.Kind = AKind;
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::Longa(std::string ACaption) const {
+    RGridColumnInfo c = *this;
+    c.LongCaption = std::move(ACaption);
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::NaBanda(std::string ABand) const {
+    RGridColumnInfo c = *this;
+    c.Band = std::move(ABand);
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::Oculta() const {
+    RGridColumnInfo c = *this;
+    c.Hidden = true;
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::NaoPersonalizavel() const {
+    RGridColumnInfo c = *this;
+    c.Hidden = true;
+    c.Customizable = false;
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::Formato(std::string AFormat) const {
+    RGridColumnInfo c = *this;
+    c.DisplayFormat = std::move(AFormat);
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::Mascara(Platform::Widgets::TGridDisplayMask AMask) const {
+    RGridColumnInfo c = *this;
+    c.Mask = AMask;
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::Centrada() const {
+    RGridColumnInfo c = *this;
+    c.Alignment = Platform::Widgets::TGridAlignment::Center;
+    return c;
+}
+
+RGridColumnInfo RGridColumnInfo::CabecalhoCentrado() const {
+    RGridColumnInfo c = *this;
+    c.HeaderAlignment = Platform::Widgets::TGridAlignment::Center;
+    return c;
+}
+
 TViewOptions OpcoesPadraoSemCarga() {
     return {TViewOption::voGroupDisabled, TViewOption::voFilterDisabled, TViewOption::voNavigatorBarDisabled,
             TViewOption::voOverrideStylesDisabled, TViewOption::voApplyBestFitDisabled};
@@ -115,6 +172,7 @@ void TcxGridManager::Register(IGridView& AView, TProcCarregarDados AProc, bool A
     };
     server->SetEvents(std::move(mine));
     server->SetFilterRowVisible(!ADefaults && AOptions.Has(TViewOption::voFilterRowVisible));
+    server->AplicarOpcoes(ADefaults, AOptions);
 }
 
 void TcxGridManager::UnRegisterView(IGridView& AView) {

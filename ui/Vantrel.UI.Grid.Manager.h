@@ -53,7 +53,32 @@ struct RGridColumnInfo {
     // where it puts its texts.
     std::string DisplayFormat = {};
     Platform::Widgets::TGridAlignment Alignment = Platform::Widgets::TGridAlignment::Default;
+    // The caption of the column chooser and of the export ("" the caption): "CÓDIGO DO CONTRIBUINTE" for the
+    // header's "CÓDIGO" under "CONTRIBUINTE".
+    std::string LongCaption = {};
+    // The band over the column ("" none); consecutive columns of one band share its caption.
+    std::string Band = {};
+    // Starts hidden; the column chooser shows it again, unless the column is not offered there.
+    bool Hidden = false;
+    bool Customizable = true;
+    Platform::Widgets::TGridAlignment HeaderAlignment = Platform::Widgets::TGridAlignment::Default;
+
+    // The same column with one setting changed, for the screens' column tables.
+    RGridColumnInfo Longa(std::string ACaption) const;
+    RGridColumnInfo NaBanda(std::string ABand) const;
+    RGridColumnInfo Oculta() const;
+    // Hidden and not offered in the chooser: a field the screen only reads.
+    RGridColumnInfo NaoPersonalizavel() const;
+    RGridColumnInfo Formato(std::string AFormat) const;
+    RGridColumnInfo Mascara(Platform::Widgets::TGridDisplayMask AMask) const;
+    RGridColumnInfo Centrada() const;
+    RGridColumnInfo CabecalhoCentrado() const;
 };
+
+// A column of a screen's table: its field, caption and kind; the settings follow
+// (ColunaGrade(...).Longa(...)).
+RGridColumnInfo ColunaGrade(std::string AFieldName, std::string ACaption,
+                            TGridFieldKind AKind = TGridFieldKind::Texto);
 
 // One footer summary of a column.
 struct RSummaryInfo {
@@ -92,6 +117,12 @@ public:
     virtual std::shared_ptr<Platform::Db::IDBConnection> GridConnection() const = 0;
     // Fits the width of the columns of these fields to what they show.
     virtual void AjustarColunas(const std::vector<std::string>& AFields) { (void)AFields; }
+    // The view's set-up by its registration: the defaults, or the options given (incremental search and the
+    // navigator follow them).
+    virtual void AplicarOpcoes(bool APadrao, TViewOptions AOpcoes) {
+        (void)APadrao;
+        (void)AOpcoes;
+    }
 };
 
 class TcxGridManager : public IGridManager {

@@ -11,6 +11,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Widgets.GridBands.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
@@ -64,6 +65,10 @@ Platform::Widgets::TGridColumn WidgetColumn(const RGridColumnInfo& AColumn) {
     c.Mask = AColumn.Mask;
     c.DisplayFormat = AColumn.DisplayFormat;
     c.Alignment = AColumn.Alignment;
+    c.LongCaption = QString::fromStdString(AColumn.LongCaption);
+    c.Customizable = AColumn.Customizable;
+    c.Visible = !AColumn.Hidden;
+    c.HeaderAlignment = AColumn.HeaderAlignment;
     return c;
 }
 
@@ -107,6 +112,21 @@ private:
     std::vector<int> FMap;
 };
 
+// Rows the screen holds, read as a source.
+class TMemoryRowSource : public Platform::Widgets::IGridRowSource {
+public:
+    explicit TMemoryRowSource(std::vector<std::vector<TValue>> ARows) : FRows(std::move(ARows)) {}
+    bool Fetch(int ACount, std::vector<std::vector<TValue>>& AOut) override {
+        while (ACount-- > 0 && FNext < FRows.size())
+            AOut.push_back(std::move(FRows[FNext++]));
+        return FNext < FRows.size();
+    }
+
+private:
+    std::vector<std::vector<TValue>> FRows;
+    std::size_t FNext = 0;
+};
+
 std::string FormatarCNPJ(const std::string& ADigits) {
     if (ADigits.size() != 14)
         return ADigits;
@@ -116,10 +136,15 @@ std::string FormatarCNPJ(const std::string& ADigits) {
 
 // A total written in the footer's format: counts "#,0"; other totals in the column's own money format, else
 // "#,0.##########".
-QString SummaryValueText(TSummaryKind AKind, const TValue& AValue,
-                         Platform::Widgets::TGridDisplayMask AMask) {
+QString SummaryValueText(TSummaryKind AKind, const TValue& AValue, Platform::Widgets::TGridDisplayMask AMask,
+                         const std::string& AFormat) {
     using Platform::Rtl::TVarType;
+    // A column's own number format writes its totals too ("#,0.00"); a digit pattern or a date format does
+    // not.
+    const bool formatoNumero = !AFormat.empty() && !Platform::Widgets::IsDigitPattern(AFormat) &&
+                               AFormat.find_first_of("0#") != std::string::npos;
     const char* pattern = AKind == TSummaryKind::skCount                          ? "#,0"
+                          : formatoNumero                                         ? AFormat.c_str()
                           : AMask == Platform::Widgets::TGridDisplayMask::Moeda   ? "###,###,##0.00"
                           : AMask == Platform::Widgets::TGridDisplayMask::Inteiro ? "#,0"
                                                                                   : "#,0.##########";
@@ -136,7 +161,8 @@ QString SummaryValueText(TSummaryKind AKind, const TValue& AValue,
 }
 
 QString SummaryText(TSummaryKind AKind, const TValue& AValue,
-                    Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None) {
+                    Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None,
+                    const std::string& AFormat = {}) {
     QString prefix;
     switch (AKind) {
     case TSummaryKind::skSum:
@@ -157,7 +183,7 @@ QString SummaryText(TSummaryKind AKind, const TValue& AValue,
     case TSummaryKind::skNone:
         break;
     }
-    return prefix + SummaryValueText(AKind, AValue, AMask);
+    return prefix + SummaryValueText(AKind, AValue, AMask, AFormat);
 }
 
 } // namespace
@@ -216,6 +242,13 @@ Platform::Widgets::RGridStyles Estilos() {
     s.FooterSummary = StyleOf("stFooterSummary", s.FooterSummary);
     s.GroupFooterSummary = StyleOf("stGroupFooterSummary", s.GroupFooterSummary);
     s.GroupByBox = StyleOf("stGroupByBox", s.GroupByBox);
+    s.Content = StyleOf("stContent", s.Content);
+    s.ContentOdd = StyleOf("stContentOdd", s.ContentOdd);
+    s.Header = StyleOf("stHeader", s.Header);
+    s.FilterBox = StyleOf("stFilterBox", s.FilterBox);
+    s.FilterRowInfoText = StyleOf("stFilterRowInfoText", s.FilterRowInfoText);
+    s.IncSearch = StyleOf("stIncSearch", s.IncSearch);
+    s.BandHeader = StyleOf("stBandHeader", s.BandHeader);
     return s;
 }
 
@@ -342,9 +375,17 @@ void TServerGridView::WireGrid() {
             AgruparPor(Model().Columns()[static_cast<std::size_t>(AColumn)].FieldName);
     };
     OnFilterButton = [this] { AbrirConstrutorFiltros(); };
+    // The filter box's button clears the view's filter, the filter row's texts with it, and reloads.
+    OnFilterBoxClear = [this] {
+        if (!FManager->IsRegistered(*this))
+            return;
+        ClearFilterTexts();
+        FManager->ClearFilters(*this);
+        FManager->CarregarDados(*this);
+    };
     Model().SummaryText = [this](const Platform::Widgets::RGridSummary& ASummary, const TValue& AValue) {
-        return SummaryText(FromGridSummary(ASummary.Kind), AValue,
-                           Model().Columns()[static_cast<std::size_t>(ASummary.Column)].Mask);
+        const auto& column = Model().Columns()[static_cast<std::size_t>(ASummary.Column)];
+        return SummaryText(FromGridSummary(ASummary.Kind), AValue, column.Mask, column.DisplayFormat);
     };
     Model().OnGetContentStyle = [this](int ARow, int AColumn, Platform::Widgets::TGridCellStyle& AStyle) {
         if (OnGetContentStyle && ARow >= 0)
@@ -360,6 +401,20 @@ void TServerGridView::DefineColumns(std::vector<RGridColumnInfo> AColumns) {
         columns.push_back(WidgetColumn(c));
     SetColumns(std::move(columns));
     FFitted = false;
+    // The band row: each run of consecutive columns of one band under one caption.
+    std::vector<Platform::Widgets::TGridBand> bands;
+    for (std::size_t i = 0; i < FDefined.size(); ++i) {
+        const auto& c = FDefined[i];
+        if (c.Band.empty())
+            continue;
+        if (i == 0 || FDefined[i - 1].Band != c.Band)
+            bands.push_back({QString::fromStdString(c.Band), {}});
+        bands.back().Fields.push_back(c.FieldName);
+    }
+    if (!bands.empty() && !FBandas)
+        FBandas = new Platform::Widgets::TGridBands(*this);
+    if (FBandas)
+        FBandas->SetBands(std::move(bands));
 }
 
 void TServerGridView::SetCaption(const std::string& AFieldName, const QString& ACaption,
@@ -426,10 +481,13 @@ void TServerGridView::Run() {
         const bool defined = std::any_of(FDefined.begin(), FDefined.end(), [&](const RGridColumnInfo& c) {
             return Platform::Rtl::AsciiUpperCase(c.FieldName) == FResultColumns[static_cast<std::size_t>(i)];
         });
-        if (!defined)
+        if (!defined) {
             wanted.push_back({name, QString::fromStdString(name),
                               ToWidgetKind(KindOfField(query->Fields()[i].DataType())), FDefined.empty(),
                               Platform::Widgets::TGridDisplayMask::None});
+            // A field the screen only reads is not offered in the column chooser.
+            wanted.back().Customizable = FDefined.empty();
+        }
     }
     bool same = wanted.size() == Model().Columns().size();
     for (std::size_t i = 0; same && i < wanted.size(); ++i)
@@ -452,7 +510,8 @@ void TServerGridView::Run() {
         for (auto& c : wanted)
             if (auto it = kept.find(Platform::Rtl::AsciiUpperCase(c.FieldName)); it != kept.end()) {
                 c.Caption = it->second.first;
-                c.Visible = c.Visible && it->second.second;
+                // A column the clerk showed or hid keeps that, a field only read stays hidden.
+                c.Visible = c.Customizable ? it->second.second : c.Visible && it->second.second;
             }
         SetColumns(std::move(wanted));
         std::vector<std::pair<int, bool>> indicators;
@@ -480,6 +539,7 @@ void TServerGridView::Run() {
     }
     FActive = true;
     SetSource(std::make_unique<TQueryRowSource>(std::move(query), std::move(map)));
+    AtualizarCaixaFiltro();
     if (FEvents.OnAfterSummary)
         FEvents.OnAfterSummary();
     // The first rows shown size the columns to their captions and values.
@@ -487,6 +547,26 @@ void TServerGridView::Run() {
         FFitted = true;
         BestFit();
     }
+}
+
+void TServerGridView::MostrarLinhas(std::vector<std::vector<TValue>> ALinhas) {
+    MostrarFonte(std::make_unique<TMemoryRowSource>(std::move(ALinhas)));
+}
+
+void TServerGridView::MostrarFonte(std::unique_ptr<Platform::Widgets::IGridRowSource> AFonte) {
+    const int atual = CurrentRow();
+    FMemoria = true;
+    FActive = true;
+    // The rows keep the screen's order: the header does not sort them.
+    Table().horizontalHeader()->setSectionsClickable(false);
+    SetSource(std::move(AFonte));
+    Model().FetchAll();
+    if (atual > 0)
+        SetCurrentRow(std::min(atual, Model().DataRowCount() - 1));
+    if (FManager->IsRegistered(*this))
+        ShowSummaries(FManager->Summaries(*this), {});
+    AtualizarCaixaFiltro();
+    BestFit();
 }
 
 void TServerGridView::Close() {
@@ -608,8 +688,16 @@ void TServerGridView::ShowSummaries(const std::vector<RSummaryInfo>& AItems,
         const int c = ColumnIndex(AItems[i].FieldName);
         if (c < 0)
             continue;
-        const QString text = SummaryText(AItems[i].Kind, i < AValues.size() ? AValues[i] : TValue(),
-                                         Model().Columns()[static_cast<std::size_t>(c)].Mask);
+        TValue value = i < AValues.size() ? AValues[i] : TValue();
+        // Rows the screen holds are totalled here: no statement serves them.
+        if (FMemoria && AValues.empty() && AItems[i].Kind != TSummaryKind::skNone) {
+            std::vector<const TValue*> values;
+            for (const auto& row : Model().Rows())
+                values.push_back(&row[static_cast<std::size_t>(c)]);
+            value = Platform::Widgets::GridSummaryValue(ToGridSummary(AItems[i].Kind), values);
+        }
+        const auto& column = Model().Columns()[static_cast<std::size_t>(c)];
+        const QString text = SummaryText(AItems[i].Kind, value, column.Mask, column.DisplayFormat);
         const QString old = FooterText(c);
         SetFooterText(c, old.isEmpty() ? text : old + QStringLiteral(" | ") + text);
     }
@@ -657,6 +745,116 @@ void TServerGridView::FixarColunaDireita(const std::string& AFieldName, bool AFi
         BestFit(ColumnIndex(AFieldName));
 }
 
+void TServerGridView::AplicarOpcoes(bool APadrao, TViewOptions AOpcoes) {
+    SetIncSearchEnabled(APadrao || !AOpcoes.Has(TViewOption::voIncSearchDisabled));
+    SetNavigatorVisible(APadrao || !AOpcoes.Has(TViewOption::voNavigatorBarDisabled));
+}
+
+namespace {
+
+// A condition's value as the clerk typed or chose it: a text column's in quotes, dates as dd/mm/yyyy, the
+// LIKE's wildcards left out (the comparison says them).
+std::string TextoValorFiltro(const TValue& AValue, TGridFieldKind AKind) {
+    if (AValue.IsNull())
+        return "vazio";
+    if (AValue.Type() == Platform::Rtl::TVarType::DateTime)
+        return Platform::Rtl::FormatDateTime(
+            AKind == TGridFieldKind::DataHora ? "dd/mm/yyyy hh:nn:ss" : "dd/mm/yyyy", AValue.AsDateTime());
+    if (AValue.Type() != Platform::Rtl::TVarType::String)
+        return Platform::Widgets::GridDisplayText(AValue, TGridValueKind::Number);
+    std::string text = AValue.AsString();
+    while (!text.empty() && text.front() == '%')
+        text.erase(text.begin());
+    while (!text.empty() && text.back() == '%')
+        text.pop_back();
+    return AKind == TGridFieldKind::Texto ? "'" + text + "'" : text;
+}
+
+// The LIKE's word: "começa com" for a text followed only by the wildcard (the filter row's), else "contém".
+std::string PalavraContem(const std::vector<TValue>& AValues, bool ANegado) {
+    const std::string text =
+        AValues.empty() || AValues.front().IsNull() ? std::string() : AValues.front().AsString();
+    const bool comeca = !text.empty() && text.front() != '%' && text.back() == '%';
+    return std::string(ANegado ? "não " : "") +
+           (comeca ? (ANegado ? "começa com " : "começa com ") : "contém ");
+}
+
+} // namespace
+
+std::string TServerGridView::TextoFiltro() const {
+    if (!FManager->IsRegistered(*this))
+        return {};
+    using O = TOperadorCondicional;
+    std::string text;
+    for (const auto& f : FManager->Filtros(*this)) {
+        std::string caption = f.FieldName;
+        TGridFieldKind kind = TGridFieldKind::Texto;
+        for (const auto& c : GridColumns())
+            if (Platform::Rtl::AsciiUpperCase(c.FieldName) == Platform::Rtl::AsciiUpperCase(f.FieldName)) {
+                caption = c.LongCaption.empty() ? c.Caption : c.LongCaption;
+                kind = c.Kind;
+            }
+        std::vector<std::string> values;
+        for (const auto& v : f.Valor)
+            values.push_back(TextoValorFiltro(v, kind));
+        const std::string first = values.empty() ? std::string("vazio") : values.front();
+        const std::string second = values.size() > 1 ? values[1] : first;
+        auto lista = [&values] {
+            std::string l;
+            for (const auto& v : values)
+                l += (l.empty() ? "" : ", ") + v;
+            return "(" + l + ")";
+        };
+        std::string condition;
+        switch (f.OperadorCondicional) {
+        case O::toIgual:
+        case O::toEmBranco:
+        case O::toPreenchido:
+            condition = f.Valor.empty() || f.Valor.front().IsNull() ? "está vazio" : "= " + first;
+            break;
+        case O::toDiferente:
+            condition = "<> " + first;
+            break;
+        case O::toMenor:
+            condition = "< " + first;
+            break;
+        case O::toMenorIgual:
+            condition = "<= " + first;
+            break;
+        case O::toMaior:
+            condition = "> " + first;
+            break;
+        case O::toMaiorIgual:
+            condition = ">= " + first;
+            break;
+        case O::toContem:
+            condition = PalavraContem(f.Valor, false) + first;
+            break;
+        case O::toNaoContem:
+            condition = PalavraContem(f.Valor, true) + first;
+            break;
+        case O::toEntre:
+            condition = "entre " + first + " e " + second;
+            break;
+        case O::toNaoEntre:
+            condition = "não entre " + first + " e " + second;
+            break;
+        case O::toIn:
+            condition = "em " + lista();
+            break;
+        case O::toNotIn:
+            condition = "não em " + lista();
+            break;
+        }
+        text += (text.empty() ? "" : FManager->FiltroOu(*this) ? " OU " : " E ") + caption + " " + condition;
+    }
+    return text;
+}
+
+void TServerGridView::AtualizarCaixaFiltro() {
+    SetFilterBoxText(QString::fromStdString(TextoFiltro()));
+}
+
 void TServerGridView::AjustarColunas(const std::vector<std::string>& AFields) {
     for (const auto& f : AFields)
         if (const int c = ColumnIndex(f); c >= 0)
@@ -679,7 +877,9 @@ void TServerGridView::NotifyGrouping() {
 
 void TServerGridView::AgruparPor(const std::string& AFieldName) {
     const int c = ColumnIndex(AFieldName);
-    if (c < 0)
+    // A view whose options switch grouping off is never grouped.
+    if (c < 0 || (FManager->IsRegistered(*this) && !FManager->DefaultOptions(*this) &&
+                  FManager->Options(*this).Has(TViewOption::voGroupDisabled)))
         return;
     std::vector<int> grouping = Grouping();
     if (std::find(grouping.begin(), grouping.end(), c) != grouping.end())

@@ -14,6 +14,10 @@
 
 class QDialog;
 
+namespace Platform::Widgets {
+class TGridBands;
+}
+
 namespace Platform::Db {
 class IDBQuery;
 }
@@ -53,19 +57,29 @@ public:
                     TcxGridManager* AManager = nullptr, QWidget* AParent = nullptr);
     ~TServerGridView() override;
 
-    // The columns the screen shows, with their captions and masks, in this order; the other fields of the
-    // result are kept as hidden columns (the screen's code still reads them). Without columns the first open
-    // shows every field of the result.
+    // The columns the screen shows, with their captions and masks, in this order, their bands in the band row
+    // above the headers, the hidden ones left to the column chooser (those not offered there apart); the
+    // other fields of the result are kept as hidden columns the chooser does not offer (the screen's code
+    // still reads them). Without columns the first open shows every field of the result.
     void DefineColumns(std::vector<RGridColumnInfo> AColumns);
+    // The band row (null while no column names a band).
+    Platform::Widgets::TGridBands* Bandas() const { return FBandas; }
     // One column's caption (and mask), as the edit page names it; the column is added when not defined yet.
     void SetCaption(const std::string& AFieldName, const QString& ACaption,
                     Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None);
     void SetColumnHidden(const std::string& AFieldName, bool AHidden);
+    // A view over rows the screen holds (no statement runs): the rows, one value per defined column in their
+    // order, or a source of them. The current row stays where it was when it still exists; the footer totals
+    // are worked out over the rows.
+    void MostrarLinhas(std::vector<std::vector<Platform::Rtl::TValue>> ALinhas);
+    void MostrarFonte(std::unique_ptr<Platform::Widgets::IGridRowSource> AFonte);
 
     // IGridView
     std::string ViewKey() const override { return FViewKey.Chave(); }
     void SetViewKey(const std::string& AKey) { FViewKey.Definir(AKey); }
     std::string QueryText() const override { return FQueryText; }
+    // The statement the view last ran.
+    const RGridSQL& Statement() const { return FStatement; }
     void SetQueryText(const std::string& AText) override { FQueryText = AText; }
     void Open(const RGridSQL& ASql) override;
     void Reopen() override;
@@ -105,6 +119,9 @@ public:
     void SetEvents(RGridEvents AEvents) override { FEvents = std::move(AEvents); }
     std::shared_ptr<Platform::Db::IDBConnection> GridConnection() const override { return FConnection(); }
     void AjustarColunas(const std::vector<std::string>& AFields) override;
+    void AplicarOpcoes(bool APadrao, TViewOptions AOpcoes) override;
+    // The filter box's text of the view's conditions ("" none): captions, comparisons and values.
+    std::string TextoFiltro() const;
 
     // The column menu's actions (also reachable without the menu).
     void OcultarColuna(const std::string& AFieldName);
@@ -144,13 +161,16 @@ private:
     void ApplyGroupSummaries();
     void ApplyGroupSummaries(const std::vector<RSummaryInfo>& AItems);
     void NotifyGrouping();
+    void AtualizarCaixaFiltro();
     TChaveView FViewKey;
+    Platform::Widgets::TGridBands* FBandas = nullptr;
     std::string FQueryText;
     TConnectionProvider FConnection;
     TcxGridManager* FManager;
     RGridSQL FStatement;
     bool FActive = false;
     bool FFitted = false;
+    bool FMemoria = false;
     std::vector<RGridColumnInfo> FDefined;
     std::vector<std::string> FResultColumns;
     std::function<void()> FAfterScroll;

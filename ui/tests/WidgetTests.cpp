@@ -323,8 +323,10 @@ TEST_F(WidgetTest, AuditViewerFiltersByTableAndKeyWithBoundValues) {
             values.push_back(p.second.AsString());
         EXPECT_EQ(values, c.Values);
         std::vector<int> ids;
-        for (const auto& row : viewer.viewTabela()->Rows())
-            ids.push_back(row[1].AsInteger());
+        const int id = viewer.viewTabela()->ColumnIndex("ID_LOG_TABELA");
+        viewer.viewTabela()->Model().FetchAll();
+        for (const auto& row : viewer.viewTabela()->Model().Rows())
+            ids.push_back(row[static_cast<std::size_t>(id)].AsInteger());
         EXPECT_EQ(ids, c.Ids);
         if (!c.Ids.empty()) {
             EXPECT_EQ(viewer.viewTabela()->FieldValue("ACAO").AsString().substr(0, 3),
