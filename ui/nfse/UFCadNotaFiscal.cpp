@@ -16,7 +16,6 @@
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"
@@ -32,6 +31,7 @@
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
@@ -184,15 +184,20 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     ed_servico_valor = EditCadastro(gbServicos, "ed_servico_valor", "[0-9.]{0,15}(,[0-9]{0,2})?", 19);
     bt_adicionar_servico = new QPushButton(QStringLiteral("+"), gbServicos);
     bt_adicionar_servico->setObjectName(QStringLiteral("bt_adicionar_servico"));
-    gridServicos = new QTableWidget(0, 5, gbServicos);
-    gridServicos->setObjectName(QStringLiteral("gridServicos"));
-    gridServicos->setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO"), QStringLiteral("UND"),
-                                             QStringLiteral("QTDE"), QStringLiteral("VALOR UN"),
-                                             QStringLiteral("VALOR TOTAL")});
-    gridServicos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    Platform::Widgets::ManterLargurasMinimas(*gridServicos);
-    gridServicos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridServicos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridServicos = new Zuv::Ui::TServerGridView(QStringLiteral("gridServicos"), {}, nullptr,
+                                                &Zuv::Ui::cxGridManager(), gbServicos);
+    gridServicos->SetViewKey(objectName().toStdString() + ".viewServicos");
+    {
+        using Zuv::Ui::ColunaGrade;
+        using K = Zuv::Ui::TGridFieldKind;
+        gridServicos->DefineColumns(
+            {ColunaGrade("ordem", "ORDEM", K::Numero).Oculta(),
+             ColunaGrade("descricao", "DESCRIÇÃO").Longa("DESCRIÇÃO DO SERVIÇO"),
+             ColunaGrade("unidade", "UND").Longa("UNIDADE").Centrada(),
+             ColunaGrade("quantidade", "QTDE", K::Numero).Formato("#,0.00").Longa("QUANTIDADE").Centrada(),
+             ColunaGrade("valor_unitario", "VALOR UN", K::Numero).Formato("#,0.00").Longa("VALOR UNITÁRIO"),
+             ColunaGrade("valor_total", "VALOR TOTAL", K::Numero).Formato("#,0.00")});
+    }
     gridServicos->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* gs = new QGridLayout(gbServicos);
     gs->addWidget(new QLabel(QStringLiteral("Descrição do Serviço"), gbServicos), 0, 0);
@@ -208,25 +213,27 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     gs->setColumnStretch(0, 1);
 
     gbImpostos = new QGroupBox(QStringLiteral("Impostos"), this);
-    gridImpostos = new Platform::Widgets::TDataGrid(gbImpostos);
-    gridImpostos->setObjectName(QStringLiteral("gridImpostos"));
-    using K = Platform::Widgets::TGridValueKind;
-    std::vector<Platform::Widgets::TGridColumn> colunas;
-    const std::map<std::string, std::pair<QString, K>> titulos = {
-        {"codigo_receita", {QStringLiteral("CÓDIGO"), K::Text}},
-        {"descricao", {QStringLiteral("DESCRIÇÃO"), K::Text}},
-        {"base_calculo_descricao", {QStringLiteral("BASE DE CÁLCULO"), K::Text}},
-        {"referencia_descricao", {QStringLiteral("REFERÊNCIA"), K::Text}},
-        {"valor", {QStringLiteral("VALOR"), K::Number}}};
-    for (const auto& campo : Zuv::Nfse::TCalculoImpostosNota::CamposGrade()) {
-        const auto it = titulos.find(campo);
-        colunas.push_back({campo, it == titulos.end() ? QString::fromStdString(campo) : it->second.first,
-                           it == titulos.end() ? K::Text : it->second.second, it != titulos.end(),
-                           campo == "valor" ? Platform::Widgets::TGridDisplayMask::Moeda
-                                            : Platform::Widgets::TGridDisplayMask::None});
+    gridImpostos = new Zuv::Ui::TServerGridView(QStringLiteral("gridImpostos"), {}, nullptr,
+                                                &Zuv::Ui::cxGridManager(), gbImpostos);
+    gridImpostos->SetViewKey(objectName().toStdString() + ".viewImpostos");
+    {
+        // The five columns the clerk reads; the engine's other fields travel hidden and are not offered.
+        using K = Zuv::Ui::TGridFieldKind;
+        const std::map<std::string, Zuv::Ui::RGridColumnInfo> titulos = {
+            {"codigo_receita", Zuv::Ui::ColunaGrade("codigo_receita", "CÓDIGO").Longa("CÓDIGO DA RECEITA")},
+            {"descricao", Zuv::Ui::ColunaGrade("descricao", "DESCRIÇÃO")},
+            {"base_calculo_descricao", Zuv::Ui::ColunaGrade("base_calculo_descricao", "BASE CÁLCULO")},
+            {"referencia_descricao", Zuv::Ui::ColunaGrade("referencia_descricao", "REFERÊNCIA")},
+            {"valor", Zuv::Ui::ColunaGrade("valor", "VALOR", K::Numero)
+                          .Mascara(Platform::Widgets::TGridDisplayMask::Moeda)}};
+        std::vector<Zuv::Ui::RGridColumnInfo> colunas;
+        for (const auto& campo : Zuv::Nfse::TCalculoImpostosNota::CamposGrade()) {
+            const auto it = titulos.find(campo);
+            colunas.push_back(it != titulos.end() ? it->second
+                                                  : Zuv::Ui::ColunaGrade(campo, campo).NaoPersonalizavel());
+        }
+        gridImpostos->DefineColumns(std::move(colunas));
     }
-    gridImpostos->SetColumns(std::move(colunas));
-    gridImpostos->SetNavigatorVisible(false);
     lbImpostosNaoAdicionados =
         Rotulo(gbImpostos, "lbImpostosNaoAdicionados", QStringLiteral("Visualizar Impostos não adicionados"));
     lbImpostosNaoAdicionados->setTextFormat(Qt::PlainText);
@@ -394,20 +401,20 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
         Focar(static_cast<int>(foco));
     });
     const auto editar = [this] {
-        if (FPresenter && gridServicos->currentRow() >= 0)
-            Acao([this] { FPresenter->EditarServico(gridServicos->currentRow()); });
+        if (FPresenter && gridServicos->CurrentRow() >= 0)
+            Acao([this] { FPresenter->EditarServico(gridServicos->CurrentRow()); });
     };
-    connect(gridServicos, &QTableWidget::cellDoubleClicked, this, editar);
+    gridServicos->OnDblClick = editar;
     connect(gridServicos, &QWidget::customContextMenuRequested, this, [this, editar](const QPoint& APos) {
         QMenu menu(this);
         auto* e = menu.addAction(QStringLiteral("Editar Serviço"), this, editar);
         auto* x = menu.addAction(QStringLiteral("Excluir Serviço"), this, [this] {
-            Acao([this] { FPresenter->ExcluirServico(gridServicos->currentRow()); });
+            Acao([this] { FPresenter->ExcluirServico(gridServicos->CurrentRow()); });
         });
         const bool linhas = FPresenter && FPresenter->ItensMenuHabilitados();
         e->setEnabled(linhas);
         x->setEnabled(linhas);
-        menu.exec(gridServicos->viewport()->mapToGlobal(APos));
+        menu.exec(gridServicos->mapToGlobal(APos));
     });
     connect(&gridImpostos->Table(), &QAbstractItemView::clicked, this, [this] { Mostrar(); });
     connect(btSalvar, &QPushButton::clicked, this, [this] {
@@ -493,6 +500,16 @@ void TFCadNotaFiscal::RegistrarButtonEdits() {
 
 void TFCadNotaFiscal::showEvent(QShowEvent* AEvent) {
     QWidget::showEvent(AEvent);
+    // Both grids under the grid manager (the column menu, the chooser, the styles), the items with the sum of
+    // their totals in the footer.
+    auto& gerente = Zuv::Ui::cxGridManager();
+    if (!gerente.IsRegistered(*gridServicos)) {
+        RunGuarded([&] {
+            gerente.RegisterView(*gridServicos);
+            gerente.RegisterView(*gridImpostos);
+            gerente.AddSummary(*gridServicos, {{"valor_total", Zuv::Ui::TSummaryKind::skSum}});
+        });
+    }
     // Bound once the window sits where it stays (an MDI child only once the host took it).
     if (!FButtonEditsRegistrados) {
         FButtonEditsRegistrados = true;
@@ -685,24 +702,14 @@ void TFCadNotaFiscal::Mostrar() {
     Definir(ed_servico_quantidade, p.ItemQuantidade);
     Definir(ed_servico_valor, p.ItemValor);
     const auto& itens = p.Edicao().Itens;
-    gridServicos->setRowCount(static_cast<int>(itens.size()));
-    for (int i = 0; i < static_cast<int>(itens.size()); ++i) {
-        const auto& item = itens[static_cast<std::size_t>(i)];
-        const QString textos[] = {
-            QString::fromStdString(item.Descricao), QString::fromStdString(item.Unidade),
-            QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.Quantidade)),
-            QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorUnitario)),
-            QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorTotal))};
-        for (int c = 0; c < 5; ++c) {
-            auto* celula = new QTableWidgetItem(textos[c]);
-            celula->setTextAlignment(
-                c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
-                       : (c == 1 || c == 2 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter));
-            gridServicos->setItem(i, c, celula);
-        }
-    }
+    using Platform::Rtl::TValue;
+    std::vector<std::vector<TValue>> linhas;
+    for (const auto& item : itens)
+        linhas.push_back({TValue(item.Ordem), TValue(item.Descricao), TValue(item.Unidade),
+                          TValue(item.Quantidade), TValue(item.ValorUnitario), TValue(item.ValorTotal)});
+    gridServicos->MostrarLinhas(std::move(linhas));
     const int atual = gridImpostos->CurrentRow();
-    gridImpostos->SetSource(p.Calculo().LinhasGrade());
+    gridImpostos->MostrarFonte(p.Calculo().LinhasGrade());
     const auto& impostos = p.Calculo().Impostos();
     if (!impostos.empty()) {
         const int linha = atual >= 0 && atual < static_cast<int>(impostos.size()) ? atual : 0;

@@ -13,7 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
 class QTabWidget;
 
 namespace Platform::Widgets {
@@ -21,6 +20,10 @@ class TButtonEdit;
 class TDataGrid;
 class TMaskEdit;
 } // namespace Platform::Widgets
+
+namespace Zuv::Ui {
+class TServerGridView;
+}
 
 namespace Zuv::Ui::Nfse {
 
@@ -50,8 +53,10 @@ public:
     QLineEdit *ed_servico_descricao, *ed_servico_unidade, *ed_servico_quantidade, *ed_servico_valor;
     QLineEdit *ed_obra_cno_cei, *ed_obra_cib, *ed_obra_logradouro, *ed_obra_numero, *ed_obra_bairro;
     QPushButton *bt_adicionar_servico, *btSalvar, *btFechar;
-    QTableWidget* gridServicos;
-    Platform::Widgets::TDataGrid* gridImpostos;
+    // The items and the charges: rows the window holds, on grids registered with the grid manager when the
+    // window shows (the items with the sum of their totals in the footer).
+    Zuv::Ui::TServerGridView* gridServicos;
+    Zuv::Ui::TServerGridView* gridImpostos;
     QPlainTextEdit *ed_detalhamento_calculo_imposto, *ed_historico;
     QGroupBox *gbPrestador, *gbTomador, *gbServicos, *gbImpostos, *gbDetalhamento, *gbDatas;
     QTabWidget* pcPaginas;

@@ -155,8 +155,9 @@ TEST_F(NfseScreens, TheRegisterWindowComputesTheChargesSavesAndLeavesItsScreensh
     janela.ed_servico_quantidade->setText(QStringLiteral("2"));
     janela.ed_servico_valor->setText(QStringLiteral("500,00"));
     janela.bt_adicionar_servico->click();
-    ASSERT_EQ(janela.gridServicos->rowCount(), 1);
-    EXPECT_EQ(janela.gridServicos->item(0, 4)->text(), QStringLiteral("1.000,00"));
+    ASSERT_EQ(janela.gridServicos->RecordCount(), 1);
+    EXPECT_EQ(janela.gridServicos->Model().CellText(0, janela.gridServicos->ColumnIndex("valor_total")),
+              QStringLiteral("1.000,00"));
     EXPECT_EQ(janela.lbTotalServicos->text(), QStringLiteral("R$ 1.000,00"));
     EXPECT_GT(janela.gridImpostos->Model().rowCount(), 0);
     EXPECT_FALSE(janela.ed_detalhamento_calculo_imposto->toPlainText().isEmpty());
@@ -595,7 +596,7 @@ TEST_F(NfseScreens, AnIssuedInvoiceOpensWithEveryGroupTabAndTheSaveDisabled) {
     }
     EXPECT_GT(entradas, 20);
     // What it shows is the invoice as stored: its item, its charges and its work's CNO.
-    EXPECT_EQ(janela.gridServicos->rowCount(), 1);
+    EXPECT_EQ(janela.gridServicos->RecordCount(), 1);
     EXPECT_GT(janela.gridImpostos->Model().rowCount(), 0);
     EXPECT_EQ(janela.ed_obra_cno_cei->text(), QStringLiteral("900012345678"));
     janela.btSalvar->click();
@@ -885,7 +886,7 @@ TEST_F(NfseScreens, TheRegisterWindowFitsTheClerksScreenAndF4Saves) {
         janela->ed_servico_quantidade->setText(QStringLiteral("2"));
         janela->ed_servico_valor->setText(QStringLiteral("500,00"));
         janela->bt_adicionar_servico->click();
-        ASSERT_EQ(janela->gridServicos->rowCount(), 1);
+        ASSERT_EQ(janela->gridServicos->RecordCount(), 1);
         const int antes = Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInteger();
         janela->activateWindow();
         janela->ed_tipo_recibo->setFocus();
