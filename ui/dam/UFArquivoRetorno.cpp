@@ -21,6 +21,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.Situacao.h"
+#include "Zuv.Ui.Dam.Colunas.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -104,21 +105,7 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao,
         new Zuv::Ui::TServerGridView(QStringLiteral("viewRegistros"),
                                      TArquivoRetornoPresenter::SqlRegistros(-1), daJanela, FManager, this);
     FGrid->SetViewKey("FArquivoRetorno.viewRegistros");
-    using K = Zuv::Ui::TGridFieldKind;
-    FGrid->DefineColumns(
-        {{"STATUS", "S", K::Texto},
-         {"TIPO_REGISTRO", "TIPO", K::Texto},
-         {"SEQUENCIAL_REGISTRO", "SEQUENCIAL", K::Numero},
-         {"ID_DAM", "CÓDIGO DAM", K::Numero},
-         {"DATA_VENCIMENTO", "DATA VENCIMENTO", K::Data},
-         {"DATA_PAGAMENTO", "DATA PAGAMENTO", K::Data},
-         // Money with its cents, in the cells and in the sums beneath them.
-         {"VALOR_DAM", "VALOR DO DAM", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-         {"VALOR_RECEBIDO", "VALOR RECEBIDO", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
-         {"TIPO_DAM", "TIPO DE DAM", K::Texto},
-         {"USUARIO", "USUÁRIO", K::Texto},
-         {"DATA_HORA", "DATA / HORA", K::Data},
-         {"ERRO", "ERRO", K::Texto}});
+    FGrid->DefineColumns(ColunasRegistrosRetorno());
     // The status cell in its state's colour, and the legend beneath the grid in the same colours.
     FGrid->OnGetContentStyle = [this](const std::string& ACampo, int ALinha,
                                       Platform::Widgets::TGridCellStyle& AStyle) {

@@ -15,6 +15,7 @@
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.Situacao.h"
+#include "Zuv.Ui.Dam.Colunas.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
@@ -57,19 +58,7 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewDAMs"), TDAMsIPTUPresenter::SqlBase(), FConexao,
                                    FConexaoJanela, FManager, "FDAMsIPTU.viewDAMs");
-    using K = Zuv::Ui::TGridFieldKind;
-    FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
-                          {"ID_DAM", "CÓDIGO", K::Numero},
-                          {"ID_LOTE", "LOTE", K::Numero},
-                          {"ID_LANCAMENTO", "LANÇAMENTO", K::Numero},
-                          {"PARCELA_DESCRICAO", "PARCELA", K::Texto},
-                          {"DATA_LANCAMENTO", "EMISSÃO", K::Data},
-                          {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
-                          {"VALOR_TOTAL", "VALOR", K::Numero},
-                          {"DATA_PAGAMENTO", "PAGAMENTO", K::Data},
-                          {"VALOR_PAGO", "VALOR PAGO", K::Numero},
-                          {"PROPRIETARIO_NOME", "PROPRIETÁRIO", K::Texto},
-                          {"LOCALIZACAO_CARTOGRAFICA", "LOCALIZAÇÃO", K::Texto}});
+    FGrid->DefineColumns(ColunasDAMsIPTU());
     lb_pagos = new QLabel(this);
     lb_lancados = new QLabel(this);
     lb_cancelados = new QLabel(this);

@@ -10,6 +10,7 @@
 #include "UProcessamentoRetorno.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.Situacao.h"
+#include "Zuv.Ui.Dam.Colunas.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
@@ -28,18 +29,7 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewRetornos"), TRetornosBancarioPresenter::Sql(),
                                    FConexao, FConexaoJanela, FManager, "FRetornosBancario.viewRetornos");
-    using K = Zuv::Ui::TGridFieldKind;
-    FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
-                          {"ID", "CÓDIGO", K::Numero},
-                          {"BANCO", "BANCO", K::Texto},
-                          {"NUMERO_CONVENIO", "CONVÊNIO", K::Texto},
-                          {"SEQUENCIAL_ARQUIVO", "SEQUENCIAL", K::Texto},
-                          {"QTD_REGISTROS", "QTD REGISTROS", K::Numero},
-                          {"QTD_BAIXADOS", "QTD BAIXADOS", K::Numero},
-                          {"NOME_ARQUIVO", "NOME  DO ARQUIVO", K::Texto},
-                          {"LEIAUTE_ARQUIVO", "LEIAUTE ARQUIVO", K::Texto},
-                          {"USUARIO", "USUÁRIO", K::Texto},
-                          {"DATA_HORA", "DATA/HORA", K::Data}});
+    FGrid->DefineColumns(ColunasRetornos());
     btImportar = new QPushButton(QStringLiteral("Importar Novo Arquivo"), this);
     btEditar = new QPushButton(QStringLiteral("Editar Retorno"), this);
     btExcluir = new QPushButton(QStringLiteral("Excluir Retorno"), this);

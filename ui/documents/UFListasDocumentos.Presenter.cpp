@@ -430,29 +430,40 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
     switch (tipo) {
     case TTipoDocumentoLista::Alvara:
         d.Colunas = {
-            ColunaLista("ALVARÁ", "STATUS_DESCRICAO", "SITUAÇÃO"),
-            ColunaLista("ALVARÁ", "ID_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorRed"),
-            ColunaLista("ALVARÁ", "DATA_LANCAMENTO", "LANÇAMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-            ColunaLista("ALVARÁ", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("ALVARÁ", "STATUS_DESCRICAO", "SITUAÇÃO").Longa("SITUAÇÃO DO ALVARÁ"),
+            ColunaLista("ALVARÁ", "ID_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorRed")
+                .Longa("CÓDIGO DO ALVARÁ"),
+            ColunaLista("ALVARÁ", "DATA_LANCAMENTO", "LANÇAMENTO", K::Data, false, {}, "dd/mm/yyyy")
+                .Longa("DATA LANÇAMENTO"),
+            ColunaLista("ALVARÁ", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy")
+                .Longa("DATA VENCIMENTO"),
             ColunaLista("ALVARÁ", "DATA_INICIO", "DATA INÍCIO", K::Data, true, {}, "dd/mm/yyyy"),
             ColunaLista("ALVARÁ", "DATA_FIM", "DATA FIM", K::Data, true, {}, "dd/mm/yyyy"),
             ColunaLista("ALVARÁ", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
-            ColunaLista("ALVARÁ", "STATUS", "STATUS", K::Texto, true),
-            ColunaLista("ALVARÁ", "CANCELAMENTO_DATA", "DATA DE CANCELAMENTO", K::Data, true),
+            ColunaLista("ALVARÁ", "STATUS", "STATUS").NaoPersonalizavel(),
+            ColunaLista("ALVARÁ", "CANCELAMENTO_DATA", "DATA DE CANCELAMENTO", K::Data, true, {},
+                        "dd/mm/yyyy"),
             ColunaLista("ALVARÁ", "CANCELAMENTO_MOTIVO", "MOTIVO DO CANCELAMENTO", K::Texto, true),
             ColunaLista("ALVARÁ", "VALOR_TOTAL_RECEITAS", "TOTAL RECEITAS", K::Numero, false, {}, "#,0.00"),
-            ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-            ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-            ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
+            ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+                .Longa("CÓDIGO DO CONTRIBUINTE"),
+            ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple")
+                .Longa("TIPO DO CONTRIBUINTE")
+                .Centrada(),
+            ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ")
+                .Longa("CPF/CNPJ DO CONTRIBUINTE"),
             ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME DO CONTRIBUINTE", K::Texto, false,
                         "stTextColorBlue"),
-            ColunaLista("TIPO DE ALVARÁ", "ID_TIPO_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
+            ColunaLista("TIPO DE ALVARÁ", "ID_TIPO_ALVARA", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+                .Longa("CÓDIGO TIPO DE ALVARÁ"),
             ColunaLista("TIPO DE ALVARÁ", "TIPO_ALVARA", "TIPO DE ALVARÁ", K::Texto, false,
                         "stTextColorTeal"),
             ColunaLista("CNAE PRINCIPAL", "CNAE_PRINCIPAL_CODIGO", "CÓDIGO", K::Texto, false,
-                        "stTextColorMaroon"),
+                        "stTextColorMaroon")
+                .Longa("CÓDIGO DO CNAE"),
             ColunaLista("CNAE PRINCIPAL", "CNAE_PRINCIPAL_DESCRICAO", "DESCRIÇÃO", K::Texto, false,
-                        "stTextColorBlue")};
+                        "stTextColorBlue")
+                .Longa("DESCRIÇÃO DO CNAE")};
         d.ItensFiltro = {{"Situação", "STATUS_DESCRICAO", "lista", situacoes},
                          {"Código", "ID_ALVARA", "inteiro"},
                          {"Data de Emissão", "DATA_LANCAMENTO", "data"},
@@ -461,11 +472,14 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
         break;
     case TTipoDocumentoLista::Itbi:
         d.Colunas = {
-            ColunaLista("ITBI", "STATUS", "STATUS", K::Texto, true),
-            ColunaLista("ITBI", "STATUS_DESCRICAO", "SITUAÇÃO"),
-            ColunaLista("ITBI", "ID_ITBI", "CÓDIGO", K::Numero, false, "stTextColorRed"),
-            ColunaLista("ITBI", "DATA_TRANSACAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
-            ColunaLista("ITBI", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
+            ColunaLista("ITBI", "STATUS", "STATUS").NaoPersonalizavel(),
+            ColunaLista("ITBI", "STATUS_DESCRICAO", "SITUAÇÃO").Longa("SITUAÇÃO DO ITBI"),
+            ColunaLista("ITBI", "ID_ITBI", "CÓDIGO", K::Numero, false, "stTextColorRed")
+                .Longa("CÓDIGO DO ITBI"),
+            ColunaLista("ITBI", "DATA_TRANSACAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy")
+                .Longa("DATA DE EMISSÃO"),
+            ColunaLista("ITBI", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy")
+                .Longa("DATA DE VENCIMENTO"),
             ColunaLista("ITBI", "FINANCIADO", "FINANCIADO", K::Texto, true),
             ColunaLista("ITBI", "TIPO_FINANCIAMENTO", "TIPO FINANCIAMENTO", K::Texto, true),
             ColunaLista("ITBI", "TIPO_INSTRUMENTO", "TIPO INSTRUMENTO", K::Texto, true),
@@ -479,26 +493,35 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
                         "#,0.00"),
             ColunaLista("ITBI", "CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data, true),
             ColunaLista("ITBI", "CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto, true),
-            ColunaLista("ADQUIRENTE", "ID_ADQUIRENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-            ColunaLista("ADQUIRENTE", "A_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-            ColunaLista("ADQUIRENTE", "A_CPF_CNPJ", "CPF/CNPJ"),
-            ColunaLista("ADQUIRENTE", "A_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
+            ColunaLista("ADQUIRENTE", "ID_ADQUIRENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+                .Longa("CÓDIGO DO ADQUIRENTE"),
+            ColunaLista("ADQUIRENTE", "A_TIPO", "TIPO", K::Texto, false, "stTextColorPurple")
+                .Longa("TIPO DO ADQUIRENTE"),
+            ColunaLista("ADQUIRENTE", "A_CPF_CNPJ", "CPF/CNPJ").Longa("CPF/CNPJ DO ADQUIRENTE"),
+            ColunaLista("ADQUIRENTE", "A_NOME", "NOME", K::Texto, false, "stTextColorBlue")
+                .Longa("NOME DO ADQUIRENTE"),
             ColunaLista("NATUREZA DA TRANSAÇÃO", "NATUREZA_TRANSACAO", "CÓDIGO", K::Texto, false,
-                        "stTextColorMaroon"),
+                        "stTextColorMaroon")
+                .Longa("CÓDIGO DA NATUREZA DA TRANSAÇÃO"),
             ColunaLista("NATUREZA DA TRANSAÇÃO", "N_DESCRICAO", "DESCRIÇÃO", K::Texto, false,
-                        "stTextColorTeal"),
-            ColunaLista("IMÓVEL", "CODIGO_IMOVEL", "CÓDIGO", K::Numero),
-            ColunaLista("IMÓVEL", "SEQUENCIAL", "SEQUÊNCIAL", K::Numero),
-            ColunaLista("TRANSMITENTE", "ID_TRANSMITENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-            ColunaLista("TRANSMITENTE", "T_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-            ColunaLista("TRANSMITENTE", "T_CPF_CNPJ", "CPF/CNPJ"),
-            ColunaLista("TRANSMITENTE", "T_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
-            ColunaLista("CARTÓRIO", "ID_CARTORIO", "CÓDIGO", K::Numero),
-            ColunaLista("CARTÓRIO", "CARTORIO", "NOME"),
-            ColunaLista("CARTÓRIO", "MATRICULA_CARTORIO", "MATRÍCULA"),
-            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS", "NOME"),
-            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_UF", "UF"),
-            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_MUNICIPIO", "MUNICÍPIO")};
+                        "stTextColorTeal")
+                .Longa("DESCRIÇÃO DA NATUREZA DA TRANSAÇÃO"),
+            ColunaLista("IMÓVEL", "CODIGO_IMOVEL", "CÓDIGO", K::Numero).Longa("CÓDIGO DO IMÓVEL"),
+            ColunaLista("IMÓVEL", "SEQUENCIAL", "SEQUÊNCIAL", K::Numero).Longa("SEQUÊNCIAL DO IMÓVEL"),
+            ColunaLista("TRANSMITENTE", "ID_TRANSMITENTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+                .Longa("CÓDIGO DO TRANSMITENTE"),
+            ColunaLista("TRANSMITENTE", "T_TIPO", "TIPO", K::Texto, false, "stTextColorPurple")
+                .Longa("TIPO DO TRANSMITENTE"),
+            ColunaLista("TRANSMITENTE", "T_CPF_CNPJ", "CPF/CNPJ").Longa("CPF/CNPJ DO TRANSMITENTE"),
+            ColunaLista("TRANSMITENTE", "T_NOME", "NOME", K::Texto, false, "stTextColorBlue")
+                .Longa("NOME DO TRANSMITENTE"),
+            ColunaLista("CARTÓRIO", "ID_CARTORIO", "CÓDIGO", K::Numero).Longa("CÓDIGO DO CARTÓRIO"),
+            ColunaLista("CARTÓRIO", "CARTORIO", "NOME").Longa("NOME DO CARTÓRIO"),
+            ColunaLista("CARTÓRIO", "MATRICULA_CARTORIO", "MATRÍCULA").Longa("MATRÍCULA DO CARTÓRIO"),
+            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS", "NOME").Longa("NOME CARTÓRIO DE NOTAS"),
+            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_UF", "UF").Longa("UF CARTÓRIO DE NOTAS"),
+            ColunaLista("CARTÓRIO DE NOTAS", "CARTORIO_NOTAS_MUNICIPIO", "MUNICÍPIO")
+                .Longa("MUNICÍPIO CARTÓRIO DE NOTAS")};
         d.ItensFiltro = {{"Situação", "STATUS_DESCRICAO", "lista", situacoes},
                          {"Código", "ID_ITBI", "inteiro"},
                          {"Inscrição do Imóvel", "CODIGO_IMOVEL", "inteiro"},
@@ -509,37 +532,53 @@ RDescritorLista TListaDocumentosPresenter::Descritor() {
         break;
     case TTipoDocumentoLista::Habite:
         d.Colunas = {
-            ColunaLista("HABITE-SE", "STATUS_DESCRICAO", "SITUAÇÃO"),
-            ColunaLista("HABITE-SE", "ID_HABITE", "CÓDIGO", K::Numero, false, "stTextColorRed"),
-            ColunaLista("HABITE-SE", "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia"),
-            ColunaLista("HABITE-SE", "DATA_EMISSAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
-            ColunaLista("HABITE-SE", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-            ColunaLista("HABITE-SE", "NUMERO_ALVARA", "ALVARÁ"),
+            ColunaLista("HABITE-SE", "STATUS_DESCRICAO", "SITUAÇÃO").Longa("SITUAÇÃO DO HABITE-SE"),
+            ColunaLista("HABITE-SE", "ID_HABITE", "CÓDIGO", K::Numero, false, "stTextColorRed")
+                .Longa("CÓDIGO DO HABITE-SE"),
+            ColunaLista("HABITE-SE", "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia")
+                .Longa("TIPO DO HABITE-SE")
+                .Centrada(),
+            ColunaLista("HABITE-SE", "DATA_EMISSAO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy")
+                .Longa("DATA DE EMISSÃO"),
+            ColunaLista("HABITE-SE", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy")
+                .Longa("DATA DE VENCIMENTO"),
+            ColunaLista("HABITE-SE", "NUMERO_ALVARA", "ALVARÁ").Longa("NÚMERO DO ALVARÁ"),
             ColunaLista("HABITE-SE", "BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, true, {}, "#,0.00"),
             ColunaLista("HABITE-SE", "VALOR_TOTAL_RECEITAS", "TOTAL RECEITAS", K::Numero, false, {},
                         "#,0.00"),
-            ColunaLista("HABITE-SE", "STATUS", "STATUS", K::Texto, true),
-            ColunaLista("HABITE-SE", "CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data, true),
+            ColunaLista("HABITE-SE", "STATUS", "STATUS").NaoPersonalizavel(),
+            ColunaLista("HABITE-SE", "CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data, true, {},
+                        "dd/mm/yyyy"),
             ColunaLista("HABITE-SE", "CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto, true),
-            ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-            ColunaLista("CONTRIBUINTE", "C_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-            ColunaLista("CONTRIBUINTE", "C_CPF_CNPJ", "CPF/CNPJ"),
-            ColunaLista("CONTRIBUINTE", "C_NOME", "NOME", K::Texto, false, "stTextColorBlue"),
+            ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+                .Longa("CÓDIGO DO CONTRIBUINTE"),
+            ColunaLista("CONTRIBUINTE", "C_TIPO", "TIPO", K::Texto, false, "stTextColorPurple")
+                .Longa("TIPO DO CONTRIBUINTE"),
+            ColunaLista("CONTRIBUINTE", "C_CPF_CNPJ", "CPF/CNPJ").Longa("CPF/CNPJ DO CONTRIBUINTE"),
+            ColunaLista("CONTRIBUINTE", "C_NOME", "NOME", K::Texto, false, "stTextColorBlue")
+                .Longa("NOME DO CONTRIBUINTE"),
             ColunaLista("OBRA", "OBRA_NOME", "NOME DA OBRA"),
-            ColunaLista("OBRA", "OBRA_ART", "ART", K::Texto, true),
-            ColunaLista("OBRA", "OBRA_AREA_TOTAL", "ÁREA TOTAL", K::Numero, true, {}, "#,0.00"),
-            ColunaLista("OBRA", "OBRA_QTD_UNIDADES", "QTD UNIDADES", K::Numero, true, {}, "#,0"),
-            ColunaLista("OBRA", "OBRA_DATA_INICIAL", "DATA INICIAL", K::Data, true, {}, "dd/mm/yyyy"),
-            ColunaLista("OBRA", "OBRA_DATA_FINAL", "DATA FINAL", K::Data, true, {}, "dd/mm/yyyy"),
-            ColunaLista("ENDEREÇO DA OBRA", "ID_LOGRADOURO", "CÓDIGO LOGRADOURO", K::Numero, true),
-            ColunaLista("ENDEREÇO DA OBRA", "LOGRADOURO", "LOGRADOURO"),
-            ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_NUMERO", "NÚMERO"),
-            ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_COMPLEMENTO", "COMPLEMENTO", K::Texto, true),
-            ColunaLista("ENDEREÇO DA OBRA", "ID_BAIRRO", "CÓDIGO BAIRRO", K::Numero, true),
-            ColunaLista("ENDEREÇO DA OBRA", "CEP", "CEP", K::Texto, true),
-            ColunaLista("ENDEREÇO DA OBRA", "BAIRRO", "BAIRRO"),
-            ColunaLista("ENDEREÇO DA OBRA", "CIDADE", "CIDADE", K::Texto, true),
-            ColunaLista("ENDEREÇO DA OBRA", "UF", "UF", K::Texto, true),
+            ColunaLista("OBRA", "OBRA_ART", "ART", K::Texto, true).Longa("ART DA OBRA"),
+            ColunaLista("OBRA", "OBRA_AREA_TOTAL", "ÁREA TOTAL", K::Numero, true, {}, "#,0.00")
+                .Longa("ÁREA TOTAL DA OBRA"),
+            ColunaLista("OBRA", "OBRA_QTD_UNIDADES", "QTD UNIDADES", K::Numero, true, {}, "#,0")
+                .Longa("QTD UNIDADES DA OBRA"),
+            ColunaLista("OBRA", "OBRA_DATA_INICIAL", "DATA INICIAL", K::Data, true, {}, "dd/mm/yyyy")
+                .Longa("DATA INICIAL DA OBRA"),
+            ColunaLista("OBRA", "OBRA_DATA_FINAL", "DATA FINAL", K::Data, true, {}, "dd/mm/yyyy")
+                .Longa("DATA FINAL DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "ID_LOGRADOURO", "CÓDIGO LOGRADOURO", K::Numero, true)
+                .Longa("CÓDIGO DO LOGRADOURO DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "LOGRADOURO", "LOGRADOURO").Longa("LOGRADOURO DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_NUMERO", "NÚMERO").Longa("NÚMERO DO ENDEREÇO DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "ENDERECO_COMPLEMENTO", "COMPLEMENTO", K::Texto, true)
+                .Longa("COMPLEMENTO DO ENDEREÇO DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "ID_BAIRRO", "CÓDIGO BAIRRO", K::Numero, true)
+                .Longa("CÓDIGO DO BAIRRO DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "CEP", "CEP", K::Texto, true).Longa("CEP DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "BAIRRO", "BAIRRO").Longa("BAIRRO DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "CIDADE", "CIDADE", K::Texto, true).Longa("CIDADE DA OBRA"),
+            ColunaLista("ENDEREÇO DA OBRA", "UF", "UF", K::Texto, true).Longa("UF DA OBRA"),
             ColunaLista("RESPONSÁVEL TÉCNICO", "RESPONSAVEL_TECNICO", "RESPONSÁVEL TÉCNICO"),
             ColunaLista("RESPONSÁVEL TÉCNICO", "CREA_NUM", "NÚMERO CREA"),
             ColunaLista("RESPONSÁVEL TÉCNICO", "CREA_UF", "UF CREA")};
@@ -765,53 +804,66 @@ RDescritorLista TDAMsPresenter::Descritor() {
               {"Imprimir DAM", "Emitir"},
               {"Filtrar DAM", "Filtrar"}};
     d.Colunas = {
-        ColunaLista("DOCUMENTO", "STATUS", "STATUS", K::Texto, true),
-        ColunaLista("DOCUMENTO", "STATUS_DESCRICAO", "SITUAÇÃO"),
-        ColunaLista("DOCUMENTO", "ID_DAM", "CÓDIGO", K::Numero, false, "stTextColorRed"),
+        ColunaLista("DOCUMENTO", "STATUS", "STATUS").NaoPersonalizavel(),
+        ColunaLista("DOCUMENTO", "STATUS_DESCRICAO", "SITUAÇÃO").Longa("SITUAÇÃO DO DAM"),
+        ColunaLista("DOCUMENTO", "ID_DAM", "CÓDIGO", K::Numero, false, "stTextColorRed")
+            .Longa("CÓDIGO DO DAM"),
         ColunaLista("DOCUMENTO", "CODIGO_IMOVEL", "INSCRIÇÃO DO IMÓVEL", K::Numero, true,
                     "stTextColorFuchsia"),
-        ColunaLista("DOCUMENTO ASSOCIADO", "ID_DOCUMENTO", "CÓDIGO", K::Numero, true),
-        ColunaLista("DOCUMENTO ASSOCIADO", "ID_TIPO_DAM", "CÓDIGO DO TIPO", K::Numero, true),
-        ColunaLista("DOCUMENTO ASSOCIADO", "DAM_TIPO", "TIPO"),
-        ColunaLista("DOCUMENTO ASSOCIADO", "DAM_NUMERO_DOCUMENTO", "NÚMERO", K::Numero),
-        ColunaLista("DAM", "DATA_LANCAMENTO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy"),
-        ColunaLista("DAM", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy"),
-        ColunaLista("DAM", "PARCELA_NUM", "PARCELA NUM", K::Numero, true),
-        ColunaLista("DAM", "PARCELA_QTD", "PARCELA QTD", K::Numero, true),
+        ColunaLista("DOCUMENTO ASSOCIADO", "ID_DOCUMENTO", "CÓDIGO", K::Numero, true)
+            .Longa("CÓDIGO DO DOCUMENTO ASSOCIADO"),
+        ColunaLista("DOCUMENTO ASSOCIADO", "ID_TIPO_DAM", "CÓDIGO DO TIPO", K::Numero, true)
+            .Longa("CÓDIGO DO TIPO DO DOCUMENTO ASSOCIADO"),
+        ColunaLista("DOCUMENTO ASSOCIADO", "DAM_TIPO", "TIPO").Longa("TIPO DO DOCUMENTO ASSOCIADO"),
+        ColunaLista("DOCUMENTO ASSOCIADO", "DAM_NUMERO_DOCUMENTO", "NÚMERO", K::Numero)
+            .Longa("NÚMERO DO DOCUMENTO ASSOCIADO"),
+        ColunaLista("DAM", "DATA_LANCAMENTO", "EMISSÃO", K::Data, false, {}, "dd/mm/yyyy")
+            .Longa("DATA DE EMISSÃO"),
+        ColunaLista("DAM", "DATA_VENCIMENTO", "VENCIMENTO", K::Data, false, {}, "dd/mm/yyyy")
+            .Longa("DATA DE VENCIMENTO"),
+        ColunaLista("DAM", "PARCELA_NUM", "PARCELA NUM", K::Numero, true).Longa("NÚMERO DA PARCELA"),
+        ColunaLista("DAM", "PARCELA_QTD", "PARCELA QTD", K::Numero, true).Longa("QUANTIDADE DE PARCELAS"),
         ColunaLista("DAM", "BASE_CALCULO_VALOR", "BASE DE CÁLCULO", K::Numero, false, {}, "#,0.00"),
         ColunaLista("DAM", "VALOR_TOTAL", "VALOR TOTAL", K::Numero, false, {}, "#,0.00"),
         ColunaLista("DAM", "VALOR_PARCELA", "VALOR PARCELA", K::Numero, true, {}, "#,0.00"),
         ColunaLista("DAM", "JUROS", "JUROS", K::Numero, true, {}, "#,0.00"),
         ColunaLista("DAM", "MULTA", "MULTA", K::Numero, true, {}, "#,0.00"),
-        ColunaLista("DAM", "DESCONTO", "DESCONTO", K::Numero, true, {}, "#,0.00"),
+        ColunaLista("DAM", "DESCONTO", "DESCONTO", K::Numero, true, {}, "#,0.00").NaoPersonalizavel(),
         ColunaLista("DAM", "CODIGO_BARRAS", "CÓDIGO DE BARRA", K::Texto, true),
-        ColunaLista("DAM", "QTD_IMPRESSAO", "QTD_IMPRESSAO", K::Numero, true),
+        ColunaLista("DAM", "QTD_IMPRESSAO", "QTD_IMPRESSAO", K::Numero).NaoPersonalizavel(),
         ColunaLista("DAM", "ID_CONVENIO", "CÓDIGO DO CONVÊNIO", K::Numero, true),
         ColunaLista("DAM", "CANCELAMENTO_DATA", "DATA DE CANCELAMENTO", K::Data, true),
         ColunaLista("DAM", "CANCELAMENTO_MOTIVO", "MOTIVO DO CANCELAMENTO", K::Texto, true),
         ColunaLista("DAM", "VALOR_PAGO", "VALOR PAGO", K::Numero, false, {}, "#,0.00"),
         ColunaLista("DAM", "MULTA_APLICADA", "MULTA APLICADA", K::Numero, true, {}, "#,0.00"),
-        ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple"),
-        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
+        ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+            .Longa("CÓDIGO DO CONTRIBUINTE"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorPurple")
+            .Longa("TIPO DO CONTRIBUINTE"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ").Longa("CPF/CNPJ DO CONTRIBUINTE"),
         ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME DO CONTRIBUINTE", K::Texto, false,
                     "stTextColorBlue"),
         ColunaLista("INFORMAÇÕES DE PAGAMENTO", "DATA_PAGAMENTO", "DATA DE PAGAMENTO", K::Data, false, {},
                     "dd/mm/yyyy"),
-        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "TIPO_BAIXA", "BAIXA"),
-        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "RETORNO_ID", "CÓDIGO RETORNO", K::Numero, true),
+        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "TIPO_BAIXA", "BAIXA").Longa("TIPO DE BAIXA"),
+        ColunaLista("INFORMAÇÕES DE PAGAMENTO", "RETORNO_ID", "CÓDIGO RETORNO", K::Numero, true)
+            .Longa("CÓDIGO DO RETORNO BANCÁRIO"),
         ColunaLista("INFORMAÇÕES DE PAGAMENTO", "RETORNO_SEQUENCIAL_REGISTRO", "SEQUENCIAL RETORNO",
-                    K::Numero, true)};
+                    K::Numero, true)
+            .Longa("SEQUENCIAL DO RETORNO BANCÁRIO")};
+    // The five revenue lines under their bands; the long captions name the line ("REC1: CÓDIGO").
     for (int n = 1; n <= 5; ++n) {
         const std::string banda = "RECEITA " + std::to_string(n), r = "REC" + std::to_string(n) + "_";
-        for (const auto& [campo, caption, kind] : std::vector<std::tuple<std::string, std::string, K>>{
-                 {"ID", "CÓDIGO", K::Numero},
-                 {"NOME", "DESCRIÇÃO", K::Texto},
-                 {"BASE_CALCULO", "BASE DE CÁLCULO", K::Numero},
-                 {"TIPO_VALOR", "TIPO", K::Texto},
-                 {"REFERENCIA", "REFERÊNCIA", K::Numero},
-                 {"VALOR", "VALOR", K::Numero}})
-            d.Colunas.push_back(ColunaLista(banda, r + campo, caption, kind));
+        for (const auto& [campo, caption, kind, formato] :
+             std::vector<std::tuple<std::string, std::string, K, std::string>>{
+                 {"ID", "CÓDIGO", K::Numero, ""},
+                 {"NOME", "DESCRIÇÃO", K::Texto, ""},
+                 {"BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, "#,0.00"},
+                 {"TIPO_VALOR", "TIPO", K::Texto, ""},
+                 {"REFERENCIA", "REFERÊNCIA", K::Numero, ""},
+                 {"VALOR", "VALOR", K::Numero, "#,0.00"}})
+            d.Colunas.push_back(ColunaLista(banda, r + campo, caption, kind, false, {}, formato)
+                                    .Longa("REC" + std::to_string(n) + ": " + caption));
     }
     d.ItensFiltro = {
         {"Situação", "STATUS_DESCRICAO", "lista", {"PAGO", "LANÇADO", "CANCELADO"}},
@@ -1035,21 +1087,24 @@ TCertidoesNegativasPresenter::TCertidoesNegativasPresenter(IGridView& AGrid, Tcx
                 {},
                 true}};
     d.Colunas = {
-        ColunaLista("CERTIDÃO", "RESULTADO_DESCRICAO", "RESULTADO"),
+        ColunaLista("CERTIDÃO", "RESULTADO_DESCRICAO", "RESULTADO").Longa("RESULTADO DA CERTIDÃO"),
         ColunaLista("CERTIDÃO", "ID_CERTIDAO", "CÓDIGO CERTIDÃO", K::Numero, true),
         ColunaLista("CERTIDÃO", "NUMERO_CERTIDAO", "NÚMERO CERTIDÃO", K::Numero, false, "stTextColorRed"),
         ColunaLista("CERTIDÃO", "CODIGO_AUTENTICIDADE_DESCRICAO", "CÓDIGO DE AUTENTICIDADE", K::Texto, false,
                     "stTextColorPurple"),
         ColunaLista("CERTIDÃO", "DATA_HORA_EMISSAO", "DATA/HORA EMISSÃO", K::DataHora),
-        ColunaLista("CERTIDÃO", "VALIDADE", "VALIDADE", K::Data),
-        ColunaLista("CERTIDÃO", "LEGISLACAO", "LEGISLACAO", K::Texto, true),
-        ColunaLista("CERTIDÃO", "CODIGO_AUTENTICIDADE", "CODIGO_AUTENTICIDADE", K::Texto, true),
+        ColunaLista("CERTIDÃO", "VALIDADE", "VALIDADE", K::Data).Longa("VALIDADE DA CERTIDÃO").Centrada(),
+        ColunaLista("CERTIDÃO", "LEGISLACAO", "LEGISLACAO").NaoPersonalizavel(),
+        ColunaLista("CERTIDÃO", "CODIGO_AUTENTICIDADE", "CODIGO_AUTENTICIDADE").NaoPersonalizavel(),
         ColunaLista("CERTIDÃO", "USUARIO", "USUÁRIO", K::Texto, false, "stTextColorGray"),
-        ColunaLista("CERTIDÃO", "RESULTADO", "RESULTADO", K::Texto, true),
-        ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, true),
-        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorTeal"),
-        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ"),
-        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME", K::Texto, false, "stTextColorBlue")};
+        ColunaLista("CERTIDÃO", "RESULTADO", "RESULTADO").NaoPersonalizavel(),
+        ColunaLista("CONTRIBUINTE", "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, true)
+            .Longa("CÓDIGO DO CONTRIBUINTE"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_TIPO", "TIPO", K::Texto, false, "stTextColorTeal")
+            .Longa("TIPO DO CONTRIBUINTE"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_CPF_CNPJ", "CPF/CNPJ").Longa("CPF/CNPJ DO CONTRIBUINTE"),
+        ColunaLista("CONTRIBUINTE", "CONTRIBUINTE_NOME", "NOME", K::Texto, false, "stTextColorBlue")
+            .Longa("NOME DO CONTRIBUINTE")};
     FLista = std::make_unique<TListaBasePresenter>(AGrid, AManager, std::move(d));
 }
 

@@ -61,7 +61,7 @@ const std::vector<TBuscaImovelPresenter::RColuna>& TBuscaImovelPresenter::Coluna
                                         {"COMANDO", "COMANDO", true},
                                         {"ID_PROPRIETARIO", "ID_PROPRIETARIO", true},
                                         {"PROPRIETARIO_CPF_CNPJ", "CPF/CNPJ", true},
-                                        {"ID_ISENCAO", "CÓDIGO ISENÇÃO", true}};
+                                        {"ID_ISENCAO", "CÓDIGO ISENÇÃO", true, true}};
     return c;
 }
 

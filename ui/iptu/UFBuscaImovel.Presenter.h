@@ -12,6 +12,8 @@ public:
         const char* Campo;
         const char* Titulo;
         bool Oculta;
+        // A hidden column the clerk may show again from the column chooser.
+        bool Personalizavel = false;
     };
     static std::string Sql();
     // The grid's columns in order, the visible ones first.

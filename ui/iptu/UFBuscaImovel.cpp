@@ -22,12 +22,15 @@ TFBuscaImovel::TFBuscaImovel(QWidget* AParent,
                        : campo == "CODIGO" || campo.rfind("INSCRICAO_", 0) == 0 || campo.rfind("ID_", 0) == 0
                            ? K::Numero
                            : K::Texto;
-        colunas.push_back({campo, c.Titulo, tipo});
+        auto coluna = Zuv::Ui::ColunaGrade(campo, c.Titulo, tipo);
+        if (campo == "STATUS_DESCRICAO")
+            coluna = coluna.Centrada();
+        // The hidden columns stay out of the column chooser, but those the clerk may show again.
+        if (c.Oculta)
+            coluna = c.Personalizavel ? coluna.Oculta() : coluna.NaoPersonalizavel();
+        colunas.push_back(coluna);
     }
     Grid()->DefineColumns(std::move(colunas));
-    for (const auto& c : TBuscaImovelPresenter::Colunas())
-        if (c.Oculta)
-            Grid()->SetColumnHidden(c.Campo, true);
     // The situation cell: red for a cancelled property, green otherwise, white text on both.
     PintarSituacao(
         Grid(), "COMANDO", [](const std::string& AComando, Platform::Widgets::TGridCellStyle& AStyle) {

@@ -15,6 +15,7 @@
 #include "UFFiltroSimples.h"
 #include "UFIPTUDialogos.h"
 #include "UFIPTULancamento.h"
+#include "Zuv.Ui.Iptu.Colunas.h"
 #include "Zuv.Ui.Iptu.Grades.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
@@ -47,62 +48,14 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     setObjectName(QStringLiteral("FIPTUs"));
     setWindowTitle(QStringLiteral("IPTU - Imposto Predial e Territorial Urbano"));
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
-    using K = Zuv::Ui::TGridFieldKind;
     FLotes = new Zuv::Ui::TServerGridView(QStringLiteral("vLotes"), TIPTUsPresenter::SqlLotes(), nullptr,
                                           FManager, this);
     FLotes->SetViewKey("FIPTUs.vLotes");
-    FLotes->DefineColumns(
-        {{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
-         {"ID_LOTE", "LOTE", K::Numero},
-         // The exercise is read by its year, as the slips and listings print it.
-         {"DATA_EXERCICIO", "EXERCÍCIO", K::Data, Platform::Widgets::TGridDisplayMask::None, "yyyy"},
-         {"DATA_LANCAMENTO", "DATA LANÇAMENTO", K::Data},
-         {"DATA_VENCIMENTO_COTA_UNICA", "VENCIMENTO COTA ÚNICA", K::Data},
-         {"DATA_VENCIMENTO_1A_PARCELA", "VENCIMENTO 1A PARCELA", K::Data},
-         {"DATA_VENCIMENTO_2A_PARCELA", "VENCIMENTO 2A PARCELA", K::Data},
-         {"DATA_VENCIMENTO_3A_PARCELA", "VENCIMENTO 3A PARCELA", K::Data},
-         {"STATUS_DATAHORA", "DATA/HORA", K::Data},
-         {"STATUS_USUARIO", "USUÁRIO", K::Texto},
-         {"DESCRICAO", "DESCRIÇÃO", K::Texto},
-         {"FAIXA1", "FAIXA INICIAL", K::Texto},
-         {"FAIXA2", "FAIXA FINAL", K::Texto},
-         {"QTD_LANCAMENTOS", "QTD LANÇAMENTOS", K::Numero},
-         {"VALOR_PROCESSADO", "VALOR PROCESSADO", K::Numero},
-         {"VALOR_EMITIDO", "VALOR EMITIDO", K::Numero},
-         {"VALOR_ISENTO", "VALOR ISENTO", K::Numero}});
+    FLotes->DefineColumns(ColunasLotes());
     FLancamentos = new Zuv::Ui::TServerGridView(QStringLiteral("vLancamentos"),
                                                 TIPTUsPresenter::SqlLancamentos(), nullptr, FManager, this);
     FLancamentos->SetViewKey("FIPTUs.vLancamentos");
-    FLancamentos->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
-                                 {"ID_LANCAMENTO", "LANÇAMENTO", K::Numero},
-                                 {"CODIGO_IMOVEL", "INSCRIÇÃO", K::Numero},
-                                 {"IPTU_VALOR_TOTAL", "TOTAL IPTU", K::Numero},
-                                 {"TSU_VALOR", "TSU", K::Numero},
-                                 {"IPTU_VALOR", "IPTU", K::Numero},
-                                 {"OCUPACAO", "OCUPAÇÃO", K::Texto},
-                                 {"FATOR_LOCALIZACAO", "FATOR LOCALIZAÇÃO", K::Texto},
-                                 {"LOCALIZACAO_CARTOGRAFICA", "LOCALIZAÇÃO CARTOGRÁFICA", K::Texto},
-                                 {"PROPRIETARIO_NOME", "NOME DO PROPRIETÁRIO", K::Texto},
-                                 {"ID_IMOVEL", "CÓDIGO DO IMÓVEL", K::Numero},
-                                 {"ISENTO_IPTU", "ISENTO IPTU", K::Texto},
-                                 {"ISENTO_TSU", "ISENTO TSU", K::Texto},
-                                 {"VVT_VALOR", "VVT", K::Numero},
-                                 {"VVE_VALOR", "VVE", K::Numero},
-                                 {"VVI_VALOR", "VVI", K::Numero},
-                                 {"TCL_VALOR", "TCL", K::Numero},
-                                 {"TCC_VALOR", "TCC", K::Numero},
-                                 {"TIP_VALOR", "TIP", K::Numero},
-                                 {"TLP_VALOR", "TLP", K::Numero},
-                                 {"LOGRADOURO_TIPO", "TIPO", K::Texto},
-                                 {"I_ENDERECO", "ENDEREÇO", K::Texto},
-                                 {"I_LOGRADOURO_NUMERO", "NÚMERO", K::Texto},
-                                 {"I_CEP", "CEP", K::Texto},
-                                 {"I_BAIRRO", "BAIRRO", K::Texto},
-                                 {"I_CIDADE", "CIDADE", K::Texto},
-                                 {"I_UF", "UF", K::Texto},
-                                 {"STATUS_DATAHORA", "DATA/HORA", K::Data},
-                                 {"STATUS_USUARIO", "USUÁRIO", K::Texto},
-                                 {"STATUS_MOTIVO", "MOTIVO", K::Texto}});
+    FLancamentos->DefineColumns(ColunasLancamentos());
     // The situation cell takes its status's colour, with black text on the light ones.
     auto pintar = [](std::string (*AEstilo)(const std::string&)) {
         return [AEstilo](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
@@ -113,9 +66,6 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
             }
         };
     };
-    // The property id is no column of the list; it is kept, hidden, for the simple filter's "Código do
-    // Imóvel".
-    FLancamentos->SetColumnHidden("ID_IMOVEL", true);
     PintarSituacao(FLotes, "STATUS", pintar(&TIPTUsPresenter::EstiloLote));
     PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", pintar(&TIPTUsPresenter::EstiloLancamento));
     FPresenter = std::make_unique<TIPTUsPresenter>(*FLotes, *FLancamentos, *FManager);

@@ -16,6 +16,7 @@
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.Situacao.h"
+#include "Zuv.Ui.Nfse.Colunas.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Nfse {
@@ -53,91 +54,11 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     setObjectName(QStringLiteral("FNotasFiscais"));
     setWindowTitle(QStringLiteral("Notas Fiscais"));
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
-    using K = Zuv::Ui::TGridFieldKind;
-    using M = Platform::Widgets::TGridDisplayMask;
     FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("vNotas"), TNotasFiscaisPresenter::SqlNotas(),
                                          nullptr, FManager, this);
     FGrid->SetViewKey("FNotasFiscais.vNotas");
-    std::vector<Zuv::Ui::RGridColumnInfo> colunas = {
-        {"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
-        {"CODIGO_AUTOMATICO", "CÓDIGO", K::Numero},
-        {"NOTA_SERIE", "SÉRIE", K::Texto},
-        {"DATA_LANCAMENTO", "LANÇAMENTO", K::Data},
-        {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
-        {"VALOR_TOTAL", "VALOR TOTAL", K::Numero, M::Moeda},
-        {"STATUS", "STATUS", K::Texto},
-        {"ID_NOTA_FISCAL", "ID", K::Numero},
-        {"TIPO_RECIBO", "RECIBO", K::Texto},
-        {"QTD_EMITIDA", "EMISSÕES", K::Numero},
-        {"ALIQUOTA_BASE_CALCULO", "ALÍQUOTA BASE", K::Numero},
-        {"VALOR_BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, M::Moeda},
-        {"CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data},
-        {"CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto},
-        {"ID_PRESTADOR", "CÓDIGO", K::Numero},
-        {"PRESTADOR_TIPO", "TIPO", K::Texto},
-        {"PRESTADOR_CPF_CNPJ", "CPF/CNPJ", K::Texto},
-        {"PRESTADOR_NOME", "NOME DO PRESTADOR", K::Texto},
-        {"ID_SERVICO", "CÓDIGO", K::Numero},
-        {"SERVICO", "NOME DA ATIVIDADE", K::Texto},
-        {"ID_TOMADOR", "CÓDIGO", K::Numero},
-        {"TOMADOR_TIPO", "TIPO", K::Texto},
-        {"TOMADOR_CPF_CNPJ", "CPF/CNPJ", K::Texto},
-        {"TOMADOR_NOME", "NOME DO TOMADOR", K::Texto},
-        {"TOMADOR_ORGAO_PUBLICO", "ÓRGÃO PÚBLICO", K::Texto}};
-    // The bands over the columns: nota fiscal, provider, service, taker and the four charges.
-    std::vector<Platform::Widgets::TGridBand> bandas = {
-        {QStringLiteral("NOTA FISCAL"),
-         {"STATUS_DESCRICAO", "CODIGO_AUTOMATICO", "NOTA_SERIE", "DATA_LANCAMENTO", "DATA_VENCIMENTO",
-          "VALOR_TOTAL", "STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA", "ALIQUOTA_BASE_CALCULO",
-          "VALOR_BASE_CALCULO", "CANCELAMENTO_DATA", "CANCELAMENTO_MOTIVO"}},
-        {QStringLiteral("PRESTADOR DE SERVIÇO"),
-         {"ID_PRESTADOR", "PRESTADOR_TIPO", "PRESTADOR_CPF_CNPJ", "PRESTADOR_NOME"}},
-        {QStringLiteral("SERVIÇO"), {"ID_SERVICO", "SERVICO"}},
-        {QStringLiteral("TOMADOR DO SERVIÇO"),
-         {"ID_TOMADOR", "TOMADOR_TIPO", "TOMADOR_CPF_CNPJ", "TOMADOR_NOME", "TOMADOR_ORGAO_PUBLICO"}}};
-    for (const auto& [prefixo, banda] :
-         std::vector<std::pair<std::string, std::string>>{{"ISS_", "ISSQN"},
-                                                          {"IR_", "IMPOSTO DE RENDA"},
-                                                          {"INSS_", "INSS"},
-                                                          {"TAXA_", "TAXA DE EXPEDIENTE"}}) {
-        Platform::Widgets::TGridBand b{QString::fromStdString(banda), {}};
-        for (const char* campo : {"ID", "TIPO_VALOR", "BASE_CALCULO", "REFERENCIA", "VALOR"})
-            b.Fields.push_back(prefixo + campo);
-        if (prefixo == "INSS_")
-            b.Fields.push_back("INSS_COMPLEMENTO");
-        bandas.push_back(std::move(b));
-        colunas.push_back({prefixo + "ID", "CÓDIGO", K::Numero});
-        colunas.push_back({prefixo + "TIPO_VALOR", "TIPO", K::Texto});
-        colunas.push_back({prefixo + "BASE_CALCULO", "BASE", K::Numero, M::Moeda});
-        colunas.push_back({prefixo + "REFERENCIA", "REF.", K::Numero});
-        colunas.push_back({prefixo + "VALOR", "VALOR", K::Numero, M::Moeda});
-        if (prefixo == "INSS_")
-            colunas.push_back({"INSS_COMPLEMENTO", "COMPL.", K::Texto});
-    }
-    // The hidden fields are left to the grid, which keeps every field of the result it does not show as a
-    // hidden column, on every reload (a defined column hidden by hand would show again when the columns are
-    // rebuilt).
-    const std::vector<std::string> ocultas = {"STATUS",
-                                              "ID_NOTA_FISCAL",
-                                              "TIPO_RECIBO",
-                                              "QTD_EMITIDA",
-                                              "ALIQUOTA_BASE_CALCULO",
-                                              "VALOR_BASE_CALCULO",
-                                              "CANCELAMENTO_DATA",
-                                              "CANCELAMENTO_MOTIVO",
-                                              "ISS_ID",
-                                              "IR_ID",
-                                              "INSS_ID",
-                                              "TAXA_ID"};
-    colunas.erase(std::remove_if(colunas.begin(), colunas.end(),
-                                 [&ocultas](const Zuv::Ui::RGridColumnInfo& c) {
-                                     return std::find(ocultas.begin(), ocultas.end(), c.FieldName) !=
-                                            ocultas.end();
-                                 }),
-                  colunas.end());
-    FGrid->DefineColumns(colunas);
-    FBandas = new Platform::Widgets::TGridBands(*FGrid);
-    FBandas->SetBands(std::move(bandas));
+    FGrid->DefineColumns(ColunasNotas());
+    FBandas = FGrid->Bandas();
     PintarSituacao(FGrid, "STATUS",
                    [](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
                        const QColor cor = CorSituacaoNota(TNotasFiscaisPresenter::Estilo(AStatus));

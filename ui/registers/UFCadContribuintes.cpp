@@ -115,12 +115,11 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
         {"PORTE_EMPRESA", "PORTE", K::Numero, false},
         {"REGIME_TRIBUTACAO", "REGIME TRIB.", K::Numero, false}};
     std::vector<RGridColumnInfo> grade;
-    for (const auto& [campo, titulo, tipo, oculta] : colunas)
+    for (const auto& [campo, titulo, tipo, oculta] : colunas) {
         grade.push_back({campo, titulo, tipo});
+        grade.back().Hidden = oculta;
+    }
     Grid()->DefineColumns(std::move(grade));
-    for (const auto& coluna : colunas)
-        if (std::get<3>(coluna))
-            Grid()->SetColumnHidden(std::get<0>(coluna), true);
     PintarSituacao(Grid(), "STATUS_DESCRICAO",
                    [](const std::string& ASituacao, Platform::Widgets::TGridCellStyle& AStyle) {
                        AplicarEstiloGrade(

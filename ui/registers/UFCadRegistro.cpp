@@ -137,10 +137,14 @@ void TFCadRegistro::CriarColunas() {
     for (const auto& c : d.Colunas) {
         RGridColumnInfo info{c.Campo, c.Titulo, TGridFieldKind::Texto};
         info.DisplayFormat = c.Formato;
-        info.Alignment = c.Alinhamento == TAlinhamento::Direita ? Platform::Widgets::TGridAlignment::Right
-                         : c.Alinhamento == TAlinhamento::Esquerda
-                             ? Platform::Widgets::TGridAlignment::Left
-                             : Platform::Widgets::TGridAlignment::Default;
+        info.Alignment = c.Alinhamento == TAlinhamento::Direita    ? Platform::Widgets::TGridAlignment::Right
+                         : c.Alinhamento == TAlinhamento::Esquerda ? Platform::Widgets::TGridAlignment::Left
+                         : c.Alinhamento == TAlinhamento::Centro   ? Platform::Widgets::TGridAlignment::Center
+                                                                 : Platform::Widgets::TGridAlignment::Default;
+        info.LongCaption = c.TituloLongo;
+        // A column shown only to system users is never offered to the others in the column chooser.
+        info.Hidden = c.Oculta || c.SomenteSistema || c.ForaDaEscolha;
+        info.Customizable = !c.SomenteSistema && !c.ForaDaEscolha;
         if (const auto* coluna = map ? map->FindColumnByName(c.Campo) : nullptr) {
             using Platform::Orm::TColumnType;
             if (coluna->Type == TColumnType::Integer || coluna->Type == TColumnType::Int64 ||
@@ -154,9 +158,6 @@ void TFCadRegistro::CriarColunas() {
         colunas.push_back(info);
     }
     Grid()->DefineColumns(std::move(colunas));
-    for (const auto& c : d.Colunas)
-        if (c.Oculta || c.SomenteSistema)
-            Grid()->SetColumnHidden(c.Campo, true);
     std::map<std::string, QColor> cores;
     for (const auto& c : d.Colunas)
         if (c.Cor != TCorColuna::Padrao)

@@ -162,10 +162,11 @@ TCadastroEconomicoPresenter::TCadastroEconomicoPresenter(IGridView& AGrid, TcxGr
                      {"Nome do Contribuinte", "NOME", "contem"}};
     const std::string c = "CONTRIBUINTE", end = "ENDEREÇO", tll = "OUTRAS INFORMAÇÕES";
     d.Colunas = {
-        ColunaLista(c, "STATUS_DESCRICAO", "SITUAÇÃO"),
-        ColunaLista(c, "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-        ColunaLista(c, "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia"),
-        ColunaLista(c, "CPF_CNPJ_FORMATADO", "CPF / CNPJ"),
+        ColunaLista(c, "STATUS_DESCRICAO", "SITUAÇÃO").Longa("SITUAÇÃO DO CONTRIBUINTE"),
+        ColunaLista(c, "ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+            .Longa("CÓDIGO DO CONTRIBUINTE"),
+        ColunaLista(c, "TIPO", "TIPO", K::Texto, false, "stTextColorFuchsia").Longa("TIPO DO CONTRIBUINTE"),
+        ColunaLista(c, "CPF_CNPJ_FORMATADO", "CPF / CNPJ").Longa("CPF / CNPJ DO CONTRIBUINTE"),
         ColunaLista(c, "NOME", "NOME DO CONTRIBUINTE", K::Texto, false, "stTextColorBlue"),
         ColunaLista(c, "NOME_FANTASIA", "NOME FANTASIA", K::Texto, true),
         ColunaLista(c, "DATA_ABERTURA", "DATA DE ABERTURA", K::Data, true),
@@ -175,27 +176,34 @@ TCadastroEconomicoPresenter::TCadastroEconomicoPresenter(IGridView& AGrid, TcxGr
         ColunaLista(c, "INSCRICAO_ESTADUAL", "INSCRIÇÃO ESTADUAL", K::Texto, true),
         ColunaLista(c, "INSCRICAO_CADASTRO_IMOB", "INSCRIÇÃO NO CADASTRO IMOBILIÁRIO", K::Texto, true),
         ColunaLista(c, "OUTRO_DOCUMENTO", "OUTRO DOCUMENTO", K::Texto, true),
+        ColunaLista(c, "NIT_PIS", "NIT / PIS", K::Texto, true),
         ColunaLista(c, "SIMPLES_NACIONAL", "SIMPLES NACIONAL", K::Texto, true),
         ColunaLista(c, "AUTONOMO_COM_TLL", "AUTONOMO COM TLL", K::Texto, true),
-        ColunaLista(c, "STATUS", "STATUS", K::Texto, true),
-        ColunaLista("SERVIÇO CREDENCIADO", "ID_SERVICO", "CÓDIGO", K::Numero, false, "stTextColorMaroon"),
-        ColunaLista("SERVIÇO CREDENCIADO", "SERVICO", "SERVIÇO", K::Texto, false, "stTextColorTeal"),
+        ColunaLista(c, "STATUS", "STATUS").NaoPersonalizavel(),
+        ColunaLista("SERVIÇO CREDENCIADO", "ID_SERVICO", "CÓDIGO", K::Numero, false, "stTextColorMaroon")
+            .Longa("CÓDIGO DO SERVIÇO CREDENCIADO"),
+        ColunaLista("SERVIÇO CREDENCIADO", "SERVICO", "SERVIÇO", K::Texto, false, "stTextColorTeal")
+            .Longa("SERVIÇO CREDENCIADO"),
         ColunaLista("ÚLTIMO ALVARÁ EMITIDO", "ALV_DATA_LANCAMENTO", "DATA", K::Data, false, "stTextColorRed",
-                    "dd/mm/yyyy"),
+                    "dd/mm/yyyy")
+            .Longa("DATA DO ÚLTIMO ALVARÁ EMITIDO"),
         ColunaLista("ÚLTIMO ALVARÁ EMITIDO", "ALV_TIPO_ALVARA", "TIPO DE ALVARÁ", K::Texto, false,
-                    "stTextColorGreen"),
-        ColunaLista(end, "ID_LOGRADOURO", "CÓD. LOGR.", K::Numero, false, "stTextColorMaroon"),
+                    "stTextColorGreen")
+            .Longa("TIPO DO ÚLTIMO ALVARÁ EMITIDO"),
+        ColunaLista(end, "ID_LOGRADOURO", "CÓD. LOGR.", K::Numero, false, "stTextColorMaroon")
+            .Longa("CÓDIGO DO LOGRADOURO"),
         ColunaLista(end, "LOGRADOURO", "LOGRADOURO"),
-        ColunaLista(end, "ID_BAIRRO", "COD. BAIRRO", K::Numero),
+        ColunaLista(end, "ID_BAIRRO", "COD. BAIRRO", K::Numero).Longa("CÓDIGO DO BAIRRO"),
         ColunaLista(end, "BAIRRO", "BAIRRO"),
         ColunaLista(end, "CIDADE", "CIDADE"),
         ColunaLista(end, "UF", "UF"),
         ColunaLista(end, "CEP", "CEP"),
-        ColunaLista(end, "ENDERECO_NUMERO", "NÚMERO"),
-        ColunaLista(end, "ENDERECO_COMPLEMENTO", "COMPLEMENTO"),
-        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_BANCO", "BANCO"),
-        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_AGENCIA", "AGÊNCIA"),
-        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_CONTA", "CONTA"),
+        ColunaLista(end, "ENDERECO_NUMERO", "NÚMERO").Longa("NÚMERO DO ENDEREÇO"),
+        ColunaLista(end, "ENDERECO_COMPLEMENTO", "COMPLEMENTO").Longa("COMPLEMENTO DO ENDEREÇO"),
+        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_BANCO", "BANCO").Longa("BANCO DOS DADOS DE PAGAMENTO"),
+        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_AGENCIA", "AGÊNCIA")
+            .Longa("AGÊNCIA DOS DADOS DE PAGAMENTO"),
+        ColunaLista("DADOS DE PAGAMENTO", "PAGAMENTO_CONTA", "CONTA").Longa("CONTA DOS DADOS DE PAGAMENTO"),
         ColunaLista(tll, "TLL_AREA_COMERCIAL", "ÁREA COMERCIAL", K::Numero, true, {}, ",0.00;-,0.00"),
         ColunaLista(tll, "TLL_NUMERO_EMPREGADOS", "NÚMERO DE EMPREGADOS", K::Numero, true),
         ColunaLista(tll, "TLL_HOTEIS_NUMERO_QUARTOS", "HOTÉIS NÚMERO DE QUARTOS", K::Numero, true),
@@ -314,34 +322,42 @@ TImoveisPresenter::TImoveisPresenter(IGridView& AGrid, TcxGridManager& AManager)
                      {"Nome do Proprietário", "PROPRIETARIO_NOME", "contem"}};
     const std::string im = "IMÓVEL", loc = "LOCALIZAÇÃO CARTOGRÁFICA", pr = "PROPRIETÁRIO", en = "ENDEREÇO",
                       dim = "DIMENSÕES", su = "SERVIÇOS URBANOS";
-    d.Colunas = {ColunaLista(im, "STATUS_DESCRICAO", "SITUAÇÃO"),
-                 ColunaLista(im, "ID", "ID", K::Numero, true),
-                 ColunaLista(im, "CODIGO", "INSCRIÇÃO", K::Numero),
-                 ColunaLista(im, "SEQUENCIAL", "SEQUENCIAL", K::Numero, true),
-                 ColunaLista(im, "ID_ISENCAO", "CÓDIGO ISENÇÃO", K::Numero, true),
-                 ColunaLista(im, "ISENCAO_DESCRICAO", "DESCRIÇÃO ISENÇÃO", K::Texto, true),
-                 ColunaLista(loc, "LOCALIZACAO_CARTOGRAFICA", "LOCALIZAÇÃO CARTOGRÁFICA"),
-                 ColunaLista(loc, "INSCRICAO_DISTRITO", "DISTRITO", K::Numero, true),
-                 ColunaLista(loc, "INSCRICAO_SETOR", "SETOR", K::Numero, true),
-                 ColunaLista(loc, "INSCRICAO_QUADRA", "QUADRA", K::Numero, true),
-                 ColunaLista(loc, "INSCRICAO_LOTE", "LOTE", K::Numero, true),
-                 ColunaLista(loc, "INSCRICAO_UNIDADE", "UNIDADE", K::Numero, true),
-                 ColunaLista("FATOR LOCALIZAÇÃO", "ID_FATOR_LOCALIZACAO", "CÓDIGO", K::Numero, true),
-                 ColunaLista("FATOR LOCALIZAÇÃO", "FATOR_LOCALIZACAO", "FATOR LOCALIZAÇÃO", K::Texto, true),
-                 ColunaLista(pr, "ID_PROPRIETARIO", "CÓDIGO", K::Numero, true),
-                 ColunaLista(pr, "PROPRIETARIO_TIPO", "TIPO"),
-                 ColunaLista(pr, "PROPRIETARIO_NOME", "NOME DO PROPRIETÁRIO"),
-                 ColunaLista(pr, "PROPRIETARIO_CPF_CNPJ", "CPF/CNPJ", K::Texto, true),
-                 ColunaLista(en, "LOGRADOURO", "LOGRADOURO"),
-                 ColunaLista(en, "LOGRADOURO_NUMERO", "NÚMERO"),
-                 ColunaLista(en, "BAIRRO", "BAIRRO"),
-                 ColunaLista(en, "CIDADE", "CIDADE"),
-                 ColunaLista(en, "UF", "UF")};
+    // The situation's header is centred; the hidden columns and the band of the location factor, hidden as a
+    // whole, stay in the column chooser.
+    auto situacao = ColunaLista(im, "STATUS_DESCRICAO", "SITUAÇÃO").Longa("SITUAÇÃO DO IMÓVEL");
+    situacao.Coluna.HeaderAlignment = Platform::Widgets::TGridAlignment::Center;
+    d.Colunas = {
+        situacao,
+        ColunaLista(im, "ID", "ID", K::Numero, true).Longa("ID DA VERSÃO DO IMÓVEL"),
+        ColunaLista(im, "CODIGO", "INSCRIÇÃO", K::Numero).Longa("INSCRIÇÃO DO IMÓVEL"),
+        ColunaLista(im, "SEQUENCIAL", "SEQUENCIAL", K::Numero, true).Longa("SEQUENCIAL DO IMÓVEL"),
+        ColunaLista(im, "ID_ISENCAO", "CÓDIGO ISENÇÃO", K::Numero, true),
+        ColunaLista(im, "ISENCAO_DESCRICAO", "DESCRIÇÃO ISENÇÃO", K::Texto, true),
+        ColunaLista(loc, "LOCALIZACAO_CARTOGRAFICA", "LOCALIZAÇÃO CARTOGRÁFICA"),
+        ColunaLista(loc, "INSCRICAO_DISTRITO", "DISTRITO", K::Numero, true),
+        ColunaLista(loc, "INSCRICAO_SETOR", "SETOR", K::Numero, true),
+        ColunaLista(loc, "INSCRICAO_QUADRA", "QUADRA", K::Numero, true),
+        ColunaLista(loc, "INSCRICAO_LOTE", "LOTE", K::Numero, true),
+        ColunaLista(loc, "INSCRICAO_UNIDADE", "UNIDADE", K::Numero, true),
+        ColunaLista("FATOR LOCALIZAÇÃO", "ID_FATOR_LOCALIZACAO", "CÓDIGO", K::Numero, true)
+            .Longa("CÓDIGO DO FATOR LOCALIZAÇÃO"),
+        ColunaLista("FATOR LOCALIZAÇÃO", "FATOR_LOCALIZACAO", "FATOR LOCALIZAÇÃO", K::Texto, true),
+        ColunaLista(pr, "ID_PROPRIETARIO", "CÓDIGO", K::Numero, true).Longa("CÓDIGO DO PROPRIETÁRIO"),
+        ColunaLista(pr, "PROPRIETARIO_TIPO", "TIPO").Longa("TIPO DO PROPRIETÁRIO"),
+        ColunaLista(pr, "PROPRIETARIO_NOME", "NOME DO PROPRIETÁRIO"),
+        ColunaLista(pr, "PROPRIETARIO_CPF_CNPJ", "CPF/CNPJ", K::Texto, true)
+            .Longa("CPF/CNPJ DO PROPRIETÁRIO"),
+        ColunaLista(en, "LOGRADOURO", "LOGRADOURO").Longa("LOGRADOURO DO IMÓVEL"),
+        ColunaLista(en, "LOGRADOURO_NUMERO", "NÚMERO").Longa("NÚMERO DO IMÓVEL"),
+        ColunaLista(en, "BAIRRO", "BAIRRO").Longa("BAIRRO DO IMÓVEL"),
+        ColunaLista(en, "CIDADE", "CIDADE").Longa("CIDADE DO IMÓVEL"),
+        ColunaLista(en, "UF", "UF").Longa("UF DO IMÓVEL")};
     const std::vector<const char*> terreno = {"OCUPAÇÃO",      "TOPOGRAFIA", "SITUAÇÃO",    "PEDOLOGIA",
                                               "UTILIZAÇÃO",    "PATRIMÔNIO", "ISENTO IPTU", "ISENTO TSU",
                                               "USO DO IMÓVEL", "LIMITAÇÃO"};
     for (std::size_t i = 0; i < FatoresTerreno().size(); ++i)
-        d.Colunas.push_back(ColunaLista("INFORMAÇÕES DO TERRENO", FatoresTerreno()[i].first, terreno[i]));
+        d.Colunas.push_back(ColunaLista("INFORMAÇÕES DO TERRENO", FatoresTerreno()[i].first, terreno[i])
+                                .Longa(std::string(terreno[i]) + " DO TERRENO"));
     const std::vector<const char*> edificacao = {"CARACTERIZAÇÃO",
                                                  "REVESTIMENTO EXTERNO",
                                                  "PISO",
@@ -380,10 +396,16 @@ TImoveisPresenter::TImoveisPresenter(IGridView& AGrid, TcxGridManager& AManager)
                                                           {"SU_TELEFONE", "TELEFONE"},
                                                           {"SU_FOSSA", "FOSSA"},
                                                           {"SU_POCO", "POÇO"}})
-        d.Colunas.push_back(ColunaLista(su, campo, caption));
-    d.Colunas.push_back(ColunaLista("ÚLTIMA ALTERAÇÃO", "COMANDO", "COMANDO"));
-    d.Colunas.push_back(ColunaLista("ÚLTIMA ALTERAÇÃO", "USUARIO", "USUÁRIO"));
-    d.Colunas.push_back(ColunaLista("ÚLTIMA ALTERAÇÃO", "DATA", "DATA/HORA", K::DataHora));
+        // The frontages are lengths, written as the dimensions are.
+        d.Colunas.push_back(std::string(campo).ends_with("_TESTADA")
+                                ? ColunaLista(su, campo, caption, K::Numero, false, {}, ",0.00")
+                                : ColunaLista(su, campo, caption));
+    d.Colunas.push_back(
+        ColunaLista("ÚLTIMA ALTERAÇÃO", "COMANDO", "COMANDO").Longa("COMANDO DA ÚLTIMA ALTERAÇÃO"));
+    d.Colunas.push_back(
+        ColunaLista("ÚLTIMA ALTERAÇÃO", "USUARIO", "USUÁRIO").Longa("USUÁRIO DA ÚLTIMA ALTERAÇÃO"));
+    d.Colunas.push_back(ColunaLista("ÚLTIMA ALTERAÇÃO", "DATA", "DATA/HORA", K::DataHora)
+                            .Longa("DATA/HORA DA ÚLTIMA ALTERAÇÃO"));
     FLista = std::make_unique<TListaBasePresenter>(AGrid, AManager, std::move(d));
     ImprimirBCI = [](int AId) {
         ServicoCadastro<Zuv::Model::IDocumentPrinter>()->ImprimirBCI(AId,

@@ -19,7 +19,7 @@ enum class TTipoCampo { Texto, Inteiro, Decimal, Data, Lista, Lookup, Memo };
 
 // A grid column's text colour (the shared styles stTextColorMaroon, stTextColorBlue, stTextColorBlack).
 enum class TCorColuna { Padrao, Marrom, Azul, Preto };
-enum class TAlinhamento { Padrao, Esquerda, Direita };
+enum class TAlinhamento { Padrao, Esquerda, Direita, Centro };
 
 // How the screen opens from the main window: in the mode the opener gives, or, for the internal tables, in
 // the full register mode for system users only and search-only for everyone else.
@@ -69,8 +69,13 @@ struct RColunaDescritor {
     TAlinhamento Alinhamento = TAlinhamento::Padrao;
     bool Oculta = false;
     bool SomenteSistema = false; // shown only to system users
-    // How the column writes its numbers or dates ("#,0.00 %", "#,0.00", "dd/mm/yyyy"); "" the grid's own.
+    // How the column writes its numbers or dates ("#,0.00 %", "#,0.00", "dd/mm/yyyy") or the digits of a code
+    // ("9999.99.99"); "" the grid's own.
     std::string Formato = {};
+    // The caption of the column chooser and of the export ("" the caption).
+    std::string TituloLongo = {};
+    // Hidden and not offered in the column chooser.
+    bool ForaDaEscolha = false;
 };
 
 // The families of small registers (the shared behaviour of each is the generic form's).

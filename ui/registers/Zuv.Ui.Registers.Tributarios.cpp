@@ -58,11 +58,16 @@ RCampoDescritor LookupTributario(std::string ANome, std::string ARotulo, std::st
     return c;
 }
 
-RColunaDescritor ColunaTributaria(std::string ACampo, std::string ATitulo, bool AOculta = false) {
+RColunaDescritor ColunaTributaria(std::string ACampo, std::string ATitulo, bool AOculta = false,
+                                  std::string ALongo = {}, std::string AFormato = {},
+                                  TAlinhamento AAlinhamento = TAlinhamento::Padrao) {
     RColunaDescritor c;
     c.Campo = std::move(ACampo);
     c.Titulo = std::move(ATitulo);
     c.Oculta = AOculta;
+    c.TituloLongo = std::move(ALongo);
+    c.Formato = std::move(AFormato);
+    c.Alinhamento = AAlinhamento;
     return c;
 }
 
@@ -168,11 +173,14 @@ RDescritorCadastro DescritorReceitas() {
         ListaTributaria("ed_possui_teto", "Possui Teto......:", "PossuiTeto", SimNaoTributario()),
         ValorTributario("ed_teto", "Valor do Teto Máximo:", "ValorTeto", "R$ ,0.00", "99999999", false),
         LookupTributario("ed_convenio", "Convênio Bancário:", "Convenio", convenio, false)};
-    d.Colunas = {
-        ColunaTributaria("ID_RECEITA", "CÓDIGO"),    ColunaTributaria("CODIGO", "COD. ORÇAMENTO"),
-        ColunaTributaria("DESCRICAO", "DESCRIÇÃO"),  ColunaTributaria("VALOR_TIPO", "TIPO"),
-        ColunaTributaria("VALOR", "ALÍQUOTA"),       ColunaTributaria("POSSUI_TETO", "POSSUI TETO", true),
-        ColunaTributaria("VALOR_TETO", "VALOR TETO")};
+    // The budget code through its mask, the type centred, rates and ceilings with two decimals.
+    d.Colunas = {ColunaTributaria("ID_RECEITA", "CÓDIGO", false, "CÓDIGO DA RECEITA"),
+                 ColunaTributaria("CODIGO", "COD. ORÇAMENTO", false, "CÓDIGO DO ORÇAMENTO", "9999.99.99"),
+                 ColunaTributaria("DESCRICAO", "DESCRIÇÃO"),
+                 ColunaTributaria("VALOR_TIPO", "TIPO", false, "TIPO DO VALOR", {}, TAlinhamento::Centro),
+                 ColunaTributaria("VALOR", "ALÍQUOTA", false, "ALÍQUOTA/VALOR", "#,0.00"),
+                 ColunaTributaria("POSSUI_TETO", "POSSUI TETO", true),
+                 ColunaTributaria("VALOR_TETO", "VALOR TETO", false, "VALOR DO TETO", "#,0.00")};
     d.Ordem = {ROrderInfo{"ID_RECEITA", TOrderDirection::odAscending}};
     d.PermissaoRadical = "TAB_REC";
     d.Regras = {"receita"};
@@ -235,11 +243,12 @@ RDescritorCadastro DescritorTomadores() {
                                  50, false, true)),
         nacional(LookupTributario("ed_bairro", "Bairro.....:", "Bairro", bairro, true)),
         nacional(CampoTributario("ed_cep", "CEP........:", "Cep", TTipoCampo::Texto, 9, true)), estrangeiro};
-    d.Colunas = {ColunaTributaria("ID_TOMADOR", "CÓDIGO"),
-                 ColunaTributaria("TIPO", "TIPO"),
-                 ColunaTributaria("CPF_CNPJ_FORMATADO", "CPF / CNPJ"),
+    // The raw CPF/CNPJ is no column: the grid keeps it, hidden and not offered in the column chooser.
+    d.Colunas = {ColunaTributaria("ID_TOMADOR", "CÓDIGO", false, "CÓDIGO DO TOMADOR"),
+                 ColunaTributaria("TIPO", "TIPO", false, "TIPO DO TOMADOR", {}, TAlinhamento::Centro),
+                 ColunaTributaria("CPF_CNPJ_FORMATADO", "CPF / CNPJ", false, "CPF / CNPJ DO TOMADOR"),
                  ColunaTributaria("NOME", "NOME DO TOMADOR"),
-                 ColunaTributaria("EMAIL", "EMAIL", true),
+                 ColunaTributaria("EMAIL", "EMAIL", true, "EMAIL DO TOMADOR"),
                  ColunaTributaria("ORGAO_PUBLICO", "ÓRGÃO PÚBLICO", true),
                  ColunaTributaria("GESTOR_NOME", "NOME DO GESTOR", true),
                  ColunaTributaria("GESTOR_CARGO", "CARGO DO GESTOR", true)};

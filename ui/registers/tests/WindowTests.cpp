@@ -380,6 +380,11 @@ TEST_F(TJanelas, GridsWriteTheDescriptorsFormatsAndAlignments) {
          "insert into tb_ir (id_ir, data, deducao_simplificada, faixa1, aliquota1, deducao1, aliquota_irpj) "
          "values (9001, '2031-07-01', 564.8, 2259.2, 7.5, 169.44, 1.5)");
     Exec(c, "insert into ti_segmentos (codigo, descricao) values ('Z', 'SEGMENTO TESTE')");
+    Exec(c,
+         "insert into tb_receita (id_receita, codigo, descricao, valor_tipo, valor, possui_teto, valor_teto) "
+         "values (9801, '11120200', 'RECEITA DE TESTE', 'I', 1234.5, 'S', 20000)");
+    Exec(c, "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values (9001, 'J', "
+            "'CAMARA MUNICIPAL', '11222333000181', 'S')");
     struct Case {
         std::function<std::unique_ptr<TFCadRegistro>()> abrir;
         std::string chave;
@@ -405,6 +410,17 @@ TEST_F(TJanelas, GridsWriteTheDescriptorsFormatsAndAlignments) {
          "CODIGO", QStringLiteral("Z"), Qt::AlignRight},
         {abrir(static_cast<TFCadTISegmentos*>(nullptr)), "CODIGO", QStringLiteral("Z"), "DESCRICAO",
          QStringLiteral("SEGMENTO TESTE"), Qt::Alignment()},
+        // The budget code through its mask, rates and ceilings with two decimals, the value type centred.
+        {abrir(static_cast<TFCadReceitas*>(nullptr)), "ID_RECEITA", QStringLiteral("9801"), "CODIGO",
+         QStringLiteral("1112.02.00"), Qt::Alignment()},
+        {abrir(static_cast<TFCadReceitas*>(nullptr)), "ID_RECEITA", QStringLiteral("9801"), "VALOR",
+         QStringLiteral("1.234,50"), Qt::AlignRight},
+        {abrir(static_cast<TFCadReceitas*>(nullptr)), "ID_RECEITA", QStringLiteral("9801"), "VALOR_TETO",
+         QStringLiteral("20.000,00"), Qt::AlignRight},
+        {abrir(static_cast<TFCadReceitas*>(nullptr)), "ID_RECEITA", QStringLiteral("9801"), "VALOR_TIPO",
+         QStringLiteral("I"), Qt::AlignHCenter},
+        {abrir(static_cast<TFCadTomadores*>(nullptr)), "ID_TOMADOR", QStringLiteral("9001"), "TIPO",
+         QStringLiteral("J"), Qt::AlignHCenter},
     };
     for (const auto& caso : casos) {
         auto form = caso.abrir();
