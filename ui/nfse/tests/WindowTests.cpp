@@ -652,8 +652,13 @@ TEST_F(NfseScreens, TheListPaintsEachSituationInItsColourAndExportsItsWorkbook) 
         EXPECT_EQ(modelo.data(modelo.index(linha, situacao), Qt::BackgroundRole).value<QColor>(), c.Fundo);
         EXPECT_EQ(modelo.data(modelo.index(linha, situacao), Qt::ForegroundRole).value<QColor>(),
                   QColor(Qt::white));
-        // Only the situation is painted.
-        EXPECT_FALSE(modelo.data(modelo.index(linha, codigo), Qt::BackgroundRole).isValid());
+        // Only the situation is painted; the other cells keep the rows' own fill (every other row grey).
+        const QVariant fundo = modelo.data(modelo.index(linha, codigo), Qt::BackgroundRole);
+        if (linha % 2 == 1) {
+            EXPECT_EQ(fundo.value<QColor>(), QColor(230, 230, 230));
+        } else {
+            EXPECT_FALSE(fundo.isValid());
+        }
     }
 
     // "Exportar": the workbook proposed under the municipality's name, written with the list's rows.
