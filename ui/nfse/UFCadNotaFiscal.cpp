@@ -233,6 +233,12 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
                                                   : Zuv::Ui::ColunaGrade(campo, campo).NaoPersonalizavel());
         }
         gridImpostos->DefineColumns(std::move(colunas));
+        // The engine's rows keep its own order of fields; the clerk reads them in the grid's order.
+        std::vector<int> ordem;
+        for (const char* campo :
+             {"codigo_receita", "descricao", "base_calculo_descricao", "referencia_descricao", "valor"})
+            ordem.push_back(gridImpostos->ColumnIndex(campo));
+        gridImpostos->MoveChooserColumns(ordem);
     }
     lbImpostosNaoAdicionados =
         Rotulo(gbImpostos, "lbImpostosNaoAdicionados", QStringLiteral("Visualizar Impostos não adicionados"));

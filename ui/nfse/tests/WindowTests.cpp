@@ -161,6 +161,21 @@ TEST_F(NfseScreens, TheRegisterWindowComputesTheChargesSavesAndLeavesItsScreensh
     EXPECT_EQ(janela.lbTotalServicos->text(), QStringLiteral("R$ 1.000,00"));
     EXPECT_GT(janela.gridImpostos->Model().rowCount(), 0);
     EXPECT_FALSE(janela.ed_detalhamento_calculo_imposto->toPlainText().isEmpty());
+    // Both grids are the grid manager's: the items total their values in the footer; the charges read in
+    // their order, "BASE CÁLCULO" among them, the engine's other fields neither shown nor offered.
+    auto& gerente = Zuv::Ui::cxGridManager();
+    EXPECT_TRUE(gerente.IsRegistered(*janela.gridServicos));
+    EXPECT_TRUE(gerente.IsRegistered(*janela.gridImpostos));
+    EXPECT_TRUE(janela.gridServicos->FooterVisible());
+    EXPECT_EQ(janela.gridServicos->FooterText(janela.gridServicos->ColumnIndex("valor_total")),
+              QStringLiteral("SOMA = 1.000,00"));
+    std::vector<std::string> impostos;
+    for (int c : janela.gridImpostos->ChooserColumns())
+        impostos.push_back(
+            janela.gridImpostos->Model().Columns()[static_cast<std::size_t>(c)].Caption.toStdString());
+    EXPECT_EQ(impostos,
+              (std::vector<std::string>{"CÓDIGO", "DESCRIÇÃO", "BASE CÁLCULO", "REFERÊNCIA", "VALOR"}));
+    EXPECT_EQ(janela.gridImpostos->VisibleColumnCount(), 5);
     janela.repaint();
     QApplication::processEvents();
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "nfse-cadastro").empty());
