@@ -1,11 +1,15 @@
 #include "Platform.Widgets.GridBands.h"
 #include <QBoxLayout>
+#include <QFrame>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include "Platform.Widgets.DataGrid.h"
 
 namespace Platform::Widgets {
@@ -18,6 +22,15 @@ TGridBands::TGridBands(TDataGrid& AGrid) : QWidget(&AGrid), FGrid(AGrid) {
     if (auto* layout = qobject_cast<QBoxLayout*>(AGrid.layout()))
         layout->insertWidget(layout->indexOf(&table), this);
     hide();
+    FChooserButton = new QToolButton(this);
+    FChooserButton->setObjectName(QStringLiteral("BandChooser"));
+    FChooserButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    FChooserButton->setIconSize(QSize(14, 14));
+    FChooserButton->setToolTip(QStringLiteral("Selecionar bandas"));
+    FChooserButton->setAutoRaise(true);
+    FChooserButton->setFocusPolicy(Qt::NoFocus);
+    connect(FChooserButton, &QToolButton::clicked, this, [this] { ShowBandChooser(); });
+    connect(table.verticalHeader(), &QHeaderView::geometriesChanged, this, [this] { PlaceChooserButton(); });
     // Any change of where the columns stand is painted again.
     const auto repaint = [this] { update(); };
     connect(header, &QHeaderView::sectionResized, this, repaint);
@@ -63,8 +76,93 @@ void TGridBands::AlargarColunas() {
     }
 }
 
+void TGridBands::resizeEvent(QResizeEvent* AEvent) {
+    QWidget::resizeEvent(AEvent);
+    PlaceChooserButton();
+}
+
+void TGridBands::PlaceChooserButton() {
+    // Over the row indicators, left of the first band.
+    const QHeaderView* header = FGrid.Table().horizontalHeader();
+    const int left = header->mapTo(&FGrid, QPoint(0, 0)).x() - mapTo(&FGrid, QPoint(0, 0)).x();
+    FChooserButton->setGeometry(0, 0, std::max(18, left), height());
+}
+
+bool TGridBands::BandVisible(int ABand) const {
+    if (ABand < 0 || ABand >= static_cast<int>(FBands.size()))
+        return false;
+    for (const auto& f : FBands[static_cast<std::size_t>(ABand)].Fields)
+        if (const int c = FGrid.ColumnIndex(f); c >= 0 && FGrid.ColumnVisible(c))
+            return true;
+    return false;
+}
+
+void TGridBands::SetBandVisible(int ABand, bool AVisible) {
+    if (ABand < 0 || ABand >= static_cast<int>(FBands.size()) || AVisible == BandVisible(ABand))
+        return;
+    FHiddenByBand.resize(FBands.size());
+    auto& hidden = FHiddenByBand[static_cast<std::size_t>(ABand)];
+    std::vector<int> columns;
+    for (const auto& f : FBands[static_cast<std::size_t>(ABand)].Fields)
+        if (const int c = FGrid.ColumnIndex(f); c >= 0)
+            columns.push_back(c);
+    if (!AVisible) {
+        std::vector<int> shown;
+        for (int c : columns)
+            if (FGrid.ColumnVisible(c))
+                shown.push_back(c);
+        // The grid keeps a shown column: the band of the last ones stays.
+        if (static_cast<int>(shown.size()) >= FGrid.VisibleColumnCount())
+            return;
+        hidden = shown;
+        for (int c : shown)
+            FGrid.SetColumnVisible(c, false);
+    } else {
+        const std::vector<int> again = hidden.empty() ? columns : hidden;
+        hidden.clear();
+        for (int c : again)
+            FGrid.SetColumnVisible(c, true);
+    }
+    update();
+}
+
+QWidget* TGridBands::ShowBandChooser() {
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("BandChooserPopup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto* list = new QListWidget(popup);
+    list->setObjectName(QStringLiteral("BandChooserList"));
+    int width = 0;
+    const QFontMetrics metrics(list->font());
+    for (std::size_t b = 0; b < FBands.size(); ++b) {
+        auto* item = new QListWidgetItem(FBands[b].Caption, list);
+        item->setData(Qt::UserRole, static_cast<int>(b));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(BandVisible(static_cast<int>(b)) ? Qt::Checked : Qt::Unchecked);
+        width = std::max(width, metrics.horizontalAdvance(FBands[b].Caption));
+    }
+    connect(list, &QListWidget::itemChanged, this, [this, list](QListWidgetItem* AItem) {
+        const int b = AItem->data(Qt::UserRole).toInt();
+        SetBandVisible(b, AItem->checkState() == Qt::Checked);
+        // A band that had to stay shows its mark again.
+        const QSignalBlocker block(list);
+        AItem->setCheckState(BandVisible(b) ? Qt::Checked : Qt::Unchecked);
+    });
+    layout->addWidget(list);
+    const int rowHeight = std::max(list->sizeHintForRow(0), metrics.height() + 4);
+    popup->resize(width + 60, std::min(std::max(1, list->count()) * rowHeight + 8, 480));
+    popup->move(FChooserButton->mapToGlobal(QPoint(0, FChooserButton->height())));
+    popup->show();
+    list->setFocus();
+    return popup;
+}
+
 void TGridBands::SetBands(std::vector<TGridBand> ABands) {
     FBands = std::move(ABands);
+    FHiddenByBand.assign(FBands.size(), {});
     AlargarColunas();
     setVisible(!FBands.empty());
     update();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class QToolButton;
+
 namespace Platform::Widgets {
 
 class TDataGrid;
@@ -37,14 +39,26 @@ public:
     std::vector<RGridBandCell> Cells() const;
     // Widens the last shown column of each band whose shown columns are together narrower than its caption.
     void AlargarColunas();
+    // The band chooser: the button at the left end of the band row drops the list of the bands, ticked while
+    // one of their columns is shown; unticking hides the band's columns (never the last shown ones of the
+    // grid), ticking shows again those it hid, or all of a band hidden from the start.
+    QToolButton* BandChooserButton() const { return FChooserButton; }
+    QWidget* ShowBandChooser();
+    void SetBandVisible(int ABand, bool AVisible);
+    bool BandVisible(int ABand) const;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
     int BandIndex(int AColumn) const;
+    void PlaceChooserButton();
     TDataGrid& FGrid;
     std::vector<TGridBand> FBands;
+    // The columns each band's unticking hid.
+    std::vector<std::vector<int>> FHiddenByBand;
+    QToolButton* FChooserButton;
 };
 
 } // namespace Platform::Widgets

@@ -266,3 +266,55 @@ TEST(GridCustomization, ADigitPatternWritesACodeAsItsMaskShowsIt) {
     EXPECT_EQ(cell.Op, TGridFilterOp::Like);
     EXPECT_EQ(cell.Text, "111202%");
 }
+
+// The band chooser lists the bands, ticked while one of their columns shows: unticking hides the band's shown
+// columns and ticking brings back those, a band hidden from the start comes back whole, and the band of the
+// grid's last shown columns stays.
+TEST(GridCustomization, TheBandChooserHidesAndShowsWholeBands) {
+    const auto grid = GradeMostrada();
+    auto colunas = ColunasLista();
+    colunas.push_back(Coluna("ID_FATOR", "CÓDIGO", "CÓDIGO DO FATOR", false));
+    colunas.push_back(Coluna("FATOR", "FATOR LOCALIZAÇÃO", "", false));
+    grid->SetColumns(colunas);
+    TGridBands bandas(*grid);
+    bandas.SetBands({{QStringLiteral("ALVARÁ"), {"ID", "STATUS", "CANCELAMENTO_MOTIVO"}},
+                     {QStringLiteral("CONTRIBUINTE"), {"ID_CONTRIBUINTE", "NOME"}},
+                     {QStringLiteral("FATOR LOCALIZAÇÃO"), {"ID_FATOR", "FATOR"}}});
+    QApplication::processEvents();
+    ASSERT_NE(bandas.BandChooserButton(), nullptr);
+    QWidget* popup = bandas.ShowBandChooser();
+    auto* lista = popup->findChild<QListWidget*>(QStringLiteral("BandChooserList"));
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(Entradas(*lista), (QStringList{"ALVARÁ+", "CONTRIBUINTE+", "FATOR LOCALIZAÇÃO-"}));
+    const auto visiveis = [&] {
+        QStringList v;
+        for (int c = 0; c < grid->Model().columnCount(); ++c)
+            if (grid->ColumnVisible(c))
+                v << QString::fromStdString(grid->Model().Columns()[static_cast<std::size_t>(c)].FieldName);
+        return v;
+    };
+    struct RCaso {
+        int Banda;
+        Qt::CheckState Marca;
+        QStringList Visiveis;
+        const char* Porque;
+    };
+    const RCaso casos[] = {
+        {0, Qt::Unchecked, {"ID_CONTRIBUINTE", "NOME"}, "the band's shown column hidden"},
+        {0, Qt::Checked, {"ID", "ID_CONTRIBUINTE", "NOME"}, "only what the band hid comes back"},
+        {2,
+         Qt::Checked,
+         {"ID", "ID_CONTRIBUINTE", "NOME", "ID_FATOR", "FATOR"},
+         "a band hidden from the start"},
+        {0, Qt::Unchecked, {"ID_CONTRIBUINTE", "NOME", "ID_FATOR", "FATOR"}, ""},
+        {2, Qt::Unchecked, {"ID_CONTRIBUINTE", "NOME"}, ""},
+        {1, Qt::Unchecked, {"ID_CONTRIBUINTE", "NOME"}, "the band of the last shown columns stays"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Porque);
+        lista->item(c.Banda)->setCheckState(c.Marca);
+        EXPECT_EQ(visiveis(), c.Visiveis);
+        EXPECT_EQ(lista->item(c.Banda)->checkState() == Qt::Checked, bandas.BandVisible(c.Banda));
+    }
+    popup->close();
+}

@@ -53,6 +53,8 @@ QApplication& Aplicacao() {
 struct RGradeEsperada {
     int OcultasOferecidas;
     std::vector<std::string> NaoOferecidas;
+    // The incremental search (the batches' grid has none).
+    bool Busca = true;
 };
 
 struct RLista {
@@ -115,7 +117,7 @@ protected:
                  auto& j = static_cast<Iptu::TFIPTUs&>(AJanela);
                  return std::vector<TServerGridView*>{j.GridLotes(), j.GridLancamentos()};
              },
-             {{1, {"QTD_NOVO"}}, {18, {"ID_IMOVEL"}}}},
+             {{1, {"QTD_NOVO"}, false}, {18, {"ID_IMOVEL"}}}},
             {"Notas Fiscais",
              [] { return std::make_unique<Nfse::TFNotasFiscais>(); },
              GradeUnica<Nfse::TFNotasFiscais>,
@@ -190,6 +192,7 @@ TEST_F(TTodasAsListas, EveryListHeadsItsColumnsInPortugueseAndOffersThemByTheirL
                 ocultas += grade.ColumnVisible(c) ? 0 : 1;
             }
             EXPECT_EQ(ocultas, lista.Esperado[g].OcultasOferecidas);
+            EXPECT_EQ(grade.IncSearchEnabled(), lista.Esperado[g].Busca);
             const auto oferecidas = grade.ChooserColumns();
             for (const auto& campo : lista.Esperado[g].NaoOferecidas) {
                 const int c = grade.ColumnIndex(campo);
