@@ -449,6 +449,16 @@ void TServerGridView::SetColumnHidden(const std::string& AFieldName, bool AHidde
         SetColumnVisible(c, !AHidden);
 }
 
+void TServerGridView::SetColumnCustomizable(const std::string& AFieldName, bool ACustomizable) {
+    const std::string wanted = Platform::Rtl::AsciiUpperCase(AFieldName);
+    for (auto& c : FDefined)
+        if (Platform::Rtl::AsciiUpperCase(c.FieldName) == wanted)
+            c.Customizable = ACustomizable;
+    for (std::size_t i = 0; i < Model().Columns().size(); ++i)
+        if (Platform::Rtl::AsciiUpperCase(Model().Columns()[i].FieldName) == wanted)
+            Model().SetCustomizable(static_cast<int>(i), ACustomizable);
+}
+
 void TServerGridView::Open(const RGridSQL& ASql) {
     FStatement = ASql;
     FQueryText = ASql.Text;

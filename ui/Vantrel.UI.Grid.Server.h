@@ -68,6 +68,8 @@ public:
     void SetCaption(const std::string& AFieldName, const QString& ACaption,
                     Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None);
     void SetColumnHidden(const std::string& AFieldName, bool AHidden);
+    // Whether the column chooser offers the column (kept across the reloads).
+    void SetColumnCustomizable(const std::string& AFieldName, bool ACustomizable);
     // A view over rows the screen holds (no statement runs): the rows, one value per defined column in their
     // order, or a source of them. The current row stays where it was when it still exists; the footer totals
     // are worked out over the rows.

@@ -348,6 +348,11 @@ void TGridModel::SetIncSearchMatch(int ADisplayRow, int AColumn, int ALength) {
         emit dataChanged(index(ADisplayRow, AColumn), index(ADisplayRow, AColumn));
 }
 
+void TGridModel::SetCustomizable(int AColumn, bool ACustomizable) {
+    if (AColumn >= 0 && AColumn < static_cast<int>(FColumns.size()))
+        FColumns[static_cast<std::size_t>(AColumn)].Customizable = ACustomizable;
+}
+
 void TGridModel::SetCaption(int AColumn, const QString& ACaption) {
     if (AColumn < 0 || AColumn >= static_cast<int>(FColumns.size()))
         return;

@@ -97,6 +97,8 @@ public:
     void SetColumns(std::vector<TGridColumn> AColumns);
     const std::vector<TGridColumn>& Columns() const { return FColumns; }
     void SetCaption(int AColumn, const QString& ACaption);
+    // Whether the column chooser offers the column.
+    void SetCustomizable(int AColumn, bool ACustomizable);
     // Replaces the rows by those of the source (the first block is read now); null empties the grid.
     void SetSource(std::unique_ptr<IGridRowSource> ASource);
     bool HasSource() const { return FSource != nullptr || !FRows.empty(); }

@@ -412,9 +412,12 @@ void TFCadRegistro::showEvent(QShowEvent* AEvent) {
             const RDescritorCadastro& d = FRegras->Descritor();
             Presenter().SetModo(FRegras->ModoEfetivo(Presenter().Modo()));
             const bool sistema = FRegras->Servicos().UsuarioSistema && FRegras->Servicos().UsuarioSistema();
+            // Shown, and offered in the column chooser, to system users only.
             for (const auto& c : d.Colunas)
-                if (c.SomenteSistema)
+                if (c.SomenteSistema) {
                     Grid()->SetColumnHidden(c.Campo, !sistema);
+                    Grid()->SetColumnCustomizable(c.Campo, sistema);
+                }
             if (const auto cidade = FRegras->FiltroInicial())
                 GridManager().AddFilter(
                     *Grid(), {RFiltroInfo("CIDADE", cidade->Descricao, TOperadorCondicional::toIgual),

@@ -584,16 +584,23 @@ std::vector<RDescritorCadastro> Montar() {
         auto d = Referencia("TFCadTICNAE", "Tabela do CNAE", typeid(TCnae),
                             "select * from ti_cnae where subclasse is not null", 9, 100);
         d.Campos[0].Mascara = "9999\\-9\\/99;1;_";
+        // The one-letter columns read whole in the column chooser; the flag of an active code is not offered.
+        const auto longa = [](RColunaDescritor AColuna, std::string ALonga) {
+            AColuna.TituloLongo = std::move(ALonga);
+            return AColuna;
+        };
+        RColunaDescritor ativo = Oculta("ATIVO", "ATIVO");
+        ativo.ForaDaEscolha = true;
         d.Colunas = {Coluna("SUBCLASSE", "CÓDIGO"),
                      Coluna("DENOMINACAO", "DENOMINAÇÃO"),
-                     Coluna("SESSAO", "S"),
-                     Coluna("DIVISAO", "D"),
-                     Coluna("GRUPO", "G"),
+                     longa(Coluna("SESSAO", "S"), "SESSÃO"),
+                     longa(Coluna("DIVISAO", "D"), "DIVISÃO"),
+                     longa(Coluna("GRUPO", "G"), "GRUPO"),
                      Coluna("CLASSE", "CLASSE"),
-                     Coluna("VERSAO", "VERSAO"),
-                     Oculta("CODIGO", "CODIGO"),
-                     Oculta("NOTA_EXPLICATIVA", "NOTA_EXPLICATIVA"),
-                     Oculta("ATIVO", "ATIVO")};
+                     longa(Coluna("VERSAO", "VERSAO"), "VERSÃO"),
+                     longa(Oculta("CODIGO", "CODIGO"), "CÓDIGO INTERNO"),
+                     longa(Oculta("NOTA_EXPLICATIVA", "NOTA_EXPLICATIVA"), "NOTA EXPLICATIVA"),
+                     ativo};
         d.Ordem = {Asc("SUBCLASSE")};
         todos.push_back(std::move(d));
     }

@@ -242,6 +242,28 @@ TEST_F(TJanelas, ReferenceListsOpenWithoutButtonPanelAndTheActivityListHoldsOnly
     EXPECT_FALSE(generica->btNovo()->isEnabled());
     EXPECT_TRUE(generica->Grid()->ColumnIndex("ID") < 0 ||
                 !generica->Grid()->ColumnVisible(generica->Grid()->ColumnIndex("ID")));
+    // The generic table's ID and TABELA: shown, and offered in the column chooser, to system users only; the
+    // activity list names its one-letter columns whole there and never offers its active flag.
+    for (const bool sistema : {false, true}) {
+        SCOPED_TRACE(sistema ? "sistema" : "comum");
+        auto tabela = Abrir<TFCadTIGenerica>(Zuv::Ui::ModoPadraoFormManager, sistema);
+        tabela->show();
+        QApplication::processEvents();
+        auto& grade = *tabela->Grid();
+        const auto oferecidas = grade.ChooserColumns();
+        for (const char* campo : {"ID", "TABELA"}) {
+            const int c = grade.ColumnIndex(campo);
+            ASSERT_GE(c, 0) << campo;
+            EXPECT_EQ(grade.ColumnVisible(c), sistema) << campo;
+            EXPECT_EQ(std::count(oferecidas.begin(), oferecidas.end(), c), sistema ? 1 : 0) << campo;
+        }
+    }
+    QStringList escolha;
+    for (int c : cnae->Grid()->ChooserColumns())
+        escolha << Platform::Widgets::ChooserCaption(
+            cnae->Grid()->Model().Columns()[static_cast<std::size_t>(c)]);
+    EXPECT_EQ(escolha, (QStringList{"CÓDIGO", "DENOMINAÇÃO", "SESSÃO", "DIVISÃO", "GRUPO", "CLASSE", "VERSÃO",
+                                    "CÓDIGO INTERNO", "NOTA EXPLICATIVA"}));
 }
 
 TEST_F(TJanelas, StreetsOpenOnTheMunicipalityCityOrOnTheCallersFilter) {
