@@ -223,8 +223,10 @@ void TBackupThread::Execute() {
             throw ECallbackFailed{std::current_exception()};
         }
     };
-    // What this run wrote, removed when it fails: nothing of a failed backup stays to fill the disk further,
-    // and the archives of earlier runs are never touched.
+    // What this run wrote and is not whole yet, removed when it fails: nothing of a failed backup stays to
+    // fill the disk further, and the archives of earlier runs are never touched. A whole archive, and a whole
+    // copy of it, stay whatever comes after (a receiver that fails at the later messages included: the
+    // update wizard's copy before a migration and the restore's safety copy are made to be kept).
     std::string backupFile, archive, copy;
     int etapa = 0;
     std::string pasta;
@@ -258,24 +260,22 @@ void TBackupThread::Execute() {
         etapa = 1;
         send(TBackupRestoreMessage::brLog, "Compactando Arquivo para Armazenamento...");
         archive = backupFile + ".zip";
-        archive = Platform::Db::ZipFile(backupFile, archive);
+        const std::string whole = Platform::Db::ZipFile(backupFile, archive);
+        // The archive in the backup folder is whole from here on and stays, whatever follows.
+        archive.clear();
+        if (Platform::Rtl::Trim(BackupFilePath).empty())
+            BackupFilePath = folder;
+        BackupFilePath = Platform::Rtl::IncludeTrailingPathDelimiter(BackupFilePath);
+        FBackupFileName = Platform::Rtl::ExtractFileName(whole);
 
         send(TBackupRestoreMessage::brLog, "Removendo Arquivos Temporários...");
         std::error_code ignored;
         fs::remove(backupFile, ignored);
-
-        if (Platform::Rtl::Trim(BackupFilePath).empty())
-            BackupFilePath = folder;
-        BackupFilePath = Platform::Rtl::IncludeTrailingPathDelimiter(BackupFilePath);
-        FBackupFileName = Platform::Rtl::ExtractFileName(archive);
+        backupFile.clear();
 
         if (BackupFilePath != folder) {
-            // The archive in the backup folder is whole from here on and stays, whatever the copy meets.
             etapa = 2;
             pasta = BackupFilePath;
-            const std::string whole = archive;
-            archive.clear();
-            backupFile.clear();
             send(TBackupRestoreMessage::brLog, "Copiando backup para o destino escolhido...");
             const std::string target = BackupFilePath + FBackupFileName;
             if (fs::exists(target))
@@ -283,6 +283,7 @@ void TBackupThread::Execute() {
                                       "\" já existe.");
             copy = target;
             fs::copy_file(whole, target, fs::copy_options::none);
+            copy.clear();
         }
         send(TBackupRestoreMessage::brFinish, "Backup Finalizado com Sucesso!");
     } catch (const ECallbackFailed&) {
@@ -299,8 +300,6 @@ void TBackupThread::Execute() {
     } catch (...) {
         FDetalheErro = ErrorText(std::current_exception());
         limpar();
-        if (etapa < 2)
-            FBackupFileName.clear();
         try {
             Notify(TBackupRestoreMessage::brError, MensagemFalha(etapa, pasta, FDetalheErro));
         } catch (...) {

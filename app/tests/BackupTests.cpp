@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include "AppTestEnvironment.h"
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Firebird.h"
@@ -301,4 +302,60 @@ TEST(Restore, CraftedArchivesAreRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Kind, TBackupRestoreMessage::brError);
     EXPECT_EQ(messages[0].Text, "Arquivo de backup não localizado.");
+}
+
+// A receiver that fails ends the run without a further message; what the run wrote goes only while it is not
+// whole. A whole archive, and a whole copy of it at the chosen destination, stay: the migration's copy before
+// the update and the restore's safety copy are made in such a receiver's hands.
+TEST(Backup, AReceiverThatFailsKeepsTheArchiveOnceItIsWhole) {
+    struct Case {
+        std::string FailsAt; // the message whose delivery fails
+        bool ArchiveStays, CopyStays;
+    };
+    AppTest::TMainLoop loop;
+    const std::string destination = AppTest::AppFolder() + "destino-receptor/";
+    for (const Case& c : std::vector<Case>{
+             {"Compactando Arquivo para Armazenamento...", false, false},
+             {"Removendo Arquivos Temporários...", true, false},
+             {"Copiando backup para o destino escolhido...", true, false},
+             {"Backup Finalizado com Sucesso!", true, true},
+         }) {
+        SCOPED_TRACE(c.FailsAt);
+        fs::remove_all(destination);
+        fs::create_directories(destination);
+        std::vector<RMessage> messages;
+        auto backup = TBackupThread::New();
+        Configure(*backup, AppTest::DatabasePath());
+        backup->BackupFilePath = destination;
+        backup->setNotifyProc([&](TBackupRestoreMessage kind, const std::string& text) {
+            messages.push_back({kind, text, true});
+            if (text == c.FailsAt)
+                throw std::runtime_error("falha do receptor");
+        });
+        fs::create_directories(TBackupThread::PastaBackup());
+        const auto before = std::distance(fs::directory_iterator(TBackupThread::PastaBackup()), {});
+        backup->Start();
+        loop.RunUntil([&] { return backup->Finished(); });
+
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().Text, c.FailsAt) << "nothing is told after the receiver failed";
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(TBackupThread::PastaBackup()))
+            left.push_back(entry.path());
+        for (const auto& file : left)
+            EXPECT_NE(file.extension(), ".fbk") << file;
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(left.size()), before + (c.ArchiveStays ? 1 : 0));
+        if (c.ArchiveStays) {
+            ASSERT_FALSE(backup->BackupFileName().empty());
+            const std::string archive = TBackupThread::PastaBackup() + backup->BackupFileName();
+            ASSERT_TRUE(fs::exists(archive));
+            EXPECT_EQ(TRestoreThread::EntradaUnica(archive) + ".zip", backup->BackupFileName());
+            EXPECT_EQ(fs::exists(destination + backup->BackupFileName()), c.CopyStays);
+            if (c.CopyStays)
+                EXPECT_EQ(fs::file_size(destination + backup->BackupFileName()), fs::file_size(archive));
+            fs::remove(archive);
+        }
+        EXPECT_EQ(fs::directory_iterator(destination) == fs::directory_iterator(), !c.CopyStays);
+    }
+    fs::remove_all(destination);
 }
