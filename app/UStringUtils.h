@@ -24,6 +24,10 @@ public:
     static std::string StripNonAnsiChars(std::string_view AStr,
                                          const std::set<unsigned char>& AIgnoreChars = {});
     static std::string RemoveAccentedChars(std::string_view AInput);
+    // The text as the workstation's code page (Windows-1252) holds it: every character it has stays, a
+    // character it lacks becomes its nearest equivalent (a letter without its accent, stroke or width, a
+    // dash or quote of the same look), and "?" when it has none.
+    static std::string BestFit(std::string_view AInput);
 };
 
 class TFormatador {

@@ -15,6 +15,7 @@
 #include "UDialogUtils.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Files.h"
+#include "Platform.Rtl.Text.h"
 #include "app/UFuncoes.h"
 #include "UStringUtils.h"
 
@@ -135,6 +136,24 @@ TEST(Versions, IsNewVersion) {
                                                   {"1.46", false},   {"0.99.99", false}};
     for (const auto& [version, newer] : cases)
         EXPECT_EQ(TFuncoesVersao::IsNewVersion(version), newer) << version;
+}
+
+// What Windows-1252 holds stays as it is; what it lacks becomes the nearest character it has, "?" when none.
+TEST(TextHelpers, BestFitKeepsTheCodePageAndFitsTheRest) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"São João, Nº 1º andar - R$ 12,50 € “ok” Æß", "São João, Nº 1º andar - R$ 12,50 € “ok” Æß"},
+        {"Łódź, Gdańsk, Dvořák, Đakovo, İzmir", "Lódz, Gdansk, Dvorák, Dakovo, Izmir"}, // ó, á are its own
+        {"Jose\u0301 Ma\u0303o", "José Mão"}, // base letters and combining accents, composed
+        {"ＡＢＣ １２３", "ABC 123"},         // full-width forms
+        {"ﬁm ½", "fim ½"},                    // a ligature; ½ is the code page's own
+        {"−5 ‐ 3′ 4″", "-5 - 3' 4\""},        // minus, hyphen, primes
+        {"Ω 中 😀", "? ? ?"},                  // nothing near in the code page
+    };
+    for (const auto& [entrada, esperado] : cases)
+        EXPECT_EQ(TStringUtils::BestFit(entrada), esperado) << entrada;
+    // Every character of the result is one the code page holds.
+    EXPECT_NO_THROW(Platform::Rtl::Utf8ToWin1252(TStringUtils::BestFit("Ŵŷ ǅ ℌ ｘ"), true));
 }
 
 TEST(TextHelpers, Table) {
