@@ -1,9 +1,46 @@
 #include "UExcecoes.h"
 
+#include "Platform.Db.Connection.h"
+#include "uInstallationSettings.h"
+
 namespace Zuv::App {
 
-EConnection NewEConnection(const std::string& ADriverMessage) {
-    return EConnection("Erro ao tentar estabelecer conexão com o banco de dados.\r" + ADriverMessage);
+EConnection NewEConnection(const std::string& ACausa) {
+    return EConnection("Erro ao tentar estabelecer conexão com o banco de dados.\r" + ACausa);
+}
+
+EConnection NewEConnection(const std::exception& AErro) {
+    return NewEConnection(MotivoFalhaConexao(AErro));
+}
+
+std::string MotivoFalhaConexao(const std::exception& AErro) {
+    const auto* banco = dynamic_cast<const Platform::Db::EDatabaseError*>(&AErro);
+    if (!banco)
+        return AErro.what();
+    const std::string conferir =
+        " Verifique se ele está em funcionamento e, no botão de configurações desta tela, o "
+        "servidor, a porta e o arquivo do banco de dados.";
+    using K = Platform::Db::TDatabaseErrorKind;
+    switch (banco->Kind()) {
+    case K::StatementTimeout: {
+        int segundos = 0;
+        try {
+            segundos = TInstallationSettings::Instance()->TempoLimiteBanco();
+        } catch (const std::exception&) {
+        }
+        return "O servidor de banco de dados não respondeu " +
+               (segundos > 0 ? "em " + std::to_string(segundos) + " s."
+                             : std::string("dentro do tempo limite.")) +
+               conferir;
+    }
+    case K::ConnectionLost:
+        return "Não foi possível conectar ao servidor de banco de dados: ele não está em funcionamento ou "
+               "não foi encontrado." +
+               conferir;
+    default:
+        return "Não foi possível abrir o banco de dados (erro " + std::to_string(banco->ErrorCode()) + ")." +
+               conferir;
+    }
 }
 
 EMigrationInProgress::EMigrationInProgress()
@@ -29,6 +66,12 @@ EUserNotHaveGroup::EUserNotHaveGroup(const std::string& AUsuario)
     : ELoginException(
           AUsuario, "Usuário não pertence a nenhum grupo. Entre em contato com o administrador do sistema.") {
 }
+
+ESenhaNaoAlterada::ESenhaNaoAlterada(const std::string& AUsuario)
+    : ELoginException(AUsuario,
+                      "Por motivos de segurança, a senha deste usuário precisa ser alterada antes do "
+                      "acesso, e ela não foi alterada. Entre novamente e altere a senha quando o "
+                      "sistema pedir.") {}
 
 EInativeUser::EInativeUser(const std::string& AUsuario)
     : ELoginException(AUsuario, "O usuário \"" + AUsuario +

@@ -38,8 +38,15 @@ ZUV_APP_EXCEPTION(EDatabaseConfigFileNotExists, EDatabaseException, "", "", TLog
 ZUV_APP_EXCEPTION(EMigrationException, EBaseException, "", "", TLoggingLevel::logNone)
 ZUV_DECLARE_EXCEPTION(EAccesControlException, EBaseException)
 
-// "Erro ao tentar estabelecer conexão com o banco de dados." and the driver's message.
-EConnection NewEConnection(const std::string& ADriverMessage);
+// "Erro ao tentar estabelecer conexão com o banco de dados." and the cause.
+EConnection NewEConnection(const std::string& ACausa);
+// The same with the cause of a failure to connect in the clerk's words: a database error by its kind (no
+// answer within the time limit, a server not running or not found, a database that cannot be opened), never
+// the driver's own text; any other error by its message.
+EConnection NewEConnection(const std::exception& AErro);
+// Why a connection to the database could not be made, in Portuguese (the cause of the above), with what to
+// check at the settings of the login window, over which it shows.
+std::string MotivoFalhaConexao(const std::exception& AErro);
 
 class EMigrationInProgress : public EMigrationException {
 public:
@@ -77,6 +84,9 @@ ZUV_APP_LOGIN_EXCEPTION(EInvalidUserOrPassword, "USUARIO/SENHA", TLoggingLevel::
 ZUV_APP_LOGIN_EXCEPTION(EInvalidUserHash, "HASH", TLoggingLevel::logError)
 ZUV_APP_LOGIN_EXCEPTION(EUserNotHaveGroup, "GRUPO", TLoggingLevel::logInfo)
 ZUV_APP_LOGIN_EXCEPTION(EInativeUser, "INATIVO", TLoggingLevel::logInfo)
+// The user declined or cancelled the password change the login requires: the login window stays open and says
+// why, instead of closing as if nothing had been asked.
+ZUV_APP_LOGIN_EXCEPTION(ESenhaNaoAlterada, "SENHA", TLoggingLevel::logInfo)
 
 #undef ZUV_APP_LOGIN_EXCEPTION
 

@@ -8,10 +8,10 @@
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Threads.h"
 #include "UDialogUtils.h"
+#include "UExcecoes.h"
 #include "uConnectionManager.h"
 #include "uDMConnection.h"
 #include "uGlobalConfig.h"
-#include "uInstallationSettings.h"
 
 namespace Zuv::App {
 
@@ -33,43 +33,6 @@ const char* NomePagina(TPaginaLogin APagina) {
 // for it, so the window waits for the task when it goes while the task still runs (the task uses the global
 // configuration and its thread's connection, which go when the program ends): queued work finds Vivo cleared
 // and does nothing.
-namespace {
-
-// Why the check could not reach the database, in Portuguese and by the failure's kind; the engine's own text
-// (English) stays out of the window.
-std::string MotivoFalhaConexao(const std::exception& AErro) {
-    const auto* banco = dynamic_cast<const Platform::Db::EDatabaseError*>(&AErro);
-    if (!banco)
-        return AErro.what();
-    const std::string conferir =
-        " Verifique se ele está em funcionamento e, no botão de configurações desta tela, o "
-        "servidor, a porta e o arquivo do banco de dados.";
-    using K = Platform::Db::TDatabaseErrorKind;
-    switch (banco->Kind()) {
-    case K::StatementTimeout: {
-        int segundos = 0;
-        try {
-            segundos = TInstallationSettings::Instance()->TempoLimiteBanco();
-        } catch (const std::exception&) {
-        }
-        return "O servidor de banco de dados não respondeu " +
-               (segundos > 0 ? "em " + std::to_string(segundos) + " s."
-                             : std::string("dentro do tempo limite.")) +
-               conferir;
-    }
-    case K::ConnectionLost:
-        return "Não foi possível conectar ao servidor de banco de dados: ele não está em funcionamento ou "
-               "não foi "
-               "encontrado." +
-               conferir;
-    default:
-        return "Não foi possível abrir o banco de dados (erro " + std::to_string(banco->ErrorCode()) + ")." +
-               conferir;
-    }
-}
-
-} // namespace
-
 struct TLoginPresenter::TCheck {
     bool Vivo = true; // read and written on the main thread only
     std::atomic<int> Rodando{0};

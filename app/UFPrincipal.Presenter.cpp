@@ -314,7 +314,7 @@ bool TPrincipalPresenter::ProcessamentoEmAndamento() {
 }
 
 bool TPrincipalPresenter::Fechar() {
-    if (FReiniciarSistema || GEncerramentoSolicitado)
+    if (FReiniciarSistema || FSemUsuario || GEncerramentoSolicitado)
         return true;
     if (!TDialogUtils::JanelaSimNao("Confirmação", "Deseja fechar o sistema?", TBotao::bSim))
         return false;
@@ -530,6 +530,7 @@ void TPrincipalPresenter::TrocarUsuario() {
         return;
     }
     if (!FView.TrocarUsuario()) {
+        FSemUsuario = true;
         FView.Terminar(false);
         return;
     }

@@ -194,6 +194,9 @@ private:
     std::unique_ptr<TThreadMonitorarInternet> FThreadMonitorarInternet;
     std::shared_ptr<TAlive> FAlive;
     bool FReiniciarSistema = false;
+    // The login window of a user change closed without a login: the program ends without asking, since a
+    // "Não" would leave it running for nobody.
+    bool FSemUsuario = false;
 };
 
 } // namespace Zuv::App

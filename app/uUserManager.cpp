@@ -78,7 +78,7 @@ bool TUserManager::RealizarLogin(const std::string& AUsuario, const std::string&
         if (!connection->Connected())
             connection->Connect();
     } catch (const std::exception& e) {
-        throw NewEConnection(e.what());
+        throw NewEConnection(e);
     }
     TDatabaseUtils::VerificarEstrutura();
     VerificarUsuarioSenha(AUsuario, ASenha);
@@ -93,9 +93,9 @@ bool TUserManager::RealizarLogin(const std::string& AUsuario, const std::string&
     std::shared_ptr<std::vector<std::string>> permissions;
     CarregarPermissoesUsuario(user, permissions);
     SetPermissoes(permissions);
-    // A user who declines the forced password change does not enter.
-    if (!ValidarUsuarioLogado())
-        return false;
+    // A user who declines the forced password change does not enter (ESenhaNaoAlterada says why, and the
+    // login window stays open for another try).
+    ValidarUsuarioLogado();
     GlobalConfig().LogManager()->LogSync(false, "LOGIN", "OK", "");
     return true;
 }
@@ -150,7 +150,7 @@ void TUserManager::CarregarPermissoesUsuario(const std::shared_ptr<Vantrel::Core
     }
 }
 
-bool TUserManager::ValidarUsuarioLogado() {
+void TUserManager::ValidarUsuarioLogado() {
     auto user = UsuarioLogado();
     if (!user)
         throw EInvalidUserOrPassword("");
@@ -161,7 +161,7 @@ bool TUserManager::ValidarUsuarioLogado() {
         auto row = dao->Find(Platform::Rtl::TValue(name));
         if (!row || !TAccessControl::DigestsIguais(row->Hash(), Access()->CalcularHashUsuario(row)))
             throw EInvalidUserHash(name);
-        return true;
+        return;
     }
     if (!TAccessControl::DigestsIguais(user->getHash(), Access()->CalcularHashUsuario(user)))
         throw EInvalidUserHash(name);
@@ -175,12 +175,11 @@ bool TUserManager::ValidarUsuarioLogado() {
                 "Por motivos de segurança, é necessário que você altere a sua senha de "
                 "acesso. Deseja alterá-la agora?",
                 TBotao::bSim))
-            return false;
+            throw ESenhaNaoAlterada(name);
         auto forms = Forms();
         if (!forms || !forms->AlterarSenha(name))
-            return false;
+            throw ESenhaNaoAlterada(name);
     }
-    return true;
 }
 
 void TUserManager::RealizarMigration() {

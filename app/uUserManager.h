@@ -57,8 +57,9 @@ private:
     std::shared_ptr<Vantrel::Core::IUser> ObterUsuario(const std::string& AUsuario);
     void CarregarPermissoesUsuario(const std::shared_ptr<Vantrel::Core::IUser>& AUser,
                                    std::shared_ptr<std::vector<std::string>>& AList);
-    // False when the user declined the forced password change.
-    bool ValidarUsuarioLogado();
+    // Raises the login family's refusal of the user (ESenhaNaoAlterada when the forced password change was
+    // declined or cancelled).
+    void ValidarUsuarioLogado();
     void RealizarMigration();
     void SetPermissoes(std::shared_ptr<std::vector<std::string>> APermissions);
 

@@ -87,9 +87,49 @@ TEST(Exceptions, LogAnswersAndMessages) {
         "mais tarde.");
     EXPECT_EQ(std::string(NewEConnection("refused").what()),
               "Erro ao tentar estabelecer conexão com o banco de dados.\rrefused");
+    EXPECT_EQ(std::string(ESenhaNaoAlterada("ana").what()),
+              "Usuário: ana. Por motivos de segurança, a senha deste usuário precisa ser alterada antes do "
+              "acesso, e ela não foi alterada. Entre novamente e altere a senha quando o sistema pedir.");
+    EXPECT_EQ(ESenhaNaoAlterada("ana").Tipo(), "LOGIN");
     // Every desktop exception is a business error.
     EXPECT_NE(dynamic_cast<const Vantrel::Core::EBusinessException*>(&denied), nullptr);
     EXPECT_STREQ(EDatabaseConfigFileNotExists("x").ClassName(), "EDatabaseConfigFileNotExists");
+}
+
+// A login that cannot connect says why in the clerk's words after the Portuguese line: a database failure by
+// its kind, never the driver's English text; another error (ours, in Portuguese) by its message.
+TEST(Exceptions, AFailedConnectionAtTheLoginGivesItsCauseInPortuguese) {
+    using Platform::Db::EDatabaseError;
+    using K = Platform::Db::TDatabaseErrorKind;
+    struct RCase {
+        std::exception_ptr Erro;
+        std::string Causa;
+    };
+    const std::vector<RCase> cases = {
+        {std::make_exception_ptr(
+             EDatabaseError("The database server did not answer within 10 s", 0, "", K::StatementTimeout)),
+         "O servidor de banco de dados não respondeu "},
+        {std::make_exception_ptr(EDatabaseError("Unable to complete network request to host \"127.0.0.1\"",
+                                                335544721, "08006", K::ConnectionLost)),
+         "Não foi possível conectar ao servidor de banco de dados: ele não está em funcionamento ou não foi "
+         "encontrado."},
+        {std::make_exception_ptr(EDatabaseError("I/O error during \"open\" operation for file", 335544344)),
+         "Não foi possível abrir o banco de dados (erro 335544344)."},
+        {std::make_exception_ptr(EDatabaseConfigFileNotExists("O arquivo do banco de dados não existe.")),
+         "O arquivo do banco de dados não existe."},
+    };
+    for (const RCase& c : cases) {
+        std::string texto;
+        try {
+            std::rethrow_exception(c.Erro);
+        } catch (const std::exception& e) {
+            texto = NewEConnection(e).what();
+        }
+        SCOPED_TRACE(texto);
+        EXPECT_EQ(texto.rfind("Erro ao tentar estabelecer conexão com o banco de dados.\r" + c.Causa, 0), 0u);
+        for (const char* cru : {"did not answer", "within", "Unable", "network", "I/O error", "operation"})
+            EXPECT_EQ(texto.find(cru), std::string::npos);
+    }
 }
 
 TEST(ExceptionHandler, Classification) {

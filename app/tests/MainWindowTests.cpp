@@ -468,3 +468,16 @@ TEST_F(MainWindowTest, AnAdministratorReachesTheAccessScreensWhateverTheGrants) 
         EXPECT_FALSE(Visivel(item)) << item;
     EXPECT_THROW(GlobalAccessControl()->VerificarPermissao("ACE_PER"), EPermissionDenied);
 }
+
+// The login window of a user change closed without a login ends the program at once: a "Deseja fechar o
+// sistema?" answered "Não" would leave it running with the previous user's menus for nobody.
+TEST_F(MainWindowTest, AUserChangeWithoutLoginEndsTheProgramWithoutAsking) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    FPresenter->AplicarPermissoesMenu();
+    FView.Calls.clear();
+    FPresenter->Botao("TrocarUsuario");
+    EXPECT_EQ(FView.Calls, std::vector<std::string>{"terminar"});
+    const std::size_t antes = Form()->Shown().size();
+    EXPECT_TRUE(FPresenter->Fechar());
+    EXPECT_EQ(Form()->Shown().size(), antes) << "no question, no backup reminder";
+}

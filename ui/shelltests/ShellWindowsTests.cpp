@@ -22,12 +22,15 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Orm.SchemaUpdate.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "UFAtualizacao.h"
 #include "UFBackupRestore.h"
 #include "UFCadTabelasShell.h"
 #include "UFEscolherPeriodo.h"
 #include "UFImportaCNAE.h"
+#include "ZipTestSupport.h"
 #include "UFLogin.h"
 #include "Platform.Widgets.Pages.h"
 #include "uQtDesktopShell.h"
@@ -182,9 +185,41 @@ TEST_F(ShellWindowsTest, ExitAndSettingsDoNothingWhileALoginRuns) {
     login.btEntrar->click();
     EXPECT_TRUE(visibleDuring) << "\"Sair\" closed the window during the login";
     EXPECT_EQ(pageDuring, "login") << "\"Configurações\" started a new check during the login";
-    // Declining the forced change fails the login, which then closes the window.
+    // A cancelled forced change fails the login: the window stays open on its login page and says why.
     EXPECT_FALSE(login.Logou());
-    EXPECT_FALSE(login.isVisible());
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(login.PaginaAtual(), "login");
+    EXPECT_NE(UltimaMensagem().find("a senha deste usuário precisa ser alterada"), std::string::npos)
+        << UltimaMensagem();
+}
+
+// "Não" to the forced password change keeps the clerk at the login window, told why, with the fields enabled
+// for another try (the window closed as a failed login, and after a user change the program then asked
+// whether to close with the status bar naming the previous user).
+TEST_F(ShellWindowsTest, DecliningTheForcedPasswordChangeReturnsToTheLoginWindowSayingWhy) {
+    AddGroup("FISCAL", "N");
+    AddUser("ANA", "senha1", "FISCAL", "A", "S");
+    auto forms = std::make_shared<TFormsDuringLogin>();
+    Zuv::App::TUserManager::SetLoginForms(forms);
+    TFLogin login;
+    login.show();
+    ASSERT_EQ(PaginaDepoisDaVerificacao(login), "login");
+    login.edUsuario->setText("ANA");
+    login.edSenha->setText("senha1");
+    Form()->PushAnswer(false);
+    login.btEntrar->click();
+    QApplication::processEvents();
+    ASSERT_GE(Form()->Shown().size(), 2u);
+    EXPECT_EQ(Form()->Shown()[Form()->Shown().size() - 2].Title, "Confirmação");
+    EXPECT_EQ(UltimaMensagem(), "Usuário: ANA. Por motivos de segurança, a senha deste usuário precisa ser "
+                                "alterada antes do acesso, e ela não foi alterada. Entre novamente e altere "
+                                "a senha quando o sistema pedir.");
+    EXPECT_FALSE(login.Logou());
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(login.PaginaAtual(), "login");
+    EXPECT_TRUE(login.btEntrar->isEnabled());
+    EXPECT_TRUE(login.edUsuario->isEnabled());
+    EXPECT_EQ(login.edUsuario->text(), "ANA");
 }
 
 TEST_F(ShellWindowsTest, WrongPasswordKeepsTheLoginPageWithTheFieldsEnabled) {
