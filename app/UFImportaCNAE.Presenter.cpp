@@ -53,15 +53,28 @@ bool TImportaCNAEPresenter::SelecionarArquivo(const std::function<std::string()>
     return true;
 }
 
+void TImportaCNAEPresenter::MudarStatus(std::string AStatus) {
+    Status = std::move(AStatus);
+    if (AoMudarStatus)
+        AoMudarStatus(Status);
+}
+
 void TImportaCNAEPresenter::Carregar(const std::string& AArquivo) {
-    Status = "Aguarde! Carregando registros...";
+    MudarStatus("Aguarde! Carregando registros...");
     cdsCnaes.clear();
-    for (const RCnaeLinha& line : Linhas(PrimeiraPlanilhaDaPastaDeTrabalho(AArquivo)))
-        if (!TFuncoesCnae::existeCnae(line.sessao, line.divisao, line.grupo, line.classe, line.subclasse,
-                                      line.denominacao, Versao))
-            cdsCnaes.push_back(line);
-    Status = cdsCnaes.empty() ? "Nenhum registro carregado ou registros já existem na base de dados!"
-                              : "Registros carregados!";
+    try {
+        for (const RCnaeLinha& line : Linhas(PrimeiraPlanilhaDaPastaDeTrabalho(AArquivo)))
+            if (!TFuncoesCnae::existeCnae(line.sessao, line.divisao, line.grupo, line.classe, line.subclasse,
+                                          line.denominacao, Versao))
+                cdsCnaes.push_back(line);
+    } catch (...) {
+        // Nothing is loading any more: the line goes back to empty, as the window opened.
+        cdsCnaes.clear();
+        MudarStatus({});
+        throw;
+    }
+    MudarStatus(cdsCnaes.empty() ? "Nenhum registro carregado ou registros já existem na base de dados!"
+                                 : "Registros carregados!");
 }
 
 bool TImportaCNAEPresenter::Importar() {
@@ -69,7 +82,7 @@ bool TImportaCNAEPresenter::Importar() {
         TDialogUtils::ShowMessage("Nenhum registro a importar!", TMsgDlgType::mtInformation);
         return false;
     }
-    Status = "Aguarde! importando registros...";
+    MudarStatus("Aguarde! importando registros...");
     auto dao = GlobalConfig().GenericDAO<Zuv::Model::TCnae>();
     auto opt = [](const std::string& AValue) {
         return AValue.empty() ? Platform::Orm::Nullable<std::string>()

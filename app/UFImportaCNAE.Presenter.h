@@ -23,6 +23,9 @@ public:
     std::string Arquivo;
     std::vector<RCnaeLinha> cdsCnaes;
     std::string Status;
+    // Told each time the status line changes, before the work it announces: the window shows it at once, so
+    // that a long read or import does not look frozen.
+    std::function<void(const std::string&)> AoMudarStatus;
 
     // "Selecionar arquivo...": AEscolher gives the chosen path (empty when cancelled). False when nothing was
     // loaded.
@@ -35,6 +38,9 @@ public:
     // The hierarchy of the sheet's data rows with the higher levels carried over from the rows above; rows
     // without any value are skipped.
     static std::vector<RCnaeLinha> Linhas(const std::vector<std::vector<std::string>>& APlanilha);
+
+private:
+    void MudarStatus(std::string AStatus);
 };
 
 } // namespace Zuv::App

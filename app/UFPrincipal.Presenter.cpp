@@ -133,10 +133,15 @@ void TPrincipalPresenter::AplicarPermissoesMenu() {
         else if (item->Tag == -1)
             item->Visible = false;
     }
-    if (!sistema)
+    if (!sistema) {
         for (TMenuItem* item : FMenu.All())
             if (!item->Key.empty())
                 item->Visible = user && users->UsuarioTemPermissao(user, item->Key);
+        // The activity-code table is the system's reference data, which only its support staff replace
+        // ("ImportarCNAE1" refuses everyone else): the item is not offered to those it would refuse.
+        if (TMenuItem* importar = FMenu.Find("ImportarCNAE1"))
+            importar->Visible = false;
+    }
     // A menu left without any command the user may run would drop down empty: it goes too, and so may its
     // parent.
     std::function<bool(TMenuItem&)> algumComando = [&](TMenuItem& AItem) {

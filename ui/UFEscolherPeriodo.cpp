@@ -1,7 +1,10 @@
 #include "UFEscolherPeriodo.h"
 
+#include <memory>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +14,14 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "UDialogUtils.h"
 #include "UFEscolherPeriodo.Presenter.h"
 #include "app/UFuncoes.h"
+#include "Vantrel.UI.Base.Types.h"
 #include "Vantrel.UI.Texto.h"
+#include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
 
@@ -45,12 +51,57 @@ QHBoxLayout* Botoes(QDialog* ADialog, QPushButton*& AOk, bool ACancelar) {
     return row;
 }
 
-QLineEdit* CodigoContribuinte(QWidget* AParent) {
-    auto* edit = new QLineEdit(AParent);
-    edit->setObjectName("edContribuinte");
-    edit->setMaxLength(7);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,7}"), edit));
-    return edit;
+TVinculoContribuinteEscolha& VinculoContribuinte() {
+    static TVinculoContribuinteEscolha vinculo;
+    return vinculo;
+}
+
+// The group "Contribuinte": the taxpayer's code (digits only, at most 7) bound to the taxpayer lookup, and
+// the name it finds beside it.
+QGroupBox* GrupoContribuinte(QDialog* ADialog, Platform::Widgets::TButtonEdit*& AEdit, QLabel*& ANome) {
+    auto* grupo = new QGroupBox("Contribuinte", ADialog);
+    grupo->setObjectName("gbContribuinte");
+    AEdit = new Platform::Widgets::TButtonEdit(grupo);
+    AEdit->setObjectName("edContribuinte");
+    AEdit->setMaxLength(7);
+    AEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,7}"), AEdit));
+    AEdit->setMinimumWidth(AEdit->fontMetrics().horizontalAdvance("00000000") + 40);
+    ANome = new QLabel(grupo);
+    ANome->setObjectName("lbContribuinte");
+    ANome->setMinimumWidth(ANome->fontMetrics().horizontalAdvance(QString(36, QChar('M'))));
+    auto* linha = new QHBoxLayout(grupo);
+    linha->addWidget(AEdit);
+    linha->addWidget(ANome, 1);
+    if (VinculoContribuinte()) {
+        QLabel* nome = ANome;
+        RunGuarded([&] {
+            VinculoContribuinte()(AEdit, [nome](std::string& ATitulo, std::string& AMensagem, TModo& AModo,
+                                                std::string& ASqlWhere, QLabel*& ALabel,
+                                                std::string& ARetorno, std::string& ADescricao) {
+                ATitulo = "Escolha o Contribuinte";
+                AMensagem = "Contribuinte não encontrado!";
+                AModo = ModoPadraoLookup;
+                ASqlWhere.clear();
+                ALabel = nome;
+                ARetorno.clear();
+                ADescricao = "Nome";
+            });
+        });
+    }
+    return grupo;
+}
+
+// The lookup going with its dialog reports nothing any more.
+void DesligarBusca(Platform::Widgets::TButtonEdit* AEdit) {
+    if (!AEdit)
+        return;
+    AEdit->OnButtonClick = nullptr;
+    AEdit->OnChange = nullptr;
+    AEdit->OnExit = nullptr;
+}
+
+bool TeclaF8(QEvent* AEvent) {
+    return AEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_F8;
 }
 
 void Fixo(QDialog* ADialog, const char* ATitle) {
@@ -59,6 +110,10 @@ void Fixo(QDialog* ADialog, const char* ATitle) {
 }
 
 } // namespace
+
+void SetVinculoContribuinteEscolha(TVinculoContribuinteEscolha AVinculo) {
+    VinculoContribuinte() = std::move(AVinculo);
+}
 
 TFEscolherPeriodo::TFEscolherPeriodo(TVariante AVariante, QWidget* AParent)
     : QDialog(AParent), FVariante(AVariante) {
@@ -76,8 +131,7 @@ TFEscolherPeriodo::TFEscolherPeriodo(TVariante AVariante, QWidget* AParent)
         cbStatus->setObjectName("cbStatus");
         cbStatus->addItems({"", "L - Lançado", "P - Pago", "C - Cancelado"});
         form->addRow("Situação.......:", cbStatus);
-        edContribuinte = CodigoContribuinte(this);
-        form->addRow("Contribuinte", edContribuinte);
+        form->addRow(GrupoContribuinte(this, edContribuinte, lbContribuinte));
     } else if (AVariante == TVariante::Receita) {
         ckReceitas = new QListWidget(this);
         ckReceitas->setObjectName("ckReceitas");
@@ -98,14 +152,42 @@ TFEscolherPeriodo::TFEscolherPeriodo(TVariante AVariante, QWidget* AParent)
         else
             btOk->setFocus();
     });
-    if (edContribuinte)
+    if (edContribuinte) {
         connect(edContribuinte, &QLineEdit::returnPressed, btOk, qOverload<>(&QWidget::setFocus));
+        edContribuinte->installEventFilter(this);
+    }
+    edInicial->installEventFilter(this);
+    edFinal->installEventFilter(this);
+}
+
+TFEscolherPeriodo::~TFEscolherPeriodo() {
+    DesligarBusca(edContribuinte);
 }
 
 void TFEscolherPeriodo::keyPressEvent(QKeyEvent* AEvent) {
     if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter)
         return;
     QDialog::keyPressEvent(AEvent);
+}
+
+bool TFEscolherPeriodo::eventFilter(QObject* AObject, QEvent* AEvent) {
+    if (edContribuinte && AObject == edContribuinte && TeclaF8(AEvent)) {
+        edContribuinte->ClickButton();
+        return true;
+    }
+    // A date edit left with what is no date keeps the focus; a blank one passes ("OK" asks for it).
+    if (AEvent->type() == QEvent::FocusOut && (AObject == edInicial || AObject == edFinal) &&
+        static_cast<QFocusEvent*>(AEvent)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(AEvent)->reason() != Qt::PopupFocusReason) {
+        auto* edit = static_cast<Platform::Widgets::TMaskEdit*>(AObject);
+        Platform::Rtl::TDateTime data;
+        const std::string texto = edit->text().toStdString();
+        if (!TEscolhaPeriodo::Vazia(texto) && !TEscolhaPeriodo::Data(texto, data)) {
+            Aviso(TEscolhaPeriodo::AvisoData);
+            edit->setFocus();
+        }
+    }
+    return QDialog::eventFilter(AObject, AEvent);
 }
 
 bool TFEscolherPeriodo::Ok() {
@@ -183,11 +265,23 @@ TFRelatorioCadastroEconomico::TFRelatorioCadastroEconomico(QWidget* AParent) : Q
     setObjectName("FRelatorioCadastroEconomico");
     Fixo(this, "Escolha o Contribuinte");
     auto* form = new QFormLayout(this);
-    edContribuinte = CodigoContribuinte(this);
-    form->addRow("Contribuinte", edContribuinte);
-    QPushButton* ok = nullptr;
-    form->addRow(Botoes(this, ok, true));
-    connect(ok, &QPushButton::clicked, this, [this] { Ok(); });
+    form->addRow(GrupoContribuinte(this, edContribuinte, lbContribuinte));
+    form->addRow(Botoes(this, btOk, true));
+    connect(btOk, &QPushButton::clicked, this, [this] { Ok(); });
+    connect(edContribuinte, &QLineEdit::returnPressed, btOk, qOverload<>(&QWidget::setFocus));
+    edContribuinte->installEventFilter(this);
+}
+
+TFRelatorioCadastroEconomico::~TFRelatorioCadastroEconomico() {
+    DesligarBusca(edContribuinte);
+}
+
+bool TFRelatorioCadastroEconomico::eventFilter(QObject* AObject, QEvent* AEvent) {
+    if (AObject == edContribuinte && TeclaF8(AEvent)) {
+        edContribuinte->ClickButton();
+        return true;
+    }
+    return QDialog::eventFilter(AObject, AEvent);
 }
 
 bool TFRelatorioCadastroEconomico::Ok() {
@@ -226,18 +320,20 @@ bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialo
     case TDialogoEscolha::Periodo:
     case TDialogoEscolha::PeriodoStatusContribuinte:
     case TDialogoEscolha::PeriodoReceita: {
-        TFEscolherPeriodo dialog(ADialogo == TDialogoEscolha::Periodo ? TFEscolherPeriodo::TVariante::Periodo
-                                 : ADialogo == TDialogoEscolha::PeriodoReceita
-                                     ? TFEscolherPeriodo::TVariante::Receita
-                                     : TFEscolherPeriodo::TVariante::StatusContribuinte,
-                                 AParent);
-        if (dialog.exec() != QDialog::Accepted)
+        std::unique_ptr<TFEscolherPeriodo> dialog;
+        if (ADialogo == TDialogoEscolha::PeriodoReceita)
+            dialog = std::make_unique<TFEscolherPeriodoReceita>(AParent);
+        else if (ADialogo == TDialogoEscolha::PeriodoStatusContribuinte)
+            dialog = std::make_unique<TFEscolherPeriodoStatusContribuinte>(AParent);
+        else
+            dialog = std::make_unique<TFEscolherPeriodo>(TFEscolherPeriodo::TVariante::Periodo, AParent);
+        if (dialog->exec() != QDialog::Accepted)
             return false;
-        AValores.data1 = dialog.data1;
-        AValores.data2 = dialog.data2;
-        AValores.contribuinte = dialog.contribuinte;
-        AValores.status = dialog.status;
-        AValores.list_receita = dialog.list_receita;
+        AValores.data1 = dialog->data1;
+        AValores.data2 = dialog->data2;
+        AValores.contribuinte = dialog->contribuinte;
+        AValores.status = dialog->status;
+        AValores.list_receita = dialog->list_receita;
         return true;
     }
     case TDialogoEscolha::Competencia: {

@@ -1,11 +1,13 @@
 // The listings' choice dialogs (period, competence, period with taxpayer and status, period with origins, tax
 // regime, taxpayer) and the about box. Each collects its values and hands them back in public fields.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 #include <QDialog>
 #include "Platform.Rtl.DateTime.h"
 #include "UFPrincipal.Presenter.h"
+#include "Vantrel.UI.ButtonEdit.Types.h"
 
 class QComboBox;
 class QLabel;
@@ -14,10 +16,18 @@ class QListWidget;
 class QPushButton;
 
 namespace Platform::Widgets {
+class TButtonEdit;
 class TMaskEdit;
-}
+} // namespace Platform::Widgets
 
 namespace Zuv::Ui {
+
+// Binds a taxpayer code edit of these dialogs to the taxpayer lookup with the dialog's texts and name label.
+// The taxpayers' register is a window module that stands on this one: its registration installs the binding
+// (without one the code is typed bare).
+using TVinculoContribuinteEscolha =
+    std::function<void(Platform::Widgets::TButtonEdit*, TProcButtonEditRegister)>;
+void SetVinculoContribuinteEscolha(TVinculoContribuinteEscolha AVinculo);
 
 // "Escolha o Período": two dates; the variants add a taxpayer code and status, or a list of origins.
 class TFEscolherPeriodo : public QDialog {
@@ -25,6 +35,7 @@ class TFEscolherPeriodo : public QDialog {
 public:
     enum class TVariante { Periodo, StatusContribuinte, Receita };
     explicit TFEscolherPeriodo(TVariante AVariante = TVariante::Periodo, QWidget* AParent = nullptr);
+    ~TFEscolherPeriodo() override;
 
     Platform::Rtl::TDateTime data1{0}, data2{0};
     std::string contribuinte, status;
@@ -33,7 +44,8 @@ public:
     Platform::Widgets::TMaskEdit* edInicial;
     Platform::Widgets::TMaskEdit* edFinal;
     QComboBox* cbStatus = nullptr;
-    QLineEdit* edContribuinte = nullptr;
+    Platform::Widgets::TButtonEdit* edContribuinte = nullptr;
+    QLabel* lbContribuinte = nullptr;
     QListWidget* ckReceitas = nullptr;
     QPushButton* btOk;
 
@@ -42,9 +54,23 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
 private:
     TVariante FVariante;
+};
+
+// The taxpayer-status dialog (DAMs by taxpayer and status) and the origin dialog (DAMs issued by origin).
+class TFEscolherPeriodoStatusContribuinte : public TFEscolherPeriodo {
+public:
+    explicit TFEscolherPeriodoStatusContribuinte(QWidget* AParent = nullptr)
+        : TFEscolherPeriodo(TVariante::StatusContribuinte, AParent) {}
+};
+
+class TFEscolherPeriodoReceita : public TFEscolherPeriodo {
+public:
+    explicit TFEscolherPeriodoReceita(QWidget* AParent = nullptr)
+        : TFEscolherPeriodo(TVariante::Receita, AParent) {}
 };
 
 // "Digite a competência": mm/yyyy.
@@ -72,9 +98,15 @@ class TFRelatorioCadastroEconomico : public QDialog {
     Q_OBJECT
 public:
     explicit TFRelatorioCadastroEconomico(QWidget* AParent = nullptr);
+    ~TFRelatorioCadastroEconomico() override;
     int contribuinte_id = 0;
-    QLineEdit* edContribuinte;
+    Platform::Widgets::TButtonEdit* edContribuinte;
+    QLabel* lbContribuinte;
+    QPushButton* btOk;
     bool Ok();
+
+protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 };
 
 class TFSobre : public QDialog {

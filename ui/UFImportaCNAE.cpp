@@ -54,6 +54,12 @@ TFImportaCNAE::TFImportaCNAE(QWidget* AParent)
                                             "Excel (*.xlsx);;Excel (*.xls)")
             .toStdString();
     };
+    // The line is painted as it changes: the reading and the storing run on this thread, and the window
+    // would show the announcement only after the work it announces.
+    FPresenter->AoMudarStatus = [this](const std::string& AStatus) {
+        lbStatus->setText(Q(AStatus));
+        lbStatus->repaint();
+    };
     connect(btSelecionar, &QPushButton::clicked, this, [this] { Selecionar(); });
     connect(btImportar, &QPushButton::clicked, this, [this] { Importar(); });
 }

@@ -90,6 +90,8 @@ TEST_F(MainWindowTest, MenuVisibilityFollowsTheLoggedUser) {
         {"MenuAcessoRestrito", true, false, false, false},
         {"MenuJanela", true, false, false, false},
         {"MenuTabelaCNAE", true, true, true, true},
+        // Kept by the support staff: the menu offers it only to whom it opens.
+        {"ImportarCNAE1", true, false, false, false},
         {"MenuRelNotaFiscalEmitidasPrestador", true, true, true, true},
         {"abeladeCidades1", true, true, true, true},
         {"MenuAtualizacao", true, true, true, true},

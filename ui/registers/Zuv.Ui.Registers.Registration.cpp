@@ -11,6 +11,8 @@
 #include "UFParametrosEmpresa.h"
 #include "DataService.Interfaces.h"
 #include "Platform.Di.Container.h"
+#include "UFEscolherPeriodo.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.FormManager.h"
 
 namespace Zuv::Ui::Registers {
@@ -62,6 +64,12 @@ void RegisterRegistersUiClasses() {
                               [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
                                   return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);
                               });
+        // The shell's listing dialogs find their taxpayer through this register.
+        SetVinculoContribuinteEscolha(
+            [](Platform::Widgets::TButtonEdit* AEdit, TProcButtonEditRegister ARegistro) {
+                ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TContribuinte, TFCadContribuintes>(
+                    AEdit, true, std::move(ARegistro));
+            });
         // The parameters form opens on the one row, with the service it was read through as its data access.
         manager.RegistrarTela(
             "TFParametrosEmpresa", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {

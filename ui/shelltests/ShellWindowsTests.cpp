@@ -563,6 +563,91 @@ TEST_F(ShellWindowsTest, TheMainWindowGoesWithScreensStillOpen) {
     EXPECT_TRUE(ultima.isNull()) << "the screens go with the window";
 }
 
+// A period dialog's date left with what is no date says "Data Inválida!" and keeps the focus; a blank one
+// or a real date lets it go.
+TEST_F(ShellWindowsTest, APeriodDateThatIsNoDateIsRefusedAsItIsLeft) {
+    TFEscolherPeriodoStatusContribuinte dialogo;
+    dialogo.show();
+    QApplication::setActiveWindow(&dialogo);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    struct Case {
+        const char* Texto;
+        bool Recusada;
+    };
+    for (const Case& c :
+         {Case{"31022024", true}, Case{"15132024", true}, Case{"", false}, Case{"29022024", false}}) {
+        SCOPED_TRACE(c.Texto);
+        dialogo.edInicial->setFocus();
+        dialogo.edInicial->clear();
+        QTest::keyClicks(dialogo.edInicial, c.Texto);
+        const auto antes = Form()->Shown().size();
+        dialogo.edFinal->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(Form()->Shown().size(), antes + (c.Recusada ? 1 : 0));
+        if (c.Recusada) {
+            EXPECT_EQ(UltimaMensagem(), "Data Inválida!");
+        }
+        EXPECT_EQ(dialogo.edInicial->hasFocus(), c.Recusada);
+    }
+    // The taxpayer is a group of its own with the name beside the code.
+    ASSERT_NE(dialogo.edContribuinte, nullptr);
+    ASSERT_NE(dialogo.lbContribuinte, nullptr);
+    EXPECT_EQ(dialogo.edContribuinte->parentWidget()->objectName(), "gbContribuinte");
+}
+
+// The import's status line is painted as each step begins, while the window reads the workbook and stores
+// its rows, and not only once the work is over.
+TEST_F(ShellWindowsTest, TheCnaeImportShowsItsStatusWhileItWorks) {
+    static const bool made = [] {
+        Platform::Orm::TMappingSetup setup;
+        setup.AddClass<Zuv::Model::TCnae>();
+        Platform::Orm::TDatabaseManager(AppTest::ConnectDatabase(),
+                                        std::make_shared<Platform::Orm::TMappingExplorer>(setup))
+            .UpdateDatabase();
+        try {
+            AppTest::Execute("create sequence TI_CNAE_PK");
+        } catch (const std::exception&) {
+        }
+        return true;
+    }();
+    (void)made;
+    AppTest::Execute("delete from ti_cnae");
+    Platform::Db::Testing::TTempFolder pasta("zuv-cnae-janela");
+    const std::string planilha = pasta.Path().string() + "/cnae.xlsx";
+    AppTest::WriteWorkbook(planilha, {{"CNAE"},
+                                      {},
+                                      {},
+                                      {},
+                                      {"A", "", "", "", "", "AGRICULTURA"},
+                                      {"", "01", "", "", "", "AGRICULTURA E SERVIÇOS"}});
+    // The texts the line showed each time it was painted.
+    struct TPinturas : QObject {
+        QStringList Textos;
+        bool eventFilter(QObject* AObjeto, QEvent* AEvento) override {
+            if (AEvento->type() == QEvent::Paint)
+                Textos << static_cast<QLabel*>(AObjeto)->text();
+            return false;
+        }
+    } pinturas;
+    TFImportaCNAE form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    form.lbStatus->installEventFilter(&pinturas);
+    form.edVersao->setText("9.9");
+    form.EscolherArquivo = [&] { return planilha; };
+    form.Selecionar();
+    EXPECT_TRUE(pinturas.Textos.contains("Aguarde! Carregando registros..."))
+        << pinturas.Textos.join("|").toStdString();
+    EXPECT_EQ(form.lbStatus->text(), "Registros carregados!");
+    pinturas.Textos.clear();
+    form.Importar();
+    EXPECT_TRUE(pinturas.Textos.contains("Aguarde! importando registros..."))
+        << pinturas.Textos.join("|").toStdString();
+    EXPECT_EQ(UltimaMensagem(), "CNAEs importados com sucesso!");
+    EXPECT_EQ(Scalar("select count(*) from ti_cnae where versao = '9.9'"), 2);
+}
+
 TEST(SmallRegisters, CertificateTemplateStartsFromTheDefault) {
     App();
     TFCadModelosCertidaoNegativa form;

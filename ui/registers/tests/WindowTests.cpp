@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QTabBar>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "UFCadSELIC.h"
 #include "UFCadTomadores.h"
 #include "UFCancelarImovel.h"
+#include "UFEscolherPeriodo.h"
 #include "UFParametrosEmpresa.h"
 #include "Zuv.Ui.Registers.Tributarios.h"
 #include "UiCaptions.h"
@@ -793,6 +795,50 @@ TEST_F(TJanelas, TaxpayerCascadeKeepsTheLoadedStreetAndTheSimplesQueryOpensItsAd
     // Another state empties the city and, with it, street and district.
     Zuv::Ui::EscolherCodigo(qobject_cast<QComboBox*>(form.Controle("ed_uf")), "SC");
     EXPECT_EQ(texto("ed_cidade")->text(), QString());
+}
+
+// The shell's listing dialogs of a taxpayer (DAMs by taxpayer and status, the economic register) find it
+// through this register: the name beside the code in the group "Contribuinte", "Contribuinte não encontrado!"
+// and the focus kept as an unknown code is left, and F8 in the code acts as its search button.
+TEST_F(TJanelas, TheShellsListingDialogsFindTheTaxpayerByItsCode) {
+    RegisterRegistersUiClasses();
+    NovoContribuinteDeTela(*Db.Connection());
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QDialog>()>>> dialogos = {
+        {"status",
+         [] {
+             return std::make_unique<Zuv::Ui::TFEscolherPeriodo>(
+                 Zuv::Ui::TFEscolherPeriodo::TVariante::StatusContribuinte);
+         }},
+        {"cadastro econômico", [] { return std::make_unique<Zuv::Ui::TFRelatorioCadastroEconomico>(); }},
+    };
+    for (const auto& [nome, criar] : dialogos) {
+        SCOPED_TRACE(nome);
+        auto dialogo = criar();
+        dialogo->show();
+        QApplication::setActiveWindow(dialogo.get());
+        QApplication::processEvents();
+        auto* edit = dialogo->findChild<Platform::Widgets::TButtonEdit*>("edContribuinte");
+        auto* rotulo = dialogo->findChild<QLabel*>("lbContribuinte");
+        auto* grupo = dialogo->findChild<QGroupBox*>("gbContribuinte");
+        ASSERT_TRUE(edit && rotulo && grupo);
+        EXPECT_EQ(grupo->title(), QStringLiteral("Contribuinte"));
+        ASSERT_TRUE(ButtonEditManager().Registrado(edit));
+        EXPECT_EQ(ButtonEditManager().Parametros(edit).GetTitulo(), "Escolha o Contribuinte");
+        Digitar(edit, QStringLiteral("9001"));
+        EXPECT_EQ(rotulo->text(), QStringLiteral("EMPRESA DE TELA"));
+        const auto antes = Dialogos->Shown().size();
+        Digitar(edit, QStringLiteral("8888"));
+        EXPECT_EQ(rotulo->text(), QString());
+        dialogo->findChild<QPushButton*>("btOk")->setFocus();
+        QApplication::processEvents();
+        ASSERT_GT(Dialogos->Shown().size(), antes);
+        EXPECT_EQ(UltimaMensagem(*Dialogos), "Contribuinte não encontrado!");
+        EXPECT_TRUE(edit->hasFocus());
+        int botao = 0;
+        edit->OnButtonClick = [&](int) { ++botao; };
+        QTest::keyClick(edit, Qt::Key_F8);
+        EXPECT_EQ(botao, 1) << "F8 opens the search";
+    }
 }
 
 TEST_F(TJanelas, APublicBodyTakerWithoutItsManagerIsRefusedAtSaveAndWritesNothing) {
