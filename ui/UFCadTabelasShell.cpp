@@ -59,14 +59,18 @@ TFCadTINotaNumeracao::TFCadTINotaNumeracao(QWidget* AParent)
     form->addRow("Código...:", edCodigo);
     form->addRow("Descrição:", edDescricao);
     Presenter().AddOrder("DESCRICAO", TOrderDirection::odAscending);
-    // After the base form's edit step the key stays fixed.
-    connect(btEditar(), &QPushButton::clicked, this, [this] {
-        if (Presenter().State() == TState::edit) {
-            edCodigo->setEnabled(false);
-            edDescricao->setFocus();
-        }
-    });
     FormCreate();
+}
+
+void TFCadTINotaNumeracao::DepoisDeNovo() {
+    edCodigo->setEnabled(true);
+}
+
+void TFCadTINotaNumeracao::DepoisDeEditar() {
+    if (Presenter().State() != TState::edit)
+        return;
+    edCodigo->setEnabled(false);
+    edDescricao->setFocus();
 }
 
 void TFCadTINotaNumeracao::PreencherObjeto() {
@@ -129,12 +133,12 @@ TFCadModelosCertidaoNegativa::TFCadModelosCertidaoNegativa(QWidget* AParent)
     form->addRow("Legislação:", edLegislacao);
     form->addRow(QString(), lbRestaurar);
     Presenter().AddOrder("ID", TOrderDirection::odAscending);
-    // After the base form's insert step the new template starts from the default.
-    connect(btNovo(), &QPushButton::clicked, this, [this] {
-        if (Presenter().State() == TState::insert)
-            RestaurarTextoPadrao();
-    });
     FormCreate();
+}
+
+void TFCadModelosCertidaoNegativa::DepoisDeNovo() {
+    if (Presenter().State() == TState::insert)
+        RestaurarTextoPadrao();
 }
 
 void TFCadModelosCertidaoNegativa::RestaurarTextoPadrao() {

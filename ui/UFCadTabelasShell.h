@@ -15,6 +15,9 @@ public:
     explicit TFCadTINotaNumeracao(QWidget* AParent = nullptr);
     void PreencherObjeto() override;
     void PreencherCampos() override;
+    // However the edit starts (button, F3, Enter or a double click on the list), the key stays fixed.
+    void DepoisDeNovo() override;
+    void DepoisDeEditar() override;
 
     Platform::Widgets::TEdit* edCodigo;
     Platform::Widgets::TEdit* edDescricao;
@@ -30,6 +33,8 @@ public:
     explicit TFCadModelosCertidaoNegativa(QWidget* AParent = nullptr);
     void PreencherObjeto() override;
     void PreencherCampos() override;
+    // However "Novo" is started (button or key), the new template starts from the default.
+    void DepoisDeNovo() override;
     // The link "Restaurar texto padrão" (after its question).
     void RestaurarTextoPadrao();
 

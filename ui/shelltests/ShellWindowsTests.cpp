@@ -697,6 +697,36 @@ TEST(WaitIndicator, CoversTheButtonWhileTheWorkRunsThenEnds) {
     EXPECT_FALSE(frame->isVisible());
 }
 
+// "Novo" however it is started (the button, the Insert key through the base form's presenter) gives a new
+// template the default title and text.
+TEST_F(ShellWindowsTest, ANewCertificateTemplateStartsFromTheDefaultHoweverNovoIsStarted) {
+    static const bool made = [] {
+        Platform::Orm::TMappingSetup setup;
+        setup.AddClass<Zuv::Model::TModeloCertidaoNegativa>();
+        Platform::Orm::TDatabaseManager(AppTest::ConnectDatabase(),
+                                        std::make_shared<Platform::Orm::TMappingExplorer>(setup))
+            .UpdateDatabase();
+        return true;
+    }();
+    (void)made;
+    Users()->SetUsuarioLogado("#SUPORTE");
+    for (const bool botao : {true, false}) {
+        SCOPED_TRACE(botao ? "button" : "key");
+        TFCadModelosCertidaoNegativa form;
+        form.SetDAO(Zuv::App::GlobalConfig().GenericDAO());
+        form.SetClazz(typeid(Zuv::Model::TModeloCertidaoNegativa));
+        form.SetModo(ModoPadraoFormManager);
+        form.show();
+        if (botao)
+            form.btNovo()->click();
+        else
+            form.Presenter().BtNovo();
+        ASSERT_EQ(form.Presenter().State(), TState::insert);
+        EXPECT_EQ(form.edTitulo->text(), "MODELO PADRÃO");
+        EXPECT_TRUE(form.edLegislacao->toPlainText().startsWith("A {EMPRESA_NOME}"));
+    }
+}
+
 TEST_F(ShellWindowsTest, NumberingRegisterSavesAndKeepsItsKeyWhenEdited) {
     static const bool made = [] {
         Platform::Orm::TMappingSetup setup;
@@ -730,6 +760,17 @@ TEST_F(ShellWindowsTest, NumberingRegisterSavesAndKeepsItsKeyWhenEdited) {
     form.btEditar()->click();
     EXPECT_FALSE(form.edCodigo->isEnabled()) << "the key cannot change";
     EXPECT_TRUE(form.edDescricao->isEnabled());
+    // An edit started from the list (a double click, Enter) keeps the key fixed as well.
+    TFCadTINotaNumeracao lista;
+    lista.SetDAO(Zuv::App::GlobalConfig().GenericDAO());
+    lista.SetClazz(typeid(Zuv::Model::TNotaNumeracao));
+    lista.SetModo(ModoPadraoFormManager);
+    lista.show();
+    ASSERT_EQ(lista.Grid()->RecordCount(), 1);
+    lista.Presenter().GridDblClick();
+    ASSERT_EQ(lista.Presenter().State(), TState::edit);
+    EXPECT_FALSE(lista.edCodigo->isEnabled()) << "the key cannot change";
+    EXPECT_EQ(lista.edCodigo->text(), "A");
 }
 
 // Each period dialog, the one of the slips by taxpayer and status included, can be left with "Cancelar":
