@@ -1,10 +1,12 @@
 #include "Zuv.Ui.Nfse.Registration.h"
 #include <mutex>
 #include "DataService.NotaFiscal.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Rtl.Threads.h"
 #include "UFAguarde.h"
 #include "UFNotaFiscalDialogos.h"
 #include "UFNotasFiscais.h"
+#include "UFTesteCxGrid.h"
 #include "Vantrel.UI.FormManager.h"
 #include "uQtDesktopShell.h"
 
@@ -49,6 +51,11 @@ void RegisterNfseUiClasses() {
         manager.RegistrarTela(
             "TFNotasFiscais", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
                 return AManager.ShowMDIChild<TFNotasFiscais>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+            });
+        // The developer's grid test screen: no menu command opens it, only its class name.
+        manager.RegistrarTela(
+            "TFTesteCxGrid", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                return AManager.ShowMDIChild<TFTesteCxGrid>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
             });
         manager.RegistrarTela("TFEscolherPeriodoNotasEmitidas",
                               [](TFormManager& AManager, const TFormCadastroEntry&) {

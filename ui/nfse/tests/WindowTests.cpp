@@ -36,6 +36,7 @@
 #include "UFCadNotaFiscal.Presenter.h"
 #include "UFNotaFiscalDialogos.h"
 #include "UFNotasFiscais.h"
+#include "UFTesteCxGrid.h"
 #include "UFCadContribuintes.h"
 #include "OpenApiRest.h"
 #include "RestService.VantrelApi.h"
@@ -268,6 +269,48 @@ TEST_F(NfseScreens, TheListWithItsOwnGridManagerClosesCleanly) {
         delete janela;
         QApplication::processEvents();
     }
+}
+
+// The developer's grid test screen: the invoice list in a banded grid of the grid manager, loaded by one
+// button and counted by the other under the list's current statement (a filter included), each with its time
+// in seconds and milliseconds; the form manager opens it by its class name.
+TEST_F(NfseScreens, TheGridTestScreenLoadsAndCountsTheListWithTheirTimes) {
+    NotaDoMes("E");
+    NotaDoMes("L");
+    NotaDoMes("L");
+    Zuv::Ui::TcxGridManager gerente;
+    TFTesteCxGrid janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_TRUE(gerente.IsRegistered(*janela.Grid()));
+    EXPECT_FALSE(janela.Bandas()->Cells().empty());
+    const QRegularExpression tempo(QStringLiteral("em \\d+ s \\d{1,3} ms\\.$"));
+    janela.btCarregar->click();
+    EXPECT_EQ(janela.Grid()->RecordCount(), 3);
+    EXPECT_TRUE(janela.lbTempo->text().startsWith(QStringLiteral("Registros carregados: 3, ")))
+        << janela.lbTempo->text().toStdString();
+    EXPECT_TRUE(tempo.match(janela.lbTempo->text()).hasMatch()) << janela.lbTempo->text().toStdString();
+    janela.btContar->click();
+    EXPECT_EQ(janela.Presenter().UltimaContagem(), 3);
+    EXPECT_TRUE(janela.lbTempo->text().startsWith(QStringLiteral("Registros contados: 3, ")))
+        << janela.lbTempo->text().toStdString();
+    EXPECT_TRUE(tempo.match(janela.lbTempo->text()).hasMatch()) << janela.lbTempo->text().toStdString();
+    // The count follows the list's statement as it stands, its filter and parameters included.
+    gerente.AddFilter(*janela.Grid(),
+                      {Zuv::Ui::RFiltroInfo("STATUS_DESCRICAO", TValue(std::string("LANÇADA")),
+                                            Zuv::Ui::TOperadorCondicional::toIgual)});
+    janela.btContar->click();
+    EXPECT_EQ(janela.Presenter().UltimaContagem(), 2);
+    RegisterNfseUiClasses();
+    EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFTesteCxGrid"));
+}
+
+TEST(GridTestScreen, TimesInSecondsAndMilliseconds) {
+    using namespace std::chrono_literals;
+    for (const auto& [duracao, texto] :
+         std::vector<std::pair<std::chrono::steady_clock::duration, std::string>>{
+             {0ms, "0 s 0 ms"}, {1234ms, "1 s 234 ms"}, {59999ms, "59 s 999 ms"}, {61005ms, "61 s 5 ms"}})
+        EXPECT_EQ(TTesteCxGridPresenter::Tempo(duracao), texto);
 }
 
 TEST_F(NfseScreens, ThePrintOptionsDialogEmptiesThePaymentOrderOfAPrivateTaker) {
