@@ -369,13 +369,16 @@ void TFBackupRestorePresenter::NotificarRestore(TBackupRestoreMessage AKind, con
         else
             log->LogSync(false, "RESTORE", "INICIO",
                          id + "Restore Iniciado. Arquivo de backup: " + (restore ? restore->BackupFile : ""));
-        if (!FFaseBackup) {
-            TThreadLog::FinalizarSincronizacao();
-            TDatabaseUtils::Desconectar(true);
-        }
+        // Already as the safety backup starts, every other station's session ends: what they would write
+        // meanwhile is in no copy, and the restore overwrites it.
+        TThreadLog::FinalizarSincronizacao();
+        TDatabaseUtils::Desconectar(true);
         break;
     case TBackupRestoreMessage::brFinish:
         if (FFaseBackup) {
+            // The sessions ended as the copy started: this station's comes back for the row, and goes again
+            // with every other before the restore.
+            TDatabaseUtils::Reconectar();
             log->LogSync(false, "RESTORE", "BACKUP",
                          id + "Backup Finalizado com sucesso. Salvo em: " +
                              ComBarra(backup ? backup->BackupFilePath : "") +

@@ -2,6 +2,7 @@
 // into the chosen folder, and the general-log rows with the backup thread's number.
 #include <filesystem>
 #include "AccessTestSupport.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.Files.h"
 #include "UArquivoINI.h"
@@ -105,6 +106,8 @@ TEST_F(BackupWizardTest, AFailedSafetyBackupNeverStartsTheRestore) {
     EXPECT_EQ(wizard.Pagina(), P::PaginaRestoreTudoPronto);
     wizard.Concordo = true;
     AppTest::ClearLogRows();
+    // Another station, working as the safety backup starts.
+    auto outraEstacao = AppTest::ConnectDatabase();
     wizard.Avancar();
     EXPECT_TRUE(GlobalConfig().RestoreThreadRunning());
     loop.RunUntil([&] { return wizard.Pagina() == P::PaginaSucesso || wizard.Pagina() == P::PaginaErro; });
@@ -115,6 +118,14 @@ TEST_F(BackupWizardTest, AFailedSafetyBackupNeverStartsTheRestore) {
     EXPECT_FALSE(GlobalConfig().BackupThreadRunning());
     EXPECT_TRUE(GlobalDBConnection()->Connected())
         << "the connection is open again after a restore-path error";
+    // Its session was ended as the safety backup started, before anything could be overwritten.
+    EXPECT_THROW(
+        {
+            auto consulta = outraEstacao->CreateQuery();
+            consulta->SetSQLText("select count(*) from rdb$relations");
+            consulta->Open();
+        },
+        Platform::Db::EDatabaseError);
     std::vector<std::string> rows;
     for (const auto& row : AppTest::LogRows())
         rows.push_back(row.Tipo + "/" + row.Subtipo);
