@@ -1,8 +1,15 @@
 // The desktop exceptions and the global handler's classification, boxes and log rows.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 #include "AppTestEnvironment.h"
 #include "Platform.Db.Connection.h"
@@ -282,13 +289,22 @@ public:
         TInstallationSettings::Reload();
         TTratamentoExcecoes::SetAoPerderConexao(nullptr);
     }
-    // Sends a signal to the server process; AEsperarFim waits until the process is gone.
+    // Sends a signal to the server process; AEsperarFim waits until the process is gone, and kills one that
+    // is still there after a minute (a server that took no action on a SIGTERM would outlive the test).
     void Sinal(int ASinal, bool AEsperarFim = false) {
         const int server =
             std::stoi(Platform::Rtl::ReadFileBytes(FInstalacao.PastaServidor() + "firebird.pid"));
+        // The process's own descriptor, taken before the signal: it becomes readable as the process ends.
+        const int processo = AEsperarFim ? static_cast<int>(::syscall(SYS_pidfd_open, server, 0)) : -1;
         ::kill(server, ASinal);
-        for (int i = 0; AEsperarFim && i < 600 && ::kill(server, 0) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (processo < 0)
+            return;
+        pollfd fim{processo, POLLIN, 0};
+        if (::poll(&fim, 1, 60000) == 0) {
+            ::kill(server, SIGKILL);
+            ::poll(&fim, 1, 60000);
+        }
+        ::close(processo);
     }
     TInstalacaoLocal& Instalacao() { return FInstalacao; }
     int Porta() const { return FPorta; }
@@ -302,6 +318,57 @@ private:
     int FPorta = 0;
     Platform::Db::TConnectionParams FParams;
 };
+
+// This process's TCP connections to APorta (their descriptors), as the kernel lists them.
+std::vector<int> ConexoesParaAPorta(int APorta) {
+    std::set<unsigned long> inodes;
+    for (const char* tabela : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(tabela);
+        std::string linha;
+        std::getline(in, linha);
+        while (std::getline(in, linha)) {
+            // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
+            std::istringstream campos(linha);
+            std::string sl, local, remoto, estado, filas, relogio, reenvios, uid, prazo;
+            unsigned long inode = 0;
+            if (!(campos >> sl >> local >> remoto >> estado >> filas >> relogio >> reenvios >> uid >> prazo >>
+                  inode))
+                continue;
+            const auto doisPontos = remoto.rfind(':');
+            if (doisPontos != std::string::npos && inode != 0 &&
+                std::strtol(remoto.c_str() + doisPontos + 1, nullptr, 16) == APorta)
+                inodes.insert(inode);
+        }
+    }
+    std::vector<int> descritores;
+    std::error_code erro;
+    for (const auto& entrada : std::filesystem::directory_iterator("/proc/self/fd", erro)) {
+        const std::string alvo = std::filesystem::read_symlink(entrada.path(), erro).string();
+        for (unsigned long inode : inodes)
+            if (alvo == "socket:[" + std::to_string(inode) + "]")
+                descritores.push_back(std::stoi(entrada.path().filename().string()));
+    }
+    return descritores;
+}
+
+// Waits until the server has closed one of the sessions (its end of the stream reached this side), at most
+// ASegundos: the event that makes the next statement on them fail.
+bool SessaoEncerradaPeloServidor(const std::vector<int>& ADescritores, int ASegundos) {
+    std::vector<pollfd> sessoes;
+    for (int fd : ADescritores)
+        sessoes.push_back({fd, POLLIN | POLLRDHUP, 0});
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(ASegundos);
+    while (std::chrono::steady_clock::now() < limite) {
+        const auto resta =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        const int prontos = ::poll(sessoes.data(), sessoes.size(), static_cast<int>(resta.count()) + 1);
+        if (prontos > 0)
+            return true;
+        if (prontos < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
 
 int ContarTabelas(Platform::Db::IDBConnection& AConnection) {
     auto query = AConnection.CreateQuery();
@@ -357,16 +424,24 @@ TEST_F(HandlerTest, AnEndedLocalServerIsStartedAgainAtTheFirstLostConnection) {
     for (const int sinal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(sinal);
         EXPECT_GT(ContarTabelas(*connection), 0);
+        const std::vector<int> sessoes = ConexoesParaAPorta(servidor.Porta());
+        ASSERT_FALSE(sessoes.empty());
         servidor.Sinal(sinal);
-        // The first statement that meets the ending server.
+        // The ending server closes the session some time after the signal: that close is waited for, and the
+        // statement after it is the first to meet the ended server. Now and then (once in about a hundred
+        // starts on a busy machine) Firebird takes no action on a SIGTERM: its handler is in place, nothing
+        // is pending, the sessions stay open and later SIGTERMs are ignored too; that server is killed
+        // instead.
+        if (!SessaoEncerradaPeloServidor(sessoes, 30)) {
+            ASSERT_EQ(sinal, SIGTERM) << "a killed server kept its session";
+            servidor.Sinal(SIGKILL);
+            ASSERT_TRUE(SessaoEncerradaPeloServidor(sessoes, 30)) << "the killed server kept its session";
+        }
         std::exception_ptr error;
-        for (int i = 0; i < 200 && !error; ++i) {
-            try {
-                ContarTabelas(*connection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            } catch (...) {
-                error = std::current_exception();
-            }
+        try {
+            ContarTabelas(*connection);
+        } catch (...) {
+            error = std::current_exception();
         }
         ASSERT_TRUE(error);
         const std::size_t antes = FForm->Shown().size();
