@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
@@ -292,7 +293,14 @@ QLabel* TFPrincipal::Painel(TPainel APainel) const {
 }
 
 void TFPrincipal::AtualizarMenu() {
+    // The menus of the previous build go with it: clear() only takes their entries off the bar, and the menus
+    // themselves (children of the bar, each with its items and sub-menus) would stay, one whole menu tree for
+    // every screen opened or closed. They go once the event that rebuilt the menu is over, since a click on
+    // one of their items may be what is running.
+    const QList<QMenu*> anteriores = menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
     menuBar()->clear();
+    for (QMenu* menu : anteriores)
+        menu->deleteLater();
     std::function<void(QMenu*, const Zuv::App::TMenuItem&)> fill = [&](QMenu* AMenu,
                                                                        const Zuv::App::TMenuItem& AItem) {
         for (const auto& child : AItem.Children()) {

@@ -73,6 +73,8 @@ const RGridStyle* TdmControles::Style(const std::string& AName) const {
 }
 
 QIcon TdmControles::FormIcon(int AIndex) const {
+    if (const auto it = FIcones.find(AIndex); it != FIcones.end())
+        return it->second;
     // Drawn, not loaded: a coloured square with a mark per kind.
     QColor colour;
     switch (AIndex) {
@@ -100,7 +102,8 @@ QIcon TdmControles::FormIcon(int AIndex) const {
     painter.drawRoundedRect(1, 1, 14, 14, 3, 3);
     painter.setPen(Qt::white);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::number(AIndex));
-    return QIcon(pixmap);
+    painter.end();
+    return FIcones[AIndex] = QIcon(pixmap);
 }
 
 TdmControles& dmControles() {

@@ -31,6 +31,9 @@ public:
 
 private:
     std::map<std::string, RGridStyle> FStyles;
+    // One icon per index, drawn once: a new icon at every call (a screen sets its icon at each change of
+    // state) left a copy of its picture behind for every screen ever opened.
+    mutable std::map<int, QIcon> FIcones;
 };
 
 // The process's module, made on first use on the user interface's thread.

@@ -3,12 +3,14 @@
 // of a bad new name or password, the buttons that do nothing while a login runs, and the password change's
 // checks in their order.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <QDate>
 #include <QLocale>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <cmath>
@@ -35,6 +37,7 @@
 #include "Platform.Widgets.Pages.h"
 #include "uQtDesktopShell.h"
 #include "UFPrincipal.h"
+#include "Zuv.Ui.Registration.h"
 #include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.GifAnimado.h"
@@ -646,6 +649,75 @@ TEST_F(ShellWindowsTest, TheCnaeImportShowsItsStatusWhileItWorks) {
         << pinturas.Textos.join("|").toStdString();
     EXPECT_EQ(UltimaMensagem(), "CNAEs importados com sucesso!");
     EXPECT_EQ(Scalar("select count(*) from ti_cnae where versao = '9.9'"), 2);
+}
+
+namespace {
+
+// The bytes the process holds from malloc, and its resident size.
+std::size_t HeapEmUso() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+// The main window's register screens opened from its menu and closed, again and again: the menu bar, rebuilt
+// at every opening and closing (the "Janela" entries), keeps one set of menus, and after two rounds that fill
+// the caches the heap stays within a bound.
+TEST_F(ShellWindowsTest, OpeningAndClosingTheMainWindowsScreensKeepsTheMenusAndTheMemory) {
+    static const bool made = [] {
+        Platform::Orm::TMappingSetup setup;
+        setup.AddClass<Zuv::Model::TNotaNumeracao>();
+        setup.AddClass<Zuv::Model::TModeloCertidaoNegativa>();
+        Platform::Orm::TDatabaseManager(AppTest::ConnectDatabase(),
+                                        std::make_shared<Platform::Orm::TMappingExplorer>(setup))
+            .UpdateDatabase();
+        return true;
+    }();
+    (void)made;
+    Users()->SetUsuarioLogado("#SUPORTE");
+    RegisterUiClasses();
+    RegistrarTelasShell();
+    TFPrincipal principal;
+    principal.SetMonitorar(false);
+    principal.resize(1200, 800);
+    principal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+    principal.Presenter().AplicarPermissoesMenu();
+    const auto limpar = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    const auto menus = [&] {
+        return principal.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+    const std::vector<std::string> itens = {"NumeraodeNotas1", "MenuTabelaModelosCertidaoNegativa",
+                                            "MenuUsuarios", "MenuGrupos"};
+    const auto rodada = [&] {
+        for (const std::string& item : itens) {
+            principal.Presenter().Clicar(item);
+            limpar();
+            ASSERT_EQ(principal.QtdJanelas(), 1) << item;
+            principal.FecharJanelas();
+            limpar();
+            ASSERT_EQ(principal.QtdJanelas(), 0) << item;
+        }
+    };
+    rodada();
+    rodada();
+    const auto menusAntes = menus();
+    const std::size_t antes = HeapEmUso();
+    constexpr int Rodadas = 10;
+    for (int i = 0; i < Rodadas; ++i)
+        rodada();
+    const std::size_t depois = HeapEmUso();
+    EXPECT_EQ(menus(), menusAntes) << "the menus of the earlier builds stayed";
+    const double porTela =
+        (static_cast<double>(depois) - static_cast<double>(antes)) / (Rodadas * itens.size());
+    std::cout << "memory per screen opened and closed from the main window: " << porTela << " bytes\n";
+    EXPECT_LT(porTela, 2048.0);
 }
 
 TEST(SmallRegisters, CertificateTemplateStartsFromTheDefault) {

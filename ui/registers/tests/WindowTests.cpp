@@ -3,6 +3,7 @@
 // and the SELIC table leave their screenshots in the build folder (screenshots/), under Xvfb from the X
 // server's screen.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <iostream>
 #include <mutex>
 #include <tuple>
@@ -1797,4 +1798,68 @@ TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCod
                      "where id_contribuinte = 1")
                   .AsString(),
               "9999999999999.00:999999999999999");
+}
+
+namespace {
+
+// The bytes the process holds from malloc (the heap's and the mapped blocks').
+std::size_t MemoriaEmUso() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+// Opening and closing the register windows again and again, as the main window opens them (through the form
+// manager, as tabs of an MDI host), leaves nothing behind that grows with every window: after two rounds that
+// fill the caches (fonts, statements, the grid manager's state of each screen), five rounds more hold the
+// heap within a bound.
+TEST_F(TJanelas, OpeningAndClosingEveryRegisterWindowKeepsTheMemoryFlat) {
+    const TConexaoNoConteiner conteiner(Provedor()());
+    if (!conteiner.Registrada())
+        GTEST_SKIP() << "the container's connection is another test's in this process";
+    Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
+    RegisterRegistersUiClasses();
+    QWidget principal;
+    auto* host = new Platform::Widgets::TMdiHost(&principal);
+    principal.resize(1200, 800);
+    host->resize(1200, 800);
+    principal.show();
+    Zuv::Ui::FormManager().SetMdiHost(host);
+    struct TDesfazer {
+        ~TDesfazer() { Zuv::Ui::FormManager().SetMdiHost(nullptr); }
+    } desfazer;
+    std::vector<std::string> classes = {
+#define ZUV_TELA_CADASTRO(F, E) #F,
+#include "Zuv.Ui.Registers.Telas.inc"
+#undef ZUV_TELA_CADASTRO
+        "TFCadContribuintes", "TFCadReceitas", "TFCadTomadores"};
+    const auto limpar = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    const auto rodada = [&] {
+        for (const std::string& classe : classes) {
+            QPointer<QWidget> tela = Zuv::Ui::FormManager().AbrirTela(classe);
+            ASSERT_FALSE(tela.isNull()) << classe;
+            limpar();
+            tela->close();
+            limpar();
+            ASSERT_TRUE(tela.isNull()) << classe << " stayed after its close";
+        }
+    };
+    rodada();
+    rodada();
+    const std::size_t antes = MemoriaEmUso();
+    constexpr int Rodadas = 5;
+    for (int i = 0; i < Rodadas; ++i)
+        rodada();
+    const std::size_t depois = MemoriaEmUso();
+    const double porJanela =
+        (static_cast<double>(depois) - static_cast<double>(antes)) / (Rodadas * classes.size());
+    std::cout << "memory per window opened and closed: " << porJanela << " bytes (" << antes << " -> "
+              << depois << ")\n";
+    EXPECT_LT(porJanela, 2048.0);
 }
