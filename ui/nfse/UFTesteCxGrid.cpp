@@ -15,6 +15,7 @@ namespace Zuv::Ui::Nfse {
 TFTesteCxGrid::TFTesteCxGrid(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWidget(AParent) {
     setObjectName(QStringLiteral("FTesteCxGrid"));
     setWindowTitle(QStringLiteral("Teste do Grid - Notas Fiscais"));
+    resize(1000, 600);
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("vNotas"), TNotasFiscaisPresenter::SqlNotas(),
                                          nullptr, FManager, this);

@@ -301,6 +301,13 @@ TEST_F(NfseScreens, TheGridTestScreenLoadsAndCountsTheListWithTheirTimes) {
                                             Zuv::Ui::TOperadorCondicional::toIgual)});
     janela.btContar->click();
     EXPECT_EQ(janela.Presenter().UltimaContagem(), 2);
+    janela.repaint();
+    QApplication::processEvents();
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "nfse-teste-grid").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
     RegisterNfseUiClasses();
     EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFTesteCxGrid"));
 }
