@@ -45,6 +45,9 @@ QHBoxLayout* Botoes(QDialog* ADialog, QPushButton*& AOk, bool ACancelar) {
         auto* cancel = new QPushButton("Cancelar", ADialog);
         cancel->setObjectName("btCancelar");
         cancel->setAutoDefault(false);
+        // A click takes no focus from the edits: a date being typed is not checked on the way out of a dialog
+        // that is being cancelled.
+        cancel->setFocusPolicy(Qt::NoFocus);
         QObject::connect(cancel, &QPushButton::clicked, ADialog, &QDialog::reject);
         row->addWidget(cancel);
     }

@@ -592,6 +592,20 @@ TEST_F(ShellWindowsTest, APeriodDateThatIsNoDateIsRefusedAsItIsLeft) {
         }
         EXPECT_EQ(dialogo.edInicial->hasFocus(), c.Recusada);
     }
+    // "Cancelar" cancels with a half-typed date: it takes no focus, so nothing is checked on the way out.
+    {
+        TFEscolherPeriodo periodo;
+        periodo.show();
+        QApplication::setActiveWindow(&periodo);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&periodo));
+        periodo.edInicial->setFocus();
+        QTest::keyClicks(periodo.edInicial, "3102");
+        const auto antes = Form()->Shown().size();
+        QTest::mouseClick(periodo.findChild<QPushButton*>("btCancelar"), Qt::LeftButton);
+        EXPECT_EQ(Form()->Shown().size(), antes);
+        EXPECT_EQ(periodo.result(), QDialog::Rejected);
+        EXPECT_FALSE(periodo.isVisible());
+    }
     // The taxpayer is a group of its own with the name beside the code.
     ASSERT_NE(dialogo.edContribuinte, nullptr);
     ASSERT_NE(dialogo.lbContribuinte, nullptr);
