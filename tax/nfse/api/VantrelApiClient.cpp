@@ -226,7 +226,9 @@ IRestResponsePtr TRestService::Send(const std::string& APath, const char* AMetho
     }
     if (AAccept)
         request->AddHeader("Accept", "application/json");
-    const IRestResponsePtr response = ExecuteRequest(request);
+    // The operations send the request themselves: the configuration's execution hook is for callers of
+    // ExecuteRequest, not on this path.
+    const IRestResponsePtr response = request->Execute();
     CheckResponseStatus(response);
     return response;
 }

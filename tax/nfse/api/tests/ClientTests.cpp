@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "OpenApiHttp.h"
 #include "VantrelApiClient.h"
 #include "VantrelApiDtos.h"
 #include "VantrelApiJson.h"
@@ -273,4 +274,20 @@ TEST_F(ClientServices, RefusedRequestsRaiseAndAnIdIsEncodedInsideThePath) {
     Double.QueueAnswer(raw);
     const TBytes bytes = Client->EventosDeNFSE()->GetJson("x");
     EXPECT_EQ(std::string("\x00\x01\xff{", 4), std::string(bytes.begin(), bytes.end()));
+}
+
+// The operations send their requests themselves: an execution hook of the configuration, which answers the
+// callers of ExecuteRequest, is not on their path.
+TEST_F(ClientServices, TheOperationsSendTheirRequestsPastTheExecutionHook) {
+    const std::string submission = Double.AddSubmission("ext-1");
+    int chamadas = 0;
+    Client->Config()->SetOnExecuteRequest([&](const IRestRequestPtr&, IRestResponsePtr& AResponse) {
+        ++chamadas;
+        AResponse = std::make_shared<THttpRestResponse>(500, THttpRestResponse::THeaders{}, "hooked");
+    });
+    const auto answer = Client->NFSE()->Get(submission);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(submission, answer->Id());
+    EXPECT_EQ(0, chamadas);
+    EXPECT_EQ("/api/nfse/" + submission, Last().Path);
 }
