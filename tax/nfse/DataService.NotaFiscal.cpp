@@ -10,6 +10,7 @@
 #include "VantrelApiDtos.h"
 #include "VantrelApiSettings.h"
 #include "Vantrel.Exceptions.h"
+#include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
 #include "Vantrel.Persistence.Utils.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -69,11 +70,29 @@ void EsperarServico(const std::function<void()>& AChamada, const std::string& AM
         AChamada();
 }
 
-// What a failed attempt leaves: the invoice as it was, to be sent again.
+// What a failed attempt leaves, and where the clerk sends the invoice again: an issued one from "Transmitir
+// Nota", an entered one by issuing it again (the list transmits only issued invoices by hand).
 std::string NotaMantida(const TNotaFiscal& ANota) {
-    return std::string("A nota continua ") + (ANota.Status() == "E" ? "EMITIDA" : "LANÇADA") +
-           " e pode ser transmitida novamente.";
+    if (ANota.Status() == "E")
+        return "A nota continua EMITIDA e pode ser transmitida novamente em \"Transmitir Nota\".";
+    return "A nota continua LANÇADA e será transmitida novamente ao ser emitida outra vez em \"Emitir "
+           "Nota\".";
 }
+
+// Credentials the service refused are told without its answer, which stays with the attempt.
+bool CredenciaisRecusadas(int AStatus) {
+    return AStatus == 401 || AStatus == 403;
+}
+
+// Where the service's technical answers go that the clerk is not shown.
+Vantrel::Core::IVLogger& LoggerNfse() {
+    static const std::shared_ptr<Vantrel::Core::IVLogger> logger =
+        Vantrel::Core::TVLogger::Create("", "Zuv.Nfse", false);
+    return *logger;
+}
+
+const char* const SConferirCredenciais =
+    "Confira o Client ID e o Client Secret em \"Parâmetros da Empresa\", aba \"Integração NFS-e Nacional\".";
 
 } // namespace
 
@@ -224,7 +243,15 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
         return false;
     } catch (const EOpenApiClientException& e) {
         const int status = StatusDe(e);
-        if (Recusada(status)) {
+        if (CredenciaisRecusadas(status)) {
+            const std::string motivo = MotivoRecusa(status);
+            guardarErro(motivo + " " + e.Message());
+            LoggerNfse().Warn("Transmissão da nota " + std::to_string(AIdNota) +
+                              " ao ADN recusada: " + e.Message());
+            TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + motivo + "\r\n" +
+                                          SConferirCredenciais + "\r\n\r\n" + NotaMantida(*nota),
+                                      TMsgDlgType::mtWarning);
+        } else if (Recusada(status)) {
             const std::string motivo = MotivoRecusa(status);
             guardarErro(motivo + " " + e.Message());
             TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + motivo +
@@ -303,7 +330,14 @@ bool TNotaFiscalService::AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANo
         return false;
     } catch (const EOpenApiClientException& e) {
         const int status = StatusDe(e);
-        if (Recusada(status))
+        if (CredenciaisRecusadas(status)) {
+            LoggerNfse().Warn("Evento de cancelamento da nota " + std::to_string(ANota->IdNotaFiscal()) +
+                              " recusado pelo ADN: " + e.Message());
+            TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\n" +
+                                          MotivoRecusa(status) + "\r\n" + SConferirCredenciais +
+                                          "\r\n\r\nA nota não foi cancelada.",
+                                      TMsgDlgType::mtWarning);
+        } else if (Recusada(status))
             TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\n" +
                                           MotivoRecusa(status) + "\r\n\r\nDetalhes: " + e.Message(),
                                       TMsgDlgType::mtWarning);

@@ -47,6 +47,13 @@ const std::string Processando =
     "Nota enviada para processamento.\r\nO ADN irá concluir o processamento em instantes.";
 const std::string Configuracao = "Integração com o ADN não configurada.\r\nInforme o Client ID e o Client "
                                  "Secret nas configurações da empresa.";
+const std::string ConferirCredenciais =
+    "Confira o Client ID e o Client Secret em \"Parâmetros da Empresa\", aba "
+    "\"Integração NFS-e Nacional\".";
+// What a failed attempt tells of an entered invoice: it goes out again with its issue, as the list transmits
+// only issued invoices by hand.
+const std::string LancadaMantida =
+    "A nota continua LANÇADA e será transmitida novamente ao ser emitida outra vez em \"Emitir Nota\".";
 const std::string TituloE1262 =
     "CNPJ não autorizado a compartilhar DF-e de outro município conveniado ao Sistema Nacional NFS-e";
 
@@ -497,7 +504,14 @@ TEST_F(Transmissao, RefusedAndFailedRequestsAreShownAndStored) {
         const TColunas col = Colunas(nota);
         EXPECT_EQ(1, col.Attempts) << c.status;
         EXPECT_EQ("", col.Status) << c.status;
-        if (c.motivo) {
+        if (c.status == 401 || c.status == 403) {
+            // Refused credentials are told without the service's answer, which stays with the attempt.
+            EXPECT_EQ(std::string(c.motivo) + " " + erro, col.LastError) << c.status;
+            EXPECT_EQ(Uma("Atenção: Não foi possível transmitir a nota ao ADN.\r\n" + std::string(c.motivo) +
+                          "\r\n" + ConferirCredenciais + "\r\n\r\n" + LancadaMantida),
+                      Mensagens())
+                << c.status;
+        } else if (c.motivo) {
             EXPECT_EQ(std::string(c.motivo) + " " + erro, col.LastError) << c.status;
             EXPECT_EQ(Uma("Atenção: Não foi possível transmitir a nota ao ADN.\r\n" + std::string(c.motivo) +
                           "\r\n\r\nDetalhes: " + erro),
@@ -517,6 +531,54 @@ TEST_F(Transmissao, RefusedAndFailedRequestsAreShownAndStored) {
     EXPECT_EQ(0, Double.SubmissionCount());
 }
 
+// A client id or secret the token service refuses when an entered invoice is issued: the clerk reads that the
+// credentials were refused and how the invoice goes out again, never the service's answer ("Request failed",
+// "status: 401", its JSON), which stays with the attempt.
+TEST_F(Transmissao, RefusedCredentialsAreToldWithoutTheServicesAnswerAndTheInvoiceStaysLancada) {
+    struct Caso {
+        const char* Nome;
+        std::string ClientId, Secret;
+    };
+    for (const Caso& c : std::vector<Caso>{{"unknown client id", "outro-municipio", "segredo-de-teste"},
+                                           {"wrong secret", TNfseApiDouble::DefaultClientId, "errado"}}) {
+        SCOPED_TRACE(c.Nome);
+        Api::ClearCachedAccessToken();
+        Parametros(2, c.ClientId, c.Secret);
+        const int nota = NovaNota();
+        EXPECT_FALSE(Transmitir(nota, false));
+        const auto mensagens = Mensagens();
+        ASSERT_EQ(1u, mensagens.size());
+        EXPECT_EQ("Atenção: Não foi possível transmitir a nota ao ADN.\r\nCredenciais inválidas ou sem "
+                  "permissão.\r\n" +
+                      ConferirCredenciais + "\r\n\r\n" + LancadaMantida,
+                  mensagens[0]);
+        for (const char* tecnico : {"Request failed", "status:", "invalid_client", "Response", "Detalhes"})
+            EXPECT_EQ(std::string::npos, mensagens[0].find(tecnico)) << tecnico;
+        const TColunas col = Colunas(nota);
+        EXPECT_EQ(0u, col.LastError.rfind("Credenciais inválidas ou sem permissão. ", 0)) << col.LastError;
+        EXPECT_NE(std::string::npos, col.LastError.find("invalid_client")) << col.LastError;
+        EXPECT_EQ(std::string::npos, col.LastError.find(c.Secret)) << col.LastError;
+        EXPECT_EQ(
+            "L", Scalar(Sql(), "SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID", {TValue(nota)})
+                     .AsString());
+    }
+    EXPECT_EQ(0, Double.SubmissionCount());
+}
+
+// An issued invoice that could not be sent says where it is sent again: the list's "Transmitir Nota".
+TEST_F(Transmissao, AFailedAttemptOfAnIssuedInvoicePointsToTransmitirNota) {
+    const int nota = NovaNota("E");
+    TokenEmCache();
+    ApiUrl = TNfseApiDouble::ClosedPortUrl() + "/api/";
+    EXPECT_FALSE(Transmitir(nota, true));
+    const auto mensagens = Mensagens();
+    ASSERT_EQ(1u, mensagens.size());
+    const std::string fim =
+        "\r\n\r\nA nota continua EMITIDA e pode ser transmitida novamente em \"Transmitir Nota\".";
+    ASSERT_GT(mensagens[0].size(), fim.size());
+    EXPECT_EQ(fim, mensagens[0].substr(mensagens[0].size() - fim.size())) << mensagens[0];
+}
+
 TEST_F(Transmissao, ATransportFailureKeepsTheExternalIdAndTheNextAttemptLooksItUp) {
     const int nota = NovaNota();
     Definir(nota, "NFSE_API_EXTERNAL_ID", TValue());
@@ -525,9 +587,7 @@ TEST_F(Transmissao, ATransportFailureKeepsTheExternalIdAndTheNextAttemptLooksItU
     EXPECT_FALSE(Transmitir(nota, false));
     const auto mensagens = Mensagens();
     ASSERT_EQ(1u, mensagens.size());
-    EXPECT_NE(std::string::npos,
-              mensagens[0].find("A nota continua LANÇADA e pode ser transmitida novamente."))
-        << mensagens[0];
+    EXPECT_NE(std::string::npos, mensagens[0].find(LancadaMantida)) << mensagens[0];
     const TColunas falha = Colunas(nota);
     EXPECT_EQ(32u, falha.ExternalId.size());
     EXPECT_EQ(1, falha.Attempts);
@@ -605,8 +665,8 @@ TEST_F(Transmissao, ANetworkFailureRunsOffTheCallersThreadAndTellsInPortugueseTh
         Double.ReleaseSlowAnswers();
         EXPECT_EQ(std::vector<std::string>{"Transmitindo a nota ao ambiente nacional da NFS-e..."}, esperas);
         EXPECT_FALSE(noChamador);
-        EXPECT_EQ(Uma("Atenção: Não foi possível transmitir a nota ao ADN.\r\n" + c.Motivo +
-                      "\r\n\r\nA nota continua LANÇADA e pode ser transmitida novamente."),
+        EXPECT_EQ(Uma("Atenção: Não foi possível transmitir a nota ao ADN.\r\n" + c.Motivo + "\r\n\r\n" +
+                      LancadaMantida),
                   Mensagens());
         const TColunas col = Colunas(nota);
         EXPECT_EQ(0u, col.LastError.rfind("Falha de comunicação com o ADN. ", 0)) << col.LastError;
@@ -725,9 +785,6 @@ TEST_F(Transmissao, RefusedCancellationEventsAndAMissingAccessKeyGiveFalse) {
     for (const auto& c : std::vector<Case>{
              {400, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos "
                    "na nota."},
-             {403, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nCredenciais "
-                   "inválidas ou "
-                   "sem permissão."},
              {404, "Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nRecurso não "
                    "encontrado no "
                    "ADN."},
@@ -748,6 +805,21 @@ TEST_F(Transmissao, RefusedCancellationEventsAndAMissingAccessKeyGiveFalse) {
         ASSERT_EQ(1u, mensagens.size()) << c.status;
         EXPECT_EQ(0u, mensagens[0].rfind(c.mensagem + "\r\n\r\nDetalhes: ", 0)) << mensagens[0];
         EXPECT_NE(std::string::npos, mensagens[0].find("recusado")) << mensagens[0];
+    }
+    // Refused credentials: said so, without the service's answer, and the invoice is not cancelled.
+    for (const int status : {401, 403}) {
+        TokenEmCache();
+        TCannedAnswer recusa;
+        recusa.Status = status;
+        recusa.Body = R"({"error":"invalid_client","detalhe":"recusado"})";
+        Double.QueueAnswer(recusa);
+        auto servico = Servico();
+        EXPECT_FALSE(servico->AdnCancelarNota(servico->Find(TValue(nota)), Exemplo::Motivo)) << status;
+        EXPECT_EQ(Uma("Atenção: Não foi possível transmitir o evento de cancelamento ao ADN.\r\nCredenciais "
+                      "inválidas ou sem permissão.\r\n" +
+                      ConferirCredenciais + "\r\n\r\nA nota não foi cancelada."),
+                  Mensagens())
+            << status;
     }
     // Without an access key nothing is sent.
     Definir(nota, "NFSE_API_CHAVE_ACESSO", TValue());
