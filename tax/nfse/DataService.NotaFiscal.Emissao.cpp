@@ -194,6 +194,7 @@ void TNotaFiscalService::DialogoEmissao(int AId, bool AMostrarDocumento) {
     Zuv::Dam::VerificarPermissao("LAN_NF_EMI");
     ROpcoesEmissaoNota opcoes;
     opcoes.NotaId = AId;
+    opcoes.MostrarDocumento = AMostrarDocumento;
     opcoes.TipoRecibo = getTipoReciboNotaFiscal(AId);
     opcoes.ImprimirTipoRecibo = opcoes.TipoRecibo;
     if (AMostrarDocumento) {

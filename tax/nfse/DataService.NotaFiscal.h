@@ -20,6 +20,9 @@ using Platform::Rtl::TDecimal;
 // The choices of the invoice's print-options dialog.
 struct ROpcoesEmissaoNota {
     int NotaId = 0;
+    // The issue dialog's presets: true, the invoice box "S" and the payment order's by ImprimirOp; false (a
+    // slip reissued), both "N"; none, both left for the dialog's defaults.
+    std::optional<bool> MostrarDocumento;
     std::string TipoRecibo; // the receipt-type box, from the invoice
     bool ImprimirNota = false;
     bool ImprimirOp = false;

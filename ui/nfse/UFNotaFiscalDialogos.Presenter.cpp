@@ -88,10 +88,13 @@ std::optional<TDecimal> LerValorNota(const std::string& ATexto) {
 
 TImprimirNotaFiscalPresenter::TImprimirNotaFiscalPresenter(const ROpcoesEmissaoNota& APresets)
     : FPresets(APresets) {
-    // The issue dialog presets the invoice and payment-order boxes only when the document is shown.
-    if (APresets.ImprimirNota) {
+    // The issue dialog presets the invoice and payment-order boxes: "S" and the parameters' choice when the
+    // document is shown, "N" for both when a slip is reissued without it.
+    if (APresets.MostrarDocumento ? *APresets.MostrarDocumento : APresets.ImprimirNota) {
         Nota = "S";
         Op = APresets.ImprimirOp ? "S" : "N";
+    } else if (APresets.MostrarDocumento) {
+        Nota = Op = "N";
     }
     TipoRecibo = LetraPermitida(
         APresets.ImprimirTipoRecibo.empty() ? APresets.TipoRecibo : APresets.ImprimirTipoRecibo, "BLS");

@@ -35,11 +35,14 @@ TEST_F(DialogosNota, PrintOptionsPresetThePaymentOrderOnlyForPublicBodies) {
     };
     for (const Case& c : std::vector<Case>{{TomadorPublico, true, true, "S", "S", true, TCampo::Op},
                                            {TomadorPublico, true, false, "S", "N", true, TCampo::Op},
-                                           {TomadorPublico, false, false, "S", "S", true, TCampo::Op},
+                                           // a slip reissued without the document: both boxes "N"
+                                           {TomadorPublico, false, false, "N", "N", true, TCampo::Op},
+                                           {TomadorPrivado, false, true, "N", "", false, TCampo::Dam},
                                            {TomadorPrivado, true, true, "S", "", false, TCampo::Dam}}) {
         ROpcoesEmissaoNota presets;
         presets.NotaId = Nota(c.Tomador);
         presets.TipoRecibo = presets.ImprimirTipoRecibo = "L";
+        presets.MostrarDocumento = c.Mostrar;
         presets.ImprimirNota = c.Mostrar;
         presets.ImprimirOp = c.OpParametro;
         TImprimirNotaFiscalPresenter p(presets);
@@ -54,7 +57,7 @@ TEST_F(DialogosNota, PrintOptionsPresetThePaymentOrderOnlyForPublicBodies) {
         EXPECT_EQ(p.Proximo(TCampo::Dam), TCampo::Vias);
         EXPECT_EQ(p.Proximo(TCampo::Vias), TCampo::Emitir);
         const auto r = p.Emitir();
-        EXPECT_TRUE(r.ImprimirNota);
+        EXPECT_EQ(r.ImprimirNota, c.Nota == "S");
         EXPECT_EQ(r.ImprimirOp, c.Op == "S");
         EXPECT_TRUE(r.ImprimirDam);
         EXPECT_EQ(r.ImprimirTipoRecibo, "L");
@@ -98,6 +101,13 @@ TEST_F(DialogosNota, AnIssueThroughTheDialogPrintsInvoiceDamAndThePublicBodysPay
     EXPECT_TRUE(b.Nota && b.Dam);
     EXPECT_FALSE(b.Op);
     EXPECT_EQ(b.TipoRecibo, "B");
+    // A slip reissued from the slip list: the dialog proposes neither the invoice nor the payment order.
+    Servico()->DialogoEmissao(publica, false);
+    ASSERT_EQ(Impressora().Notas.size(), 3u);
+    const auto& c = Impressora().Notas[2];
+    EXPECT_FALSE(c.Nota);
+    EXPECT_FALSE(c.Op);
+    EXPECT_TRUE(c.Dam);
     Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(nullptr);
 }
 
