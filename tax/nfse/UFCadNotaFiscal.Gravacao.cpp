@@ -100,22 +100,25 @@ RNotaEdicao TGravacaoNotaFiscal::Novo(int AIdNotaParaDuplicar) {
     auto query = TFireDacQuery::New(FServico->Connection());
     const TDateTime hoje = Vantrel::Persistence::TPersistenceUtils::getData(*query).DatePart();
     edicao.DataEmissao = edicao.DataVencimento = hoje;
-    if (AIdNotaParaDuplicar > 0) {
-        const auto origem = FServico->Find(TValue(AIdNotaParaDuplicar));
-        if (!origem)
-            throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNotaParaDuplicar) +
-                                                    " não encontrada.");
-        edicao.Prestador = origem->Prestador();
-        edicao.Servico = origem->Servico();
-        edicao.Tomador = origem->Tomador();
-        edicao.TipoRecibo = origem->TipoRecibo();
-        edicao.Historico = origem->Historico().ValueOrDefault();
-        edicao.Itens = CarregarServicosDaNota(AIdNotaParaDuplicar);
-    }
+    if (AIdNotaParaDuplicar > 0)
+        CarregarNotaParaDuplicar(AIdNotaParaDuplicar, edicao);
     edicao.CodigoHabilitado = KindNumeracao() == "N";
     if (edicao.CodigoHabilitado)
         edicao.Codigo = CodigoProposto(hoje);
     return edicao;
+}
+
+void TGravacaoNotaFiscal::CarregarNotaParaDuplicar(int AIdNotaFiscal, RNotaEdicao& AEdicao) {
+    const auto origem = FServico->Find(TValue(AIdNotaFiscal));
+    if (!origem)
+        throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNotaFiscal) +
+                                                " não encontrada.");
+    AEdicao.Prestador = origem->Prestador();
+    AEdicao.Servico = origem->Servico();
+    AEdicao.Tomador = origem->Tomador();
+    AEdicao.TipoRecibo = origem->TipoRecibo();
+    AEdicao.Historico = origem->Historico().ValueOrDefault();
+    AEdicao.Itens = CarregarServicosDaNota(AIdNotaFiscal);
 }
 
 bool TGravacaoNotaFiscal::ValidarCodigo(const RNotaEdicao& AEdicao) {
@@ -145,8 +148,6 @@ bool TGravacaoNotaFiscal::ValidarCodigo(const RNotaEdicao& AEdicao) {
 bool TGravacaoNotaFiscal::ValidarNota(const RNotaEdicao& AEdicao, TCampoNota* AFoco) {
     if (AFoco)
         *AFoco = TCampoNota::Nenhum;
-    if (!AEdicao.Prestador || !AEdicao.Servico || !AEdicao.Tomador)
-        return RecusarNota("Preencha todos os campos obrigatórios!", TCampoNota::Nenhum, AFoco);
     if (!AEdicao.DataVencimento ||
         (AEdicao.DataEmissao && AEdicao.DataVencimento->DatePart() < AEdicao.DataEmissao->DatePart()))
         return RecusarNota("A data de vencimento de ser maior ou igual a data de emissão da nota fiscal!",
@@ -314,10 +315,25 @@ std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::Salvar(const RNotaEdicao& AEdi
                                                          TCalculoImpostosNota& ACalculo,
                                                          std::shared_ptr<TNotaFiscal> ANota,
                                                          TCampoNota* AFoco) {
-    if (!AEdicao.Inserindo && !ANota)
-        throw Vantrel::Core::EBusinessException("A nota fiscal a alterar não foi informada.");
+    if (AFoco)
+        *AFoco = TCampoNota::Nenhum;
+    // The provider, service and taker a window makes required; without them nothing could be written.
+    if (!AEdicao.Prestador || !AEdicao.Servico || !AEdicao.Tomador) {
+        RecusarNota("Preencha todos os campos obrigatórios!", TCampoNota::Nenhum, AFoco);
+        return nullptr;
+    }
     if (!ValidarNota(AEdicao, AFoco))
         return nullptr;
+    return Gravar(AEdicao, ACalculo, std::move(ANota));
+}
+
+std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::Gravar(const RNotaEdicao& AEdicao,
+                                                         TCalculoImpostosNota& ACalculo,
+                                                         std::shared_ptr<TNotaFiscal> ANota) {
+    if (!AEdicao.Inserindo && !ANota)
+        throw Vantrel::Core::EBusinessException("A nota fiscal a alterar não foi informada.");
+    if (!AEdicao.Prestador || !AEdicao.Servico || !AEdicao.Tomador)
+        throw Vantrel::Core::EBusinessException("Preencha todos os campos obrigatórios!");
     if (!AEdicao.Inserindo)
         ACalculo.CalcularImpostos(CalculoDe(AEdicao));
     const std::string kind = KindNumeracao();

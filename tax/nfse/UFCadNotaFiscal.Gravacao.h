@@ -98,10 +98,13 @@ public:
     // the proposed code. With an invoice to duplicate (AIdNotaParaDuplicar above 0) its provider, service,
     // taker, receipt type, history and items are copied; its code, construction work and charges are not.
     RNotaEdicao Novo(int AIdNotaParaDuplicar = 0);
+    // The copied parts of a duplicated invoice: provider, service, taker, receipt type, history and items.
+    void CarregarNotaParaDuplicar(int AIdNotaFiscal, RNotaEdicao& AEdicao);
 
     // The typed code of kind "N": empty, existing or out of order (the user's answer decides).
     bool ValidarCodigo(const RNotaEdicao& AEdicao);
-    // The checks of "Salvar", in order; AFoco names the field a refusal focuses.
+    // The checks of "Salvar", in order (the due date, the emission date, a typed code, the items); AFoco
+    // names the field a refusal focuses.
     bool ValidarNota(const RNotaEdicao& AEdicao, TCampoNota* AFoco = nullptr);
 
     // The computation's input from what the window holds.
@@ -125,6 +128,11 @@ public:
                                                     TCalculoImpostosNota& ACalculo,
                                                     std::shared_ptr<Zuv::Model::TNotaFiscal> ANota = nullptr,
                                                     TCampoNota* AFoco = nullptr);
+    // The save alone, for a window that ran the checks itself (ValidarNota, its question and its required
+    // fields) in its own order: an edited invoice's charges recomputed, then the transaction as Salvar's.
+    std::shared_ptr<Zuv::Model::TNotaFiscal> Gravar(const RNotaEdicao& AEdicao,
+                                                    TCalculoImpostosNota& ACalculo,
+                                                    std::shared_ptr<Zuv::Model::TNotaFiscal> ANota = nullptr);
 
 private:
     std::shared_ptr<Zuv::Model::TNotaFiscal> GravarUmaVez(const RNotaEdicao& AEdicao,

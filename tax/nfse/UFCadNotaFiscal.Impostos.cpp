@@ -179,10 +179,15 @@ void TCalculoImpostosNota::LinhasReducao(std::vector<RDetalheImposto>& ADetalhe,
     ADetalhe.push_back({"=", "Base de calculo", FBaseCalculoServicos});
 }
 
+bool TCalculoImpostosNota::PrestadorOptanteSimplesNacional(const Zuv::Model::TContribuinte& APrestador) {
+    return APrestador.Tipo() == "J" && APrestador.SimplesNacional().ValueOrDefault() == "S";
+}
+
 void TCalculoImpostosNota::CalcularImpostos(const RNotaCalculo& ANota) {
     if (!ANota.PodeAlterar)
         return;
     LimparImpostos();
+    FFaltouDataEmissao = false;
     FTotalServicos = ANota.TotalServicos;
     // Each run starts from this invoice's own INSS: nothing of an earlier provider or month is kept.
     FValorInssRetido = TDecimal();
@@ -197,8 +202,7 @@ void TCalculoImpostosNota::CalcularImpostos(const RNotaCalculo& ANota) {
     FBaseCalculoServicos = PorCentoDe(Cem - ANota.Servico->ReducaoBaseCalculo(), FTotalServicos);
     for (auto& [chave, motivos] : FDetalheImpostoNaoCobrado)
         motivos.clear();
-    const auto& prestador = *ANota.Prestador;
-    if (prestador.Tipo() == "J" && prestador.SimplesNacional().ValueOrDefault() == "S") {
+    if (PrestadorOptanteSimplesNacional(*ANota.Prestador)) {
         for (const char* chave : {"ISS", "INSS", "IR"})
             FDetalheImpostoNaoCobrado[chave].push_back("Prestador do serviço é optante do Simples Nacional");
     } else {
@@ -247,6 +251,7 @@ void TCalculoImpostosNota::CalcularINSS(const RNotaCalculo& ANota, Zuv::Model::I
     }
     if (!ANota.DataEmissao) {
         motivos.push_back("Data de emissão da nota fiscal não foi informada");
+        FFaltouDataEmissao = true;
         return;
     }
     if (ANota.Tomador->OrgaoPublico() != "S") {
@@ -313,6 +318,7 @@ void TCalculoImpostosNota::CalcularIR(const RNotaCalculo& ANota, Zuv::Model::IRe
     if (!ANota.DataEmissao) {
         TDialogUtils::ShowMessage("Informe a data de emissão da nota fiscal!", TMsgDlgType::mtInformation);
         motivos.push_back("Data de emissão da nota fiscal não foi informada");
+        FFaltouDataEmissao = true;
         return;
     }
     if (ANota.Tomador->OrgaoPublico() != "S") {

@@ -78,6 +78,9 @@ public:
                          std::shared_ptr<Zuv::Model::INotaFiscalService> ANotas = nullptr);
     ~TCalculoImpostosNota();
 
+    // A company provider that opted for the Simples Nacional: ISS, INSS and IR are not computed for it.
+    static bool PrestadorOptanteSimplesNacional(const Zuv::Model::TContribuinte& APrestador);
+
     // Recomputes every charge from an empty grid. Missing revenue ids never stop it: ISS shows an error box,
     // the others record a reason. Without provider, service, taker or items only the totals are refreshed.
     void CalcularImpostos(const RNotaCalculo& ANota);
@@ -87,6 +90,9 @@ public:
     const std::vector<RImpostoNota>& Impostos() const { return FImpostos; }
     const std::vector<RDetalheImposto>& DetalheImposto(const std::string& AChave) const;
     const std::vector<std::string>& DetalheImpostoNaoCobrado(const std::string& AChave) const;
+    // Whether the last computation stopped INSS or IR for want of the emission date (the window then puts the
+    // focus on it).
+    bool FaltouDataEmissao() const { return FFaltouDataEmissao; }
     // Whether the label "Visualizar Impostos não adicionados" shows.
     bool ExistemImpostosNaoAdicionados() const;
 
@@ -141,6 +147,7 @@ private:
     TDecimal FTotalServicos, FBaseCalculoServicos, FTotalImpostos, FValorInssRetido;
     bool FInssRetidoNoMes = false;
     std::string FDescricaoInssRetidoNoMes;
+    bool FFaltouDataEmissao = false;
 };
 
 } // namespace Zuv::Nfse

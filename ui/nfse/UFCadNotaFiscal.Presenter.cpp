@@ -118,7 +118,10 @@ void TCadNotaFiscalPresenter::MostrarNota() {
     if (servico)
         ServicoAlterado(servico);
     if (calculados) {
+        // The stored charges with nothing explained yet: their lines come with the next computation.
         *FCalculo = std::move(guardado);
+        FLinhaImposto = -1;
+        LimparDetalhamento();
         const int tipo = FEdicao.ObraTipo;
         const auto obra = FEdicao;
         AtualizarAbaObra();
@@ -170,11 +173,50 @@ int TCadNotaFiscalPresenter::IdSalva() const {
 }
 
 void TCadNotaFiscalPresenter::CalcularImpostos() {
-    FCalculo->CalcularImpostos(Zuv::Nfse::TGravacaoNotaFiscal::CalculoDe(FEdicao, !Visualizando()));
+    if (Visualizando())
+        return;
+    LimparDetalhamento();
+    FCalculo->CalcularImpostos(Zuv::Nfse::TGravacaoNotaFiscal::CalculoDe(FEdicao, true));
+    if (FCalculo->FaltouDataEmissao())
+        FocoPendente = TCampoCadastroNota::DataEmissao;
+    // The rows come in afresh: the memo follows the current one, as when the grid moves to it.
+    const int linhas = static_cast<int>(FCalculo->Impostos().size());
+    if (linhas == 0)
+        FLinhaImposto = -1;
+    else
+        SelecionarImposto(std::clamp(FLinhaImposto, 0, linhas - 1));
 }
 
 void TCadNotaFiscalPresenter::LimparImpostos() {
-    FCalculo->LimparImpostos(!Visualizando());
+    if (Visualizando())
+        return;
+    FCalculo->LimparImpostos(true);
+    LimparDetalhamento();
+}
+
+void TCadNotaFiscalPresenter::SelecionarImposto(int ALinha) {
+    const auto& impostos = FCalculo->Impostos();
+    if (ALinha < 0 || ALinha >= static_cast<int>(impostos.size()))
+        return;
+    FLinhaImposto = ALinha;
+    ExibirDetalhamento(impostos[static_cast<std::size_t>(ALinha)].tipo_imposto);
+}
+
+void TCadNotaFiscalPresenter::ExibirDetalhamento(const std::string& AChave) {
+    FTituloDetalhamento = Zuv::Nfse::TCalculoImpostosNota::TituloDetalhamento(AChave);
+    FTextoDetalhamento = AChave.empty() ? std::string() : FCalculo->MontarDetalhamento(AChave);
+}
+
+void TCadNotaFiscalPresenter::ExibirImpostosNaoAdicionados() {
+    FTituloDetalhamento = Zuv::Nfse::TCalculoImpostosNota::TituloDetalhamento("");
+    FTextoDetalhamento.clear();
+    for (const std::string& linha : FCalculo->ImpostosNaoAdicionados())
+        FTextoDetalhamento += linha + "\r\n";
+}
+
+void TCadNotaFiscalPresenter::LimparDetalhamento() {
+    FTituloDetalhamento = Zuv::Nfse::TCalculoImpostosNota::TituloDetalhamento("");
+    FTextoDetalhamento.clear();
 }
 
 // ---- lookups ----
@@ -314,9 +356,11 @@ void TCadNotaFiscalPresenter::ExibirLcp116(bool AExibir) {
 
 void TCadNotaFiscalPresenter::AtualizarAbaObra() {
     bool visivel;
-    if (Visualizando() && FNota) {
-        visivel = FNota->ObraInscricaoImobiliaria().HasValue() || FNota->ObraCnoCei().HasValue() ||
-                  FNota->ObraCib().HasValue() || FNota->ObraCep().HasValue();
+    // A viewed invoice shows the tab for the work data it holds; otherwise the service's item decides.
+    if (Visualizando() && FNota &&
+        (FNota->ObraInscricaoImobiliaria().HasValue() || FNota->ObraCnoCei().HasValue() ||
+         FNota->ObraCib().HasValue() || FNota->ObraCep().HasValue())) {
+        visivel = true;
     } else if (!FEdicao.Servico) {
         visivel = false;
     } else {
@@ -490,10 +534,19 @@ bool TCadNotaFiscalPresenter::AdicionarServico(TCampoCadastroNota* AFoco) {
     FEdicao.Itens.push_back(item);
     FItemEmEdicao = -1;
     CalcularImpostos();
-    ItemDescricao.clear(), ItemUnidade.clear(), ItemQuantidade.clear(), ItemValor.clear();
+    LimparCamposServico();
     if (AFoco)
         *AFoco = TCampoCadastroNota::ItemDescricao;
     return true;
+}
+
+void TCadNotaFiscalPresenter::LimparCamposServico() {
+    ItemDescricao.clear(), ItemUnidade.clear(), ItemQuantidade.clear(), ItemValor.clear();
+}
+
+void TCadNotaFiscalPresenter::RecalcularTotalServicos() {
+    // The total is the sum of the items' totals, which every computation takes afresh.
+    CalcularImpostos();
 }
 
 void TCadNotaFiscalPresenter::EditarServico(int ALinha) {
@@ -514,7 +567,7 @@ void TCadNotaFiscalPresenter::ExcluirServico(int ALinha) {
     if (FItemEmEdicao >= 0) {
         ALinha = FItemEmEdicao;
         FItemEmEdicao = -1;
-        ItemDescricao.clear(), ItemUnidade.clear(), ItemQuantidade.clear(), ItemValor.clear();
+        LimparCamposServico();
     }
     if (ALinha < 0 || ALinha >= static_cast<int>(FEdicao.Itens.size()))
         return;
@@ -524,10 +577,48 @@ void TCadNotaFiscalPresenter::ExcluirServico(int ALinha) {
 
 // ---- save ----
 
+namespace {
+
+TCampoCadastroNota CampoDaNota(TCampoNota ACampo) {
+    switch (ACampo) {
+    case TCampoNota::DataEmissao:
+        return TCampoCadastroNota::DataEmissao;
+    case TCampoNota::DataVencimento:
+        return TCampoCadastroNota::DataVencimento;
+    case TCampoNota::Codigo:
+        return TCampoCadastroNota::Codigo;
+    case TCampoNota::Itens:
+        return TCampoCadastroNota::ItemDescricao;
+    default:
+        return TCampoCadastroNota::Nenhum;
+    }
+}
+
+} // namespace
+
+bool TCadNotaFiscalPresenter::ValidarNota(TCampoCadastroNota* AFoco) {
+    TCampoNota foco = TCampoNota::Nenhum;
+    if (!FGravacao->ValidarNota(FEdicao, &foco)) {
+        if (AFoco)
+            *AFoco = CampoDaNota(foco);
+        return false;
+    }
+    // A duplicate asks about the provider's debts before its save; the answer does not stop it.
+    if (FIdParaDuplicar > 0 && FEdicao.Prestador)
+        ConsultarDebito(FEdicao.Prestador->IdContribuinte());
+    return true;
+}
+
 bool TCadNotaFiscalPresenter::Salvar(TCampoCadastroNota* AFoco) {
     if (AFoco)
         *AFoco = TCampoCadastroNota::Nenhum;
     if (Visualizando())
+        return false;
+    // The invoice's own checks come first; then the question and the required fields, as every register
+    // window asks them; then the save, which runs none of the checks again.
+    if (!ValidarNota(AFoco))
+        return false;
+    if (!TDialogUtils::Confirmation("Confirmação", "Salvar os Dados?", Vantrel::Core::TDialogButton::bYes))
         return false;
     // The required fields, in the window's order.
     const std::vector<std::pair<TCampoCadastroNota, bool>> obrigatorios = {
@@ -557,32 +648,7 @@ bool TCadNotaFiscalPresenter::Salvar(TCampoCadastroNota* AFoco) {
     for (const auto& [campo, falta] : obrigatorios)
         if (falta)
             return RecusarCadastro("Preencha todos os campos obrigatórios!", campo, AFoco);
-    if (!TDialogUtils::Confirmation("Confirmação", "Salvar os Dados?", Vantrel::Core::TDialogButton::bYes))
-        return false;
-    TCampoNota foco = TCampoNota::Nenhum;
-    if (FIdParaDuplicar > 0) {
-        // The question about the provider's debts before the save of a duplicate; it does not stop the save.
-        if (!FGravacao->ValidarNota(FEdicao, &foco)) {
-            if (AFoco)
-                *AFoco = foco == TCampoNota::DataEmissao      ? TCampoCadastroNota::DataEmissao
-                         : foco == TCampoNota::DataVencimento ? TCampoCadastroNota::DataVencimento
-                         : foco == TCampoNota::Codigo         ? TCampoCadastroNota::Codigo
-                         : foco == TCampoNota::Itens          ? TCampoCadastroNota::ItemDescricao
-                                                              : TCampoCadastroNota::Nenhum;
-            return false;
-        }
-        ConsultarDebito(FEdicao.Prestador->IdContribuinte());
-    }
-    auto salva = FGravacao->Salvar(FEdicao, *FCalculo, FNota, &foco);
-    if (!salva) {
-        if (AFoco)
-            *AFoco = foco == TCampoNota::DataEmissao      ? TCampoCadastroNota::DataEmissao
-                     : foco == TCampoNota::DataVencimento ? TCampoCadastroNota::DataVencimento
-                     : foco == TCampoNota::Codigo         ? TCampoCadastroNota::Codigo
-                     : foco == TCampoNota::Itens          ? TCampoCadastroNota::ItemDescricao
-                                                          : TCampoCadastroNota::Nenhum;
-        return false;
-    }
+    auto salva = FGravacao->Gravar(FEdicao, *FCalculo, FNota);
     FNota = salva;
     if (FEdicao.Inserindo) {
         // Saved once: later saves of this window change this invoice.

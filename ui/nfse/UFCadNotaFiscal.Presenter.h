@@ -79,6 +79,9 @@ public:
     std::vector<TCampoCadastroNota> ObraObrigatorios() const;
     // Set whenever a rule brings the page "Histórico" to front; the window reads and clears it.
     bool HistoricoAFrente = false;
+    // A field a computation sends the focus to (the emission date INSS and IR could not do without); the
+    // window moves the focus there and clears it.
+    TCampoCadastroNota FocoPendente = TCampoCadastroNota::Nenhum;
     // The item inputs and the row in edit (none: -1).
     std::string ItemDescricao, ItemUnidade, ItemQuantidade, ItemValor;
     int ItemEmEdicao() const { return FItemEmEdicao; }
@@ -87,6 +90,12 @@ public:
     std::string TotalNota() const;
     // The detail memo and its caption for the taxes row of the charge.
     std::string Detalhamento(const std::string& AChave) const;
+    // What the detail group shows: its caption and the memo's text (a charge's computation, the charges not
+    // added, or nothing).
+    const std::string& TituloDetalhamento() const { return FTituloDetalhamento; }
+    const std::string& TextoDetalhamento() const { return FTextoDetalhamento; }
+    // The taxes row whose computation the memo shows (-1: none).
+    int LinhaImposto() const { return FLinhaImposto; }
 
     // ---- what the user does ----
     // Codes typed in the lookups (an empty text clears): the not-found message, the focus kept in the field.
@@ -115,17 +124,37 @@ public:
     void SetObraTipo(const std::string& ATexto);
     void SetObraCampo(TCampoCadastroNota ACampo, const std::string& ATexto);
 
+    // The taxes grid entered, a row clicked or the current row moved: the memo shows that charge's
+    // computation.
+    void SelecionarImposto(int ALinha);
+    // The caption names the charge ("ISS", "INSS", "IR", "TAXA" as "Tx. Exp."); the memo its computation's
+    // lines, empty for a stored charge until the next computation. An empty key shows the plain caption.
+    void ExibirDetalhamento(const std::string& AChave);
+    // "Visualizar Impostos não adicionados": the plain caption over the reasons of INSS, IR and the fee.
+    void ExibirImpostosNaoAdicionados();
+    // The plain caption over an empty memo.
+    void LimparDetalhamento();
+
     // "+": false with the message and the field to focus when an input is missing.
     bool AdicionarServico(TCampoCadastroNota* AFoco = nullptr);
+    // The four item inputs emptied.
+    void LimparCamposServico();
+    // The items' totals summed again and the charges computed.
+    void RecalcularTotalServicos();
     void EditarServico(int ALinha);
     void ExcluirServico(int ALinha);
     bool ItensMenuHabilitados() const { return !FEdicao.Itens.empty(); }
 
-    // "Salvar": the required fields, the checks, the debt question of a duplicate and the save in one
-    // transaction; false with the field to focus when something refused (nothing is written then).
+    // The invoice's checks of "Salvar" (dates, a typed code, the items) and the debt question of a duplicate;
+    // false with the field to focus.
+    bool ValidarNota(TCampoCadastroNota* AFoco = nullptr);
+    // "Salvar": ValidarNota, then "Salvar os Dados?", the required fields and the save in one transaction;
+    // false with the field to focus when something refused (nothing is written then).
     bool Salvar(TCampoCadastroNota* AFoco = nullptr);
     // The invoice saved (0 until then).
     int IdSalva() const;
+    // The invoice a new one copies (0: none, also once the copy is saved).
+    int id_nota_fiscal_para_duplicar() const { return FIdParaDuplicar; }
 
 private:
     void CalcularImpostos();
@@ -151,6 +180,9 @@ private:
     TModoCadastroNota FModo;
     int FIdParaDuplicar = 0;
     int FItemEmEdicao = -1;
+    int FLinhaImposto = -1;
+    std::string FTituloDetalhamento = Zuv::Nfse::TCalculoImpostosNota::TituloDetalhamento("");
+    std::string FTextoDetalhamento;
 };
 
 } // namespace Zuv::Ui::Nfse

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -422,7 +423,26 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
         x->setEnabled(linhas);
         menu.exec(gridServicos->mapToGlobal(APos));
     });
-    connect(&gridImpostos->Table(), &QAbstractItemView::clicked, this, [this] { Mostrar(); });
+    // The taxes grid entered, a row clicked or the current row moved: that charge's computation in the memo.
+    // A double click edits the current item, as on the items grid.
+    const auto imposto = [this] {
+        if (!FPresenter || FMostrando)
+            return;
+        RunGuarded([this] { FPresenter->SelecionarImposto(gridImpostos->CurrentRow()); });
+        MostrarDetalhamento();
+    };
+    connect(&gridImpostos->Table(), &QAbstractItemView::clicked, this, imposto);
+    connect(gridImpostos->Table().selectionModel(), &QItemSelectionModel::currentRowChanged, this, imposto);
+    gridImpostos->Table().installEventFilter(this);
+    connect(&gridImpostos->Table(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (!FPresenter)
+            return;
+        const int linha =
+            gridServicos->CurrentRow() >= 0 ? gridServicos->CurrentRow() : gridServicos->DataRowCount() - 1;
+        if (linha >= 0)
+            Acao([this, linha] { FPresenter->EditarServico(linha); });
+    });
+    ed_data_vencimento->installEventFilter(this);
     connect(btSalvar, &QPushButton::clicked, this, [this] {
         if (!FPresenter)
             return;
@@ -536,6 +556,17 @@ void TFCadNotaFiscal::keyPressEvent(QKeyEvent* AEvento) {
 }
 
 bool TFCadNotaFiscal::eventFilter(QObject* AObjeto, QEvent* AEvento) {
+    if (AEvento->type() == QEvent::FocusIn && FPresenter) {
+        if (AObjeto == ed_data_vencimento) {
+            // An emission date after the due date becomes the due date as the clerk enters it.
+            RunGuarded([this] { FPresenter->EntrarDataVencimento(); });
+            QSignalBlocker bloqueio(ed_data_vencimento);
+            ed_data_vencimento->setText(QString::fromStdString(FPresenter->TextoDataVencimento()));
+        } else if (AObjeto == &gridImpostos->Table() && !FMostrando) {
+            RunGuarded([this] { FPresenter->SelecionarImposto(gridImpostos->CurrentRow()); });
+            MostrarDetalhamento();
+        }
+    }
     if (AObjeto == lbImpostosNaoAdicionados) {
         switch (AEvento->type()) {
         case QEvent::Enter:
@@ -546,13 +577,8 @@ bool TFCadNotaFiscal::eventFilter(QObject* AObjeto, QEvent* AEvento) {
             break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(AEvento)->button() == Qt::LeftButton && FPresenter) {
-                std::string texto;
-                for (const auto& linha : FPresenter->Calculo().ImpostosNaoAdicionados())
-                    texto += linha + "\r\n";
-                RunGuarded([&] {
-                    Vantrel::Core::TDialogUtils::ShowMessage(texto,
-                                                             Vantrel::Core::TMsgDlgType::mtInformation);
-                });
+                RunGuarded([this] { FPresenter->ExibirImpostosNaoAdicionados(); });
+                MostrarDetalhamento();
                 return true;
             }
             break;
@@ -594,6 +620,11 @@ int TFCadNotaFiscal::IdSalva() const {
 void TFCadNotaFiscal::Acao(const std::function<void()>& AAcao) {
     RunGuarded(AAcao);
     Mostrar();
+    if (FPresenter && FPresenter->FocoPendente != TCampoCadastroNota::Nenhum) {
+        const auto campo = FPresenter->FocoPendente;
+        FPresenter->FocoPendente = TCampoCadastroNota::Nenhum;
+        Focar(static_cast<int>(campo));
+    }
 }
 
 void TFCadNotaFiscal::Focar(int ACampo) {
@@ -661,6 +692,23 @@ void TFCadNotaFiscal::Focar(int ACampo) {
     }
 }
 
+void TFCadNotaFiscal::MostrarDetalhamento() {
+    if (!FPresenter)
+        return;
+    gbDetalhamento->setTitle(QString::fromStdString(FPresenter->TituloDetalhamento()));
+    const QString texto = QString::fromStdString(FPresenter->TextoDetalhamento());
+    if (ed_detalhamento_calculo_imposto->toPlainText() != texto)
+        ed_detalhamento_calculo_imposto->setPlainText(texto);
+}
+
+void TFCadNotaFiscal::AtualizarTotais() {
+    if (!FPresenter)
+        return;
+    lbTotalServicos->setText(QString::fromStdString(FPresenter->TotalServicos()));
+    lbTotalImpostos->setText(QString::fromStdString(FPresenter->TotalImpostos()));
+    lbTotalNota->setText(QString::fromStdString(FPresenter->TotalNota()));
+}
+
 void TFCadNotaFiscal::Mostrar() {
     if (!FPresenter)
         return;
@@ -692,6 +740,15 @@ void TFCadNotaFiscal::Mostrar() {
                        static_cast<QWidget*>(ed_tomador), static_cast<QWidget*>(ed_data_emissao),
                        static_cast<QWidget*>(ed_data_vencimento)})
         Obrigatorio(w, true);
+    // The item's label takes the place of the hidden edit.
+    if (auto* grade = qobject_cast<QGridLayout*>(gbPrestador->layout());
+        grade && ed_lcp116->isVisibleTo(this) != p.Lcp116Visivel) {
+        grade->removeWidget(lb_lcp116);
+        if (p.Lcp116Visivel)
+            grade->addWidget(lb_lcp116, 3, 2);
+        else
+            grade->addWidget(lb_lcp116, 3, 1, 1, 2);
+    }
     ed_lcp116->setVisible(p.Lcp116Visivel);
     ed_lcp116->setEnabled(p.Lcp116Visivel);
     Obrigatorio(ed_lcp116, p.Lcp116Visivel);
@@ -714,21 +771,16 @@ void TFCadNotaFiscal::Mostrar() {
         linhas.push_back({TValue(item.Ordem), TValue(item.Descricao), TValue(item.Unidade),
                           TValue(item.Quantidade), TValue(item.ValorUnitario), TValue(item.ValorTotal)});
     gridServicos->MostrarLinhas(std::move(linhas));
-    const int atual = gridImpostos->CurrentRow();
-    gridImpostos->MostrarFonte(p.Calculo().LinhasGrade());
-    const auto& impostos = p.Calculo().Impostos();
-    if (!impostos.empty()) {
-        const int linha = atual >= 0 && atual < static_cast<int>(impostos.size()) ? atual : 0;
-        gridImpostos->SetCurrentRow(linha);
-        ed_detalhamento_calculo_imposto->setPlainText(
-            QString::fromStdString(p.Detalhamento(impostos[static_cast<std::size_t>(linha)].tipo_imposto)));
-    } else {
-        ed_detalhamento_calculo_imposto->clear();
+    {
+        FMostrando = true;
+        gridImpostos->MostrarFonte(p.Calculo().LinhasGrade());
+        if (!p.Calculo().Impostos().empty())
+            gridImpostos->SetCurrentRow(std::max(0, p.LinhaImposto()));
+        FMostrando = false;
     }
+    MostrarDetalhamento();
     lbImpostosNaoAdicionados->setVisible(p.Calculo().ExistemImpostosNaoAdicionados());
-    lbTotalServicos->setText(QString::fromStdString(p.TotalServicos()));
-    lbTotalImpostos->setText(QString::fromStdString(p.TotalImpostos()));
-    lbTotalNota->setText(QString::fromStdString(p.TotalNota()));
+    AtualizarTotais();
 
     pcPaginas->setTabVisible(1, p.AbaObraVisivel());
     Obrigatorio(ed_obra_tipo_identificacao, p.AbaObraVisivel());

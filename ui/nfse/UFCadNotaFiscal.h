@@ -41,6 +41,10 @@ public:
     int IdSalva() const;
     // Shows what the presenter holds.
     void Mostrar();
+    // The three totals' labels: services, taxes and the invoice's total.
+    void AtualizarTotais();
+    // The detail group: its caption and memo as the presenter holds them.
+    void MostrarDetalhamento();
 
     QLineEdit* ed_codigo;
     // The lookups: a code typed, or chosen in the register's search window (the button or F8).
@@ -74,6 +78,8 @@ private:
     std::unique_ptr<TCadNotaFiscalPresenter> FPresenter;
     QWidget *FPaginaHistorico, *FPaginaObra;
     bool FButtonEditsRegistrados = false;
+    // Set while Mostrar fills the grids, whose moves are then not the clerk's.
+    bool FMostrando = false;
 };
 
 } // namespace Zuv::Ui::Nfse

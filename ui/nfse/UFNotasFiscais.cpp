@@ -1,6 +1,9 @@
 // "Notas Fiscais".
 #include "UFNotasFiscais.h"
 #include <algorithm>
+#include <tuple>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -74,20 +77,43 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
         TGridUtils::ExportarParaXLSX(*FGrid, ATitulo);
     };
 
-    auto* barra = new QHBoxLayout;
-    auto botao = [this, barra](const char* nome, const char* texto) {
-        return Zuv::Ui::BotaoNomeado(this, nome, texto, barra);
+    // The left panel: the operations on an invoice, the services (the export), the national integration and
+    // the shortcuts.
+    auto* painel = new QVBoxLayout;
+    const auto grupo = [this, painel](const char* ANome, const char* ATitulo) {
+        auto* g = new QGroupBox(QString::fromUtf8(ATitulo), this);
+        g->setObjectName(QString::fromLatin1(ANome));
+        auto* botoes = new QVBoxLayout(g);
+        painel->addWidget(g);
+        return botoes;
     };
-    btNova = botao("btNova", "&Nova Nota");
-    btDuplicar = botao("btDuplicar", "&Duplicar Nota");
-    btEditar = botao("btEditar", "&Editar Nota");
-    btCancelar = botao("btCancelar", "&Cancelar Nota");
-    btFiltrar = botao("btFiltrar", "&Filtrar Notas");
-    btEmitir = botao("btEmitir", "Em&itir Nota");
-    btExportar = botao("btExportar", "Exportar");
-    btTransmitir = botao("btTransmitir", "Transmitir Nota");
-    barra->addStretch();
-    barra->addWidget(new QLabel(QStringLiteral("[Ctrl + L] Localizar   [Ctrl + F] Filtro"), this));
+    auto* operacoes = grupo("gbOperacoes", "Operações");
+    const auto botao = [this](QVBoxLayout* AGrupo, const char* ANome, const char* ATexto) {
+        auto* b = Zuv::Ui::BotaoNomeado(this, ANome, ATexto, AGrupo);
+        // Wide enough for the longest caption the cancel button takes.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Desfazer Cancelamento")) + 24);
+        return b;
+    };
+    btNova = botao(operacoes, "btNova", "&Nova Nota");
+    btDuplicar = botao(operacoes, "btDuplicar", "&Duplicar Nota");
+    btEditar = botao(operacoes, "btEditar", "&Editar Nota");
+    btCancelar = botao(operacoes, "btCancelar", "&Cancelar Nota");
+    btFiltrar = botao(operacoes, "btFiltrar", "&Filtrar Notas");
+    btEmitir = botao(operacoes, "btEmitir", "Em&itir Nota");
+    btExportar = botao(grupo("gbServicos", "Serviços"), "btExportar", "Exportar");
+    btTransmitir = botao(grupo("gbIntegracaoAdn", "Integração ADN"), "btTransmitir", "Transmitir Nota");
+    painel->addStretch();
+    auto* atalhos = new QGroupBox(QStringLiteral("Atalhos"), this);
+    atalhos->setObjectName(QStringLiteral("pnlAtalhos"));
+    auto* teclas = new QGridLayout(atalhos);
+    for (const auto& [linha, tecla, acao] : std::initializer_list<std::tuple<int, const char*, const char*>>{
+             {0, "[Ctrl + L]", "Localizar"}, {1, "[Ctrl + F]", "Filtro"}}) {
+        auto* t = new QLabel(QString::fromLatin1(tecla), atalhos);
+        t->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        teclas->addWidget(t, linha, 0);
+        teclas->addWidget(new QLabel(QString::fromLatin1(acao), atalhos), linha, 1);
+    }
+    painel->addWidget(atalhos);
 
     lb_qtd_notas_emitidas = new QLabel(QStringLiteral("Notas Emitidas = 0"), this);
     lb_qtd_notas_emitidas->setObjectName(QStringLiteral("lb_qtd_notas_emitidas"));
@@ -99,10 +125,12 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     for (QLabel* l : {lb_qtd_notas_emitidas, lb_qtd_notas_lancadas, lb_qtd_notas_canceladas})
         contadores->addWidget(l);
     contadores->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(barra);
-    layout->addWidget(FGrid, 1);
-    layout->addLayout(contadores);
+    auto* direita = new QVBoxLayout;
+    direita->addWidget(FGrid, 1);
+    direita->addLayout(contadores);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(painel);
+    layout->addLayout(direita, 1);
 
     auto acao = [this](QPushButton* b, std::function<void()> AAcao) {
         connect(b, &QPushButton::clicked, this, [this, AAcao] {

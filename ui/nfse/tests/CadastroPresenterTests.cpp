@@ -241,27 +241,39 @@ TEST_F(CadastroNota, TheEmissionDateDrivesTheChargesAndTheDueDate) {
 }
 
 TEST_F(CadastroNota, TheSaveStopsAtTheFirstMissingFieldAndWritesTheInvoiceWhenComplete) {
+    const std::vector<std::string> pergunta{"Confirmação: Salvar os Dados?",
+                                            "Informação: Preencha todos os campos obrigatórios!"};
     auto p = Nova();
     C foco = C::Nenhum;
-    EXPECT_FALSE(p->Salvar(&foco));
-    EXPECT_EQ(foco, C::Prestador);
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Preencha todos os campos obrigatórios!"});
-    p->InformarPrestador(std::to_string(PrestadorJ));
-    p->InformarTomador(std::to_string(TomadorPublico));
-    EXPECT_FALSE(p->Salvar(&foco));
-    EXPECT_EQ(foco, C::Lcp116); // the service has no LC 116 item yet
-    ASSERT_TRUE(p->InformarLcp116("01.01"));
-    EXPECT_FALSE(p->Salvar(&foco));
-    EXPECT_EQ(foco, C::TipoRecibo);
-    Mensagens();
-    p->SetTipoRecibo("L");
-    Dialogos().PushAnswer(true); // "Salvar os Dados?"
+    // The invoice's own checks come before the question.
     EXPECT_FALSE(p->Salvar(&foco));
     EXPECT_EQ(foco, C::ItemDescricao);
-    EXPECT_EQ(Mensagens().back(), "Informação: A nota fiscal deve conter pelo menos um serviço!");
+    EXPECT_EQ(Mensagens(),
+              std::vector<std::string>{"Informação: A nota fiscal deve conter pelo menos um serviço!"});
+    p->InformarTomador(std::to_string(TomadorPublico));
+    Item(*p, "Consultoria", "1", "1.000,00");
+    // Then the question, and the required fields in the window's order.
+    Dialogos().PushAnswer(true);
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::Prestador);
+    EXPECT_EQ(Mensagens(), pergunta);
+    p->InformarPrestador(std::to_string(PrestadorJ));
+    Dialogos().PushAnswer(true);
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::Lcp116); // the service has no LC 116 item yet
+    EXPECT_EQ(Mensagens(), pergunta);
+    ASSERT_TRUE(p->InformarLcp116("01.01"));
+    Dialogos().PushAnswer(true);
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::TipoRecibo);
+    EXPECT_EQ(Mensagens(), pergunta);
+    // Answered no: nothing more is checked, nothing written.
+    p->SetTipoRecibo("L");
+    Dialogos().PushAnswer(false);
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Confirmação: Salvar os Dados?"});
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInt64(), 0);
 
-    Item(*p, "Consultoria", "1", "1.000,00");
     Dialogos().PushAnswer(true);
     ASSERT_TRUE(p->Salvar(&foco));
     const int id = p->IdSalva();
@@ -295,13 +307,14 @@ TEST_F(CadastroNota, TheSaveStopsAtTheFirstMissingFieldAndWritesTheInvoiceWhenCo
     EXPECT_EQ(copia->Edicao().TipoRecibo, "L");
     std::vector<int> debitos;
     copia->AbrirDebitos = [&debitos](int AId, const std::string&) { debitos.push_back(AId); };
-    Dialogos().PushAnswer(true); // "Salvar os Dados?"
     Dialogos().PushAnswer(true); // "Deseja visualizar débitos?"
+    Dialogos().PushAnswer(true); // "Salvar os Dados?"
     Mensagens();
     ASSERT_TRUE(copia->Salvar());
     EXPECT_EQ(debitos, std::vector<int>{PrestadorJ});
-    EXPECT_EQ(Mensagens().back(),
-              "Atenção!: Este Contribuinte possui débitos!\r\nDeseja visualizar débitos?");
+    EXPECT_EQ(Mensagens(), (std::vector<std::string>{
+                               "Atenção!: Este Contribuinte possui débitos!\r\nDeseja visualizar débitos?",
+                               "Confirmação: Salvar os Dados?"}));
     EXPECT_NE(copia->IdSalva(), id);
 }
 
@@ -362,11 +375,13 @@ TEST_F(CadastroNota, TheConstructionWorkFieldsOfItsKindAreRequiredBeforeTheSave)
         p->SetObraCampo(C::ObraBairro, c.Bairro);
         Mensagens();
         C foco = C::Nenhum;
+        Dialogos().PushAnswer(true); // "Salvar os Dados?"
         EXPECT_FALSE(p->Salvar(&foco));
         EXPECT_EQ(foco, c.Foco);
-        // Refused before the question: nothing asked, nothing written.
+        // Refused after the question, as every register window refuses: nothing written.
         EXPECT_EQ(Mensagens(),
-                  std::vector<std::string>{"Informação: Preencha todos os campos obrigatórios!"});
+                  (std::vector<std::string>{"Confirmação: Salvar os Dados?",
+                                            "Informação: Preencha todos os campos obrigatórios!"}));
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInt64(), 0);
     }
     // The address complete: saved with the CEP's digits.
@@ -381,4 +396,171 @@ TEST_F(CadastroNota, TheConstructionWorkFieldsOfItsKindAreRequiredBeforeTheSave)
     EXPECT_EQ(Valor("SELECT OBRA_CEP FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(p->IdSalva())})
                   .AsString(),
               "80020310");
+}
+
+// "Salvar" runs the invoice's own checks first and once: a refusal asks nothing, and a duplicate whose typed
+// code breaks the order asks about it once, before "Salvar os Dados?".
+TEST_F(CadastroNota, TheInvoicesChecksRunOnceBeforeTheQuestion) {
+    // A refused date: told at once, nothing asked.
+    auto p = Preenchida();
+    Mensagens();
+    ASSERT_TRUE(p->SairDataVencimento("01/01/2020"));
+    C foco = C::Nenhum;
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::DataVencimento);
+    EXPECT_EQ(Mensagens(),
+              std::vector<std::string>{"Informação: A data de vencimento de ser maior ou igual a "
+                                       "data de emissão da nota fiscal!"});
+
+    // Numbering kind "N": a duplicate proposes the next code, out of order with an invoice dated later.
+    Exec("UPDATE TB_PARAMETROS SET COD_NOTA_NUMERACAO = 'N'");
+    ItemDoServico("01.01");
+    RNovaNota fonte;
+    fonte.Codigo = 7;
+    const int idFonte = NovaNota(fonte);
+    Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, "
+         "VALOR_TOTAL, ID_NOTA_FISCAL) VALUES (9001, 1, 'SERVIÇO', 1, 1000, 1000, ?)",
+         {TValue(idFonte)});
+    RNovaNota depois;
+    depois.Codigo = 3;
+    depois.Data = "2099-01-10";
+    NovaNota(depois);
+    const std::string foraDeOrdem = "Confirmação: Código da nota fora de ordem: \rExiste nota fiscal com "
+                                    "data de emissão superior a atual "
+                                    "com código menor.\rDeseja continuar utilizando essa numeração?";
+    struct Caso {
+        bool Continuar;
+        std::vector<std::string> Perguntas;
+        bool Salva;
+    };
+    for (const Caso& c : std::vector<Caso>{{false, {foraDeOrdem}, false},
+                                           {true, {foraDeOrdem, "Confirmação: Salvar os Dados?"}, true}}) {
+        SCOPED_TRACE(c.Continuar ? "continue" : "stop");
+        auto copia = Nova(idFonte);
+        ASSERT_TRUE(copia->CodigoHabilitado());
+        ASSERT_EQ(copia->Edicao().Itens.size(), 1u);
+        Mensagens();
+        Dialogos().PushAnswer(c.Continuar); // the order of the code
+        if (c.Continuar)
+            Dialogos().PushAnswer(true); // "Salvar os Dados?"
+        foco = C::Nenhum;
+        EXPECT_EQ(copia->Salvar(&foco), c.Salva);
+        EXPECT_EQ(Mensagens(), c.Perguntas);
+        if (!c.Salva)
+            EXPECT_EQ(foco, C::Codigo);
+    }
+}
+
+// The detail group: after a computation it explains the current charge under a caption naming it; another
+// row, the charges not added and a change that empties the charges each show theirs. A stored invoice opens
+// with its charges and nothing explained until a change computes them again.
+TEST_F(CadastroNota, TheDetailGroupShowsTheChargeItIsOnOrTheChargesNotAdded) {
+    const std::string plano = "Detalhamento do Cálculo do Imposto";
+    auto p = Preenchida();
+    const auto& impostos = p->Calculo().Impostos();
+    ASSERT_GE(impostos.size(), 2u);
+    EXPECT_EQ(p->LinhaImposto(), 0);
+    EXPECT_EQ(p->TituloDetalhamento(), plano + " (ISS)");
+    EXPECT_EQ(p->TextoDetalhamento(), p->Calculo().MontarDetalhamento("ISS"));
+    const auto taxa = std::find_if(impostos.begin(), impostos.end(),
+                                   [](const auto& r) { return r.tipo_imposto == "TAXA"; });
+    ASSERT_NE(taxa, impostos.end());
+    p->SelecionarImposto(static_cast<int>(taxa - impostos.begin()));
+    EXPECT_EQ(p->TituloDetalhamento(), plano + " (Tx. Exp.)");
+    EXPECT_EQ(p->TextoDetalhamento(), p->Calculo().MontarDetalhamento("TAXA"));
+
+    ASSERT_TRUE(p->InformarTomador(std::to_string(TomadorPrivado)));
+    p->ExibirImpostosNaoAdicionados();
+    EXPECT_EQ(p->TituloDetalhamento(), plano);
+    EXPECT_NE(
+        p->TextoDetalhamento().find("IR:\r\n---\r\n  - O tomador de serviço não é um órgão público\r\n"),
+        std::string::npos)
+        << p->TextoDetalhamento();
+    EXPECT_EQ(p->TextoDetalhamento().find("ISS"), std::string::npos);
+    p->ExibirDetalhamento("");
+    EXPECT_EQ(p->TituloDetalhamento(), plano);
+    EXPECT_EQ(p->TextoDetalhamento(), "");
+    // Emptied charges: the plain caption over an empty memo.
+    p->ExibirDetalhamento("ISS");
+    ASSERT_TRUE(p->SairDataEmissao("01/01/2008"));
+    EXPECT_TRUE(p->Calculo().Impostos().empty());
+    EXPECT_EQ(p->TituloDetalhamento(), plano);
+    EXPECT_EQ(p->TextoDetalhamento(), "");
+
+    // An entered invoice opened for editing: its stored charges, nothing explained yet.
+    RNovaNota n;
+    const int id = NovaNota(n);
+    TCadNotaFiscalPresenter edicao(TModoCadastroNota::Edicao, id);
+    ASSERT_FALSE(edicao.Calculo().Impostos().empty());
+    EXPECT_EQ(edicao.LinhaImposto(), -1);
+    EXPECT_EQ(edicao.TituloDetalhamento(), plano);
+    edicao.SelecionarImposto(0);
+    EXPECT_EQ(edicao.TituloDetalhamento(), plano + " (ISS)");
+    EXPECT_EQ(edicao.TextoDetalhamento(), "");
+}
+
+TEST(CalculoImpostosNota, OnlyACompanyThatOptedIsASimplesNacionalProvider) {
+    struct Caso {
+        const char *Tipo, *Simples;
+        bool Optante;
+    };
+    for (const Caso& c :
+         std::vector<Caso>{{"J", "S", true}, {"J", "N", false}, {"F", "S", false}, {"J", "", false}}) {
+        Zuv::Model::TContribuinte prestador;
+        prestador.SetTipo(c.Tipo);
+        if (*c.Simples)
+            prestador.SetSimplesNacional(std::string(c.Simples));
+        EXPECT_EQ(Zuv::Nfse::TCalculoImpostosNota::PrestadorOptanteSimplesNacional(prestador), c.Optante)
+            << c.Tipo << c.Simples;
+    }
+}
+
+// INSS and IR need the emission date: a computation without it says so and sends the focus to the date.
+TEST_F(CadastroNota, AComputationWithoutTheEmissionDateAsksForItAndFocusesIt) {
+    auto p = Nova();
+    p->InformarPrestador(std::to_string(PrestadorF));
+    p->InformarTomador(std::to_string(TomadorPublico));
+    p->SetTipoRecibo("L");
+    ASSERT_TRUE(p->SairDataEmissao(""));
+    Mensagens();
+    Item(*p, "Consultoria", "1", "1.000,00");
+    EXPECT_EQ(p->FocoPendente, C::DataEmissao);
+    const auto mensagens = Mensagens();
+    EXPECT_NE(std::find(mensagens.begin(), mensagens.end(),
+                        "Informação: Informe a data de emissão da nota fiscal!"),
+              mensagens.end());
+    EXPECT_EQ(p->Calculo().DetalheImpostoNaoCobrado("IR"),
+              std::vector<std::string>{"Data de emissão da nota fiscal não foi informada"});
+    // With the date the computation needs nothing more.
+    p->FocoPendente = C::Nenhum;
+    ASSERT_TRUE(p->SairDataEmissao("10/06/2025"));
+    EXPECT_EQ(p->FocoPendente, C::Nenhum);
+}
+
+// A viewed invoice shows the construction-work tab for the work data it holds, and otherwise as its service's
+// item decides.
+TEST_F(CadastroNota, AViewedInvoiceShowsTheWorkTabByItsDataOrItsServicesItem) {
+    struct Caso {
+        const char* Item;
+        const char* Cno;
+        bool Visivel;
+    };
+    for (const Caso& c : std::vector<Caso>{{"07.02", nullptr, true},
+                                           {"01.01", nullptr, false},
+                                           {"01.01", "900012345678", true},
+                                           {nullptr, nullptr, false}}) {
+        SCOPED_TRACE(std::string(c.Item ? c.Item : "no item") + (c.Cno ? " with CNO" : ""));
+        ItemDoServico(c.Item);
+        RNovaNota n;
+        n.Status = "E";
+        n.QtdEmitida = 1;
+        const int id = NovaNota(n);
+        if (c.Cno)
+            Exec("UPDATE TB_NOTA_FISCAL SET OBRA_CNO_CEI = ? WHERE ID_NOTA_FISCAL = ?",
+                 {TValue(std::string(c.Cno)), TValue(id)});
+        TCadNotaFiscalPresenter p(TModoCadastroNota::Visualizacao, id);
+        EXPECT_EQ(p.AbaObraVisivel(), c.Visivel);
+        if (c.Cno)
+            EXPECT_EQ(p.Edicao().ObraCnoCei, c.Cno);
+    }
 }

@@ -56,6 +56,7 @@
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "VantrelApiSettings.h"
+#include "Zof2.Crypto.OpenSSL.h"
 #include "Zuv.Nfse.Api.Testing.h"
 #include "Zuv.Nfse.Testing.h"
 #include "Zuv.Ui.Nfse.Registration.h"
@@ -146,6 +147,10 @@ TEST_F(NfseScreens, TheRegisterWindowComputesTheChargesSavesAndLeavesItsScreensh
     EXPECT_EQ(janela.lb_prestador->text(), QStringLiteral("Empresa Normal Ltda"));
     EXPECT_EQ(janela.ed_servico->text(), QStringLiteral("701"));
     EXPECT_FALSE(janela.ed_lcp116->isVisible());
+    // The service's item shows where the hidden edit was.
+    janela.gbPrestador->layout()->activate();
+    EXPECT_EQ(janela.lb_lcp116->geometry().left(), janela.ed_servico->geometry().left());
+    EXPECT_EQ(janela.lb_lcp116->text(), QStringLiteral("01.01 - Análise e desenvolvimento de sistemas"));
     Digitar(janela.ed_tomador, "601");
     EXPECT_TRUE(janela.ed_tipo_recibo->isEnabled());
     EXPECT_EQ(janela.lb_orgao_publico->text(), QStringLiteral("SIM"));
@@ -192,6 +197,77 @@ TEST_F(NfseScreens, TheRegisterWindowComputesTheChargesSavesAndLeavesItsScreensh
     EXPECT_EQ(Valor("SELECT TIPO_RECIBO FROM TB_NOTA_FISCAL").AsString(), "L");
 }
 
+// The detail group follows the charge the clerk is on: its caption names the charge and its memo explains
+// it; the link shows the charges not added in the same memo; a double click on the charges edits the current
+// item; entering the due date takes a later emission date.
+TEST_F(NfseScreens, TheDetailGroupFollowsTheChargeAndShowsTheChargesNotAdded) {
+    Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de "
+         "sistemas') MATCHING (CODIGO)");
+    Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '01.01'");
+    TFCadNotaFiscal janela;
+    janela.Iniciar(RPedidoCadastroNota{});
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    const QString plano = QStringLiteral("Detalhamento do Cálculo do Imposto");
+    EXPECT_EQ(janela.gbDetalhamento->title(), plano);
+    Digitar(janela.ed_prestador, "502");
+    Digitar(janela.ed_tomador, "601");
+    janela.ed_servico_descricao->setText(QStringLiteral("Consultoria"));
+    janela.ed_servico_unidade->setText(QStringLiteral("un"));
+    janela.ed_servico_quantidade->setText(QStringLiteral("2"));
+    janela.ed_servico_valor->setText(QStringLiteral("500,00"));
+    janela.bt_adicionar_servico->click();
+    const auto& impostos = janela.Presenter()->Calculo().Impostos();
+    ASSERT_GE(impostos.size(), 2u);
+    ASSERT_EQ(impostos[0].tipo_imposto, "ISS");
+    EXPECT_EQ(janela.gbDetalhamento->title(), plano + QStringLiteral(" (ISS)"));
+    const auto texto = [](const std::string& ATexto) {
+        return QString::fromStdString(ATexto).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    EXPECT_EQ(janela.ed_detalhamento_calculo_imposto->toPlainText(),
+              texto(janela.Presenter()->Calculo().MontarDetalhamento("ISS")));
+    for (int linha = 1; linha < static_cast<int>(impostos.size()); ++linha) {
+        const std::string chave = impostos[static_cast<std::size_t>(linha)].tipo_imposto;
+        SCOPED_TRACE(chave);
+        auto& tabela = janela.gridImpostos->Table();
+        const QModelIndex indice =
+            tabela.model()->index(linha, janela.gridImpostos->ColumnIndex("descricao"));
+        tabela.scrollTo(indice);
+        QTest::mouseClick(tabela.viewport(), Qt::LeftButton, {}, tabela.visualRect(indice).center());
+        EXPECT_EQ(janela.gbDetalhamento->title().toStdString(),
+                  Zuv::Nfse::TCalculoImpostosNota::TituloDetalhamento(chave));
+        EXPECT_EQ(janela.ed_detalhamento_calculo_imposto->toPlainText(),
+                  texto(janela.Presenter()->Calculo().MontarDetalhamento(chave)));
+    }
+    // A double click on the charges puts the current item into edit.
+    {
+        auto& tabela = janela.gridImpostos->Table();
+        const QRect celula =
+            tabela.visualRect(tabela.model()->index(0, janela.gridImpostos->ColumnIndex("descricao")));
+        QTest::mouseClick(tabela.viewport(), Qt::LeftButton, {}, celula.center());
+        QTest::mouseDClick(tabela.viewport(), Qt::LeftButton, {}, celula.center());
+        EXPECT_EQ(janela.Presenter()->ItemEmEdicao(), 0);
+        EXPECT_EQ(janela.ed_servico_descricao->text(), QStringLiteral("CONSULTORIA"));
+    }
+    // A private taker: INSS and IR not added, their reasons in the memo under the plain caption.
+    Digitar(janela.ed_tomador, "602");
+    ASSERT_TRUE(janela.lbImpostosNaoAdicionados->isVisibleTo(&janela));
+    Mensagens();
+    QTest::mouseClick(janela.lbImpostosNaoAdicionados, Qt::LeftButton);
+    EXPECT_EQ(janela.gbDetalhamento->title(), plano);
+    const QString motivos = janela.ed_detalhamento_calculo_imposto->toPlainText();
+    EXPECT_TRUE(motivos.contains(QStringLiteral("IR:\n---\n  - O tomador de serviço não é um órgão público")))
+        << motivos.toStdString();
+    EXPECT_TRUE(Mensagens().empty()) << "shown in the memo, not in a box";
+
+    // Entering the due date: an emission date after it becomes the due date.
+    Digitar(janela.ed_data_emissao, "20/12/2026");
+    Digitar(janela.ed_data_vencimento, "10/12/2026");
+    QFocusEvent entrada(QEvent::FocusIn);
+    QApplication::sendEvent(janela.ed_data_vencimento, &entrada);
+    EXPECT_EQ(janela.ed_data_vencimento->text(), QStringLiteral("20/12/2026"));
+}
+
 TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreenshot) {
     NotaDoMes("E", "shared");
     NotaDoMes("E");
@@ -224,6 +300,35 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
                   .Columns()[static_cast<std::size_t>(janela.Grid()->ColumnIndex("ID_TOMADOR"))]
                   .Caption,
               QStringLiteral("CÓDIGO"));
+    // The tool buttons in their groups, and the shortcuts' panel.
+    struct Grupo {
+        const char* Nome;
+        QString Titulo;
+        std::vector<QPushButton*> Botoes;
+    };
+    for (const Grupo& g :
+         std::vector<Grupo>{{"gbOperacoes",
+                             QStringLiteral("Operações"),
+                             {janela.btNova, janela.btDuplicar, janela.btEditar, janela.btCancelar,
+                              janela.btFiltrar, janela.btEmitir}},
+                            {"gbServicos", QStringLiteral("Serviços"), {janela.btExportar}},
+                            {"gbIntegracaoAdn", QStringLiteral("Integração ADN"), {janela.btTransmitir}}}) {
+        auto* grupo = janela.findChild<QGroupBox*>(QString::fromLatin1(g.Nome));
+        ASSERT_NE(grupo, nullptr) << g.Nome;
+        EXPECT_EQ(grupo->title(), g.Titulo);
+        std::vector<QPushButton*> botoes;
+        for (auto* b : grupo->findChildren<QPushButton*>())
+            botoes.push_back(b);
+        EXPECT_EQ(botoes, g.Botoes) << g.Nome;
+    }
+    auto* atalhos = janela.findChild<QGroupBox*>(QStringLiteral("pnlAtalhos"));
+    ASSERT_NE(atalhos, nullptr);
+    EXPECT_EQ(atalhos->title(), QStringLiteral("Atalhos"));
+    QStringList textos;
+    for (auto* l : atalhos->findChildren<QLabel*>())
+        textos << l->text();
+    EXPECT_EQ(textos, (QStringList{QStringLiteral("[Ctrl + L]"), QStringLiteral("Localizar"),
+                                   QStringLiteral("[Ctrl + F]"), QStringLiteral("Filtro")}));
     ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(cancelada)));
     janela.Atualizar();
     EXPECT_EQ(janela.btCancelar->text(), QStringLiteral("Desfazer Cancelamento"));
@@ -241,6 +346,8 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
 // counters follow the grid it shows.
 TEST_F(NfseScreens, TheCountersFollowAReloadThatNoButtonOfTheListStarted) {
     const int nota = NotaDoMes("L");
+    Exec("UPDATE TB_NOTA_FISCAL SET NFSE_API_EXTERNAL_ID = ? WHERE ID_NOTA_FISCAL = ?",
+         {TValue("ext-" + std::to_string(nota)), TValue(nota)});
     Zuv::Ui::TcxGridManager gerente;
     TFNotasFiscais janela(nullptr, &gerente);
     janela.show();
@@ -864,10 +971,54 @@ TEST_F(NfseTransmissaoScreens, ASilentServiceShowsTheWaitWindowAndEndsInPortugue
     EXPECT_EQ(mensagens[0],
               "Atenção: Não foi possível transmitir a nota ao ADN.\r\nO serviço da NFS-e nacional não "
               "respondeu dentro do tempo limite.\r\n\r\nA nota continua EMITIDA e pode ser transmitida "
-              "novamente.");
+              "novamente em \"Transmitir Nota\".");
     EXPECT_EQ(Valor("SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)}).AsString(),
               "E");
     EXPECT_TRUE(janela.btTransmitir->isEnabled()) << "still to be sent";
+}
+
+// An entered invoice whose issue could not reach the national service: the clerk reads that it stays
+// "LANÇADA" and goes out again with "Emitir Nota", the button the list offers for it; "Transmitir Nota" is
+// for issued invoices and stays disabled.
+TEST_F(NfseTransmissaoScreens, AnEnteredInvoiceLeftUnsentIsToldToBeIssuedAgainWhichTheListOffers) {
+    Zof::RegisterOpenSSLCryptoEngine(); // the issue's identifiers are random, as at the program's start
+    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, "
+         "NFSE_ADN_API_CLIENT_SECRET = ?",
+         {TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId)),
+          TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientSecret))});
+    const std::string fechada = Zuv::Nfse::Api::Testing::TNfseApiDouble::ClosedPortUrl();
+    Zuv::Nfse::Api::SetVantrelApiSettingsProvider([fechada] {
+        return Zuv::Nfse::Api::TVantrelApiSettings{fechada + "/api/", fechada + "/auth/", "ZUV12D", "1.46.5"};
+    });
+    Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(
+        [](const Zuv::Nfse::ROpcoesEmissaoNota& AOpcoes) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
+            return AOpcoes;
+        });
+    const int nota = NotaDoMes("L");
+    Zuv::Ui::TcxGridManager gerente;
+    TFNotasFiscais janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(nota)));
+    janela.Atualizar();
+    ASSERT_TRUE(janela.btEmitir->isEnabled());
+    EXPECT_FALSE(janela.btTransmitir->isEnabled());
+    Mensagens();
+    janela.btEmitir->click();
+    const auto mensagens = Mensagens();
+    ASSERT_EQ(mensagens.size(), 1u);
+    const std::string fim =
+        "\r\n\r\nA nota continua LANÇADA e será transmitida novamente ao ser emitida outra vez em \"Emitir "
+        "Nota\".";
+    ASSERT_GT(mensagens[0].size(), fim.size());
+    EXPECT_EQ(mensagens[0].substr(mensagens[0].size() - fim.size()), fim) << mensagens[0];
+    EXPECT_EQ(Valor("SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)}).AsString(),
+              "L");
+    ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(nota)));
+    janela.Atualizar();
+    EXPECT_TRUE(janela.btEmitir->isEnabled()) << "the way the message names";
+    EXPECT_FALSE(janela.btTransmitir->isEnabled());
+    EXPECT_EQ(janela.btEmitir->text().remove(QLatin1Char('&')), QStringLiteral("Emitir Nota"));
 }
 
 TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
