@@ -308,6 +308,11 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     pcPaginas->addTab(FPaginaHistorico, QStringLiteral("Histórico"));
     pcPaginas->addTab(FPaginaObra, QStringLiteral("Dados da Obra"));
 
+    // The item's and the work's texts are typed in capitals, as they are stored.
+    for (QLineEdit* e : {ed_servico_descricao, ed_servico_unidade, ed_obra_cno_cei, ed_obra_cib,
+                         ed_obra_logradouro, ed_obra_numero, ed_obra_bairro})
+        ForcarMaiusculas(e);
+
     btSalvar = new QPushButton(QStringLiteral("Salvar"), this);
     btSalvar->setObjectName(QStringLiteral("btSalvar"));
     btFechar = new QPushButton(QStringLiteral("Fechar"), this);

@@ -239,6 +239,10 @@ TEST_F(NfseScreens, TheDetailGroupFollowsTheChargeAndShowsTheChargesNotAdded) {
         EXPECT_EQ(janela.ed_detalhamento_calculo_imposto->toPlainText(),
                   texto(janela.Presenter()->Calculo().MontarDetalhamento(chave)));
     }
+    // The item's texts are typed in capitals.
+    janela.ed_servico_unidade->clear();
+    QTest::keyClicks(janela.ed_servico_unidade, QStringLiteral("hr"));
+    EXPECT_EQ(janela.ed_servico_unidade->text(), QStringLiteral("HR"));
     // A double click on the charges puts the current item into edit.
     {
         auto& tabela = janela.gridImpostos->Table();
