@@ -60,6 +60,12 @@ TEST_F(MotorImpostos, ChargesOfEachProviderAndTakerUnderThe2025Tables) {
          "ISS=300.00 INSS=660.00 IR=380.02 TAXA=15.00 ", "1355.02"},
         {"F 4500", PrestadorF, TomadorPublico, "4500.00", "", TaxaV,
          "ISS=225.00 INSS=495.00 IR=0.00 TAXA=15.00 ", "735.00"},
+        // At a base of 5000.00 the reduction takes the whole IR (312.89 after the simplified deduction);
+        // one cent more, the reduction of the second band (978.62 - 0.133145 x 5000.01) still does.
+        {"F 5000", PrestadorF, TomadorPublico, "5000.00", "", TaxaV,
+         "ISS=250.00 INSS=550.00 IR=0.00 TAXA=15.00 ", "815.00"},
+        {"F 5000.01", PrestadorF, TomadorPublico, "5000.01", "", TaxaV,
+         "ISS=250.00 INSS=550.00 IR=0.00 TAXA=15.00 ", "815.00"},
         {"F 10000", PrestadorF, TomadorPublico, "10000.00", "", TaxaV,
          "ISS=500.00 INSS=880.00 IR=1599.27 TAXA=15.00 ", "2994.27"},
         {"month 800", PrestadorF, TomadorPublico, "1000.00", "800.00", TaxaV,
