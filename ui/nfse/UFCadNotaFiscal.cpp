@@ -443,7 +443,7 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
         if (!FPresenter)
             return;
         const int linha =
-            gridServicos->CurrentRow() >= 0 ? gridServicos->CurrentRow() : gridServicos->DataRowCount() - 1;
+            gridServicos->CurrentRow() >= 0 ? gridServicos->CurrentRow() : gridServicos->RecordCount() - 1;
         if (linha >= 0)
             Acao([this, linha] { FPresenter->EditarServico(linha); });
     });
