@@ -146,6 +146,40 @@ TEST_F(EmissaoNota, SlipsFollowTheReceiptType) {
     EXPECT_TRUE(Dams(incompleta).empty());
 }
 
+// Each group of the invoice goes onto its slip line whole, in order: revenue, value type, base, reference,
+// value; the lines after the last stay empty.
+TEST_F(EmissaoNota, EachSlipLineCarriesItsGroupWhole) {
+    RNovaNota n;
+    n.TipoRecibo = "B";
+    n.Ir = "20.00";
+    const int nota = NovaNota(n);
+    Servico()->SalvarDAM(nota);
+    std::vector<std::string> linhas;
+    for (const auto& r : Zuv::Migrations::Testing::Rows(
+             Sql(),
+             "SELECT REC1_ID, REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, "
+             "REC2_ID, REC2_TIPO_VALOR, REC2_BASE_CALCULO, REC2_REFERENCIA, REC2_VALOR, "
+             "REC3_ID, REC3_TIPO_VALOR, REC3_BASE_CALCULO, REC3_REFERENCIA, REC3_VALOR, "
+             "REC4_ID, REC4_TIPO_VALOR, REC4_BASE_CALCULO, REC4_REFERENCIA, REC4_VALOR, "
+             "REC5_ID, REC5_TIPO_VALOR, REC5_BASE_CALCULO, REC5_REFERENCIA, REC5_VALOR "
+             "FROM TB_DAM WHERE ID_DOCUMENTO = :N AND ID_TIPO_DAM = 1",
+             {TValue(nota)}))
+        for (int l = 0; l < 5; ++l) {
+            std::string texto;
+            for (int c = 0; c < 5; ++c) {
+                const TValue& v = r[static_cast<std::size_t>(l * 5 + c)];
+                texto += (c ? "|" : "") + (v.IsNull() ? std::string("-") : v.AsString());
+            }
+            linhas.push_back(texto);
+        }
+    ASSERT_EQ(linhas.size(), 5u);
+    EXPECT_EQ(linhas[0], std::to_string(ReceitaIss) + "|I|1000.00|5.00|50.00");
+    EXPECT_EQ(linhas[1], std::to_string(TaxaV) + "|V|0.00|15.00|15.00");
+    EXPECT_EQ(linhas[2], std::to_string(ReceitaIrpf) + "|I|1000.00|1.50|20.00");
+    EXPECT_EQ(linhas[3], "-|-|-|-|-");
+    EXPECT_EQ(linhas[4], "-|-|-|-|-");
+}
+
 TEST_F(EmissaoNota, AnIssueCountsSetsTheStatusAndPrintsInOneTransaction) {
     RNovaNota n;
     n.TipoRecibo = "S";
