@@ -13,6 +13,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
+#include "Zuv.Dam.Receitas.h"
 
 namespace Zuv::Nfse {
 
@@ -79,33 +80,11 @@ struct RGrupoReceita {
 };
 
 void LancarReceita(TDam& ADam, int ALinha, const RGrupoReceita& AGrupo) {
-    const int id = Exigir(AGrupo.Id, AGrupo.Nome);
-    const std::string tipo = Exigir(AGrupo.TipoValor, AGrupo.Nome);
-    const TDecimal base = Exigir(AGrupo.BaseCalculo, AGrupo.Nome);
-    const TDecimal referencia = Exigir(AGrupo.Referencia, AGrupo.Nome);
     const TDecimal valor = Exigir(AGrupo.Valor, AGrupo.Nome);
-    switch (ALinha) {
-    case 1:
-        ADam.SetRec1Id(id), ADam.SetRec1TipoValor(tipo), ADam.SetRec1BaseCalculo(base),
-            ADam.SetRec1Referencia(referencia), ADam.SetRec1Valor(valor);
-        break;
-    case 2:
-        ADam.SetRec2Id(id), ADam.SetRec2TipoValor(tipo), ADam.SetRec2BaseCalculo(base),
-            ADam.SetRec2Referencia(referencia), ADam.SetRec2Valor(valor);
-        break;
-    case 3:
-        ADam.SetRec3Id(id), ADam.SetRec3TipoValor(tipo), ADam.SetRec3BaseCalculo(base),
-            ADam.SetRec3Referencia(referencia), ADam.SetRec3Valor(valor);
-        break;
-    case 4:
-        ADam.SetRec4Id(id), ADam.SetRec4TipoValor(tipo), ADam.SetRec4BaseCalculo(base),
-            ADam.SetRec4Referencia(referencia), ADam.SetRec4Valor(valor);
-        break;
-    default:
-        ADam.SetRec5Id(id), ADam.SetRec5TipoValor(tipo), ADam.SetRec5BaseCalculo(base),
-            ADam.SetRec5Referencia(referencia), ADam.SetRec5Valor(valor);
-        break;
-    }
+    Zuv::Dam::SetLinhaReceita(ADam, ALinha,
+                              {Exigir(AGrupo.Id, AGrupo.Nome), Exigir(AGrupo.TipoValor, AGrupo.Nome),
+                               Exigir(AGrupo.BaseCalculo, AGrupo.Nome),
+                               Exigir(AGrupo.Referencia, AGrupo.Nome), valor});
     ADam.SetValorTotal(ADam.ValorTotal().ValueOrDefault() + valor);
 }
 
