@@ -129,11 +129,11 @@ int TFuncoesConvenio::id_convenio(const TDam& dam) {
 }
 
 int TFuncoesConvenio::id_convenio(const TDam& dam, IDAO<>& DAO) {
-    for (const Nullable<int>* receita :
-         {&dam.Rec1Id(), &dam.Rec2Id(), &dam.Rec3Id(), &dam.Rec4Id(), &dam.Rec5Id()}) {
-        if (receita->IsNull())
+    for (int n = 1; n <= QtdLinhasReceita; ++n) {
+        const Nullable<int> receita = LinhaReceita(dam, n).Id;
+        if (receita.IsNull())
             continue;
-        if (const int id = id_convenio(receita->Value(), DAO); id != 0)
+        if (const int id = id_convenio(receita.Value(), DAO); id != 0)
             return id;
     }
     return 0;
