@@ -102,9 +102,8 @@ public:
                 NewTable("TI_SITUACAO_CADASTRAL", {NewColumn("CODIGO", dtVARCHAR, 2, false),
                                                    NewColumn("DESCRICAO", dtVARCHAR, 50, false)}));
             Execute->AddPrimaryKey(NewPrimaryKey("TI_SITUACAO_CADASTRAL", "CODIGO"));
-            for (const RCode& row : kSituacoes)
-                Execute->ExecuteScript("INSERT INTO TI_SITUACAO_CADASTRAL(CODIGO, DESCRICAO) VALUES (" +
-                                       SqlText(row.Codigo) + ", " + SqlText(row.Descricao) + ");");
+            InsertCodes("INSERT INTO TI_SITUACAO_CADASTRAL(CODIGO, DESCRICAO) VALUES (:CODIGO, :DESCRICAO)",
+                        kSituacoes);
         }
         if (!Execute->TableExists("TI_MOTIVO_SITUACAO_CADASTRAL")) {
             Log(*this, 46, "Criando tabela \"TI_MOTIVO_SITUACAO_CADASTRAL\"");
@@ -113,10 +112,9 @@ public:
                                                           NewColumn("DESCRICAO", dtVARCHAR, 255, false)}));
             Execute->AddPrimaryKey(
                 NewPrimaryKey("TI_MOTIVO_SIT_CAD_PK", "TI_MOTIVO_SITUACAO_CADASTRAL", "CODIGO"));
-            for (const RCode& row : kMotivos)
-                Execute->ExecuteScript(
-                    "INSERT INTO TI_MOTIVO_SITUACAO_CADASTRAL (CODIGO, DESCRICAO) VALUES (" +
-                    SqlText(row.Codigo) + ", " + SqlText(row.Descricao) + ");");
+            InsertCodes(
+                "INSERT INTO TI_MOTIVO_SITUACAO_CADASTRAL (CODIGO, DESCRICAO) VALUES (:CODIGO, :DESCRICAO)",
+                kMotivos);
         }
         if (!Execute->TableExists("TB_CONTRIBUINTE_SITUACAO")) {
             Log(*this, 46, "Criando tabela \"TB_CONTRIBUINTE_SITUACAO\"");
@@ -148,6 +146,13 @@ public:
         Execute->AddForeignKey(status);
     }
     void Down() override {}
+
+private:
+    // One row a statement with its values bound, each committed as it runs, in the order of the table.
+    template <std::size_t N> void InsertCodes(const std::string& ASql, const RCode (&ARows)[N]) {
+        for (const RCode& row : ARows)
+            ExecBound(*this, ASql, {row.Codigo, row.Descricao});
+    }
 };
 
 void RegisterStep46() {
