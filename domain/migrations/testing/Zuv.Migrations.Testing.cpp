@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include "Migration.Configure.h"
@@ -14,19 +15,25 @@
 #include "Migration.Execute.h"
 #include "Migration.GeneratorFactory.h"
 #include "Migration.Reflection.h"
+#include "Platform.Di.Container.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
+#include "Vantrel.Security.Interfaces.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.Migrations.BaseSchema.h"
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Registration.h"
-#include "uPermissoes.h"
 
 namespace Zuv::Migrations::Testing {
 
 const char* const TestPrivateKey = "ZuvMigraTeste016";
+
+const char* const HarnessPermissionKeys[15] = {"zuv",      "par",           "PAR_EMPRESA",  "tab",
+                                               "TAB_SERV", "TAB_SERV_MENU", "TAB_SERV_INS", "LAN",
+                                               "LAN_IMO",  "LAN_IMO_BCI",   "LAN_CERT",     "LAN_CERT_MENU",
+                                               "REL",      "REL_IMO_BAIR",  "ACE"};
 
 namespace {
 
@@ -45,9 +52,12 @@ void PrepareMigrations() {
         RegisterMigrations();
         TMigrationHost host;
         host.PermissionKeys = [] {
-            Zuv::App::TPermissionTree tree;
+            auto& container = Platform::Di::GlobalContainer();
+            if (!container.IsRegistered<Vantrel::Core::IPermissionTree>())
+                return std::vector<std::string>(std::begin(HarnessPermissionKeys),
+                                                std::end(HarnessPermissionKeys));
             auto keys = std::make_shared<std::vector<std::string>>();
-            tree.GetAllPermissions(keys);
+            container.Resolve<Vantrel::Core::IPermissionTree>()->GetAllPermissions(keys);
             return *keys;
         };
         SetMigrationHost(std::move(host));

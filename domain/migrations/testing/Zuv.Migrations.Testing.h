@@ -26,9 +26,13 @@ using Platform::Rtl::TValue;
 
 // The installation key the harness gives the row digests ("ZuvMigraTeste016"), and what it installs before
 // any migration runs: that key, every step registered (RegisterMigrations) and a migration host whose
-// permission keys are the desktop's permission tree. Tests that compute digests call the same functions.
+// permission keys are those of the permission tree the container binds, as the program's shell binds its own
+// at start, or the harness's small tree below when none is bound (the tests of the layers below the shell).
+// Tests that compute digests call the same functions.
 extern const char* const TestPrivateKey;
 void PrepareMigrations();
+// A tree of the product's form, depth first: a root, areas and keys of the screens.
+extern const char* const HarnessPermissionKeys[15];
 
 // What one run of the engine reported.
 struct RMigrationReport {

@@ -6,7 +6,6 @@
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Testing.h"
-#include "uAccessControl.h"
 
 using namespace Zuv::Migrations::Testing;
 
@@ -108,10 +107,8 @@ TEST(Steps01To09, AccessRowsCarryTheDigestsOfTheirVersionsLayout) {
     for (const auto& row : Rows(c, "SELECT USUARIO, SENHA, GRUPOS, SITUACAO, PROXIMO_ACESSO, ALTERAR_SENHA, "
                                    "HASH FROM TB_ACESSO_USUARIOS")) {
         EXPECT_EQ(row[3].AsString() + row[4].AsString() + row[5].AsString(), "ANS");
-        // The digest the login computes today (e-mail and phone empty until a later version adds them).
-        EXPECT_EQ(row[6].AsString(), Zuv::App::TAccessControl().CalcularHashUsuario(
-                                         row[0].AsString(), "", "", row[1].AsString(), row[2].AsString(),
-                                         row[3].AsString(), row[4].AsString(), row[5].AsString()));
+        EXPECT_EQ(row[6].AsString(), Digest(row[0].AsString() + row[1].AsString() + row[2].AsString() +
+                                            row[3].AsString() + row[4].AsString() + row[5].AsString()));
     }
     for (const auto& row : Rows(c, "SELECT GRUPO, TIPO, ITEM, PERMISSOES, HASH FROM TB_ACESSO_PERMISSOES"))
         EXPECT_EQ(row[4].AsString(),

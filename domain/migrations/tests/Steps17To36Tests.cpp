@@ -11,7 +11,6 @@
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.Migrations.SeedData.h"
 #include "Zuv.Migrations.Testing.h"
-#include "uAccessControl.h"
 
 using namespace Zuv::Migrations::Testing;
 using Zuv::Migrations::CnaeSeedRows;
@@ -49,14 +48,14 @@ std::set<std::string> Items(Platform::Db::IDBConnection& c, const std::string& A
     return items;
 }
 
-// Every row's digest as the login's access control computes it.
-void ExpectDigestsTheLoginAccepts(Platform::Db::IDBConnection& c) {
-    Zuv::App::TAccessControl access;
+// Every row's digest in the layout of version 32 on: ID in decimal, GRUPO and ITEM, no separators.
+void ExpectDigestsOfTheIdLayout(Platform::Db::IDBConnection& c) {
     const auto rows = Rows(c, "SELECT ID, GRUPO, ITEM, HASH FROM TB_ACESSO_PERMISSOES");
     EXPECT_FALSE(rows.empty());
     for (const auto& row : rows)
         EXPECT_EQ(row[3].AsString(),
-                  access.CalcularHashPermissao(row[0].AsInteger(), row[1].AsString(), row[2].AsString()))
+                  Vantrel::Core::TEncryptionUtils::Md5_CHAVE_PRIVADA(std::to_string(row[0].AsInteger()) +
+                                                                     row[1].AsString() + row[2].AsString()))
             << row[1].AsString() << " " << row[2].AsString();
 }
 
@@ -201,7 +200,7 @@ TEST(Steps17To36, Version36HoldsTheCodeTablesSeriesModelsAndKeys) {
     EXPECT_NO_THROW(Exec(c, "EXECUTE PROCEDURE TRIM_TABELAS"));
 }
 
-TEST(Steps17To36, PermissionRowsEndInTheIdLayoutWithDigestsTheLoginAccepts) {
+TEST(Steps17To36, PermissionRowsEndInTheIdLayoutWithTheirDigests) {
     TMigratedDatabase db(16);
     auto& c = *db.Connection();
     AddGroupsWithOldRows(c);
@@ -233,7 +232,7 @@ TEST(Steps17To36, PermissionRowsEndInTheIdLayoutWithDigestsTheLoginAccepts) {
     EXPECT_EQ(Items(c, "CAIXA"), caixa);
     EXPECT_EQ(Items(c, "ADMIN"), admin);
     EXPECT_EQ(Count(c, "TB_ACESSO_PERMISSOES", "ID IS NULL"), 0);
-    ExpectDigestsTheLoginAccepts(c);
+    ExpectDigestsOfTheIdLayout(c);
 }
 
 TEST(Steps17To36, Version32CompletesWhenTheBaseConstraintsCarryGeneratedNames) {
@@ -277,7 +276,7 @@ TEST(Steps17To36, Version32CompletesWhenTheBaseConstraintsCarryGeneratedNames) {
     EXPECT_TRUE(ConstraintExists(c, "TB_CONTRIBUINTE", "TB_CONTRIBUINTE_FK01"));
     EXPECT_FALSE(TableExists(c, "TB_ATIVIDADE"));
     EXPECT_EQ(Items(c, "CAIXA").count("TAB_SERV_INS"), 1u);
-    ExpectDigestsTheLoginAccepts(c);
+    ExpectDigestsOfTheIdLayout(c);
 }
 
 TEST(Steps17To36, NextInvoiceNumberIsTheFirstFreeAboveTheDaysLowest) {
