@@ -1,11 +1,10 @@
 # The layers of the tree (docs/RULES.md, "Layers"): a module reaches the headers of another only through
 # the libraries it links and the include folders it names, so the configure step refuses every library and
-# program of a module folder that links or includes a module of a higher layer. A module's tests and test support
-# may check it against the code above that uses it (the migration steps' seeded digests against the shell's
-# access control); benchmarks and fuzz targets stand outside the layers and may link what they measure. The same
-# step holds the tax subsystems to the edges between them (ZUV_TAX_EDGES), keeps Qt in the windows and the reports
-# and gives each header name one header (zuv_check_sources); cmake/tests/ZuvChecks.cmake shows each check refusing
-# a planted fault.
+# program of a module folder that links or includes a module of a higher layer, its tests and test support
+# included, but for the few named in ZUV_TESTS_REACHING_UP; benchmarks and fuzz targets stand outside the layers
+# and may link what they measure. The same step holds the tax subsystems to the edges between them
+# (ZUV_TAX_EDGES), keeps Qt in the windows and the reports and gives each header name one header
+# (zuv_check_sources); cmake/tests/ZuvChecks.cmake shows each check refusing a planted fault.
 
 # The layer of a module folder (relative to the top of the tree), or -1 for a folder that is no module.
 function(zuv_layer_of MODULE OUT)
@@ -49,8 +48,14 @@ function(zuv_layer_allows FROM TO OUT)
   set(${OUT} ${allowed} PARENT_SCOPE)
 endfunction()
 
+# Tests and test support that reach above their module's layer, each by the one edge it needs ("target>module",
+# the reason in docs/RULES.md, "Layers"): the DIRF file is checked byte for byte against reference files made
+# with the shell's accent removal, which the desktop hands the DIRF writer.
+set(ZUV_TESTS_REACHING_UP tax_dirf_tests>app)
+
 # The tax subsystems share one layer; one of them stands on another only along these edges ("user>used"), each
-# a library's link or include folder of today (test support and tests excepted, as above).
+# a library's link or include folder of today (test support and tests excepted: a fixture may build the
+# registers of another subsystem beside its own).
 set(ZUV_TAX_EDGES
   tax/iptu>tax/dam
   tax/nfse/api>tax/registers
@@ -71,16 +76,24 @@ function(zuv_module_of_path PATH OUT)
   set(${OUT} "${best}" PARENT_SCOPE)
 endfunction()
 
-# Adds WHAT to the caller's faults when the module folder PATH lies in may not stand under MODULE of layer FROM,
-# and to its sideways faults when both are tax subsystems and no edge of ZUV_TAX_EDGES joins them.
-macro(zuv_check_reach MODULE FROM PATH WHAT)
+# Adds WHAT to the caller's faults when the module folder PATH lies in may not stand under MODULE of layer FROM
+# (unless TARGET is a test or test support target and "TARGET>module" is in ZUV_TESTS_REACHING_UP), and to its
+# sideways faults when both are tax subsystems, TARGET is no test or test support, and no edge of ZUV_TAX_EDGES
+# joins them.
+macro(zuv_check_reach MODULE FROM PATH WHAT TARGET)
   zuv_module_of_path(${PATH} reached)
   if(NOT reached STREQUAL "")
     zuv_layer_of(${reached} to)
     zuv_layer_allows(${FROM} ${to} allowed)
+    set(for_tests FALSE)
+    if("${TARGET}" MATCHES "_(tests|testing)$")
+      set(for_tests TRUE)
+    endif()
     if(NOT allowed)
-      list(APPEND faults "${WHAT} (${reached})")
-    elseif(${FROM} EQUAL 3 AND to EQUAL 3 AND NOT reached STREQUAL "${MODULE}"
+      if(NOT for_tests OR NOT "${TARGET}>${reached}" IN_LIST ZUV_TESTS_REACHING_UP)
+        list(APPEND faults "${WHAT} (${reached})")
+      endif()
+    elseif(NOT for_tests AND ${FROM} EQUAL 3 AND to EQUAL 3 AND NOT reached STREQUAL "${MODULE}"
            AND NOT "${MODULE}>${reached}" IN_LIST ZUV_TAX_EDGES)
       list(APPEND sideways "${WHAT} (${MODULE}>${reached})")
     endif()
@@ -106,8 +119,7 @@ function(zuv_check_layers)
     get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${module} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
-      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
-         OR target MATCHES "_(tests|testing)$")
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
         continue()
       endif()
       get_target_property(libraries ${target} LINK_LIBRARIES)
@@ -124,7 +136,7 @@ function(zuv_check_layers)
           continue()
         endif()
         get_target_property(library_dir ${library} SOURCE_DIR)
-        zuv_check_reach(${module} ${from} ${library_dir} "${target} (${module}) links ${library}")
+        zuv_check_reach(${module} ${from} ${library_dir} "${target} (${module}) links ${library}" ${target})
       endforeach()
       get_target_property(includes ${target} INCLUDE_DIRECTORIES)
       if(NOT includes)
@@ -140,7 +152,7 @@ function(zuv_check_layers)
         if(relative MATCHES "^\\.\\." OR include MATCHES "^${CMAKE_BINARY_DIR}")
           continue()
         endif()
-        zuv_check_reach(${module} ${from} ${include} "${target} (${module}) includes ${relative}")
+        zuv_check_reach(${module} ${from} ${include} "${target} (${module}) includes ${relative}" ${target})
       endforeach()
     endforeach()
   endforeach()

@@ -58,11 +58,22 @@ put(src/exe/tests/CMakeLists.txt
   "set_source_files_properties(Driver.cpp PROPERTIES HEADER_FILE_ONLY ON)"
   "target_link_libraries(zuvtestdriver PRIVATE Qt6::Widgets)")
 set(extra_app "zuv_qualified_headers(app UFuncoes.h)")
+# A test support of one subsystem may build the registers of another beside it, along no edge; the one test that
+# reaches above its layer by its named edge (ZUV_TESTS_REACHING_UP) is left alone.
+set(links_tax_dirf "")
+string(APPEND extra_tax_dam "\nadd_library(tax_dam_testing OBJECT Unit.txt)\ntarget_link_libraries(tax_dam_testing PUBLIC tax_dam tax_iptu)")
+set(extra_tax_dirf "add_library(tax_dirf_tests OBJECT Unit.txt)\ntarget_link_libraries(tax_dirf_tests PRIVATE tax_dirf app)")
 
 # The one fault of the case.
 if(CASE STREQUAL "clean")
 elseif(CASE STREQUAL "layer_up")
   list(APPEND links_tax_dam app)
+elseif(CASE STREQUAL "test_layer_up")
+  # Tests stand on the layers as their module does.
+  string(APPEND extra_tax_iptu "add_library(tax_iptu_tests OBJECT Unit.txt)\ntarget_link_libraries(tax_iptu_tests PRIVATE tax_iptu app)")
+elseif(CASE STREQUAL "test_layer_up_beyond_exemption")
+  # The exemption names one edge: the same test reaching a module above by another is refused.
+  set(extra_tax_dirf "add_library(tax_dirf_tests OBJECT Unit.txt)\ntarget_link_libraries(tax_dirf_tests PRIVATE tax_dirf app ui)")
 elseif(CASE STREQUAL "sideways")
   list(APPEND links_tax_nfse tax_iptu)
 elseif(CASE STREQUAL "qt_include")
@@ -98,7 +109,7 @@ else()
   message(FATAL_ERROR "ZuvChecks.cmake: no case ${CASE}")
 endif()
 
-set(modules platform/widgets tax/dam tax/iptu tax/nfse app ui src/exe)
+set(modules platform/widgets tax/dam tax/iptu tax/nfse tax/dirf app ui src/exe)
 foreach(module IN LISTS modules)
   string(REPLACE "/" "_" target ${module})
   put(${module}/Unit.txt "")
@@ -139,6 +150,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} ${generator} -S ${tree} -B ${WORK}/buil
 
 # What each planted fault must be refused with.
 set(expected_layer_up "A module reaches up past its layer.*tax_dam \\(tax/dam\\) links app \\(app\\)")
+set(expected_test_layer_up "A module reaches up past its layer.*tax_iptu_tests \\(tax/iptu\\) links app \\(app\\)")
+set(expected_test_layer_up_beyond_exemption "A module reaches up past its layer.*tax_dirf_tests \\(tax/dirf\\) links ui \\(ui\\)")
 set(expected_sideways "A tax subsystem uses another along no edge of ZUV_TAX_EDGES.*tax_nfse \\(tax/nfse\\) links tax_iptu \\(tax/nfse>tax/iptu\\)")
 set(expected_qt_include "Qt outside the windows and the reports.*tax/dam/BoletoLayout.Relatorio.cpp includes a Qt header: #include <QPrintDialog>")
 set(expected_qt_link "Qt outside the windows and the reports.*tax_dam \\(tax/dam\\) links Qt6::PrintSupport")
