@@ -17,6 +17,7 @@
 #include "uDMConnection.h"
 #include "uGlobalConfig.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
+#include "Zuv.Migrations.Corrections.h"
 
 namespace Zuv::App {
 
@@ -114,6 +115,9 @@ void TDatabaseUtils::VerificarEstrutura(TExecute& AExecute) {
             transaction->Rollback();
         throw;
     }
+    // A database that had passed a step corrected since gets the corrected part at the first login of the
+    // program that carries the correction.
+    Zuv::Migrations::ApplyCorrections(AExecute);
 }
 
 void TDatabaseUtils::Desconectar(bool All) {

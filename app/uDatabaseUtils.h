@@ -19,6 +19,8 @@ public:
     static void Reconectar();
     // Creates LOG_GERAL and LOG_TABELAS with their generators and keys when missing and adds their missing
     // columns, in one transaction on the global configuration's executor; existing columns are left alone.
+    // Then brings a database that had passed a migration step corrected since to the corrected form
+    // (Zuv::Migrations::ApplyCorrections).
     static void VerificarEstrutura();
     static void VerificarEstrutura(Vantrel::Migration::TExecute& AExecute);
     // True while no backup or restore thread runs.

@@ -19,6 +19,8 @@
 #include "uApplicationController.h"
 #include "uDatabaseUtils.h"
 #include "uGlobalConfig.h"
+#include "Zuv.Migrations.Steps17To36.h"
+#include "Zuv.Migrations.Testing.h"
 
 using namespace Zuv::App;
 using Platform::Db::Testing::TTempFirebirdDatabase;
@@ -91,6 +93,29 @@ TEST(VerificarEstrutura, CreatesBothLogTablesThenAddsOnlyMissingColumns) {
     // A third run changes nothing.
     TDatabaseUtils::VerificarEstrutura(execute);
     EXPECT_EQ(ColumnCount(*connection, "LOG_GERAL"), 26);
+}
+
+TEST(VerificarEstrutura, BringsADatabaseThatPassedACorrectedStepToTheCorrectedForm) {
+    namespace MT = Zuv::Migrations::Testing;
+    MT::TMigratedDatabase db(58);
+    Vantrel::Migration::TConfigure configure(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
+    Vantrel::Migration::TExecute execute(
+        Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, db.Connection()));
+    // The batch refresh of version 26 as it was before its correction.
+    std::string before = Zuv::Migrations::Steps17To36::IptuLoteProcessaProcedure();
+    const std::string corrected = "sum(l.iptu_valor + l.tcl_valor + l.tcc_valor + l.tip_valor + l.tlp_valor)";
+    ASSERT_NE(before.find(corrected), std::string::npos);
+    before.replace(before.find(corrected), corrected.size(), "sum(coalesce(l.iptu_valor, 0) + 0)");
+    execute.ExecuteScript(before);
+    const auto source = [&db] {
+        return MT::Scalar(*db.Connection(), "SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE "
+                                            "RDB$PROCEDURE_NAME = 'IPTU_LOTE_PROCESSA'")
+            .AsString();
+    };
+    ASSERT_EQ(source().find("l.tlp_valor"), std::string::npos);
+
+    TDatabaseUtils::VerificarEstrutura(execute);
+    EXPECT_NE(source().find(corrected), std::string::npos);
 }
 
 TEST(ConnectionManager, EachThreadGetsItsOwnConnectionAndDisconnectAllEndsThem) {

@@ -77,10 +77,19 @@ void TMigration_26::Up() {
                                   "  update tb_receita set descricao = trim(descricao);", "  suspend;",
                                   "end^", "SET TERM ; ^"}));
 
-    // A batch without assessments gets 0 in its counters and totals, as the batch entity and its list read
-    // them, not NULL.
     Log(*this, 26, "Criando procedure " + Q("IPTU_LOTE_PROCESSA"));
-    Execute->ExecuteScript(Lines(
+    Execute->ExecuteScript(IptuLoteProcessaProcedure());
+    ActAsMigrationUser();
+    RefreshIptuBatches(*Execute, this);
+}
+
+namespace Steps17To36 {
+
+// A batch without assessments gets 0 in its counters and totals, as the batch entity and its list read them,
+// not NULL. An exempt assessment whose tax or one of whose fees is NULL adds nothing to the exempt total: the
+// sum of its five values is NULL and is skipped.
+std::string IptuLoteProcessaProcedure() {
+    return Lines(
         {"SET TERM ^ ;",
          "create or alter procedure IPTU_LOTE_PROCESSA (",
          "    IN_ID_LOTE integer)",
@@ -108,10 +117,8 @@ void TMigration_26::Up() {
          "         sum(case when x.status = 'C' then x.qtd else 0 end)",
          "  from (select l.id_lote, l.status, count(*) as qtd,",
          "               coalesce(sum(l.iptu_valor_total), 0) as valor_total,",
-         "               coalesce(sum(coalesce(l.iptu_valor, 0) + coalesce(l.tcl_valor, 0) + "
-         "coalesce(l.tcc_valor, 0) +",
-         "                            coalesce(l.tip_valor, 0) + coalesce(l.tlp_valor, 0)), 0) as "
-         "valor_isento",
+         "               coalesce(sum(l.iptu_valor + l.tcl_valor + l.tcc_valor + l.tip_valor + "
+         "l.tlp_valor), 0) as valor_isento",
          "        from tb_iptu_lancamentos l",
          "        where l.id_lote = :in_id_lote",
          "        group by l.id_lote, l.status) x",
@@ -132,11 +139,11 @@ void TMigration_26::Up() {
          "  where id_lote = :in_id_lote;",
          "  suspend;",
          "end^",
-         "SET TERM ; ^"}));
+         "SET TERM ; ^"});
+}
 
-    // Every batch's counters refreshed in one transaction: a failing batch leaves none refreshed.
-    ActAsMigrationUser();
-    auto& connection = *Execute->Connection();
+void RefreshIptuBatches(TExecute& AExecute, TMigration* AStep) {
+    auto& connection = *AExecute.Connection();
     const auto transaction = connection.BeginTransaction();
     const auto batches = connection.CreateQuery();
     batches->SetSQLText("SELECT ID_LOTE FROM TB_IPTU_LOTES");
@@ -146,12 +153,15 @@ void TMigration_26::Up() {
     refresh->SetSQLText("EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(:IN_ID_LOTE)");
     for (; !batches->Eof(); batches->Next()) {
         const int id = batches->Fields()[0].AsInteger();
-        Log(*this, 26, "Executando procedure \"IPTU_LOTE_PROCESSA(" + std::to_string(id) + ")\"");
+        if (AStep)
+            Log(*AStep, 26, "Executando procedure \"IPTU_LOTE_PROCESSA(" + std::to_string(id) + ")\"");
         refresh->ParamByName("IN_ID_LOTE").SetValue(id);
         refresh->ExecSQL();
     }
     batches->Close();
     transaction->Commit();
 }
+
+} // namespace Steps17To36
 
 } // namespace Zuv::Migrations

@@ -71,6 +71,12 @@ std::string PermissionDigest(const std::string& AGrupo, const std::string& ATipo
                              const std::string& APermissoes);
 std::string PermissionDigest(int AId, const std::string& AGrupo, const std::string& AItem);
 
+// The text of the procedure IPTU_LOTE_PROCESSA (version 26), which refreshes one batch's counters and totals
+// from its assessments, and the refresh of every batch with it, in one transaction (each batch announced as a
+// progress text of version 26 when a step runs it).
+std::string IptuLoteProcessaProcedure();
+void RefreshIptuBatches(Vantrel::Migration::TExecute& AExecute, Vantrel::Migration::TMigration* AStep);
+
 // Constraints of the base schema carry the names Firebird gave them when it was first built; a database
 // built otherwise has the same constraints under other names. These name the table's actual constraint
 // ("" when there is none): its primary key; the foreign key on the column (to the parent table, when one is

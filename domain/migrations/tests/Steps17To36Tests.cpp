@@ -321,22 +321,27 @@ TEST(Steps17To36, BatchCountersComeFromTheAssessmentsAndAreZeroForAnEmptyBatch) 
              "'A', "
              "CURRENT_TIMESTAMP, 'ADMIN', 99)",
              {lote});
+    // An exempt assessment counts with the sum of its tax and four fees; one of them NULL, it adds nothing.
     struct RAssessment {
         int Id;
         const char* Status;
         const char* Total;
-        const char* Iptu;
-        const char* Tcl;
+        TValue Iptu, Tcl, Tcc, Tip, Tlp;
     };
-    for (const auto& a : {RAssessment{1, "P", "100.50", "90", "10.50"},
-                          RAssessment{2, "P", "200", "200", "0"}, RAssessment{3, "Z", "0", "40", "2.25"},
-                          RAssessment{4, "N", "7", "7", "0"}, RAssessment{5, "C", "1", "1", "0"}})
+    for (const auto& a : {RAssessment{1, "P", "100.50", "90", "10.50", "0", "0", "0"},
+                          RAssessment{2, "P", "200", "200", "0", "0", "0", "0"},
+                          RAssessment{3, "Z", "0", "40", "2.25", "1", "0", "0.75"},
+                          RAssessment{4, "Z", "0", "30", "5", nullptr, "0", "0"},
+                          RAssessment{5, "N", "7", "7", "0", "0", "0", "0"},
+                          RAssessment{6, "C", "1", "1", "0", "0", "0", "0"}})
         Exec(c,
              "INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, ID_LOTE, STATUS, STATUS_DATAHORA, "
              "STATUS_USUARIO, "
-             "IPTU_VALOR_TOTAL, IPTU_VALOR, TCL_VALOR) VALUES (:I, 1, :S, CURRENT_TIMESTAMP, 'ADMIN', "
-             "CAST(:T AS NUMERIC(15,2)), CAST(:V AS NUMERIC(15,2)), CAST(:C AS NUMERIC(15,2)))",
-             {a.Id, a.Status, a.Total, a.Iptu, a.Tcl});
+             "IPTU_VALOR_TOTAL, IPTU_VALOR, TCL_VALOR, TCC_VALOR, TIP_VALOR, TLP_VALOR) VALUES (:I, 1, :S, "
+             "CURRENT_TIMESTAMP, 'ADMIN', CAST(:T AS NUMERIC(15,2)), CAST(:V AS NUMERIC(15,2)), CAST(:C AS "
+             "NUMERIC(15,2)), CAST(:D AS NUMERIC(15,2)), CAST(:E AS NUMERIC(15,2)), CAST(:F AS "
+             "NUMERIC(15,2)))",
+             {a.Id, a.Status, a.Total, a.Iptu, a.Tcl, a.Tcc, a.Tip, a.Tlp});
     for (const int lote : {1, 2})
         Exec(c, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(:L)", {lote});
     const auto counters = [&c](int lote) {
@@ -352,7 +357,7 @@ TEST(Steps17To36, BatchCountersComeFromTheAssessmentsAndAreZeroForAnEmptyBatch) 
         return values;
     };
     EXPECT_EQ(counters(1),
-              (std::vector<std::string>{"5", "30050", "0", "4225", "1", "2", "0", "0", "1", "1"}));
+              (std::vector<std::string>{"6", "30050", "0", "4400", "1", "2", "0", "0", "2", "1"}));
     EXPECT_EQ(counters(2), (std::vector<std::string>{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
 }
 
