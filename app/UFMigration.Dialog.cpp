@@ -5,14 +5,17 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include "UExcecoesManager.h"
 #include "UFMigration.h"
 
 namespace Zuv::App {
@@ -30,6 +33,27 @@ void SetLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
     const QString text = list.join('\n');
     if (memo->toPlainText() != text)
         memo->setPlainText(text);
+}
+
+// A page's picture: one of the style's standard images.
+QLabel* Figura(QStyle::StandardPixmap AImagem, int ALado) {
+    auto* label = new QLabel;
+    const QIcon icone = QApplication::style()->standardIcon(AImagem);
+    label->setPixmap(
+        icone.pixmap(ALado, ALado).scaled(ALado, ALado, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    label->setFixedWidth(ALado + 16);
+    return label;
+}
+
+// Runs a click's handler: an error of it (the worker that cannot be made) reaches the clerk through the
+// shell's handler instead of leaving the event loop.
+void Tratar(const std::function<void()>& AAcao) {
+    try {
+        AAcao();
+    } catch (...) {
+        TTratamentoExcecoes::OnException(std::current_exception());
+    }
 }
 
 // "Ver log..." in blue, underlined with the hand cursor while the mouse is over it.
@@ -98,10 +122,10 @@ public:
         for (auto* b : {FVoltar, FAvancar, FFinalizar, FCancelar})
             botoes->addWidget(b);
         layout->addLayout(botoes);
-        connect(FVoltar, &QPushButton::clicked, this, [this] { FForm.Voltar(); });
-        connect(FAvancar, &QPushButton::clicked, this, [this] { FForm.Avancar(); });
-        connect(FFinalizar, &QPushButton::clicked, this, [this] { FForm.Finalizar(); });
-        connect(FCancelar, &QPushButton::clicked, this, [this] { FForm.Cancelar(); });
+        connect(FVoltar, &QPushButton::clicked, this, [this] { Tratar([this] { FForm.Voltar(); }); });
+        connect(FAvancar, &QPushButton::clicked, this, [this] { Tratar([this] { FForm.Avancar(); }); });
+        connect(FFinalizar, &QPushButton::clicked, this, [this] { Tratar([this] { FForm.Finalizar(); }); });
+        connect(FCancelar, &QPushButton::clicked, this, [this] { Tratar([this] { FForm.Cancelar(); }); });
 
         FForm.OnChanged = [this] { Atualizar(); };
         FForm.OnClose = [this] {
@@ -148,7 +172,10 @@ protected:
 private:
     void MontarBemVindo() {
         auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
+        auto* h = new QHBoxLayout(page);
+        h->addWidget(Figura(QStyle::SP_MessageBoxInformation, 64));
+        auto* v = new QVBoxLayout;
+        h->addLayout(v, 1);
         auto* label1 =
             new QLabel("Esse assistente irá realizar a atualização da base de dados. Abaixo, um resumo do "
                        "processo que será realizado:");
@@ -159,7 +186,8 @@ private:
         FAviso->setWordWrap(true);
         FAviso->setStyleSheet("color: #a00000;");
         FLimpar = new QPushButton("Remover marca de atualização");
-        connect(FLimpar, &QPushButton::clicked, this, [this] { FForm.LimparIndicador(); });
+        connect(FLimpar, &QPushButton::clicked, this,
+                [this] { Tratar([this] { FForm.LimparIndicador(); }); });
         v->addWidget(label1);
         v->addWidget(FResumo);
         v->addWidget(FAviso);
@@ -182,6 +210,7 @@ private:
         FConfirmar = new QCheckBox("Sim, certifiquei-me disso");
         connect(FConfirmar, &QCheckBox::toggled, this, [this](bool on) { FForm.ckConfirmarClick(on); });
         v->addStretch();
+        v->addWidget(Figura(QStyle::SP_MessageBoxWarning, 48), 0, Qt::AlignHCenter);
         v->addWidget(label8);
         v->addWidget(FConfirmar, 0, Qt::AlignCenter);
         v->addStretch();
@@ -200,29 +229,46 @@ private:
         linha->addWidget(FStatus, 1);
         FMemoLog = new QPlainTextEdit;
         FMemoLog->setReadOnly(true);
+        // A log line is read whole, the separators of its phases included.
+        FMemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
         FMemoLog->setFocusPolicy(Qt::NoFocus); // the log never keeps the focus
         v->addLayout(linha);
         v->addWidget(FMemoLog, 1);
         FPaginas->addWidget(page);
     }
-    QWidget* PaginaFinal(QLabel* mensagem, QPlainTextEdit*& verLog, QWidget* extra) {
+    // The picture, the message, what the page adds and "Ver log...": the page's log memo, once shown, takes
+    // the whole page in their place.
+    QWidget* PaginaFinal(QStyle::StandardPixmap imagem, QLabel* mensagem, QPlainTextEdit*& verLog,
+                         QWidget*& conteudo, QWidget* extra) {
         auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
+        auto* pagina = new QVBoxLayout(page);
+        conteudo = new QWidget;
+        conteudo->setObjectName("conteudo");
+        auto* h = new QHBoxLayout(conteudo);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(Figura(imagem, 48));
+        auto* v = new QVBoxLayout;
+        h->addLayout(v, 1);
         mensagem->setAlignment(Qt::AlignCenter);
         mensagem->setWordWrap(true);
         v->addWidget(mensagem);
         if (extra)
             v->addWidget(extra, 1);
+        else
+            v->addStretch();
         v->addWidget(new TLinkLabel("Ver log...", [this] { FForm.lb_ver_logClick(); }));
+        pagina->addWidget(conteudo, 1);
         verLog = new QPlainTextEdit;
         verLog->setReadOnly(true);
+        verLog->setLineWrapMode(QPlainTextEdit::NoWrap);
         verLog->hide();
-        v->addWidget(verLog, 3);
+        pagina->addWidget(verLog, 1);
         return page;
     }
     void MontarSucesso() {
-        FPaginas->addWidget(
-            PaginaFinal(new QLabel("A migração foi realizada com sucesso."), FMemoSucesso, nullptr));
+        FPaginas->addWidget(PaginaFinal(QStyle::SP_DialogApplyButton,
+                                        new QLabel("A migração foi realizada com sucesso."), FMemoSucesso,
+                                        FConteudoSucesso, nullptr));
     }
     void MontarErro() {
         auto* box = new QWidget;
@@ -232,7 +278,9 @@ private:
         FMemoErro = new QPlainTextEdit;
         FMemoErro->setReadOnly(true);
         v->addWidget(FMemoErro);
-        FPaginas->addWidget(PaginaFinal(new QLabel("A atualização não foi completada."), FMemoErroLog, box));
+        FPaginas->addWidget(PaginaFinal(QStyle::SP_MessageBoxCritical,
+                                        new QLabel("A atualização não foi completada."), FMemoErroLog,
+                                        FConteudoErro, box));
     }
 
     void Atualizar() {
@@ -253,8 +301,12 @@ private:
         QPlainTextEdit* verLog = pagina == TPaginaMigracao::PaginaSucesso ? FMemoSucesso
                                  : pagina == TPaginaMigracao::PaginaErro  ? FMemoErroLog
                                                                           : nullptr;
+        QWidget* conteudo = pagina == TPaginaMigracao::PaginaSucesso ? FConteudoSucesso
+                            : pagina == TPaginaMigracao::PaginaErro  ? FConteudoErro
+                                                                     : nullptr;
         if (verLog) {
             verLog->setVisible(FForm.MemoVerLogVisivel());
+            conteudo->setVisible(!FForm.MemoVerLogVisivel());
             SetLines(verLog, FForm.MemoVerLog());
         }
         const bool final = pagina == TPaginaMigracao::PaginaSucesso || pagina == TPaginaMigracao::PaginaErro;
@@ -273,9 +325,14 @@ private:
     QCheckBox* FConfirmar;
     QStackedWidget* FPaginas;
     QPlainTextEdit *FMemoLog, *FMemoSucesso = nullptr, *FMemoErro, *FMemoErroLog = nullptr;
+    QWidget *FConteudoSucesso = nullptr, *FConteudoErro = nullptr;
 };
 
 } // namespace
+
+std::unique_ptr<QDialog> CriarJanelaAssistenteMigracao(TFMigration& AForm) {
+    return std::make_unique<TFMigrationDialog>(AForm);
+}
 
 void ExecutarAssistenteMigracao(int ACurrentVersion, int ATargetVersion) {
     // The archive threads report through the main-thread dispatcher; without the desktop's, Qt's loop takes
@@ -289,8 +346,8 @@ void ExecutarAssistenteMigracao(int ACurrentVersion, int ATargetVersion) {
         TFMigration form;
         form.CurrentVersion = ACurrentVersion;
         form.TargetVersion = ATargetVersion;
-        TFMigrationDialog dialog(form);
-        dialog.exec();
+        const auto dialog = CriarJanelaAssistenteMigracao(form);
+        dialog->exec();
     }
     if (instalar)
         Platform::Rtl::TMainThreadDispatcher::Uninstall();

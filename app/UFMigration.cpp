@@ -10,6 +10,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
+#include "Vantrel.Exceptions.h"
 #include "uDMConnection.h"
 #include "uDatabaseUtils.h"
 #include "uGlobalConfig.h"
@@ -85,8 +86,9 @@ TProcesso::TProcesso(int ATargetVersion)
     auto connection = dmConnection().Connection();
     FConfigure = std::make_unique<TConfigure>(TDefine::Databases::dbFirebird_2_5);
     FGenerator = TGeneratorFactory::GetGenerator(*FConfigure, connection);
+    // What keeps the worker from being made is the installation's connection, told to the clerk as it is.
     if (!FGenerator)
-        throw Platform::Rtl::Exception("Gerador de SQL não encontrado para o banco de dados.");
+        throw Vantrel::Core::EBusinessException("Gerador de SQL não encontrado para o banco de dados.");
     FExecute = std::make_unique<TExecute>(FGenerator);
     FEngine = std::make_unique<TEngine>(FExecute.get());
     std::weak_ptr<bool> vivo = FVivo;
@@ -96,10 +98,15 @@ TProcesso::TProcesso(int ATargetVersion)
     const std::string server = params.Value("Server");
     const std::string host = TrimLeft(server.substr(0, server.find('/')));
     if (host.empty())
-        throw Platform::Rtl::Exception("O parâmetro \"Server\" da conexão está vazio.");
+        throw Vantrel::Core::EBusinessException("O parâmetro \"Server\" da conexão está vazio.");
     FBackup = TBackupThread::New();
     FBackup->Host = host;
-    FBackup->Port = static_cast<int>(Platform::Rtl::StrToInt(params.Value("Port")));
+    try {
+        FBackup->Port = static_cast<int>(Platform::Rtl::StrToInt(params.Value("Port")));
+    } catch (const std::exception&) {
+        throw Vantrel::Core::EBusinessException("O parâmetro \"Port\" da conexão não é um número: \"" +
+                                                params.Value("Port") + "\".");
+    }
     FBackup->Database = params.Value("Database");
     FBackup->User = params.Value("User_Name");
     FBackup->Password = params.Value("Password");

@@ -11,6 +11,8 @@
 #include "Platform.Rtl.Threads.h"
 #include "UBackupRestore.h"
 
+class QDialog;
+
 namespace Vantrel::Migration {
 class TConfigure;
 class TEngine;
@@ -154,5 +156,8 @@ extern const char* const ResumoMigracao;
 
 // Shows the wizard modally (the Qt dialog); defined with the dialog.
 void ExecutarAssistenteMigracao(int ACurrentVersion, int ATargetVersion);
+// The wizard's window over AForm, not yet shown; it keeps AForm, which outlives it. A click whose handler
+// raises hands the error to the shell's handler (TTratamentoExcecoes::OnException).
+std::unique_ptr<QDialog> CriarJanelaAssistenteMigracao(TFMigration& AForm);
 
 } // namespace Zuv::App

@@ -15,6 +15,7 @@
 #include "Platform.Db.Firebird.h"
 #include "Platform.Rtl.Threads.h"
 #include "UFMigration.h"
+#include "Vantrel.Exceptions.h"
 #include "Zuv.Migrations.Testing.h"
 #include "uDMConnection.h"
 #include "uDatabaseUtils.h"
@@ -226,4 +227,44 @@ TEST_F(MigrationWizardLastStep, AStaleUpdatingFlagIsClearedOnlyHereAndLeavesALog
     const auto rows = Historicos();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0].find("removido"), std::string::npos);
+}
+
+TEST_F(MigrationWizard, AWorkerThatCannotBeMadeLeavesTheProcessPageWithTheErrorAndStartsNothing) {
+    struct RCase {
+        const char* Param;
+        const char* Value;
+        const char* Message;
+    };
+    auto& params = dmConnection().Connection()->Params();
+    const auto saved = params;
+    for (const auto& k :
+         {RCase{"Server", "", "O parâmetro \"Server\" da conexão está vazio."},
+          RCase{"Server", "  /3050", "O parâmetro \"Server\" da conexão está vazio."},
+          RCase{"Port", "porta", "O parâmetro \"Port\" da conexão não é um número: \"porta\"."}}) {
+        SCOPED_TRACE(std::string(k.Param) + "=" + k.Value);
+        params = saved;
+        params.SetValue(k.Param, k.Value);
+        TFMigration form;
+        form.CurrentVersion = 29;
+        form.TargetVersion = 30;
+        form.FormShow();
+        form.Avancar();
+        form.ckConfirmarClick(true);
+        try {
+            form.Avancar();
+            ADD_FAILURE() << "the worker was made";
+        } catch (const Vantrel::Core::EBusinessException& e) {
+            EXPECT_EQ(std::string(e.what()), k.Message);
+        }
+        EXPECT_EQ(form.Pagina(), TPaginaMigracao::PaginaProcesso);
+        EXPECT_FALSE(form.Trabalhando());
+        EXPECT_TRUE(form.MemoLog().empty());
+        EXPECT_TRUE(form.CancelarHabilitado());
+        int closed = 0;
+        form.OnClose = [&] { ++closed; };
+        EXPECT_TRUE(form.Cancelar());
+        EXPECT_EQ(closed, 1);
+    }
+    params = saved;
+    EXPECT_EQ(MT::RecordedVersion(*Open()), 29);
 }

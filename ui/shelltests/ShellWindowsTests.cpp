@@ -7,6 +7,9 @@
 #include <QDate>
 #include <QLocale>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -34,6 +37,7 @@
 #include "UFImportaCNAE.h"
 #include "ZipTestSupport.h"
 #include "UFLogin.h"
+#include "UFMigration.h"
 #include "Platform.Widgets.Pages.h"
 #include "uQtDesktopShell.h"
 #include "UFPrincipal.h"
@@ -1036,4 +1040,98 @@ namespace {
 TEST(ShellEnd, TheShellEndsWithItsThreadsRunning) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(EncerrarShellComThreadsRodando(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace MigrationWindow {
+
+QPushButton* Botao(QWidget& AWindow, const QString& ATexto) {
+    for (auto* button : AWindow.findChildren<QPushButton*>())
+        if (button->text() == ATexto && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// The pictures the page shows.
+int Figuras(QWidget& AWindow) {
+    int count = 0;
+    for (auto* label : AWindow.findChildren<QLabel*>())
+        if (label->isVisible() && !label->pixmap().isNull())
+            ++count;
+    return count;
+}
+
+} // namespace MigrationWindow
+
+TEST_F(ShellWindowsTest, TheUpdateWizardShowsAPictureOnEveryPageAndItsLogTakesTheWholePage) {
+    Zuv::App::TFMigration form;
+    form.CurrentVersion = 29;
+    form.TargetVersion = 58;
+    const auto dialog = Zuv::App::CriarJanelaAssistenteMigracao(form);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const auto pagina = [&](const std::string& ANome) {
+        QApplication::processEvents();
+        EXPECT_EQ(MigrationWindow::Figuras(*dialog), 1) << ANome;
+        const auto cortes = Zuv::Ui::Testing::CutCaptions(*dialog);
+        EXPECT_TRUE(cortes.empty()) << ANome << "\n" << Zuv::Ui::Testing::Describe(cortes);
+        EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*dialog, "shell-migration-" + ANome).empty()) << ANome;
+    };
+    pagina("welcome");
+    ASSERT_NE(MigrationWindow::Botao(*dialog, "&Avançar >>"), nullptr);
+    QTest::mouseClick(MigrationWindow::Botao(*dialog, "&Avançar >>"), Qt::LeftButton);
+    ASSERT_EQ(form.Pagina(), Zuv::App::TPaginaMigracao::PaginaTudoPronto);
+    pagina("ready");
+
+    // A backup that failed: the error page; "Ver log..." gives the page to the log.
+    form.TratarMensagemBackup(Zuv::App::TBackupRestoreMessage::brStart, "");
+    form.TratarMensagemBackup(Zuv::App::TBackupRestoreMessage::brError,
+                              "Não foi possível gravar o arquivo de backup.");
+    ASSERT_EQ(form.Pagina(), Zuv::App::TPaginaMigracao::PaginaErro);
+    pagina("error");
+    QLabel* verLog = nullptr;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->text() == "Ver log..." && label->isVisible())
+            verLog = label;
+    ASSERT_NE(verLog, nullptr);
+    QTest::mouseClick(verLog, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.MemoVerLogVisivel());
+    QPlainTextEdit* memo = nullptr;
+    for (auto* edit : dialog->findChildren<QPlainTextEdit*>())
+        if (edit->isVisible() && edit->toPlainText().contains("BACKUP"))
+            memo = edit;
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(MigrationWindow::Figuras(*dialog), 0);
+    EXPECT_FALSE(verLog->isVisible());
+    EXPECT_GT(memo->height(), dialog->height() / 2);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*dialog, "shell-migration-error-log").empty());
+
+    form.TratarMensagemMigracao(std::make_shared<Vantrel::Migration::TMessageFinish>());
+    ASSERT_EQ(form.Pagina(), Zuv::App::TPaginaMigracao::PaginaSucesso);
+    pagina("success");
+    form.OnRestart = [] {};
+    dialog->hide();
+}
+
+TEST_F(ShellWindowsTest, AnUpdateWizardWorkerThatCannotBeMadeIsToldToTheClerkAndTheWindowStays) {
+    auto& params = Zuv::App::dmConnection().Connection()->Params();
+    const std::string server = params.Value("Server");
+    params.SetValue("Server", "");
+    Zuv::App::TFMigration form;
+    form.CurrentVersion = 57;
+    form.TargetVersion = 58;
+    const auto dialog = Zuv::App::CriarJanelaAssistenteMigracao(form);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::mouseClick(MigrationWindow::Botao(*dialog, "&Avançar >>"), Qt::LeftButton);
+    dialog->findChild<QCheckBox*>()->setChecked(true);
+    QTest::mouseClick(MigrationWindow::Botao(*dialog, "&Avançar >>"), Qt::LeftButton);
+    QApplication::processEvents();
+    params.SetValue("Server", server);
+    EXPECT_EQ(form.Pagina(), Zuv::App::TPaginaMigracao::PaginaProcesso);
+    EXPECT_FALSE(form.Trabalhando());
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_FALSE(Form()->Shown().empty());
+    EXPECT_NE(UltimaMensagem().find("Server"), std::string::npos) << UltimaMensagem();
+    dialog->hide();
 }
