@@ -11,8 +11,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <sys/socket.h>
+#include <boost/asio/ip/network_v4.hpp>
+#include <boost/asio/ip/network_v6.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -21,6 +25,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/intrusive/list.hpp>
 #include "Platform.Rtl.Text.h"
 
 namespace Platform::Http {
@@ -84,6 +89,70 @@ bool TUrlPrefix::Matches(std::string_view APath) const {
 THttpServerModule::THttpServerModule(std::string ABaseUrl)
     : FBaseUrl(std::move(ABaseUrl)), FPrefix(TUrlPrefix::Parse(FBaseUrl)) {}
 
+void THttpServerModule::ProcessOverdue(THttpServerContext&) {
+    throw EHttpServerException(503, "Service Unavailable");
+}
+
+namespace {
+
+// An address of either family as one of IPv4 when it is an IPv4 address seen through an IPv6 socket.
+net::ip::address PlainAddress(const net::ip::address& AAddress) {
+    if (AAddress.is_v6() && AAddress.to_v6().is_v4_mapped())
+        return net::ip::make_address_v4(net::ip::v4_mapped, AAddress.to_v6());
+    return AAddress;
+}
+
+// A trusted proxy: one address, or a network of them.
+struct TNetwork {
+    net::ip::address Address;
+    unsigned Bits = 0;
+
+    bool Contains(const net::ip::address& AAddress) const {
+        if (AAddress.is_v4() != Address.is_v4())
+            return false;
+        if (Address.is_v4())
+            return net::ip::network_v4(Address.to_v4(), Bits).canonical().network() ==
+                   net::ip::network_v4(AAddress.to_v4(), Bits).canonical().network();
+        return net::ip::network_v6(Address.to_v6(), Bits).canonical().network() ==
+               net::ip::network_v6(AAddress.to_v6(), Bits).canonical().network();
+    }
+};
+
+std::optional<TNetwork> ParseNetwork(std::string_view AText) {
+    const auto slash = AText.find('/');
+    boost::system::error_code ec;
+    auto address = net::ip::make_address(std::string(AText.substr(0, slash)), ec);
+    if (ec)
+        return std::nullopt;
+    address = PlainAddress(address);
+    const unsigned most = address.is_v4() ? 32 : 128;
+    unsigned bits = most;
+    if (slash != std::string_view::npos) {
+        const auto text = AText.substr(slash + 1);
+        auto [end, fail] = std::from_chars(text.data(), text.data() + text.size(), bits);
+        if (fail != std::errc() || end != text.data() + text.size() || text.empty() || bits > most)
+            return std::nullopt;
+    }
+    return TNetwork{address, bits};
+}
+
+// The key the per-address share counts by: an IPv4 address, or the /64 network of an IPv6 address (one
+// subscriber's, who has all its addresses).
+std::string ShareKey(const net::ip::address& AAddress) {
+    if (AAddress.is_v4()) {
+        const auto bytes = AAddress.to_v4().to_bytes();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    const auto bytes = AAddress.to_v6().to_bytes();
+    return std::string(bytes.begin(), bytes.begin() + 8);
+}
+
+} // namespace
+
+bool IsAddressOrNetwork(std::string_view AText) {
+    return ParseNetwork(AText).has_value();
+}
+
 namespace {
 
 bool AnyHost(const std::string& AHost) {
@@ -119,6 +188,9 @@ public:
     virtual void Run() = 0;
     // The group whose share the work counts against; null for none.
     THandlerGroupState* Group = nullptr;
+    // When it began to wait in its group's line, and whether it waited there beyond the group's wait.
+    std::chrono::steady_clock::time_point HeldSince;
+    bool Overdue = false;
 };
 
 // The requests of one handler group: how many are queued to run or running, and those held back beyond the
@@ -135,11 +207,17 @@ struct THandlerGroupState {
 //
 // Work of a handler group runs on at most AGroupShare threads at once (0: no bound): beyond that it waits in
 // its group's own line, in order, and enters the common queue when one of its group's pieces ends, so that a
-// group whose work waits (a tenant's locked rows) never holds every thread.
+// group whose work waits (a tenant's locked rows) never holds every thread. A piece that waited AGroupWait in
+// that line (0: no limit) leaves it marked overdue, outside the group's share: its module refuses it at once,
+// so that the line of a stuck group does not grow its waits without bound.
 class THandlerPool {
 public:
-    void Start(int ACount, int AGroupShare, std::vector<THandlerGroupState*> AGroups) {
+    using TClock = std::chrono::steady_clock;
+
+    void Start(int ACount, int AGroupShare, std::chrono::milliseconds AGroupWait,
+               std::vector<THandlerGroupState*> AGroups) {
         FGroupShare = AGroupShare;
+        FGroupWait = AGroupWait;
         FGroups = std::move(AGroups);
         FStopping = false;
         FWorkers.clear();
@@ -147,6 +225,8 @@ public:
             FWorkers.push_back(std::make_unique<TWorker>());
         for (auto& worker : FWorkers)
             FThreads.emplace_back([this, w = worker.get()] { Run(*w); });
+        if (FGroupShare > 0 && FGroupWait.count() > 0 && !FGroups.empty())
+            FKeeper = std::thread([this] { KeepLines(); });
     }
     void Submit(std::unique_ptr<THandlerWork> AWork) {
         TWorker* wake = nullptr;
@@ -154,7 +234,11 @@ public:
             std::lock_guard guard(FLock);
             if (auto* group = AWork->Group; group && FGroupShare > 0) {
                 if (group->Admitted >= FGroupShare) {
+                    AWork->HeldSince = TClock::now();
                     group->Held.push_back(std::move(AWork));
+                    // The first in a line sets that line's next deadline.
+                    if (group->Held.size() == 1 && FKeeper.joinable())
+                        FKeeperWake.notify_one();
                     return;
                 }
                 ++group->Admitted;
@@ -162,13 +246,10 @@ public:
                 AWork->Group = nullptr;
             }
             FQueue.push_back(std::move(AWork));
-            if (FIdle.empty())
-                return;
-            wake = FIdle.back();
-            FIdle.pop_back();
-            wake->Signalled = true;
+            wake = TakeIdle();
         }
-        wake->Wake.notify_one();
+        if (wake)
+            wake->Wake.notify_one();
     }
     // Lets running work finish, drops what waits, joins the threads.
     void Stop() {
@@ -187,9 +268,12 @@ public:
         }
         for (auto& worker : FWorkers)
             worker->Wake.notify_all();
+        FKeeperWake.notify_all();
         for (auto& thread : FThreads)
             thread.join();
         FThreads.clear();
+        if (FKeeper.joinable())
+            FKeeper.join();
         dropped.clear();
     }
 
@@ -198,6 +282,53 @@ private:
         std::condition_variable Wake;
         bool Signalled = false;
     };
+
+    // The thread that went idle last, signalled; null when every thread is busy. Under the lock.
+    TWorker* TakeIdle() {
+        if (FIdle.empty())
+            return nullptr;
+        TWorker* wake = FIdle.back();
+        FIdle.pop_back();
+        wake->Signalled = true;
+        return wake;
+    }
+
+    bool Expired(const THandlerWork& AWork, TClock::time_point ANow) const {
+        return FGroupWait.count() > 0 && AWork.HeldSince + FGroupWait <= ANow;
+    }
+
+    // The front of the group's line, overdue, into the common queue without a share of the group. Under the
+    // lock.
+    void ReleaseOverdue(THandlerGroupState& AGroup) {
+        auto work = std::move(AGroup.Held.front());
+        AGroup.Held.pop_front();
+        work->Overdue = true;
+        work->Group = nullptr;
+        FQueue.push_back(std::move(work));
+        if (TWorker* wake = TakeIdle())
+            wake->Wake.notify_one();
+    }
+
+    // Watches the lines' oldest pieces and lets each go as overdue at its deadline.
+    void KeepLines() {
+        std::unique_lock lock(FLock);
+        while (!FStopping) {
+            const auto now = TClock::now();
+            std::optional<TClock::time_point> next;
+            for (auto* group : FGroups) {
+                while (!group->Held.empty() && Expired(*group->Held.front(), now))
+                    ReleaseOverdue(*group);
+                if (!group->Held.empty()) {
+                    const auto deadline = group->Held.front()->HeldSince + FGroupWait;
+                    next = next ? std::min(*next, deadline) : deadline;
+                }
+            }
+            if (next)
+                FKeeperWake.wait_until(lock, *next);
+            else
+                FKeeperWake.wait(lock);
+        }
+    }
 
     void Run(TWorker& AWorker) {
         std::unique_lock lock(FLock);
@@ -222,19 +353,18 @@ private:
             work = nullptr;
             lock.lock();
             // The group's next waiting piece takes the place, run by this thread or an idle one, whichever
-            // comes first.
+            // comes first; those that waited too long leave as overdue.
             if (group && !FStopping) {
+                const auto now = TClock::now();
+                while (!group->Held.empty() && Expired(*group->Held.front(), now))
+                    ReleaseOverdue(*group);
                 if (group->Held.empty()) {
                     --group->Admitted;
                 } else {
                     FQueue.push_back(std::move(group->Held.front()));
                     group->Held.pop_front();
-                    if (!FIdle.empty()) {
-                        TWorker* wake = FIdle.back();
-                        FIdle.pop_back();
-                        wake->Signalled = true;
+                    if (TWorker* wake = TakeIdle())
                         wake->Wake.notify_one();
-                    }
                 }
             }
         }
@@ -248,12 +378,64 @@ private:
     std::vector<std::thread> FThreads;
     std::vector<THandlerGroupState*> FGroups;
     int FGroupShare = 0;
+    std::chrono::milliseconds FGroupWait{0};
+    std::thread FKeeper;
+    std::condition_variable FKeeperWake;
     bool FStopping = false;
+};
+
+namespace bi = boost::intrusive;
+
+struct TAddressShare;
+
+// What the connection table knows of a connection: whether it is idle (waiting for its first request, or kept
+// alive for its next) and so may be closed to make room, and the share of the address it counts against.
+class TConnectionSlot {
+public:
+    using THook = bi::list_member_hook<bi::link_mode<bi::safe_link>>;
+    virtual ~TConnectionSlot() = default;
+    // The session, held while the table closes it; null when it is already going.
+    virtual std::shared_ptr<TConnectionSlot> Keep() = 0;
+    // Starts its first read (or handshake) on its own thread, later.
+    virtual void Start() = 0;
+
+    THook IdleHook, ShareHook;
+    TAddressShare* Share = nullptr;
+    std::string ShareKey;
+    // The socket, shut down by the table from any thread: its pending read ends and the session with it.
+    int Fd = -1;
+    bool Admitted = false, Idle = false, Evicted = false;
+};
+
+using TIdleList =
+    bi::list<TConnectionSlot,
+             bi::member_hook<TConnectionSlot, TConnectionSlot::THook, &TConnectionSlot::IdleHook>,
+             bi::constant_time_size<false>>;
+using TShareIdleList =
+    bi::list<TConnectionSlot,
+             bi::member_hook<TConnectionSlot, TConnectionSlot::THook, &TConnectionSlot::ShareHook>,
+             bi::constant_time_size<false>>;
+
+// The connections of one address (or IPv6 /64): how many are open, and those idle, idle longest first.
+struct TAddressShare {
+    std::size_t Count = 0;
+    TShareIdleList Idle;
 };
 
 struct TServerCore {
     THttpServerSettings Settings;
     std::vector<std::shared_ptr<THttpServerModule>> Modules;
+    std::vector<TNetwork> TrustedProxies;
+
+    // The connection table, under ConnectionLock: every open connection counted, the idle ones in the order
+    // they went idle, and each address's share. Declared before the contexts, whose sessions it lists.
+    std::mutex ConnectionLock;
+    std::size_t Open = 0;     // admitted and not yet gone
+    std::size_t Evicting = 0; // of those, closed to make room and still going
+    TIdleList IdleConnections;
+    std::unordered_map<std::string, TAddressShare> Shares;
+    bool AnyPaused = false;
+
     // One context per socket thread, each run by its thread alone: a connection stays on the context it was
     // accepted onto, so the socket threads share no queue, lock or timer list. The acceptors live on the
     // first.
@@ -270,9 +452,7 @@ struct TServerCore {
     std::unordered_map<const THttpServerModule*, THandlerGroupState*> ModuleGroups;
     std::atomic<bool> Running{false};
     std::atomic<bool> Stopping{false};
-    std::atomic<std::size_t> Connections{0};
     std::mutex Lock;
-    std::mutex AcceptLock;
 
     THttpServerModule* FindModule(const TListener& AListener, std::string_view APath) const {
         THttpServerModule* best = nullptr;
@@ -287,6 +467,11 @@ struct TServerCore {
         return best;
     }
 
+    bool TrustedProxy(const net::ip::address& AAddress) const {
+        return std::any_of(TrustedProxies.begin(), TrustedProxies.end(),
+                           [&](const TNetwork& n) { return n.Contains(AAddress); });
+    }
+
     net::io_context& AcceptIoc() { return *Iocs.front(); }
     // The context of the next connection, in turn.
     net::io_context& SessionIoc() {
@@ -295,18 +480,159 @@ struct TServerCore {
 
     void Accept(TListener& AListener);
     void OnAccepted(TListener& AListener, beast::error_code ec, tcp::socket socket);
-    // A session ended: a listener paused at the cap accepts again.
-    void ConnectionEnded() {
-        Connections.fetch_sub(1);
+
+    enum class TAdmission { Admitted, Refused, Waiting };
+
+    // A new connection counted against the table (and its address's share, unless ABounded is false: a
+    // trusted proxy carries many callers). At the address's share the address's own connection idle longest
+    // is closed for it, and with none of those idle the new one is refused. At the table's limit the one idle
+    // longest of all is closed for it; with none idle it waits, not started, until one goes idle or ends, and
+    // the listener accepts nothing more meanwhile.
+    TAdmission Admit(const std::shared_ptr<TConnectionSlot>& ASlot, std::string AKey, bool ABounded) {
+        TAfterLock after;
+        std::lock_guard guard(ConnectionLock);
+        if (ABounded && Settings.MaxConnectionsPerAddress > 0) {
+            auto& share = Shares[AKey];
+            if (share.Count >= Settings.MaxConnectionsPerAddress && !EvictOldest(share.Idle, after)) {
+                if (share.Count == 0)
+                    Shares.erase(AKey);
+                return TAdmission::Refused;
+            }
+            ++share.Count;
+            ASlot->Share = &share;
+            ASlot->ShareKey = std::move(AKey);
+        }
+        if (!Waiting.empty() ||
+            (Open - Evicting >= Settings.MaxConnections && !EvictOldest(IdleConnections, after))) {
+            Waiting.push_back(ASlot);
+            return TAdmission::Waiting;
+        }
+        ASlot->Admitted = true;
+        ++Open;
+        return TAdmission::Admitted;
+    }
+
+    // The connection now waits for a request: it may be closed to make room. A connection waiting for a place
+    // takes this one's, and a listener paused at the limit accepts again.
+    void MarkIdle(TConnectionSlot& ASlot) {
+        TAfterLock after;
+        std::lock_guard guard(ConnectionLock);
+        if (ASlot.Idle || ASlot.Evicted || !ASlot.Admitted)
+            return;
+        ASlot.Idle = true;
+        IdleConnections.push_back(ASlot);
+        if (ASlot.Share)
+            ASlot.Share->Idle.push_back(ASlot);
+        MakeRoom(after);
+    }
+
+    // The connection has a request to answer; false when the table closed it meanwhile.
+    bool MarkBusy(TConnectionSlot& ASlot) {
+        std::lock_guard guard(ConnectionLock);
+        Unlink(ASlot);
+        return !ASlot.Evicted;
+    }
+
+    // A session ended: it leaves the table, and its place goes to a waiting connection or the listener.
+    void Release(TConnectionSlot& ASlot) {
+        TAfterLock after;
+        std::lock_guard guard(ConnectionLock);
+        Unlink(ASlot);
+        if (ASlot.Share && --ASlot.Share->Count == 0)
+            Shares.erase(ASlot.ShareKey);
+        if (!ASlot.Admitted)
+            return;
+        --Open;
+        if (ASlot.Evicted)
+            --Evicting;
+        MakeRoom(after);
+    }
+
+    // Whether the listener should wait: the table full and nothing idle to make room, or a connection
+    // waiting for its place. Marks it paused then.
+    bool PauseAtLimit(TListener& AListener) {
+        std::lock_guard guard(ConnectionLock);
+        if (Waiting.empty() && (Open - Evicting < Settings.MaxConnections || !IdleConnections.empty()))
+            return false;
+        AListener.Paused = true;
+        AnyPaused = true;
+        return true;
+    }
+
+    // The connections waiting for a place go with the server.
+    void DropWaiting() {
+        std::deque<std::shared_ptr<TConnectionSlot>> waiting;
+        {
+            std::lock_guard guard(ConnectionLock);
+            waiting.swap(Waiting);
+        }
+    }
+
+private:
+    // What the table does once its lock is let go: sessions closed to make room are released (the last hold
+    // of one ends it, and its end takes the lock), and sessions given a place are started.
+    struct TAfterLock {
+        std::vector<std::shared_ptr<TConnectionSlot>> Closing, Starting;
+        ~TAfterLock() {
+            for (auto& slot : Starting)
+                slot->Start();
+        }
+    };
+
+    // Under the lock.
+    void Unlink(TConnectionSlot& ASlot) {
+        if (ASlot.IdleHook.is_linked())
+            IdleConnections.erase(IdleConnections.iterator_to(ASlot));
+        if (ASlot.Share && ASlot.ShareHook.is_linked())
+            ASlot.Share->Idle.erase(ASlot.Share->Idle.iterator_to(ASlot));
+        ASlot.Idle = false;
+    }
+
+    // Closes the first connection of the list that is still there; false when there is none. Under the lock.
+    template <class TList> bool EvictOldest(TList& AList, TAfterLock& AAfter) {
+        while (!AList.empty()) {
+            TConnectionSlot& slot = AList.front();
+            auto keep = slot.Keep();
+            Unlink(slot);
+            // One already going (its socket maybe closed) is counted out when it goes.
+            if (!keep)
+                continue;
+            AAfter.Closing.push_back(std::move(keep));
+            slot.Evicted = true;
+            ++Evicting;
+            // Its pending read ends with the end of the stream, on its own thread; nothing else of the
+            // session is touched here.
+            ::shutdown(slot.Fd, SHUT_RDWR);
+            return true;
+        }
+        return false;
+    }
+
+    // A place, or an idle connection to close, goes to the connections waiting for one, then to the paused
+    // listeners. Under the lock.
+    void MakeRoom(TAfterLock& AAfter) {
         if (Stopping)
             return;
-        std::lock_guard guard(AcceptLock);
+        while (!Waiting.empty() &&
+               (Open - Evicting < Settings.MaxConnections || EvictOldest(IdleConnections, AAfter))) {
+            auto slot = std::move(Waiting.front());
+            Waiting.pop_front();
+            slot->Admitted = true;
+            ++Open;
+            AAfter.Starting.push_back(std::move(slot));
+        }
+        if (!AnyPaused || !Waiting.empty())
+            return;
+        AnyPaused = false;
         for (auto& listener : Listeners)
             if (listener->Paused) {
                 listener->Paused = false;
                 net::post(AcceptIoc(), [this, l = listener.get()] { Accept(*l); });
             }
     }
+
+    // Accepted at the limit with nothing idle: not started until a place is free, oldest first.
+    std::deque<std::shared_ptr<TConnectionSlot>> Waiting;
 };
 
 struct THttpServer::TImpl : TServerCore {};
@@ -325,13 +651,13 @@ std::size_t FieldBytes(const http::request<http::string_body>& ARequest) {
 
 // One connection: reads requests one after the other, hands each to the handler threads and writes the answer
 // on the connection's strand; keeps it alive while both sides want it.
-template <class TDerived> class TSession {
+template <class TDerived> class TSession : public TConnectionSlot {
 public:
-    TSession(TServerCore& AServer, TListener& AListener)
-        : FServer(AServer), FListener(AListener), FBuffer(AServer.Settings.MaxHeaderSize + 64 * 1024) {
-        FServer.Connections.fetch_add(1);
-    }
-    ~TSession() { FServer.ConnectionEnded(); }
+    TSession(TServerCore& AServer, TListener& AListener, std::string APeer, bool APeerTrusted)
+        : FServer(AServer), FListener(AListener), FBuffer(AServer.Settings.MaxHeaderSize + 64 * 1024),
+          FRemoteIp(std::move(APeer)), FPeerTrusted(APeerTrusted) {}
+    ~TSession() override { FServer.Release(*this); }
+    std::shared_ptr<TConnectionSlot> Keep() override { return Self().weak_from_this().lock(); }
 
 protected:
     TDerived& Self() { return static_cast<TDerived&>(*this); }
@@ -352,12 +678,16 @@ protected:
             return;
         }
         FParser.emplace();
+        // At most what the library's fields can hold, so that no header field can be longer than they take.
         FParser->header_limit(
-            static_cast<std::uint32_t>(std::min<std::size_t>(FServer.Settings.MaxHeaderSize, UINT32_MAX)));
+            static_cast<std::uint32_t>(std::min<std::size_t>(FServer.Settings.MaxHeaderSize, 64 * 1024)));
         FParser->body_limit(FServer.Settings.MaxBodySize);
         beast::get_lowest_layer(Self().Stream())
-            .expires_after(FFirst ? FServer.Settings.ReadTimeout : FServer.Settings.KeepAliveTimeout);
+            .expires_after(FFirst ? FServer.Settings.FirstRequestTimeout : FServer.Settings.KeepAliveTimeout);
         FFirst = false;
+        // Waiting for a request, the connection may be closed to make room for another: marked before the
+        // read starts, so that the read's end always comes after.
+        FServer.MarkIdle(*this);
         http::async_read_header(
             Self().Stream(), FBuffer, *FParser,
             [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
@@ -366,6 +696,8 @@ protected:
     void OnHeader(beast::error_code ec) {
         if (ec)
             return OnRead(ec);
+        if (!FServer.MarkBusy(*this))
+            return Self().DoClose();
         // Only chunked framing is understood; a body in another coding cannot be read, so it is not guessed
         // at.
         const auto coding = FParser->get()[http::field::transfer_encoding];
@@ -384,11 +716,45 @@ protected:
         ReadBody();
     }
 
+    // The body is read and parsed here rather than by the library's read loop: a trailer field longer than
+    // the library's fields can hold (64 KiB) raises from inside its parser, and that loop would let it out of
+    // the socket thread with the connection left open and unanswered. Here it is a trailer beyond the header
+    // limit, 431.
     void ReadBody() {
         beast::get_lowest_layer(Self().Stream()).expires_after(FServer.Settings.ReadTimeout);
-        http::async_read(
-            Self().Stream(), FBuffer, *FParser,
-            [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        FParser->eager(true);
+        ParseBody();
+    }
+
+    void ParseBody() {
+        beast::error_code ec;
+        while (FBuffer.size() > 0 && !FParser->is_done()) {
+            std::size_t used = 0;
+            try {
+                used = FParser->put(FBuffer.data(), ec);
+            } catch (const std::length_error&) {
+                return OnRead(http::error::header_limit);
+            }
+            FBuffer.consume(used);
+            if (ec == http::error::need_more) {
+                ec = {};
+                break;
+            }
+            if (ec)
+                return OnRead(ec);
+        }
+        if (FParser->is_done())
+            return OnRead({});
+        if (FBuffer.size() >= FBuffer.max_size())
+            return OnRead(http::error::buffer_overflow);
+        const std::size_t room = std::min<std::size_t>(FBuffer.max_size() - FBuffer.size(), 64 * 1024);
+        Self().Stream().async_read_some(FBuffer.prepare(room), [self = Self().shared_from_this()](
+                                                                   beast::error_code e, std::size_t n) {
+            self->FBuffer.commit(n);
+            if (e)
+                return self->OnRead(e == net::error::eof ? beast::error_code(http::error::end_of_stream) : e);
+            self->ParseBody();
+        });
     }
 
     void OnRead(beast::error_code ec) {
@@ -450,22 +816,14 @@ protected:
         std::int64_t contentLength = 0;
         if (auto text = req[http::field::content_length]; !text.empty())
             std::from_chars(text.data(), text.data() + text.size(), contentLength);
-        // The peer of a connection never changes: asked once, not once per request.
-        if (!FRemoteIpKnown) {
-            beast::error_code ignored;
-            auto remote = beast::get_lowest_layer(Self().Stream()).socket().remote_endpoint(ignored);
-            // A listener of both families sees an IPv4 caller as "::ffff:a.b.c.d": its address is the IPv4
-            // one.
-            auto address = remote.address();
-            if (address.is_v6() && address.to_v6().is_v4_mapped())
-                address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-            FRemoteIp = ignored ? std::string() : address.to_string();
-            FRemoteIpKnown = true;
-        }
+        // Through a trusted proxy the caller is the address the proxy forwards.
+        std::string remoteIp = FPeerTrusted ? ForwardedAddress(req) : std::string();
+        if (remoteIp.empty())
+            remoteIp = FRemoteIp;
         const unsigned version = req.version();
         work->Context.Request().Assign(std::string(req.method_string()), std::string(req.target()),
                                        static_cast<int>(version / 10), static_cast<int>(version % 10),
-                                       FRemoteIp, std::move(headers), {}, contentLength);
+                                       std::move(remoteIp), std::move(headers), {}, contentLength);
         work->Session = Self().shared_from_this();
         work->Version = version;
         work->KeepAlive = req.keep_alive();
@@ -496,7 +854,10 @@ protected:
             try {
                 if (!AWork.Module)
                     throw EHttpServerException(404, "Not Found");
-                AWork.Module->ProcessRequest(AContext);
+                if (AWork.Overdue)
+                    AWork.Module->ProcessOverdue(AContext);
+                else
+                    AWork.Module->ProcessRequest(AContext);
             } catch (const EHttpServerException& e) {
                 keepAlive = Refuse(response, e.StatusCode(), e.what()) && keepAlive;
             } catch (...) {
@@ -593,15 +954,51 @@ protected:
     bool FFirst = true;
     // The body of the request answered last is still to be read, and dropped, before the next request.
     bool FDiscardBody = false;
-    bool FRemoteIpKnown = false;
+    // The peer's address, as the caller's address of its requests unless a trusted proxy forwards another.
     std::string FRemoteIp;
+    bool FPeerTrusted = false;
+
+    // The caller a trusted proxy names: the last address of "X-Forwarded-For" (its lines in order) that is
+    // not a trusted proxy itself, or the first when all are; empty when the header is missing or what the
+    // last proxy added is no address.
+    std::string ForwardedAddress(const http::request<http::string_body>& ARequest) const {
+        std::vector<std::string_view> hops;
+        for (const auto& field : ARequest) {
+            if (!beast::iequals(field.name_string(), "X-Forwarded-For"))
+                continue;
+            const std::string_view value(field.value().data(), field.value().size());
+            for (std::size_t start = 0; start <= value.size();) {
+                const auto comma = std::min(value.find(',', start), value.size());
+                hops.push_back(value.substr(start, comma - start));
+                start = comma + 1;
+            }
+        }
+        std::string found;
+        for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
+            std::string text = Platform::Rtl::Trim(std::string(*hop));
+            boost::system::error_code ec;
+            const auto address = PlainAddress(net::ip::make_address(text, ec));
+            if (ec)
+                break;
+            found = address.to_string();
+            if (!FServer.TrustedProxy(address))
+                break;
+        }
+        return found;
+    }
 };
 
 class TPlainSession : public TSession<TPlainSession>, public std::enable_shared_from_this<TPlainSession> {
 public:
-    TPlainSession(tcp::socket&& ASocket, TServerCore& AServer, TListener& AListener)
-        : TSession(AServer, AListener), FStream(std::move(ASocket)) {}
+    TPlainSession(tcp::socket&& ASocket, TServerCore& AServer, TListener& AListener, std::string APeer,
+                  bool APeerTrusted)
+        : TSession(AServer, AListener, std::move(APeer), APeerTrusted), FStream(std::move(ASocket)) {
+        Fd = FStream.socket().native_handle();
+    }
     beast::tcp_stream& Stream() { return FStream; }
+    void Start() override {
+        net::post(FStream.get_executor(), [self = shared_from_this()] { self->Run(); });
+    }
     void Run() {
         // Reads and writes of the socket threads wait in the reactor either way; the flag only makes the
         // handler thread's write below give up instead of blocking when the socket takes no more.
@@ -654,16 +1051,25 @@ private:
 
 class TSslSession : public TSession<TSslSession>, public std::enable_shared_from_this<TSslSession> {
 public:
-    TSslSession(tcp::socket&& ASocket, ssl::context& AContext, TServerCore& AServer, TListener& AListener)
-        : TSession(AServer, AListener), FStream(std::move(ASocket), AContext) {}
+    TSslSession(tcp::socket&& ASocket, ssl::context& AContext, TServerCore& AServer, TListener& AListener,
+                std::string APeer, bool APeerTrusted)
+        : TSession(AServer, AListener, std::move(APeer), APeerTrusted),
+          FStream(std::move(ASocket), AContext) {
+        Fd = beast::get_lowest_layer(FStream).socket().native_handle();
+    }
     beast::ssl_stream<beast::tcp_stream>& Stream() { return FStream; }
+    void Start() override {
+        net::post(FStream.get_executor(), [self = shared_from_this()] { self->Run(); });
+    }
     // A TLS record cannot be left half-written by a write that gives up, so the socket thread writes it all.
     void Send(const std::shared_ptr<http::response<http::string_body>>& AResponse, bool AKeepAlive) {
         PassToSocketThread(AResponse, AKeepAlive);
     }
     void Run() {
         net::dispatch(FStream.get_executor(), [self = shared_from_this()] {
-            beast::get_lowest_layer(self->FStream).expires_after(self->FServer.Settings.ReadTimeout);
+            beast::get_lowest_layer(self->FStream).expires_after(self->FServer.Settings.FirstRequestTimeout);
+            // Until its first request is in, a connection may be closed to make room for another.
+            self->FServer.MarkIdle(*self);
             self->FStream.async_handshake(ssl::stream_base::server, [self](beast::error_code ec) {
                 if (!ec)
                     self->DoRead();
@@ -703,16 +1109,31 @@ void TServerCore::OnAccepted(TListener& AListener, beast::error_code ec, tcp::so
     }
     if (!ec) {
         socket.set_option(tcp::no_delay(true), ec);
-        if (AListener.Secure)
-            std::make_shared<TSslSession>(std::move(socket), *SslContext, *this, AListener)->Run();
-        else
-            std::make_shared<TPlainSession>(std::move(socket), *this, AListener)->Run();
+        const auto remote = socket.remote_endpoint(ec);
+        if (!ec) {
+            const auto address = PlainAddress(remote.address());
+            const bool trusted = TrustedProxy(address);
+            std::shared_ptr<TConnectionSlot> session;
+            if (AListener.Secure)
+                session = std::make_shared<TSslSession>(std::move(socket), *SslContext, *this, AListener,
+                                                        address.to_string(), trusted);
+            else
+                session = std::make_shared<TPlainSession>(std::move(socket), *this, AListener,
+                                                          address.to_string(), trusted);
+            switch (Admit(session, ShareKey(address), !trusted)) {
+            case TAdmission::Admitted:
+                session->Start();
+                break;
+            case TAdmission::Waiting:
+                // The listener pauses with it (below): the next place, or idle connection, is its.
+            case TAdmission::Refused:
+                break;
+            }
+            // A session refused its place goes here, and its connection with it.
+        }
     }
-    std::lock_guard guard(AcceptLock);
-    if (Connections.load() >= Settings.MaxConnections) {
-        AListener.Paused = true;
+    if (PauseAtLimit(AListener))
         return;
-    }
     Accept(AListener);
 }
 
@@ -751,6 +1172,13 @@ void THttpServer::Start() {
     if (FImpl->Running)
         return;
     auto& impl = *FImpl;
+    impl.TrustedProxies.clear();
+    for (const auto& text : impl.Settings.TrustedProxies) {
+        auto network = ParseNetwork(Platform::Rtl::Trim(text));
+        if (!network)
+            throw EHttpServerConfigError("Invalid trusted proxy \"" + text + "\"");
+        impl.TrustedProxies.push_back(*network);
+    }
     impl.IocWork.clear();
     impl.Iocs.clear();
     for (int i = 0; i < std::max(1, impl.Settings.WorkerThreads); ++i) {
@@ -857,7 +1285,7 @@ void THttpServer::Start() {
         impl.ModuleGroups[module.get()] = group.get();
     }
     impl.Handlers.Start(impl.Settings.HandlerThreads, impl.Settings.HandlerThreadsPerGroup,
-                        std::move(groups));
+                        impl.Settings.HandlerGroupWait, std::move(groups));
     impl.Running = true;
     for (auto& ioc : impl.Iocs) {
         impl.IocWork.push_back(net::make_work_guard(*ioc));
@@ -894,6 +1322,7 @@ void THttpServer::Stop() {
     impl.Threads.clear();
     // Handlers still running finish (their answers go nowhere); those not yet started are dropped.
     impl.Handlers.Stop();
+    impl.DropWaiting();
     // Destroying the contexts frees the pending handlers and with them every session and its socket.
     impl.Listeners.clear();
     impl.Iocs.clear();
@@ -903,6 +1332,11 @@ void THttpServer::Stop() {
 
 bool THttpServer::IsRunning() const {
     return FImpl->Running;
+}
+
+std::size_t THttpServer::OpenConnections() const {
+    std::lock_guard guard(FImpl->ConnectionLock);
+    return FImpl->Open;
 }
 
 } // namespace Platform::Http

@@ -41,6 +41,10 @@ public:
     // out without the body being read, and a run that calls WantBody has the body read and the request handed
     // on again, whole. False by default.
     virtual bool AnswersBeforeBody(const THttpServerRequest&) const { return false; }
+    // A request of the module's handler group that waited THttpServerSettings::HandlerGroupWait in its
+    // group's line is answered here instead of by ProcessRequest, on a thread outside the group's share: the
+    // module refuses it without the work its group's other requests wait on. By default a 503.
+    virtual void ProcessOverdue(THttpServerContext& AContext);
 
     // Modules of one non-empty group (a tenant's modules) share at most the listener's
     // HandlerThreadsPerGroup handler threads at once; the group's further requests wait in line for one of
@@ -65,15 +69,36 @@ struct THttpServerSettings {
     // The handler threads the modules of one handler group (THttpServerModule::HandlerGroup) take at most at
     // once; 0 bounds no group.
     int HandlerThreadsPerGroup = 0;
-    // Open connections at most; beyond that the listener stops accepting until one closes.
+    // A request of a handler group that waited this long in its group's line is answered by its module's
+    // ProcessOverdue; zero: it waits for its turn however long that takes.
+    std::chrono::milliseconds HandlerGroupWait{0};
+    // Open connections at most. At the limit a new connection takes the place of the connection idle longest
+    // (one that waits for its first request or, kept alive, for its next), which is closed; only while none
+    // is idle does the listener stop accepting until one closes or goes idle.
     std::size_t MaxConnections = 1024;
-    std::size_t MaxHeaderSize = 64 * 1024; // request line and headers together
+    // Open connections of one caller's address at most (an IPv6 address counts with its /64 network; the
+    // trusted proxies are not bound): a new connection beyond takes the place of that address's own
+    // connection idle longest, or is closed at once when none of them is idle. Zero: no share.
+    std::size_t MaxConnectionsPerAddress = 256;
+    std::size_t MaxHeaderSize =
+        64 * 1024; // request line and headers together (64 KiB at most), and a trailer
     std::size_t MaxBodySize = 32 * 1024 * 1024;
+    // A new connection has this long for its TLS handshake, and then for the request line and headers of its
+    // first request: one that connects and sends nothing is closed well before ReadTimeout.
+    std::chrono::seconds FirstRequestTimeout{10};
     std::chrono::seconds ReadTimeout{30}; // a request must arrive whole within this time
     std::chrono::seconds KeepAliveTimeout{60};
+    // The peers (addresses, or networks as "10.0.0.0/8" and "fd00::/8") whose "X-Forwarded-For" header names
+    // the caller: a request through one of them carries the forwarded address as its RemoteIp (the last one
+    // in the header that is not itself a trusted proxy). From any other peer the header is ignored.
+    std::vector<std::string> TrustedProxies;
     std::string CertificateFile;
     std::string PrivateKeyFile;
 };
+
+// Whether the text is an address or network the settings' TrustedProxies take ("10.1.2.3", "10.0.0.0/8",
+// "::1", "fd00::/8").
+bool IsAddressOrNetwork(std::string_view AText);
 
 class THttpServer {
 public:
@@ -87,11 +112,14 @@ public:
     const std::vector<std::shared_ptr<THttpServerModule>>& Modules() const;
 
     // Binds every port of the modules' prefixes and starts the worker threads; EHttpServerConfigError when a
-    // port cannot be bound or the TLS certificate cannot be loaded (nothing stays bound then).
+    // port cannot be bound, the TLS certificate cannot be loaded or a trusted proxy is no address or network
+    // (nothing stays bound then).
     void Start();
     // Stops accepting, closes the connections and joins the worker threads; requests being answered finish.
     void Stop();
     bool IsRunning() const;
+    // The connections open now (while running), evicted ones that are still closing included.
+    std::size_t OpenConnections() const;
 
 private:
     struct TImpl;

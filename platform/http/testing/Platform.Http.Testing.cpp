@@ -9,10 +9,13 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -77,7 +80,10 @@ TClientResponse Send(const TClientRequest& ARequest) {
     curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, WriteHeader);
     curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, ARequest.TimeoutMilliseconds);
+    const std::string local = "host!" + ARequest.LocalAddress;
+    if (!ARequest.LocalAddress.empty())
+        curl_easy_setopt(curl.get(), CURLOPT_INTERFACE, local.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     if (!ARequest.CaFile.empty())
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ARequest.CaFile.c_str());
@@ -91,6 +97,67 @@ TClientResponse Send(const TClientRequest& ARequest) {
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     response.Status = static_cast<int>(status);
     return response;
+}
+
+std::string RawExchange(unsigned short APort, bool ATls, const std::string& ABytes, int ASeconds,
+                        bool& AClosedByServer) {
+    AClosedByServer = false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(APort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{ASeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return answer;
+    }
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(nullptr, SSL_CTX_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(nullptr, SSL_free);
+    if (ATls) {
+        context.reset(SSL_CTX_new(TLS_client_method()));
+        ssl.reset(SSL_new(context.get()));
+        SSL_set_fd(ssl.get(), fd);
+        if (SSL_connect(ssl.get()) != 1) {
+            ::close(fd);
+            return answer;
+        }
+    }
+    // What the server does not read (it may answer and close before the end) is not waited for.
+    for (std::size_t at = 0; at < ABytes.size();) {
+        const int chunk = static_cast<int>(std::min<std::size_t>(ABytes.size() - at, 16384));
+        const long sent = ATls
+                              ? SSL_write(ssl.get(), ABytes.data() + at, chunk)
+                              : ::send(fd, ABytes.data() + at, static_cast<std::size_t>(chunk), MSG_NOSIGNAL);
+        if (sent <= 0)
+            break;
+        at += static_cast<std::size_t>(sent);
+    }
+    char buffer[4096];
+    for (;;) {
+        const long n =
+            ATls ? SSL_read(ssl.get(), buffer, sizeof buffer) : ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            answer.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        // The end of the stream, a TLS close or a reset is the server's; a time-out is not.
+        AClosedByServer = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        if (ATls) {
+            const int error = SSL_get_error(ssl.get(), static_cast<int>(n));
+            AClosedByServer = error == SSL_ERROR_ZERO_RETURN ||
+                              (error == SSL_ERROR_SYSCALL && errno != EAGAIN && errno != EWOULDBLOCK) ||
+                              error == SSL_ERROR_SSL;
+        }
+        break;
+    }
+    ::close(fd);
+    return answer;
 }
 
 namespace {

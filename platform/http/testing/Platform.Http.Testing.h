@@ -24,9 +24,18 @@ struct TClientRequest {
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string Body;
     std::string CaFile; // trusted certificate for https URLs
+    // The address the connection comes from (another loopback address such as "127.0.0.2" stands for
+    // another caller); empty: the system's choice.
+    std::string LocalAddress;
+    long TimeoutMilliseconds = 30000; // the whole exchange
 };
 
 TClientResponse Send(const TClientRequest& ARequest);
+
+// Raw bytes to 127.0.0.1:APort (over TLS when ATls, the server's certificate not checked) and what the server
+// answers until it ends the connection or ASeconds pass without a byte; AClosedByServer tells which.
+std::string RawExchange(unsigned short APort, bool ATls, const std::string& ABytes, int ASeconds,
+                        bool& AClosedByServer);
 
 // A port on 127.0.0.1 that nobody listens on right now, outside the system's range for outgoing connections.
 unsigned short FreeLoopbackPort();

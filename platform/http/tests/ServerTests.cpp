@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include "Platform.Http.Server.h"
@@ -433,6 +436,11 @@ TEST(HttpServer, ChunkedTrailersCountAgainstTheHeaderLimitAndOtherCodingsAreNotG
               head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " + std::string(6000, 't') +
                   "\r\n\r\n",
               "HTTP/1.1 431"},
+             // Beyond what one field of the parser holds (64 KiB), within what the connection buffers.
+             {"a trailer field longer than a field holds",
+              head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " + std::string(66000, 't') +
+                  "\r\n\r\n",
+              "HTTP/1.1 431"},
              {"many trailers",
               [&] {
                   std::string b = head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n";
@@ -451,32 +459,295 @@ TEST(HttpServer, ChunkedTrailersCountAgainstTheHeaderLimitAndOtherCodingsAreNotG
     EXPECT_EQ(Send({"POST", Url(port, "/x"), {}, "after"}).Body, "got after");
 }
 
-TEST(HttpServer, AtTheConnectionCapNewConnectionsWaitUntilOneCloses) {
+// Whether the server ends the connection (the read sees its end or a reset) within the seconds given; the
+// socket is closed.
+bool ClosedByServerWithin(int fd, int ASeconds) {
+    timeval timeout{ASeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    const bool closed = n == 0 || errno == ECONNRESET;
+    ::close(fd);
+    return closed;
+}
+
+// Sends the request on the kept-alive connection and reads its answer (one read is enough for the short
+// answers of these tests); whether an answer came.
+bool Answered(int fd, const std::string& ARequest) {
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::send(fd, ARequest.data(), ARequest.size(), MSG_NOSIGNAL);
+    char buffer[512];
+    return ::recv(fd, buffer, sizeof buffer, 0) > 0;
+}
+
+// Waits (at most half a minute) until the server has closed that many of the connections.
+bool WaitClosedByServer(const std::vector<int>& AConnections, std::size_t ACount) {
+    std::vector<pollfd> polled;
+    for (int fd : AConnections)
+        polled.push_back({fd, POLLIN | POLLRDHUP, 0});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        std::size_t closed = 0;
+        if (::poll(polled.data(), polled.size(), 0) > 0)
+            for (const auto& p : polled)
+                closed += (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) ? 1 : 0;
+        if (closed >= ACount)
+            return closed == ACount;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Handlers that wait until the test lets them go.
+struct TWaitGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Open = false;
+    int Entered = 0;
+    void Pass() {
+        std::unique_lock lock(Lock);
+        ++Entered;
+        Changed.notify_all();
+        Changed.wait(lock, [this] { return Open; });
+    }
+    bool WaitEntered(int ACount) {
+        std::unique_lock lock(Lock);
+        return Changed.wait_for(lock, std::chrono::minutes(1), [&] { return Entered >= ACount; });
+    }
+    void Release() {
+        std::lock_guard lock(Lock);
+        Open = true;
+        Changed.notify_all();
+    }
+};
+
+// At the limit a new connection takes the place of the one idle longest, which the server closes; while every
+// connection has a request being answered the new one waits, and is taken once one of them is idle again.
+TEST(HttpServer, AtTheConnectionLimitANewConnectionTakesThePlaceOfTheOneIdleLongest) {
     auto port = FreeLoopbackPort();
+    TWaitGate gate;
     THttpServerSettings settings;
     settings.MaxConnections = 2;
     THttpServer server(settings);
     server.AddModule(Named(Url(port, "/"), "root"));
+    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/espera"), [&gate](THttpServerContext& c) {
+        gate.Pass();
+        c.Response().Write("esperou");
+    }));
     server.Start();
     const std::string request = "GET /k HTTP/1.1\r\nHost: x\r\n\r\n";
-    int first = ConnectLoopback(port), second = ConnectLoopback(port);
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
-    // Both held connections are served (so they are accepted) and stay open.
-    for (int fd : {first, second}) {
-        timeval timeout{5, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[512];
-        ASSERT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
-    }
-    // A third waits in the backlog unanswered...
-    EXPECT_EQ(RawExchange(port, "GET /w HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"), "");
-    // ...until a connection closes.
-    ::close(first);
-    auto after = Send({"GET", Url(port, "/after")});
-    EXPECT_EQ(after.Body, "root /after") << after.Error;
+    const int first = ConnectLoopback(port);
+    ASSERT_TRUE(Answered(first, request));
+    const int second = ConnectLoopback(port);
+    ASSERT_TRUE(Answered(second, request));
+    // Both are kept alive and idle: a third is answered, and the first, idle longest, is closed for it.
+    const auto third = RawExchange(port, "GET /terceira HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(third.find("root /terceira"), std::string::npos) << third;
+    EXPECT_TRUE(ClosedByServerWithin(first, 10));
+    ASSERT_TRUE(Answered(second, request)) << "the connection idle a shorter time stays";
+
+    // Two connections busy with requests that wait: a new one is not taken...
+    const int busy = ConnectLoopback(port);
+    std::thread waiting([&] { Answered(busy, "GET /espera HTTP/1.1\r\nHost: x\r\n\r\n"); });
+    std::thread waitingToo([&] { Answered(second, "GET /espera HTTP/1.1\r\nHost: x\r\n\r\n"); });
+    ASSERT_TRUE(gate.WaitEntered(2));
+    int late = ConnectLoopback(port);
+    ASSERT_GE(late, 0);
+    timeval shortWait{1, 0};
+    ::setsockopt(late, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
+    const std::string lateRequest = "GET /tarde HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ::send(late, lateRequest.data(), lateRequest.size(), MSG_NOSIGNAL);
+    char buffer[512];
+    EXPECT_LT(::recv(late, buffer, sizeof buffer, 0), 0) << "answered while every connection was busy";
+    // ...until one of them is idle again.
+    gate.Release();
+    waiting.join();
+    waitingToo.join();
+    EXPECT_NE(Exchange(late, "", 10).find("root /tarde"), std::string::npos);
+    ::close(busy);
     ::close(second);
+}
+
+// A connection from a given source address (another loopback address stands for another caller).
+int ConnectFrom(unsigned short APort, const char* ASource) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, ASource, &source.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(APort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// 1,100 connections from one address that send nothing, on the TLS port (the table holds 1,024): a caller
+// from another address is answered within a second, by the share of the flooding address and, without a
+// share, by the connections idle longest closed to make room.
+TEST(HttpServer, AFloodOfIdleConnectionsFromOneAddressLeavesTheOthersAnswered) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlim_t needed = 4096;
+    const rlimit original = limit;
+    if (limit.rlim_cur < needed) {
+        limit.rlim_cur = std::min(limit.rlim_max, needed);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur < needed)
+        GTEST_SKIP() << "the process may open only " << limit.rlim_cur << " descriptors";
+    TTestCertificate certificate;
+    struct Case {
+        const char* name;
+        std::size_t share;
+        std::size_t held; // what the flood holds of the server once it is in
+    };
+    const std::size_t share = THttpServerSettings{}.MaxConnectionsPerAddress;
+    for (const auto& c : {Case{"the share of one address", share, share}, Case{"no share", 0, 1024}}) {
+        const auto port = FreeLoopbackPort();
+        THttpServerSettings settings;
+        settings.CertificateFile = certificate.CertificateFile();
+        settings.PrivateKeyFile = certificate.PrivateKeyFile();
+        settings.MaxConnectionsPerAddress = c.share;
+        THttpServer server(settings);
+        server.AddModule(Named("https://+:" + std::to_string(port) + "/", "root"));
+        server.Start();
+        std::vector<int> flood;
+        for (int i = 0; i < 1100; ++i) {
+            const int fd = ConnectFrom(port, "127.0.0.1");
+            ASSERT_GE(fd, 0) << c.name << ": connection " << i;
+            flood.push_back(fd);
+        }
+        // The server has taken the whole flood once it has closed what it does not hold.
+        ASSERT_TRUE(WaitClosedByServer(flood, flood.size() - c.held)) << c.name;
+        EXPECT_EQ(server.OpenConnections(), c.held) << c.name;
+        TClientRequest other("GET", Url(port, "/outro", "https"));
+        other.CaFile = certificate.CertificateFile();
+        other.LocalAddress = "127.0.0.2";
+        other.TimeoutMilliseconds = 1000;
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = Send(other);
+        EXPECT_EQ(r.Body, "root /outro") << c.name << ": " << r.Error;
+        std::printf(
+            "%s: answered in %.1f ms\n", c.name,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        EXPECT_LE(server.OpenConnections(), c.held + 1) << c.name;
+        for (int fd : flood)
+            ::close(fd);
+        server.Stop();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &original);
+}
+
+// A connection that sends nothing, or no whole request head, is closed after the first request's time
+// limit, on the plain port and on the TLS port (its handshake).
+TEST(HttpServer, AConnectionWithoutItsFirstRequestIsClosedAfterTheFirstRequestLimit) {
+    TTestCertificate certificate;
+    const auto plain = FreeLoopbackPort(), secure = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.CertificateFile = certificate.CertificateFile();
+    settings.PrivateKeyFile = certificate.PrivateKeyFile();
+    settings.FirstRequestTimeout = std::chrono::seconds(1);
+    THttpServer server(settings);
+    server.AddModule(Named(Url(plain, "/"), "plain"));
+    server.AddModule(Named(Url(secure, "/", "https"), "tls"));
+    server.Start();
+    struct Case {
+        const char* name;
+        unsigned short port;
+        std::string bytes;
+    };
+    // A kept-alive connection waits for its next request longer than that.
+    const int kept = ConnectLoopback(plain);
+    ASSERT_TRUE(Answered(kept, "GET /a HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const std::vector<Case> cases{Case{"plain, nothing", plain, ""},
+                                  Case{"plain, half a head", plain, "GET /x HTTP/1.1\r\nHost: x\r\n"},
+                                  Case{"TLS, no handshake", secure, ""}};
+    std::vector<int> silent;
+    for (const auto& c : cases) {
+        silent.push_back(ConnectLoopback(c.port));
+        ASSERT_GE(silent.back(), 0);
+        if (!c.bytes.empty())
+            ::send(silent.back(), c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(ClosedByServerWithin(silent[i], 10)) << cases[i].name;
+    EXPECT_TRUE(Answered(kept, "GET /b HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ::close(kept);
+}
+
+// The share of one address, and the addresses a trusted proxy forwards: the proxy's connections are not
+// bound by the share, and its requests carry the caller it names; any other peer's "X-Forwarded-For" is
+// ignored.
+TEST(HttpServer, TrustedProxiesForwardTheCallerAndOnlyOtherAddressesAreBoundByTheShare) {
+    const auto port = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.MaxConnectionsPerAddress = 2;
+    settings.TrustedProxies = {"127.0.0.1", "10.0.0.0/8"};
+    THttpServer server(settings);
+    server.AddModule(
+        std::make_shared<TLambdaModule>("http://+:" + std::to_string(port) + "/", [](THttpServerContext& c) {
+            c.Response().Write(c.Request().RemoteIp());
+        }));
+    server.Start();
+    const auto ip = [&](const char* AFrom, const std::string& AForwarded) {
+        TClientRequest request("GET", Url(port, "/ip"));
+        request.LocalAddress = AFrom;
+        if (!AForwarded.empty())
+            request.Headers.emplace_back("X-Forwarded-For", AForwarded);
+        return Send(request).Body;
+    };
+    struct Case {
+        const char* from;
+        std::string forwarded, seen;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"127.0.0.1", "", "127.0.0.1"},
+                           {"127.0.0.1", "203.0.113.9", "203.0.113.9"},
+                           {"127.0.0.1", "198.51.100.1, 203.0.113.9, 10.2.3.4", "203.0.113.9"},
+                           {"127.0.0.1", "10.1.1.1, 10.2.2.2", "10.1.1.1"},
+                           {"127.0.0.1", "::ffff:203.0.113.7", "203.0.113.7"},
+                           {"127.0.0.1", "2001:db8::5", "2001:db8::5"},
+                           {"127.0.0.1", "203.0.113.9, nonsense", "127.0.0.1"},
+                           {"127.0.0.2", "203.0.113.9", "127.0.0.2"}})
+        EXPECT_EQ(ip(c.from, c.forwarded), c.seen) << c.from << " forwarding \"" << c.forwarded << "\"";
+
+    const std::string request = "GET /k HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<int> proxy;
+    for (int i = 0; i < 3; ++i) {
+        proxy.push_back(ConnectFrom(port, "127.0.0.1"));
+        ASSERT_TRUE(Answered(proxy.back(), request));
+    }
+    std::vector<int> caller;
+    for (int i = 0; i < 3; ++i) {
+        caller.push_back(ConnectFrom(port, "127.0.0.2"));
+        ASSERT_TRUE(Answered(caller.back(), request)) << i;
+    }
+    // The third of 127.0.0.2 took the place of its first; the proxy keeps all three.
+    EXPECT_TRUE(ClosedByServerWithin(caller[0], 10));
+    for (int fd : {caller[1], caller[2], proxy[0], proxy[1], proxy[2]}) {
+        EXPECT_TRUE(Answered(fd, request));
+        ::close(fd);
+    }
+    THttpServerSettings bad;
+    bad.TrustedProxies = {"10.0.0.0/33"};
+    THttpServer refused(bad);
+    refused.AddModule(Named(Url(FreeLoopbackPort(), "/"), "x"));
+    EXPECT_THROW(refused.Start(), EHttpServerConfigError);
+    for (const char* text : {"10.0.0.1", "10.0.0.0/8", "::1", "fd00::/8", "::ffff:10.0.0.1"})
+        EXPECT_TRUE(IsAddressOrNetwork(text)) << text;
+    for (const char* text : {"", "10.0.0", "10.0.0.0/", "10.0.0.0/x", "fd00::/129", "proxy.example"})
+        EXPECT_FALSE(IsAddressOrNetwork(text)) << text;
 }
 
 TEST(HttpServer, OutOfDescriptorsTheAcceptLoopBacksOffAndServesAgainAfterwards) {
@@ -600,6 +871,57 @@ TEST(HttpServer, AHandlerGroupTakesAtMostItsShareOfTheHandlerThreads) {
         EXPECT_EQ(r.Body, "feito");
     EXPECT_EQ(gate.MostRunning, 2);
     EXPECT_EQ(gate.Entered, 6);
+    server.Stop();
+}
+
+// Requests of a group that waited the group's wait in its line are answered by the module's overdue answer,
+// on the threads outside the group's share, while the group's own requests are still running; none of them
+// reaches the module's handling.
+TEST(HttpServer, ARequestThatWaitedItsGroupsWaitIsAnsweredAsOverdue) {
+    class TLateModule : public TLambdaModule {
+    public:
+        using TLambdaModule::TLambdaModule;
+        void ProcessOverdue(THttpServerContext& AContext) override {
+            AContext.Response().SetStatusCode(503);
+            AContext.Response().Write("tarde " + AContext.Request().UriPath());
+        }
+    };
+    const auto port = FreeLoopbackPort();
+    THandlerGate gate;
+    THttpServerSettings settings;
+    settings.HandlerThreads = 4;
+    settings.HandlerThreadsPerGroup = 1;
+    settings.HandlerGroupWait = std::chrono::milliseconds(300);
+    THttpServer server(settings);
+    auto module = std::make_shared<TLateModule>(Url(port, "/a"), [&gate](THttpServerContext& c) {
+        gate.Pass();
+        c.Response().Write("feito");
+    });
+    module->SetHandlerGroup("a");
+    server.AddModule(module);
+    server.AddModule(Named(Url(port, "/"), "root"));
+    server.Start();
+
+    TClientResponse first;
+    std::thread holder([&] { first = Send({"GET", Url(port, "/a/primeira")}); });
+    ASSERT_TRUE(gate.WaitEntered(1));
+    std::vector<TClientResponse> late(3);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.emplace_back([&, i] { late[i] = Send({"GET", Url(port, "/a/" + std::to_string(i))}); });
+    for (auto& t : clients)
+        t.join();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(late[i].Status, 503) << late[i].Error;
+        EXPECT_EQ(late[i].Body, "tarde /a/" + std::to_string(i));
+    }
+    EXPECT_EQ(Send({"GET", Url(port, "/ping")}).Body, "root /ping");
+    gate.Release();
+    holder.join();
+    EXPECT_EQ(first.Body, "feito");
+    EXPECT_EQ(gate.Entered, 1);
+    // The group's line is free again: its next request runs.
+    EXPECT_EQ(Send({"GET", Url(port, "/a/depois")}).Body, "feito");
     server.Stop();
 }
 
