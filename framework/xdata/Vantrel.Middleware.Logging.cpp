@@ -302,9 +302,11 @@ void THttpRawResponseLoggingStream::Flush() {
 THttpRawResponseLoggingStream::~THttpRawResponseLoggingStream() {
     try {
         int status = FResponse.StatusCode();
-        auto level = status >= 500   ? Vantrel::Core::TLogLevel::Fatal
-                     : status >= 400 ? Vantrel::Core::TLogLevel::Warn
-                                     : Vantrel::Core::TLogLevel::Info;
+        // A 503 is a refusal the server meant (the database away or busy, a limit reached), not a fault of
+        // its own: a warning, as a 4xx.
+        auto level = status >= 500 && status != 503 ? Vantrel::Core::TLogLevel::Fatal
+                     : status >= 400                ? Vantrel::Core::TLogLevel::Warn
+                                                    : Vantrel::Core::TLogLevel::Info;
         if (!Vantrel::Core::AnyAppenderWrites(*FLogger, level))
             return;
         auto record = std::make_unique<Vantrel::Persistence::THttpResponseLog>(

@@ -59,6 +59,14 @@ void TXDataMiddlewareModule::ProcessRequest(THttpServerContext& AContext) {
     });
 }
 
+void TXDataMiddlewareModule::ProcessOverdue(THttpServerContext& AContext) {
+    FMiddlewares.Execute(AContext, [this](THttpServerContext& c) { HandleOverdue(c); });
+}
+
+void TXDataMiddlewareModule::HandleOverdue(THttpServerContext& AContext) {
+    AnswerRequest(AContext, 503, "Service Unavailable");
+}
+
 bool TXDataMiddlewareModule::AnswersBeforeBody(const Platform::Http::THttpServerRequest& ARequest) const {
     if (ARequest.MethodType() == Platform::Http::THttpMethod::Options ||
         ARequest.Headers().Exists("Authorization"))

@@ -52,10 +52,15 @@ public:
     // headers first, so that its 401 goes out before a body is read. The module's own handling is never
     // reached on the headers alone: there the request asks for its body instead.
     bool AnswersBeforeBody(const Platform::Http::THttpServerRequest& ARequest) const override;
+    // A request that waited too long for its handler group's turn passes the chain as any other (it is
+    // logged, and its caller checked) and then gets HandleOverdue instead of the module's own handling.
+    void ProcessOverdue(THttpServerContext& AContext) final;
 
 protected:
     // The module's own handling, reached when every middleware handed the request on.
     virtual void HandleRequest(THttpServerContext& AContext) = 0;
+    // The answer to a request that waited too long for its turn: 503 by default.
+    virtual void HandleOverdue(THttpServerContext& AContext);
 
 private:
     THttpMiddlewareChain FMiddlewares;

@@ -1,7 +1,10 @@
 // REST modules: request set-up, routing, the generic entity-set endpoints and the framework's module base.
 #include "Vantrel.XData.Server.Module.h"
 
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -42,6 +45,27 @@ namespace {
 thread_local TXDataOperationContext* CurrentOperation = nullptr;
 
 const char* const SNotFound = "Not found";
+const char* const SDadosOcupados =
+    "Os dados estão ocupados por outra operação. Tente novamente em instantes.";
+
+// The operator's words for an expected refusal of the database.
+const char* RefusalReason(Platform::Db::TDatabaseErrorKind AKind) {
+    using K = Platform::Db::TDatabaseErrorKind;
+    switch (AKind) {
+    case K::LockTimeout:
+        return "dados bloqueados por outra sessão além do limite de espera de bloqueio";
+    case K::ConnectionLost:
+        return "a conexão com o banco de dados foi perdida";
+    case K::StatementTimeout:
+        return "um comando passou do limite de tempo de comando";
+    case K::Unreachable:
+        return "o banco de dados não está acessível";
+    case K::ConnectionLimit:
+        return "todas as conexões permitidas com os bancos de dados estão em uso";
+    default:
+        return "recusa do banco de dados";
+    }
+}
 
 Platform::Orm::TObjectManager& RequestManager() {
     auto* op = TXDataOperationContext::Current();
@@ -114,7 +138,7 @@ bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod
         // The data stayed locked by another session beyond the lock time limit: nothing changed, and the
         // request may succeed once that session ends.
         AStatus = 503;
-        AMessage = "Os dados estão ocupados por outra operação. Tente novamente em instantes.";
+        AMessage = SDadosOcupados;
         return true;
     case K::Unrepresentable:
         AStatus = 400;
@@ -440,6 +464,15 @@ std::unique_ptr<TXDataRequestHandler> TXDataServerModule::CreateRequestHandler(T
 
 void TXDataServerModule::LogInternalError(const std::string&) {}
 
+void TXDataServerModule::LogRefusal(const std::string&, const std::string&) {}
+
+void TXDataServerModule::HandleOverdue(THttpServerContext& AContext) {
+    LogRefusal("uma requisição esperou mais que o limite de espera de bloqueio pela sua vez entre as da "
+               "empresa, ocupadas com dados bloqueados",
+               {});
+    WriteErrorResponse(AContext, 503, SDadosOcupados);
+}
+
 void TXDataServerModule::HandleRequest(THttpServerContext& AContext) {
     auto& request = AContext.Request();
     auto& response = AContext.Response();
@@ -499,7 +532,8 @@ void TXDataServerModule::HandleRequest(THttpServerContext& AContext) {
             using K = Platform::Db::TDatabaseErrorKind;
             if (e.Kind() == K::ConnectionLost && attempt == 0 && readsOnly && !response.HeadersSent() &&
                 !response.Closed()) {
-                LogInternalError(std::string("Conexão perdida; a requisição é repetida: ") + e.what());
+                LogRefusal("a conexão com o banco de dados foi perdida; uma leitura é repetida numa nova",
+                           e.what());
                 continue;
             }
             if (!DatabaseErrorAnswer(e, request.MethodType(), status, message)) {
@@ -507,7 +541,7 @@ void TXDataServerModule::HandleRequest(THttpServerContext& AContext) {
                 status = 500;
                 message = "Internal server error";
             } else if (status >= 500) {
-                LogInternalError(e.what());
+                LogRefusal(RefusalReason(e.Kind()), e.what());
             }
         } catch (const std::exception& e) {
             LogInternalError(e.what());
@@ -856,6 +890,51 @@ TVantrelXDataServerModule::CreateRequestHandler(THttpServerContext& AContext) {
 
 void TVantrelXDataServerModule::LogInternalError(const std::string& AMessage) {
     FLogger->Error("Erro ao processar a requisição: " + AMessage);
+}
+
+namespace {
+
+// When each reason was last logged for each pool, and how many refusals were left out since: an outage of a
+// database refuses every request that reaches it, and its log says so once, not once a request.
+struct TRefusalNotices {
+    struct RNotice {
+        std::chrono::steady_clock::time_point Logged;
+        std::size_t LeftOut = 0;
+    };
+    std::mutex Lock;
+    std::map<std::pair<const void*, std::string>, RNotice> Notices;
+};
+
+TRefusalNotices& RefusalNotices() {
+    static TRefusalNotices notices;
+    return notices;
+}
+
+constexpr auto SRefusalNoticeInterval = std::chrono::seconds(60);
+
+} // namespace
+
+void TVantrelXDataServerModule::LogRefusal(const std::string& AReason, const std::string& ADriverText) {
+    std::size_t leftOut = 0;
+    {
+        auto& notices = RefusalNotices();
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(notices.Lock);
+        auto [it, fresh] = notices.Notices.try_emplace({ConnectionPool().get(), AReason});
+        if (!fresh && now - it->second.Logged < SRefusalNoticeInterval) {
+            ++it->second.LeftOut;
+            return;
+        }
+        leftOut = it->second.LeftOut;
+        it->second = {now, 0};
+    }
+    std::string text = "Requisições recusadas (503): " + AReason;
+    if (!ADriverText.empty())
+        text += " (texto do driver do banco de dados: " + ADriverText + ")";
+    if (leftOut)
+        text += "; " + std::to_string(leftOut) + " recusa(s) pelo mesmo motivo desde o aviso anterior";
+    FLogger->Warn(
+        text + ". As recusas seguintes pelo mesmo motivo no próximo minuto não são registradas uma a uma.");
 }
 
 } // namespace Vantrel::XData

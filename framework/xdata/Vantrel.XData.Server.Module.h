@@ -119,9 +119,17 @@ public:
 
 protected:
     void HandleRequest(THttpServerContext& AContext) final;
+    // The answer of a lock wait that ran out (503, the data is busy): the request waited as long for a turn
+    // of its tenant's handler threads.
+    void HandleOverdue(THttpServerContext& AContext) override;
     virtual std::unique_ptr<TXDataRequestHandler> CreateRequestHandler(THttpServerContext& AContext);
     // An error the client gets as 500 "Internal server error"; its text is only logged.
     virtual void LogInternalError(const std::string& AMessage);
+    // An expected refusal (503: the database unreachable or its session lost, a lock or statement time limit,
+    // every connection in use, a wait for a turn run out): AReason says it in the operator's words and
+    // ADriverText is the driver's own text (empty when none). Logged at most once a minute for each reason
+    // and connection pool, with the count of those left out since; nothing by default.
+    virtual void LogRefusal(const std::string& AReason, const std::string& ADriverText);
 
 private:
     void Dispatch(THttpServerContext& AContext, const std::string& APath);
@@ -176,6 +184,7 @@ protected:
 
     std::unique_ptr<TXDataRequestHandler> CreateRequestHandler(THttpServerContext& AContext) override;
     void LogInternalError(const std::string& AMessage) override;
+    void LogRefusal(const std::string& AReason, const std::string& ADriverText) override;
 
 private:
     void LogSQLExecuting(const Platform::Orm::RSqlExecutingArgs& AArgs) const;
