@@ -143,22 +143,22 @@ std::shared_ptr<TUsuario> TUsuarioDataService::GetUsuario(const std::string& AUs
 std::shared_ptr<TUsuario> TUsuarioDataService::GetUserFromCredentials(const std::string& Login,
                                                                       const std::string& Senha) {
     if (Login.empty())
-        throw EBusinessException("Deve ser informado um nome de usuário ou um email.");
+        throw EEntradaInvalida("Deve ser informado um nome de usuário ou um email.");
     std::vector<std::string> ids;
     if (Vantrel::Core::TRegularExpressionsUtils::IsEmail(Login)) {
         ids = IdsDeUsuarios(*Connection(), SSqlPorEmail, Login);
         if (ids.empty())
-            throw EBusinessException("O email informado não corresponde a nenhuma conta.");
+            throw EEntradaInvalida("O email informado não corresponde a nenhuma conta.");
     } else {
         ids = IdsDeUsuarios(*Connection(), SSqlPorUsuario, Login);
         if (ids.empty())
-            throw EBusinessException("O usuário informado não corresponde a nenhuma conta.");
+            throw EEntradaInvalida("O usuário informado não corresponde a nenhuma conta.");
     }
     if (ids.size() != 1)
-        throw EBusinessException("Usuário não encontrado.");
+        throw EEntradaInvalida("Usuário não encontrado.");
     auto usuario = Find(TValue(ids[0]));
     if (!usuario || Senha.size() > STamanhoMaximoSenha || !TSenhaUtils::Conferir(Senha, usuario->Senha()))
-        throw EBusinessException("A senha informada é inválida.");
+        throw EEntradaInvalida("A senha informada é inválida.");
     if (!usuario->Ativo())
         throw EBusinessException("O usuário não está ativo.");
     if (usuario->SenhaDescartavel())
@@ -170,6 +170,16 @@ std::shared_ptr<TUsuario> TUsuarioDataService::GetUserFromCredentials(const std:
             Flush();
         });
     return usuario;
+}
+
+std::string TUsuarioDataService::IdDaConta(const std::string& Login) {
+    if (Login.empty())
+        return {};
+    // As the login looks it up: an e-mail by the e-mails, anything else by the user names.
+    const auto ids = IdsDeUsuarios(
+        *Connection(),
+        Vantrel::Core::TRegularExpressionsUtils::IsEmail(Login) ? SSqlPorEmail : SSqlPorUsuario, Login);
+    return ids.size() == 1 ? ids[0] : std::string();
 }
 
 std::shared_ptr<TUsuario> TUsuarioDataService::LoadUsuario(const std::string& UsuarioId) {

@@ -7,6 +7,7 @@
 #include <string>
 #include "Acesso.Entidades.h"
 #include "Platform.Di.Types.h"
+#include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DataService.h"
 
 namespace Suite::Acesso {
@@ -30,6 +31,10 @@ public:
 // Longest accepted texts of the module's named parameters; longer ones are refused before any lookup.
 inline constexpr std::size_t STamanhoMaximoSenha = 256;
 
+// A login that names no single account, or whose password does not match: what the guard against password
+// guessing counts as a failure (a right password of an inactive account is none).
+ZUV_DECLARE_EXCEPTION(EEntradaInvalida, Vantrel::Core::EBusinessException)
+
 class IUsuarioDataService : public virtual IDataService<TUsuario> {
 public:
     // User names and e-mails compare without regard to case.
@@ -40,9 +45,13 @@ public:
     virtual std::shared_ptr<TUsuario>
     CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao,
                  const std::string& NovaSenha) = 0;
-    // The login check; an older plain digest is replaced by the salted one at the first good login.
+    // The login check; an older plain digest is replaced by the salted one at the first good login. A login
+    // that names no account, or a wrong password, raises EEntradaInvalida.
     virtual std::shared_ptr<TUsuario> GetUserFromCredentials(const std::string& Login,
                                                              const std::string& Senha) = 0;
+    // The Id of the one account the login names (its user name or one of its e-mails, in any letter case);
+    // empty when it names none, or more than one.
+    virtual std::string IdDaConta(const std::string& Login) = 0;
     virtual std::shared_ptr<TUsuario> GetUsuario(const std::string& AUsuario, const std::string& AEmail) = 0;
     virtual std::shared_ptr<TUsuario> FindByEmail(const std::string& Email) = 0;
     // SenhaAtual is always the password itself, never a digest.
@@ -123,6 +132,7 @@ public:
                                            const std::string& NovaSenha) override;
     std::shared_ptr<TUsuario> GetUserFromCredentials(const std::string& Login,
                                                      const std::string& Senha) override;
+    std::string IdDaConta(const std::string& Login) override;
     std::shared_ptr<TUsuario> GetUsuario(const std::string& AUsuario, const std::string& AEmail) override;
     std::shared_ptr<TUsuario> FindByEmail(const std::string& Email) override;
     void AlterarSenha(const std::string& UsuarioId, const std::string& SenhaAtual,

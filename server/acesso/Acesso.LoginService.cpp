@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include "Acesso.ClienteConhecido.h"
 #include "Acesso.Notificacao.h"
 #include "Acesso.RestContract.h"
 #include "Acesso.Tentativas.h"
@@ -41,6 +43,22 @@ constexpr const char* SSemEmailCadastro = "O cadastro não pode ser solicitado a
                                           "configurado para enviar e-mails. Procure o suporte.";
 constexpr const char* SMuitasTentativas =
     "Muitas tentativas de entrada sem sucesso. Aguarde alguns minutos e tente de novo.";
+
+std::string LowerAscii(std::string AText) {
+    for (char& c : AText)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return AText;
+}
+
+// The request's connection, on which the guard's own transaction runs and commits before the digest; a
+// connection of the module's pool when the request's is inside a transaction already.
+std::shared_ptr<Platform::Db::IDBConnection> ConexaoSemTransacao() {
+    auto& operacao = Operacao();
+    if (auto* manager = operacao.Manager(); manager && !manager->Connection()->InTransaction())
+        return manager->Connection();
+    return operacao.Module().ConnectionPool()->GetConnection();
+}
 
 // A warning in the log of the module that answers the request.
 void Aviso(const std::string& AMensagem) {
@@ -121,25 +139,50 @@ void TLoginService::ConfirmarSolicitacao(const std::string& Id, const std::strin
 
 std::string TLoginService::Login(const std::string& Login, const std::string& Senha,
                                  const std::string& Sistema) {
-    const std::string endereco = Operacao().Http().Request().RemoteIp();
-    const std::string quem =
-        "login \"" + TTentativasLogin::LoginParaLog(Login) + "\" a partir de " + endereco;
-    // Refused before the password is looked at: a guesser gets no answer about it and costs no digest.
-    if (const int espera = TTentativasLogin::Espera(Login, endereco); espera > 0) {
+    auto& operacao = Operacao();
+    const auto& request = operacao.Http().Request();
+    auto& response = operacao.Http().Response();
+    const std::string endereco = request.RemoteIp();
+    // Every spelling of an account counts as the account; a login that names none counts as its text.
+    const std::string conta = GetDataService().IdDaConta(Login);
+    const std::string contada = conta.empty() ? "?" + LowerAscii(Login) : conta;
+    const auto cliente = TClienteConhecido::Ler(request.Headers().Get(TClienteConhecido::SCabecalho), conta);
+    const std::string quem = "login \"" + TTentativasLogin::LoginParaLog(Login) + "\" a partir de " +
+                             endereco + (cliente ? " (computador reconhecido)" : "");
+    // A web caller reads the new value only when the answer names the header.
+    response.Headers().SetValue("Access-Control-Expose-Headers", TClienteConhecido::SCabecalho);
+    const auto conexao = ConexaoSemTransacao();
+    std::optional<TTentativasLogin::TReserva> reserva;
+    try {
+        reserva.emplace(*conexao, contada, endereco, cliente.value_or(std::string()));
+    } catch (const ETentativaRecusada& e) {
+        // Refused before the password is looked at: a guesser gets no answer about it and costs no digest.
         Aviso("Entrada do " + quem + " recusada por excesso de falhas recentes; nova tentativa possível em " +
-              std::to_string(espera) + " s.");
-        Operacao().Http().Response().Headers().SetValue("Retry-After", std::to_string(espera));
-        throw EXDataHttpException(429, SMuitasTentativas);
+              std::to_string(e.Espera()) + " s.");
+        response.Headers().SetValue("Retry-After", std::to_string(e.Espera()));
+        throw EXDataHttpException(
+            429, e.Atraso() ? "Muitas tentativas de entrada sem sucesso para este usuário. "
+                              "Aguarde " +
+                                  std::to_string(e.Espera()) + (e.Espera() == 1 ? " segundo" : " segundos") +
+                                  " e tente de novo."
+                            : SMuitasTentativas);
     }
     std::shared_ptr<TUsuario> usuario;
     try {
         usuario = GetDataService().GetUserFromCredentials(Login, Senha);
-    } catch (const EBusinessException& e) {
-        TTentativasLogin::RegistrarFalha(Login, endereco);
+    } catch (const EEntradaInvalida& e) {
+        reserva->Falhou();
         Aviso("Falha de entrada do " + quem + ": " + e.what());
         throw;
+    } catch (const EBusinessException& e) {
+        // The password matched, but the account may not enter: no guess.
+        reserva->Conferiu();
+        Aviso("Entrada do " + quem + " recusada: " + e.what());
+        throw;
     }
-    TTentativasLogin::RegistrarSucesso(Login);
+    reserva->Conferiu();
+    reserva.reset();
+    response.Headers().SetValue(TClienteConhecido::SCabecalho, TClienteConhecido::Emitir(usuario->Id()));
     return GerarToken(usuario, nullptr, Sistema);
 }
 
@@ -176,8 +219,11 @@ void TLoginService::SolicitarRecuperacaoSenha(const std::string& Email) {
 void TLoginService::RecuperarSenha(const std::string& Id, const std::string& Codigo,
                                    const std::string& NovaSenha) {
     auto solicitacao = GetDataService().RecuperarSenha(Id, Codigo, NovaSenha);
-    if (auto usuario = solicitacao->Usuario())
+    if (auto usuario = solicitacao->Usuario()) {
+        // Its owner holds the mailbox: the delay that guesses put on the account's new computers goes.
+        TTentativasLogin::EsquecerConta(*ConexaoSemTransacao(), usuario->Id());
         TNotificacao().EnviarEmailConfirmacaoRecuperacaoSenha(EmailPrincipal(*usuario));
+    }
 }
 
 void TLoginService::AlterarSenha(const std::string& SenhaAtual, const std::string& NovaSenha) {

@@ -1,132 +1,216 @@
-// The count of failed logins per login and per address.
+// The counts of failed logins, rows of acesso.TB_TENTATIVA_LOGIN (a key and the database's time of the
+// attempt): a reservation takes a transaction-scoped advisory lock on each of its keys, reads their attempts
+// within the window and, when every count takes it, writes one row a key before it commits; a failure leaves
+// its rows, a good login deletes them.
 #include "Acesso.Tentativas.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <deque>
 #include <mutex>
-#include <unordered_map>
+#include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Rtl.Variant.h"
 
 namespace Suite::Acesso {
 
 namespace {
 
-using TRelogio = std::chrono::steady_clock;
+using Platform::Rtl::TValue;
 
-// Keys kept at most in each table: beyond it the entries whose failures have all left the window go first.
-// Filling a table with live entries takes that many digests within one window, which the digest lane's few
-// turns do not allow.
-constexpr std::size_t SMaxChaves = 100000;
-
-// The failures of one key within the window, oldest first, at most as many as its limit.
-using TFalhas = std::deque<TRelogio::time_point>;
-
-struct TEstado {
+struct TEstadoTentativas {
     std::mutex Lock;
     RTentativasSettings Settings;
-    std::unordered_map<std::string, TFalhas> PorLogin;
-    std::unordered_map<std::string, TFalhas> PorEndereco;
+    // When this process last deleted the rows that left the window (steady clock, in seconds).
+    std::atomic<long long> UltimaLimpeza{0};
 };
 
-TEstado& Estado() {
-    static TEstado estado;
+TEstadoTentativas& EstadoTentativas() {
+    static TEstadoTentativas estado;
     return estado;
 }
 
-std::string Chave(const std::string& ALogin) {
-    std::string key = ALogin;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return key;
+// The class of the advisory locks of the attempts, so that they never meet another use of the locks.
+constexpr int SClasseBloqueio = 7061;
+
+enum class TRegra { Recusa, Atraso };
+
+struct RChave {
+    std::string Texto;
+    TRegra Regra;
+};
+
+// The address as the counts key it: an IPv6 address by its /64 network (one subscriber holds all of it).
+std::string EnderecoContado(const std::string& AEndereco) {
+    unsigned char bytes[16];
+    if (AEndereco.find(':') == std::string::npos || ::inet_pton(AF_INET6, AEndereco.c_str(), bytes) != 1)
+        return AEndereco;
+    std::fill(bytes + 8, bytes + 16, 0);
+    char text[INET6_ADDRSTRLEN];
+    ::inet_ntop(AF_INET6, bytes, text, sizeof text);
+    return std::string(text) + "/64";
 }
 
-void Esquecer(TFalhas& AFalhas, TRelogio::time_point AAgora, TRelogio::duration AJanela) {
-    while (!AFalhas.empty() && AFalhas.front() + AJanela <= AAgora)
-        AFalhas.pop_front();
+std::unique_ptr<Platform::Db::IDBQuery> Comando(Platform::Db::IDBConnection& AConnection, const char* ASql) {
+    auto query = AConnection.CreateQuery();
+    query->SetSQLText(ASql);
+    return query;
 }
 
-// What the key still has to wait; zero below its limit.
-TRelogio::duration Espera(std::unordered_map<std::string, TFalhas>& ATabela, const std::string& AChave,
-                          int ALimite, TRelogio::time_point AAgora, TRelogio::duration AJanela) {
-    const auto it = ATabela.find(AChave);
-    if (it == ATabela.end())
-        return {};
-    Esquecer(it->second, AAgora, AJanela);
-    if (it->second.empty()) {
-        ATabela.erase(it);
-        return {};
-    }
-    if (static_cast<int>(it->second.size()) < ALimite)
-        return {};
-    return it->second.front() + AJanela - AAgora;
+int Segundos(double AValue) {
+    return std::max(1, static_cast<int>(std::ceil(AValue)));
 }
 
-void Registrar(std::unordered_map<std::string, TFalhas>& ATabela, const std::string& AChave, int ALimite,
-               TRelogio::time_point AAgora, TRelogio::duration AJanela) {
-    if (ATabela.size() >= SMaxChaves && !ATabela.count(AChave)) {
-        for (auto it = ATabela.begin(); it != ATabela.end();) {
-            Esquecer(it->second, AAgora, AJanela);
-            it = it->second.empty() ? ATabela.erase(it) : std::next(it);
-        }
-        while (ATabela.size() >= SMaxChaves)
-            ATabela.erase(ATabela.begin());
-    }
-    auto& falhas = ATabela[AChave];
-    Esquecer(falhas, AAgora, AJanela);
-    falhas.push_back(AAgora);
-    while (static_cast<int>(falhas.size()) > ALimite)
-        falhas.pop_front();
+// The rows older than every window go, at most once a minute in each process.
+void LimparAntigas(Platform::Db::IDBConnection& AConnection, int AJanela) {
+    auto& estado = EstadoTentativas();
+    const long long agora =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    long long ultima = estado.UltimaLimpeza.load();
+    if (agora - ultima < 60 || !estado.UltimaLimpeza.compare_exchange_strong(ultima, agora))
+        return;
+    auto query = Comando(AConnection, "DELETE FROM acesso.TB_TENTATIVA_LOGIN WHERE DATA_HORA < "
+                                      "clock_timestamp() - CAST(:JANELA AS integer) * interval '1 second'");
+    query->ParamByName("JANELA").SetValue(TValue(AJanela));
+    query->ExecSQL();
 }
 
 } // namespace
 
+ETentativaRecusada::ETentativaRecusada(int AEspera, bool AAtraso)
+    : Vantrel::Core::EVantrelCoreException("Tentativa de entrada recusada por " + std::to_string(AEspera) +
+                                           " s"),
+      FEspera(AEspera), FAtraso(AAtraso) {}
+
 void TTentativasLogin::Configure(const RTentativasSettings& ASettings) {
-    auto& estado = Estado();
+    auto& estado = EstadoTentativas();
     std::lock_guard guard(estado.Lock);
-    estado.Settings = ASettings;
     estado.Settings.FalhasPorLogin = std::max(1, ASettings.FalhasPorLogin);
-    estado.Settings.FalhasPorEndereco = std::max(1, ASettings.FalhasPorEndereco);
     estado.Settings.JanelaSegundos = std::max(1, ASettings.JanelaSegundos);
-    estado.PorLogin.clear();
-    estado.PorEndereco.clear();
 }
 
 RTentativasSettings TTentativasLogin::Settings() {
-    auto& estado = Estado();
+    auto& estado = EstadoTentativas();
     std::lock_guard guard(estado.Lock);
     return estado.Settings;
 }
 
-int TTentativasLogin::Espera(const std::string& ALogin, const std::string& AEndereco) {
-    auto& estado = Estado();
-    std::lock_guard guard(estado.Lock);
-    const auto agora = TRelogio::now();
-    const auto janela = std::chrono::seconds(estado.Settings.JanelaSegundos);
-    const auto espera = std::max(
-        Suite::Acesso::Espera(estado.PorLogin, Chave(ALogin), estado.Settings.FalhasPorLogin, agora, janela),
-        Suite::Acesso::Espera(estado.PorEndereco, AEndereco, estado.Settings.FalhasPorEndereco, agora,
-                              janela));
-    if (espera <= TRelogio::duration::zero())
-        return 0;
-    // Rounded up: a caller that waits the seconds given is taken.
-    return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(espera).count());
+TTentativasLogin::TReserva::TReserva(Platform::Db::IDBConnection& AConnection, const std::string& AConta,
+                                     const std::string& AEndereco, const std::string& ACliente)
+    : FConnection(AConnection) {
+    const auto settings = Settings();
+    std::vector<RChave> chaves;
+    if (!ACliente.empty()) {
+        chaves.push_back({"cliente:" + ACliente, TRegra::Recusa});
+    } else {
+        chaves.push_back({"par:" + AConta + "@" + EnderecoContado(AEndereco), TRegra::Recusa});
+        chaves.push_back({"conta:" + AConta, TRegra::Atraso});
+    }
+    FLimpar = chaves.front().Texto;
+    // Locked in one order by every server, so two reservations never wait on each other's locks in turn.
+    std::vector<const RChave*> ordem;
+    for (const auto& chave : chaves)
+        ordem.push_back(&chave);
+    std::sort(ordem.begin(), ordem.end(),
+              [](const RChave* a, const RChave* b) { return a->Texto < b->Texto; });
+
+    auto transacao = FConnection.BeginTransaction();
+    for (const RChave* chave : ordem) {
+        auto lock = Comando(FConnection, "SELECT pg_advisory_xact_lock(CAST(:CLASSE AS integer), "
+                                         "hashtext(CAST(:CHAVE AS text)))");
+        lock->ParamByName("CLASSE").SetValue(TValue(SClasseBloqueio));
+        lock->ParamByName("CHAVE").SetValue(TValue(chave->Texto));
+        lock->Open();
+        lock->Close();
+    }
+    int espera = 0;
+    bool atraso = false;
+    for (const auto& chave : chaves) {
+        auto query = Comando(
+            FConnection,
+            "SELECT count(*), "
+            "COALESCE(EXTRACT(EPOCH FROM clock_timestamp() - max(DATA_HORA)), 0), "
+            "COALESCE(EXTRACT(EPOCH FROM min(DATA_HORA) + CAST(:JANELA AS integer) * interval '1 second' - "
+            "clock_timestamp()), 0) "
+            "FROM acesso.TB_TENTATIVA_LOGIN WHERE CHAVE = :CHAVE AND "
+            "DATA_HORA > clock_timestamp() - CAST(:JANELA AS integer) * interval '1 second'");
+        query->ParamByName("CHAVE").SetValue(TValue(chave.Texto));
+        query->ParamByName("JANELA").SetValue(TValue(settings.JanelaSegundos));
+        query->Open();
+        const auto falhas = query->Fields()[0].AsInt64();
+        const double desdeUltima = query->Fields()[1].AsFloat();
+        const double ateSair = query->Fields()[2].AsFloat();
+        query->Close();
+        const auto excesso = falhas - settings.FalhasPorLogin;
+        if (excesso < 0)
+            continue;
+        if (chave.Regra == TRegra::Recusa) {
+            espera = std::max(espera, Segundos(ateSair));
+            atraso = false;
+        } else if (!espera || atraso) {
+            const double intervalo =
+                std::min<double>(TTentativasLogin::SEsperaMaximaSegundos,
+                                 std::ldexp(1.0, static_cast<int>(std::min<long long>(excesso, 16))));
+            if (desdeUltima < intervalo) {
+                espera = std::max(espera, Segundos(intervalo - desdeUltima));
+                atraso = true;
+            }
+        }
+    }
+    if (espera > 0) {
+        transacao->Rollback();
+        throw ETentativaRecusada(espera, atraso);
+    }
+    for (const auto& chave : chaves) {
+        auto insert = Comando(FConnection, "INSERT INTO acesso.TB_TENTATIVA_LOGIN (CHAVE, DATA_HORA) "
+                                           "VALUES (:CHAVE, clock_timestamp()) RETURNING ID");
+        insert->ParamByName("CHAVE").SetValue(TValue(chave.Texto));
+        insert->Open();
+        FIds.push_back(insert->Fields()[0].AsInt64());
+        insert->Close();
+    }
+    transacao->Commit();
+    LimparAntigas(FConnection, settings.JanelaSegundos);
 }
 
-void TTentativasLogin::RegistrarFalha(const std::string& ALogin, const std::string& AEndereco) {
-    auto& estado = Estado();
-    std::lock_guard guard(estado.Lock);
-    const auto agora = TRelogio::now();
-    const auto janela = std::chrono::seconds(estado.Settings.JanelaSegundos);
-    Registrar(estado.PorLogin, Chave(ALogin), estado.Settings.FalhasPorLogin, agora, janela);
-    Registrar(estado.PorEndereco, AEndereco, estado.Settings.FalhasPorEndereco, agora, janela);
+TTentativasLogin::TReserva::~TReserva() {
+    if (!FAberta)
+        return;
+    try {
+        Devolver();
+    } catch (...) {
+        // Left as a failure: the window forgets it.
+    }
 }
 
-void TTentativasLogin::RegistrarSucesso(const std::string& ALogin) {
-    auto& estado = Estado();
-    std::lock_guard guard(estado.Lock);
-    estado.PorLogin.erase(Chave(ALogin));
+void TTentativasLogin::TReserva::Falhou() {
+    FAberta = false;
+}
+
+void TTentativasLogin::TReserva::Devolver() {
+    FAberta = false;
+    for (const long long id : FIds) {
+        auto query = Comando(FConnection, "DELETE FROM acesso.TB_TENTATIVA_LOGIN WHERE ID = :ID");
+        query->ParamByName("ID").SetValue(TValue(static_cast<std::int64_t>(id)));
+        query->ExecSQL();
+    }
+}
+
+void TTentativasLogin::TReserva::Conferiu() {
+    Devolver();
+    auto query = Comando(FConnection, "DELETE FROM acesso.TB_TENTATIVA_LOGIN WHERE CHAVE = :CHAVE");
+    query->ParamByName("CHAVE").SetValue(TValue(FLimpar));
+    query->ExecSQL();
+}
+
+void TTentativasLogin::EsquecerConta(Platform::Db::IDBConnection& AConnection, const std::string& AConta) {
+    auto query = Comando(AConnection, "DELETE FROM acesso.TB_TENTATIVA_LOGIN WHERE CHAVE = :CHAVE");
+    query->ParamByName("CHAVE").SetValue(TValue("conta:" + AConta));
+    query->ExecSQL();
 }
 
 std::string TTentativasLogin::LoginParaLog(const std::string& ALogin) {

@@ -223,7 +223,7 @@ inline Vantrel::XData::TJsonValue Membro(const std::string& ABody, std::initiali
     return *at;
 }
 
-// What the host and its modules log, for the tests to read.
+// What the host and its modules log, a line an event with its level's tag, for the tests to read.
 class TCaptura : public Vantrel::Core::TLogAppenderBase {
 public:
     // Every event is in once the task pool is idle.
@@ -236,7 +236,7 @@ public:
 protected:
     void DoSend(const Vantrel::Core::TLogEvent& AEvent) override {
         std::lock_guard guard(FLock);
-        FText += AEvent.Msg + "\n";
+        FText += std::string(Vantrel::Core::LogLevelTag(AEvent.Level)) + " " + AEvent.Msg + "\n";
     }
 
 private:

@@ -8,7 +8,9 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include "Acesso.ClienteConhecido.h"
 #include "Acesso.Notificacao.h"
+#include "Acesso.Tentativas.h"
 #include "Acesso.Senha.h"
 #include "Acesso.TokenUtils.h"
 #include "AcessoTestSupport.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using namespace AcessoTest;
+using Platform::Http::Testing::TClientResponse;
 using Vantrel::XData::TJsonValue;
 
 // The token's payload as PyJWT reads it with the secret (HS256 only); empty when PyJWT refuses the token.
@@ -53,7 +56,8 @@ TJsonValue Payload(const std::string& AToken) {
 }
 
 TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
-    TServidor s(std::vector<std::string>{});
+    TServidor s(std::vector<std::string>{},
+                [](Suite::Host::RContasSettings& AContas) { AContas.SenderName = "Prefeitura de Zuv"; });
     auto& h = *s.Host;
     const auto url = [&](const std::string& AOp) { return h.GlobalUrl("login/Login/" + AOp); };
     EXPECT_EQ(s.Enviar("POST", url("ExisteUsuario"), TServidor::Json({{"Usuario", "mariasouza"}})).Body,
@@ -68,7 +72,7 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     EXPECT_EQ(cadastro.To, std::vector<std::string>{"maria@example.org"});
     EXPECT_EQ(cadastro.From, "nao-responda@central.example.org");
     EXPECT_EQ(cadastro.Header("Subject"), "[Central do Usuário] Confirmação de Registro");
-    EXPECT_EQ(cadastro.Header("From"), "Vantrel Informática<nao-responda@central.example.org>");
+    EXPECT_EQ(cadastro.Header("From"), "Prefeitura de Zuv<nao-responda@central.example.org>");
     EXPECT_NE(cadastro.Body().find("Conta maria@example.org"), std::string::npos) << cadastro.Body();
     ASSERT_EQ(s.Smtp.Logins().size(), 1u);
     EXPECT_NE(s.Smtp.Logins()[0].find("s3nh4-smtp"), std::string::npos) << "logged in with the account";
@@ -104,6 +108,8 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     EXPECT_EQ(Erro(r), "A Solicitação já está confirmada.");
     ASSERT_TRUE(s.Smtp.WaitForMessages(2));
     const auto criada = s.Smtp.Messages()[1];
+    // The notice that the account was created is no second "Confirmação de Registro".
+    EXPECT_EQ(criada.Header("Subject"), "[Central do Usuário] Conta Criada");
     EXPECT_NE(criada.Body().find("Bem-vindo maria@example.org"), std::string::npos) << criada.Body();
     EXPECT_NE(criada.Body().find(std::string(SFrontEnd) + "/login/\""), std::string::npos) << criada.Body();
 
@@ -248,97 +254,266 @@ std::size_t Ocorrencias(const std::string& ATexto, const std::string& AParte) {
     return n;
 }
 
-// Three failures of one login, or five from one address, within six seconds refuse the next logins with 429
-// before the password is looked at (the digest lane is held by the test, so a digest would have been refused
-// with 503), even with the right password; once the window has passed over them the right password is taken
-// again. Each failure and each refusal is a warning naming the login and the address, never the password.
-TEST(LoginHttp, PasswordGuessingIsRefusedPerLoginAndPerAddressUntilTheWindowPasses) {
+// A login attempt from a given address (another loopback address stands for another computer), with the
+// known-client value when one is given.
+TClientResponse Entrar(const TServidor& AServidor, const std::string& AUrl, const std::string& ALogin,
+                       const std::string& ASenha, const std::string& AEndereco = "127.0.0.1",
+                       const std::string& ACliente = {}) {
+    Platform::Http::Testing::TClientRequest request(
+        "POST", AUrl, {{"Content-Type", "application/json"}},
+        TServidor::Json({{"Login", ALogin}, {"Senha", ASenha}, {"Sistema", "web"}}));
+    if (!ACliente.empty())
+        request.Headers.emplace_back(TClienteConhecido::SCabecalho, ACliente);
+    request.CaFile = AServidor.Host->CaFile();
+    request.LocalAddress = AEndereco;
+    return Platform::Http::Testing::Send(request);
+}
+
+const std::string SRecusaPar =
+    "Muitas tentativas de entrada sem sucesso. Aguarde alguns minutos e tente de novo.";
+const std::string SSenhaInvalida = "A senha informada é inválida.";
+
+// The answers of a run of attempts by kind: digests that found a wrong password, refusals before the digest
+// (429), and the rest.
+struct RContagem {
+    int Digestos = 0, Recusas = 0, Ocupado = 0;
+    std::vector<std::string> Outras;
+    void Contar(const TClientResponse& AResponse) {
+        if (AResponse.Status == 400 && Erro(AResponse) == SSenhaInvalida)
+            ++Digestos;
+        else if (AResponse.Status == 429)
+            ++Recusas;
+        else if (AResponse.Status == 503 &&
+                 Erro(AResponse) ==
+                     "O servidor está ocupado com outras entradas. Tente de novo em instantes.")
+            ++Ocupado; // the digest lane was full: an attempt given back, no digest
+        else
+            Outras.push_back(std::to_string(AResponse.Status) + " " + AResponse.Body + AResponse.Error);
+    }
+};
+
+// The right password, waiting as the answers tell (Retry-After) while they are the growing delay; the seconds
+// waited in all.
+TClientResponse EntrarEsperando(const TServidor& AServidor, const std::string& AUrl,
+                                const std::string& ALogin, const std::string& ASenha,
+                                const std::string& AEndereco, int& AEsperados) {
+    AEsperados = 0;
+    for (;;) {
+        auto r = Entrar(AServidor, AUrl, ALogin, ASenha, AEndereco);
+        if (r.Status != 429 || AEsperados > TTentativasLogin::SEsperaMaximaSegundos)
+            return r;
+        const int espera = std::stoi("0" + r.Header("Retry-After"));
+        EXPECT_GE(espera, 1);
+        EXPECT_LE(espera, TTentativasLogin::SEsperaMaximaSegundos);
+        EXPECT_NE(Erro(r).find("Aguarde " + std::to_string(espera) + " segundo"), std::string::npos)
+            << Erro(r);
+        std::this_thread::sleep_for(std::chrono::seconds(espera));
+        AEsperados += espera;
+    }
+}
+
+// A guesser on the owner's address, or against the owner's login from elsewhere, locks the owner out neither
+// on a computer that logged in before (its known-client value) nor on a new one, which waits at most the
+// longest delay; the guesser meanwhile gets no more digests than the limit. Each failure and refusal is a
+// warning that names the login and the address, never the password.
+TEST(LoginHttp, AGuesserLocksOutNeitherAKnownClientNorItsOwnerOnAnotherAddress) {
     TServidor s(std::vector<std::string>{}, [](Suite::Host::RContasSettings& AContas) {
-        AContas.LoginFailures = 3;
-        AContas.AddressFailures = 5;
-        AContas.FailureWindowSeconds = 6;
+        AContas.LoginFailures = 5;
+        AContas.FailureWindowSeconds = 600;
     });
     auto c = s.Cadastro();
     c.Usuario("mariasouza", "maria@example.org", TSenhaUtils::Digerir("certa-123"));
     c.Usuario("pedrosilva", "pedro@example.org", TSenhaUtils::Digerir("certa-456"));
-    const auto login = [&](const std::string& ALogin, const std::string& ASenha) {
-        return s.Enviar("POST", s.Host->GlobalUrl("login/Login/Login"),
-                        TServidor::Json({{"Login", ALogin}, {"Senha", ASenha}, {"Sistema", "web"}}));
-    };
-    const std::string recusa =
-        "Muitas tentativas de entrada sem sucesso. Aguarde alguns minutos e tente de novo.";
+    const std::string url = s.Host->GlobalUrl("login/Login/Login");
 
-    for (const char* senha : {"errada-1", "errada-2", "errada-3"}) {
-        const auto r = login("mariasouza", senha);
-        EXPECT_EQ(r.Status, 400) << r.Body;
-        EXPECT_EQ(Erro(r), "A senha informada é inválida.");
-    }
-    {
-        TSenhaUtils::ConfigurarFaixa(1, 0);
-        const TSenhaUtils::TTurno turno;
-        for (const char* nome : {"mariasouza", "MariaSouza", "maria@example.org"}) {
-            const auto r = login(nome, "certa-123");
-            if (std::string(nome) == "maria@example.org") {
-                // Another spelling of the same person is another login: only the digest lane stops it here.
-                EXPECT_EQ(r.Status, 503) << r.Body;
-                EXPECT_EQ(Erro(r),
-                          "O servidor está ocupado com outras entradas. Tente de novo em instantes.");
-                continue;
-            }
-            EXPECT_EQ(r.Status, 429) << nome << ": " << r.Body;
-            EXPECT_EQ(Erro(r), recusa);
-            const int retry = std::stoi("0" + r.Header("Retry-After"));
-            EXPECT_GE(retry, 1) << r.Header("Retry-After");
-            EXPECT_LE(retry, 6);
-        }
-        // Requests that compute no digest are answered meanwhile.
-        const auto r = s.Enviar("POST", s.Host->GlobalUrl("login/Login/ExisteUsuario"),
-                                TServidor::Json({{"Usuario", "mariasouza"}}));
-        EXPECT_EQ(r.Status, 200) << r.Body;
-        EXPECT_EQ(r.Body, "true");
-    }
-    TSenhaUtils::ConfigurarFaixa(4, 4);
-    // The address: two failures of unknown logins make five from 127.0.0.1, and a third person is refused
-    // too.
-    for (const char* nome : {"ninguem1", "ninguem2"})
-        EXPECT_EQ(login(nome, "qualquer-1").Status, 400);
-    // The server counted the last failure before it answered.
-    const auto ultimaFalha = std::chrono::steady_clock::now();
-    auto r = login("pedrosilva", "certa-456");
-    EXPECT_EQ(r.Status, 429) << r.Body;
-    EXPECT_EQ(Erro(r), recusa);
+    // The clerk's computer logs in: it gets its value, which the web callers may read.
+    auto r = Entrar(s, url, "mariasouza", "certa-123");
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    const std::string conhecido = r.Header(TClienteConhecido::SCabecalho);
+    ASSERT_FALSE(conhecido.empty());
+    EXPECT_EQ(r.Header("Access-Control-Expose-Headers"), TClienteConhecido::SCabecalho);
+    const std::string dePedro =
+        Entrar(s, url, "pedrosilva", "certa-456").Header(TClienteConhecido::SCabecalho);
 
-    std::this_thread::sleep_until(ultimaFalha + std::chrono::milliseconds(6300));
-    r = login("mariasouza", "certa-123");
-    EXPECT_EQ(r.Status, 200) << "taken again after the window: " << r.Body;
-    EXPECT_EQ(login("pedrosilva", "certa-456").Status, 200);
-    // A good login clears its login's failures: three more are needed to refuse it again.
-    EXPECT_EQ(login("mariasouza", "errada-4").Status, 400);
-    EXPECT_EQ(login("mariasouza", "certa-123").Status, 200);
+    // A guesser behind the same address: 30 wrong passwords, of which the limit reach a digest.
+    RContagem guesser;
+    for (int i = 0; i < 30; ++i)
+        guesser.Contar(Entrar(s, url, "mariasouza", "errada-" + std::to_string(i)));
+    EXPECT_EQ(guesser.Digestos, 5);
+    EXPECT_EQ(guesser.Recusas, 25);
+    EXPECT_TRUE(guesser.Outras.empty()) << guesser.Outras.front();
+    r = Entrar(s, url, "mariasouza", "certa-123");
+    EXPECT_EQ(r.Status, 429) << "the right password without the value is the guesser's pair";
+    EXPECT_EQ(Erro(r), SRecusaPar);
+    const int retry = std::stoi("0" + r.Header("Retry-After"));
+    EXPECT_GE(retry, 1);
+    EXPECT_LE(retry, 600);
+    // Another account's value, or a value changed by a byte, is no known client of this account.
+    for (const std::string& outro : {dePedro, conhecido.substr(0, conhecido.size() - 1) + "A"})
+        EXPECT_EQ(Entrar(s, url, "mariasouza", "certa-123", "127.0.0.1", outro).Status, 429);
+
+    // The clerk's own computer is let in, and its value renewed.
+    r = Entrar(s, url, "mariasouza", "certa-123", "127.0.0.1", conhecido);
+    EXPECT_EQ(r.Status, 200) << r.Body;
+    EXPECT_FALSE(r.Header(TClienteConhecido::SCabecalho).empty());
+    EXPECT_NE(r.Header(TClienteConhecido::SCabecalho), conhecido);
+
+    // A new computer of hers elsewhere waits at most the longest delay.
+    int esperados = 0;
+    r = EntrarEsperando(s, url, "mariasouza", "certa-123", "127.0.0.2", esperados);
+    EXPECT_EQ(r.Status, 200) << r.Body;
+    EXPECT_LE(esperados, TTentativasLogin::SEsperaMaximaSegundos);
+    std::printf("a new computer waited %d s after 30 guesses on another address\n", esperados);
+
+    // A known client counts its own failures: at the limit it is refused, the others are not.
+    RContagem propria;
+    for (int i = 0; i < 6; ++i)
+        propria.Contar(Entrar(s, url, "pedrosilva", "errada-" + std::to_string(i), "127.0.0.3", dePedro));
+    EXPECT_EQ(propria.Digestos, 5);
+    EXPECT_EQ(propria.Recusas, 1);
+    EXPECT_EQ(Entrar(s, url, "pedrosilva", "certa-456", "127.0.0.3", dePedro).Status, 429);
 
     const std::string log = s.Captura->Texto();
     EXPECT_EQ(
-        Ocorrencias(
-            log,
-            "Falha de entrada do login \"mariasouza\" a partir de 127.0.0.1: A senha informada é inválida."),
-        4u)
+        Ocorrencias(log, "Falha de entrada do login \"mariasouza\" a partir de 127.0.0.1: " + SSenhaInvalida),
+        5u)
         << log;
-    EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"ninguem1\" a partir de 127.0.0.1: "), 1u) << log;
-    EXPECT_EQ(Ocorrencias(
-                  log, "Entrada do login \"mariasouza\" a partir de 127.0.0.1 recusada por excesso de falhas "
-                       "recentes; nova tentativa possível em "),
-              1u)
+    EXPECT_EQ(Ocorrencias(log,
+                          "Entrada do login \"mariasouza\" a partir de 127.0.0.1 recusada por excesso de "
+                          "falhas recentes; nova tentativa possível em "),
+              28u)
         << log;
-    EXPECT_EQ(Ocorrencias(log, "Entrada do login \"MariaSouza\" a partir de 127.0.0.1 recusada"), 1u) << log;
-    EXPECT_EQ(Ocorrencias(log, "Entrada do login \"pedrosilva\" a partir de 127.0.0.1 recusada"), 1u) << log;
-    for (const char* senha : {"errada-1", "errada-4", "certa-123", "certa-456", "qualquer-1"})
+    EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"pedrosilva\" a partir de 127.0.0.3 (computador "
+                               "reconhecido): "),
+              5u)
+        << log;
+    for (const char* senha : {"errada-1", "certa-123", "certa-456"})
         EXPECT_EQ(log.find(senha), std::string::npos) << senha << " is in the log";
+}
+
+// Attempts are counted before their digests, on the account whatever its spelling, in the access database:
+// 32 wrong passwords at the same instant run the limit of digests; the user name in any letter case and the
+// e-mail count together; a restart forgets nothing; two servers on one database allow what one does. A
+// recovery of the password lifts the delay of the account's new computers.
+TEST(LoginHttp, AttemptsAreReservedBeforeTheDigestOnTheAccountAndKeptInTheDatabase) {
+    TServidor s(std::vector<std::string>{}, [](Suite::Host::RContasSettings& AContas) {
+        AContas.LoginFailures = 5;
+        AContas.FailureWindowSeconds = 600;
+    });
+    auto c = s.Cadastro();
+    c.Usuario("joaopereira", "joao@example.org", TSenhaUtils::Digerir("certa-789"));
+    c.Usuario("anaoliveira", "ana@example.org", TSenhaUtils::Digerir("certa-321"));
+    c.Usuario("pedrosilva", "pedro@example.org", TSenhaUtils::Digerir("certa-456"));
+    const std::string url = s.Host->GlobalUrl("login/Login/Login");
+
+    std::vector<TClientResponse> juntas(32);
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 32; ++i)
+            threads.emplace_back(
+                [&, i] { juntas[i] = Entrar(s, url, "joaopereira", "errada-" + std::to_string(i)); });
+        for (auto& t : threads)
+            t.join();
+    }
+    RContagem simultaneas;
+    for (const auto& resposta : juntas)
+        simultaneas.Contar(resposta);
+    // On few processors the digest lane may refuse some of the five at once; never does a sixth digest run.
+    EXPECT_LE(simultaneas.Digestos, 5);
+    EXPECT_GE(simultaneas.Digestos, 1);
+    EXPECT_GE(simultaneas.Recusas, 32 - 5 - simultaneas.Ocupado);
+    EXPECT_TRUE(simultaneas.Outras.empty()) << simultaneas.Outras.front();
+
+    RContagem grafias;
+    for (const char* nome : {"anaoliveira", "anaoliveira", "AnaOliveira", "ANAOLIVEIRA", "Ana@Example.org"})
+        grafias.Contar(Entrar(s, url, nome, "errada"));
+    EXPECT_EQ(grafias.Digestos, 5);
+    for (const char* nome : {"anaoliveira", "ana@example.org"})
+        EXPECT_EQ(Entrar(s, url, nome, "certa-321").Status, 429) << nome;
+
+    s.Host->Stop();
+    s.Host->Start();
+    EXPECT_EQ(Entrar(s, url, "anaoliveira", "certa-321").Status, 429) << "the restart forgot the failures";
+
+    // A second server on the same databases, answered alternately with the first.
+    auto segundas = s.Host->Settings();
+    segundas.TlsPort = Platform::Http::Testing::FreeLoopbackPort();
+    segundas.HttpPort = Platform::Http::Testing::FreeLoopbackPort();
+    Suite::Host::TSuiteHost segundo(segundas, {});
+    segundo.Start();
+    const std::string outroUrl =
+        "https://127.0.0.1:" + std::to_string(segundas.TlsPort) + "/login/Login/Login";
+    RContagem dois;
+    for (int i = 0; i < 12; ++i)
+        dois.Contar(Entrar(s, i % 2 ? outroUrl : url, "pedrosilva", "errada-" + std::to_string(i)));
+    EXPECT_EQ(dois.Digestos, 5);
+    EXPECT_EQ(dois.Recusas, 7);
+    segundo.Stop();
+
+    // Ana recovers her password by mail: a new computer of hers is let in without the delay.
+    auto r = s.Enviar("POST", s.Host->GlobalUrl("login/Login/SolicitarRecuperacaoSenha"),
+                      TServidor::Json({{"Email", "ana@example.org"}}));
+    ASSERT_EQ(r.Status, 204) << r.Body;
+    ASSERT_TRUE(s.Smtp.WaitForMessages(1));
+    const auto pedido = TTokenUtils::LerTokenRecuperacaoSenha(TokenDoLink(s.Smtp.Messages()[0].Body()));
+    r = s.Enviar(
+        "POST", s.Host->GlobalUrl("login/Login/RecuperarSenha"),
+        TServidor::Json({{"Id", pedido.Id}, {"Codigo", pedido.Segredo}, {"NovaSenha", "recuperada1"}}));
+    ASSERT_EQ(r.Status, 204) << r.Body;
+    EXPECT_EQ(Entrar(s, url, "anaoliveira", "recuperada1", "127.0.0.2").Status, 200);
+}
+
+// Behind a trusted proxy (the balancer of several servers) each caller it forwards is its own address; from
+// any other peer the forwarded address is ignored.
+TEST(LoginHttp, ThroughATrustedProxyEachForwardedCallerCountsAsItsOwnAddress) {
+    TServidor s(std::vector<std::string>{}, [](Suite::Host::RContasSettings& AContas) {
+        AContas.LoginFailures = 3;
+        AContas.FailureWindowSeconds = 600;
+    });
+    s.Host->Stop();
+    s.Host->Settings().TrustedProxies = {"127.0.0.1"};
+    s.Host->Start();
+    auto c = s.Cadastro();
+    c.Usuario("mariasouza", "maria@example.org", TSenhaUtils::Digerir("certa-123"));
+    const std::string url = s.Host->GlobalUrl("login/Login/Login");
+    const auto viaProxy = [&](const std::string& ACaller, const char* AProxy, const std::string& ASenha) {
+        Platform::Http::Testing::TClientRequest request(
+            "POST", url, {{"Content-Type", "application/json"}, {"X-Forwarded-For", ACaller}},
+            TServidor::Json({{"Login", "mariasouza"}, {"Senha", ASenha}, {"Sistema", "web"}}));
+        request.CaFile = s.Host->CaFile();
+        request.LocalAddress = AProxy;
+        return Platform::Http::Testing::Send(request);
+    };
+    RContagem guesser;
+    for (int i = 0; i < 6; ++i)
+        guesser.Contar(viaProxy("203.0.113.7", "127.0.0.1", "errada"));
+    EXPECT_EQ(guesser.Digestos, 3);
+    EXPECT_EQ(guesser.Recusas, 3);
+    // Another caller through the proxy is no pair of the guesser's (only the account's delay may hold it).
+    for (int i = 0; i < 10; ++i) {
+        const auto r = viaProxy("203.0.113.8", "127.0.0.1", "certa-123");
+        if (r.Status == 200)
+            break;
+        ASSERT_EQ(r.Status, 429) << r.Body;
+        ASSERT_NE(Erro(r), SRecusaPar);
+        std::this_thread::sleep_for(std::chrono::seconds(std::stoi("0" + r.Header("Retry-After"))));
+    }
+    const std::string log = s.Captura->Texto();
+    EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"mariasouza\" a partir de 203.0.113.7: "), 3u)
+        << log;
+    EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"mariasouza\" a partir de 203.0.113.8"), 0u)
+        << log;
+    // An untrusted peer's header names no caller: its attempt is its own address's.
+    viaProxy("203.0.113.9", "127.0.0.2", "errada");
+    const std::string depois = s.Captura->Texto();
+    EXPECT_EQ(Ocorrencias(depois, "do login \"mariasouza\" a partir de 127.0.0.2"), 1u) << depois;
+    EXPECT_EQ(Ocorrencias(depois, "a partir de 203.0.113.9"), 0u) << depois;
 }
 
 // A server whose settings cannot send the mail (no SMTP server, no sending account or no web client for the
 // links) refuses a sign-up, an invitation of a person without an account and a password recovery with 503 and
 // a text that says so, stores nothing (the same sign-up is refused the same way again, not held as pending),
-// and tells the operator in its log.
+// and tells the operator in its log, once, with the refusals' answers as warnings.
 TEST(LoginHttp, WithoutMailSignUpInvitationAndRecoveryAreRefusedAndNothingIsStored) {
     struct Case {
         std::string What;
@@ -397,6 +572,8 @@ TEST(LoginHttp, WithoutMailSignUpInvitationAndRecoveryAreRefusedAndNothingIsStor
                      "e-mails. Procure o suporte. (a seção [contas] de server.ini"),
             std::string::npos)
             << c.What << ": " << log;
+        EXPECT_EQ(Ocorrencias(log, "(a seção [contas] de server.ini"), 1u) << c.What << ": " << log;
+        EXPECT_EQ(Ocorrencias(log, "[FATAL]"), 0u) << c.What << ": " << log;
     }
 }
 
