@@ -126,10 +126,15 @@ conexao_ociosa = 60
 espera_conexao = 10
 # A command waits at most espera_bloqueio seconds for a row another session holds locked and runs at most
 # limite_comando seconds (then 503); one tenant runs at most threads_empresa requests at once, the rest wait
-# in its own queue.
+# in its own queue, each at most espera_bloqueio seconds (then 503).
 espera_bloqueio = 5
 limite_comando = 60
 threads_empresa = 8
+# One caller's address holds at most conexoes_por_endereco connections. Behind a balancer or reverse proxy,
+# name it in proxies_confiaveis (addresses or networks, separated by commas): the callers' addresses are then
+# taken from its X-Forwarded-For, and its connections are bound by no share.
+conexoes_por_endereco = 256
+# proxies_confiaveis = 10.0.0.5
 
 [banco acesso]
 servidor = 127.0.0.1
@@ -170,9 +175,11 @@ destino =
 # starts, so restart it after a change). Until it is set, those three are refused. seguranca_smtp is "ssl" (TLS
 # from the first byte, port 465) or "starttls" (plain SMTP turned to TLS, port 587); certificado_smtp names the
 # certificates the mail server's is verified against (default: the system's); endereco_web is the suite's web
-# client, which the mails' links point to (it serves /login/ and /login/#/reset?token=...). After falhas_login
-# failed logins of one login, or falhas_endereco from one address, within janela_falhas seconds, the next
-# logins are refused (429) until the oldest of those failures is older than that.
+# client, which the mails' links point to (it serves /login/ and /login/#/reset?token=...); nome_remetente is
+# the sender's name the mails show. After falhas_login failed logins of one login from one address (or on one
+# computer that logged in before, which shows its X-Cliente-Conhecido value) within janela_falhas seconds, its
+# next logins are refused (429) until the oldest of those failures is older than that; the login's other new
+# computers then wait a delay that grows from 1 s to 60 s between attempts.
 # [contas]
 # servidor_smtp = smtp.example.org
 # porta_smtp = 587
@@ -180,8 +187,8 @@ destino =
 # usuario_smtp = nao-responda@example.org
 # senha_smtp =
 # endereco_web = https://central.example.org
+# nome_remetente = Vantrel Informática
 # falhas_login = 5
-# falhas_endereco = 20
 # janela_falhas = 900
 INI
   chmod 600 "$settings.tmp"

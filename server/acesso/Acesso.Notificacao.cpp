@@ -18,11 +18,16 @@ namespace Suite::Acesso {
 
 namespace {
 
-constexpr const char* SNomeRemetente = "Vantrel Informática";
 constexpr const char* SAssunto = "[Central do Usuário] ";
+// The title of the notice that an account was created: the sign-up's first mail, with the link, is the
+// "Confirmação de Registro".
+constexpr const char* STituloContaCriada = "Conta Criada";
 
 std::mutex GSettingsLock;
 RNotificacaoSettings GSettings;
+// Whether the refusal for lack of mail settings was logged since the settings were set: a server without them
+// refuses every sign-up alike, and its log says why once.
+bool GRecusaAvisada = false;
 
 // The senders: started on first use and kept until the process ends, so that a send blocked on a slow server
 // at exit cannot hold the process.
@@ -165,7 +170,7 @@ void Enviar(RMensagem AMensagem, const char* ALinkPlaceholder) {
             Vantrel::Core::TVantrelEmailClient::EnviarEmail(
                 settings.SmtpHost, settings.SmtpPort, settings.SmtpUser, settings.SmtpPassword,
                 settings.SmtpUser, m.Email, SAssunto + m.Titulo, &body, settings.SmtpImplicitTls, nullptr,
-                nullptr, SNomeRemetente, true, nullptr, "", true);
+                nullptr, settings.SenderName, true, nullptr, "", true);
         } catch (const std::exception& e) {
             TNotificacao::Logger()->Warn("E-mail \"" + m.Titulo + "\" para " + m.Email +
                                          " não enviado: " + e.what());
@@ -182,6 +187,7 @@ std::string Link(const std::string& APath) {
 void TNotificacao::Configure(const RNotificacaoSettings& ASettings) {
     std::lock_guard guard(GSettingsLock);
     GSettings = ASettings;
+    GRecusaAvisada = false;
 }
 
 RNotificacaoSettings TNotificacao::Settings() {
@@ -197,8 +203,18 @@ bool TNotificacao::PodeEnviar() {
 void TNotificacao::ExigirEnvio(const std::string& AMensagem) {
     if (PodeEnviar())
         return;
-    Logger()->Warn(AMensagem + " (a seção [contas] de server.ini não define servidor_smtp, usuario_smtp e "
-                               "endereco_web; ela é lida no início do servidor)");
+    bool avisar = false;
+    {
+        std::lock_guard guard(GSettingsLock);
+        avisar = !GRecusaAvisada;
+        GRecusaAvisada = true;
+    }
+    if (avisar)
+        Logger()->Warn(
+            AMensagem +
+            " (a seção [contas] de server.ini não define servidor_smtp, usuario_smtp e endereco_web; "
+            "ela é lida no início do servidor; as próximas recusas pelo mesmo motivo não são "
+            "registradas de novo)");
     throw Platform::Http::EHttpServerException(503, AMensagem);
 }
 
@@ -236,8 +252,7 @@ void TNotificacao::EnviarEmailSolicitacaoCadastro(const std::string& Email, cons
 }
 
 void TNotificacao::EnviarEmailConfirmacaoCadastro(const std::string&, const std::string& Email) {
-    Enviar({"usuario_confirmacao_cadastro.html", Email, Link("/login/"), "Confirmação de Registro"},
-           "{{LINK}}");
+    Enviar({"usuario_confirmacao_cadastro.html", Email, Link("/login/"), STituloContaCriada}, "{{LINK}}");
 }
 
 void TNotificacao::EnviarEmailSolicitacaoRecuperacaoSenha(const std::string& Email,
@@ -254,7 +269,7 @@ void TNotificacao::EnviarEmailConfirmacaoRecuperacaoSenha(const std::string& Ema
 }
 
 std::string TNotificacao::getConteudoEmailConfirmacaoCadastro(const std::string&, const std::string& Email) {
-    return Preencher({"usuario_confirmacao_cadastro.html", Email, Link("/login/"), "Confirmação de Registro"},
+    return Preencher({"usuario_confirmacao_cadastro.html", Email, Link("/login/"), STituloContaCriada},
                      "{{LINK}}");
 }
 

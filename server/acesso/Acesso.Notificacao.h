@@ -17,6 +17,7 @@ struct RNotificacaoSettings {
     std::string SmtpUser;     // logs in and is the sender
     std::string SmtpPassword; // never logged
     std::string FrontEnd;     // the web client's base address, to which the links' paths are appended
+    std::string SenderName = "Vantrel Informática"; // the sender's display name
 };
 
 class TNotificacao {
@@ -25,8 +26,8 @@ public:
     static RNotificacaoSettings Settings();
     // Whether the settings let a message go out with a working link: an SMTP server, the account that sends
     // and the web client's address. Without them a request that exists only to be answered by mail (a
-    // sign-up, an invitation, a recovery) is refused with 503 and AMensagem, which the warning log also
-    // receives, before anything is stored.
+    // sign-up, an invitation, a recovery) is refused with 503 and AMensagem before anything is stored; the
+    // warning log receives the first refusal after the settings were set, with what is missing.
     static bool PodeEnviar();
     static void ExigirEnvio(const std::string& AMensagem);
     // Where failed sends are logged as warnings; the host adds its appenders.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "Platform.Http.Server.h"
 
 namespace Suite::Host {
 
@@ -103,15 +104,17 @@ public:
 
     static const std::set<std::string>& Allowed(const std::string& AKind) {
         static const std::set<std::string> servidor{
-            "endereco",       "porta_tls",      "porta_http",      "certificado",    "chave_privada",
-            "pasta_dados",    "threads",        "segredo_token",   "chave_dados",    "conexoes_empresas",
-            "conexao_ociosa", "espera_conexao", "espera_bloqueio", "limite_comando", "threads_empresa"};
+            "endereco",          "porta_tls",         "porta_http",      "certificado",
+            "chave_privada",     "pasta_dados",       "threads",         "segredo_token",
+            "chave_dados",       "conexoes_empresas", "conexao_ociosa",  "espera_conexao",
+            "espera_bloqueio",   "limite_comando",    "threads_empresa", "conexoes_por_endereco",
+            "proxies_confiaveis"};
         static const std::set<std::string> banco{"servidor", "porta", "banco", "usuario", "senha"};
         static const std::set<std::string> empresa{"servidor", "porta"};
         static const std::set<std::string> contas{
-            "servidor_smtp",    "porta_smtp",           "usuario_smtp",    "senha_smtp",
-            "endereco_web",     "validade_recuperacao", "iteracoes_senha", "seguranca_smtp",
-            "certificado_smtp", "falhas_login",         "falhas_endereco", "janela_falhas"};
+            "servidor_smtp",        "porta_smtp",      "usuario_smtp",   "senha_smtp",       "endereco_web",
+            "validade_recuperacao", "iteracoes_senha", "seguranca_smtp", "certificado_smtp", "falhas_login",
+            "falhas_endereco",      "janela_falhas",   "nome_remetente"};
         static const std::set<std::string> log{"nivel", "requisicoes", "destino"};
         return AKind == "servidor" ? servidor
                : AKind == "banco"  ? banco
@@ -224,11 +227,20 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
             c.SmtpCaFile = reader.Path(s, "certificado_smtp", false, "");
             c.SmtpUser = reader.Text(s, "usuario_smtp", false, "");
             c.SmtpPassword = reader.Text(s, "senha_smtp", false, "");
+            if (auto name = reader.Text(s, "nome_remetente", false, ""); !name.empty()) {
+                for (unsigned char ch : name)
+                    if (ch < 32 || ch == 127 || ch == '"' || ch == '<' || ch == '>')
+                        reader.Fail(s.Values.at("nome_remetente").second,
+                                    "nome do remetente inválido \"" + name +
+                                        "\": não use aspas, \"<\", \">\" nem caracteres de controle");
+                c.SenderName = name;
+            }
             c.FrontEnd = reader.Text(s, "endereco_web", false, "");
             c.RecoveryMinutes = reader.Number(s, "validade_recuperacao", 120, 1, 10080);
             c.PasswordIterations = reader.Number(s, "iteracoes_senha", 600000, 1000, 10000000);
             c.LoginFailures = reader.Number(s, "falhas_login", 5, 1, 1000);
-            c.AddressFailures = reader.Number(s, "falhas_endereco", 20, 1, 100000);
+            reader.Number(s, "falhas_endereco", 20, 1, 100000);
+            c.AddressFailuresGiven = s.Values.count("falhas_endereco") > 0;
             c.FailureWindowSeconds = reader.Number(s, "janela_falhas", 900, 1, 86400);
             c.SmtpImplicitTls = reader.Choice(s, "seguranca_smtp", c.SmtpPort == "465" ? "ssl" : "starttls",
                                               {{"ssl", "ssl"}, {"starttls", "starttls"}}) == "ssl";
@@ -286,6 +298,27 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
     settings.LockWaitSeconds = reader.Number(s, "espera_bloqueio", 5, 1, 3600);
     settings.StatementSeconds = reader.Number(s, "limite_comando", 60, 1, 86400);
     settings.TenantHandlerThreads = reader.Number(s, "threads_empresa", 8, 1, 256);
+    settings.ConnectionsPerAddress = reader.Number(s, "conexoes_por_endereco", 256, 0, 100000);
+    if (auto it = s.Values.find("proxies_confiaveis"); it != s.Values.end()) {
+        // Addresses or networks, separated by commas or blanks.
+        std::string item;
+        const auto add = [&] {
+            if (item.empty())
+                return;
+            if (!Platform::Http::IsAddressOrNetwork(item))
+                reader.Fail(it->second.second, "proxy confiável inválido \"" + item +
+                                                   "\" (use endereços IP ou redes como 10.0.0.0/8)");
+            settings.TrustedProxies.push_back(item);
+            item.clear();
+        };
+        for (char ch : it->second.first) {
+            if (ch == ',' || ch == ' ' || ch == '\t')
+                add();
+            else
+                item += ch;
+        }
+        add();
+    }
     settings.TokenSecret = reader.Text(s, "segredo_token", false, "");
     if (settings.TokenSecret.empty())
         reader.Fail("o segredo de assinatura dos tokens (segredo_token) não está definido; o servidor não "

@@ -39,16 +39,19 @@ struct RContasSettings {
     std::string SmtpServer; // empty: no mail is sent
     std::string SmtpPort = "465";
     bool SmtpImplicitTls = true; // "ssl": TLS from the first byte; "starttls": plain SMTP turned to TLS
-    std::string SmtpCaFile;    // the certificates the SMTP server's is verified against; empty: the system's
-    std::string SmtpUser;      // logs in and is the sender
-    std::string SmtpPassword;  // never logged
-    std::string FrontEnd;      // the web client's base address
-    int RecoveryMinutes = 120; // how long a password-recovery link works
-    int PasswordIterations = 600000; // PBKDF2 iterations of new password digests
-    // Password guessing: after LoginFailures failed logins of one login, or AddressFailures from one address,
-    // within FailureWindowSeconds, the next logins are refused until the oldest of those failures leaves it.
+    std::string SmtpCaFile;   // the certificates the SMTP server's is verified against; empty: the system's
+    std::string SmtpUser;     // logs in and is the sender
+    std::string SmtpPassword; // never logged
+    std::string SenderName = "Vantrel Informática"; // the display name of the sender
+    std::string FrontEnd;                           // the web client's base address
+    int RecoveryMinutes = 120;                      // how long a password-recovery link works
+    int PasswordIterations = 600000;                // PBKDF2 iterations of new password digests
+    // Password guessing (Acesso.Tentativas): LoginFailures failures of a login from one address, or of one
+    // known client, within FailureWindowSeconds refuse its next attempts until the oldest leaves the window;
+    // as many of an account's unknown clients make them wait a growing delay.
     int LoginFailures = 5;
-    int AddressFailures = 20;
+    // Read from older settings files and no longer used: no count spans the logins of one address.
+    bool AddressFailuresGiven = false;
     int FailureWindowSeconds = 900;
 };
 
@@ -79,8 +82,13 @@ struct RHostSettings {
     // wait ran out is answered 503.
     int LockWaitSeconds = 5;
     int StatementSeconds = 60;
-    // The handler threads one tenant's requests take at most at once; its further requests wait in line.
+    // The handler threads one tenant's requests take at most at once; its further requests wait in line, a
+    // request at most LockWaitSeconds (then 503, as a lock wait that runs out).
     int TenantHandlerThreads = 8;
+    // The connections one caller's address holds at most (0: no share); the trusted proxies (addresses or
+    // networks, whose X-Forwarded-For names the caller) are bound by none.
+    int ConnectionsPerAddress = 256;
+    std::vector<std::string> TrustedProxies;
     std::string TokenSecret; // never logged
     std::string AtRestKey;   // 64 hexadecimal digits; never logged
     RDatabaseSettings Acesso;

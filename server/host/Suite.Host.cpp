@@ -46,6 +46,9 @@
 #include "Util.RestModule.h"
 #include "Util.RestService.h"
 #include "Vantrel.Core.Interfaces.h"
+#include "Vantrel.Logging.Appenders.Database.h"
+#include "Vantrel.Middleware.Logging.h"
+#include "Vantrel.XData.Server.Middleware.h"
 #include "Vantrel.XData.Jwt.h"
 #include "Vantrel.XData.Server.h"
 #include "Wox.RestModule.h"
@@ -135,15 +138,15 @@ void InstallSecrets(const RHostSettings& ASettings) {
 // The access module's mail account, web client and link limits; the host's appenders log its failed mails.
 void InstallContas(const RContasSettings& AContas, const Vantrel::Core::TLogAppenderList& AAppenders) {
     Suite::Acesso::TNotificacao::Configure({AContas.SmtpServer, AContas.SmtpPort, AContas.SmtpImplicitTls,
-                                            AContas.SmtpUser, AContas.SmtpPassword, AContas.FrontEnd});
+                                            AContas.SmtpUser, AContas.SmtpPassword, AContas.FrontEnd,
+                                            AContas.SenderName});
     if (!AContas.SmtpCaFile.empty())
         Vantrel::Core::TVantrelEmailClient::SetCaFile(AContas.SmtpCaFile);
     Suite::Acesso::RAcessoSettings acesso;
     acesso.ValidadeRecuperacaoMinutos = AContas.RecoveryMinutes;
     Suite::Acesso::TAcessoSettings::Configure(acesso);
     Suite::Acesso::TSenhaUtils::SetIteracoes(AContas.PasswordIterations);
-    Suite::Acesso::TTentativasLogin::Configure(
-        {AContas.LoginFailures, AContas.AddressFailures, AContas.FailureWindowSeconds});
+    Suite::Acesso::TTentativasLogin::Configure({AContas.LoginFailures, AContas.FailureWindowSeconds});
     auto logger = Suite::Acesso::TNotificacao::Logger();
     for (const auto& appender : AAppenders) {
         const auto& present = logger->Appenders();
@@ -151,6 +154,24 @@ void InstallContas(const RContasSettings& AContas, const Vantrel::Core::TLogAppe
             logger->AddAppender(appender);
     }
 }
+
+// What a path no module serves reaches (a tenant that does not exist, a module it lacks): the listener's own
+// 404, after the request log's record, so that every request leaves its line.
+class TUnservedPathModule : public Vantrel::XData::TXDataMiddlewareModule {
+public:
+    TUnservedPathModule(std::string ABaseUrl, const Vantrel::Core::TLogAppenderList& AAppenders)
+        : TXDataMiddlewareModule(std::move(ABaseUrl)) {
+        auto logger = Vantrel::Core::TVLogger::Create("", "CaminhoSemModulo", false);
+        for (const auto& appender : AAppenders)
+            logger->AddAppender(appender);
+        AddMiddleware(std::make_shared<Vantrel::XData::TLoggingMiddleware>(logger));
+    }
+
+protected:
+    void HandleRequest(Platform::Http::THttpServerContext& AContext) override {
+        Vantrel::XData::AnswerRequest(AContext, 404, "Not Found");
+    }
+};
 
 std::shared_ptr<Suite::Acesso::TEmpresaLicenciadaConfig>
 FindTenantSettings(Platform::Orm::TObjectManager& AManager, const std::string& ASlug) {
@@ -324,6 +345,23 @@ void TSuiteHost::Start() {
     try {
         InstallSecrets(FSettings);
         InstallContas(FSettings.Contas, FAppenders);
+        if (FSettings.Contas.AddressFailuresGiven)
+            FLogger->Warn(
+                "A chave falhas_endereco da seção [contas] não tem mais efeito: as falhas de entrada são "
+                "contadas por usuário e endereço juntos, e nenhuma conta recusa todos os usuários de um "
+                "endereço.");
+        // The central log's outage and its end are told in the program's own log, straight to its
+        // destinations: the log's writer may be the one that reports.
+        Vantrel::Persistence::TSaveLogInDatabaseAppender::SetReporter(
+            [appenders = FAppenders](Vantrel::Core::TLogLevel ALevel, const std::string& AText) {
+                Vantrel::Core::TLogEvent event(ALevel, Vantrel::Core::TLogEventType::Text, AText);
+                for (const auto& appender : appenders)
+                    try {
+                        appender->Send(event);
+                    } catch (...) {
+                        // A destination that fails loses the line, not the writer.
+                    }
+            });
         RegisterSuiteClasses();
         Suite::Comum::TSuiteUrls::Configure({FSettings.Address, FSettings.TlsPort, FSettings.HttpPort});
         if (!FSettings.DataFolder.empty())
@@ -430,10 +468,20 @@ void TSuiteHost::Start() {
             }
         }
         tenants.clear();
+        for (const bool secure : {true, false})
+            factories.push_back([secure](const RGlobalModuleArgs& a) {
+                return std::make_shared<TUnservedPathModule>(secure ? Suite::Comum::TSuiteUrls::Global("")
+                                                                    : Suite::Comum::TSuiteUrls::Plain(""),
+                                                             a.Appenders);
+            });
         Vantrel::XData::TGlobalServer::SetModuleFactories(std::move(factories));
         Platform::Http::THttpServerSettings http;
         http.WorkerThreads = FSettings.WorkerThreads;
         http.HandlerThreadsPerGroup = FSettings.TenantHandlerThreads;
+        // A tenant's request waits for its turn no longer than for a locked row.
+        http.HandlerGroupWait = std::chrono::seconds(FSettings.LockWaitSeconds);
+        http.MaxConnectionsPerAddress = static_cast<std::size_t>(FSettings.ConnectionsPerAddress);
+        http.TrustedProxies = FSettings.TrustedProxies;
         http.CertificateFile = FSettings.CertificateFile;
         http.PrivateKeyFile = FSettings.PrivateKeyFile;
         manager->SetHttpSettings(http);

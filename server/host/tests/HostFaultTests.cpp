@@ -22,7 +22,9 @@
 #include "Platform.Http.Testing.h"
 #include "Platform.Rtl.Variant.h"
 #include "Suite.Host.Testing.h"
+#include "Vantrel.Logging.Appenders.Database.h"
 #include "Vantrel.XData.Json.h"
+#include "Vantrel.XData.Server.h"
 
 namespace HostFaults {
 
@@ -198,6 +200,53 @@ TEST(HostBusyTenant, AWaitForALockedRowThatRunsOutIsBusy) {
               200);
 }
 
+// A table of the tenant locked whole, and 48 clients reading it: the tenant's share of the handler threads
+// waits on the lock and the rest of its requests wait in its line. A read of another table of the same tenant
+// is answered within the lock wait and a second, whether it found a turn (200) or waited the lock wait for
+// one (the 503 of a lock wait).
+TEST(HostBusyTenant, UnderALockedTableAReadOfAnotherTableIsAnsweredWithinTheLockWait) {
+    TSuiteTestHost host({"demo"});
+    host.Settings().LockWaitSeconds = 2;
+    host.Start();
+    CreateLevel(host, 1);
+    const auto token = TSuiteTestHost::Token("demo");
+    auto holder = host.ConnectAsTenant("demo");
+    auto transaction = holder->BeginTransaction();
+    holder->CreateQuery()->ExecSQL("LOCK TABLE administracao.TB_NIVEL IN ACCESS EXCLUSIVE MODE");
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 48; ++c)
+        clients.emplace_back([&] {
+            while (!stop)
+                Call(host, "GET", host.TenantUrl("demo", "administracao/Nivel"), token);
+        });
+    auto watcher = host.ConnectAsTenant("demo");
+    for (int i = 0; i < 6000 && LockWaits(*watcher) < host.Settings().TenantHandlerThreads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(LockWaits(*watcher), host.Settings().TenantHandlerThreads);
+
+    for (int round = 0; round < 2; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = Call(host, "GET", host.TenantUrl("demo", "comum/Cidade"), token);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("read of another table of the locked tenant: %d in %.2f s\n", r.Status, seconds);
+        EXPECT_LE(seconds, host.Settings().LockWaitSeconds + 1.0) << round;
+        if (r.Status == 503) {
+            EXPECT_EQ(r.Body,
+                      R"({"error":{"code":503,"message":"Os dados estão ocupados por outra operação. )"
+                      R"(Tente novamente em instantes."}})");
+        } else {
+            EXPECT_EQ(r.Status, 200) << r.Body;
+        }
+    }
+    stop = true;
+    transaction->Rollback();
+    for (auto& t : clients)
+        t.join();
+}
+
 // A PostgreSQL cluster of the test's own on a free loopback port, so that it can be restarted without
 // touching the shared test server. While it lives, the test fixtures make their databases on it (the
 // ZUV_TEST_PG_* settings point at it); they point back when it goes.
@@ -268,10 +317,14 @@ private:
 
 // Logins, reads and writes of a tenant from several clients while the cluster restarts: every answer is 2xx
 // or 503 (none 500, none lost below HTTP). Then, with the pools full of connections whose sessions the next
-// restart ends, the first login, write and read after it succeed.
+// restart ends, the first login, write and read after it succeed. The central log, on the same cluster, loses
+// no request's record: those it could not write are written once it is back, and its outage is told once.
+// The refusals are warnings, and the driver's text is logged once for each reason and pool, not once a
+// request.
 TEST(HostOutage, ARestartOfTheClusterUnderLoadIsAnswered2xxOr503AndTheFirstRequestsAfterItSucceed) {
     TOwnCluster cluster;
-    TSuiteTestHost host;
+    auto capture = std::make_shared<HostTest::TCaptureAppender>();
+    TSuiteTestHost host({"demo", "outra"}, {capture});
     host.Settings().Contas.PasswordIterations = 1000;
     host.Start();
     ASSERT_TRUE(Suite::Host::TSuiteHost::RegisterUser(
@@ -332,6 +385,34 @@ TEST(HostOutage, ARestartOfTheClusterUnderLoadIsAnswered2xxOr503AndTheFirstReque
             const auto r = kind();
             EXPECT_EQ(r.Status, 200) << i << ": " << r.Body;
         }
+
+    int sent = 3 + 9 + 9;
+    for (const auto& [status, n] : statuses)
+        sent += n;
+    Vantrel::Core::TVLogger::Flush();
+    for (const auto& appender : host.Host().Manager()->Logger()->Appenders()) {
+        if (auto* central = dynamic_cast<Vantrel::Persistence::TSaveLogInDatabaseAppender*>(appender.get())) {
+            ASSERT_TRUE(central->WaitUntilWritten(std::chrono::minutes(1)));
+        }
+    }
+    auto log = host.Log().Connect();
+    EXPECT_EQ(Number(*log,
+                     "SELECT count(*) FROM log.LOG_HTTP_REQUEST WHERE URI_PATH IN ('/login/Login/Login', "
+                     "'/demo/administracao/Nivel/Post', '/demo/administracao/Nivel')"),
+              sent)
+        << "requests without their record in the central log";
+    int fatal = 0, driver = 0;
+    for (const auto& [level, text] : capture->Events()) {
+        fatal += level == Vantrel::Core::TLogLevel::Fatal ? 1 : 0;
+        driver += text.find("texto do driver do banco de dados") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(fatal, 0) << capture->All();
+    EXPECT_LE(driver, 10) << capture->All();
+    const int down = capture->Count("O banco de dados do log central não responde (texto do driver: ");
+    EXPECT_LE(down, 2) << capture->All();
+    EXPECT_EQ(capture->Count("O banco de dados do log central voltou a responder: "), down) << capture->All();
+    std::printf("%d request(s) logged; %d outage(s) of the central log; %d line(s) with the driver's text\n",
+                sent, down, driver);
 }
 
 } // namespace HostFaults

@@ -45,15 +45,20 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(s.Contas.RecoveryMinutes, 120);
     EXPECT_EQ(s.Contas.PasswordIterations, 600000);
     EXPECT_EQ(s.Contas.LoginFailures, 5);
-    EXPECT_EQ(s.Contas.AddressFailures, 20);
+    EXPECT_FALSE(s.Contas.AddressFailuresGiven);
     EXPECT_EQ(s.Contas.FailureWindowSeconds, 900);
+    EXPECT_EQ(s.Contas.SenderName, "Vantrel Informática");
+    // A caller's address holds 256 connections at most, and no proxy is trusted.
+    EXPECT_EQ(s.ConnectionsPerAddress, 256);
+    EXPECT_TRUE(s.TrustedProxies.empty());
 
     const auto contas = ParseHostSettings(Servidor + Bancos +
                                               "[contas]\nservidor_smtp = smtp.example.org\nporta_smtp = 587\n"
                                               "usuario_smtp = nao-responda@example.org\nsenha_smtp = x9\n"
                                               "endereco_web = https://central.example.org\n"
                                               "validade_recuperacao = 30\niteracoes_senha = 200000\n"
-                                              "falhas_login = 3\nfalhas_endereco = 7\njanela_falhas = 60\n",
+                                              "falhas_login = 3\nfalhas_endereco = 7\njanela_falhas = 60\n"
+                                              "nome_remetente = Prefeitura de Zuv\n",
                                           "server.ini", "/srv/zuv")
                             .Contas;
     EXPECT_EQ(contas.SmtpServer, "smtp.example.org");
@@ -64,8 +69,10 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(contas.RecoveryMinutes, 30);
     EXPECT_EQ(contas.PasswordIterations, 200000);
     EXPECT_EQ(contas.LoginFailures, 3);
-    EXPECT_EQ(contas.AddressFailures, 7);
+    // Read from an older file, and only named at the start as having no effect.
+    EXPECT_TRUE(contas.AddressFailuresGiven);
     EXPECT_EQ(contas.FailureWindowSeconds, 60);
+    EXPECT_EQ(contas.SenderName, "Prefeitura de Zuv");
     // Port 587 means STARTTLS unless the file says otherwise; 465 means TLS from the first byte.
     EXPECT_FALSE(contas.SmtpImplicitTls);
     EXPECT_EQ(contas.SmtpCaFile, "");
@@ -116,6 +123,13 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(esperas.LockWaitSeconds, 2);
     EXPECT_EQ(esperas.StatementSeconds, 30);
     EXPECT_EQ(esperas.TenantHandlerThreads, 4);
+    const auto proxies = ParseHostSettings(Servidor +
+                                               "conexoes_por_endereco = 0\n"
+                                               "proxies_confiaveis = 10.0.0.5, 192.168.10.0/24 fd00::/8\n" +
+                                               Bancos,
+                                           "server.ini", "/srv/zuv");
+    EXPECT_EQ(proxies.ConnectionsPerAddress, 0);
+    EXPECT_EQ(proxies.TrustedProxies, (std::vector<std::string>{"10.0.0.5", "192.168.10.0/24", "fd00::/8"}));
     EXPECT_EQ(conexoes.ConnectionWaitSeconds, 2);
     EXPECT_EQ(ParseHostSettings(Servidor + Bancos + "[log]\nrequisicoes = nenhum\nnivel = depuracao\n",
                                 "server.ini", "/srv/zuv")
@@ -181,7 +195,15 @@ TEST(HostSettings, RefusesEachFaultNamingItsLine) {
              {"a tenant on no handler thread", Servidor + "threads_empresa = 0\n" + Bancos,
               "linha 6: valor inválido \"0\" para threads_empresa"},
              {"an unknown log key", head + "[log]\narquivo = x\n",
-              "linha 18: chave desconhecida \"arquivo\" na seção [log]"}}) {
+              "linha 18: chave desconhecida \"arquivo\" na seção [log]"},
+             {"a proxy given by name", Servidor + "proxies_confiaveis = 10.0.0.1, balanceador\n" + Bancos,
+              "linha 6: proxy confiável inválido \"balanceador\""},
+             {"a proxy network too wide", Servidor + "proxies_confiaveis = 10.0.0.0/40\n" + Bancos,
+              "linha 6: proxy confiável inválido \"10.0.0.0/40\""},
+             {"a negative share of connections", Servidor + "conexoes_por_endereco = -1\n" + Bancos,
+              "linha 6: valor inválido \"-1\" para conexoes_por_endereco"},
+             {"a sender's name that would add a header", head + "[contas]\nnome_remetente = A\"<x@y>\n",
+              "linha 18: nome do remetente inválido"}}) {
         try {
             ParseHostSettings(c.Text, "server.ini", "/srv");
             ADD_FAILURE() << c.What;

@@ -5,6 +5,8 @@
 #include <set>
 #include "HostCapture.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Http.Server.h"
+#include "Platform.Http.Testing.h"
 #include "Suite.Host.Testing.h"
 #include "Vantrel.XData.Server.h"
 #include "Vantrel.XData.Server.Module.h"
@@ -55,9 +57,10 @@ TEST(SuiteHost, OnFreshDatabasesEveryModuleBuilds) {
         dynamic_cast<Vantrel::XData::TXDataServer*>(env.Host->Host().Manager()->GlobalServer().get());
     ASSERT_TRUE(global);
     std::vector<std::string> names;
-    for (const auto& m : global->Modules())
-        names.push_back(dynamic_cast<Vantrel::XData::TVantrelXDataServerModule&>(*m).ModuleName() + " " +
-                        m->BaseUrl());
+    for (const auto& m : global->Modules()) {
+        const auto* module = dynamic_cast<const Vantrel::XData::TVantrelXDataServerModule*>(m.get());
+        names.push_back((module ? module->ModuleName() : "(no module)") + " " + m->BaseUrl());
+    }
     const std::string tls = "https://127.0.0.1:" + std::to_string(env.Host->Settings().TlsPort) + "/";
     const std::string plain = "http://127.0.0.1:" + std::to_string(env.Host->Settings().HttpPort) + "/";
     std::vector<std::string> expected{"LogGlobal " + tls + "log",
@@ -82,6 +85,9 @@ TEST(SuiteHost, OnFreshDatabasesEveryModuleBuilds) {
                                                               {"Legislacao", "ligislacao"},
                                                               {"Protocolo", "protocolo"}})
             expected.push_back(name + " " + tls + slug + "/" + path);
+    // Last, what the paths no module serves reach on each port.
+    expected.push_back("(no module) " + tls);
+    expected.push_back("(no module) " + plain);
     EXPECT_EQ(names, expected);
 
     const std::string schemas = "SELECT nspname FROM pg_namespace";
@@ -182,6 +188,56 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
         EXPECT_EQ(r.Status, 200) << operation << ": " << r.Body << r.Error;
         EXPECT_EQ(r.Body, answer) << operation;
         EXPECT_EQ(r.Header("Content-Type").rfind("text/plain", 0), 0u) << operation;
+    }
+}
+
+// A request that no module serves (a tenant that does not exist, a module a tenant lacks, a path of no module
+// at all) is answered 404 as before and leaves its request-log line.
+TEST(SuiteHost, ARequestToNoTenantOrModuleIsAnswered404AndLogged) {
+    auto& env = TEnvironment::Get();
+    auto& h = *env.Host;
+    for (const auto& url :
+         {h.TenantUrl("nao-existe", "administracao/Nivel"), h.TenantUrl("demo", "nada/Coisa"),
+          h.GlobalUrl("outra-coisa"), h.PlainUrl("qualquer/caminho")}) {
+        const auto r = h.Send("GET", url, TSuiteTestHost::Token("demo"));
+        EXPECT_EQ(r.Status, 404) << url;
+        EXPECT_EQ(r.Body, "Not Found") << url;
+        const std::string path = url.substr(url.find('/', url.find("//") + 2));
+        EXPECT_EQ(env.Capture->Count("GET " + path + " HTTP/1.1"), 1) << path;
+    }
+}
+
+// A chunked request (with a token, so its body is read) whose trailer is longer than the header limit is
+// answered 431 and its connection ends, on the TLS and on the plain port, whatever the trailer's length.
+TEST(SuiteHost, AChunkedRequestWithATrailerBeyondTheHeaderLimitIsAnswered431AndClosed) {
+    auto& env = TEnvironment::Get();
+    auto& h = *env.Host;
+    const auto port = [](const std::string& AUrl) {
+        const auto colon = AUrl.find(':', AUrl.find("//"));
+        return static_cast<unsigned short>(std::stoi(AUrl.substr(colon + 1)));
+    };
+    struct Case {
+        const char* What;
+        bool Tls;
+        std::string Path;
+        std::size_t Trailer;
+    };
+    const std::size_t limit = Platform::Http::THttpServerSettings{}.MaxHeaderSize;
+    for (const auto& c :
+         std::vector<Case>{{"TLS, a tenant's module", true, "/demo/comum/Cidade", limit + 1000},
+                           {"TLS, a trailer beyond the read buffer", true, "/demo/comum/Cidade", 3 * limit},
+                           {"plain, the log intake", false, "/logservice/XLog/Log", limit + 1000}}) {
+        const std::string request = "POST " + c.Path +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                    TSuiteTestHost::Token("demo") +
+                                    "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    "2\r\n{}\r\n0\r\nX-Cauda: " +
+                                    std::string(c.Trailer, 'c') + "\r\n\r\n";
+        bool closed = false;
+        const auto answer = Platform::Http::Testing::RawExchange(
+            port(c.Tls ? h.GlobalUrl("") : h.PlainUrl("")), c.Tls, request, 10, closed);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 431", 0), 0u) << c.What << ": " << answer.substr(0, 200);
+        EXPECT_TRUE(closed) << c.What;
     }
 }
 
