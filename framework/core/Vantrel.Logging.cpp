@@ -233,10 +233,10 @@ std::shared_ptr<TEventQueue> CurrentQueue() {
 // The events of loggers without the queue: one list that one pool task at a time writes in batches, so an
 // event costs its producer a short lock and no task, thread or wake-up of its own. The task runs while events
 // keep coming and ends when the list is empty; the next event starts another. A producer waits only while
-// Capacity events are pending (appenders slower than the events for a long time). The task takes at most
-// BatchSize events at a time: when the appenders fall behind, the producers waiting for room go on as each
-// batch is written, every request a little later, instead of all of them stopping while the whole list is
-// written.
+// Capacity events are pending (appenders slower than the events for a long time). The task takes the whole
+// list at once, an exchange of two vectors under the lock, so that no producer waits on a lock held while
+// events are moved (a producer on every request waited there for milliseconds on a busy machine), and hands
+// the appenders BatchSize events at a time.
 class TLogEventBatch {
 public:
     static TLogEventBatch& Instance() {
@@ -277,6 +277,7 @@ private:
     using TItem = std::pair<std::shared_ptr<TVLogger>, TLogEvent>;
 
     void Drain() {
+        // The vector written last, emptied, becomes the list again: its room is kept.
         std::vector<TItem> batch;
         for (;;) {
             {
@@ -287,17 +288,13 @@ private:
                         FChanged.notify_all();
                     return;
                 }
-                const auto end =
-                    FItems.begin() + static_cast<std::ptrdiff_t>(std::min(FItems.size(), BatchSize));
-                batch.assign(std::make_move_iterator(FItems.begin()), std::make_move_iterator(end));
-                FItems.erase(FItems.begin(), end);
+                batch.swap(FItems);
                 if (FWaitingProducers)
                     FChanged.notify_all();
             }
-            DispatchRuns(batch);
+            for (std::size_t first = 0; first < batch.size(); first += BatchSize)
+                DispatchRuns(batch, first, std::min(batch.size(), first + BatchSize));
             // The logger owns the data object from admission on and frees it after the last appender.
-            for (auto& entry : batch)
-                entry.second.DataObject.reset();
             batch.clear();
         }
     }
@@ -305,24 +302,24 @@ private:
     // Each run of events whose loggers hold the same appenders goes to those appenders in their order, every
     // appender taking the whole run at once: an appender sees the events in the order they were logged, and a
     // database appender writes a run in one transaction rather than one each.
-    static void DispatchRuns(const std::vector<TItem>& batch) {
+    static void DispatchRuns(const std::vector<TItem>& batch, std::size_t begin, std::size_t end) {
         std::vector<const TLogEvent*> run;
-        for (std::size_t first = 0; first < batch.size();) {
+        for (std::size_t first = begin; first < end;) {
             const TLogAppenderList& appenders = batch[first].first->FAppenders;
-            std::size_t end = first;
+            std::size_t last = first;
             run.clear();
-            while (end < batch.size() &&
-                   (batch[end].first == batch[first].first || batch[end].first->FAppenders == appenders))
-                run.push_back(&batch[end++].second);
+            while (last < end &&
+                   (batch[last].first == batch[first].first || batch[last].first->FAppenders == appenders))
+                run.push_back(&batch[last++].second);
             for (const auto& appender : appenders)
                 RunReportingFailure(TProcessLog{[&] { appender->SendAll(run); }});
-            first = end;
+            first = last;
         }
     }
 
     std::mutex FLock;
     std::condition_variable FChanged;
-    std::deque<TItem> FItems;
+    std::vector<TItem> FItems;
     bool FDraining = false;
     int FWaitingProducers = 0;
     int FWaitingFlush = 0;

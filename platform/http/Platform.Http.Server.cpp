@@ -911,13 +911,6 @@ protected:
         Self().Send(res, keepAlive);
     }
 
-    // Hands the answer to the connection's socket thread, which writes it.
-    void PassToSocketThread(const std::shared_ptr<http::response<http::string_body>>& AResponse,
-                            bool AKeepAlive) {
-        net::dispatch(Self().Stream().get_executor(), [self = Self().shared_from_this(), AResponse,
-                                                       AKeepAlive] { self->Write(AResponse, AKeepAlive); });
-    }
-
     // Answers an error raised by the handler; a response whose headers already went out cannot change its
     // status, so the connection ends after it.
     static bool Refuse(THttpServerResponse& AResponse, int AStatus, const std::string& AMessage) {
@@ -1061,9 +1054,14 @@ public:
     void Start() override {
         net::post(FStream.get_executor(), [self = shared_from_this()] { self->Run(); });
     }
-    // A TLS record cannot be left half-written by a write that gives up, so the socket thread writes it all.
+    // On the handler thread, once the handler is done: nothing else of the connection runs until its next
+    // read starts, so the write is started here. The library encrypts the answer and sends what the socket
+    // takes at once before it returns (a TLS record is never left half-written: the rest goes on as the
+    // same write); what follows runs on the socket thread. Handing the answer to the socket thread instead
+    // held it up, on a busy machine, by the time the socket thread took to wake: the largest part of the
+    // slowest answers.
     void Send(const std::shared_ptr<http::response<http::string_body>>& AResponse, bool AKeepAlive) {
-        PassToSocketThread(AResponse, AKeepAlive);
+        Write(AResponse, AKeepAlive);
     }
     void Run() {
         net::dispatch(FStream.get_executor(), [self = shared_from_this()] {
