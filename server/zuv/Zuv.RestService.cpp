@@ -29,8 +29,22 @@ std::shared_ptr<TReceita> TReceitaService::Get(const Platform::Rtl::TValue& Id) 
 
 void TReceitaService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                        TZuvPermissionMark APermissions) {
+    using Vantrel::XData::RServiceCall;
+    using Vantrel::XData::TServiceResult;
     Vantrel::XData::RestDataServiceContract<TReceitaService, TReceita>(std::move(AName), std::move(AGuid),
                                                                        std::move(AModels), APermissions)
+        .Replace("Get",
+                 [](TReceitaService& s, RServiceCall& c) {
+                     const auto receita = s.Get(c.Args.Id("Id", typeid(TReceita)));
+                     auto answer = c.Args.Serializer().ToJson(Platform::Orm::EntityRef(receita));
+                     // The agreement Get read travels whole with the code whatever the expand level asks of
+                     // references; above 0 the serializer has already written it so.
+                     const auto convenio = receita->Convenio();
+                     if (convenio && c.Args.Serializer().ExpandLevel() == 0)
+                         answer.Set("Convenio",
+                                    c.Args.Serializer().ToJson(Platform::Orm::EntityRef(convenio)));
+                     return TServiceResult::Json(std::move(answer));
+                 })
         .Register();
 }
 

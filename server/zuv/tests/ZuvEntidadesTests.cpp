@@ -87,6 +87,32 @@ TEST(ZuvReceita, TheListCarriesEachAgreementOnlyWhenTheExpandLevelIsANumberAbove
     }
 }
 
+TEST(ZuvReceita, GetAnswersTheCodeWithItsWholeAgreementAtEveryExpandLevel) {
+    const auto& r = TReceitas::Get();
+    const auto token = TokenDe("demo", "u-zuv");
+    for (const auto& headers :
+         std::vector<std::vector<std::pair<std::string, std::string>>>{{},
+                                                                       {{"XData-ExpandLevel", "abc"}},
+                                                                       {{"XData-ExpandLevel", "0"}},
+                                                                       {{"XData-ExpandLevel", "1"}}}) {
+        const std::string rotulo = headers.empty() ? "no header" : headers[0].second;
+        const auto resposta =
+            Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita/Get?Id=" + std::to_string(r.ComConvenio)),
+                   token, {}, headers);
+        ASSERT_EQ(resposta.Status, 200) << rotulo << " " << resposta.Body;
+        const auto receita = TJsonValue::Parse(resposta.Body);
+        EXPECT_EQ(receita.Find("Descricao")->Text(), "ISS") << rotulo;
+        const auto* convenio = receita.Find("Convenio");
+        ASSERT_TRUE(convenio && convenio->IsObject()) << rotulo << " " << resposta.Body;
+        ASSERT_TRUE(convenio->Find("BancoAgencia")) << rotulo << " " << resposta.Body;
+        EXPECT_EQ(convenio->Find("BancoAgencia")->Text(), "0001") << rotulo;
+        // The agreement's own references stay references, as one expand level writes them.
+        const auto* banco = convenio->Find("Banco");
+        ASSERT_TRUE(banco && banco->IsObject()) << rotulo << " " << resposta.Body;
+        EXPECT_FALSE(banco->Find("Descricao")) << rotulo << " " << resposta.Body;
+    }
+}
+
 TEST(ZuvReceita, GetAnswersACodeWithoutAgreementWithAnEmptyAgreement) {
     const auto& r = TReceitas::Get();
     const auto resposta =
