@@ -5,13 +5,13 @@
 
 namespace Suite::Administracao {
 
-void TNivelDataService::AdicionarFiltroGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) {
+void TNivelDataService::AddCriteriaGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) {
     ACriteria.Add(Platform::Orm::Linq().Eq("GrauNivel", Platform::Rtl::TValue(Grau)));
 }
 
 bool TNivelDataService::ExisteGrau(std::int32_t Grau) {
     auto criteria = CreateCriteria(typeid(TNivel));
-    AdicionarFiltroGrau(criteria, Grau);
+    AddCriteriaGrau(criteria, Grau);
     return Count(criteria) > 0;
 }
 

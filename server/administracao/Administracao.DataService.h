@@ -12,15 +12,19 @@ using Vantrel::Persistence::TGenericDataService;
 
 class INivelDataService : public virtual IDataService<TNivel> {
 public:
-    // Adds the condition that the level's grade is AGrau.
-    virtual void AdicionarFiltroGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) = 0;
+    // Adds to ACriteria the condition that the level's grade is Grau.
+    virtual void AddCriteriaGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) = 0;
+    // The same, under the name the module's own code knows it by.
+    void AdicionarFiltroGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) {
+        AddCriteriaGrau(ACriteria, Grau);
+    }
     virtual bool ExisteGrau(std::int32_t Grau) = 0;
 };
 
 class TNivelDataService : public TGenericDataService<TNivel>, public virtual INivelDataService {
 public:
     using TGenericDataService::TGenericDataService;
-    void AdicionarFiltroGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) override;
+    void AddCriteriaGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) override;
     bool ExisteGrau(std::int32_t Grau) override;
 };
 

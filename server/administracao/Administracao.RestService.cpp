@@ -29,7 +29,9 @@ void TNivelService::RegisterContract(std::string AName, std::string AGuid, std::
                                      std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
     Vantrel::XData::RestDataServiceContract<TNivelService, TNivel>(std::move(AName), std::move(AGuid),
                                                                    std::move(AModels), APermissions)
-        .Operation("ExisteGrau", THttpMethod::Get, {"Grau"},
+        // Declared without a method of its own: a service operation's default, POST with its argument in the
+        // body.
+        .Operation("ExisteGrau", THttpMethod::Post, {"Grau"},
                    [](TNivelService& s, RServiceCall& c) {
                        return TServiceResult::Json(
                            Vantrel::XData::TJsonValue::Boolean(s.ExisteGrau(c.Args.Integer("Grau"))));

@@ -30,7 +30,9 @@ std::string Nivel(int AGrau, const std::string& ADescricao) {
 TEST(AdministracaoNivel, ATakenGradeIsRefusedAndNothingIsSaved) {
     auto banco = Servidor().ConnectAsTenant("demo");
     const auto token = TokenDe("demo", "u-adm");
-    EXPECT_EQ(Enviar("GET", Url("Nivel/ExisteGrau?Grau=1"), token).Body, "false");
+    EXPECT_EQ(Enviar("POST", Url("Nivel/ExisteGrau"), token, R"({"Grau": 1})").Body, "false");
+    // The operation has no method of its own, so it answers POST alone.
+    EXPECT_EQ(Enviar("GET", Url("Nivel/ExisteGrau?Grau=1"), token).Status, 404);
     ASSERT_EQ(Enviar("POST", Url("Nivel/Post"), token, Nivel(1, "Secretaria")).Status, 200);
     const auto segundo = Enviar("POST", Url("Nivel/Post"), token, Nivel(2, "Departamento"));
     ASSERT_EQ(segundo.Status, 200) << segundo.Body;
@@ -40,8 +42,8 @@ TEST(AdministracaoNivel, ATakenGradeIsRefusedAndNothingIsSaved) {
     EXPECT_EQ(Valor(*banco, "SELECT string_agg(GRAU_NIVEL || ':' || DESCRICAO, ' ' ORDER BY GRAU_NIVEL) "
                             "FROM administracao.TB_NIVEL"),
               "1:Secretaria 2:Departamento");
-    EXPECT_EQ(Enviar("GET", Url("Nivel/ExisteGrau?Grau=2"), token).Body, "true");
-    EXPECT_EQ(Enviar("GET", Url("Nivel/ExisteGrau?Grau=3"), token).Body, "false");
+    EXPECT_EQ(Enviar("POST", Url("Nivel/ExisteGrau"), token, R"({"Grau": 2})").Body, "true");
+    EXPECT_EQ(Enviar("POST", Url("Nivel/ExisteGrau"), token, R"({"Grau": 3})").Body, "false");
 
     // A change to another level's grade is not checked by the rule: the unique column refuses it.
     const std::string id = TJsonValue::Parse(segundo.Body).Find("Id")->Text();

@@ -172,7 +172,7 @@ TEST(EntitySetsHttp, BadQueryOptionsKeysAndArgumentsAreRefusedWritingNothing) {
                            {"GET", "wox/Competencia/List?$orderby=Desconhecido", ""},
                            {"GET", "wox/Competencia/List?$orderby=Mes%20sideways", ""},
                            {"GET", "administracao/Nivel/List?$top=abc", ""},
-                           {"GET", "administracao/Nivel/ExisteGrau?Grau=dois", ""},
+                           {"POST", "administracao/Nivel/ExisteGrau", R"({"Grau": "dois"})"},
                            {"POST", "administracao/Nivel/Post",
                             R"({"Entity": {"Descricao": "X", "QtdDigito": "dois", "GrauNivel": 9}})"}}) {
         const auto r = Enviar(c.Method, h.TenantUrl("demo", c.Path), token, c.Body);

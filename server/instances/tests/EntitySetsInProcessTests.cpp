@@ -361,6 +361,18 @@ int TheGradeCheckComesBeforeTheInsertBit() {
     expect(raised(1), RRaised{400, "Grau/Nivel  já cadastrodo, informe outro numero!"});
     expect(raised(2), SNegada);
     expect(RRaised{0, Valor(*connection, "SELECT count(*) FROM administracao.TB_NIVEL")}, RRaised{0, "1"});
+    // The grade condition, under both of its names, finds the one level of grade 1 and none of grade 2.
+    Suite::Administracao::TNivelDataService niveis;
+    for (const auto& [grau, contagem] : {std::pair{1, 1}, std::pair{2, 0}}) {
+        auto porNome = niveis.CreateCriteria(typeid(TNivel));
+        niveis.AddCriteriaGrau(porNome, grau);
+        auto porAlias = niveis.CreateCriteria(typeid(TNivel));
+        niveis.AdicionarFiltroGrau(porAlias, grau);
+        expect(RRaised{static_cast<int>(niveis.Count(porNome)), "AddCriteriaGrau"},
+               RRaised{contagem, "AddCriteriaGrau"});
+        expect(RRaised{static_cast<int>(niveis.Count(porAlias)), "AdicionarFiltroGrau"},
+               RRaised{contagem, "AdicionarFiltroGrau"});
+    }
     return failures == 0 ? 0 : 1;
 }
 
