@@ -9,7 +9,7 @@
 
 namespace Suite::Acesso {
 
-inline constexpr const char* ILoginServiceGuid = "{5D0A3E1B-7C2F-4A86-9B1D-2E4F6A8C0B13}";
+inline constexpr const char* ILoginServiceGuid = "{87D10497-CAFF-4667-8A5A-064337AB7E32}";
 
 // Seconds an access token is valid.
 inline constexpr long long SValidadeToken = 18000;

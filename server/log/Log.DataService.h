@@ -5,6 +5,7 @@
 #include <vector>
 #include "Log.Entidades.DTO.h"
 #include "Log.Entidades.h"
+#include "Platform.Di.Types.h"
 #include "Vantrel.Persistence.DataService.h"
 
 namespace Suite::Log {
@@ -39,3 +40,6 @@ public:
 };
 
 } // namespace Suite::Log
+
+ZUV_DI_INTERFACE(Suite::Log::ILogGeralSyncDataService, "Log.DataService.ILogGeralSyncDataService",
+                 "{AFAE3437-BF0F-47F6-B6EF-00A7A70BCCD0}")

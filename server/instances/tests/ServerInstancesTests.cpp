@@ -5,7 +5,10 @@
 #include <fstream>
 #include <string_view>
 #include "Acesso.Entidades.h"
+#include "Acesso.LoginService.h"
 #include "Config.Entidades.h"
+#include "Log.DataService.h"
+#include "Platform.Di.Types.h"
 #include "Platform.Db.Testing.h"
 #include "Server.Instances.h"
 #include "Server.Instances.Traits.h"
@@ -55,6 +58,18 @@ TEST(ServerInstances, EachServedSetDeclaresItsContract) {
                   typeid(Suite::Acesso::TEmpresaLicenciadaConfig)),
               nullptr)
         << "the tenant settings are never published";
+}
+
+TEST(ServerInstances, TheContractsAndNamedDataServicesOutsideTheCatalogueCarryTheirIdentifiers) {
+    Suite::Acesso::RegisterLoginService();
+    const auto login = TServiceContractRegistry::Find("ILoginService");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->Guid, "{87D10497-CAFF-4667-8A5A-064337AB7E32}");
+    using Suite::Log::ILogGeralSyncDataService;
+    EXPECT_EQ(Platform::Rtl::GUIDToString(Platform::Di::GuidOf<ILogGeralSyncDataService>()),
+              "{AFAE3437-BF0F-47F6-B6EF-00A7A70BCCD0}");
+    EXPECT_EQ(Platform::Di::QualifiedNameOf<ILogGeralSyncDataService>(),
+              "Log.DataService.ILogGeralSyncDataService");
 }
 
 TEST(ServerInstances, TheTableListsEverySetOnce) {
