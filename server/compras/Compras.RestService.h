@@ -11,6 +11,9 @@ namespace Suite::Compras {
 
 using TComprasPermissionMark = std::optional<Vantrel::XData::TEntitySetPermissions>;
 
+// The suppliers: the generic REST data service under the set's name.
+class TFornecedorService final : public Vantrel::XData::TAbstractRestDataService<TFornecedor> {};
+
 class TProfissionalTecnicoService : public Vantrel::XData::TAbstractRestDataService<TProfissionalTecnico> {
 public:
     Platform::Orm::TCriteria<> List() override;

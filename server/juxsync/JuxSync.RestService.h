@@ -51,6 +51,25 @@ private:
 // Declares IJuxSyncService; calling it again does nothing.
 void RegisterJuxSyncService();
 
+// The payroll tables' sets but the employee's: each the generic REST data service under its set's name.
+class TJuxSyncEmpresaService final : public Vantrel::XData::TAbstractRestDataService<TJuxSyncEmpresa> {};
+class TJuxSyncFilialService final : public Vantrel::XData::TAbstractRestDataService<TJuxSyncFilial> {};
+class TJuxSyncLotacaoService final : public Vantrel::XData::TAbstractRestDataService<TJuxSyncLotacao> {};
+class TJuxSyncCargoService final : public Vantrel::XData::TAbstractRestDataService<TJuxSyncCargo> {};
+class TJuxSyncVerbaService final : public Vantrel::XData::TAbstractRestDataService<TJuxSyncVerba> {};
+class TJuxSyncLocalTrabalhoService final
+    : public Vantrel::XData::TAbstractRestDataService<TJuxSyncLocalTrabalho> {};
+class TJuxSyncConvenioBancoService final
+    : public Vantrel::XData::TAbstractRestDataService<TJuxSyncConvenioBanco> {};
+class TJuxSyncSindicatoService final : public Vantrel::XData::TAbstractRestDataService<TJuxSyncSindicato> {};
+class TJuxSyncFuncionarioFinanceiroService final
+    : public Vantrel::XData::TAbstractRestDataService<TJuxSyncFuncionarioFinanceiro> {};
+class TJuxSyncFuncionarioDependenteService final
+    : public Vantrel::XData::TAbstractRestDataService<TJuxSyncFuncionarioDependente> {};
+class TJuxSyncFuncionarioParcelamentoService final
+    : public Vantrel::XData::TAbstractRestDataService<TJuxSyncFuncionarioParcelamento> {};
+class TJuxSyncLogService final : public Vantrel::XData::TAbstractRestDataService<TJuxSyncLog> {};
+
 // The employee set: Get answers the employee with its dependants, instalment deductions and monthly pay items
 // read through the request's manager and written in the answer.
 class TJuxSyncFuncionarioService : public Vantrel::XData::TAbstractRestDataService<TJuxSyncFuncionario> {

@@ -21,6 +21,17 @@ public:
                                  TPermissionMark APermissions);
 };
 
+// The monthly periods, the budget-law data, the budget bodies and units, the parameters and the creditors:
+// each the generic REST data service under its set's name.
+class TCompetenciaService final : public Vantrel::XData::TAbstractRestDataService<TCompetencia> {};
+class TOrcamentoService final : public Vantrel::XData::TAbstractRestDataService<TOrcamento> {};
+class TOrgaoOrcamentarioService final : public Vantrel::XData::TAbstractRestDataService<TOrgaoOrcamentario> {
+};
+class TUnidadeOrcamentariaService final
+    : public Vantrel::XData::TAbstractRestDataService<TUnidadeOrcamentaria> {};
+class TParametroService final : public Vantrel::XData::TAbstractRestDataService<TParametro> {};
+class TCredorService final : public Vantrel::XData::TAbstractRestDataService<TCredor> {};
+
 // The caller's own preference, the user being the token's.
 class TUsuarioPreferenciaService {
 public:

@@ -12,6 +12,7 @@
 #include "Administracao.Registration.h"
 #include "Administracao.RestService.h"
 #include "Compras.RestService.h"
+#include "JuxSync.RestService.h"
 #include "Kuz.RestService.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Testing.h"
@@ -157,6 +158,39 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
                   contract)
             << c.Contract;
     }
+}
+
+// The permission set the REST service of a class reads from its entity's contract when it is made.
+template <class TService> std::uint8_t PermissoesDe() {
+    return TService().EntitySetPermissions().Bits();
+}
+
+TEST(EntitySetsInProcess, TheSetsWhoseServiceAddsNothingHaveAClassOfTheirOwnNameOnTheirContract) {
+    Servidor();
+    using namespace Suite::JuxSync;
+    using namespace Suite::Wox;
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>> casos{
+        {PermissoesDe<TJuxSyncEmpresaService>(), 3},
+        {PermissoesDe<TJuxSyncFilialService>(), 3},
+        {PermissoesDe<TJuxSyncLotacaoService>(), 3},
+        {PermissoesDe<TJuxSyncCargoService>(), 3},
+        {PermissoesDe<TJuxSyncVerbaService>(), 3},
+        {PermissoesDe<TJuxSyncLocalTrabalhoService>(), 3},
+        {PermissoesDe<TJuxSyncConvenioBancoService>(), 3},
+        {PermissoesDe<TJuxSyncSindicatoService>(), 3},
+        {PermissoesDe<TJuxSyncFuncionarioFinanceiroService>(), 0},
+        {PermissoesDe<TJuxSyncFuncionarioDependenteService>(), 0},
+        {PermissoesDe<TJuxSyncFuncionarioParcelamentoService>(), 0},
+        {PermissoesDe<TJuxSyncLogService>(), 3},
+        {PermissoesDe<TCompetenciaService>(), 3},
+        {PermissoesDe<TOrcamentoService>(), 3},
+        {PermissoesDe<TOrgaoOrcamentarioService>(), 31},
+        {PermissoesDe<TUnidadeOrcamentariaService>(), 31},
+        {PermissoesDe<Suite::Wox::TParametroService>(), 3},
+        {PermissoesDe<TCredorService>(), 3},
+        {PermissoesDe<Suite::Compras::TFornecedorService>(), 31}};
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        EXPECT_EQ(casos[i].first, casos[i].second) << "case " << i;
 }
 
 TEST(EntitySetsInProcess, MaterialsAndModalitiesAreUnroutedAndAnswerAsTheGenericSet) {
