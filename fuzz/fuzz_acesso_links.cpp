@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const Vantrel::Core::EBusinessException&) {
         }
     }
-    (void)TTokenUtils::CodificarParaLink(text);
     (void)Suite::Acesso::TSenhaUtils::EhFormaArmazenada(text);
     (void)Suite::Acesso::TSenhaUtils::EhLegado(text);
 

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-#include "Acesso.TokenUtils.h"
 #include "Platform.Http.Exceptions.h"
 #include "Vantrel.Email.Client.h"
 #include "Vantrel.XData.Server.Module.h"
@@ -245,8 +244,7 @@ std::string TNotificacao::Substituir(const std::string& ATexto, const std::strin
 }
 
 void TNotificacao::EnviarEmailSolicitacaoCadastro(const std::string& Email, const std::string& ResetToken) {
-    Enviar({"usuario_solicitacao_cadastro.html", Email,
-            Link("/login/#/reset?token=" + TTokenUtils::CodificarParaLink(ResetToken)),
+    Enviar({"usuario_solicitacao_cadastro.html", Email, Link("/login/#/reset?token=" + ResetToken),
             "Confirmação de Registro"},
            "{{LINK_ATIVACAO}}");
 }
@@ -257,8 +255,7 @@ void TNotificacao::EnviarEmailConfirmacaoCadastro(const std::string&, const std:
 
 void TNotificacao::EnviarEmailSolicitacaoRecuperacaoSenha(const std::string& Email,
                                                           const std::string& ResetToken) {
-    Enviar({"usuario_solicitacao_recuperacao_senha.html", Email,
-            Link("/login/#/reset?token=" + TTokenUtils::CodificarParaLink(ResetToken)),
+    Enviar({"usuario_solicitacao_recuperacao_senha.html", Email, Link("/login/#/reset?token=" + ResetToken),
             "Recuperação de Senha"},
            "{{LINK_ATIVACAO}}");
 }

@@ -36,7 +36,8 @@ public:
     static void AguardarEnvios();
 
     // Each returns as soon as the message is queued on the module's own small pool of senders. ResetToken is
-    // the link token, percent-encoded into the link.
+    // the link token, appended to the link as it is (its "+", "/" and "=" too, which a URL's fragment holds
+    // as they are and the web client reads so).
     void EnviarEmailSolicitacaoCadastro(const std::string& Email, const std::string& ResetToken);
     void EnviarEmailConfirmacaoCadastro(const std::string& Id, const std::string& Email);
     void EnviarEmailSolicitacaoRecuperacaoSenha(const std::string& Email, const std::string& ResetToken);

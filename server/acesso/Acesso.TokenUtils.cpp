@@ -63,19 +63,4 @@ RTokenLink TTokenUtils::LerTokenRecuperacaoSenha(std::string_view AToken) {
     return Ler(AToken, "Codigo", "RecuperacaoSenha", SRecuperacaoNaoLocalizada);
 }
 
-std::string TTokenUtils::CodificarParaLink(std::string_view AToken) {
-    std::string out;
-    for (unsigned char c : AToken) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += Platform::Rtl::HexDigit(c >> 4, true);
-            out += Platform::Rtl::HexDigit(c & 15, true);
-        }
-    }
-    return out;
-}
-
 } // namespace Suite::Acesso

@@ -35,10 +35,6 @@ public:
     // senha").
     static RTokenLink LerTokenSolicitacaoCadastro(std::string_view AToken);
     static RTokenLink LerTokenRecuperacaoSenha(std::string_view AToken);
-
-    // The token as it goes into a link's query: "+", "/" and "=" (and anything else outside the unreserved
-    // characters) percent-encoded.
-    static std::string CodificarParaLink(std::string_view AToken);
 };
 
 } // namespace Suite::Acesso

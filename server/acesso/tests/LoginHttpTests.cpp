@@ -76,7 +76,7 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     EXPECT_NE(cadastro.Body().find("Conta maria@example.org"), std::string::npos) << cadastro.Body();
     ASSERT_EQ(s.Smtp.Logins().size(), 1u);
     EXPECT_NE(s.Smtp.Logins()[0].find("s3nh4-smtp"), std::string::npos) << "logged in with the account";
-    // The link, twice (the template names it in two letter cases), with the token percent-encoded.
+    // The link, twice (the template names it in two letter cases), with the token as it is.
     const std::string prefixo = std::string(SFrontEnd) + "/login/#/reset?token=";
     const auto first = cadastro.Body().find(prefixo);
     ASSERT_NE(first, std::string::npos) << cadastro.Body();
@@ -84,8 +84,7 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     const std::string token = TokenDoLink(cadastro.Body());
     const std::string noLink = cadastro.Body().substr(
         first + prefixo.size(), cadastro.Body().find('"', first) - first - prefixo.size());
-    EXPECT_EQ(noLink.find_first_of("+/="), std::string::npos) << noLink;
-    EXPECT_EQ(noLink, TTokenUtils::CodificarParaLink(token));
+    EXPECT_EQ(noLink, token);
     std::string json;
     ASSERT_TRUE(Vantrel::XData::Base64Decode(token, json)) << token;
     const auto link = TJsonValue::Parse(json);
@@ -178,6 +177,17 @@ TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
     EXPECT_NE(s.Smtp.Messages()[3].Body().find("Senha nova de maria@example.org"), std::string::npos);
     EXPECT_FALSE(s.Login("mariasouza", "recuperada1").empty());
     EXPECT_TRUE(s.Login("mariasouza", "trocada12").empty());
+
+    // A link token goes into the link unchanged: its "+", "/" and "=" are not percent-encoded.
+    Suite::Acesso::TNotificacao().EnviarEmailSolicitacaoRecuperacaoSenha("maria@example.org", "ab+c/d==");
+    Suite::Acesso::TNotificacao().EnviarEmailSolicitacaoCadastro("maria@example.org", "ef+g/h=");
+    ASSERT_TRUE(s.Smtp.WaitForMessages(6));
+    // The two senders may deliver them in either order.
+    const std::string corpos = s.Smtp.Messages()[4].Body() + s.Smtp.Messages()[5].Body();
+    for (const std::string token : {"ab+c/d==", "ef+g/h="})
+        EXPECT_NE(corpos.find(std::string(SFrontEnd) + "/login/#/reset?token=" + token + "\""),
+                  std::string::npos)
+            << token << ": " << corpos;
 }
 
 TEST(LoginHttp, TheTenantOfTheTokenIsChosenAndOnlyAnActiveCredentialGivesOne) {

@@ -151,11 +151,6 @@ TEST(TokenUtils, EveryTokenTheModuleWritesReadsBack) {
                  Vantrel::Core::EVantrelCoreException);
 }
 
-TEST(TokenUtils, LinksPercentEncodeTheTokensReservedCharacters) {
-    EXPECT_EQ(TTokenUtils::CodificarParaLink("ab+c/d=="), "ab%2Bc%2Fd%3D%3D");
-    EXPECT_EQ(TTokenUtils::CodificarParaLink("AZaz09-._~"), "AZaz09-._~");
-}
-
 TEST(Notificacao, PlaceholdersAreReplacedEverywhereWhateverTheirCase) {
     struct Case {
         std::string Text, Expected;

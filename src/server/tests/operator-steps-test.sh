@@ -218,7 +218,7 @@ for part in message.walk():
     if part.get_content_type() == "text/html":
         html += part.get_payload(decode=True).decode(part.get_content_charset() or "utf-8")
 assert "joana@outra.example" in html
-link = re.search(r'https://central\.prefeitura\.example/login/#/reset\?token=([A-Za-z0-9%._~-]+)', html).group(1)
+link = re.search(r'https://central\.prefeitura\.example/login/#/reset\?token=([A-Za-z0-9+/=%._~-]+)', html).group(1)
 token = json.loads(base64.b64decode(urllib.parse.unquote(link)))
 assert token["TipoToken"] == "SolicitacaoCadastro", token
 print(json.dumps({"Id": token["Id"], "Senha": token["Senha"], "NovaSenha": "joana-123"}))
