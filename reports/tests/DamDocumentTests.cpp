@@ -234,6 +234,29 @@ TEST_F(DamDocument, ThePdfKeepsTheAccentsAndItsCodesReadBackSoundOnEveryCopy) {
     }
 }
 
+// A slip number of seven digits is written whole into the barcode, which keeps its 44 digits: the printed
+// symbol reads back with the whole number where the six-digit ones end, and its typed line beside it.
+TEST_F(DamDocument, ASevenDigitSlipNumberPrintsWholeInABarcodeThatReadsBack) {
+    RequireTools();
+    const RDam dam = Slip(1234567);
+    InsertDam(dam);
+    ASSERT_EQ(dam.CodigoBarras.size(), 44u);
+    EXPECT_EQ(dam.CodigoBarras.substr(27, 7), "1234567");
+    Platform::Db::Testing::TTempFolder folder("zuv-dam-sete");
+    const std::string pdf = (folder.Path() / "dam.pdf").string();
+    FPrinter.ImprimirDAM(1234567, true, TDocumentOutput::PdfFile(pdf));
+    T::Exec("delete from tb_dam where id_dam = 1234567");
+    const auto pages = PdfCodes(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const auto& page : pages) {
+        EXPECT_EQ(Distinct(page.Barras), std::vector<std::string>{dam.CodigoBarras}) << page.Numero;
+        EXPECT_EQ(page.LinhasDigitaveis(),
+                  std::vector<std::string>{Zuv::Dam::Testing::LinhaNormalizada(dam.LinhaDigitavel)})
+            << page.Numero;
+        EXPECT_NE(page.Texto.find("1234567"), std::string::npos) << page.Numero;
+    }
+}
+
 TEST_F(DamDocument, ARolledBackIssueLeavesThePrintCounterAsItWas) {
     InsertDam(Slip(91061));
     Platform::Db::Testing::TTempFolder folder("zuv-dam-rollback");

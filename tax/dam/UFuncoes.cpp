@@ -190,10 +190,10 @@ std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TCo
     const std::string& segmento = Valor(AConvenio->FebrabanSegmento(), "FebrabanSegmento");
     const std::string cabeca = Valor(AConvenio->FebrabanProduto(), "FebrabanProduto") + segmento + tipoValor;
     const std::string valor = ValorEmCentavos(Valor(ADam.ValorTotal(), "ValorTotal"), 11);
-    // The return layout reads the id back from six positions: a greater one would come back as another slip.
-    if (ADam.IdDam() < 0 || ADam.IdDam() > 999999)
-        throw Exception("O DAM " + std::to_string(ADam.IdDam()) +
-                        " não cabe nas seis posições do código de barras de arrecadação");
+    // An id of more than six digits is written whole and takes the first places of the zero fill: the code
+    // keeps its 44 digits and the bank reads its value and due date where they always are. The return file
+    // reads six digits of id back, and its settlement compares the whole barcode, so such a slip is never
+    // settled as another.
     std::string cauda =
         Platform::Rtl::FormatDateTime("yyyymmdd", Valor(ADam.DataVencimento(), "DataVencimento")) +
         PreencheZeros(std::to_string(ADam.IdDam()), 6);

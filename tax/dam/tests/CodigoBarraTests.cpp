@@ -119,10 +119,26 @@ TEST(CollectionBarcode, ValueRoundingIdWidthAndOverflow) {
     EXPECT_EQ(
         TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.124", 1), &convenio, std::string()).substr(4, 11),
         "00000000012");
-    // The return file reads six positions of id: 1234560 would come back as slip 123456.
-    EXPECT_NO_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 999999), &convenio, std::string()));
-    EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1234560), &convenio, std::string()),
-                 Platform::Rtl::Exception);
+    // An id of more than six digits is written whole into the first places of the zero fill, by every
+    // segment; the code keeps its 44 digits and its general digit.
+    const TConvenio segmento9 = Febraban("9", "8");
+    struct Caso {
+        const TConvenio* Convenio;
+        int Id;
+        std::string Cauda; // the due date, the id and the zero fill, from position 20 (24 for segment 9)
+    };
+    const std::vector<Caso> casos{{&convenio, 999999, "2024031099999900000000000"},
+                                  {&convenio, 1234567, "2024031012345670000000000"},
+                                  {&convenio, 2147483647, "2024031021474836470000000"},
+                                  {&segmento9, 1234567, "202403101234567000000"}};
+    for (const Caso& c : casos) {
+        const std::string codigo =
+            TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", c.Id), c.Convenio, "12345678000199");
+        ASSERT_EQ(codigo.size(), 44u) << c.Id;
+        EXPECT_EQ(codigo.substr(44 - c.Cauda.size()), c.Cauda) << c.Id;
+        EXPECT_TRUE(TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(codigo)) << codigo;
+        EXPECT_NO_THROW(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(codigo)) << codigo;
+    }
     // Eleven digits of cents are the most the code holds.
     EXPECT_NO_THROW(
         TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("999999999.99", 1), &convenio, std::string()));
