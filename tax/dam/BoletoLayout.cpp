@@ -108,7 +108,8 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
     const TRLBanco& banco = ATitulo.Cedente.ContaBancaria.Banco;
     const RRLBancoClasse* classe = FindBancoClasse("TRLBanco" + banco.Codigo());
     if (!classe || (banco.Codigo() != "001" && banco.Codigo() != "237"))
-        throw Platform::Rtl::Exception("Os boletos para o banco " + banco.Codigo() +
+        throw Platform::Rtl::Exception("Os boletos para o banco " +
+                                       AjustarTexto(banco.Codigo(), 3, false, '0') +
                                        " não estão disponíveis");
     RBoletoFormatado f{ATitulo.Cedente.ContaBancaria.CodigoAgencia + "/" + ATitulo.Cedente.CodigoCedente, "",
                        ATitulo.Carteira, ATitulo.NossoNumero + "-" + ATitulo.DigitoNossoNumero()};

@@ -147,11 +147,16 @@ TEST(BoletoLayout, PrintedTextsOfATitle) {
              {TEspecieDocumento::edAluguel, ""}})
         EXPECT_EQ(TLayoutBoleto::SiglaEspecie(especie), sigla);
 
-    try {
-        TLayoutBoleto::Dados(Titulo("341", "09", "1"), EncodeDate(2024, 3, 2));
-        FAIL();
-    } catch (const Platform::Rtl::Exception& e) {
-        EXPECT_STREQ(e.what(), "Os boletos para o banco 341 não estão disponíveis");
+    // A bank without slips, and a title without bank, named by the code fitted to three digits.
+    for (const auto& [banco, mensagem] :
+         {std::pair{"341", "Os boletos para o banco 341 não estão disponíveis"},
+          std::pair{"", "Os boletos para o banco 000 não estão disponíveis"}}) {
+        try {
+            TLayoutBoleto::Dados(Titulo(banco, "09", "1"), EncodeDate(2024, 3, 2));
+            ADD_FAILURE() << banco;
+        } catch (const Platform::Rtl::Exception& e) {
+            EXPECT_STREQ(e.what(), mensagem);
+        }
     }
 }
 
