@@ -690,3 +690,211 @@ TEST(TituloList, FindInstanceOfByExactClassOrDescendants) {
     EXPECT_EQ(lista.FindInstanceOf<TRLBTitulo>(true, 1), -1);
     EXPECT_EQ(lista.FindInstanceOf<TRLBTitulo>(false, 1), 1);
 }
+
+// Each field of a detail read from its own positions: every amount, date and text of the records below is
+// distinct, so a field read a position off, or from another field's place, comes back with another value.
+TEST(RetornoCampos, EveryFieldOfTheBanco001Layouts) {
+    const std::vector<std::string> cnab240{
+        TLinha(240)
+            .Em(1, "00100000")
+            .Em(18, "111222333000181")
+            .Em(33, "0000000000987654")
+            .Em(53, "043217000000054321")
+            .Em(71, "8")
+            .Em(73, "  PREFEITURA DE ITU  ")
+            .Em(143, "2")
+            .Em(158, "000123"),
+        TLinha(240).Em(1, "00100011").Em(9, "T01").Em(192, "15042025"),
+        TLinha(240)
+            .Em(1, "00100013")
+            .Em(9, "00001T")
+            .Em(16, "25")
+            .Em(38, "12345678901")
+            .Em(58, "5")
+            .Em(74, "20052025000000000054321")
+            .Em(106, "SEU-NUMERO-0000000000001")
+            .Em(133, "2011222333000181")
+            .Em(149, "EMPRESA PAGADORA")
+            .Em(199, "000000000000777")
+            .Em(214, "A1B2C3D4E5"),
+        TLinha(240)
+            .Em(1, "00100013")
+            .Em(9, "00002U")
+            .Em(18, "000000000000101000000000000202000000000000303000000000000404000000000054000")
+            .Em(93, "000000000009999")
+            .Em(108, "000000000000505000000000000606")
+            .Em(138, "2105202522052025"),
+        TLinha(240).Em(1, "00100015"),
+        TLinha(240).Em(1, "00199999"),
+    };
+    TRLBRemessa r = Ler(cnab240);
+    EXPECT_EQ(r.NumeroArquivo, 123);
+    EXPECT_EQ(r.DataArquivo, EncodeDate(2025, 4, 15));
+    ASSERT_EQ(r.Titulos.Count(), 1);
+    const TRLBTitulo& t = r.Titulos[0];
+    EXPECT_EQ(t.Cedente.TipoInscricao, TTipoInscricao::tiPessoaFisica); // "1" at 18
+    EXPECT_EQ(t.Cedente.NumeroCPFCGC, "11222333000181");
+    EXPECT_EQ(t.Cedente.CodigoCedente, "0000000000987654");
+    EXPECT_EQ(t.Cedente.ContaBancaria.CodigoAgencia, "04321");
+    EXPECT_EQ(t.Cedente.ContaBancaria.DigitoAgencia, "7");
+    EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, "000000054321");
+    EXPECT_EQ(t.Cedente.ContaBancaria.DigitoConta, "8");
+    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), "001");
+    EXPECT_EQ(t.Cedente.Nome, "PREFEITURA DE ITU");
+    EXPECT_EQ(t.OcorrenciaOriginal, "25");
+    EXPECT_EQ(t.TipoOcorrencia, TTO::toRetornoProtestado);
+    EXPECT_EQ(t.DescricaoOcorrenciaOriginal, "25-Dispensar Juros");
+    EXPECT_EQ(t.NossoNumero, "12345678901"); // position 54 blank: 38 to 48
+    EXPECT_EQ(t.Carteira, "5");
+    EXPECT_EQ(t.SeuNumero, "SEU-NUMERO-0000000000001");
+    EXPECT_EQ(t.DataVencimento, EncodeDate(2025, 5, 20));
+    EXPECT_EQ(t.ValorDocumento, TDecimal::Parse("543.21"));
+    EXPECT_EQ(t.ValorDespesaCobranca, TDecimal::Parse("7.77"));
+    EXPECT_EQ(t.MotivoRejeicaoComando, "A1B2C3D4E5");
+    EXPECT_EQ(t.ValorMoraJuros, TDecimal::Parse("1.01"));
+    EXPECT_EQ(t.ValorDesconto, TDecimal::Parse("2.02"));
+    EXPECT_EQ(t.ValorAbatimento, TDecimal::Parse("3.03"));
+    EXPECT_EQ(t.ValorIOF, TDecimal::Parse("4.04"));
+    EXPECT_EQ(t.ValorPago, TDecimal::Parse("540.00"));
+    EXPECT_EQ(t.ValorOutrasDespesas, TDecimal::Parse("5.05"));
+    EXPECT_EQ(t.ValorOutrosCreditos, TDecimal::Parse("6.06"));
+    EXPECT_EQ(t.DataOcorrencia, EncodeDate(2025, 5, 21));
+    EXPECT_EQ(t.DataCredito, EncodeDate(2025, 5, 22));
+
+    const std::vector<std::string> cnab400{
+        TLinha(400)
+            .Em(1, "02RETORNO01COBRANCA")
+            .Em(47, "PREFEITURA DE ITU")
+            .Em(77, "001")
+            .Em(95, "1504250000123"),
+        TLinha(400)
+            .Em(1, "10100012345678909")
+            .Em(18, "43219")
+            .Em(38, "SEU-NUMERO-0000000000001")
+            .Em(63, "12345678901")
+            .Em(81, "63")
+            .Em(107, "1702150425DOC1234567")
+            .Em(153, "0000000054321")
+            .Em(176, "160425")
+            .Em(189, "0000000000505")
+            .Em(215, "0000000000404000000000030300000000002020000000054000")
+            .Em(267, "0000000000101")
+            .Em(347, "EMPRESA PAGADORA"),
+        TLinha(400).Em(1, "9"),
+    };
+    r = Ler(cnab400);
+    EXPECT_EQ(r.NumeroArquivo, 123);
+    EXPECT_EQ(r.DataArquivo, EncodeDate(2025, 4, 15));
+    ASSERT_EQ(r.Titulos.Count(), 1);
+    const TRLBTitulo& d = r.Titulos[0];
+    EXPECT_EQ(d.Cedente.TipoInscricao, TTipoInscricao::tiPessoaFisica);
+    EXPECT_EQ(d.Cedente.NumeroCPFCGC, "00012345678909");
+    EXPECT_EQ(d.Cedente.Nome, "PREFEITURA DE ITU");
+    EXPECT_EQ(d.Cedente.ContaBancaria.CodigoAgencia, "4321");
+    EXPECT_EQ(d.Cedente.ContaBancaria.DigitoConta, "9");
+    EXPECT_EQ(d.SeuNumero, "SEU-NUMERO-0000000000001");
+    EXPECT_EQ(d.NossoNumero, "12345678901");
+    EXPECT_EQ(d.MotivoRejeicaoComando, "63");
+    EXPECT_EQ(d.DescricaoMotivoRejeicaoComando, "63-DV do nosso número inválido");
+    EXPECT_EQ(d.Carteira, "17");
+    EXPECT_EQ(d.OcorrenciaOriginal, "02");
+    EXPECT_EQ(d.TipoOcorrencia, TTO::toRetornoRegistroConfirmado);
+    EXPECT_EQ(d.DataOcorrencia, EncodeDate(2025, 4, 15));
+    EXPECT_EQ(d.NumeroDocumento, "DOC1234567");
+    EXPECT_EQ(d.ValorDocumento, TDecimal::Parse("543.21"));
+    EXPECT_EQ(d.DataCredito, EncodeDate(2025, 4, 16));
+    EXPECT_EQ(d.ValorOutrasDespesas, TDecimal::Parse("5.05"));
+    EXPECT_EQ(d.ValorIOF, TDecimal::Parse("4.04"));
+    EXPECT_EQ(d.ValorAbatimento, TDecimal::Parse("3.03"));
+    EXPECT_EQ(d.ValorDesconto, TDecimal::Parse("2.02"));
+    EXPECT_EQ(d.ValorPago, TDecimal::Parse("540.00"));
+    EXPECT_EQ(d.ValorMoraJuros, TDecimal::Parse("1.01"));
+    EXPECT_EQ(d.ValorOutrosCreditos, TDecimal(0));
+    EXPECT_EQ(d.Sacado.Nome, "EMPRESA PAGADORA");
+
+    const std::vector<std::string> cnab150{
+        TLinha(150).Em(1, "A2").Em(43, "001").Em(66, "20250415000123"),
+        TLinha(150).Em(1, "FABC123456789012XYZ-SEU-NUM").Em(45, "2025041600000000005432100"),
+        TLinha(150).Em(1, "Z"),
+    };
+    r = Ler(cnab150);
+    EXPECT_EQ(r.NumeroArquivo, 123);
+    EXPECT_EQ(r.DataArquivo, EncodeDate(2025, 4, 15));
+    ASSERT_EQ(r.Titulos.Count(), 1);
+    const TRLBTitulo& f = r.Titulos[0];
+    EXPECT_EQ(f.SeuNumero, "ABC123456789012XYZ-SEU-NU");
+    EXPECT_EQ(f.NumeroDocumento, "123456789012");
+    EXPECT_EQ(f.NossoNumero, "00000123456789012");
+    EXPECT_EQ(f.DataOcorrencia, EncodeDate(2025, 4, 16));
+    EXPECT_EQ(f.DataCredito, EncodeDate(2025, 4, 16));
+    EXPECT_EQ(f.ValorDocumento, TDecimal::Parse("543.21"));
+    EXPECT_EQ(f.ValorPago, TDecimal::Parse("543.21"));
+    EXPECT_EQ(f.Carteira, "0");
+    EXPECT_EQ(f.OcorrenciaOriginal, "00");
+    EXPECT_EQ(f.TipoOcorrencia, TTO::toRetornoLiquidado);
+    EXPECT_EQ(f.MotivoRejeicaoComando, "  ");
+    EXPECT_EQ(f.DescricaoMotivoRejeicaoComando, "");
+    EXPECT_EQ(f.Cedente.ContaBancaria.Banco.Codigo(), "001");
+    EXPECT_EQ(f.Cedente.ContaBancaria.CodigoAgencia, "");
+}
+
+TEST(RetornoCampos, EveryFieldOfTheBradescoLayout) {
+    const std::vector<std::string> linhas{
+        TLinha(400)
+            .Em(1, "02RETORNO01COBRANCA")
+            .Em(47, "PREFEITURA DE ITU")
+            .Em(77, "237")
+            .Em(95, "150425")
+            .Em(109, "00123"),
+        TLinha(400)
+            .Em(1, "10211222333000181")
+            .Em(22, "0090432100543218SEU-NUMERO-0000000000001")
+            .Em(71, "12345678901")
+            .Em(109, "06150425")
+            .Em(147, "2005250000000054321")
+            .Em(176, "00000000007770000000000505")
+            .Em(215, "0000000000404000000000030300000000002020000000054000")
+            .Em(267, "00000000001010000000000606")
+            .Em(296, "160425")
+            .Em(319, "48"),
+        TLinha(400).Em(1, "9"),
+    };
+    TRLBRemessa r = Ler(linhas);
+    EXPECT_EQ(r.NumeroArquivo, 123);
+    EXPECT_EQ(r.DataArquivo, EncodeDate(2025, 4, 15));
+    ASSERT_EQ(r.Titulos.Count(), 1);
+    const TRLBTitulo& t = r.Titulos[0];
+    EXPECT_EQ(t.Cedente.TipoInscricao, TTipoInscricao::tiPessoaJuridica);
+    EXPECT_EQ(t.Cedente.NumeroCPFCGC, "11222333000181");
+    EXPECT_EQ(t.Cedente.Nome, "PREFEITURA DE ITU");
+    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), "237");
+    EXPECT_EQ(t.Carteira, "009");
+    EXPECT_EQ(t.Cedente.ContaBancaria.CodigoAgencia, "04321");
+    EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, "0054321");
+    EXPECT_EQ(t.Cedente.ContaBancaria.DigitoConta, "8");
+    EXPECT_EQ(t.SeuNumero, "SEU-NUMERO-0000000000001");
+    EXPECT_EQ(t.NumeroDocumento, "SEU-NUMERO-0000000000001");
+    EXPECT_EQ(t.NossoNumero, "12345678901");
+    EXPECT_EQ(t.OcorrenciaOriginal, "06");
+    EXPECT_EQ(t.TipoOcorrencia, TTO::toRetornoLiquidado);
+    EXPECT_EQ(t.MotivoRejeicaoComando, ""); // read only for refusals and occurrence 10
+    EXPECT_EQ(t.DataOcorrencia, EncodeDate(2025, 4, 15));
+    EXPECT_EQ(t.DataVencimento, EncodeDate(2025, 5, 20));
+    EXPECT_EQ(t.ValorDocumento, TDecimal::Parse("543.21"));
+    EXPECT_EQ(t.ValorDespesaCobranca, TDecimal::Parse("7.77"));
+    EXPECT_EQ(t.ValorOutrasDespesas, TDecimal::Parse("5.05"));
+    EXPECT_EQ(t.ValorIOF, TDecimal::Parse("4.04"));
+    EXPECT_EQ(t.ValorAbatimento, TDecimal::Parse("3.03"));
+    EXPECT_EQ(t.ValorDesconto, TDecimal::Parse("2.02"));
+    EXPECT_EQ(t.ValorPago, TDecimal::Parse("540.00"));
+    EXPECT_EQ(t.ValorMoraJuros, TDecimal::Parse("1.01"));
+    EXPECT_EQ(t.ValorOutrosCreditos, TDecimal::Parse("6.06"));
+    EXPECT_EQ(t.DataCredito, EncodeDate(2025, 4, 16));
+
+    auto recusado = linhas;
+    recusado[1].replace(108, 2, "03");
+    const TRLBRemessa lido = Ler(recusado);
+    const TRLBTitulo& motivo = lido.Titulos[0];
+    EXPECT_EQ(motivo.MotivoRejeicaoComando, "48");
+    EXPECT_EQ(motivo.DescricaoMotivoRejeicaoComando, "48 - CEP irregular");
+}
