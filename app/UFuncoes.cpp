@@ -635,6 +635,11 @@ int TFuncoesCertidaoNegativa::getProxNumero(TConnectionPtr AConnection) {
     return query->Fields()[0].AsInteger();
 }
 
+void TFuncoesCertidaoNegativa::IncrementarProximoNumero(TConnectionPtr AConnection) {
+    NewQuery(AConnection, "update tb_parametros set certidao_prox_numero=certidao_prox_numero + 1")
+        ->ExecSQL();
+}
+
 bool TFuncoesCertidaoNegativa::ProxNumeroValido(int prox_numero, TConnectionPtr AConnection) {
     if (prox_numero < 1)
         return false;

@@ -142,6 +142,8 @@ public:
     // Takes the next certificate number and raises the stored counter in one statement, inside the
     // connection's open transaction when there is one, so two stations never take the same number.
     static int getProxNumero(TConnectionPtr AConnection = nullptr);
+    // Raises the stored next certificate number by one (getProxNumero does so itself as it takes a number).
+    static void IncrementarProximoNumero(TConnectionPtr AConnection = nullptr);
     static bool ProxNumeroValido(int prox_numero, TConnectionPtr AConnection = nullptr);
     static int getQtdCertidoesEmitidas(const std::string&) { return 0; }
 };

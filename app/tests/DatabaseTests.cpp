@@ -219,6 +219,9 @@ TEST(Certidao, NumbersAreTakenInOneStatementAndNeverRepeat) {
     EXPECT_EQ(distinct.count(0), 0u);
     EXPECT_EQ(ScalarInt(*setup, "select certidao_prox_numero from tb_parametros"), 17);
 
+    TFuncoesCertidaoNegativa::IncrementarProximoNumero(setup);
+    EXPECT_EQ(ScalarInt(*setup, "select certidao_prox_numero from tb_parametros"), 18);
+
     ExecSql(*setup, "insert into tb_certidao_negativa values (1, 12)");
     EXPECT_FALSE(TFuncoesCertidaoNegativa::ProxNumeroValido(12, setup));
     EXPECT_TRUE(TFuncoesCertidaoNegativa::ProxNumeroValido(13, setup));
