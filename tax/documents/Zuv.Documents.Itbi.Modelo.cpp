@@ -41,6 +41,10 @@ void TCadItbiModelo::Sincronizar() {
 
 std::optional<RRevenueRefusal> TCadItbiModelo::AtualizarImpostos() {
     Sincronizar();
+    // The rate lines are recomputed from the first line on, which stays the current one: a new ITBI line
+    // goes in front of the others.
+    if (FImpostos.PodeRecalcular)
+        FImpostos.Atual = 0;
     return Recusa(
         FImpostos.AtualizarImpostos(NaturezaPreenchida && ValorTransacao && *ValorTransacao > TDecimal(0)));
 }

@@ -60,7 +60,8 @@ public:
     void Natureza(std::optional<TDecimal> AFracao, std::optional<bool> APermiteTransmitente);
     // The declaration's base: transaction value times the nature's fraction.
     TDecimal BaseCalculo() const;
-    // The rate lines, then the ITBI line once the nature and a transaction value are there.
+    // The rate lines, then the ITBI line once the nature and a transaction value are there (a new one in
+    // front of the lines typed by hand).
     std::optional<RRevenueRefusal> AtualizarImpostos();
     // A rate line typed by hand needs the nature and the transaction value.
     std::optional<RRevenueRefusal> AntesDeAdicionar(const std::string& ATipo);

@@ -100,6 +100,46 @@ TEST_F(ItbiModeloTeste, TheTaxLineFollowsTheNaturesFractionAndTheCeiling) {
     EXPECT_TRUE(m.Impostos().Linhas().empty());
 }
 
+// Lines typed by hand before the nature and the value: the ITBI line, once they are there, comes first
+// whichever line is current, and a later update changes it in its place.
+TEST_F(ItbiModeloTeste, TheTaxLineGoesInFrontOfTheLinesTypedByHand) {
+    const auto receita = [](int AId, const char* ADescricao) {
+        auto r = std::make_shared<Zuv::Model::TReceita>();
+        r->SetIdReceita(AId);
+        r->SetDescricao(ADescricao);
+        r->SetValorTipo(std::string("V"));
+        r->SetValor(Dec("10"));
+        return r;
+    };
+    auto taxa = receita(30, "TAXA");
+    auto outra = receita(31, "OUTRA");
+    Zuv::Model::TParametro p;
+    p.SetIdReceitaItbi(20);
+    TRevenueLines::RFontes f;
+    f.Receita = [&](int AId) {
+        return AId == 20 ? FReceita : AId == 30 ? taxa : AId == 31 ? outra : nullptr;
+    };
+    TCadItbiModelo m(Zuv::Documents::PoliticaItbi(p), f);
+    m.Inserindo = true;
+    EXPECT_FALSE(m.Impostos().AdicionarImposto(30, "V", Dec("10")));
+    EXPECT_FALSE(m.Impostos().AdicionarImposto(31, "V", Dec("5")));
+    m.Impostos().Atual = 1;
+    m.NaturezaPreenchida = true;
+    m.ValorTransacao = Dec("1000");
+    EXPECT_FALSE(m.AtualizarImpostos());
+    const auto descricoes = [&m] {
+        std::string s;
+        for (const auto& l : m.Impostos().Linhas())
+            s += l.descricao + " ";
+        return s;
+    };
+    EXPECT_EQ(descricoes(), "ITBI TAXA OUTRA ");
+    m.ValorTransacao = Dec("2000");
+    EXPECT_FALSE(m.AtualizarImpostos());
+    EXPECT_EQ(descricoes(), "ITBI TAXA OUTRA ");
+    EXPECT_EQ(m.Impostos().Linhas()[0].valor, Dec("40"));
+}
+
 TEST_F(ItbiModeloTeste, ChecksBeforeSavingComeInOrder) {
     auto m = Modelo();
     m.DataTransacao = Platform::Rtl::EncodeDate(2024, 3, 15);
