@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
+#include "Zuv.Ui.Documents.Rotulo.h"
 
 namespace Zuv::Ui::Documents {
 
@@ -45,6 +47,25 @@ using EAlvara = Zuv::Ui::TStateOfVisualComponents;
 namespace {
 
 const char* const DiasHorario[] = {"semana", "sabado", "domingo"};
+
+// Runs its procedure each time the watched control takes the focus.
+class TAoEntrarAlvara : public QObject {
+public:
+    TAoEntrarAlvara(QWidget* AControle, std::function<void()> AAoEntrar)
+        : QObject(AControle), FAoEntrar(std::move(AAoEntrar)) {
+        AControle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::FocusIn && FAoEntrar)
+            FAoEntrar();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    std::function<void()> FAoEntrar;
+};
 
 } // namespace
 
@@ -80,8 +101,9 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
         Platform::Widgets::SetTag(e, 1);
         return e;
     };
-    auto rotulo = [pagina](const char* nome) {
-        auto* l = new QLabel(pagina);
+    // What a lookup found: a long text takes more lines.
+    auto rotulo = [pagina](const char* nome) -> QLabel* {
+        auto* l = new TRotuloLongo(pagina);
         l->setObjectName(QString::fromLatin1(nome));
         return l;
     };
@@ -161,6 +183,8 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     ed_cnae = new Platform::Widgets::TButtonEdit(edicaoCnaes);
     ed_cnae->setObjectName(QStringLiteral("ed_cnae"));
     ed_cnae->setInputMask(QStringLiteral("9999-9/99;_"));
+    // Marked as required as the permit's header is (the editor itself refuses a save while it is open).
+    Platform::Widgets::SetTag(ed_cnae, 1);
     lb_cnae = new QLabel(edicaoCnaes);
     lb_cnae->setObjectName(QStringLiteral("lb_cnae"));
     ed_cnae_principal = new QCheckBox(QStringLiteral("CNAE Principal"), edicaoCnaes);
@@ -189,7 +213,7 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     ed_valor_base_calculo = new Platform::Widgets::TCurrencyEdit(pagina);
     ed_valor_base_calculo->setObjectName(QStringLiteral("ed_valor_base_calculo"));
     Platform::Widgets::SetTag(ed_valor_base_calculo, 1);
-    Impostos = new TPainelImpostos(FModelo->Impostos(), pagina);
+    Impostos = new TPainelImpostos(FModelo->Impostos(), pagina, {true, true});
     auto* impostosLayout = qobject_cast<QVBoxLayout*>(Impostos->layout());
     auto* linhaBase = new QHBoxLayout;
     linhaBase->addWidget(new QLabel(QStringLiteral("Base de Cálculo:"), Impostos));
@@ -243,25 +267,50 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
             MostrarRecusa(FModelo->SairEmissao());
         });
     });
+    // Entering the due date: it follows an issue date later than itself.
+    new TAoEntrarAlvara(ed_data_vencimento, [this] {
+        Guarded([this] {
+            if (!LerCampos(false))
+                return;
+            const auto antes = FModelo->DataVencimento;
+            FModelo->EntrarVencimento();
+            if (FModelo->DataVencimento != antes)
+                MostrarData(*ed_data_vencimento, FModelo->DataVencimento);
+        });
+    });
     connect(ed_valor_base_calculo, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
             if (FBaseLigada && LerCampos(false))
                 AtualizarImpostos();
         });
     });
-    connect(spdAdicionarCNAE, &QPushButton::clicked, this, [this] { Guarded([this] { AdicionarCnae(); }); });
-    connect(spdRemoverCNAE, &QPushButton::clicked, this, [this] { Guarded([this] { RemoverCnae(); }); });
-    connect(spdPrincipalCNAE, &QPushButton::clicked, this,
+    menuCnaes = new QMenu(viewCnaes);
+    actAdicionarCnae = menuCnaes->addAction(QStringLiteral("Adicionar Novo CNAE"));
+    actPrincipalCnae = menuCnaes->addAction(QStringLiteral("Definir como CNAE principal"));
+    actRemoverCnae = menuCnaes->addAction(QStringLiteral("Remover CNAE"));
+    viewCnaes->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(viewCnaes, &QWidget::customContextMenuRequested, this, [this](const QPoint& APonto) {
+        if (gbDetalhamento->isEnabled())
+            menuCnaes->popup(viewCnaes->viewport()->mapToGlobal(APonto));
+    });
+    connect(actAdicionarCnae, &QAction::triggered, this, [this] { Guarded([this] { AdicionarCnae(); }); });
+    connect(actRemoverCnae, &QAction::triggered, this, [this] { Guarded([this] { RemoverCnae(); }); });
+    connect(actPrincipalCnae, &QAction::triggered, this,
             [this] { Guarded([this] { DefinirCnaePrincipal(); }); });
+    connect(spdAdicionarCNAE, &QPushButton::clicked, actAdicionarCnae, &QAction::trigger);
+    connect(spdRemoverCNAE, &QPushButton::clicked, actRemoverCnae, &QAction::trigger);
+    connect(spdPrincipalCNAE, &QPushButton::clicked, actPrincipalCnae, &QAction::trigger);
     connect(btAdicionarCnaeOK, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmarCnae(); }); });
     connect(btCancelarCnae, &QPushButton::clicked, this, [this] { Guarded([this] { CancelarCnae(); }); });
     connect(ed_cnae, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
-            lb_cnae->setText(
-                Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
+            // A code that names no activity keeps the clerk on it, unless the editor is being left.
+            if (!CnaeAlterado() && ed_cnae->isVisible() && !btCancelarCnae->hasFocus())
+                AvisarNaoEncontrado(ed_cnae);
         });
     });
     RegistrarBuscas();
+    ItensInteiros(*TabSheet1());
     FormCreate();
 }
 
@@ -274,14 +323,15 @@ void TFCadAlvara::RegistrarBuscas() {
                       E::btnNovoEnabled,    E::btnSalvarVisible, E::btnSalvarEnabled, E::btnCancelarVisible,
                       E::btnCancelarEnabled};
     VincularBusca<M::TAlvaraTipo, R::TFCadTipoAlvara>(
-        ed_tipo_alvara, {"Escolha o Tipo do Alvará", "", tipos, nullptr}, [this] { TipoAlterado(); });
-    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_contribuinte, {"Escolha o Contribuinte"},
-                                                           [this] { ContribuinteAlterado(); });
+        ed_tipo_alvara, {"Escolha o Tipo do Alvará", "Tipo de Alvará não encontrado!", "", tipos, nullptr},
+        [this] { TipoAlterado(); });
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(
+        ed_contribuinte, {"Escolha o Contribuinte", "Contribuinte não encontrado!"},
+        [this] { ContribuinteAlterado(); });
     VincularBusca<M::TCnae, R::TFCadTICNAE>(
-        ed_cnae, {"Escolha o CNAE", "Subclasse", {E::modoSomenteBusca, E::pnlGrid}, nullptr}, [this] {
-            lb_cnae->setText(
-                Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
-        });
+        ed_cnae,
+        {"Escolha o CNAE", "CNAE não encontrado!", "Subclasse", {E::modoSomenteBusca, E::pnlGrid}, nullptr},
+        [this] { CnaeAlterado(); });
     Impostos->RegistrarBusca();
 }
 
@@ -356,7 +406,7 @@ void TFCadAlvara::TipoAlterado() {
     if (alvara && (alvara->TipoAlvara() != tipo))
         alvara->SetTipoAlvara(tipo);
     if (!tipo)
-        AvisarNaoEncontrado(ed_tipo_alvara, "Tipo de Alvará não encontrado!");
+        AvisarNaoEncontrado(ed_tipo_alvara);
     if (tipo)
         lb_tipo_alvara->setText(Q(tipo->Descricao()));
     if (LerCampos(false))
@@ -376,7 +426,7 @@ void TFCadAlvara::ContribuinteAlterado() {
     if (!FCarregando)
         FModelo->RecalcularPercentuais();
     if (!FContribuinte) {
-        AvisarNaoEncontrado(ed_contribuinte, "Contribuinte não encontrado!");
+        AvisarNaoEncontrado(ed_contribuinte);
         Impostos->Mostrar();
         return;
     }
@@ -466,8 +516,19 @@ void TFCadAlvara::AdicionarCnae() {
     ed_cnae->setFocus();
 }
 
-void TFCadAlvara::ConfirmarCnae() {
+bool TFCadAlvara::CnaeAlterado() {
     lb_cnae->setText(Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
+    if (!lb_cnae->text().isEmpty())
+        return true;
+    // The mask's separators alone are no code.
+    for (QChar c : ed_cnae->text())
+        if (c.isDigit())
+            return false;
+    return true;
+}
+
+void TFCadAlvara::ConfirmarCnae() {
+    CnaeAlterado();
     if (lb_cnae->text().isEmpty()) {
         TDialogUtils::ShowMessage("Informe um CNAE válido!", TMsgDlgType::mtInformation);
         ed_cnae->setFocus();
@@ -522,8 +583,7 @@ void TFCadAlvara::MostrarModo() {
 bool TFCadAlvara::ValidarAntesDeSalvar() {
     if (!LerCampos(true))
         return false;
-    if (!CodigosEncontrados({{ed_tipo_alvara, lb_tipo_alvara, "Tipo de Alvará não encontrado!"},
-                             {ed_contribuinte, lb_contribuinte, "Contribuinte não encontrado!"}}))
+    if (!CodigosEncontrados({{ed_tipo_alvara, lb_tipo_alvara}, {ed_contribuinte, lb_contribuinte}}))
         return false;
     if (auto recusa = FModelo->ValidarAntesDeSalvar()) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);

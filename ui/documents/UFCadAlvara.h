@@ -8,7 +8,9 @@
 #include "Zuv.Documents.Alvara.Modelo.h"
 #include "Zuv.Ui.Documents.Cadastro.h"
 
+class QAction;
 class QCheckBox;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -38,6 +40,8 @@ public:
     void Salvar();
     void ContribuinteAlterado();
     void TipoAlterado();
+    // The activity the code names into its label; false when the code names none.
+    bool CnaeAlterado();
     void AdicionarCnae();
     void ConfirmarCnae();
     void CancelarCnae();
@@ -57,6 +61,9 @@ public:
     Platform::Widgets::TButtonEdit* ed_cnae;
     QCheckBox* ed_cnae_principal;
     QPushButton *spdAdicionarCNAE, *spdRemoverCNAE, *spdPrincipalCNAE, *btAdicionarCnaeOK, *btCancelarCnae;
+    // The activities' pop-up menu; the buttons run its items.
+    QMenu* menuCnaes;
+    QAction *actAdicionarCnae, *actPrincipalCnae, *actRemoverCnae;
     Platform::Widgets::TMemo* ed_observacao;
     Platform::Widgets::TCurrencyEdit* ed_valor_base_calculo;
     TPainelImpostos* Impostos;

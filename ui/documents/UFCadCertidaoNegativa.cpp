@@ -91,6 +91,9 @@ TFCadCertidaoNegativa::TFCadCertidaoNegativa(QWidget* AParent,
     botoes->addWidget(bt_emitir);
     botoes->addWidget(bt_cancelar);
     layout->addLayout(botoes);
+    // A window of a fixed size, as the print options are: the window system keeps its least and greatest
+    // size, which follow what the window shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     ed_modelo_certidao->installEventFilter(this);
     ed_contribuinte->installEventFilter(this);
     connect(bt_emitir, &QPushButton::clicked, this, &TFCadCertidaoNegativa::bt_emitirClick);

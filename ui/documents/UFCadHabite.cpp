@@ -1,4 +1,5 @@
 #include "UFCadHabite.h"
+#include <typeindex>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.Controls.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -19,6 +21,7 @@
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
+#include "Zuv.Ui.Documents.Rotulo.h"
 
 namespace Zuv::Ui::Documents {
 
@@ -86,14 +89,16 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
         Platform::Widgets::SetTag(e, tag);
         return e;
     };
-    auto rotulo = [pagina](const char* nome) {
-        auto* l = new QLabel(pagina);
+    // What a lookup found: a long text takes more lines.
+    auto rotulo = [pagina](const char* nome) -> QLabel* {
+        auto* l = new TRotuloLongo(pagina);
         l->setObjectName(QString::fromLatin1(nome));
         return l;
     };
     ed_codigo = new Platform::Widgets::TEdit(pagina);
     ed_codigo->setObjectName(QStringLiteral("ed_codigo"));
-    ed_codigo->setMaxLength(7);
+    // Seven digits and their thousands' points.
+    ed_codigo->setMaxLength(9);
     Platform::Widgets::SetTag(ed_codigo, -1);
     ed_data_emissao = data("ed_data_emissao", 1);
     ed_data_vencimento = data("ed_data_vencimento", 1);
@@ -217,11 +222,17 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
             [this] { Guarded([this] { ContribuinteAlterado(); }); });
     connect(ed_logradouro, &QLineEdit::editingFinished, this,
             [this] { Guarded([this] { LogradouroAlterado(); }); });
-    connect(ed_numero, &QLineEdit::editingFinished, this, [this] { EnderecoDaObraAlterado(); });
+    // A whole number of units, shown with its thousands.
+    connect(ed_qtd_unidades, &QLineEdit::editingFinished, this, [this] {
+        bool valida = true;
+        if (const auto unidades = Unidades(&valida); unidades && valida)
+            MostrarUnidades(*unidades);
+    });
     connect(ed_bairro, &QLineEdit::editingFinished, this, [this] { Guarded([this] { BairroAlterado(); }); });
     connect(ed_area_total, &QLineEdit::editingFinished, this,
             [this] { Guarded([this] { AreaAlterada(); }); });
     RegistrarBuscas();
+    ItensInteiros(*TabSheet1());
     FormCreate();
 }
 
@@ -239,17 +250,37 @@ void TFCadHabite::RegistrarBuscas() {
             cidade = query->FieldByName("DESCRICAO").AsString();
     }
     const std::string filtro = FCidade ? "(id_cidade = " + std::to_string(*FCidade) + ")" : std::string();
-    const auto busca = [&](const char* ATitulo) {
-        RBuscaDocumento b{std::string(ATitulo) + "   [Filtro: Cidade = " + cidade + "]"};
+    // A street or district added from the search window takes the city of the one already chosen.
+    const auto busca = [&](const char* ATitulo, const char* AMensagem, QLineEdit* AEdit,
+                           std::type_index AClasse) {
+        RBuscaDocumento b{std::string(ATitulo) + "   [Filtro: Cidade = " + cidade + "]", AMensagem};
         b.Filtro = [filtro] { return filtro; };
+        b.AntesDeAbrir = [this, AEdit, AClasse](Zuv::Ui::TFVantrelUIBaseCadastro& AJanela) {
+            auto* registro = dynamic_cast<R::TFCadRegistro*>(&AJanela);
+            if (!registro)
+                return;
+            std::shared_ptr<Zuv::Model::TCidade> cidadeEscolhida;
+            if (AClasse == typeid(M::TLogradouro)) {
+                if (auto rua = RegistroDoCampo<M::TLogradouro>(AEdit))
+                    cidadeEscolhida = rua->Cidade();
+            } else if (auto bairro = RegistroDoCampo<M::TBairro>(AEdit)) {
+                cidadeEscolhida = bairro->Cidade();
+            }
+            if (cidadeEscolhida)
+                registro->ibge_cidade() = cidadeEscolhida->Codigo();
+        };
         return b;
     };
-    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_contribuinte, {"Selecione o Contribuinte"},
-                                                           [this] { ContribuinteAlterado(); });
-    VincularBusca<M::TLogradouro, R::TFCadLogradouros>(ed_logradouro, busca("Selecione o Logradouro"),
-                                                       [this] { LogradouroAlterado(); });
-    VincularBusca<M::TBairro, R::TFCadBairros>(ed_bairro, busca("Selecione o Bairro"),
-                                               [this] { BairroAlterado(); });
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(
+        ed_contribuinte, {"Selecione o Contribuinte", "Contribuinte não encontrado!"},
+        [this] { ContribuinteAlterado(); });
+    VincularBusca<M::TLogradouro, R::TFCadLogradouros>(
+        ed_logradouro,
+        busca("Selecione o Logradouro", "Logradouro não encontrado!", ed_logradouro, typeid(M::TLogradouro)),
+        [this] { LogradouroAlterado(); });
+    VincularBusca<M::TBairro, R::TFCadBairros>(
+        ed_bairro, busca("Selecione o Bairro", "Bairro não encontrado!", ed_bairro, typeid(M::TBairro)),
+        [this] { BairroAlterado(); });
     Impostos->RegistrarBusca();
 }
 
@@ -267,10 +298,9 @@ bool TFCadHabite::LerCampos(bool AAvisar) {
         setarFoco(ed_area_total);
         return false;
     }
-    long long unidades = 0;
-    const std::string quantidade = ed_qtd_unidades->text().trimmed().toStdString();
-    if (AAvisar && !quantidade.empty() &&
-        (!Platform::Rtl::TryStrToInt(quantidade, unidades) || unidades < 0)) {
+    bool unidadesValidas = true;
+    Unidades(&unidadesValidas);
+    if (AAvisar && !unidadesValidas) {
         TDialogUtils::ShowMessage("Informe uma quantidade de unidades válida!", TMsgDlgType::mtInformation);
         setarFoco(ed_qtd_unidades);
         return false;
@@ -298,7 +328,7 @@ void TFCadHabite::ContribuinteAlterado() {
     if (auto habite = ObjetoAs<THabite>())
         habite->SetContribuinte(contribuinte);
     if (!contribuinte) {
-        AvisarNaoEncontrado(ed_contribuinte, "Contribuinte não encontrado!");
+        AvisarNaoEncontrado(ed_contribuinte);
         return;
     }
     lb_contribuinte->setText(Q(contribuinte->Nome()));
@@ -307,7 +337,6 @@ void TFCadHabite::ContribuinteAlterado() {
     lb_endereco_contribuinte->setText(logradouro ? Q(logradouro->Descricao()) : QString());
     // The works' address starts from the taxpayer's while it is empty.
     if (ed_logradouro->text().trimmed().isEmpty() && logradouro) {
-        FEnderecoDoContribuinte.reset();
         ed_logradouro->setText(QString::number(logradouro->IdLogradouro()));
         LogradouroAlterado();
         ed_numero->setText(Q(contribuinte->EnderecoNumero()));
@@ -317,25 +346,29 @@ void TFCadHabite::ContribuinteAlterado() {
             BairroAlterado();
         }
         ed_cep->SetDigits(Q(contribuinte->Cep()));
-        FEnderecoDoContribuinte =
-            REnderecoDoContribuinte{logradouro->IdLogradouro(), ed_numero->text(), ed_complemento->text()};
     }
 }
 
-void TFCadHabite::EnderecoDaObraAlterado() {
-    if (!FEnderecoDoContribuinte)
-        return;
-    const bool outraRua =
-        ed_logradouro->text().trimmed() != QString::number(FEnderecoDoContribuinte->Logradouro);
-    const bool outroNumero = ed_numero->text().trimmed() != FEnderecoDoContribuinte->Numero.trimmed();
-    if (!outraRua && !outroNumero)
-        return;
-    // A complement the clerk did not type is the taxpayer's dwelling, not the works'.
-    if (ed_complemento->text() == FEnderecoDoContribuinte->Complemento)
-        ed_complemento->clear();
-    if (outraRua && ed_numero->text() == FEnderecoDoContribuinte->Numero)
-        ed_numero->clear();
-    FEnderecoDoContribuinte.reset();
+std::optional<int> TFCadHabite::Unidades(bool* AValida) const {
+    if (AValida)
+        *AValida = true;
+    const std::string texto = ed_qtd_unidades->text().trimmed().toStdString();
+    if (texto.empty())
+        return std::nullopt;
+    try {
+        // The Brazilian number, its thousands' points included, cut to a whole number of units.
+        const long long inteiro = Platform::Rtl::TDecimal::ParseBR(texto).ToInt64();
+        if (inteiro >= 0 && inteiro <= 0x7fffffff)
+            return static_cast<int>(inteiro);
+    } catch (const std::exception&) {
+    }
+    if (AValida)
+        *AValida = false;
+    return std::nullopt;
+}
+
+void TFCadHabite::MostrarUnidades(int AUnidades) {
+    ed_qtd_unidades->setText(Q(Platform::Rtl::FormatFloat("#,0", Platform::Rtl::TDecimal(AUnidades))));
 }
 
 void TFCadHabite::LogradouroAlterado() {
@@ -346,11 +379,10 @@ void TFCadHabite::LogradouroAlterado() {
         logradouro = nullptr;
     if (auto habite = ObjetoAs<THabite>())
         habite->SetLogradouro(logradouro);
-    EnderecoDaObraAlterado();
     if (logradouro)
         lb_logradouro->setText(Q(logradouro->Descricao()));
     else
-        AvisarNaoEncontrado(ed_logradouro, "Logradouro não encontrado!");
+        AvisarNaoEncontrado(ed_logradouro);
 }
 
 void TFCadHabite::BairroAlterado() {
@@ -363,7 +395,7 @@ void TFCadHabite::BairroAlterado() {
     if (bairro)
         lb_bairro->setText(Q(bairro->Descricao()));
     else
-        AvisarNaoEncontrado(ed_bairro, "Bairro não encontrado!");
+        AvisarNaoEncontrado(ed_bairro);
 }
 
 void TFCadHabite::Novo() {
@@ -386,7 +418,7 @@ void TFCadHabite::Novo() {
             ed_bairro->setText(bairro ? QString::number(bairro->IdBairro()) : QString());
             BairroAlterado();
             ed_cep->SetDigits(Q(origem->Cep()));
-            ed_qtd_unidades->setText(QString::number(origem->ObraQtdUnidades()));
+            MostrarUnidades(origem->ObraQtdUnidades());
             ed_area_total->SetValue(origem->ObraAreaTotal());
             ed_art->setText(Q(origem->ObraArt().ValueOrDefault()));
             ed_alvara->setText(Q(origem->NumeroAlvara()));
@@ -421,9 +453,8 @@ void TFCadHabite::MostrarModo() {
 bool TFCadHabite::ValidarAntesDeSalvar() {
     if (!LerCampos(true))
         return false;
-    if (!CodigosEncontrados({{ed_contribuinte, lb_contribuinte, "Contribuinte não encontrado!"},
-                             {ed_logradouro, lb_logradouro, "Logradouro não encontrado!"},
-                             {ed_bairro, lb_bairro, "Bairro não encontrado!"}}))
+    if (!CodigosEncontrados(
+            {{ed_contribuinte, lb_contribuinte}, {ed_logradouro, lb_logradouro}, {ed_bairro, lb_bairro}}))
         return false;
     if (auto recusa = FModelo->ValidarHabite()) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);
@@ -462,9 +493,7 @@ void TFCadHabite::PreencherObjeto() {
     habite->SetObraDataFinal(fim ? Platform::Orm::Nullable<Platform::Rtl::TDateTime>(*fim)
                                  : Platform::Orm::Nullable<Platform::Rtl::TDateTime>());
     habite->SetObraArt(ed_art->text().toStdString());
-    long long unidades = 0;
-    Platform::Rtl::TryStrToInt(ed_qtd_unidades->text().trimmed().toStdString(), unidades);
-    habite->SetObraQtdUnidades(static_cast<int>(unidades));
+    habite->SetObraQtdUnidades(Unidades().value_or(0));
     habite->SetEspecificacao(ed_especificacao->toPlainText().toStdString());
     habite->SetObservacao(ed_observacao->toPlainText().toStdString());
     habite->SetBaseCalculo(Platform::Rtl::TDecimal(0));
@@ -477,9 +506,11 @@ void TFCadHabite::PreencherCampos() {
     auto habite = ObjetoAs<THabite>();
     if (!habite)
         return;
-    FEnderecoDoContribuinte.reset();
     FModelo->Status = habite->Status().ValueOrDefault();
-    ed_codigo->setText(habite->IdHabite() ? QString::number(habite->IdHabite()) : QString());
+    // The certificate's number with its thousands, as the lists show it.
+    ed_codigo->setText(habite->IdHabite()
+                           ? Q(Platform::Rtl::FormatFloat("#,0", Platform::Rtl::TDecimal(habite->IdHabite())))
+                           : QString());
     MostrarData(*ed_data_emissao, habite->DataEmissao());
     MostrarData(*ed_data_vencimento, habite->DataVencimento());
     Zuv::Ui::EscolherCodigo(ed_tipo_habite, habite->Tipo());
@@ -490,7 +521,6 @@ void TFCadHabite::PreencherCampos() {
     ed_contribuinte->setText(contribuinte ? QString::number(contribuinte->IdContribuinte()) : QString());
     ContribuinteAlterado();
     // The address shown is the certificate's own.
-    FEnderecoDoContribuinte.reset();
     ed_nome_obra->setText(Q(habite->ObraNome()));
     ed_numero->setText(Q(habite->EnderecoNumero()));
     ed_complemento->setText(Q(habite->EnderecoComplemento().ValueOrDefault()));
@@ -498,7 +528,7 @@ void TFCadHabite::PreencherCampos() {
     ed_bairro->setText(bairro ? QString::number(bairro->IdBairro()) : QString());
     BairroAlterado();
     ed_cep->SetDigits(Q(habite->Cep()));
-    ed_qtd_unidades->setText(QString::number(habite->ObraQtdUnidades()));
+    MostrarUnidades(habite->ObraQtdUnidades());
     ed_area_total->SetValue(habite->ObraAreaTotal());
     ed_art->setText(Q(habite->ObraArt().ValueOrDefault()));
     ed_alvara->setText(Q(habite->NumeroAlvara()));

@@ -54,17 +54,13 @@ private:
     void MostrarModo() override;
     void Recalcular();
 
-    // The works' address that ContribuinteAlterado took from the taxpayer's: its number and complement are
-    // the taxpayer's own, and go when the clerk puts the works on another street or number.
-    struct REnderecoDoContribuinte {
-        int Logradouro = 0;
-        QString Numero, Complemento;
-    };
-    void EnderecoDaObraAlterado();
+    // The number of units typed ("1.234", "12,7" kept as 12); none for an empty field, and false in AValida
+    // for text that is no number of units.
+    std::optional<int> Unidades(bool* AValida = nullptr) const;
+    void MostrarUnidades(int AUnidades);
 
     std::unique_ptr<Zuv::Documents::TCadHabiteModelo> FModelo;
     std::optional<int> FCidade; // of the municipality's street: streets and districts are of this city
-    std::optional<REnderecoDoContribuinte> FEnderecoDoContribuinte;
 };
 
 } // namespace Zuv::Ui::Documents

@@ -10,6 +10,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Text.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadITBIContribuintes.h"
 #include "Vantrel.Exceptions.h"
@@ -22,6 +23,7 @@
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
+#include "Zuv.Ui.Documents.Rotulo.h"
 
 namespace Zuv::Ui::Documents {
 
@@ -91,8 +93,14 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
         Platform::Widgets::SetTag(e, 1);
         return e;
     };
-    auto rotulo = [pagina](const char* nome, const char* texto = "") {
+    auto rotulo = [pagina](const char* nome, const char* texto) {
         auto* l = new QLabel(QString::fromUtf8(texto), pagina);
+        l->setObjectName(QString::fromLatin1(nome));
+        return l;
+    };
+    // What a lookup found: a long text takes more lines.
+    auto dado = [pagina](const char* nome) -> QLabel* {
+        auto* l = new TRotuloLongo(pagina);
         l->setObjectName(QString::fromLatin1(nome));
         return l;
     };
@@ -110,18 +118,22 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     ed_codigo = edit("ed_codigo", -1, 10);
     ed_data_transacao = data("ed_data_transacao");
     ed_data_vencimento = data("ed_data_vencimento");
-    ed_natureza_transacao = busca("ed_natureza_transacao", 1, 2, false);
-    lb_natureza_transacao = rotulo("lb_natureza_transacao");
+    ed_natureza_transacao = busca("ed_natureza_transacao", 1, 2, true);
+    lb_natureza_transacao = dado("lb_natureza_transacao");
     ed_adquirente = busca("ed_adquirente", 1, 7, true);
-    lb_adquirente = rotulo("lb_adquirente");
-    lb_cpf_cnpj_adquirente = rotulo("lb_cpf_cnpj_adquirente");
-    lb_endereco_adquirente = rotulo("lb_endereco_adquirente");
+    lb_adquirente = dado("lb_adquirente");
+    lb_cpf_cnpj_adquirente = dado("lb_cpf_cnpj_adquirente");
+    lb_endereco_adquirente = dado("lb_endereco_adquirente");
     ed_transmitente = busca("ed_transmitente", 0, 7, true);
-    lb_transmitente = rotulo("lb_transmitente");
-    lb_cpf_cnpj_transmitente = rotulo("lb_cpf_cnpj_transmitente");
+    lb_transmitente = dado("lb_transmitente");
+    lb_cpf_cnpj_transmitente = dado("lb_cpf_cnpj_transmitente");
     ed_inscricao = busca("ed_inscricao", 1, 7, true);
-    lb_localizacao_cartografica = rotulo("lb_localizacao_cartografica");
-    lb_proprietario = rotulo("lb_proprietario");
+    lb_localizacao_cartografica = dado("lb_localizacao_cartografica");
+    lb_proprietario = dado("lb_proprietario");
+    lb_endereco = dado("lb_endereco");
+    lb_utilizacao = dado("lb_utilizacao");
+    lb_ocupacao = dado("lb_ocupacao");
+    lb_caracterizacao = dado("lb_caracterizacao");
     ed_tipo_instrumento = escolha("ed_tipo_instrumento", {"1 - PARTICULAR", "2 - PÚBLICO"});
     ed_cartorio_notas = edit("ed_cartorio_notas", 0, 20);
     ed_cartorio_notas_uf = new QComboBox(pagina);
@@ -134,8 +146,9 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     lb_proporcao = rotulo("lb_proporcao", "Proporção Transmitida");
     ed_proporcao_transmitida = moeda("ed_proporcao_transmitida", 0);
     ed_proporcao_transmitida->SetLimits(TDecimal(0), TDecimal(100));
+    ed_proporcao_transmitida->SetDisplayFormat(",0.00 %");
     ed_cartorio = busca("ed_cartorio", 1, 7, true);
-    lb_cartorio = rotulo("lb_cartorio");
+    lb_cartorio = dado("lb_cartorio");
     ed_cartorio_matricula = edit("ed_cartorio_matricula", 1, 20);
     ed_houve_corretagem = escolha("ed_houve_corretagem", {"S - Sim", "N - Não"});
     ed_financiamento = new QComboBox(pagina);
@@ -145,8 +158,10 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
         ed_financiamento->addItem(QString::fromUtf8(item));
     Platform::Widgets::SetTag(ed_financiamento, 1);
     ed_valor_transacao = moeda("ed_valor_transacao", 1);
+    ed_valor_transacao->SetDisplayFormat("R$ ,0.00");
     lb_valor_financiado = rotulo("lb_valor_financiado", "Valor Financiado");
     ed_valor_financiado = moeda("ed_valor_financiado", 0);
+    ed_valor_financiado->SetDisplayFormat("R$ ,0.00");
     bt_outros_adquirentes = new QPushButton(QStringLiteral("Outros adquirentes"), pagina);
     bt_outros_transmitentes = new QPushButton(QStringLiteral("Outros transmitentes"), pagina);
     bt_corretores = new QPushButton(QStringLiteral("Corretores / Corretoras"), pagina);
@@ -170,8 +185,18 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     imovel->addWidget(new QLabel(QStringLiteral("Inscrição:"), gbImovel), 0, 0);
     imovel->addWidget(ed_inscricao, 0, 1);
     imovel->addWidget(lb_localizacao_cartografica, 0, 2);
-    imovel->addWidget(new QLabel(QStringLiteral("Proprietário:"), gbImovel), 1, 0);
-    imovel->addWidget(lb_proprietario, 1, 1, 1, 2);
+    imovel->addWidget(new QLabel(QStringLiteral("Proprietário:"), gbImovel), 0, 3);
+    imovel->addWidget(lb_proprietario, 0, 4, 1, 3);
+    imovel->addWidget(new QLabel(QStringLiteral("Endereço:"), gbImovel), 1, 0);
+    imovel->addWidget(lb_endereco, 1, 1, 1, 6);
+    imovel->addWidget(new QLabel(QStringLiteral("Utilização:"), gbImovel), 2, 0);
+    imovel->addWidget(lb_utilizacao, 2, 1, 1, 2);
+    imovel->addWidget(new QLabel(QStringLiteral("Ocupação:"), gbImovel), 2, 3);
+    imovel->addWidget(lb_ocupacao, 2, 4);
+    imovel->addWidget(new QLabel(QStringLiteral("Caracterização:"), gbImovel), 2, 5);
+    imovel->addWidget(lb_caracterizacao, 2, 6);
+    for (int coluna : {2, 4, 6})
+        imovel->setColumnStretch(coluna, 1);
 
     gbAdquirente = new QGroupBox(QStringLiteral("Adquirente (Comprador ou Cessionário)"), pagina);
     auto* adquirente = new QGridLayout(gbAdquirente);
@@ -275,6 +300,7 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
             [this] { Guarded([this] { Partes("T"); }); });
     connect(bt_corretores, &QPushButton::clicked, this, [this] { Guarded([this] { Partes("C"); }); });
     RegistrarBuscas();
+    ItensInteiros(*TabSheet1());
     FormCreate();
 }
 
@@ -285,16 +311,24 @@ void TFCadITBI::RegistrarBuscas() {
         return [this, ALeitura] { (this->*ALeitura)(); };
     };
     VincularBusca<M::TNaturezaItbi, R::TFCadNaturezaITBI>(
-        ed_natureza_transacao, {"Escolha a Natureza da Transação"}, lido(&TFCadITBI::NaturezaAlterada));
-    VincularBusca<M::TImovel, Zuv::Ui::Iptu::TFBuscaImovel>(
-        ed_inscricao, {"Escolha o Imóvel", "Codigo", {EItbi::modoSomenteBusca, EItbi::pnlGrid}, nullptr},
-        lido(&TFCadITBI::ImovelAlterado));
-    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_adquirente, {"Escolha o Adquirente"},
-                                                           lido(&TFCadITBI::AdquirenteAlterado));
-    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_transmitente, {"Escolha o Transmitente"},
-                                                           lido(&TFCadITBI::TransmitenteAlterado));
-    VincularBusca<M::TCartorio, R::TFCadCartorios>(ed_cartorio, {"Escolha o Cartório de Registro de Imóvel"},
-                                                   lido(&TFCadITBI::CartorioAlterado));
+        ed_natureza_transacao, {"Escolha a Natureza da Transação", "Natureza da transação não encontrada!"},
+        lido(&TFCadITBI::NaturezaAlterada));
+    VincularBusca<M::TImovel, Zuv::Ui::Iptu::TFBuscaImovel>(ed_inscricao,
+                                                            {"Escolha o Imóvel",
+                                                             "Imóvel não encontrado!",
+                                                             "Codigo",
+                                                             {EItbi::modoSomenteBusca, EItbi::pnlGrid},
+                                                             nullptr},
+                                                            lido(&TFCadITBI::ImovelAlterado));
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(
+        ed_adquirente, {"Escolha o Adquirente", "Adquirente não encontrado!"},
+        lido(&TFCadITBI::AdquirenteAlterado));
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(
+        ed_transmitente, {"Escolha o Transmitente", "Transmitente não encontrado!"},
+        lido(&TFCadITBI::TransmitenteAlterado));
+    VincularBusca<M::TCartorio, R::TFCadCartorios>(
+        ed_cartorio, {"Escolha o Cartório de Registro de Imóvel", "Cartório não encontrado!"},
+        lido(&TFCadITBI::CartorioAlterado));
     Impostos->RegistrarBusca();
 }
 
@@ -374,7 +408,7 @@ void TFCadITBI::NaturezaAlterada() {
         FModelo->Natureza(natureza->FracaoSobreValorVenal(), natureza->PermitirTransmitente() == "S");
     } else {
         FModelo->Natureza(std::nullopt, std::nullopt);
-        AvisarNaoEncontrado(ed_natureza_transacao, "Natureza da transação não encontrada!");
+        AvisarNaoEncontrado(ed_natureza_transacao);
     }
     if (LerCampos(false))
         AtualizarImpostos();
@@ -388,9 +422,10 @@ void TFCadITBI::AdquirenteAlterado() {
     if (contribuinte) {
         lb_adquirente->setText(Q(contribuinte->Nome()));
         lb_cpf_cnpj_adquirente->setText(Q(DocumentoContribuinte(*contribuinte)));
-        lb_endereco_adquirente->setText(Q(EnderecoContribuinte(*contribuinte)));
+        auto logradouro = contribuinte->Logradouro();
+        lb_endereco_adquirente->setText(logradouro ? Q(logradouro->Descricao()) : QString());
     } else {
-        AvisarNaoEncontrado(ed_adquirente, "Adquirente não encontrado!");
+        AvisarNaoEncontrado(ed_adquirente);
     }
     AtualizarDependentes();
 }
@@ -407,12 +442,13 @@ void TFCadITBI::TransmitenteAlterado() {
         // a stored seller shown before its nature is not cleared.
         bt_outros_transmitentes->setEnabled(!Presenter().Modo().Contains(EItbi::modoVisualizacao));
     } else {
-        AvisarNaoEncontrado(ed_transmitente, "Transmitente não encontrado!");
+        AvisarNaoEncontrado(ed_transmitente);
     }
 }
 
 void TFCadITBI::ImovelAlterado() {
-    for (QLabel* l : {lb_localizacao_cartografica, lb_proprietario})
+    for (QLabel* l : {lb_localizacao_cartografica, lb_proprietario, lb_endereco, lb_utilizacao, lb_ocupacao,
+                      lb_caracterizacao})
         l->clear();
     FProprietario.reset();
     const auto codigo = CodigoDoCampo(ed_inscricao->text());
@@ -432,7 +468,7 @@ void TFCadITBI::ImovelAlterado() {
     if (auto itbi = ObjetoAs<TItbi>())
         itbi->SetImovel(imovel);
     if (!imovel) {
-        AvisarNaoEncontrado(ed_inscricao, "Imóvel não encontrado!");
+        AvisarNaoEncontrado(ed_inscricao);
         return;
     }
     lb_localizacao_cartografica->setText(QStringLiteral("%1.%2.%3.%4.%5")
@@ -442,10 +478,46 @@ void TFCadITBI::ImovelAlterado() {
                                              .arg(imovel->InscricaoLote())
                                              .arg(imovel->InscricaoUnidade()));
     lb_proprietario->setText(Q(imovel->ProprietarioNome()));
+    MostrarDadosDoImovel(imovel->Id());
     if (imovel->IdProprietario().HasValue())
         FProprietario = imovel->IdProprietario().Value();
     ed_transmitente->setText(FProprietario ? QString::number(*FProprietario) : QString());
     TransmitenteAlterado();
+}
+
+void TFCadITBI::MostrarDadosDoImovel(int AIdImovel) {
+    // The address of the property and the descriptions of its utilisation, occupation and characterisation.
+    auto query = FConexao()->CreateQuery();
+    query->SetSQL({"SELECT LT.DESCRICAO AS TIPO_LOGRADOURO, L.DESCRICAO AS LOGRADOURO, I.LOGRADOURO_NUMERO, "
+                   "B.DESCRICAO AS BAIRRO, CI.DESCRICAO AS CIDADE, CI.UF, FU.DESCRICAO AS UTILIZACAO, "
+                   "FO.DESCRICAO AS OCUPACAO, FC.DESCRICAO AS CARACTERIZACAO FROM TB_IMOVEL I "
+                   "LEFT JOIN TB_LOGRADOURO L ON L.ID_LOGRADOURO = I.LOGRADOURO_ID "
+                   "LEFT JOIN TB_LOGRADOURO_TIPO LT ON LT.ID_TIPO_LOGRADOURO = L.ID_LOGRADOURO_TIPO "
+                   "LEFT JOIN TB_BAIRRO B ON B.ID_BAIRRO = I.LOGRADOURO_ID_BAIRRO "
+                   "LEFT JOIN TC_CIDADE CI ON CI.ID_CIDADE = L.ID_CIDADE "
+                   "LEFT JOIN TI_FATOR_ITENS FU ON FU.ID_ITEM = I.FATOR_UTILIZACAO "
+                   "LEFT JOIN TI_FATOR_ITENS FO ON FO.ID_ITEM = I.FATOR_OCUPACAO "
+                   "LEFT JOIN TI_FATOR_ITENS FC ON FC.ID_ITEM = I.FATOR_CARACTERIZACAO WHERE I.ID = :id"});
+    query->ParamByName("id").SetValue(TValue(AIdImovel));
+    query->Open();
+    if (query->IsEmpty())
+        return;
+    const auto texto = [&query](const char* ACampo) {
+        const auto& campo = query->FieldByName(ACampo);
+        return campo.IsNull() ? std::string() : Platform::Rtl::Trim(campo.AsString());
+    };
+    std::string endereco = texto("TIPO_LOGRADOURO");
+    endereco += (endereco.empty() ? "" : " ") + texto("LOGRADOURO");
+    if (!texto("LOGRADOURO_NUMERO").empty())
+        endereco += ", " + texto("LOGRADOURO_NUMERO");
+    if (!texto("BAIRRO").empty())
+        endereco += " - " + texto("BAIRRO");
+    if (!texto("CIDADE").empty())
+        endereco += " - " + texto("CIDADE") + "-" + texto("UF");
+    lb_endereco->setText(Q(endereco));
+    lb_utilizacao->setText(Q(texto("UTILIZACAO")));
+    lb_ocupacao->setText(Q(texto("OCUPACAO")));
+    lb_caracterizacao->setText(Q(texto("CARACTERIZACAO")));
 }
 
 void TFCadITBI::CartorioAlterado() {
@@ -454,7 +526,7 @@ void TFCadITBI::CartorioAlterado() {
     if (cartorio)
         lb_cartorio->setText(Q(cartorio->Nome()));
     else
-        AvisarNaoEncontrado(ed_cartorio, "Cartório não encontrado!");
+        AvisarNaoEncontrado(ed_cartorio);
 }
 
 void TFCadITBI::Partes(const std::string& ATipo, bool AMostrar) {
@@ -536,10 +608,11 @@ void TFCadITBI::Novo() {
             ImovelAlterado();
             ed_adquirente->setText(QString::number(origem->IdAdquirente()));
             AdquirenteAlterado();
-            ed_transmitente->setText(origem->IdTransmitente().HasValue()
-                                         ? QString::number(origem->IdTransmitente().Value())
-                                         : QString());
-            TransmitenteAlterado();
+            // The seller when the source has one; else the property's owner stays.
+            if (origem->IdTransmitente().HasValue()) {
+                ed_transmitente->setText(QString::number(origem->IdTransmitente().Value()));
+                TransmitenteAlterado();
+            }
             ed_financiamento->setCurrentIndex(origem->TipoFinanciamento().ValueOrDefault(0));
             if (origem->ValorFinanciado().HasValue())
                 ed_valor_financiado->SetValue(origem->ValorFinanciado().Value());
@@ -581,12 +654,11 @@ void TFCadITBI::MostrarModo() {
 bool TFCadITBI::ValidarAntesDeSalvar() {
     if (!LerCampos(true))
         return false;
-    if (!CodigosEncontrados(
-            {{ed_natureza_transacao, lb_natureza_transacao, "Natureza da transação não encontrada!"},
-             {ed_inscricao, lb_localizacao_cartografica, "Imóvel não encontrado!"},
-             {ed_adquirente, lb_adquirente, "Adquirente não encontrado!"},
-             {ed_transmitente, lb_transmitente, "Transmitente não encontrado!"},
-             {ed_cartorio, lb_cartorio, "Cartório não encontrado!"}}))
+    if (!CodigosEncontrados({{ed_natureza_transacao, lb_natureza_transacao},
+                             {ed_inscricao, lb_localizacao_cartografica},
+                             {ed_adquirente, lb_adquirente},
+                             {ed_transmitente, lb_transmitente},
+                             {ed_cartorio, lb_cartorio}}))
         return false;
     if (auto recusa = FModelo->ValidarAntesDeSalvar(TextoDe(ed_adquirente), TextoDe(ed_transmitente),
                                                     ed_transmitente->isEnabled(), FProprietario)) {

@@ -47,7 +47,8 @@ public:
     Platform::Widgets::TMaskEdit *ed_data_transacao, *ed_data_vencimento;
     QLabel *lb_natureza_transacao, *lb_adquirente, *lb_cpf_cnpj_adquirente, *lb_endereco_adquirente,
         *lb_transmitente, *lb_cpf_cnpj_transmitente, *lb_localizacao_cartografica, *lb_proprietario,
-        *lb_cartorio, *lb_valor_financiado, *lb_proporcao;
+        *lb_endereco, *lb_utilizacao, *lb_ocupacao, *lb_caracterizacao, *lb_cartorio, *lb_valor_financiado,
+        *lb_proporcao;
     QComboBox *ed_tipo_instrumento, *ed_cartorio_notas_uf, *ed_transmitindo_totalidade_imovel,
         *ed_houve_corretagem, *ed_financiamento;
     QLineEdit *ed_cartorio_notas, *ed_cartorio_notas_municipio, *ed_cartorio_matricula;
@@ -62,6 +63,7 @@ private:
     bool LerCampos(bool AAvisar);
     void AtualizarImpostos();
     void CarregarPartes(int AIdItbi);
+    void MostrarDadosDoImovel(int AIdImovel);
     void MostrarModo() override;
 
     std::unique_ptr<Zuv::Documents::TCadItbiModelo> FModelo;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include "Common.ValidationUtils.h"
@@ -38,6 +39,7 @@ TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget
     lb_valor_corretagem = new QLabel(QStringLiteral("Valor Pago ao Corretor:"), this);
     ed_valor_corretagem = new Platform::Widgets::TCurrencyEdit(this);
     ed_valor_corretagem->setObjectName(QStringLiteral("ed_valor_corretagem"));
+    ed_valor_corretagem->SetDisplayFormat("R$ ,0.00");
     auto* campos = new QFormLayout;
     campos->addRow(QStringLiteral("Tipo de Pessoa:"), ed_tipo_pessoa);
     campos->addRow(lb_cpf_cnpj, ed_cpf_cnpj);
@@ -72,6 +74,13 @@ TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget
     ed_valor_corretagem->setVisible(corretor);
     viewContribuintes->setColumnHidden(2, !corretor);
 
+    // Enter walks the fields; only a key a button names presses it.
+    for (QPushButton* b : {btNovo, btEditar, btCancelar, btSalvar, btSair, btDeletar})
+        b->setAutoDefault(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{ed_tipo_pessoa, ed_cpf_cnpj, ed_nome,
+                                                      ed_valor_corretagem, viewContribuintes, btNovo,
+                                                      btEditar, btCancelar, btSalvar, btSair, btDeletar})
+        w->installEventFilter(this);
     connect(btNovo, &QPushButton::clicked, this, [this] { Novo(); });
     connect(btEditar, &QPushButton::clicked, this, [this] { Editar(); });
     connect(btCancelar, &QPushButton::clicked, this, [this] { Cancelar(); });
@@ -94,6 +103,7 @@ TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget
             ed_cpf_cnpj->setFocus();
         }
     });
+    ItensInteiros(*this);
     Mostrar();
 }
 
@@ -244,6 +254,61 @@ void TFCadITBIContribuintes::closeEvent(QCloseEvent* AEvent) {
     QDialog::closeEvent(AEvent);
 }
 
+void TFCadITBIContribuintes::showEvent(QShowEvent* AEvent) {
+    QDialog::showEvent(AEvent);
+    // The list is browsed first.
+    if (!AEvent->spontaneous() && !FModelo->Inserindo && !FModelo->Editando)
+        viewContribuintes->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFCadITBIContribuintes::TeclaDeBotao(int AKey, const QObject* AWatched) {
+    QPushButton* botao = AKey == Qt::Key_Insert ? btNovo
+                         : AKey == Qt::Key_F2   ? btEditar
+                         : AKey == Qt::Key_F4   ? btSalvar
+                         // Delete in a field deletes a character.
+                         : AKey == Qt::Key_Delete && !qobject_cast<const QLineEdit*>(AWatched) ? btDeletar
+                                                                                               : nullptr;
+    if (!botao || !botao->isEnabled())
+        return false;
+    botao->click();
+    return true;
+}
+
+bool TFCadITBIContribuintes::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::FocusIn && AWatched == ed_cpf_cnpj && ed_cpf_cnpj->isEnabled() &&
+        Zuv::Ui::CodigoEscolhido(ed_tipo_pessoa).empty()) {
+        // The number's mask and check follow the person's kind: that first.
+        ed_tipo_pessoa->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (AEvent->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(AWatched, AEvent);
+    const int key = static_cast<QKeyEvent*>(AEvent)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget* proximo =
+            AWatched == ed_tipo_pessoa ? static_cast<QWidget*>(ed_cpf_cnpj)
+            : AWatched == ed_cpf_cnpj  ? static_cast<QWidget*>(ed_nome)
+            : AWatched == ed_nome
+                ? (FModelo->Tipo() == "C" ? static_cast<QWidget*>(ed_valor_corretagem) : btSalvar)
+            : AWatched == ed_valor_corretagem ? static_cast<QWidget*>(btSalvar)
+                                              : nullptr;
+        if (proximo) {
+            proximo->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        // A button takes Enter as its press.
+        if (auto* botao = qobject_cast<QPushButton*>(AWatched)) {
+            if (botao->isEnabled())
+                botao->click();
+            return true;
+        }
+        return QDialog::eventFilter(AWatched, AEvent);
+    }
+    if (TeclaDeBotao(key, AWatched))
+        return true;
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
 void TFCadITBIContribuintes::keyPressEvent(QKeyEvent* AEvent) {
     if (AEvent->key() == Qt::Key_Escape) {
         if (btCancelar->isEnabled())
@@ -252,6 +317,8 @@ void TFCadITBIContribuintes::keyPressEvent(QKeyEvent* AEvent) {
             btSair->click();
         return;
     }
+    if (TeclaDeBotao(AEvent->key(), this))
+        return;
     QDialog::keyPressEvent(AEvent);
 }
 

@@ -45,11 +45,17 @@ public:
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
+    // Enter walks the edits, a number entered without the person's kind sends the focus to it, and the keys
+    // the buttons name (INS, F2, F4, DEL) press them.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     void MostrarAtual();
     void MostrarEstado();
     void TipoPessoaAlterado();
+    // The key a button names, when that button is enabled: true when it was pressed.
+    bool TeclaDeBotao(int AKey, const QObject* AWatched);
     std::string Digitos() const;
 
     std::unique_ptr<Zuv::Documents::TCadItbiContribuintesModelo> FModelo;

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "Vantrel.UI.Campos.h"
+#include "Zuv.Ui.Documents.Campos.h"
 
 namespace Zuv::Ui::Documents {
 
@@ -19,28 +21,11 @@ using Zuv::Reports::TImprimirAlvaraPresenter;
 
 namespace {
 
-// An upper-case combo that holds "S" or "N": a typed "s" or "n" becomes its capital, any other character is
-// dropped, and choosing an item keeps its letter.
+// A fixed list of "S - Sim" and "N - Não" that keeps the letter: typing "s" or "n" chooses its item, any
+// other key nothing.
 QComboBox* ComboSimNao(QWidget* AParent, const char* ANome) {
-    auto* combo = new QComboBox(AParent);
-    combo->setObjectName(QString::fromLatin1(ANome));
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItem(QString::fromUtf8(TImprimirAlvaraPresenter::ItemSim));
-    combo->addItem(QString::fromUtf8(TImprimirAlvaraPresenter::ItemNao));
-    combo->lineEdit()->setMaxLength(1);
-    // No completion: the letter typed is the whole value.
-    combo->setCompleter(nullptr);
-    const auto normalizar = [combo](const QString& ATexto) {
-        const QString letra =
-            QString::fromStdString(TImprimirAlvaraPresenter::Normalizar(ATexto.toStdString()));
-        if (combo->currentText() != letra)
-            combo->setEditText(letra);
-    };
-    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, normalizar);
-    QObject::connect(combo, &QComboBox::textActivated, combo, normalizar);
-    combo->setEditText(QString());
-    return combo;
+    return Zuv::Ui::NovaEscolha(AParent, QString::fromLatin1(ANome),
+                                {TImprimirAlvaraPresenter::ItemSim, TImprimirAlvaraPresenter::ItemNao});
 }
 
 } // namespace
@@ -75,24 +60,25 @@ TFImprimirDocumento::TFImprimirDocumento(const RDescritorImprimir& ADescritor, Q
     botoes->addWidget(btEmitir);
     botoes->addWidget(btCancelar);
     layout->addLayout(botoes);
-    for (QWidget* controle :
-         {static_cast<QWidget*>(ed_documento), static_cast<QWidget*>(ed_documento->lineEdit()),
-          static_cast<QWidget*>(ed_dam), static_cast<QWidget*>(ed_dam->lineEdit()),
-          static_cast<QWidget*>(ck_vias_dam), static_cast<QWidget*>(btEmitir)})
+    // A window of a fixed size: the window system gets it as both the least and the greatest size, which
+    // every one of them keeps (the hint alone is kept by Windows only).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    for (QWidget* controle : std::initializer_list<QWidget*>{ed_documento, ed_dam, ck_vias_dam, btEmitir})
         controle->installEventFilter(this);
+    Zuv::Ui::Documents::ItensInteiros(*this);
     connect(btEmitir, &QPushButton::clicked, this, &TFImprimirDocumento::Emitir);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 RImprimirAlvaraCampos TFImprimirDocumento::Campos() const {
     RImprimirAlvaraCampos campos;
-    campos.Alvara = ed_documento->currentText().toStdString();
-    campos.Dam = ed_dam->currentText().toStdString();
+    campos.Alvara = Zuv::Ui::CodigoEscolhido(ed_documento);
+    campos.Dam = Zuv::Ui::CodigoEscolhido(ed_dam);
     campos.ViasSeparadas = ck_vias_dam->isChecked();
     campos.DamHabilitado = ed_dam->isEnabled();
     campos.EmitirHabilitado = btEmitir->isEnabled();
     const QWidget* foco = focusWidget();
-    if (foco == ed_dam || foco == ed_dam->lineEdit())
+    if (foco == ed_dam)
         campos.Foco = TCampoImprimirAlvara::ed_dam;
     else if (foco == ck_vias_dam)
         campos.Foco = TCampoImprimirAlvara::ck_vias_dam;
@@ -122,14 +108,25 @@ void TFImprimirDocumento::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
     RImprimirAlvaraCampos campos = Campos();
     FPresenter.AoMostrar(campos);
-    ed_documento->setEditText(QString::fromStdString(campos.Alvara));
-    ed_dam->setEditText(QString::fromStdString(campos.Dam));
+    Zuv::Ui::EscolherCodigo(ed_documento, campos.Alvara);
+    Zuv::Ui::EscolherCodigo(ed_dam, campos.Dam);
     Focar(campos.Foco);
 }
 
 bool TFImprimirDocumento::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(AEvent)->key();
+        const auto* tecla = static_cast<QKeyEvent*>(AEvent);
+        const int key = tecla->key();
+        // A choice takes the letter typed as its whole value, whatever was typed before it.
+        auto* escolha = qobject_cast<QComboBox*>(AWatched);
+        if (escolha && (escolha == ed_documento || escolha == ed_dam) && !tecla->text().isEmpty() &&
+            tecla->text().at(0).isPrint()) {
+            const std::string letra =
+                TImprimirAlvaraPresenter::Normalizar(tecla->text().toUpper().toStdString());
+            if (!letra.empty())
+                Zuv::Ui::EscolherCodigo(escolha, letra);
+            return true;
+        }
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && AWatched != btEmitir) {
             RImprimirAlvaraCampos campos = Campos();
             FPresenter.Enter(campos);
@@ -143,6 +140,10 @@ bool TFImprimirDocumento::eventFilter(QObject* AWatched, QEvent* AEvent) {
         }
     }
     return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TFImprimirDocumento::Preselecionar(const std::string& ALetra) {
+    Zuv::Ui::EscolherCodigo(ed_documento, TImprimirAlvaraPresenter::Normalizar(ALetra));
 }
 
 void TFImprimirDocumento::Emitir() {

@@ -32,6 +32,8 @@ public:
 
     // The issue button: it disables itself, the answers are taken and the dialog closes with Accepted.
     void Emitir();
+    // The caller's choice for the document ("S" or "N"), before the dialog shows.
+    void Preselecionar(const std::string& ALetra);
 
     QComboBox *ed_documento, *ed_dam;
     QCheckBox* ck_vias_dam;

@@ -4,6 +4,7 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Documents.Alvara.Modelo.h"
@@ -56,7 +57,8 @@ void TFCadDocumento::VerificarStatus(const char* ATabela, const char* AChave, in
 bool TFCadDocumento::CodigosEncontrados(std::initializer_list<RCodigoLido> ACodigos) {
     for (const auto& c : ACodigos)
         if (c.Edit->isEnabled() && !c.Edit->text().trimmed().isEmpty() && c.Rotulo->text().isEmpty()) {
-            Vantrel::Core::TDialogUtils::ShowMessage(c.Mensagem, Vantrel::Core::TMsgDlgType::mtInformation);
+            Vantrel::Core::TDialogUtils::ShowMessage(MensagemNaoEncontrado(c.Edit),
+                                                     Vantrel::Core::TMsgDlgType::mtInformation);
             setarFoco(c.Edit);
             return false;
         }
@@ -75,9 +77,17 @@ Platform::Orm::TObjectRef TFCadDocumento::RegistroDoCampo(const QLineEdit* AEdit
     return Presenter().DAO()->Find(AClasse, Platform::Rtl::TValue(*id));
 }
 
-void TFCadDocumento::AvisarNaoEncontrado(QLineEdit* AEdit, const char* AMensagem) {
+std::string TFCadDocumento::MensagemNaoEncontrado(const QLineEdit* AEdit) {
+    const auto* edit = qobject_cast<const Platform::Widgets::TButtonEdit*>(AEdit);
+    if (!edit || !ButtonEditManager().Registrado(edit))
+        return {};
+    return ButtonEditManager().Parametros(edit).GetMensagem();
+}
+
+void TFCadDocumento::AvisarNaoEncontrado(QLineEdit* AEdit) {
     if (!AEdit->text().trimmed().isEmpty() && AEdit->isEnabled()) {
-        Vantrel::Core::TDialogUtils::ShowMessage(AMensagem, Vantrel::Core::TMsgDlgType::mtInformation);
+        Vantrel::Core::TDialogUtils::ShowMessage(MensagemNaoEncontrado(AEdit),
+                                                 Vantrel::Core::TMsgDlgType::mtInformation);
         AEdit->setFocus();
     }
 }

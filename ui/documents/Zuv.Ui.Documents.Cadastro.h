@@ -44,16 +44,16 @@ protected:
     bool Visualizacao();
     // Refuses to save over document AId of ATabela that another station issued or cancelled meanwhile.
     void VerificarStatus(const char* ATabela, const char* AChave, int AId, const std::string& ADocumento);
-    // A lookup edit, the label its reading fills when the code names a row, and the message when it names
-    // none.
+    // A lookup edit and the label its reading fills when the code names a row.
     struct RCodigoLido {
         QLineEdit* Edit;
         QLabel* Rotulo;
-        const char* Mensagem;
     };
-    // False, with the first one's message and the focus on its edit, when an enabled edit holds a code that
-    // names nothing: such a document is not saved.
+    // False, with the first one's not-found message and the focus on its edit, when an enabled edit holds a
+    // code that names nothing: such a document is not saved.
     bool CodigosEncontrados(std::initializer_list<RCodigoLido> ACodigos);
+    // The not-found message of the edit's lookup ("" for an edit bound to none).
+    static std::string MensagemNaoEncontrado(const QLineEdit* AEdit);
     // The control of that name, through its edit page.
     void FocarControle(const std::string& ANome);
     // The row of class E whose key the edit holds; null when it holds no key or one that names no row.
@@ -61,9 +61,9 @@ protected:
         return RegistroDoCampo(AEdit, typeid(E)).template As<E>();
     }
     Platform::Orm::TObjectRef RegistroDoCampo(const QLineEdit* AEdit, std::type_index AClasse);
-    // After a lookup that found nothing: when the edit is enabled and holds a code, the message and the
-    // focus.
-    void AvisarNaoEncontrado(QLineEdit* AEdit, const char* AMensagem);
+    // After a lookup that found nothing: when the edit is enabled and holds a code, its lookup's message and
+    // the focus.
+    void AvisarNaoEncontrado(QLineEdit* AEdit);
     // The date the edit holds (none when empty) into AData; false, with the message and the focus on the edit
     // and AData left as it was, when AAvisar and the edit holds no valid date.
     bool LerData(Platform::Widgets::TMaskEdit* AEdit, bool AAvisar,

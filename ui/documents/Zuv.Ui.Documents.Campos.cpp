@@ -1,4 +1,6 @@
 #include "Zuv.Ui.Documents.Campos.h"
+#include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include "DataService.Receita.h"
@@ -96,6 +98,45 @@ std::shared_ptr<Vantrel::Core::IVLogger> LoggerDocumentos() {
 void SomenteDigitos(QLineEdit& AEdit, int ATamanho) {
     AEdit.setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(ATamanho)), &AEdit));
+}
+
+namespace {
+
+// Keeps a drop-down at least as wide as its longest item with the margins the style draws the item's text
+// with inside its field (which the combo's own wish leaves out), in the font and style it has when shown.
+class TItensInteiros : public QObject {
+public:
+    explicit TItensInteiros(QComboBox* ACombo) : QObject(ACombo), FCombo(ACombo) {
+        ACombo->installEventFilter(this);
+        Ajustar();
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched == FCombo && (AEvent->type() == QEvent::Show || AEvent->type() == QEvent::FontChange ||
+                                   AEvent->type() == QEvent::StyleChange || AEvent->type() == QEvent::Polish))
+            Ajustar();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    void Ajustar() {
+        const int largura =
+            FCombo->sizeHint().width() + 2 * FCombo->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        if (FCombo->minimumWidth() != largura)
+            FCombo->setMinimumWidth(largura);
+    }
+    QComboBox* FCombo;
+};
+
+} // namespace
+
+void ItensInteiros(QWidget& AJanela) {
+    for (auto* combo : AJanela.findChildren<QComboBox*>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setSizePolicy(QSizePolicy::Minimum, combo->sizePolicy().verticalPolicy());
+        new TItensInteiros(combo);
+    }
 }
 
 std::optional<int> CodigoDoCampo(const QString& ATexto) {

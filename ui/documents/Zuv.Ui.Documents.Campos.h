@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLineEdit;
+class QWidget;
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
 #include "Zuv.Documents.RevenueLines.h"
@@ -53,6 +54,10 @@ std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCu
                                                     bool* AValido = nullptr);
 // An edit of a numeric code: digits only, up to ATamanho.
 void SomenteDigitos(QLineEdit& AEdit, int ATamanho);
+// Every drop-down of the window at least as wide as its longest item (a layout short of room squeezes the
+// others first).
+void ItensInteiros(QWidget& AJanela);
+
 // A code typed in an edit: none for an empty text or one that is no positive 32-bit number.
 std::optional<int> CodigoDoCampo(const QString& ATexto);
 // "CPF" for a person (kind "F"), else "CNPJ", formatted.

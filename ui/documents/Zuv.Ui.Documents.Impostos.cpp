@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -27,8 +28,9 @@ using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 using Zuv::Documents::RRevenueRefusal;
 
-TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent)
-    : QGroupBox(QStringLiteral("Impostos"), AParent), FLinhas(ALinhas) {
+TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent,
+                                 ROpcoesImpostos AOpcoes)
+    : QGroupBox(QStringLiteral("Impostos"), AParent), FLinhas(ALinhas), FOpcoes(AOpcoes) {
     setObjectName(QStringLiteral("gbImpostos"));
     auto* layout = new QVBoxLayout(this);
     notebookImpostos = new QStackedWidget(this);
@@ -48,6 +50,12 @@ TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget
     viewImpostos->setSelectionBehavior(QAbstractItemView::SelectRows);
     viewImpostos->setSelectionMode(QAbstractItemView::SingleSelection);
     viewImpostos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    viewImpostos->setColumnHidden(0, !FOpcoes.ColunaCodigo);
+    menuImpostos = new QMenu(viewImpostos);
+    actAdicionarImposto = menuImpostos->addAction(QStringLiteral("Adicionar Novo Imposto/taxa"));
+    actEditarImposto = menuImpostos->addAction(QStringLiteral("Editar imposto/taxa"));
+    actRemoverImposto = menuImpostos->addAction(QStringLiteral("Remover imposto/taxa"));
+    viewImpostos->setContextMenuPolicy(Qt::CustomContextMenu);
     lb_total = new QLabel(paginaGrid);
     lb_total->setObjectName(QStringLiteral("lb_total"));
     lb_total->setAlignment(Qt::AlignRight);
@@ -76,9 +84,24 @@ TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget
     notebookImpostos->addWidget(FEditor);
     layout->addWidget(notebookImpostos);
 
-    connect(btInserirImposto, &QPushButton::clicked, this, [this] { Adicionar(); });
-    connect(btEditarImposto, &QPushButton::clicked, this, [this] { Editar(); });
-    connect(btDeletarImposto, &QPushButton::clicked, this, [this] { RemoverLinha(); });
+    connect(actAdicionarImposto, &QAction::triggered, this, [this] { Adicionar(); });
+    connect(actEditarImposto, &QAction::triggered, this, [this] { Editar(); });
+    connect(actRemoverImposto, &QAction::triggered, this, [this] { RemoverLinha(); });
+    connect(btInserirImposto, &QPushButton::clicked, actAdicionarImposto, &QAction::trigger);
+    connect(btEditarImposto, &QPushButton::clicked, actEditarImposto, &QAction::trigger);
+    connect(btDeletarImposto, &QPushButton::clicked, actRemoverImposto, &QAction::trigger);
+    connect(menuImpostos, &QMenu::aboutToShow, this, [this] {
+        actEditarImposto->setEnabled(!FOpcoes.EditarSoComLinhas || !FLinhas.Linhas().empty());
+    });
+    connect(viewImpostos, &QWidget::customContextMenuRequested, this, [this](const QPoint& APonto) {
+        if (!FSomenteLeitura)
+            menuImpostos->popup(viewImpostos->viewport()->mapToGlobal(APonto));
+    });
+    // The rate or value is shown as its type makes it: money, a percentage or a plain number.
+    connect(ed_tipo, &QComboBox::currentIndexChanged, this, [this] {
+        const std::string tipo = FEditor->Tipo();
+        ed_aliquota->SetDisplayFormat(tipo == "V" ? "R$ ,0.00" : tipo == "I" ? ",0.00 %" : ",0.00");
+    });
     connect(btOkImposto, &QPushButton::clicked, this, [this] { Confirmar(); });
     connect(btCancelarImposto, &QPushButton::clicked, this, [this] { Cancelar(); });
     connect(viewImpostos, &QTableWidget::cellDoubleClicked, this, [this] { Editar(); });
@@ -215,7 +238,8 @@ void TPainelImpostos::Cancelar() {
 void TPainelImpostos::RegistrarBusca() {
     using E = Zuv::Ui::TStateOfVisualComponents;
     VincularBusca<Zuv::Model::TReceita, Zuv::Ui::Registers::TFCadReceitas>(
-        ed_imposto, {"Escolha a Receita", "", {E::modoSomenteBusca, E::pnlGrid}, nullptr},
+        ed_imposto,
+        {"Escolha a Receita", "Receita não encontrada!", "", {E::modoSomenteBusca, E::pnlGrid}, nullptr},
         [this] { BuscarReceita(); });
 }
 

@@ -7,8 +7,10 @@
 #include <QGroupBox>
 #include "Zuv.Documents.RevenueLines.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -24,11 +26,18 @@ class TEditorImposto;
 
 namespace Zuv::Ui::Documents {
 
+// What the documents' revenue areas differ in.
+struct ROpcoesImpostos {
+    bool ColunaCodigo = false;      // the grid shows the revenue's code (the permit's)
+    bool EditarSoComLinhas = false; // the grid's "Editar" item is off while there is no line
+};
+
 class TPainelImpostos : public QGroupBox {
     Q_OBJECT
 public:
-    // ALinhas lives as long as the panel. AItens: the editor's value types ("I - Índice", ...).
-    TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent);
+    // ALinhas lives as long as the panel; its policy names the editor's value types.
+    TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent,
+                    ROpcoesImpostos AOpcoes = ROpcoesImpostos());
 
     // Before a line typed by hand is written: a refusal of the document's own (the ITBI's rate without
     // nature).
@@ -63,6 +72,9 @@ public:
     QComboBox* ed_tipo;
     Platform::Widgets::TCurrencyEdit* ed_aliquota;
     QPushButton *btInserirImposto, *btEditarImposto, *btDeletarImposto, *btOkImposto, *btCancelarImposto;
+    // The grid's pop-up menu, whose items the three buttons run.
+    QMenu* menuImpostos;
+    QAction *actAdicionarImposto, *actEditarImposto, *actRemoverImposto;
 
 private:
     void MostrarBotoes(bool AVisiveis);
@@ -70,6 +82,7 @@ private:
     Zuv::Documents::TRevenueLines& FLinhas;
     // The line editor page; its controls are the ed_imposto ... btCancelarImposto above.
     Zuv::Ui::Dam::TEditorImposto* FEditor;
+    ROpcoesImpostos FOpcoes;
     bool FSomenteLeitura = false;
 };
 

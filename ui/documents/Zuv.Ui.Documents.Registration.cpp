@@ -45,8 +45,7 @@ PedirImpressaoDocumento(const Zuv::Documents::RPedidoImpressao& APedido) {
     TFormCadastroEntry entry;
     entry.BeforeShowProc = [APedido](const TBeforeShowArgs& AArgs) {
         if (auto* dialogo = qobject_cast<TFImprimirDocumento*>(AArgs.Form()))
-            dialogo->ed_documento->setEditText(APedido.MostrarDocumento ? QStringLiteral("S")
-                                                                        : QStringLiteral("N"));
+            dialogo->Preselecionar(APedido.MostrarDocumento ? "S" : "N");
     };
     entry.AfterCloseProc = [&opcoes](const TAfterCloseArgs& AArgs) {
         auto* dialogo = qobject_cast<TFImprimirDocumento*>(AArgs.Form());

@@ -190,6 +190,21 @@ TEST_F(BuscasDocumentos, ThePermitAndOccupancyLookupsOpenTheirSearchWindowsAndTh
                          typeid(M::TLogradouro), TValue(1), "1", "lb_logradouro", rua},
                         {"ed_bairro", E<R::TFCadBairros>(), "Selecione o Bairro" + filtro, typeid(M::TBairro),
                          TValue(1), "1", "lb_bairro", bairro, true}});
+    // A street or district added from the search window takes the city of the one already chosen.
+    const std::string ibge = Valor("SELECT C.CODIGO FROM TB_LOGRADOURO L JOIN TC_CIDADE C ON C.ID_CIDADE = "
+                                   "L.ID_CIDADE WHERE L.ID_LOGRADOURO = 1")
+                                 .AsString();
+    for (const char* nome : {"ed_logradouro", "ed_bairro"}) {
+        SCOPED_TRACE(nome);
+        FAberta = nullptr;
+        habite->findChild<Platform::Widgets::TButtonEdit*>(QString::fromLatin1(nome))->ClickButton();
+        auto* registro = dynamic_cast<R::TFCadRegistro*>(FAberta);
+        ASSERT_NE(registro, nullptr);
+        EXPECT_EQ(registro->ibge_cidade(), ibge);
+        registro->Presenter().FormClose();
+        QApplication::processEvents();
+        FAberta = nullptr;
+    }
     // The search windows list the municipality's city only.
     auto* logradouro = habite->findChild<Platform::Widgets::TButtonEdit*>(QStringLiteral("ed_logradouro"));
     const std::string esperado =
@@ -222,4 +237,69 @@ TEST_F(BuscasDocumentos, EveryLookupOfAnEmptyRegisterOfTheDocumentsOffersItAndIt
         EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
         EXPECT_GE(resultado.Verificadas.size(), 2u) << Zuv::Ui::Testing::Descrever(resultado);
     }
+}
+
+// Every lookup of the three document forms carries its own not-found message, and the edit left with a code
+// that names nothing says it and keeps the focus: the permit's activity code among them.
+TEST_F(BuscasDocumentos, EveryLookupSaysItsOwnNotFoundMessageAndKeepsTheFocus) {
+    struct Caso {
+        const char* Edit;
+        const char* Mensagem;
+        QString Codigo; // a code that names nothing
+    };
+    const auto verificar = [this](Zuv::Ui::TFVantrelUIBaseCadastro& AForm, const std::vector<Caso>& ACasos) {
+        for (const Caso& c : ACasos) {
+            SCOPED_TRACE(c.Edit);
+            auto* edit = AForm.findChild<Platform::Widgets::TButtonEdit*>(QString::fromLatin1(c.Edit));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(Zuv::Ui::ButtonEditManager().Parametros(edit).GetMensagem(), c.Mensagem);
+            Mensagens();
+            edit->setFocus();
+            edit->setText(c.Codigo);
+            emit edit->editingFinished();
+            QApplication::processEvents();
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{std::string("Informação: ") + c.Mensagem});
+            EXPECT_EQ(AForm.focusWidget(), edit);
+            edit->clear();
+            emit edit->editingFinished();
+            Mensagens();
+        }
+    };
+    {
+        auto alvara = Abrir<TFCadAlvara, M::TAlvara>();
+        verificar(*alvara, {{"ed_tipo_alvara", "Tipo de Alvará não encontrado!", "999"},
+                            {"ed_contribuinte", "Contribuinte não encontrado!", "99999"}});
+        // The activity editor is open once the taxpayer is chosen.
+        alvara->ed_contribuinte->setText(QStringLiteral("501"));
+        alvara->ContribuinteAlterado();
+        alvara->AdicionarCnae();
+        verificar(*alvara, {{"ed_cnae", "CNAE não encontrado!", "1234-5/67"}});
+        // A code that names an activity is taken without a word; the mask alone is no code.
+        for (const QString& texto : {QStringLiteral("9999-9/02"), QString()}) {
+            alvara->ed_cnae->setFocus();
+            alvara->ed_cnae->setText(texto);
+            emit alvara->ed_cnae->editingFinished();
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{}) << texto.toStdString();
+        }
+        EXPECT_EQ(alvara->lb_cnae->text().toStdString(), "");
+        alvara->Impostos->Adicionar();
+        verificar(*alvara, {{"ed_imposto", "Receita não encontrada!", "9999"}});
+    }
+    {
+        auto itbi = Abrir<TFCadITBI, M::TItbi>();
+        // The seller's edit is enabled by a nature that has a seller.
+        itbi->ed_natureza_transacao->setText(QStringLiteral("99"));
+        itbi->NaturezaAlterada();
+        verificar(*itbi, {{"ed_natureza_transacao", "Natureza da transação não encontrada!", "77"},
+                          {"ed_inscricao", "Imóvel não encontrado!", "9999"},
+                          {"ed_adquirente", "Adquirente não encontrado!", "99999"},
+                          {"ed_cartorio", "Cartório não encontrado!", "999"}});
+        itbi->ed_natureza_transacao->setText(QStringLiteral("99"));
+        itbi->NaturezaAlterada();
+        verificar(*itbi, {{"ed_transmitente", "Transmitente não encontrado!", "99999"}});
+    }
+    auto habite = Abrir<TFCadHabite, M::THabite>();
+    verificar(*habite, {{"ed_contribuinte", "Contribuinte não encontrado!", "99999"},
+                        {"ed_logradouro", "Logradouro não encontrado!", "9999"},
+                        {"ed_bairro", "Bairro não encontrado!", "9999"}});
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <mutex>
+#include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -374,4 +377,41 @@ TEST_F(CadAlvara, TheDocumentFormsOpenByClassNameAndRefuseASaveWithTheLineEditor
     for (QWidget* w : std::initializer_list<QWidget*>{form->ed_data_emissao, form->ed_tipo_alvara,
                                                       form->ed_contribuinte, form->ed_valor_base_calculo})
         EXPECT_EQ(Platform::Widgets::Tag(w), 1) << w->objectName().toStdString();
+}
+
+// Entering the due date makes it follow an issue date later than itself; an earlier issue date leaves it.
+TEST_F(CadAlvara, EnteringTheDueDateMakesItFollowALaterIssueDate) {
+    auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao());
+    struct Caso {
+        const char *Emissao, *Vencimento, *Esperado;
+    };
+    for (const Caso& c :
+         {Caso{"20/05/2030", "10/05/2030", "20/05/2030"}, Caso{"20/05/2030", "25/05/2030", "25/05/2030"},
+          Caso{"20/05/2030", "20/05/2030", "20/05/2030"}}) {
+        SCOPED_TRACE(c.Vencimento);
+        form->ed_data_emissao->setText(QString::fromLatin1(c.Emissao));
+        form->ed_data_vencimento->setText(QString::fromLatin1(c.Vencimento));
+        QFocusEvent entrada(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(form->ed_data_vencimento, &entrada);
+        EXPECT_EQ(form->ed_data_vencimento->text().toStdString(), c.Esperado);
+    }
+}
+
+// The activities' pop-up menu offers the three actions the buttons run.
+TEST_F(CadAlvara, TheActivitiesMenuOffersAddPrincipalAndRemove) {
+    auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao());
+    std::vector<std::string> itens;
+    for (QAction* a : form->menuCnaes->actions())
+        itens.push_back(a->text().toStdString());
+    EXPECT_EQ(itens, (std::vector<std::string>{"Adicionar Novo CNAE", "Definir como CNAE principal",
+                                               "Remover CNAE"}));
+    Mensagens();
+    form->actAdicionarCnae->trigger();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Escolha o contribuinte!"});
+    form->actRemoverCnae->trigger();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Nenhum CNAE selecionado!"});
+    DigitarAlvara(form->ed_contribuinte, QStringLiteral("501"));
+    ASSERT_EQ(form->viewCnaes->rowCount(), 1);
+    form->actAdicionarCnae->trigger();
+    EXPECT_EQ(form->notebookCnaes->currentIndex(), 1);
 }

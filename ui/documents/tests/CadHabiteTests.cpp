@@ -5,15 +5,19 @@
 // declaration.
 #include <gtest/gtest.h>
 #include <functional>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include "CadDocumentoTestes.h"
 #include "Entidades.Zuv.h"
+#include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.Controls.h"
+#include "UFCadAlvara.h"
 #include "UFCadHabite.h"
 #include "UFCadITBI.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -152,38 +156,35 @@ TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
     EXPECT_EQ(LinhasDoPainel(*copia), "Habite-se=250,00 Taxa de Expediente=15,00 ");
 }
 
-// The taxpayer's address fills the works' empty one; once the clerk puts the works on another street or at
-// another number, the taxpayer's own complement (and, on another street, its number) does not stay behind,
-// and what the clerk typed is kept and saved.
-TEST_F(CadHabite, TheTaxpayersComplementLeavesWhenTheWorksGetAnotherAddress) {
+// The taxpayer's address fills the works' empty one (street, number, complement, district and CEP); another
+// street or number typed afterwards changes only itself: the copied number and complement stay, and what
+// the form shows is saved.
+TEST_F(CadHabite, TheTaxpayersAddressFillsTheWorksAndAnotherStreetOrNumberChangesOnlyItself) {
     Exec("INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) SELECT 9902, "
          "'RUA DA OBRA', ID_LOGRADOURO_TIPO, ID_CIDADE FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1");
     struct RCase {
         const char* Nome;
-        QString Logradouro, Numero, Complemento; // what the clerk types after the taxpayer (empty: nothing)
+        QString Logradouro, Numero; // what the clerk types after the taxpayer (empty: nothing)
+        int LogradouroFinal;
         const char* NumeroFinal;
-        const char* ComplementoFinal;
     };
     for (const auto& c : std::vector<RCase>{
-             {"the same address", {}, {}, {}, "7", "CASA 2"},
-             {"another street", QStringLiteral("9902"), {}, {}, "", ""},
-             {"another street and number", QStringLiteral("9902"), QStringLiteral("150"), {}, "150", ""},
-             {"another number", {}, QStringLiteral("9"), {}, "9", ""},
-             {"a complement typed", QStringLiteral("9902"), QStringLiteral("150"), QStringLiteral("LOTE 3"),
-              "150", "LOTE 3"}}) {
+             {"the same address", {}, {}, 1, "7"},
+             {"another street", QStringLiteral("9902"), {}, 9902, "7"},
+             {"another street and number", QStringLiteral("9902"), QStringLiteral("150"), 9902, "150"},
+             {"another number", {}, QStringLiteral("9"), 1, "9"}}) {
+        SCOPED_TRACE(c.Nome);
         auto form = Abrir();
         DigitarHabite(form->ed_contribuinte, QStringLiteral("502"));
-        EXPECT_EQ(form->ed_complemento->text().toStdString(), "CASA 2") << c.Nome;
-        if (!c.Complemento.isEmpty())
-            DigitarHabite(form->ed_complemento, c.Complemento);
+        EXPECT_EQ(form->ed_logradouro->text().toStdString(), "1");
+        EXPECT_EQ(form->ed_numero->text().toStdString(), "7");
+        EXPECT_EQ(form->ed_complemento->text().toStdString(), "CASA 2");
         if (!c.Logradouro.isEmpty())
             DigitarHabite(form->ed_logradouro, c.Logradouro);
         if (!c.Numero.isEmpty())
             DigitarHabite(form->ed_numero, c.Numero);
-        EXPECT_EQ(form->ed_numero->text().toStdString(), c.NumeroFinal) << c.Nome;
-        EXPECT_EQ(form->ed_complemento->text().toStdString(), c.ComplementoFinal) << c.Nome;
-        if (std::string(c.Nome) != "a complement typed")
-            continue;
+        EXPECT_EQ(form->ed_numero->text().toStdString(), c.NumeroFinal);
+        EXPECT_EQ(form->ed_complemento->text().toStdString(), "CASA 2");
         Zuv::Ui::EscolherCodigo(form->ed_tipo_habite, "T");
         Preencher(*form);
         DigitarHabite(form->ed_area_total, QStringLiteral("100,00"));
@@ -197,10 +198,65 @@ TEST_F(CadHabite, TheTaxpayersComplementLeavesWhenTheWorksGetAnotherAddress) {
                    "WHERE ID_HABITE = :ID",
                    {TValue(id)})
                 .at(0);
-        EXPECT_EQ(linha[0].AsInteger(), 9902);
-        EXPECT_EQ(linha[1].AsString(), "150");
-        EXPECT_EQ(linha[2].AsString(), "LOTE 3");
+        EXPECT_EQ(linha[0].AsInteger(), c.LogradouroFinal);
+        EXPECT_EQ(linha[1].AsString(), c.NumeroFinal);
+        EXPECT_EQ(linha[2].AsString(), "CASA 2");
     }
+}
+
+// The certificate's number and its count of units are shown with their thousands; the count is read back
+// from what is shown, a fraction typed kept as its whole units.
+TEST_F(CadHabite, TheNumberAndTheUnitsShowTheirThousandsAndTheUnitsAreReadBack) {
+    Zuv::Documents::Testing::RNovoDocumento documento;
+    documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{805, "V", "2.50", "300.00"};
+    documento.Total = "300.00";
+    const int id = NovoHabite(documento);
+    ASSERT_GE(id, 1000);
+    Exec("UPDATE TB_HABITE SET OBRA_QTD_UNIDADES = 1500 WHERE ID_HABITE = :ID", {TValue(id)});
+    struct Caso {
+        QString Digitado;
+        const char* Mostrado;
+        int Guardado;
+    };
+    for (const Caso& c :
+         {Caso{"2500", "2.500", 2500}, Caso{"12,7", "12", 12}, Caso{"1.234.567", "1.234.567", 1234567}}) {
+        SCOPED_TRACE(c.Digitado.toStdString());
+        auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+            true, Conexao(), Zuv::Model::Testing::ModelExplorer());
+        auto form = std::make_unique<TFCadHabite>(nullptr, [this] { return Conexao(); });
+        form->SetDAO(dao);
+        form->SetModo({EModoHabite::modoEdicao, EModoHabite::pnlCadastro, EModoHabite::pnlBotoes,
+                       EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled,
+                       EModoHabite::btnCancelarVisible, EModoHabite::btnCancelarEnabled});
+        form->SetObjeto(dao->Find(typeid(Zuv::Model::THabite), TValue(id)));
+        form->show();
+        QApplication::processEvents();
+        EXPECT_EQ(form->ed_codigo->text().toStdString(),
+                  Platform::Rtl::FormatFloat("#,0", Platform::Rtl::TDecimal(id)));
+        EXPECT_NE(form->ed_codigo->text().toStdString(), std::to_string(id));
+        Preencher(*form);
+        DigitarHabite(form->ed_qtd_unidades, c.Digitado);
+        EXPECT_EQ(form->ed_qtd_unidades->text().toStdString(), c.Mostrado);
+        Dialogos().PushAnswer(true);
+        form->btSalvar()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(
+            Valor("SELECT OBRA_QTD_UNIDADES FROM TB_HABITE WHERE ID_HABITE = :ID", {TValue(id)}).AsInteger(),
+            c.Guardado)
+            << (Mensagens().empty() ? std::string() : Mensagens().back());
+        form->close();
+    }
+    // A stored count is shown with its thousands.
+    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                     Zuv::Model::Testing::ModelExplorer());
+    Exec("UPDATE TB_HABITE SET OBRA_QTD_UNIDADES = 1500 WHERE ID_HABITE = :ID", {TValue(id)});
+    auto form = std::make_unique<TFCadHabite>(nullptr, [this] { return Conexao(); });
+    form->SetDAO(dao);
+    form->SetModo({EModoHabite::modoVisualizacao, EModoHabite::pnlCadastro});
+    form->SetObjeto(dao->Find(typeid(Zuv::Model::THabite), TValue(id)));
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->ed_qtd_unidades->text().toStdString(), "1.500");
 }
 
 TEST_F(CadHabite, WithoutTheOccupancyLineTheSaveIsRefused) {
@@ -389,4 +445,67 @@ TEST_F(CadHabite, AnIssuedOrCancelledCertificateOrDeclarationOpensInViewModeWith
             EXPECT_EQ(Valor(consulta).AsString(), antes);
             form->close();
         }
+}
+
+// The revenue area of each document: its grid's columns as the document lists them (the revenue's code on the
+// permit only), its pop-up menu with the three items the buttons run, and the editor's amount shown as its
+// type makes it ("R$ 2,50" for a value, "5,00 %" for a rate).
+TEST_F(CadHabite, TheRevenueAreaShowsItsDocumentsColumnsMenuAndTheAmountAsItsTypeMakesIt) {
+    const auto colunas = [](TPainelImpostos& APainel) {
+        std::vector<std::string> v;
+        for (int c = 0; c < APainel.viewImpostos->columnCount(); ++c)
+            if (!APainel.viewImpostos->isColumnHidden(c))
+                v.push_back(APainel.viewImpostos->horizontalHeaderItem(c)->text().toStdString());
+        return v;
+    };
+    const auto itens = [](TPainelImpostos& APainel) {
+        std::vector<std::string> v;
+        for (QAction* a : APainel.menuImpostos->actions())
+            v.push_back(a->text().toStdString());
+        return v;
+    };
+    const std::vector<std::string> menu{"Adicionar Novo Imposto/taxa", "Editar imposto/taxa",
+                                        "Remover imposto/taxa"};
+    auto form = Abrir();
+    auto& painel = *form->Impostos;
+    EXPECT_EQ(colunas(painel),
+              (std::vector<std::string>{"IMPOSTO / TAXA", "BASE CÁLCULO", "REFERÊNCIA", "VALOR"}));
+    EXPECT_EQ(itens(painel), menu);
+    // "Editar" with no line says so.
+    emit painel.menuImpostos->aboutToShow();
+    EXPECT_TRUE(painel.actEditarImposto->isEnabled());
+    painel.actEditarImposto->trigger();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Nenhum imposto selecionado!"});
+    painel.actAdicionarImposto->trigger();
+    ASSERT_TRUE(painel.EditorAberto());
+    DigitarHabite(painel.ed_imposto, QStringLiteral("805"));
+    EXPECT_EQ(painel.ed_aliquota->text().toStdString(), "R$ 2,50");
+    Zuv::Ui::EscolherCodigo(painel.ed_tipo, "U");
+    EXPECT_EQ(painel.ed_aliquota->text().toStdString(), "2,50");
+    Zuv::Ui::EscolherCodigo(painel.ed_tipo, "V");
+    painel.ed_aliquota->SetValue(Platform::Rtl::TDecimal::Parse("7.5"));
+    EXPECT_EQ(painel.ed_aliquota->text().toStdString(), "R$ 7,50");
+    painel.btOkImposto->click();
+    EXPECT_EQ(LinhasDoPainel(*form), "Habite-se=7,50 ");
+
+    // The permit's area lists the code, offers "Editar" only with a line, and shows a rate with its percent.
+    TFCadAlvara alvara(nullptr, [this] { return Conexao(); });
+    alvara.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(
+        true, Conexao(), Zuv::Model::Testing::ModelExplorer()));
+    alvara.SetModo({EModoHabite::modoInsercao, EModoHabite::pnlCadastro, EModoHabite::pnlBotoes,
+                    EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled,
+                    EModoHabite::btnCancelarVisible, EModoHabite::btnCancelarEnabled});
+    alvara.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TAlvara>()));
+    alvara.show();
+    QApplication::processEvents();
+    auto& permissao = *alvara.Impostos;
+    EXPECT_EQ(colunas(permissao),
+              (std::vector<std::string>{"CÓDIGO", "IMPOSTO / TAXA", "BASE CÁLCULO", "REFERÊNCIA", "VALOR"}));
+    EXPECT_EQ(itens(permissao), menu);
+    emit permissao.menuImpostos->aboutToShow();
+    EXPECT_FALSE(permissao.actEditarImposto->isEnabled());
+    permissao.btInserirImposto->click();
+    Zuv::Ui::EscolherCodigo(permissao.ed_tipo, "I");
+    permissao.ed_aliquota->SetValue(Platform::Rtl::TDecimal(5));
+    EXPECT_EQ(permissao.ed_aliquota->text().toStdString(), "5,00 %");
 }

@@ -5,11 +5,13 @@
 #include <functional>
 #include <filesystem>
 #include <iostream>
+#include <tuple>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include "CadDocumentoTestes.h"
@@ -368,4 +370,134 @@ TEST_F(CadITBI, ThePartiesDialogChecksTheNumberOnLeavingShowsTheBrokersValueAndD
     dialogo.close();
     ASSERT_EQ(dialogo.Modelo().Linhas.size(), 2u);
     EXPECT_EQ(dialogo.Modelo().Linhas[1].Nome, "EMPRESA LTDA");
+}
+
+// The parties dialog by keyboard: the list has the focus first; Enter walks kind, number, name and, for a
+// broker, the value, then "Salvar"; a number entered before the kind sends the focus to the kind; the keys
+// the buttons name press them.
+TEST_F(CadITBI, ThePartiesDialogWalksItsFieldsWithEnterAndTakesTheKeysItsButtonsName) {
+    for (const std::string tipo : {"A", "C"}) {
+        SCOPED_TRACE(tipo);
+        TFCadITBIContribuintes dialogo(tipo);
+        dialogo.show();
+        dialogo.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+        EXPECT_EQ(QApplication::focusWidget(), dialogo.viewContribuintes);
+        // INS: a new row, the focus on the kind.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        ASSERT_TRUE(dialogo.Modelo().Inserindo);
+        ASSERT_EQ(QApplication::focusWidget(), dialogo.ed_tipo_pessoa);
+        // Enter before a kind is chosen: the number sends the focus back to the kind.
+        QTest::keyClick(dialogo.ed_tipo_pessoa, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), dialogo.ed_tipo_pessoa);
+        dialogo.ed_cpf_cnpj->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), dialogo.ed_tipo_pessoa);
+        Zuv::Ui::EscolherCodigo(dialogo.ed_tipo_pessoa, "F");
+        QTest::keyClick(dialogo.ed_tipo_pessoa, Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), dialogo.ed_cpf_cnpj);
+        QTest::keyClicks(dialogo.ed_cpf_cnpj, QStringLiteral("52998224725"));
+        QTest::keyClick(dialogo.ed_cpf_cnpj, Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), dialogo.ed_nome);
+        QTest::keyClicks(dialogo.ed_nome, QStringLiteral("ana"));
+        QTest::keyClick(dialogo.ed_nome, Qt::Key_Return);
+        if (tipo == "C") {
+            ASSERT_EQ(QApplication::focusWidget(), dialogo.ed_valor_corretagem);
+            QTest::keyClicks(dialogo.ed_valor_corretagem, QStringLiteral("1200"));
+            QTest::keyClick(dialogo.ed_valor_corretagem, Qt::Key_Return);
+            EXPECT_EQ(dialogo.ed_valor_corretagem->text().toStdString(), "R$ 1.200,00");
+        }
+        ASSERT_EQ(QApplication::focusWidget(), dialogo.btSalvar);
+        // Enter on "Salvar" saves, after its question.
+        Mensagens();
+        Dialogos().PushAnswer(true);
+        QTest::keyClick(dialogo.btSalvar, Qt::Key_Return);
+        ASSERT_EQ(dialogo.Modelo().Linhas.size(), 1u);
+        EXPECT_EQ(dialogo.Modelo().Linhas[0].Nome, "ANA");
+        EXPECT_FALSE(dialogo.Modelo().Inserindo);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const auto cortes = Zuv::Ui::Testing::CutCaptions(dialogo);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+        if (tipo == "C")
+            EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(dialogo, "itbi_corretores").empty());
+        // F2 edits the row, F4 saves it; DEL deletes it from the list.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        ASSERT_TRUE(dialogo.Modelo().Editando);
+        dialogo.ed_nome->setFocus();
+        dialogo.ed_nome->setText(QStringLiteral("ANA MARIA"));
+        Dialogos().PushAnswer(true);
+        QTest::keyClick(dialogo.ed_nome, Qt::Key_F4);
+        EXPECT_FALSE(dialogo.Modelo().Editando);
+        EXPECT_EQ(dialogo.Modelo().Linhas[0].Nome, "ANA MARIA");
+        dialogo.viewContribuintes->setFocus();
+        Dialogos().PushAnswer(true);
+        QTest::keyClick(dialogo.viewContribuintes, Qt::Key_Delete);
+        EXPECT_TRUE(dialogo.Modelo().Linhas.empty());
+        dialogo.close();
+    }
+}
+
+// A declaration filled with long names, a long notary office and the longest choices stays as wide as its
+// window: the value column of the lines and the buttons stay in view, every drop-down shows its item whole,
+// and the property's address and factors are shown.
+TEST_F(CadITBI, AFilledDeclarationStaysWithinItsWindowWithItsLinesAndButtonsInView) {
+    const std::string longo = "CONSTRUTORA E INCORPORADORA DE EMPREENDIMENTOS IMOBILIARIOS DO LITORAL SUL "
+                              "SERGIPANO E ADJACENCIAS LIMITADA";
+    Exec("UPDATE TB_CONTRIBUINTE SET NOME = :N WHERE ID_CONTRIBUINTE IN (501, 502)", {TValue(longo)});
+    Exec("UPDATE TB_CARTORIO SET NOME = :N WHERE ID_CARTORIO = 1", {TValue(longo.substr(0, 100))});
+    Exec("UPDATE TB_IMOVEL SET PROPRIETARIO_NOME = :N", {TValue(longo)});
+    // The property's utilisation, occupation and characterisation items.
+    Exec("UPDATE OR INSERT INTO TI_FATOR (FATOR, DESCRICAO, SUBTIPO) VALUES ('TESTE', 'TESTE', 'T') MATCHING "
+         "(FATOR)");
+    for (const auto& [codigo, descricao, coluna] :
+         std::vector<std::tuple<int, std::string, std::string>>{{99101, "RESIDENCIAL", "FATOR_UTILIZACAO"},
+                                                                {99102, "CONSTRUÍDO", "FATOR_OCUPACAO"},
+                                                                {99103, "CASA", "FATOR_CARACTERIZACAO"}}) {
+        Exec("INSERT INTO TI_FATOR_ITENS (ID_ITEM, COD_ITEM, DESCRICAO, FATOR) VALUES (:ID, :COD, :D, "
+             "'TESTE')",
+             {TValue(codigo), TValue(codigo), TValue(descricao)});
+        Exec("UPDATE TB_IMOVEL SET " + coluna + " = :ID", {TValue(codigo)});
+    }
+    auto form = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>());
+    // As large as the list's dialog on a screen of 1366x768 (or the test's screen, when it is smaller:
+    // offscreen its width is taken as 1366).
+    const QRect tela = form->screen()->availableGeometry();
+    form->resize(tela.width() >= 1280 ? tela.width() - 20 : 1340, std::min(700, tela.height() - 40));
+    form->move(tela.topLeft());
+    QApplication::processEvents();
+    const int largura = form->width();
+    Preencher(*form);
+    form->ed_financiamento->setCurrentIndex(3);
+    Zuv::Ui::EscolherCodigo(form->ed_transmitindo_totalidade_imovel, "N");
+    QApplication::processEvents();
+    EXPECT_EQ(form->lb_adquirente->text().toStdString(), longo);
+    const std::string rua = Valor("SELECT LT.DESCRICAO || ' ' || L.DESCRICAO FROM TB_LOGRADOURO L JOIN "
+                                  "TB_LOGRADOURO_TIPO LT ON LT.ID_TIPO_LOGRADOURO = L.ID_LOGRADOURO_TIPO "
+                                  "WHERE L.ID_LOGRADOURO = 1")
+                                .AsString();
+    EXPECT_EQ(form->lb_endereco->text().toStdString().substr(0, rua.size()), rua);
+    EXPECT_EQ(form->lb_utilizacao->text().toStdString(), "RESIDENCIAL");
+    EXPECT_EQ(form->lb_ocupacao->text().toStdString(), "CONSTRUÍDO");
+    EXPECT_EQ(form->lb_caracterizacao->text().toStdString(), "CASA");
+    // The buyer's address is the street's description.
+    EXPECT_EQ(form->lb_endereco_adquirente->text().toStdString(),
+              Valor("SELECT L.DESCRICAO FROM TB_CONTRIBUINTE C JOIN TB_LOGRADOURO L ON L.ID_LOGRADOURO = "
+                    "C.ID_LOGRADOURO WHERE C.ID_CONTRIBUINTE = 501")
+                  .AsString());
+    EXPECT_EQ(form->width(), largura);
+    EXPECT_LE(form->layout()->minimumSize().width(), largura);
+    const auto dentro = [&form](QWidget* AWidget, const QRect& ARect) {
+        const QRect r(AWidget->mapTo(form.get(), ARect.topLeft()), ARect.size());
+        return form->rect().contains(r);
+    };
+    auto* cabecalho = form->Impostos->viewImpostos->horizontalHeader();
+    const QRect valor(cabecalho->sectionViewportPosition(4), 0, cabecalho->sectionSize(4),
+                      cabecalho->height());
+    EXPECT_TRUE(dentro(cabecalho->viewport(), valor));
+    for (QPushButton* b : {form->btSalvar(), form->Impostos->btInserirImposto, form->bt_corretores})
+        if (b->isVisibleTo(form.get()))
+            EXPECT_TRUE(dentro(b, b->rect())) << b->text().toStdString();
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "cad_itbi_preenchido").empty());
 }

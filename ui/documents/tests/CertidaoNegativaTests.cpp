@@ -316,3 +316,17 @@ TEST_F(CertidaoNegativa, TheLookupsOpenTheirSearchWindowsAndF8InEitherEditOpensT
     EXPECT_EQ(Mensagens(),
               std::vector<std::string>{"Informação: Modelo de Certidão Negativa não encontrado!"});
 }
+
+// The dialog keeps its size on every window system: the window system gets one least and greatest size.
+TEST_F(CertidaoNegativa, TheDialogKeepsItsSize) {
+    AplicacaoCertidao();
+    TFCadCertidaoNegativa dialogo(nullptr, Conexao());
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    QApplication::processEvents();
+    EXPECT_EQ(dialogo.minimumSize(), dialogo.maximumSize());
+    const QSize tamanho = dialogo.size();
+    dialogo.resize(tamanho + QSize(200, 100));
+    QApplication::processEvents();
+    EXPECT_EQ(dialogo.size(), tamanho);
+}

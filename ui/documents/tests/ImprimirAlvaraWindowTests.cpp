@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include "UFImprimirAlvara.h"
+#include "Vantrel.UI.Campos.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Zuv.Ui.Documents.Registration.h"
 
@@ -34,30 +35,26 @@ protected:
         ADialogo.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&ADialogo));
     }
-    static QWidget* Foco(TFImprimirAlvara& ADialogo) {
-        QWidget* foco = QApplication::focusWidget();
-        if (foco == ADialogo.ed_alvara->lineEdit())
-            return ADialogo.ed_alvara;
-        if (foco == ADialogo.ed_dam->lineEdit())
-            return ADialogo.ed_dam;
-        return foco;
-    }
+    static QWidget* Foco(TFImprimirAlvara&) { return QApplication::focusWidget(); }
+    static std::string Letra(const QComboBox* ACombo) { return Zuv::Ui::CodigoEscolhido(ACombo); }
 };
 
 } // namespace
 
 TEST_F(ImprimirAlvaraWindow, OnShowTheCallersChoiceStaysTheSlipBecomesYesAndEnterWalksToTheButton) {
     struct Case {
-        QString Preset, Alvara;
+        std::string Preset;
+        QString Alvara; // as shown
     };
-    for (const Case& c : {Case{"", "S"}, Case{"N", "N"}, Case{"S", "S"}}) {
+    for (const Case& c :
+         {Case{"", "S - Sim"}, Case{"N", QString::fromUtf8("N - Não")}, Case{"S", "S - Sim"}}) {
         TFImprimirAlvara dialogo;
-        dialogo.ed_alvara->setEditText(c.Preset);
-        dialogo.ed_dam->setEditText(QStringLiteral("N"));
+        dialogo.Preselecionar(c.Preset);
+        Zuv::Ui::EscolherCodigo(dialogo.ed_dam, "N");
         Mostrar(dialogo);
         EXPECT_EQ(dialogo.windowTitle(), QString::fromUtf8("Opções de Impressão"));
-        EXPECT_EQ(dialogo.ed_alvara->currentText(), c.Alvara) << c.Preset.toStdString();
-        EXPECT_EQ(dialogo.ed_dam->currentText(), QStringLiteral("S"));
+        EXPECT_EQ(dialogo.ed_alvara->currentText(), c.Alvara) << c.Preset;
+        EXPECT_EQ(dialogo.ed_dam->currentText(), QStringLiteral("S - Sim"));
         std::vector<QWidget*> caminho{Foco(dialogo)};
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -77,22 +74,30 @@ TEST_F(ImprimirAlvaraWindow, OnShowTheCallersChoiceStaysTheSlipBecomesYesAndEnte
     EXPECT_EQ(Foco(dialogo), dialogo.btEmitir);
 }
 
-TEST_F(ImprimirAlvaraWindow, TheCombosKeepOnlyTheLetterSOrN) {
+// The choices show their whole item and keep its letter: "s" and "n" typed choose their item, any other key
+// nothing.
+TEST_F(ImprimirAlvaraWindow, TheCombosShowTheirItemsAndKeepOnlyTheLetterSOrN) {
     TFImprimirAlvara dialogo;
     Mostrar(dialogo);
-    struct Case {
-        QString Typed, Kept;
-    };
-    for (const Case& c : {Case{"n", "N"}, Case{"s", "S"}, Case{"x", ""}, Case{"1", ""}, Case{"NS", "N"}}) {
-        dialogo.ed_alvara->setEditText(QString());
-        QTest::keyClicks(dialogo.ed_alvara->lineEdit(), c.Typed);
-        EXPECT_EQ(dialogo.ed_alvara->currentText(), c.Kept) << c.Typed.toStdString();
+    for (QComboBox* combo : {dialogo.ed_alvara, dialogo.ed_dam}) {
+        EXPECT_FALSE(combo->isEditable());
+        ASSERT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->itemText(0), QStringLiteral("S - Sim"));
+        EXPECT_EQ(combo->itemText(1), QString::fromUtf8("N - Não"));
     }
-    // Choosing an item keeps its letter.
-    dialogo.ed_dam->setCurrentIndex(1);
-    emit dialogo.ed_dam->textActivated(dialogo.ed_dam->itemText(1));
-    EXPECT_EQ(dialogo.ed_dam->itemText(1), QString::fromUtf8("N - Não"));
-    EXPECT_EQ(dialogo.ed_dam->currentText(), QStringLiteral("N"));
+    struct Case {
+        Qt::Key Tecla;
+        std::string Letra;
+        QString Mostrado;
+    };
+    dialogo.ed_alvara->setFocus();
+    for (const Case& c : {Case{Qt::Key_N, "N", QString::fromUtf8("N - Não")},
+                          Case{Qt::Key_X, "N", QString::fromUtf8("N - Não")}, Case{Qt::Key_S, "S", "S - Sim"},
+                          Case{Qt::Key_1, "S", "S - Sim"}}) {
+        QTest::keyClick(dialogo.ed_alvara, c.Tecla);
+        EXPECT_EQ(Letra(dialogo.ed_alvara), c.Letra) << c.Letra;
+        EXPECT_EQ(dialogo.ed_alvara->currentText(), c.Mostrado);
+    }
 }
 
 TEST_F(ImprimirAlvaraWindow, EmitirGivesTheThreeAnswersAndDisablesItself) {
@@ -103,8 +108,8 @@ TEST_F(ImprimirAlvaraWindow, EmitirGivesTheThreeAnswersAndDisablesItself) {
     for (const Case& c : {Case{"S", "S", true}, Case{"N", "S", false}, Case{"S", "N", false}}) {
         TFImprimirAlvara dialogo;
         Mostrar(dialogo);
-        dialogo.ed_alvara->setEditText(c.Alvara);
-        dialogo.ed_dam->setEditText(c.Dam);
+        Zuv::Ui::EscolherCodigo(dialogo.ed_alvara, c.Alvara.toStdString());
+        Zuv::Ui::EscolherCodigo(dialogo.ed_dam, c.Dam.toStdString());
         dialogo.ck_vias_dam->setChecked(c.Vias);
         dialogo.btEmitir->setFocus();
         QTest::keyClick(dialogo.btEmitir, Qt::Key_Return);
@@ -130,7 +135,7 @@ TEST_F(ImprimirAlvaraWindow, OpensByClassNameWithTheCallersPresetAndGivesItsAnsw
     entry.BeforeShowProc = [&mostrado](const Zuv::Ui::TBeforeShowArgs& AArgs) {
         auto* dialogo = qobject_cast<TFImprimirAlvara*>(AArgs.Form());
         ASSERT_TRUE(dialogo);
-        dialogo->ed_alvara->setEditText(QStringLiteral("N"));
+        dialogo->Preselecionar("N");
         // Once the modal run shows it: the preset read, the separate sheets ticked, then "Emitir Alvará".
         QTimer::singleShot(0, dialogo, [dialogo, &mostrado] {
             mostrado = dialogo->ed_alvara->currentText();
@@ -149,7 +154,7 @@ TEST_F(ImprimirAlvaraWindow, OpensByClassNameWithTheCallersPresetAndGivesItsAnsw
                      dialogo->DamFolhaSeparada};
     };
     EXPECT_EQ(manager.AbrirTela("TFImprimirAlvara", entry), nullptr);
-    EXPECT_EQ(mostrado, QStringLiteral("N"));
+    EXPECT_EQ(mostrado, QString::fromUtf8("N - Não"));
     EXPECT_EQ(respostas.Resultado, QDialog::Accepted);
     EXPECT_FALSE(respostas.Alvara);
     EXPECT_TRUE(respostas.Dam);

@@ -16,7 +16,9 @@
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
 #include "UFImprimirITBI.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
+#include "Vantrel.UI.Campos.h"
 #include "Zuv.Documents.Impressao.h"
 #include "Zuv.Ui.Documents.Registration.h"
 
@@ -108,8 +110,10 @@ TEST_F(ImprimirDocumentosWindow, TheServicesRequestOpensTheDialogWithItsPresetAn
                 QTimer::singleShot(10, responder);
                 return;
             }
-            documento = dialogo->ed_documento->currentText();
-            dam = dialogo->ed_dam->currentText();
+            documento = QString::fromStdString(Zuv::Ui::CodigoEscolhido(dialogo->ed_documento));
+            dam = QString::fromStdString(Zuv::Ui::CodigoEscolhido(dialogo->ed_dam));
+            // Each choice shows its whole item.
+            EXPECT_EQ(dialogo->ed_documento->currentText().left(4), documento + QStringLiteral(" - "));
             dialogo->ck_vias_dam->setChecked(true);
             QTest::mouseClick(c.Emitir ? dialogo->btEmitir : dialogo->btCancelar, Qt::LeftButton);
             fechado = true;
@@ -125,6 +129,35 @@ TEST_F(ImprimirDocumentosWindow, TheServicesRequestOpensTheDialogWithItsPresetAn
             EXPECT_TRUE(opcoes->ImprimirDam);
             EXPECT_TRUE(opcoes->DamFolhaSeparada);
         }
+    }
+}
+
+// The print options keep their size: the window system gets one least and greatest size, which a resize does
+// not pass; every caption and item is shown whole.
+TEST_F(ImprimirDocumentosWindow, ThePrintOptionsCannotBeResizedAndShowEveryCaptionWhole) {
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<QDialog>()>>> janelas;
+    for (const auto& d : Dialogos())
+        janelas.emplace_back(d.Janela, [criar = d.Criar]() -> std::unique_ptr<QDialog> { return criar(); });
+    for (const auto& [nome, criar] : janelas) {
+        SCOPED_TRACE(nome);
+        auto dialogo = criar();
+        auto* impressao = static_cast<TFImprimirDocumento*>(dialogo.get());
+        impressao->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(impressao));
+        // The longer item chosen in both choices.
+        Zuv::Ui::EscolherCodigo(impressao->ed_documento, "N");
+        Zuv::Ui::EscolherCodigo(impressao->ed_dam, "N");
+        QApplication::processEvents();
+        const QSize tamanho = dialogo->size();
+        EXPECT_EQ(dialogo->minimumSize(), dialogo->maximumSize());
+        EXPECT_EQ(dialogo->minimumSize(), tamanho);
+        dialogo->resize(tamanho + QSize(200, 150));
+        QApplication::processEvents();
+        EXPECT_EQ(dialogo->size(), tamanho);
+        const auto cortes = Zuv::Ui::Testing::CutCaptions(*dialogo);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+        EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*dialogo, "opcoes_" + nome).empty());
+        dialogo->close();
     }
 }
 
