@@ -9,15 +9,21 @@
 
 namespace Zuv::Ui {
 
+bool TCores::EditorComCores(const QWidget* AComponente) {
+    return qobject_cast<const QLineEdit*>(AComponente) || qobject_cast<const QComboBox*>(AComponente) ||
+           qobject_cast<const QPlainTextEdit*>(AComponente) || qobject_cast<const QTextEdit*>(AComponente) ||
+           qobject_cast<const QListWidget*>(AComponente) ||
+           qobject_cast<const QAbstractSpinBox*>(AComponente);
+}
+
 void TCores::mudarCorComponente(QWidget* AComponente, const QColor& ABorda, const QColor& APreenchimento) {
-    if (!AComponente)
-        return;
-    const bool editor = qobject_cast<QLineEdit*>(AComponente) || qobject_cast<QComboBox*>(AComponente) ||
-                        qobject_cast<QPlainTextEdit*>(AComponente) || qobject_cast<QTextEdit*>(AComponente) ||
-                        qobject_cast<QListWidget*>(AComponente) ||
-                        qobject_cast<QAbstractSpinBox*>(AComponente);
-    if (editor)
+    if (AComponente && EditorComCores(AComponente))
         Platform::Widgets::SetColors(AComponente, ABorda, APreenchimento);
+}
+
+void TCores::DestacarFoco(QWidget* AComponente) {
+    if (AComponente && EditorComCores(AComponente))
+        Platform::Widgets::SetFocusedColors(AComponente, EntrarBorda(), EntrarPreenchimento());
 }
 
 void TCores::OnEnter(QWidget* ASender) {

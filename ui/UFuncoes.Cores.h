@@ -19,6 +19,11 @@ public:
     static void mudarCorComponente(QWidget* AComponente, const QColor& ABorda, const QColor& APreenchimento);
     static void OnEnter(QWidget* ASender);
     static void OnExit(QWidget* ASender);
+    // Whether mudarCorComponente paints the widget (an edit control).
+    static bool EditorComCores(const QWidget* AComponente);
+    // The entering colours for as long as the edit control has the focus; its colours at rest stay as they
+    // are (the register screens' fields and every other window's editors are highlighted this way).
+    static void DestacarFoco(QWidget* AComponente);
 };
 
 } // namespace Zuv::Ui

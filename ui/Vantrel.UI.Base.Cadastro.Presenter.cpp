@@ -175,9 +175,12 @@ void TCadastroPresenter::InternalShow() {
         CarregarDados();
         FGrid.SetFocus();
     } else if (Has(E::modoPopup)) {
+        // Set again once the rows are there: a grid without rows has no current cell to keep the column in.
         if (!FPopupFocusedColumn.empty())
             FGrid.SetFocusedColumn(FPopupFocusedColumn);
         CarregarDados();
+        if (!FPopupFocusedColumn.empty())
+            FGrid.SetFocusedColumn(FPopupFocusedColumn);
         FGrid.SetFocus();
     } else if (Has(E::modoInsercao) || Has(E::modoEdicao)) {
         if (FView.ButtonBarShown() && !FView.GridPanelShown()) {
@@ -655,8 +658,11 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
             }
             return false;
         case TKey::C:
-            if (FView.FocusKind() == TFocusKind::ButtonEdit && editing)
+            // Taken: the editor would type the letter into what was just cleared.
+            if (FView.FocusKind() == TFocusKind::ButtonEdit && editing) {
                 FView.ClearFocusedButtonEdit();
+                return true;
+            }
             return false;
         default:
             return false;
@@ -681,11 +687,17 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
             FGrid.SetFocus();
         return false;
     case TKey::Down:
-        if (FView.FocusKind() == TFocusKind::ButtonEdit && editing && FView.FocusedButtonEditHasHandler())
+        // The lookup's search and the combo's list open in place of the key: the editor would otherwise take
+        // it as well (a combo moves to its next item).
+        if (FView.FocusKind() == TFocusKind::ButtonEdit && editing && FView.FocusedButtonEditHasHandler()) {
             FView.PressFocusedButtonEdit();
-        else if (FView.FocusKind() == TFocusKind::ComboBox)
+            return true;
+        }
+        if (FView.FocusKind() == TFocusKind::ComboBox) {
             FView.DropDownFocusedCombo();
-        else if (FView.FocusKind() != TFocusKind::Grid && FState == TState::browse && FView.GridPanelShown())
+            return true;
+        }
+        if (FView.FocusKind() != TFocusKind::Grid && FState == TState::browse && FView.GridPanelShown())
             FGrid.SetFocus();
         return false;
     case TKey::Insert:
@@ -734,11 +746,16 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
         return false;
     case TKey::F8:
         if (FView.FocusKind() != TFocusKind::None) {
-            if (FView.PopupBarShown())
+            if (FView.PopupBarShown()) {
                 BtModoCadastro();
-            else if (FView.FocusKind() == TFocusKind::ButtonEdit && editing &&
-                     FView.FocusedButtonEditHasHandler())
+                return true;
+            }
+            // Taken, so that an editor's own F8 does not open the search a second time.
+            if (FView.FocusKind() == TFocusKind::ButtonEdit && editing &&
+                FView.FocusedButtonEditHasHandler()) {
                 FView.PressFocusedButtonEdit();
+                return true;
+            }
         }
         return false;
     case TKey::F12: {

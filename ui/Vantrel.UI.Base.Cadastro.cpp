@@ -13,16 +13,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Pages.h"
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
+#include "Vantrel.UI.Comportamentos.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "UFuncoes.Cores.h"
 #include "uDMControles.h"
 #include "uQtDesktopShell.h"
 
@@ -194,6 +198,7 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
         FAvisandoLimites = false;
     });
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return HandleKey(AEvent); });
+    InstalarComportamentosComuns();
 }
 
 // The focus moves while the window closes and its children go, after this form's own members are gone:
@@ -321,23 +326,40 @@ void TFVantrelUIBaseCadastro::FocarPrimeiroInvalido() {
     if (!FPrimeiroInvalido)
         return;
     // The page of the field that failed is shown, whatever the page-change block says.
-    for (QWidget* w = FPrimeiroInvalido; w && w != FPageControl && w != this; w = w->parentWidget())
-        if (const int index = FPageControl->indexOf(w); index >= 0 && index != FPageControl->currentIndex())
-            FPageControl->ForceActivePage(index);
+    MostrarPaginasDoCampo(FPrimeiroInvalido, true);
     setarFoco(FPrimeiroInvalido);
+}
+
+bool TFVantrelUIBaseCadastro::MostrarPaginasDoCampo(QWidget* ACampo, bool AForcar) {
+    // From the field outwards: a page of a tab control inside the edit page (a screen's own tabs) and the
+    // edit page's own page, which changes only while page changes are allowed (unless forced).
+    for (QWidget* w = ACampo; w && w != this; w = w->parentWidget()) {
+        QWidget* pilha = w->parentWidget();
+        auto* abas = pilha ? qobject_cast<QTabWidget*>(pilha->parentWidget()) : nullptr;
+        if (!abas)
+            continue;
+        const int index = abas->indexOf(w);
+        if (index < 0 || index == abas->currentIndex() || !abas->isTabVisible(index))
+            continue;
+        if (abas == FPageControl) {
+            if (!AForcar && !FPresenter->PermitirMudarAba)
+                return false;
+            FPageControl->ForceActivePage(index);
+        } else {
+            abas->setCurrentIndex(index);
+        }
+    }
+    // A page taller than the window scrolls to the field.
+    for (QWidget* w = ACampo->parentWidget(); w && w != this; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            area->ensureWidgetVisible(ACampo);
+    return true;
 }
 
 void TFVantrelUIBaseCadastro::setarFoco(QWidget* AComponente) {
     if (!AComponente)
         return;
-    for (QWidget* w = AComponente; w && w != FPageControl && w != this; w = w->parentWidget()) {
-        const int index = FPageControl->indexOf(w);
-        if (index >= 0 && index != FPageControl->currentIndex()) {
-            if (!FPresenter->PermitirMudarAba)
-                break;
-            FPageControl->ForceActivePage(index);
-        }
-    }
+    MostrarPaginasDoCampo(AComponente, false);
     AComponente->setFocus(Qt::OtherFocusReason);
 }
 
@@ -518,7 +540,7 @@ TFocusKind TFVantrelUIBaseCadastro::FocusKind() const {
         return TFocusKind::None;
     if (w == FGrid || FGrid->isAncestorOf(w))
         return TFocusKind::Grid;
-    if (w->property("buttonEdit").toBool())
+    if (qobject_cast<Platform::Widgets::TButtonEdit*>(w))
         return TFocusKind::ButtonEdit;
     if (qobject_cast<QComboBox*>(w) || qobject_cast<QComboBox*>(w->parentWidget()))
         return TFocusKind::ComboBox;
@@ -527,9 +549,19 @@ TFocusKind TFVantrelUIBaseCadastro::FocusKind() const {
     return TFocusKind::Other;
 }
 
+bool TFVantrelUIBaseCadastro::FocusedButtonEditHasHandler() const {
+    const auto* e = qobject_cast<const Platform::Widgets::TButtonEdit*>(focusWidget());
+    return e && e->isEnabled() && e->OnButtonClick;
+}
+
 void TFVantrelUIBaseCadastro::ClearFocusedButtonEdit() {
-    if (auto* e = qobject_cast<QLineEdit*>(focusWidget()))
+    if (auto* e = qobject_cast<Platform::Widgets::TButtonEdit*>(focusWidget()))
         e->clear();
+}
+
+void TFVantrelUIBaseCadastro::PressFocusedButtonEdit() {
+    if (auto* e = qobject_cast<Platform::Widgets::TButtonEdit*>(focusWidget()))
+        e->ClickButton();
 }
 
 void TFVantrelUIBaseCadastro::DropDownFocusedCombo() {
@@ -632,7 +664,14 @@ void TFVantrelUIBaseCadastro::FormCreate() {
     if (FCreated)
         return;
     FCreated = true;
+    ConfigurarCampos();
     FPresenter->FormCreate();
+}
+
+void TFVantrelUIBaseCadastro::ConfigurarCampos() {
+    // The focused field is highlighted: pale yellow with an orange border while it has the focus.
+    for (QWidget* w : CamposDoCadastro())
+        TCores::DestacarFoco(w);
 }
 
 void TFVantrelUIBaseCadastro::LimparFoco() {

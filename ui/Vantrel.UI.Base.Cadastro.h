@@ -68,8 +68,12 @@ public:
     // Whether the last close ended with the OK result.
     bool ResultadoOk() const { return FResultadoOk; }
 
-    // Moves the focus to the control, through its edit page (see PermitirMudarAba).
+    // Moves the focus to the control, through its edit page (see PermitirMudarAba) and the screen's own tabs
+    // around it.
     void setarFoco(QWidget* AComponente);
+    // Shows every page the field lies on, the edit page's own only while page changes are allowed unless
+    // AForcar; false when that page could not change.
+    bool MostrarPaginasDoCampo(QWidget* ACampo, bool AForcar);
     // Runs a handler of the form: an error goes to the global exception handler, never into the event loop.
     void Guarded(const std::function<void()>& AWork);
 
@@ -115,9 +119,9 @@ public:
     void Fechar(bool AOk) override;
     std::string NomeClasse() const override;
     TFocusKind FocusKind() const override;
-    bool FocusedButtonEditHasHandler() const override { return false; }
+    bool FocusedButtonEditHasHandler() const override;
     void ClearFocusedButtonEdit() override;
-    void PressFocusedButtonEdit() override {}
+    void PressFocusedButtonEdit() override;
     void DropDownFocusedCombo() override;
     bool HasMaximize() const override { return true; }
     void ToggleMaximized() override;
@@ -125,6 +129,8 @@ public:
 
     // FormCreate of the design: a screen calls it at the end of its constructor, else the first show does.
     void FormCreate();
+    // The edit controls' styling: the colours they take while they have the focus.
+    void ConfigurarCampos();
     // The key table of the form (the key preview's handler); true takes the key.
     bool HandleKey(QKeyEvent* AEvent);
     // The focusable controls of the active page in tab order.

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <string_view>
+#include "Vantrel.UI.Comportamentos.h"
 
 namespace Zuv::Ui {
 
@@ -54,6 +55,7 @@ TFVantrelUIBase::TFVantrelUIBase(QWidget* AParent) : QDialog(AParent) {
     f.setPixelSize(11);
     setFont(f);
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return FormKeyDown(AEvent) || FormKeyPress(AEvent); });
+    InstalarComportamentosComuns();
 }
 
 TFVantrelUIBase::~TFVantrelUIBase() {

@@ -518,6 +518,9 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
     form->SetDAO(dao);
     form->SetModo(TModo{E::modoPopup, E::pnlGrid, E::pnlPopup});
     form->SetTitulo(ABinding.GetTitulo());
+    // The clerk types the name, not the code: the drop-down's search works on the description's column.
+    if (!ABinding.GetRttiMemberDescricao().empty())
+        form->Presenter().SetPopupFocusedColumn(map.Member(ABinding.GetRttiMemberDescricao()).ColumnName);
     if (ABinding.ProcButtonEditOnBeforeClick) {
         TObjectRef current;
         if (host)

@@ -30,8 +30,10 @@ void ApplyStyle(QWidget* AControl) {
     QString text;
     if (!sheet.isEmpty())
         text = QStringLiteral("*[borderColor] { %1}").arg(sheet);
+    // A control with no colours of its own keeps its look at rest and takes only the focused colours.
     if (!focused.isEmpty())
-        text += QStringLiteral(" *[borderColor]:focus { %1}").arg(focused);
+        text += sheet.isEmpty() ? QStringLiteral(" *[focusedBorderColor]:focus { %1}").arg(focused)
+                                : QStringLiteral(" *[borderColor]:focus { %1}").arg(focused);
     // A combo box draws its open list's rows through its own rule: the row under the cursor (at first the
     // current item) took the fill as its background and the highlighted text's colour, a blank row. The
     // highlighted row keeps the highlight.
@@ -70,6 +72,31 @@ void SetFocusedColors(QWidget* AControl, QColor ABorder, QColor AFill) {
     AControl->setProperty("focusedBorderColor", ABorder);
     AControl->setProperty("focusedFillColor", AFill);
     ApplyStyle(AControl);
+}
+
+bool HasFocusedColors(const QWidget* AControl) {
+    return AControl->property("focusedBorderColor").isValid() ||
+           AControl->property("focusedFillColor").isValid();
+}
+
+bool HoldsText(const QLineEdit* AEdit) {
+    if (AEdit->text().isEmpty())
+        return false;
+    if (AEdit->inputMask().isEmpty())
+        return true;
+    QLineEdit empty;
+    empty.setInputMask(AEdit->inputMask());
+    return AEdit->text() != empty.text();
+}
+
+bool SelectsOnFocus(Qt::FocusReason AReason) {
+    return AReason == Qt::TabFocusReason || AReason == Qt::BacktabFocusReason ||
+           AReason == Qt::ShortcutFocusReason || AReason == Qt::OtherFocusReason;
+}
+
+void SelectTextOnFocus(QLineEdit* AEdit, Qt::FocusReason AReason) {
+    if (SelectsOnFocus(AReason) && !AEdit->isReadOnly() && HoldsText(AEdit))
+        AEdit->selectAll();
 }
 
 TEdit::TEdit(QWidget* AParent) : QLineEdit(AParent) {}
@@ -132,6 +159,12 @@ TMaskEdit::TMaskEdit(TMaskKind AKind, QWidget* AParent) : QLineEdit(AParent), FK
             setCursorPosition(static_cast<int>(formatted.size()));
         }
     });
+}
+
+void TMaskEdit::focusInEvent(QFocusEvent* AEvent) {
+    // The line edit puts the cursor on the mask's first blank, which drops a selection made before.
+    QLineEdit::focusInEvent(AEvent);
+    SelectTextOnFocus(this, AEvent->reason());
 }
 
 QString TMaskEdit::Digits() const {
@@ -262,6 +295,7 @@ void TCurrencyEdit::focusInEvent(QFocusEvent* AEvent) {
     if (!FDisplayFormat.empty() && HasValue() && ValidationError().isEmpty())
         setText(QString::fromStdString(Platform::Rtl::FormatFloat("###,###,##0.00", Value())));
     QLineEdit::focusInEvent(AEvent);
+    SelectTextOnFocus(this, AEvent->reason());
 }
 
 QString TCurrencyEdit::ValidationError() const {

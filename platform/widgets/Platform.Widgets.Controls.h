@@ -21,6 +21,15 @@ void SetColors(QWidget* AControl, QColor ABorder, QColor AFill);
 QColor BorderColor(const QWidget* AControl);
 QColor FillColor(const QWidget* AControl);
 void SetFocusedColors(QWidget* AControl, QColor ABorder, QColor AFill);
+bool HasFocusedColors(const QWidget* AControl);
+
+// Whether the edit holds anything beyond what it shows empty (the literal characters of its mask).
+bool HoldsText(const QLineEdit* AEdit);
+// A box that holds text and takes the focus from the keyboard or from the program (not from the mouse, nor on
+// coming back from a popup or another window) selects its whole text, so that typing replaces it. The edits
+// of this unit do it in their focus handler; the other line edits through the windows' shared behaviours.
+bool SelectsOnFocus(Qt::FocusReason AReason);
+void SelectTextOnFocus(QLineEdit* AEdit, Qt::FocusReason AReason);
 // 0xRRGGBB.
 inline QColor Rgb(unsigned AColor) {
     return QColor((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF);
@@ -59,6 +68,9 @@ public:
     // "" unless the editor holds a valid date outside its limits; then "O valor <date> está fora dos limites
     // permitidos.".
     QString ValidationError() const;
+
+protected:
+    void focusInEvent(QFocusEvent* AEvent) override;
 
 private:
     TMaskKind FKind;

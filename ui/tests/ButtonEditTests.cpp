@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Widgets.ButtonEdit.h"
@@ -369,4 +370,56 @@ TEST_F(TLookupFixture, EveryLookupModeOfAnEmptyRegisterOffersItAndEveryWindowClo
     const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(janela, *dialogs, &manager);
     EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
     EXPECT_EQ(resultado.Verificadas.size(), std::size(casos)) << Zuv::Ui::Testing::Descrever(resultado);
+}
+
+// While the screen edits, F8 and Down on a lookup open its search, once for each key, and Alt+C clears it
+// (and types nothing). The drop-down's search works on the description's column: typing a name finds its
+// row.
+TEST_F(TLookupFixture, TheLookupsKeysWhileEditingAndTheDropDownsSearchOnTheName) {
+    std::vector<QPointer<TFVantrelUIBaseCadastro>> popups;
+    manager.AoAbrirPopup = [&](TFVantrelUIBaseCadastro& F) { popups.emplace_back(&F); };
+    const auto fechar = [&] {
+        manager.ButtonEditOnFormPopupClose(
+            {}, {}, std::make_shared<RParametrosButtonEdit>(manager.Parametros(edRua)));
+        QApplication::processEvents();
+    };
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    // A register screen, not a drop-down: F8 is the lookup's, not "Modo Cadastro [F8]".
+    host->ShowPopupBar(false);
+    host->Presenter().BtNovo();
+    ASSERT_EQ(host->Presenter().State(), TState::insert);
+    struct RTecla {
+        const char* Nome;
+        Qt::Key Tecla;
+    };
+    for (const RTecla& t : {RTecla{"F8", Qt::Key_F8}, RTecla{"Down", Qt::Key_Down}}) {
+        SCOPED_TRACE(t.Nome);
+        const std::size_t antes = popups.size();
+        edRua->setFocus();
+        QTest::keyClick(edRua, t.Tecla);
+        ASSERT_EQ(popups.size(), antes + 1) << "one search for one key";
+        fechar();
+    }
+    edRua->setFocus();
+    edRua->setText(QStringLiteral("7"));
+    ASSERT_EQ(lbRua->text(), QStringLiteral("RUA SETE"));
+    QTest::keyClick(edRua, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(edRua->text().isEmpty());
+    EXPECT_TRUE(lbRua->text().isEmpty());
+
+    // The drop-down's focused column is the name's, and typing in its grid finds the row by the name.
+    edRua->setFocus();
+    QTest::keyClick(edRua, Qt::Key_F8);
+    ASSERT_FALSE(popups.empty());
+    TFVantrelUIBaseCadastro* popup = popups.back();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Grid()->FocusedColumn(), "NOME");
+    popup->Grid()->Table().setFocus();
+    QTest::keyClicks(&popup->Grid()->Table(), QStringLiteral("AVE"));
+    EXPECT_EQ(popup->Grid()->FieldValue("NOME").AsString(), "AVENIDA OITO");
+    fechar();
+    dialogs->PushAnswer(true);
+    host->Presenter().BtCancelar();
 }

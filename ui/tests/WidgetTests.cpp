@@ -3,6 +3,9 @@
 // wait window.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,6 +28,7 @@
 #include "UiTestSupport.h"
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
+#include "Vantrel.UI.Comportamentos.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.View.h"
@@ -670,3 +674,114 @@ TEST_F(WidgetTest, TheWaitCursorShowsWhileTheWindowsStatementsRunAndGoesWhenTheA
 }
 
 } // namespace
+
+namespace {
+
+// The colour inside an editor, away from its border and text.
+QColor Preenchimento(QWidget* AEditor) {
+    const QImage image = AEditor->grab().toImage();
+    return QColor(image.pixel(image.width() - 6, image.height() / 2));
+}
+
+} // namespace
+
+// The focused field of a register screen, and of any other window, is pale yellow with an orange border; the
+// others keep their own look.
+TEST_F(WidgetTest, TheFocusedFieldOfEveryWindowIsHighlighted) {
+    const QColor amarelo(255, 255, 217);
+    auto form = Open(ModoPadraoFormManager);
+    form->btNovo()->click();
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->edNome->hasFocus());
+    EXPECT_EQ(Preenchimento(form->edNome), amarelo);
+    EXPECT_NE(Preenchimento(form->edId), amarelo);
+    form->edId->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Preenchimento(form->edId), amarelo);
+    EXPECT_NE(Preenchimento(form->edNome), amarelo);
+    Dialogs->PushAnswer(true);
+    form->btCancelar()->click();
+
+    // A plain dialog, no base window of the program.
+    InstalarComportamentosComuns();
+    QDialog dialogo;
+    auto* layout = new QVBoxLayout(&dialogo);
+    auto* primeiro = new QLineEdit(&dialogo);
+    auto* segundo = new QLineEdit(&dialogo);
+    auto* combo = new QComboBox(&dialogo);
+    combo->addItems({QStringLiteral("S - Sim"), QStringLiteral("N - Não")});
+    layout->addWidget(primeiro);
+    layout->addWidget(segundo);
+    layout->addWidget(combo);
+    dialogo.show();
+    dialogo.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    const QColor repouso = Preenchimento(segundo);
+    for (QWidget* w : std::initializer_list<QWidget*>{primeiro, segundo, combo}) {
+        w->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(Preenchimento(w), amarelo) << w->metaObject()->className();
+    }
+    EXPECT_EQ(Preenchimento(segundo), repouso) << "left, it is as it was";
+}
+
+// A prefilled box that takes the focus (Enter's move, Tab, the program) has its text selected, so the clerk's
+// digits replace it; a click places the cursor.
+TEST_F(WidgetTest, APrefilledBoxSelectsItsTextWhenItTakesTheFocus) {
+    auto form = Open(ModoPadraoFormManager);
+    form->btNovo()->click();
+    form->edNome->setText(QStringLiteral("11"));
+    form->edId->setFocus();
+    Key(form.get(), Qt::Key_Return);
+    ASSERT_EQ(form->focusWidget(), form->edNome);
+    QTest::keyClicks(form->edNome, QStringLiteral("300"));
+    EXPECT_EQ(form->edNome->text(), QStringLiteral("300"));
+    Dialogs->PushAnswer(true);
+    form->btCancelar()->click();
+
+    InstalarComportamentosComuns();
+    QDialog dialogo;
+    auto* layout = new QVBoxLayout(&dialogo);
+    auto* primeiro = new QLineEdit(&dialogo);
+    auto* numero = new QLineEdit(QStringLiteral("300"), &dialogo);
+    auto* mascara = new QLineEdit(&dialogo);
+    mascara->setInputMask(QStringLiteral("99.99;_"));
+    mascara->setText(QStringLiteral("1701"));
+    auto* spin = new QSpinBox(&dialogo);
+    spin->setValue(11);
+    for (QWidget* w : std::initializer_list<QWidget*>{primeiro, numero, mascara, spin})
+        layout->addWidget(w);
+    dialogo.show();
+    dialogo.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+    struct RCaso {
+        const char* Nome;
+        QWidget* Caixa;
+        Qt::FocusReason Motivo;
+        bool Seleciona;
+    };
+    for (const RCaso& c :
+         {RCaso{"the program", numero, Qt::OtherFocusReason, true},
+          RCaso{"tab", numero, Qt::TabFocusReason, true}, RCaso{"mouse", numero, Qt::MouseFocusReason, false},
+          RCaso{"mask, the program", mascara, Qt::OtherFocusReason, true},
+          RCaso{"mask, tab", mascara, Qt::TabFocusReason, true},
+          RCaso{"spin box, the program", spin, Qt::OtherFocusReason, true}}) {
+        SCOPED_TRACE(c.Nome);
+        primeiro->setFocus();
+        QApplication::processEvents();
+        c.Caixa->setFocus(c.Motivo);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.Caixa->hasFocus());
+        QString selecionado;
+        if (auto* e = qobject_cast<QLineEdit*>(c.Caixa))
+            selecionado = e->selectedText();
+        else
+            selecionado = static_cast<QSpinBox*>(c.Caixa)->findChild<QLineEdit*>()->selectedText();
+        EXPECT_EQ(!selecionado.isEmpty(), c.Seleciona) << selecionado.toStdString();
+    }
+    primeiro->setFocus();
+    numero->setFocus();
+    QTest::keyClicks(numero, QStringLiteral("45"));
+    EXPECT_EQ(numero->text(), QStringLiteral("45"));
+}

@@ -246,8 +246,9 @@ TEST(Widgets, AnOpenComboShowsItsCurrentItemWithItsText) {
         const char* Name;
         bool Colours, Focused;
     };
-    for (const Case& c : {Case{"no colours", false, false}, Case{"border and fill", true, false},
-                          Case{"border, fill and focused fill", true, true}}) {
+    for (const Case& c :
+         {Case{"no colours", false, false}, Case{"border and fill", true, false},
+          Case{"border, fill and focused fill", true, true}, Case{"focused colours only", false, true}}) {
         QWidget window;
         auto* combo = new QComboBox(&window);
         combo->addItems({QStringLiteral("ALFA"), QStringLiteral("BETA"), QStringLiteral("GAMA")});
@@ -558,4 +559,89 @@ TEST(Widgets, AScreenThatClosesInTheTabbedHostTakesItsTabAlong) {
     QCoreApplication::processEvents();
     ASSERT_EQ(host.subWindowList().size(), 1);
     EXPECT_EQ(host.subWindowList().front()->widget(), stays);
+}
+
+// The masked and money edits select what they hold when they take the focus from the keyboard or the program,
+// so that the clerk's digits replace it; the mouse places the cursor, an empty edit has nothing to select.
+TEST(Widgets, AnEditWithTextSelectsItWhenItTakesTheFocusFromTheKeyboardOrTheProgram) {
+    App();
+    struct RCase {
+        const char* Name;
+        Qt::FocusReason Reason;
+        bool Filled, Selected;
+    };
+    const RCase cases[] = {{"tab", Qt::TabFocusReason, true, true},
+                           {"back tab", Qt::BacktabFocusReason, true, true},
+                           {"program", Qt::OtherFocusReason, true, true},
+                           {"mouse", Qt::MouseFocusReason, true, false},
+                           {"back from a popup", Qt::PopupFocusReason, true, false},
+                           {"back from another window", Qt::ActiveWindowFocusReason, true, false},
+                           {"empty", Qt::TabFocusReason, false, false}};
+    for (const RCase& c : cases) {
+        QWidget window;
+        auto* data = new TMaskEdit(TMaskKind::mkData, &window);
+        auto* valor = new TCurrencyEdit(&window);
+        valor->SetDisplayFormat("R$ ,0.00");
+        auto* outro = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* w : std::initializer_list<QWidget*>{outro, data, valor})
+            layout->addWidget(w);
+        if (c.Filled) {
+            data->SetDigits(QStringLiteral("15012027"));
+            valor->SetValue(TDecimal::Parse("300"));
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (QLineEdit* edit : std::initializer_list<QLineEdit*>{data, valor}) {
+            SCOPED_TRACE(std::string(c.Name) + (edit == data ? " date" : " money"));
+            outro->setFocus(Qt::OtherFocusReason);
+            edit->setFocus(c.Reason);
+            ASSERT_TRUE(edit->hasFocus());
+            EXPECT_EQ(edit->hasSelectedText(), c.Selected);
+            if (c.Selected) {
+                EXPECT_EQ(edit->selectedText(), edit->text());
+            }
+        }
+        if (c.Selected) {
+            // Typing replaces the selected text.
+            outro->setFocus(Qt::OtherFocusReason);
+            data->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(data, QStringLiteral("01022028"));
+            EXPECT_EQ(data->text(), QStringLiteral("01/02/2028"));
+            valor->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(valor, QStringLiteral("12,5"));
+            EXPECT_EQ(valor->text(), QStringLiteral("12,5"));
+        }
+    }
+}
+
+// A control with only the focused colours keeps its own look at rest and is painted with them while it has
+// the focus.
+TEST(Widgets, FocusedColoursAloneApplyOnlyWhileTheControlHasTheFocus) {
+    App();
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* outro = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(outro);
+    SetFocusedColors(edit, QColor(232, 169, 48), QColor(255, 255, 217));
+    EXPECT_TRUE(HasFocusedColors(edit));
+    EXPECT_FALSE(HasFocusedColors(outro));
+    window.resize(200, 80);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto inside = [](QWidget* AWidget) {
+        const QImage image = AWidget->grab().toImage();
+        return QColor(image.pixel(image.width() / 2, image.height() / 2));
+    };
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_NE(inside(edit), QColor(255, 255, 217));
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(inside(edit), QColor(255, 255, 217));
 }
