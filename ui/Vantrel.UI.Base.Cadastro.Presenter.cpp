@@ -381,6 +381,10 @@ void TCadastroPresenter::BtEditar() {
     if (FView.GridPanelShown())
         FGrid.Reposition();
     HabilitarBotoes(false, false, true, false, true);
+    // The required fields are marked while an entity is edited as while a new one is entered: a save refused
+    // for one of them (on another page) is no surprise.
+    if (!Has(E::modoVisualizacao))
+        FView.MudarCorCamposObrigatorios(clRed);
     FView.FocarProximoControle();
     FView.DepoisDeEditar();
 }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include "Platform.Widgets.ButtonEdit.h"
@@ -276,12 +277,17 @@ void TFVantrelUIBaseCadastro::MudarCorCamposObrigatorios(unsigned ACor) {
 }
 
 bool TFVantrelUIBaseCadastro::VisivelNoCadastro(const QWidget* AControl) const {
-    // The control's own visibility: an edit page that is not the active one hides its controls without
-    // making them hidden fields.
+    // The control's own visibility: a page that is not the current one (of the edit pages, or of a screen's
+    // own tabs inside them) hides its controls without making them hidden fields.
     for (const QWidget* w = AControl; w && w != this; w = w->parentWidget()) {
         if (w == FPanelCadastro)
             return true;
-        if (w->isHidden() && FPageControl->indexOf(const_cast<QWidget*>(w)) < 0)
+        if (!w->isHidden())
+            continue;
+        const QWidget* pilha = w->parentWidget();
+        const auto* abas = pilha ? qobject_cast<const QTabWidget*>(pilha->parentWidget()) : nullptr;
+        const int index = abas ? abas->indexOf(const_cast<QWidget*>(w)) : -1;
+        if (index < 0 || !abas->isTabVisible(index))
             return false;
     }
     return true;
@@ -325,9 +331,15 @@ bool TFVantrelUIBaseCadastro::ValidarCamposObrigatorios(unsigned ACor) {
 void TFVantrelUIBaseCadastro::FocarPrimeiroInvalido() {
     if (!FPrimeiroInvalido)
         return;
-    // The page of the field that failed is shown, whatever the page-change block says.
-    MostrarPaginasDoCampo(FPrimeiroInvalido, true);
-    setarFoco(FPrimeiroInvalido);
+    FocarCampoRecusado(FPrimeiroInvalido);
+}
+
+void TFVantrelUIBaseCadastro::FocarCampoRecusado(QWidget* ACampo) {
+    if (!ACampo)
+        return;
+    // The page of the field a refusal names is shown, whatever the page-change block says.
+    MostrarPaginasDoCampo(ACampo, true);
+    setarFoco(ACampo);
 }
 
 bool TFVantrelUIBaseCadastro::MostrarPaginasDoCampo(QWidget* ACampo, bool AForcar) {
@@ -651,8 +663,11 @@ void TFVantrelUIBaseCadastro::showEvent(QShowEvent* AEvent) {
     if (FShown)
         return;
     FShown = true;
-    setMinimumSize(sizeHint().boundedTo(QSize(640, 400)));
-    CaberNaTela(*this);
+    // A lookup's drop-down takes the size its lookup gives it.
+    if (!FPresenter->Modo().Contains(TStateOfVisualComponents::modoPopup)) {
+        setMinimumSize(sizeHint().boundedTo(QSize(640, 400)));
+        CaberNaTela(*this);
+    }
     Guarded([this] {
         FormCreate();
         MarcarColunasObrigatorias();

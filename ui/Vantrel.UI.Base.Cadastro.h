@@ -71,6 +71,9 @@ public:
     // Moves the focus to the control, through its edit page (see PermitirMudarAba) and the screen's own tabs
     // around it.
     void setarFoco(QWidget* AComponente);
+    // The focus to the field a refusal names, on its page and the tabs around it, even while page changes are
+    // blocked: the clerk is taken to what must be corrected.
+    void FocarCampoRecusado(QWidget* ACampo);
     // Shows every page the field lies on, the edit page's own only while page changes are allowed unless
     // AForcar; false when that page could not change.
     bool MostrarPaginasDoCampo(QWidget* ACampo, bool AForcar);

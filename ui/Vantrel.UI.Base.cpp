@@ -2,6 +2,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <string_view>
@@ -40,13 +42,26 @@ TKeyPreview::TKeyPreview(QWidget* AForm, std::function<bool(QKeyEvent*)> AHandle
 }
 
 bool TKeyPreview::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    // A key the focused control leaves travels on to its parents; only its first receiver counts.
-    if (AEvent->type() == QEvent::KeyPress && AWatched->isWidgetType()) {
-        QWidget* target = FForm->focusWidget() ? FForm->focusWidget() : FForm;
-        if (AWatched == target && FHandler(static_cast<QKeyEvent*>(AEvent)))
-            return true;
+    if (AEvent->type() != QEvent::KeyPress || !AWatched->isWidgetType())
+        return false;
+    auto* receiver = static_cast<QWidget*>(AWatched);
+    // A key the focused control leaves travels on to its parents; only its first receiver counts: the
+    // focused control, or, while the application has none (its window is not the active one), the window or
+    // the control the window gives the focus to.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused ? receiver != focused
+                : !receiver->isWindow() && receiver != receiver->window()->focusWidget())
+        return false;
+    if (receiver != FForm && !FForm->isAncestorOf(receiver)) {
+        // Nothing has the focus (the control that had it went while a dialog was open, or was hidden under
+        // it): the window's keys are the form's when the form is that window's current tab.
+        if (focused || !receiver->isWindow() || !receiver->isAncestorOf(FForm))
+            return false;
+        const auto* tab = qobject_cast<const QMdiSubWindow*>(FForm->parentWidget());
+        if (!tab || !tab->mdiArea() || tab->mdiArea()->currentSubWindow() != tab)
+            return false;
     }
-    return false;
+    return FHandler(static_cast<QKeyEvent*>(AEvent));
 }
 
 TFVantrelUIBase::TFVantrelUIBase(QWidget* AParent) : QDialog(AParent) {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -499,6 +501,109 @@ void TButtonEditManager::ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RP
         ABinding.ProcButtonEditOnAfterClick(chosen, escolheu);
 }
 
+namespace {
+
+// The border of a window without a frame, which the mouse drags to resize it on the sides it may.
+class TBordaRedimensionavel : public QObject {
+public:
+    TBordaRedimensionavel(QWidget& AJanela, Qt::Edges ALados)
+        : QObject(&AJanela), FJanela(AJanela), FLados(ALados) {
+        AJanela.setMouseTracking(true);
+        AJanela.installEventFilter(this);
+        if (QLayout* layout = AJanela.layout())
+            layout->setContentsMargins(Largura, Largura, Largura, Largura);
+    }
+    static constexpr int Largura = 4;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched != &FJanela)
+            return false;
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(AEvent);
+            FArrastando = m->button() == Qt::LeftButton ? Lados(m->position().toPoint()) : Qt::Edges();
+            FInicio = m->globalPosition().toPoint();
+            FGeometria = FJanela.geometry();
+            return bool(FArrastando);
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(AEvent);
+            if (!FArrastando) {
+                const Qt::Edges lados = Lados(m->position().toPoint());
+                if (lados == (Qt::TopEdge | Qt::LeftEdge) || lados == (Qt::BottomEdge | Qt::RightEdge))
+                    FJanela.setCursor(Qt::SizeFDiagCursor);
+                else if (lados == (Qt::TopEdge | Qt::RightEdge) || lados == (Qt::BottomEdge | Qt::LeftEdge))
+                    FJanela.setCursor(Qt::SizeBDiagCursor);
+                else if (lados & (Qt::LeftEdge | Qt::RightEdge))
+                    FJanela.setCursor(Qt::SizeHorCursor);
+                else if (lados)
+                    FJanela.setCursor(Qt::SizeVerCursor);
+                else
+                    FJanela.unsetCursor();
+                return false;
+            }
+            const QPoint d = m->globalPosition().toPoint() - FInicio;
+            QRect r = FGeometria;
+            const QSize minimo = FJanela.minimumSize();
+            if (FArrastando & Qt::LeftEdge)
+                r.setLeft(std::min(r.left() + d.x(), r.right() - minimo.width()));
+            if (FArrastando & Qt::RightEdge)
+                r.setRight(std::max(r.right() + d.x(), r.left() + minimo.width()));
+            if (FArrastando & Qt::TopEdge)
+                r.setTop(std::min(r.top() + d.y(), r.bottom() - minimo.height()));
+            if (FArrastando & Qt::BottomEdge)
+                r.setBottom(std::max(r.bottom() + d.y(), r.top() + minimo.height()));
+            FJanela.setGeometry(r);
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!FArrastando)
+                return false;
+            FArrastando = {};
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The sides under the point, of those that may be dragged (a corner takes both of its sides).
+    Qt::Edges Lados(const QPoint& APonto) const {
+        const int canto = 3 * Largura;
+        Qt::Edges lados;
+        if (APonto.x() < Largura ||
+            (APonto.x() < canto && (APonto.y() < Largura || APonto.y() >= FJanela.height() - Largura)))
+            lados |= Qt::LeftEdge;
+        if (APonto.x() >= FJanela.width() - Largura ||
+            (APonto.x() >= FJanela.width() - canto &&
+             (APonto.y() < Largura || APonto.y() >= FJanela.height() - Largura)))
+            lados |= Qt::RightEdge;
+        if (APonto.y() < Largura ||
+            (APonto.y() < canto && (APonto.x() < Largura || APonto.x() >= FJanela.width() - Largura)))
+            lados |= Qt::TopEdge;
+        if (APonto.y() >= FJanela.height() - Largura ||
+            (APonto.y() >= FJanela.height() - canto &&
+             (APonto.x() < Largura || APonto.x() >= FJanela.width() - Largura)))
+            lados |= Qt::BottomEdge;
+        // Only the sides allowed; the bottom-right corner alone is dragged as a corner.
+        if (FLados == (Qt::BottomEdge | Qt::RightEdge))
+            return lados == (Qt::BottomEdge | Qt::RightEdge) ? lados : Qt::Edges();
+        return lados & FLados;
+    }
+    QWidget& FJanela;
+    Qt::Edges FLados;
+    Qt::Edges FArrastando;
+    QPoint FInicio;
+    QRect FGeometria;
+};
+
+} // namespace
+
+void BordaRedimensionavel(QWidget& AJanela, Qt::Edges ALados) {
+    new TBordaRedimensionavel(AJanela, ALados);
+}
+
 void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
     FFormClass = ABinding.FormClass;
     TFVantrelUIBaseCadastro* host = NearestScreen(AEdit);
@@ -534,18 +639,8 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
     const std::string where = ObterSqlWhere(ABinding);
     if (!SemPontoEVirgulaFinal(where).empty())
         form->Presenter().SENTENCA_WHERE = where;
-    // Size and place: under the editor, or where the screen has room.
-    const QPoint p = AEdit->mapToGlobal(QPoint(0, 0));
-    const QRect screenRect = AEdit->screen() ? AEdit->screen()->geometry() : QRect(0, 0, 1280, 800);
-    int columns = 0;
-    if (auto* grid = form->Grid())
-        columns = grid->Table().horizontalHeader()->length();
-    const RPopupGeometry g =
-        PosicionarPopup(columns, form->frameGeometry().height() - form->geometry().height(), p.x(), p.y(),
-                        AEdit->width(), AEdit->height(), screenRect.width(), screenRect.height());
     form->setMinimumSize(100, 100);
-    form->setWindowFlags(Qt::Popup | (g.SizeGripBottomRight ? Qt::WindowFlags() : Qt::WindowFlags()));
-    form->setGeometry(g.X, g.Y, g.ClientWidth, g.ClientHeight);
+    form->setWindowFlags(Qt::Popup);
     auto binding = FDictionaryButtonEdits.at(ChaveButtonEdit(AEdit));
     form->Presenter().SetOnFormPopupCloseEvent(
         [this](const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
@@ -555,6 +650,21 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
         binding);
     FImpl->Popup = form;
     form->show();
+    // Size and place, once the grid has its columns: under the editor, or where the screen has room.
+    const QPoint p = AEdit->mapToGlobal(QPoint(0, 0));
+    const QRect screenRect = AEdit->screen() ? AEdit->screen()->geometry() : QRect(0, 0, 1280, 800);
+    int columns = 0;
+    if (auto* grid = form->Grid())
+        columns = grid->Table().horizontalHeader()->length();
+    const RPopupGeometry g =
+        PosicionarPopup(columns, form->frameGeometry().height() - form->geometry().height(), p.x(), p.y(),
+                        AEdit->width(), AEdit->height(), screenRect.width(), screenRect.height());
+    form->setGeometry(g.X, g.Y, g.ClientWidth, g.ClientHeight);
+    // A drop-down has no frame of the window system: its border is sizeable here, at the bottom-right
+    // corner when it opens down and to the right of the editor, on every side otherwise.
+    BordaRedimensionavel(*form, g.SizeGripBottomRight
+                                    ? Qt::BottomEdge | Qt::RightEdge
+                                    : Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge);
     if (AoAbrirPopup)
         AoAbrirPopup(*form);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <typeindex>
 #include <vector>
+#include <QtCore/qnamespace.h>
 #include "Vantrel.Persistence.Interfaces.h"
 #include "Vantrel.UI.ButtonEdit.Types.h"
 #include "Vantrel.UI.Grid.Interfaces.h"
@@ -114,6 +115,11 @@ private:
 
 // The process's manager.
 TButtonEditManager& ButtonEditManager();
+
+// Makes the sides ALados of a window without a frame (a lookup's drop-down) sizeable with the mouse: its
+// layout keeps a thin margin there, which the mouse drags (only the bottom-right corner when that is the one
+// side given).
+void BordaRedimensionavel(QWidget& AJanela, Qt::Edges ALados);
 
 // The mode a lookup's modal register opens in: the binding's own, except a drop-down's mode or none (the
 // lookup's default dialog), and, opened to add to an empty register, a mode without "Novo" (the default

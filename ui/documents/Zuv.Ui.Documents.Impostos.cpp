@@ -231,8 +231,15 @@ void TPainelImpostos::Confirmar() {
 }
 
 void TPainelImpostos::Cancelar() {
+    // The editor goes from under the focus (a box it showed may have taken the focus away meanwhile): the
+    // lines take it, so that the window's keys still reach it.
+    QWidget* foco = window()->focusWidget();
+    const bool noEditor = !foco || FEditor->isAncestorOf(foco) || foco == FEditor;
     notebookImpostos->setCurrentIndex(0);
     MostrarBotoes(true);
+    if (noEditor && isVisible())
+        (btInserirImposto->isVisible() ? static_cast<QWidget*>(btInserirImposto) : viewImpostos)
+            ->setFocus(Qt::OtherFocusReason);
 }
 
 void TPainelImpostos::RegistrarBusca() {

@@ -467,7 +467,7 @@ bool TFCadContribuintes::ValidarAntesDeSalvar() {
         Vantrel::Core::TDialogUtils::ShowMessage(recusa->Mensagem,
                                                  recusa->Erro ? Vantrel::Core::TMsgDlgType::mtError
                                                               : Vantrel::Core::TMsgDlgType::mtInformation);
-        setarFoco(ed_cpf_cnpj);
+        FocarCampoRecusado(ed_cpf_cnpj);
         return false;
     }
     return true;

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -378,10 +380,18 @@ TEST_F(TLookupFixture, EveryLookupModeOfAnEmptyRegisterOffersItAndEveryWindowClo
 TEST_F(TLookupFixture, TheLookupsKeysWhileEditingAndTheDropDownsSearchOnTheName) {
     std::vector<QPointer<TFVantrelUIBaseCadastro>> popups;
     manager.AoAbrirPopup = [&](TFVantrelUIBaseCadastro& F) { popups.emplace_back(&F); };
+    // As the window system does: the drop-down gone, the screen is the active window again, and a key goes to
+    // the focused control.
     const auto fechar = [&] {
         manager.ButtonEditOnFormPopupClose(
             {}, {}, std::make_shared<RParametrosButtonEdit>(manager.Parametros(edRua)));
-        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    };
+    const auto tecla = [](Qt::Key ATecla, Qt::KeyboardModifiers AModificadores = Qt::NoModifier) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), ATecla, AModificadores);
     };
     host->show();
     host->activateWindow();
@@ -398,24 +408,36 @@ TEST_F(TLookupFixture, TheLookupsKeysWhileEditingAndTheDropDownsSearchOnTheName)
         SCOPED_TRACE(t.Nome);
         const std::size_t antes = popups.size();
         edRua->setFocus();
-        QTest::keyClick(edRua, t.Tecla);
+        tecla(t.Tecla);
         ASSERT_EQ(popups.size(), antes + 1) << "one search for one key";
         fechar();
     }
     edRua->setFocus();
     edRua->setText(QStringLiteral("7"));
     ASSERT_EQ(lbRua->text(), QStringLiteral("RUA SETE"));
-    QTest::keyClick(edRua, Qt::Key_C, Qt::AltModifier);
+    tecla(Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(edRua->text().isEmpty());
     EXPECT_TRUE(lbRua->text().isEmpty());
 
     // The drop-down's focused column is the name's, and typing in its grid finds the row by the name.
     edRua->setFocus();
-    QTest::keyClick(edRua, Qt::Key_F8);
+    tecla(Qt::Key_F8);
     ASSERT_FALSE(popups.empty());
     TFVantrelUIBaseCadastro* popup = popups.back();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->Grid()->FocusedColumn(), "NOME");
+    // Its size: 200 high, as wide as its columns (and a margin) up to 700; under the editor and to its right,
+    // its bottom-right corner is dragged to resize it.
+    const int colunas = popup->Grid()->Table().horizontalHeader()->length();
+    ASSERT_GT(colunas, 0);
+    EXPECT_EQ(popup->height(), 200);
+    EXPECT_EQ(popup->width(), std::max(100, colunas >= 700 ? 700 : colunas + 55));
+    const QSize antes = popup->size();
+    const QPoint canto(popup->width() - 2, popup->height() - 2);
+    QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, canto);
+    QTest::mouseMove(popup, canto + QPoint(40, 30));
+    QTest::mouseRelease(popup, Qt::LeftButton, Qt::NoModifier, canto + QPoint(40, 30));
+    EXPECT_EQ(popup->size(), antes + QSize(40, 30));
     popup->Grid()->Table().setFocus();
     QTest::keyClicks(&popup->Grid()->Table(), QStringLiteral("AVE"));
     EXPECT_EQ(popup->Grid()->FieldValue("NOME").AsString(), "AVENIDA OITO");

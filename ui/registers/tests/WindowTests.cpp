@@ -1863,3 +1863,29 @@ TEST_F(TJanelas, OpeningAndClosingEveryRegisterWindowKeepsTheMemoryFlat) {
               << depois << ")\n";
     EXPECT_LT(porJanela, 2048.0);
 }
+
+// A company's save without its commercial area, a field of the "Outras Informações" page: the field is marked
+// required while the company is edited, and the refusal shows its page and puts the focus on it.
+TEST_F(TJanelas, ACompanysSaveWithoutItsAreaShowsTheOtherInformationPageAtTheField) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    auto* area = form->Controle("ed_tll_area_comercial");
+    EXPECT_EQ(Platform::Widgets::Tag(area), 1);
+    EXPECT_EQ(Platform::Widgets::BorderColor(area), QColor(255, 0, 0));
+    auto* paginas = form->PageControlCadastro();
+    ASSERT_NE(paginas->tabText(paginas->currentIndex()), QStringLiteral("Outras Informações"));
+    Dialogos->PushAnswer(true);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_F4);
+    QApplication::processEvents();
+    EXPECT_EQ(UltimaMensagem(*Dialogos),
+              "Preencha todos os campos obrigatórios!\rO campo \"Área Comercial do "
+              "Estabelecimento\" não foi preenchido.");
+    EXPECT_EQ(paginas->tabText(paginas->currentIndex()), QStringLiteral("Outras Informações"));
+    EXPECT_EQ(form->focusWidget(), area);
+    Dialogos->PushAnswer(true);
+    form->Presenter().BtCancelar();
+}

@@ -813,3 +813,26 @@ TEST_F(TParametrosEmpresaJanela, ANewDatabaseOffersEveryNumberingKindTheInvoices
     Salvar(*form);
     ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
 }
+
+// "Imprimir OP", on the "Nota Fiscal" page, is marked required while the parameters are edited; a save
+// without it shows that page with the focus on it.
+TEST_F(TParametrosEmpresaJanela, ASaveWithoutImprimirOpShowsItsPageAtTheField) {
+    auto form = Abrir();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(form->Presenter().State(), Zuv::Ui::TState::edit);
+    auto* op = qobject_cast<QComboBox*>(form->Controle("ed_imprimir_op"));
+    EXPECT_EQ(Platform::Widgets::Tag(op), 1);
+    EXPECT_EQ(Platform::Widgets::BorderColor(op), QColor(255, 0, 0));
+    op->setCurrentIndex(-1);
+    auto* paginas = form->PageControlCadastro();
+    paginas->ForceActivePage(0);
+    form->Controle("ed_empresa")->setFocus();
+    Dialogos->PushAnswer(true);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_F4);
+    QApplication::processEvents();
+    EXPECT_EQ(Mensagem(),
+              "Preencha todos os campos obrigatórios!\rO campo \"Imprimir OP\" não foi preenchido.");
+    EXPECT_EQ(paginas->tabText(paginas->currentIndex()), QStringLiteral("Nota Fiscal"));
+    EXPECT_EQ(form->focusWidget(), op);
+}
