@@ -1,24 +1,20 @@
 #include "UDialogUtils.Grid.h"
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QUrl>
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Widgets.DataGrid.h"
 #include "UDialogUtils.h"
+#include "Vantrel.UI.Arquivos.h"
 
 namespace Zuv::Ui {
 
 std::function<std::string(const std::string&)> TGridUtils::EscolherArquivo =
     [](const std::string& AProposto) {
-        QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Salvar"),
-                           QString::fromStdString(AProposto), QStringLiteral("Excel (*.xlsx)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::string();
-        return dialog.selectedFiles().front().toStdString();
+        return EscolherArquivoParaSalvar(QApplication::activeWindow(), "planilha", QStringLiteral("Salvar"),
+                                         QString::fromStdString(AProposto), QStringLiteral("Excel (*.xlsx)"),
+                                         QStringLiteral("xlsx"))
+            .toStdString();
     };
 
 std::function<void(const std::string&)> TGridUtils::AbrirArquivo = [](const std::string& APath) {

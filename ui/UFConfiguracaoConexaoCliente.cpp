@@ -1,6 +1,5 @@
 #include "UFConfiguracaoConexaoCliente.h"
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include "app/UFuncoes.h"
+#include "Vantrel.UI.Arquivos.h"
 #include "Vantrel.UI.Texto.h"
 #include "uInstallationSettings.h"
 #include "uQtDesktopShell.h"
@@ -88,7 +88,7 @@ TFConfiguracaoConexaoCliente::TFConfiguracaoConexaoCliente(QWidget* AParent, std
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 
     EscolherPasta = [this](const std::string& ATitulo, const std::string& AInicial) {
-        return QFileDialog::getExistingDirectory(this, Q(ATitulo), Q(AInicial)).toStdString();
+        return Zuv::Ui::EscolherPasta(this, "banco", Q(ATitulo), Q(AInicial)).toStdString();
     };
     connect(ck_padrao, &QCheckBox::toggled, this, [this](bool AChecked) { AplicarPadrao(AChecked); });
     connect(bt_pasta, &QPushButton::clicked, this, [this] { btPastaClick(); });

@@ -1,7 +1,6 @@
 #include "UFImportaCNAE.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include "Platform.Widgets.ColumnWidths.h"
+#include "Vantrel.UI.Arquivos.h"
 #include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 
@@ -50,8 +50,8 @@ TFImportaCNAE::TFImportaCNAE(QWidget* AParent)
     bottom->addWidget(btImportar);
     root->addLayout(bottom);
     EscolherArquivo = [this] {
-        return QFileDialog::getOpenFileName(this, "Abrir Arquivos do excel", QString(),
-                                            "Excel (*.xlsx);;Excel (*.xls)")
+        return EscolherArquivoParaAbrir(this, "cnae", QStringLiteral("Abrir Arquivos do excel"),
+                                        QStringLiteral("Excel (*.xlsx);;Excel (*.xls)"))
             .toStdString();
     };
     // The line is painted as it changes: the reading and the storing run on this thread, and the window

@@ -127,30 +127,6 @@ void CaberNaTela(QWidget& AJanela) {
         AJanela.move(onde.topLeft());
 }
 
-namespace {
-
-std::map<std::string, QString>& PastasLembradas() {
-    static std::map<std::string, QString> pastas;
-    return pastas;
-}
-
-} // namespace
-
-QString PastaDosArquivos(const char* AChave) {
-    const auto it = PastasLembradas().find(AChave);
-    if (it != PastasLembradas().end() && QDir(it->second).exists())
-        return it->second;
-    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documentos.isEmpty() && QDir(documentos).exists())
-        return documentos;
-    return QDir::homePath();
-}
-
-void LembrarPastaDosArquivos(const char* AChave, const QString& AArquivo) {
-    if (!AArquivo.isEmpty())
-        PastasLembradas()[AChave] = QFileInfo(AArquivo).absolutePath();
-}
-
 QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto, QBoxLayout* ABarra) {
     auto* b = new QPushButton(QString::fromUtf8(ATexto), AJanela);
     b->setObjectName(QString::fromLatin1(ANome));

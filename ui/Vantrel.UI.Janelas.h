@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Vantrel.UI.Arquivos.h"
 
 class QBoxLayout;
 class QPushButton;
@@ -44,11 +45,6 @@ QScrollArea* AreaRolavel(QWidget* AConteudo, QWidget* APai);
 // A window larger than the free area of its screen is brought down to it and moved inside it (its frame
 // included); a smaller one stays as it is.
 void CaberNaTela(QWidget& AJanela);
-// The folder a file dialog for files of one kind (AChave: "retorno", "exportacao") opens in: the folder of
-// the last file of that kind chosen in this run, else the clerk's documents folder, else the home folder;
-// never the program's own folder. LembrarPastaDosArquivos keeps the chosen file's folder.
-QString PastaDosArquivos(const char* AChave);
-void LembrarPastaDosArquivos(const char* AChave, const QString& AArquivo);
 // A button of the window with that object name and caption (UTF-8), added to ABarra when one is given.
 QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto,
                           QBoxLayout* ABarra = nullptr);

@@ -16,6 +16,9 @@
 #include "app/UFuncoes.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.UI.Arquivos.h"
+#include "Vantrel.UI.Comportamentos.h"
+#include "uInstalacaoLocal.h"
 #include "Vantrel.UI.Dialogs.h"
 #include "Vantrel.UI.FormManager.h"
 
@@ -148,6 +151,13 @@ TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
     InstalarTraducoesQt();
     // The screens' lists are server-mode grids, and the general routines' work shows under the wait window.
     InstalarGridManager();
+    InstalarComportamentosComuns();
+    // The file dialogs open where the clerk chose the last file of their kind, also in a later run.
+    try {
+        GuardarPastasEm(Zuv::App::TInstalacaoLocal::PastaDados() + "pastas.ini");
+    } catch (const std::exception&) {
+        // Without a data folder of the user's the folders are kept for this run only.
+    }
     Zuv::App::TFuncoes::SetExibidorProcesso(
         [](Zuv::App::TFuncoes::TProcAguarde AProc) { TFAguarde::ShowProcess(std::move(AProc)); });
 }

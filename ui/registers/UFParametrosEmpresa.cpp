@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -30,6 +29,7 @@
 #include "app/UFuncoes.h"
 #include "VantrelApiDtos.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Arquivos.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -595,7 +595,7 @@ void TFParametrosEmpresa::AvisarParametro(const RRecusaParametro& ARecusa) {
                               : ARecusa.Tipo == TTipoAvisoParametro::Aviso ? TMsgDlgType::mtWarning
                                                                            : TMsgDlgType::mtInformation);
     if (QWidget* foco = ARecusa.Foco.empty() ? nullptr : Controle(ARecusa.Foco))
-        setarFoco(foco);
+        FocarCampoRecusado(foco);
 }
 
 void TFParametrosEmpresa::edNotaSerieExit() {
@@ -719,9 +719,8 @@ bool TFParametrosEmpresa::CarregarImagemDoArquivo(int ABox, const std::string& A
 }
 
 void TFParametrosEmpresa::EscolherImagem(int ABox) {
-    const QString caminho =
-        QFileDialog::getOpenFileName(this, QString(), QCoreApplication::applicationDirPath(),
-                                     QStringLiteral("Imagem JPEG (*.jpg *.jpeg)"));
+    const QString caminho = EscolherArquivoParaAbrir(this, "logomarca", QStringLiteral("Escolha a imagem"),
+                                                     QStringLiteral("Imagem JPEG (*.jpg *.jpeg)"));
     if (!caminho.isEmpty())
         CarregarImagemDoArquivo(ABox, caminho.toStdString());
 }
