@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include "Platform.Di.Container.h"
+#include "Platform.Report.Preview.h"
 #include "Platform.Widgets.Pages.h"
+#include "uDMControles.h"
 #include "Vantrel.Utils.h"
 
 namespace Zuv::Ui {
@@ -19,12 +22,37 @@ std::string TFormManager::ClassName(const std::type_info& AType) {
 }
 
 void TFormManager::SetMdiHost(Platform::Widgets::TMdiHost* AHost) {
+    if (FMdiHost) {
+        FMdiHost->disconnect(this);
+        FMdiHost->viewport()->removeEventFilter(this);
+    }
     FMdiHost = AHost;
-    if (AHost)
-        connect(AHost, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* ASub) {
-            if (ASub && ASub->widget())
-                Activated(ASub->widget());
-        });
+    if (!AHost)
+        return;
+    connect(AHost, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* ASub) {
+        if (ASub && ASub->widget()) {
+            PaginaAdicionada(ASub);
+            Activated(ASub->widget());
+        }
+    });
+    // A tab that the host shows without the manager (a report's preview) is registered with it as well.
+    AHost->viewport()->installEventFilter(this);
+}
+
+void TFormManager::PaginaAdicionada(QMdiSubWindow* ASub) {
+    QWidget* form = ASub ? ASub->widget() : nullptr;
+    if (!form)
+        return;
+    if (!IsAttached(form))
+        RegisterForm(form);
+    // A tab's icon says what kind of window it holds, unless the window has an icon of its own.
+    if (!form->testAttribute(Qt::WA_SetWindowIcon)) {
+        const int icone = dynamic_cast<TFVantrelUIBaseCadastro*>(form)            ? 1
+                          : dynamic_cast<Platform::Report::TReportPreview*>(form) ? 4
+                                                                                  : 7;
+        form->setWindowIcon(dmControles().FormIcon(icone));
+        ASub->setWindowIcon(form->windowIcon());
+    }
 }
 
 QWidget* TFormManager::MainForm() const {
@@ -133,6 +161,18 @@ void TFormManager::OpenCadastro(TFVantrelUIBaseCadastro* AForm, const std::strin
 bool TFormManager::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (!AWatched->isWidgetType())
         return false;
+    if (FMdiHost && AWatched == FMdiHost->viewport()) {
+        // The tab's frame comes before the window it holds: the window is read once the host has it.
+        if (AEvent->type() == QEvent::ChildAdded)
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(AEvent)->child())) {
+                QPointer<QMdiSubWindow> tab = sub;
+                QTimer::singleShot(0, this, [this, tab] {
+                    if (tab && FMdiHost && FMdiHost->subWindowList().contains(tab.data()))
+                        PaginaAdicionada(tab);
+                });
+            }
+        return false;
+    }
     auto* form = static_cast<QWidget*>(AWatched);
     if (AEvent->type() == QEvent::Close && FClosing != form) {
         // The form's own close handling first; only a close it accepts ends the registration.

@@ -21,6 +21,8 @@
 #include "Vantrel.UI.Base.Cadastro.h"
 #include "Vantrel.UI.Base.Types.h"
 
+class QMdiSubWindow;
+
 namespace Platform::Widgets {
 class TMdiHost;
 }
@@ -113,8 +115,12 @@ public:
     ~TFormManager() override;
 
     TFormEvents& Eventos() { return FEventos; }
-    // The main window's MDI host; without one, children open as windows of their own.
+    // The main window's MDI host; without one, children open as windows of their own. Every tab the host
+    // shows is the manager's: a window it did not open (a report's preview) is registered as it comes, and a
+    // tab's window without an icon of its own gets the icon of its kind (register, report preview, other).
     void SetMdiHost(Platform::Widgets::TMdiHost* AHost);
+    // A tab added to the host (the main window's page-added step).
+    void PaginaAdicionada(QMdiSubWindow* ASub);
     // Registers a form that is already shown (its caption is the entry's title).
     void RegisterForm(QWidget* AForm);
     bool IsAttached(QWidget* AForm) const;

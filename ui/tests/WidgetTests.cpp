@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QTabWidget>
 #include <QSpinBox>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +22,9 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.Threads.h"
+#include "Platform.Report.Prepared.h"
+#include "Platform.Report.Preview.h"
+#include "Platform.Report.Show.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Pages.h"
 #include "UFAguarde.h"
@@ -32,6 +39,7 @@
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.View.h"
+#include "uDMControles.h"
 #include "uQtDesktopShell.h"
 #include "Vantrel.UI.Dialogs.h"
 #include <thread>
@@ -784,4 +792,136 @@ TEST_F(WidgetTest, APrefilledBoxSelectsItsTextWhenItTakesTheFocus) {
     numero->setFocus();
     QTest::keyClicks(numero, QStringLiteral("45"));
     EXPECT_EQ(numero->text(), QStringLiteral("45"));
+}
+
+// Every tab of the main window's host is the form manager's: a report's preview and a window the host shows
+// without the manager are registered as they come (the window list's entry, the activate and close
+// notifications), and each tab without an icon of its own gets the icon of its kind.
+TEST_F(WidgetTest, EveryTabOfTheHostIsRegisteredWithTheFormManagerAndGetsItsIcon) {
+    UiTest::InsertRua(1, "Rua A");
+    auto& manager = FormManager();
+    std::vector<std::string> events;
+    const auto nome = [](QWidget* AForm) {
+        return AForm->windowTitle().isEmpty() ? AForm->objectName().toStdString()
+                                              : AForm->windowTitle().toStdString();
+    };
+    const int before = manager.Eventos().OnBeforeShow().Attach(
+        [&](const TBeforeShowArgs& A) { events.push_back("before:" + nome(A.Form())); });
+    const int activate = manager.Eventos().OnActivate().Attach(
+        [&](const TActivateArgs& A) { events.push_back("activate:" + nome(A.Form())); });
+    const int after = manager.Eventos().OnAfterClose().Attach(
+        [&](const TAfterCloseArgs& A) { events.push_back("after:" + nome(A.Form())); });
+    QMainWindow principal;
+    auto* host = new Platform::Widgets::TMdiHost(&principal);
+    principal.setCentralWidget(host);
+    principal.resize(900, 700);
+    principal.show();
+    manager.SetMdiHost(host);
+    Platform::Report::SetPreviewHost(host);
+    const auto mesmoIcone = [](QWidget* AForm, int AIndice) {
+        return AForm->windowIcon().pixmap(16, 16).toImage() ==
+               Zuv::Ui::dmControles().FormIcon(AIndice).pixmap(16, 16).toImage();
+    };
+
+    auto relatorio = std::make_shared<Platform::Report::TPreparedReport>();
+    relatorio->Name = "Relação de Logradouros";
+    relatorio->Options.Title = "Relação de Logradouros";
+    relatorio->Pages.resize(1);
+    Platform::Report::ShowReport(relatorio);
+    QApplication::processEvents();
+    ASSERT_EQ(host->subWindowList().size(), 1);
+    QPointer<QWidget> preview = host->subWindowList().front()->widget();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(manager.IsAttached(preview));
+    EXPECT_TRUE(mesmoIcone(preview, 4));
+
+    auto* outra = new QWidget;
+    outra->setObjectName(QStringLiteral("FOutra"));
+    outra->setAttribute(Qt::WA_DeleteOnClose);
+    host->addSubWindow(outra)->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(manager.IsAttached(outra));
+    EXPECT_TRUE(mesmoIcone(outra, 7));
+
+    QPointer<TFCadRuaDemo> cadastro = manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>(
+        [](TFormCadastroEntry& AEntry) { AEntry.DAO = UiTest::NewDAO(); });
+    QApplication::processEvents();
+    ASSERT_TRUE(cadastro);
+    EXPECT_TRUE(mesmoIcone(cadastro, 1)) << "a register in browse has the register's icon";
+
+    events.clear();
+    host->setActiveSubWindow(host->subWindowList().front());
+    QApplication::processEvents();
+    EXPECT_EQ(events, std::vector<std::string>{"activate:Relação de Logradouros"});
+    host->subWindowList().front()->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(preview) << "the closed tab's preview is released";
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::find(events.begin(), events.end(), "after:Relação de Logradouros") != events.end());
+    EXPECT_TRUE(std::find(events.begin(), events.end(), "before:FOutra") == events.end())
+        << "registered once";
+
+    for (QMdiSubWindow* sub : host->subWindowList())
+        sub->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Platform::Report::SetPreviewHost(nullptr);
+    manager.SetMdiHost(nullptr);
+    manager.Eventos().OnBeforeShow().Detach(before);
+    manager.Eventos().OnActivate().Detach(activate);
+    manager.Eventos().OnAfterClose().Detach(after);
+}
+
+// A field a refusal names that lies on a tab of the screen's own inside an edit page: both the edit page and
+// the tab are shown and the field takes the focus, also while page changes are blocked; the required fields
+// are marked while an entity is edited as while a new one is entered.
+TEST_F(WidgetTest, ARefusalOpensEveryTabAroundItsFieldAndTheRequiredFieldsAreMarkedWhileEditing) {
+    UiTest::InsertRua(5, "Rua Cinco");
+    auto form = Open(ModoPadraoFormManager);
+    auto* pagina = form->edObservacao->parentWidget();
+    auto* abas = new QTabWidget(pagina);
+    abas->setObjectName(QStringLiteral("abasComplemento"));
+    abas->addTab(new QWidget, QStringLiteral("Primeira"));
+    auto* segunda = new QWidget;
+    auto* complemento = new Platform::Widgets::TEdit(segunda);
+    complemento->setObjectName(QStringLiteral("edComplemento"));
+    auto* layout = new QVBoxLayout(segunda);
+    layout->addWidget(new QLabel(QStringLiteral("Complemento:"), segunda));
+    layout->addWidget(complemento);
+    abas->addTab(segunda, QStringLiteral("Segunda"));
+    qobject_cast<QFormLayout*>(pagina->layout())->addRow(abas);
+    Platform::Widgets::SetTag(complemento, 1);
+
+    form->btNovo()->click();
+    form->edId->setText("22");
+    form->edNome->setText("Rua das Abas");
+    form->Presenter().PermitirMudarAba = false;
+    Dialogs->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(form->PrimeiroInvalido(), complemento);
+    EXPECT_EQ(form->ActivePage(), 1);
+    EXPECT_EQ(abas->currentWidget(), segunda);
+    EXPECT_EQ(form->focusWidget(), complemento);
+    EXPECT_EQ(UiTest::CountRuas(), 1);
+
+    // A screen's own refusal of a field on another page takes the clerk there as well.
+    abas->setCurrentIndex(0);
+    form->SetActivePage(0);
+    form->FocarCampoRecusado(complemento);
+    EXPECT_EQ(form->ActivePage(), 1);
+    EXPECT_EQ(abas->currentWidget(), segunda);
+    EXPECT_EQ(form->focusWidget(), complemento);
+    form->Presenter().PermitirMudarAba = true;
+    Dialogs->PushAnswer(true);
+    form->btCancelar()->click();
+
+    form->Grid()->SetFocus();
+    form->btEditar()->click();
+    ASSERT_EQ(form->Presenter().State(), TState::edit);
+    EXPECT_EQ(Platform::Widgets::BorderColor(form->edNome), QColor(255, 0, 0));
+    EXPECT_EQ(Platform::Widgets::BorderColor(complemento), QColor(255, 0, 0));
+    EXPECT_EQ(Platform::Widgets::BorderColor(form->edCep), QColor(130, 130, 255)) << "not required";
+    Dialogs->PushAnswer(true);
+    form->btCancelar()->click();
 }
