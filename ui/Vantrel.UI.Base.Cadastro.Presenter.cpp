@@ -509,9 +509,9 @@ void TCadastroPresenter::BtCancelar() {
 }
 
 void TCadastroPresenter::BtDeletar() {
+    Verificar("_DEL");
     if (!FView.PodeDeletar())
         return;
-    Verificar("_DEL");
     const TObjectRef selected = CarregarObjetoSelecionado();
     if (!selected.Assigned()) {
         TDialogUtils::ShowMessage("Nenhum registro encontrado!", TMsgDlgType::mtInformation);

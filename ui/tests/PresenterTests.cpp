@@ -43,6 +43,10 @@ public:
         }
     }
     void AntesDeSalvar() override { Log.push_back("AntesDeSalvar"); }
+    bool PodeDeletar() override {
+        Log.push_back("PodeDeletar");
+        return true;
+    }
     void DepoisDeSalvar() override {
         Log.push_back("DepoisDeSalvar");
         if (OnDepoisDeSalvar)
@@ -403,8 +407,11 @@ TEST_F(PresenterTest, PermissionKeysGuardNovoEditarDeletar) {
     Dialogs->PushAnswer(true);
     Presenter->BtCancelar();
     Refused = "TAB_RUA_DEL";
+    View.Log.clear();
     EXPECT_THROW(Presenter->BtDeletar(), std::runtime_error);
     EXPECT_EQ(UiTest::CountRuas(), 1);
+    // The permission first: the screen's own check of the row is not asked of a clerk who may not delete.
+    EXPECT_TRUE(View.Log.empty());
     EXPECT_EQ(Checked, (std::vector<std::string>{"TAB_RUA_INS", "TAB_RUA_EDI", "TAB_RUA_DEL"}));
 }
 
