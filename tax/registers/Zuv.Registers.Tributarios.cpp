@@ -75,10 +75,13 @@ RTipoTomador TRegrasTomador::Tipo(const std::string& ATipo) {
     RTipoTomador t;
     if (ATipo == "F") {
         t.Rotulo = "CPF...:";
+        t.Mascara = MascaraCpf;
     } else if (ATipo == "J") {
         t.Rotulo = "CNPJ..:";
+        t.Mascara = MascaraCnpj;
     } else if (ATipo == "E") {
         t.Rotulo = "CNPJ..:";
+        t.Mascara = "";
         t.DocumentoHabilitado = false;
         t.LimparDocumento = true;
     } else {

@@ -49,12 +49,18 @@ struct RTipoTomador {
     int PaginaEndereco = 0;                        // 0 national address, 1 foreign address
     std::vector<std::string> Obrigatorios, Livres; // controls that become required / not required
     bool LimparDocumento = false;                  // the kind clears the document whatever the caption
+    // The document's edit mask as the screens write masks ("!999.999.999-99;1;_"), "" none; no value keeps
+    // the one set.
+    std::optional<std::string> Mascara;
 };
 
 class TRegrasTomador {
 public:
     TRegrasTomador() = delete;
     static constexpr const char* MensagemDuplicado = "O CPF/CNPJ informado existe em outro cadastro!";
+    static constexpr const char* MascaraCpf = "!999.999.999-99;1;_";
+    static constexpr const char* MascaraCnpj = "!99.999.999/9999-99;1;_";
+    static constexpr const char* MascaraCep = "99999\\-999;1;_";
 
     // "F", "J", "E" or "" (no kind).
     static RTipoTomador Tipo(const std::string& ATipo);

@@ -89,9 +89,26 @@ void TCadRegistroPresenter::DepoisDeEditar() {
             r->AoEditar(*this);
 }
 
+void TCadRegistroPresenter::AoEntrar(const std::string& ACampo) {
+    if (FEstado == TState::browse)
+        return;
+    for (const auto& nome : FDescritor.Regras)
+        if (const auto* r = RegraCadastro(nome); r && r->AoEntrar)
+            r->AoEntrar(*this, ACampo);
+}
+
 void TCadRegistroPresenter::AoSair(const std::string& ACampo) {
     if (FEstado == TState::browse)
         return;
+    // A number outside its field's range, or text that is no number, is not taken: the field's own error, the
+    // focus back on it (not on the way to the Cancel button).
+    if (const auto* campo = FDescritor.Campo(ACampo);
+        campo && campo->Tipo == TTipoCampo::Decimal && !FView.FocoNoCancelar())
+        if (const auto recusa = RecusaCampo(*campo, Texto(ACampo))) {
+            FView.Errar(recusa->Mensagem);
+            FView.Focar(recusa->Campo);
+            return;
+        }
     for (const auto& nome : FDescritor.Regras)
         if (const auto* r = RegraCadastro(nome); r && r->AoSair)
             r->AoSair(*this, ACampo);
@@ -253,7 +270,10 @@ bool TCadRegistroPresenter::ValidarAntesDeSalvar() {
         if (campo.NuncaEditavel)
             continue;
         if (const auto recusa = RecusaCampo(campo, Texto(campo.Nome))) {
-            FView.Informar(recusa->Mensagem);
+            if (campo.Tipo == TTipoCampo::Decimal)
+                FView.Errar(recusa->Mensagem);
+            else
+                FView.Informar(recusa->Mensagem);
             FView.Focar(recusa->Campo);
             return false;
         }

@@ -36,8 +36,15 @@ public:
     virtual void Focar(const std::string& ACampo) = 0;
     // Shows a page of a field notebook ("tipo").
     virtual void MostrarPagina(const std::string& ANotebook, int APagina) = 0;
+    // The edit mask of a text field, as the screens write masks ("!999.999.999-99;1;_"; "" none); the digits
+    // typed stay in it.
+    virtual void DefinirMascara(const std::string& ACampo, const std::string& AMascara) = 0;
+    // Whether the focus just went to the form's Cancel button: a field left that way is not checked.
+    virtual bool FocoNoCancelar() const = 0;
+    // A message box of the information, warning or error kind.
     virtual void Informar(const std::string& AMensagem) = 0;
     virtual void Avisar(const std::string& AMensagem) = 0;
+    virtual void Errar(const std::string& AMensagem) = 0;
 };
 
 // What the rules need of the database and the session; each is set by the form (tests set their own).
@@ -78,7 +85,8 @@ public:
     // The base form's steps.
     void DepoisDeNovo();
     void DepoisDeEditar();
-    // The focus left a field / a field's value changed.
+    // The focus entered a field / left it / a field's value changed.
+    void AoEntrar(const std::string& ACampo);
     void AoSair(const std::string& ACampo);
     void AoMudar(const std::string& ACampo);
     // Checks every typed value and the rules; false after showing the refusal and focusing its field.

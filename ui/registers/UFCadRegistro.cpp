@@ -1,5 +1,6 @@
 #include "UFCadRegistro.h"
 #include <algorithm>
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -117,6 +118,10 @@ TFCadRegistro::TFCadRegistro(const std::string& AClasse, QWidget* AParent,
 // The masked fields' end-of-editing handlers call the rules, which go with this form's members.
 TFCadRegistro::~TFCadRegistro() {
     DisconnectFormHandlers(this);
+    // The controls outlive this part of the form while its bases go: their focus no longer reaches the rules.
+    for (const auto& par : FNomes)
+        par.first->removeEventFilter(this);
+    FNomes.clear();
 }
 
 const Platform::Orm::TMappingExplorer& TFCadRegistro::Explorer() {
@@ -272,6 +277,8 @@ void TFCadRegistro::CriarCampos() {
         rotulo->setObjectName(Q("lbl_" + c.Nome));
         form->addRow(rotulo, linha ? linha : controle);
         FControles[c.Nome] = controle;
+        FNomes[controle] = c.Nome;
+        controle->installEventFilter(this);
         FRotulos[c.Nome] = rotulo;
         if (!c.Visivel) {
             rotulo->hide();
@@ -372,6 +379,41 @@ void TFCadRegistro::Focar(const std::string& ACampo) {
 void TFCadRegistro::MostrarPagina(const std::string& ANotebook, int APagina) {
     if (QTabWidget* n = Notebook(ANotebook))
         n->setCurrentIndex(APagina);
+}
+
+void TFCadRegistro::DefinirMascara(const std::string& ACampo, const std::string& AMascara) {
+    auto* edit = qobject_cast<QLineEdit*>(Controle(ACampo));
+    if (!edit)
+        return;
+    const QString mascara = Q(TCadRegistroPresenter::MascaraEntrada(AMascara));
+    if (edit->inputMask() == mascara)
+        return;
+    const std::string digitos = Zuv::App::TFuncoes::getSomenteNumeros(Texto(ACampo));
+    edit->setInputMask(mascara);
+    if (mascara.isEmpty())
+        if (const auto* campo = FRegras->Descritor().Campo(ACampo); campo && campo->Tamanho > 0)
+            edit->setMaxLength(campo->Tamanho);
+    edit->setText(Q(digitos));
+}
+
+bool TFCadRegistro::FocoNoCancelar() const {
+    return QApplication::focusWidget() && QApplication::focusWidget() == btCancelar();
+}
+
+void TFCadRegistro::Errar(const std::string& AMensagem) {
+    Vantrel::Core::TDialogUtils::ShowMessage(AMensagem, Vantrel::Core::TMsgDlgType::mtError);
+}
+
+bool TFCadRegistro::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::FocusIn)
+        if (const auto it = FNomes.find(AWatched); it != FNomes.end()) {
+            const std::string nome = it->second;
+            Guarded([this, &nome] {
+                FRegras->SetEstado(Presenter().State());
+                FRegras->AoEntrar(nome);
+            });
+        }
+    return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
 }
 
 void TFCadRegistro::Informar(const std::string& AMensagem) {

@@ -54,11 +54,16 @@ public:
     void Habilitar(const std::string& ACampo, bool AHabilitado) override;
     void Focar(const std::string& ACampo) override;
     void MostrarPagina(const std::string& ANotebook, int APagina) override;
+    void DefinirMascara(const std::string& ACampo, const std::string& AMascara) override;
+    bool FocoNoCancelar() const override;
     void Informar(const std::string& AMensagem) override;
     void Avisar(const std::string& AMensagem) override;
+    void Errar(const std::string& AMensagem) override;
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
+    // A field's control taking the focus runs the rules' step for it.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     void CriarCampos();
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<TCadRegistroPresenter> FRegras;
     [[noreturn]] void ControleDeOutroTipo(const std::string& ACampo) const;
     std::map<std::string, QWidget*> FControles;
+    std::map<QObject*, std::string> FNomes;
     std::map<std::string, QLabel*> FRotulos, FRotulosLookup;
     std::map<std::string, QTabWidget*> FNotebooks;
     std::function<std::shared_ptr<Platform::Db::IDBConnection>()> FConexao;

@@ -1,7 +1,5 @@
 #include "UFCadTomadores.h"
 #include <QLabel>
-#include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -14,21 +12,8 @@ namespace Zuv::Ui::Registers {
 using Platform::Widgets::TButtonEdit;
 using Zuv::Registers::TRegrasTomador;
 
-namespace {
-
-void AceitarSomente(QWidget* AControle, const char* AExpressao) {
-    if (auto* edit = qobject_cast<QLineEdit*>(AControle))
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AExpressao)), edit));
-}
-
-} // namespace
-
 TFCadTomadores::TFCadTomadores(QWidget* AParent, TConexao AConnection)
     : TFCadRegistro("TFCadTomadores", AParent, std::move(AConnection)) {
-    // Digits with or without their punctuation; what is stored is the digits.
-    AceitarSomente(Controle("ed_cpf_cnpj"), "[0-9./ -]*");
-    AceitarSomente(Controle("ed_cep"), "[0-9-]*");
     VincularEndereco();
 }
 

@@ -14,8 +14,8 @@ struct RRegraCadastro {
     std::string Nome;
     // After the base form's "Novo" / "Editar" steps, after the entity was shown.
     std::function<void(TCadRegistroPresenter&)> AoNovo, AoEditar, AoExibir;
-    // The focus left a field / a field's value changed.
-    std::function<void(TCadRegistroPresenter&, const std::string&)> AoSair, AoMudar;
+    // The focus entered a field / left it / a field's value changed.
+    std::function<void(TCadRegistroPresenter&, const std::string&)> AoEntrar, AoSair, AoMudar;
     // Before the save asks its question: false refuses (the rule showed its message and focused its field).
     std::function<bool(TCadRegistroPresenter&)> AntesDeSalvar;
 };

@@ -104,6 +104,8 @@ void AtualizarTipoTomador(TCadRegistroPresenter& P, bool AMudou) {
     if (!tipo.Rotulo.empty()) {
         P.View().DefinirTexto("lb_cpf_cnpj", tipo.Rotulo);
     }
+    if (tipo.Mascara)
+        P.View().DefinirMascara("ed_cpf_cnpj", *tipo.Mascara);
     P.View().Habilitar("ed_cpf_cnpj", tipo.DocumentoHabilitado && P.Estado() != TState::browse);
     P.View().MostrarPagina("endereco", tipo.PaginaEndereco);
     for (const auto& campo : tipo.Obrigatorios)
@@ -224,13 +226,16 @@ RDescritorCadastro DescritorTomadores() {
     auto estrangeiro = CampoTributario("ed_endereco_estrangeiro", "Endereço:", "EnderecoEstrangeiro",
                                        TTipoCampo::Texto, 250, false, true);
     estrangeiro.Pagina = "endereco/ENDERECO_ESTRANGEIRO";
+    auto documento = CampoTributario("ed_cpf_cnpj", "CNPJ..:", "CpfCnpj", TTipoCampo::Texto, 18, true);
+    documento.Mascara = TRegrasTomador::MascaraCnpj;
+    auto cep = CampoTributario("ed_cep", "CEP........:", "Cep", TTipoCampo::Texto, 9, true);
+    cep.Mascara = TRegrasTomador::MascaraCep;
     d.Campos = {
         codigo,
         ListaTributaria("ed_tipo", "Tipo..:", "Tipo", {"F - Física", "J - Jurídica", "E - Estrangeiro"}),
         CampoTributario("ed_nome", "Nome..:", "Nome", TTipoCampo::Texto, 100, true, true),
-        // Typed with or without its punctuation; stored as digits.
-        CampoTributario("ed_cpf_cnpj", "CNPJ..:", "CpfCnpj", TTipoCampo::Texto, 18, true),
-        CampoTributario("ed_email", "Email.:", "Email", TTipoCampo::Texto, 100, false),
+        // Typed through the mask of the kind (the company's until a kind is chosen); stored as digits.
+        documento, CampoTributario("ed_email", "Email.:", "Email", TTipoCampo::Texto, 100, false),
         ListaTributaria("ed_orgao_publico", "Órgão Público:", "OrgaoPublico", SimNaoTributario()),
         CampoTributario("ed_gestor", "Gestor.......:", "GestorNome", TTipoCampo::Texto, 100, false, true),
         CampoTributario("ed_cargo", "Cargo........:", "GestorCargo", TTipoCampo::Texto, 100, false, true),
@@ -241,8 +246,8 @@ RDescritorCadastro DescritorTomadores() {
             CampoTributario("ed_numero", "Número:", "EnderecoNumero", TTipoCampo::Texto, 15, true, true)),
         nacional(CampoTributario("ed_complemento", "Complemento:", "EnderecoComplemento", TTipoCampo::Texto,
                                  50, false, true)),
-        nacional(LookupTributario("ed_bairro", "Bairro.....:", "Bairro", bairro, true)),
-        nacional(CampoTributario("ed_cep", "CEP........:", "Cep", TTipoCampo::Texto, 9, true)), estrangeiro};
+        nacional(LookupTributario("ed_bairro", "Bairro.....:", "Bairro", bairro, true)), nacional(cep),
+        estrangeiro};
     // The raw CPF/CNPJ is no column: the grid keeps it, hidden and not offered in the column chooser.
     d.Colunas = {ColunaTributaria("ID_TOMADOR", "CÓDIGO", false, "CÓDIGO DO TOMADOR"),
                  ColunaTributaria("TIPO", "TIPO", false, "TIPO DO TOMADOR", {}, TAlinhamento::Centro),
@@ -306,7 +311,7 @@ bool TomadorDocumentoAceito(TCadRegistroPresenter& P) {
     const bool valido = limpo && (tipo == "F" ? Zuv::App::TFuncoes::ValidaCPF(digitos)
                                               : Zuv::App::TValidacao::ValidaCNPJ(digitos));
     if (!valido) {
-        P.View().Avisar(tipo == "F" ? "CPF inválido!" : "CNPJ inválido!");
+        P.View().Errar(tipo == "F" ? "CPF inválido!" : "CNPJ inválido!");
         P.View().Focar("ed_cpf_cnpj");
         return false;
     }
@@ -343,8 +348,14 @@ RRegraCadastro RegraTomador() {
             P.View().Habilitar("ed_cidade", !P.Texto("ed_uf").empty());
         }
     };
+    // The document's mask comes from the kind: that is chosen first.
+    r.AoEntrar = [](TCadRegistroPresenter& P, const std::string& ACampo) {
+        if (ACampo == "ed_cpf_cnpj" && P.Texto("ed_tipo").empty())
+            P.View().Focar("ed_tipo");
+    };
+    // Cancelling needs no valid document: the clerk is asked whether to cancel.
     r.AoSair = [](TCadRegistroPresenter& P, const std::string& ACampo) {
-        if (ACampo == "ed_cpf_cnpj")
+        if (ACampo == "ed_cpf_cnpj" && !P.View().FocoNoCancelar())
             TomadorDocumentoAceito(P);
     };
     r.AntesDeSalvar = [](TCadRegistroPresenter& P) {

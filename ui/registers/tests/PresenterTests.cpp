@@ -33,7 +33,9 @@ public:
     std::map<std::string, std::string> Textos;
     std::map<std::string, bool> Obrigatorios, Habilitados;
     std::map<std::string, int> Paginas;
-    std::string Foco, Informacao, Aviso;
+    std::map<std::string, std::string> Mascaras;
+    std::string Foco, Informacao, Aviso, Erro;
+    bool NoCancelar = false;
     std::string Texto(const std::string& ACampo) const override {
         const auto it = Textos.find(ACampo);
         return it == Textos.end() ? "" : it->second;
@@ -45,8 +47,13 @@ public:
     void Habilitar(const std::string& ACampo, bool A) override { Habilitados[ACampo] = A; }
     void Focar(const std::string& ACampo) override { Foco = ACampo; }
     void MostrarPagina(const std::string& ANotebook, int APagina) override { Paginas[ANotebook] = APagina; }
+    void DefinirMascara(const std::string& ACampo, const std::string& AMascara) override {
+        Mascaras[ACampo] = AMascara;
+    }
+    bool FocoNoCancelar() const override { return NoCancelar; }
     void Informar(const std::string& AMensagem) override { Informacao = AMensagem; }
     void Avisar(const std::string& AMensagem) override { Aviso = AMensagem; }
+    void Errar(const std::string& AMensagem) override { Erro = AMensagem; }
 };
 
 struct TTela {
@@ -132,13 +139,43 @@ TEST(CadRegistroPresenter, ARefusedValueIsShownFocusedAndNothingIsCopied) {
     t.V.Textos["ed_codigo_servico"] = "01.01";
     t.V.Textos["ed_aliquota_iss"] = "5,01";
     EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
-    EXPECT_EQ(t.V.Informacao, Zuv::Registers::TRegrasCadastro::MensagemLC116);
+    // The rate's own validation error.
+    EXPECT_EQ(t.V.Erro, Zuv::Registers::TRegrasCadastro::MensagemLC116);
+    EXPECT_EQ(t.V.Informacao, "");
     EXPECT_EQ(t.V.Foco, "ed_aliquota_iss");
     // Without an LC 116 item the service is refused with its own message.
     t.V.Textos["ed_aliquota_iss"] = "2,00 %";
     t.V.Textos["ed_codigo_servico"] = "  ";
     EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
     EXPECT_EQ(t.V.Informacao, "É necessário informar um código de serviço da lei 116/2003!");
+}
+
+// A number field refuses, as it is left, a value outside its range or text that is no number, with its own
+// error and the focus kept; leaving it for the Cancel button checks nothing.
+TEST(CadRegistroPresenter, ANumberFieldRefusesAValueOutsideItsRangeAsItIsLeft) {
+    const std::string lc116 = Zuv::Registers::TRegrasCadastro::MensagemLC116;
+    struct Case {
+        const char *classe, *campo, *texto;
+        bool cancelar;
+        std::string erro;
+    };
+    for (const Case& c : {Case{"TFCadServicos", "ed_aliquota_iss", "5,01", false, lc116},
+                          Case{"TFCadServicos", "ed_aliquota_iss", "5,00 %", false, ""},
+                          Case{"TFCadServicos", "ed_aliquota_iss", "5,01", true, ""},
+                          Case{"TFCadINSS", "ed_aliquota", "100,0001", false,
+                               "O valor de Alíquota deve estar entre 0 e 100."},
+                          Case{"TFCadUFIR", "ed_valor", "dez", false, "'dez' não é um valor válido."},
+                          Case{"TFCadIR", "ed_faixa1", "R$ 2.259,20", false, ""}}) {
+        TTela t(c.classe, RServicosCadastro{.Hoje = [] { return EncodeDate(2026, 12, 16); }});
+        t.P.DepoisDeNovo();
+        t.V.Foco.clear();
+        t.V.NoCancelar = c.cancelar;
+        t.V.Textos[c.campo] = c.texto;
+        t.P.AoSair(c.campo);
+        EXPECT_EQ(t.V.Erro, c.erro) << c.classe << " " << c.texto;
+        EXPECT_EQ(t.V.Informacao, "") << c.classe << " " << c.texto;
+        EXPECT_EQ(t.V.Foco, c.erro.empty() ? "" : c.campo) << c.classe << " " << c.texto;
+    }
 }
 
 TEST(CadRegistroPresenter, ServiceInssReductionIsRequiredOnlyWhileWithheld) {
@@ -594,6 +631,59 @@ TEST(CadTomadores, KindSetsCaptionDocumentAddressPageAndRequiredFields) {
     EXPECT_EQ(TRegrasTomador::FiltroDaCidade(12), "(id_cidade = 12)");
 }
 
+// The document's mask follows the kind ("E" none, no kind the one set); the field is entered only after the
+// kind; leaving it for the Cancel button checks nothing, leaving it elsewhere refuses bad check digits as an
+// error.
+TEST(CadTomadores, KindMasksTheDocumentWhichIsEnteredAfterTheKindAndNotCheckedOnTheWayToCancel) {
+    TServicosDeTeste servicos{
+        RServicosTomador{[](const std::string&, int) { return false; }, [] { return std::string(); }}};
+    TTela t("TFCadTomadores");
+    t.P.DepoisDeNovo();
+    EXPECT_EQ(t.V.Mascaras.count("ed_cpf_cnpj"), 0u);
+    struct Case {
+        const char *tipo, *mascara;
+    };
+    for (const Case& c : {Case{"F", "!999.999.999-99;1;_"}, Case{"J", "!99.999.999/9999-99;1;_"},
+                          Case{"E", ""}, Case{"", ""}, Case{"F", "!999.999.999-99;1;_"}}) {
+        Mudar(t, "ed_tipo", c.tipo);
+        EXPECT_EQ(t.V.Mascaras["ed_cpf_cnpj"], c.mascara) << c.tipo;
+    }
+    EXPECT_EQ(TCadRegistroPresenter::MascaraEntrada(TRegrasTomador::MascaraCep), "00000\\-000;_");
+    const auto* cep = Descritor("TFCadTomadores").Campo("ed_cep");
+    ASSERT_NE(cep, nullptr);
+    EXPECT_EQ(cep->Mascara, TRegrasTomador::MascaraCep);
+    EXPECT_EQ(Descritor("TFCadTomadores").Campo("ed_cpf_cnpj")->Mascara, TRegrasTomador::MascaraCnpj);
+
+    Mudar(t, "ed_tipo", "");
+    t.V.Foco.clear();
+    t.P.AoEntrar("ed_cpf_cnpj");
+    EXPECT_EQ(t.V.Foco, "ed_tipo");
+    Mudar(t, "ed_tipo", "F");
+    t.V.Foco.clear();
+    t.P.AoEntrar("ed_cpf_cnpj");
+    EXPECT_EQ(t.V.Foco, "");
+
+    t.V.Textos["ed_cpf_cnpj"] = "529.982.247-26";
+    t.V.NoCancelar = true;
+    t.P.AoSair("ed_cpf_cnpj");
+    EXPECT_EQ(t.V.Erro, "");
+    EXPECT_EQ(t.V.Foco, "");
+    t.V.NoCancelar = false;
+    t.P.AoSair("ed_cpf_cnpj");
+    EXPECT_EQ(t.V.Erro, "CPF inválido!");
+    EXPECT_EQ(t.V.Aviso, "");
+    EXPECT_EQ(t.V.Foco, "ed_cpf_cnpj");
+    // In the browse state nothing is entered or checked.
+    t.P.SetEstado(TState::browse);
+    t.V.Erro.clear();
+    t.V.Foco.clear();
+    Mudar(t, "ed_tipo", "");
+    t.P.AoEntrar("ed_cpf_cnpj");
+    t.P.AoSair("ed_cpf_cnpj");
+    EXPECT_EQ(t.V.Foco, "");
+    EXPECT_EQ(t.V.Erro, "");
+}
+
 namespace {
 
 class TTomadoresGravados : public ::testing::Test {
@@ -704,7 +794,7 @@ TEST_F(TTomadoresGravados, DuplicateDocumentIsRefusedExceptTheMunicipalitysOwnAn
     struct Case {
         const char *tipo, *documento;
         int chave;
-        const char *informacao, *aviso;
+        const char *informacao, *erro;
     };
     for (const Case& c :
          {Case{"F", "529.982.247-25", 0, TRegrasTomador::MensagemDuplicado, ""},
@@ -724,9 +814,11 @@ TEST_F(TTomadoresGravados, DuplicateDocumentIsRefusedExceptTheMunicipalitysOwnAn
             t.V.Textos["ed_cpf_cnpj"] = c.documento;
         }
         const bool aceito = TomadorDocumentoAceito(t.P);
-        EXPECT_EQ(aceito, std::string(c.informacao).empty() && std::string(c.aviso).empty()) << c.documento;
+        EXPECT_EQ(aceito, std::string(c.informacao).empty() && std::string(c.erro).empty()) << c.documento;
         EXPECT_EQ(t.V.Informacao, c.informacao) << c.documento;
-        EXPECT_EQ(t.V.Aviso, c.aviso) << c.documento;
+        // The check digits' refusal is an error, not a warning.
+        EXPECT_EQ(t.V.Erro, c.erro) << c.documento;
+        EXPECT_EQ(t.V.Aviso, "") << c.documento;
         if (!aceito) {
             EXPECT_EQ(t.V.Foco, "ed_cpf_cnpj");
         }
