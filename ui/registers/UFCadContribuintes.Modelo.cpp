@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Decimal.h"
+#include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "app/UFuncoes.h"
 
@@ -253,9 +254,10 @@ void TContribuinteModelo::PreencherObjeto(
             (AContribuinte.*q.Definir)(Nullable<TDecimal>());
             continue;
         }
+        // The dots are the thousands the box groups, wherever the clerk typed them; the comma the decimals.
         std::string numero;
         for (char c : texto)
-            if ((c >= '0' && c <= '9') || c == ',' || c == '.' || c == '-')
+            if ((c >= '0' && c <= '9') || c == ',' || c == '-')
                 numero += c;
         (AContribuinte.*q.Definir)(TDecimal::ParseBR(numero).Trunc(q.Decimais));
     }
@@ -284,7 +286,7 @@ TCamposContribuinte TContribuinteModelo::PreencherCampos(const TContribuinte& AC
     c[C::RegEspTrib] = std::to_string(AContribuinte.RegimeEspecialTributacao());
     for (const auto& q : Quantidades()) {
         const auto& v = (AContribuinte.*q.Ler)();
-        c[q.Campo] = v.HasValue() ? v.Value().ToStringBR() : "";
+        c[q.Campo] = v.HasValue() ? QuantidadeMostrada(q.Campo, v.Value().ToStringBR()) : "";
     }
     const auto logradouro = AContribuinte.Logradouro();
     const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
@@ -294,6 +296,35 @@ TCamposContribuinte TContribuinteModelo::PreencherCampos(const TContribuinte& AC
     const auto bairro = AContribuinte.Bairro();
     c[C::Bairro] = logradouro && bairro ? std::to_string(bairro->IdBairro()) : "";
     return c;
+}
+
+bool TContribuinteModelo::EhQuantidade(TCampoContribuinte ACampo) {
+    for (const auto& q : Quantidades())
+        if (q.Campo == ACampo)
+            return true;
+    return false;
+}
+
+std::string TContribuinteModelo::QuantidadeMostrada(TCampoContribuinte ACampo, const std::string& ATexto) {
+    const RQuantidade* quantidade = nullptr;
+    for (const auto& q : Quantidades())
+        if (q.Campo == ACampo)
+            quantidade = &q;
+    const std::string texto = Platform::Rtl::Trim(ATexto);
+    if (!quantidade || texto.empty())
+        return ATexto;
+    std::string numero;
+    for (char c : texto)
+        if (c != '.')
+            numero += c;
+    try {
+        const TDecimal valor = TDecimal::ParseBR(numero);
+        if (!(valor.Trunc(quantidade->Decimais) == valor))
+            return ATexto;
+        return Platform::Rtl::FormatFloat(quantidade->Decimais == 0 ? ",0" : ",0.00", valor);
+    } catch (const std::exception&) {
+        return ATexto;
+    }
 }
 
 } // namespace Zuv::Ui::Registers

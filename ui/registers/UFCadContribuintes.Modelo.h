@@ -152,6 +152,11 @@ public:
         const TCamposContribuinte& ACampos, Zuv::Model::TContribuinte& AContribuinte,
         const std::function<std::shared_ptr<Zuv::Model::TSituacaoCadastral>(const std::string&)>& ASituacao);
     static TCamposContribuinte PreencherCampos(const Zuv::Model::TContribuinte& AContribuinte);
+    // An establishment quantity as its box shows it: the commercial area with its thousands grouped and two
+    // decimals ("1.234,50"), a count grouped and whole ("1.234"); a count typed with a fraction, or text that
+    // is no number, stays as typed. Other fields: the text unchanged.
+    static std::string QuantidadeMostrada(TCampoContribuinte ACampo, const std::string& ATexto);
+    static bool EhQuantidade(TCampoContribuinte ACampo);
 
 private:
     RServicos FServicos;

@@ -1,6 +1,7 @@
 #include "UFCadContribuintes.h"
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -237,6 +238,8 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     texto("Dados de Pagamento", C::PagamentoBanco, "Banco..:", 50);
     texto("Dados de Pagamento", C::PagamentoAgencia, "Agência:", 15);
     texto("Dados de Pagamento", C::PagamentoConta, "Conta..:", 15);
+    QGroupBox* jogos = nullptr;
+    QFormLayout* formJogos = nullptr;
     for (const auto& [campo, rotulo] : std::vector<std::pair<TCampoContribuinte, std::string>>{
              {C::TllAreaComercial, "Área Comercial do Estabelecimento....:"},
              {C::TllNumeroEmpregados, "Número de Empregados.................:"},
@@ -254,11 +257,40 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
         const QString digitos = campo == C::TllAreaComercial ? QStringLiteral("13") : QStringLiteral("15");
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("\\.*(?:[0-9]\\.*){0,%1}(,[0-9]{0,2})?").arg(digitos)), e));
-        adicionar("Outras Informações", campo, rotulo, e);
-        if (campo == C::TllAreaComercial)
+        // The three counts of the gaming halls stand together in their group.
+        if (campo == C::TllJogosNumeroMesas || campo == C::TllJogosNumeroPistas ||
+            campo == C::TllJogosNumeroAparelhos) {
+            if (!jogos) {
+                jogos = new QGroupBox(QStringLiteral("Jogos de Salão"));
+                jogos->setObjectName(QStringLiteral("gb_jogos_salao"));
+                formJogos = new QFormLayout(jogos);
+                pagina("Outras Informações")->addRow(jogos);
+            }
+            e->setObjectName(QString::fromLatin1(NomeDoCampo(campo)));
+            auto* legenda = new QLabel(Q(rotulo), jogos);
+            formJogos->addRow(legenda, e);
+            FControles[campo] = e;
+            FRotulos[campo] = legenda;
+        } else if (campo == C::TllAreaComercial) {
+            // The area is read in square metres.
+            auto* linha = new QWidget();
+            auto* h = new QHBoxLayout(linha);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(e);
+            auto* unidade = new QLabel(QStringLiteral("m²"), linha);
+            unidade->setObjectName(QStringLiteral("lb_tll_area_comercial_unidade"));
+            h->addWidget(unidade, 1);
+            adicionar("Outras Informações", campo, rotulo, e, linha);
             ed_tll_area_comercial = e;
+        } else {
+            adicionar("Outras Informações", campo, rotulo, e);
+        }
+        // Shown with the thousands grouped once the clerk leaves it.
+        connect(e, &QLineEdit::editingFinished, e, [e, qual = campo] {
+            e->setText(Q(TContribuinteModelo::QuantidadeMostrada(qual, e->text().toStdString())));
+        });
     }
-    FPaginaOutras = ed_tll_area_comercial->parentWidget();
+    FPaginaOutras = pagina("Outras Informações")->parentWidget();
     adicionar("Observação", C::Observacao, "Observação:", new Platform::Widgets::TMemo());
 
     // Lookups: the service, the size (a code of the generic table), the city of the state, the street and

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <tuple>
 #include "Entidades.Zuv.h"
+#include "Platform.Rtl.Decimal.h"
 #include "UFCadContribuintes.Detalhes.Presenter.h"
 #include "UFCadContribuintes.Modelo.h"
 
@@ -275,4 +276,38 @@ TEST(DetalhePresenter, ModesFollowTheRowsAndTheListAndSetThePanels) {
     EXPECT_TRUE(p.EmEdicao());
     p.Controlar(true, M::Navegar, {true, 1, true});
     EXPECT_FALSE(p.EmEdicao());
+}
+
+// The establishment quantities show their thousands grouped (the area with two decimals, the counts whole); a
+// count typed with a fraction or text that is no number stays as typed; the dots typed anywhere are
+// thousands.
+TEST(ContribuinteModelo, QuantitiesShowTheirThousandsGroupedAndTheDotsTypedAreThousands) {
+    using C = TCampoContribuinte;
+    struct Case {
+        C campo;
+        const char *texto, *mostrado;
+    };
+    for (const Case& k :
+         {Case{C::TllAreaComercial, "1234,5", "1.234,50"}, Case{C::TllAreaComercial, "0", "0,00"},
+          Case{C::TllAreaComercial, "1234,567", "1234,567"}, Case{C::TllNumeroEmpregados, "12345", "12.345"},
+          Case{C::TllJogosNumeroMesas, "1.2", "12"}, Case{C::TllJogosNumeroMesas, "12,9", "12,9"},
+          Case{C::TllEnsinoNumeroSalas, "", ""}, Case{C::TllEnsinoNumeroSalas, ",", ","},
+          Case{C::Nome, "1234", "1234"}})
+        EXPECT_EQ(TContribuinteModelo::QuantidadeMostrada(k.campo, k.texto), k.mostrado) << k.texto;
+    EXPECT_TRUE(TContribuinteModelo::EhQuantidade(C::TllJogosNumeroAparelhos));
+    EXPECT_FALSE(TContribuinteModelo::EhQuantidade(C::Cep));
+
+    TCamposContribuinte c{{"ed_tipo", "J"},
+                          {"ed_cpf_cnpj", "11222333000181"},
+                          {"ed_nome", "EMPRESA"},
+                          {"ed_tll_area_comercial", "1.2345,5"},
+                          {"ed_tll_jogos_numero_pistas", "1.2"}};
+    TContribuinte contribuinte;
+    TContribuinteModelo::PreencherObjeto(c, contribuinte, nullptr);
+    EXPECT_EQ(contribuinte.TllAreaComercial().Value(), Platform::Rtl::TDecimal::Parse("12345.5"));
+    EXPECT_EQ(contribuinte.TllJogosNumeroPistas().Value(), Platform::Rtl::TDecimal::Parse("12"));
+    const auto mostrados = TContribuinteModelo::PreencherCampos(contribuinte);
+    EXPECT_EQ(mostrados.at("ed_tll_area_comercial"), "12.345,50");
+    EXPECT_EQ(mostrados.at("ed_tll_jogos_numero_pistas"), "12");
+    EXPECT_EQ(mostrados.at("ed_tll_numero_empregados"), "");
 }
