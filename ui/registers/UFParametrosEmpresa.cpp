@@ -15,6 +15,7 @@
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Di.Container.h"
+#include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.IniFiles.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
@@ -57,6 +58,44 @@ public:
         return Acceptable;
     }
 };
+
+// A lookup's code: upper case, of digits only when the key is a number, at most AMaximo characters typed (a
+// longer key written by the form, a shown row's or the popup's choice, is kept whole).
+class TCodigoParametro : public QValidator {
+public:
+    TCodigoParametro(int AMaximo, bool ADigitos, QObject* AParent)
+        : QValidator(AParent), FMaximo(AMaximo), FDigitos(ADigitos) {}
+    State validate(QString& AInput, int&) const override {
+        AInput = AInput.toUpper();
+        if (AInput.size() > FMaximo)
+            return Invalid;
+        if (FDigitos)
+            for (const QChar c : AInput)
+                if (!c.isDigit())
+                    return Invalid;
+        return Acceptable;
+    }
+
+private:
+    int FMaximo;
+    bool FDigitos;
+};
+
+// A whole number with its thousands grouped ("1.234"); a number with a fraction, or text that is none, stays
+// as typed, so that the checks before the save read what was typed.
+QString InteiroAgrupado(const QString& ATexto) {
+    const std::string texto = Platform::Rtl::Trim(ATexto.toStdString());
+    if (texto.empty())
+        return ATexto;
+    try {
+        const auto valor = Platform::Rtl::TDecimal::ParseBR(texto);
+        if (!(valor.Trunc(0) == valor))
+            return ATexto;
+        return QString::fromStdString(Platform::Rtl::FormatFloat(",0", valor));
+    } catch (const std::exception&) {
+        return ATexto;
+    }
+}
 
 const char* const SimNaoParametro[] = {"S - Sim", "N - Não"};
 
@@ -211,6 +250,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
             e->setAlignment(Qt::AlignRight);
             e->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]*)?")), e));
+            FInteiros.insert(ANome);
+            connect(e, &QLineEdit::editingFinished, e, [e] { e->setText(InteiroAgrupado(e->text())); });
         }
         e->setMaximumWidth(140);
         Platform::Widgets::SetTag(e, 1);
@@ -225,20 +266,21 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
             Platform::Widgets::SetTag(m, 1);
         return adicionar(APagina, ANome, ARotulo, m);
     };
+    // ATamanho characters typed; the revenue, city, street and district keys hold digits only.
     auto lookup = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho,
                       bool ADigitos, bool AObrigatorio) {
         auto* caixa = new QWidget();
         auto* h = new QHBoxLayout(caixa);
         h->setContentsMargins(0, 0, 0, 0);
         auto* edit = new TButtonEdit(caixa);
-        edit->setMaxLength(ATamanho);
         edit->setMaximumWidth(110);
-        if (ADigitos)
+        if (ATamanho > 1) {
+            edit->setMaxLength(ATamanho);
             edit->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-        else
-            edit->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Z0-9]*")), edit));
+        } else {
+            edit->setValidator(new TCodigoParametro(ATamanho, ADigitos, edit));
+        }
         auto* rotulo = new QLabel(caixa);
         const std::string nomeRotulo = "lb_" + ANome.substr(3);
         rotulo->setObjectName(Q(nomeRotulo));
@@ -464,7 +506,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(certidao, "ed_assinatura_certidao2", "Linha 2:", 100, 1);
     numero(certidao, "ed_certidao_validade_dias", "Validade da Certidão:", "dias");
     numero(certidao, "ed_certidao_prox_numero", "Próximo Número......:", "");
-    auto* modelo = lookup(certidao, "ed_modelo_certidao_negativa", "Modelo Legislação...:", 7, true, true);
+    // The template's one character: its key is a number.
+    auto* modelo = lookup(certidao, "ed_modelo_certidao_negativa", "Modelo Legislação...:", 1, true, true);
 
     // "Outras Assinaturas", "Logomarcas".
     auto* outras = AddPage(QStringLiteral("Outras Assinaturas"));
@@ -572,7 +615,7 @@ void TFParametrosEmpresa::Mostrar(const TCamposParametros& ACampos) {
             else
                 numero->SetValue(Platform::Rtl::TDecimal::ParseBR(texto));
         } else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setText(Q(texto));
+            edit->setText(FInteiros.count(nome) ? InteiroAgrupado(Q(texto)) : Q(texto));
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
             memo->setPlainText(Q(texto));
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.UI.Base.Cadastro.h"
@@ -111,6 +112,8 @@ private:
     std::optional<Platform::Rtl::TBytes> FImagens[QtdImagens];
     QLabel* FCaixas[QtdImagens] = {};
     std::string FHabiteMostrado;
+    // The whole-number boxes (next numbers, validity): shown with their thousands grouped.
+    std::set<std::string> FInteiros;
     TConexao FConexao;
     bool FCarregando = false;
 };

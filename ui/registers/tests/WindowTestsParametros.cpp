@@ -836,3 +836,53 @@ TEST_F(TParametrosEmpresaJanela, ASaveWithoutImprimirOpShowsItsPageAtTheField) {
     EXPECT_EQ(paginas->tabText(paginas->currentIndex()), QStringLiteral("Nota Fiscal"));
     EXPECT_EQ(form->focusWidget(), op);
 }
+
+// The next numbers and the validity group their thousands (a fraction stays as typed, for the checks); the
+// numbering kind takes its one character in upper case; the template box takes one character, and a row's
+// template of a longer key is shown whole and kept.
+TEST_F(TParametrosEmpresaJanela,
+       NextNumbersGroupThousandsTheNumberingKindTurnsUpperAndTheTemplateTakesOneCharacter) {
+    auto& c = *Db.Connection();
+    Exec(c, "alter sequence tb_habite_pk restart with 2000");
+    Exec(
+        c,
+        "insert into tb_modelo_certidao_negativa (id, titulo, legislacao) values (12, 'MODELO DOZE', 'LEI')");
+    Exec(c, "update tb_parametros set certidao_prox_numero = 12345, certidao_validade = 1500, "
+            "modelo_certidao_negativa_id = 12");
+    auto form = Abrir();
+    ASSERT_EQ(form->Presenter().State(), Zuv::Ui::TState::edit);
+    EXPECT_EQ(Texto(*form, "ed_certidao_prox_numero"), "12.345");
+    EXPECT_EQ(Texto(*form, "ed_certidao_validade_dias"), "1.500");
+    EXPECT_EQ(Texto(*form, "ed_habite_prox_numero"), "2.001");
+    EXPECT_EQ(Texto(*form, "ed_modelo_certidao_negativa"), "12");
+    EXPECT_EQ(form->Rotulo("lb_modelo_certidao_negativa")->text(), QStringLiteral("MODELO DOZE"));
+    struct Case {
+        const char *digitado, *mostrado;
+    };
+    for (const Case& k :
+         {Case{"23456", "23.456"}, Case{"0,9", "0,9"}, Case{"1.234", "1.234"}, Case{"7", "7"}}) {
+        Escrever(*form, "ed_certidao_prox_numero", k.digitado);
+        EXPECT_EQ(Texto(*form, "ed_certidao_prox_numero"), k.mostrado) << k.digitado;
+    }
+    Escrever(*form, "ed_certidao_prox_numero", "23456");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* numeracao = qobject_cast<QLineEdit*>(form->Controle("ed_numeracao_nota"));
+    numeracao->clear();
+    numeracao->setFocus();
+    QTest::keyClicks(numeracao, QStringLiteral("ab"));
+    EXPECT_EQ(numeracao->text(), QStringLiteral("A"));
+    auto* modelo = qobject_cast<QLineEdit*>(form->Controle("ed_modelo_certidao_negativa"));
+    modelo->clear();
+    modelo->setFocus();
+    QTest::keyClicks(modelo, QStringLiteral("x12"));
+    EXPECT_EQ(modelo->text(), QStringLiteral("1"));
+    modelo->setText(QStringLiteral("12"));
+    EXPECT_EQ(form->Rotulo("lb_modelo_certidao_negativa")->text(), QStringLiteral("MODELO DOZE"));
+    Salvar(*form);
+    ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
+    EXPECT_EQ(Scalar(c, "select certidao_prox_numero || ':' || certidao_validade || ':' || "
+                        "modelo_certidao_negativa_id || ':' || cod_nota_numeracao from tb_parametros")
+                  .AsString(),
+              "23456:1500:12:A");
+}
