@@ -264,7 +264,7 @@ std::vector<RDescritorCadastro> Montar() {
                    "0", "100")};
         RColunaDescritor fracao = Coluna("FRACAO_SOBRE_VALOR_VENAL", "FRAÇÃO");
         fracao.Formato = "#,0.00 %";
-        d.Colunas = {Coluna("CODIGO", "CÓDIGO"), Coluna("DESCRICAO", "DESCRICAO"), fracao,
+        d.Colunas = {Coluna("CODIGO", "CÓDIGO"), Coluna("DESCRICAO", "DESCRIÇÃO"), fracao,
                      Oculta("PERMITIR_TRANSMITENTE", "PERMITIR TRANSMITENTE")};
         d.Ordem = {Asc("DESCRICAO")};
         d.PermissaoRadical = "TAB_NAT_ITBI";

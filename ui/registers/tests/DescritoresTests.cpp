@@ -149,3 +149,23 @@ TEST_F(TDescritores, TheActivityListShowsOnlySubclasses) {
     EXPECT_GT(Scalar(*Db().Connection(), "select count(*) from ti_cnae where subclasse is null").AsInt64(),
               0);
 }
+
+// A column shown with a Portuguese word is headed with its accents, as the clerk reads the edit's caption
+// ("Descrição:"), not with the field's name.
+TEST_F(TDescritores, ShownColumnCaptionsCarryTheirAccents) {
+    const std::vector<std::string> semAcento{"DESCRICAO", "CODIGO", "NUMERO",  "SITUACAO", "ALIQUOTA",
+                                             "FRACAO",    "ORGAO",  "REDUCAO", "DEDUCAO",  "ISENCAO"};
+    for (const auto& d : Descritores())
+        for (const auto& c : d.Colunas)
+            for (const auto& palavra : semAcento)
+                if (!c.Oculta) {
+                    EXPECT_EQ(c.Titulo.find(palavra), std::string::npos) << d.Classe << " " << c.Campo;
+                }
+    bool achou = false;
+    for (const auto& c : Descritor("TFCadNaturezaITBI").Colunas)
+        if (c.Campo == "DESCRICAO") {
+            achou = true;
+            EXPECT_EQ(c.Titulo, "DESCRIÇÃO");
+        }
+    EXPECT_TRUE(achou);
+}
