@@ -715,7 +715,8 @@ TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt)
     EXPECT_EQ(texto("ed_bairro")->text(), QStringLiteral("9001"));
     EXPECT_TRUE(texto("ed_logradouro")->isEnabled());
     EXPECT_EQ(form->Rotulo("ed_cpf_cnpj")->text(), QStringLiteral("CNPJ..:"));
-    EXPECT_EQ(texto("ed_cpf_cnpj")->text(), QStringLiteral("11222333000181"));
+    EXPECT_EQ(texto("ed_cpf_cnpj")->text(), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(texto("ed_cep")->text(), QStringLiteral("90010-000"));
     // The street lookup opens filtered by the city, its popup told the city.
     static_cast<Platform::Widgets::TButtonEdit*>(form->Controle("ed_logradouro"))->ClickButton();
     ASSERT_EQ(Popups.size(), 1u);
@@ -734,6 +735,65 @@ TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt)
     EXPECT_EQ(form->Notebook("endereco")->currentIndex(), 1);
     // The kind chooses the address page: the clerk sees no tabs with the pages' internal names.
     EXPECT_TRUE(form->Notebook("endereco")->tabBar()->isHidden());
+}
+
+// The taker's CEP and document are typed through their masks (the document's by kind), the document is
+// entered only after the kind, "Cancelar" with a wrong CPF asks whether to cancel, and leaving it for another
+// field refuses it with an error.
+TEST_F(TJanelas, TakerDocumentAndCepTakeTheirMasksTheKindComesFirstAndCancelAsksToCancel) {
+    auto form = AbrirTomadores();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Presenter().BtNovo();
+    QApplication::processEvents();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    auto* tipo = qobject_cast<QComboBox*>(form->Controle("ed_tipo"));
+    auto* documento = texto("ed_cpf_cnpj");
+    auto* cep = texto("ed_cep");
+    EXPECT_EQ(cep->inputMask(), QStringLiteral("00000\\-000;_"));
+    cep->setText(QStringLiteral("90010000"));
+    EXPECT_EQ(cep->text(), QStringLiteral("90010-000"));
+    EXPECT_EQ(documento->inputMask(), QStringLiteral("00.000.000/0000-00;_"));
+    // No kind yet: the number's field hands the focus to the kind.
+    documento->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), tipo);
+    EscolherCodigo(tipo, "F");
+    EXPECT_EQ(documento->inputMask(), QStringLiteral("000.000.000-00;_"));
+    EXPECT_EQ(form->Rotulo("ed_cpf_cnpj")->text(), QStringLiteral("CPF...:"));
+    // Entered with Tab, the cursor stands on the mask's first blank.
+    documento->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), documento);
+    QTest::keyClicks(documento, QStringLiteral("52998224726"));
+    EXPECT_EQ(documento->text(), QStringLiteral("529.982.247-26"));
+    const auto antes = Dialogos->Shown().size();
+    Dialogos->PushAnswer(false);
+    QTest::mouseClick(form->btCancelar(), Qt::LeftButton);
+    QApplication::processEvents();
+    auto shown = Dialogos->Shown();
+    ASSERT_EQ(shown.size(), antes + 1) << UltimaMensagem(*Dialogos);
+    EXPECT_TRUE(shown.back().IsQuestion);
+    EXPECT_EQ(shown.back().Message, "Cancelar inserção de dados?");
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
+    // Leaving it for another field: the check digits' refusal, as an error, and the focus back on it.
+    documento->setFocus();
+    QApplication::processEvents();
+    documento->end(false);
+    QTest::keyClick(documento, Qt::Key_Backspace);
+    QTest::keyClicks(documento, QStringLiteral("6"));
+    texto("ed_nome")->setFocus();
+    QApplication::processEvents();
+    shown = Dialogos->Shown();
+    ASSERT_EQ(shown.size(), antes + 2);
+    EXPECT_EQ(shown.back().Message, "CPF inválido!");
+    EXPECT_EQ(shown.back().Icon, Vantrel::Core::TDialogIcon::Error);
+    EXPECT_EQ(QApplication::focusWidget(), documento);
+    // Digits written into the field take the mask's places.
+    documento->setText(QStringLiteral("52998224725"));
+    EXPECT_EQ(documento->text(), QStringLiteral("529.982.247-25"));
+    Dialogos->PushAnswer(true);
+    form->Presenter().BtCancelar();
 }
 
 namespace {
@@ -942,6 +1002,16 @@ TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
     QApplication::processEvents();
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-contribuintes").empty());
+    // The address page: the state's box shows its two letters whole.
+    auto* paginas = form.PageControlCadastro();
+    for (int i = 0; i < paginas->count(); ++i)
+        if (paginas->tabText(i) == QStringLiteral("Endereço"))
+            paginas->setCurrentIndex(i);
+    QApplication::processEvents();
+    auto* uf = qobject_cast<QComboBox*>(form.Controle("ed_uf"));
+    ASSERT_NE(uf, nullptr);
+    EXPECT_GE(uf->width(), uf->fontMetrics().horizontalAdvance(QStringLiteral("RS")) + 16);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-contribuintes-endereco").empty());
     {
         const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(form);
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
@@ -1886,6 +1956,73 @@ TEST_F(TJanelas, ACompanysSaveWithoutItsAreaShowsTheOtherInformationPageAtTheFie
               "Estabelecimento\" não foi preenchido.");
     EXPECT_EQ(paginas->tabText(paginas->currentIndex()), QStringLiteral("Outras Informações"));
     EXPECT_EQ(form->focusWidget(), area);
+    Dialogos->PushAnswer(true);
+    form->Presenter().BtCancelar();
+}
+
+// The gaming halls' three counts stand in the group "Jogos de Salão" of the company's "Outras Informações".
+TEST_F(RegistersScreens, TheGamingHallCountsStandInTheirGroupOnTheOtherInformationPage) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    NaPagina(*form, QStringLiteral("Outras Informações"));
+    auto grupoDe = [](QWidget* AControle) -> QGroupBox* {
+        for (QWidget* w = AControle ? AControle->parentWidget() : nullptr; w; w = w->parentWidget())
+            if (auto* g = qobject_cast<QGroupBox*>(w))
+                return g;
+        return nullptr;
+    };
+    for (const char* campo :
+         {"ed_tll_jogos_numero_mesas", "ed_tll_jogos_numero_pistas", "ed_tll_jogos_numero_aparelhos"}) {
+        auto* grupo = grupoDe(form->Controle(campo));
+        ASSERT_NE(grupo, nullptr) << campo;
+        EXPECT_EQ(grupo->title(), QStringLiteral("Jogos de Salão")) << campo;
+        EXPECT_TRUE(form->Controle(campo)->isVisibleTo(form.get())) << campo;
+        EXPECT_EQ(form->Rotulo(campo)->parentWidget(), grupo) << campo;
+    }
+    for (const char* campo :
+         {"ed_tll_area_comercial", "ed_tll_numero_empregados", "ed_tll_ensino_numero_salas"})
+        EXPECT_EQ(grupoDe(form->Controle(campo)), nullptr) << campo;
+    EXPECT_EQ(form->Rotulo("ed_tll_jogos_numero_pistas")->text(), QStringLiteral("Número de Pistas...:"));
+    // The area in square metres; the quantities group their thousands once left.
+    auto* unidade = form->findChild<QLabel*>(QStringLiteral("lb_tll_area_comercial_unidade"));
+    ASSERT_NE(unidade, nullptr);
+    EXPECT_EQ(unidade->text(), QStringLiteral("m²"));
+    auto* area = qobject_cast<QLineEdit*>(form->Controle("ed_tll_area_comercial"));
+    auto* mesas = qobject_cast<QLineEdit*>(form->Controle("ed_tll_jogos_numero_mesas"));
+    Digitar(area, QStringLiteral("1234,5"));
+    Digitar(mesas, QStringLiteral("1200"));
+    EXPECT_EQ(area->text(), QStringLiteral("1.234,50"));
+    EXPECT_EQ(mesas->text(), QStringLiteral("1.200"));
+    EXPECT_FALSE(
+        Zuv::Ui::Testing::SaveScreenshot(*form, "registers-contribuintes-outras-informacoes").empty());
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    Dialogos->PushAnswer(true);
+    form->Presenter().BtCancelar();
+}
+
+// The takers' register on a taker of Porto Alegre: the state, the masked document and CEP, nothing cut.
+TEST_F(RegistersScreens, TakerRegisterScreenshot) {
+    Exec(*Db.Connection(),
+         "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9001, 'CENTRO', 9001)");
+    Exec(*Db.Connection(),
+         "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico, id_logradouro, id_bairro, "
+         "endereco_numero, cep, gestor_nome, gestor_cargo) values (9001, 'J', 'CAMARA MUNICIPAL', "
+         "'11222333000181', 'S', 9001, 9001, '10', '90010000', 'ANA MARIA', 'PRESIDENTE')");
+    auto form = AbrirTomadores();
+    form->resize(1000, 700);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    QTest::qWait(100);
+    auto* uf = qobject_cast<QComboBox*>(form->Controle("ed_uf"));
+    ASSERT_NE(uf, nullptr);
+    // The state's box shows its two letters whole.
+    EXPECT_GE(uf->width(), uf->fontMetrics().horizontalAdvance(QStringLiteral("RS")) + 16);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores").empty());
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     Dialogos->PushAnswer(true);
     form->Presenter().BtCancelar();
 }
