@@ -1011,6 +1011,7 @@ TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
     auto* uf = qobject_cast<QComboBox*>(form.Controle("ed_uf"));
     ASSERT_NE(uf, nullptr);
     EXPECT_GE(uf->width(), uf->fontMetrics().horizontalAdvance(QStringLiteral("RS")) + 16);
+    QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-contribuintes-endereco").empty());
     {
         const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(form);
@@ -1995,6 +1996,8 @@ TEST_F(RegistersScreens, TheGamingHallCountsStandInTheirGroupOnTheOtherInformati
     Digitar(mesas, QStringLiteral("1200"));
     EXPECT_EQ(area->text(), QStringLiteral("1.234,50"));
     EXPECT_EQ(mesas->text(), QStringLiteral("1.200"));
+    // The X server draws the page before it is taken.
+    QTest::qWait(100);
     EXPECT_FALSE(
         Zuv::Ui::Testing::SaveScreenshot(*form, "registers-contribuintes-outras-informacoes").empty());
     const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
