@@ -197,8 +197,9 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     texto("Cadastro", C::Fantasia, "N.Fant.:", 100);
     ed_servico = lookup("Cadastro", C::Servico, "Serviço..........:", false);
     adicionar("Cadastro", C::DataAbertura, "Dt. de Abertura:", new TMaskEdit(TMaskKind::mkData));
-    texto("Cadastro", C::InscricaoMunicipal, "Insc. Municipal:", 10);
-    texto("Cadastro", C::InscricaoEstadual, "Insc. Estadual.:", 20);
+    // The registrations are stored as typed.
+    texto("Cadastro", C::InscricaoMunicipal, "Insc. Municipal:", 10, false);
+    texto("Cadastro", C::InscricaoEstadual, "Insc. Estadual.:", 20, false);
     ed_simples = lista("Cadastro", C::Simples, "Simples Nacional.:", {"S - Sim", "N - Não"});
     ed_autonomo = lista("Cadastro", C::Autonomo, "Autônomo com TLL.:", {"S - Sim", "N - Não"});
     auto* imobiliaria = new Platform::Widgets::TEdit();

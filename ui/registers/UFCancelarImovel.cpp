@@ -27,6 +27,8 @@ TFCancelarImovel::TFCancelarImovel(QWidget* AParent, TConexaoProvider AConexao)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
+    // A single border: window managers on Linux ignore the fixed-size hint, the layout fixes the size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new QLabel(QStringLiteral("Motivo do Cancelamento:"), this));
     auto* linha = new QHBoxLayout;
     ed_motivo = new Platform::Widgets::TButtonEdit(this);

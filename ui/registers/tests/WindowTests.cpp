@@ -355,6 +355,9 @@ TEST_F(TJanelas, CancellationDialogRefusesABlankOrUnknownReason) {
     TFCancelarImovel dialogo(nullptr, Provedor());
     dialogo.show();
     QApplication::processEvents();
+    // A single border: the dialog keeps its size (the window manager is told so, a hint it may ignore).
+    EXPECT_EQ(dialogo.minimumSize(), dialogo.maximumSize());
+    EXPECT_FALSE(dialogo.minimumSize().isEmpty());
     struct Case {
         const char* texto;
         const char* mensagem;
@@ -2026,6 +2029,35 @@ TEST_F(RegistersScreens, TakerRegisterScreenshot) {
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores").empty());
     const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
     EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    Dialogos->PushAnswer(true);
+    form->Presenter().BtCancelar();
+}
+
+// The names, the other document and the address take upper case; the municipal and state registrations are
+// stored as typed.
+TEST_F(TJanelas, TaxpayerTextBoxesTakeTheCaseTheirColumnsStore) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    struct Case {
+        const char *campo, *pagina, *mostrado;
+    };
+    for (const Case& c :
+         {Case{"ed_fantasia", "Cadastro", "ABC-1"}, Case{"ed_outro_documento", "Cadastro", "ABC-1"},
+          Case{"ed_inscricao_municipal", "Cadastro", "abc-1"},
+          Case{"ed_inscricao_estadual", "Cadastro", "abc-1"}, Case{"ed_complemento", "Endereço", "ABC-1"},
+          Case{"ed_pagamento_banco", "Dados de Pagamento", "ABC-1"}}) {
+        NaPagina(*form, QString::fromUtf8(c.pagina));
+        auto* edit = qobject_cast<QLineEdit*>(form->Controle(c.campo));
+        ASSERT_NE(edit, nullptr) << c.campo;
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("abc-1"));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.mostrado)) << c.campo;
+    }
     Dialogos->PushAnswer(true);
     form->Presenter().BtCancelar();
 }
