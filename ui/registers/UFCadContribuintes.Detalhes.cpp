@@ -533,6 +533,9 @@ bool SaiuParaOutroControle(const QEvent* AEvento) {
 } // namespace
 
 bool TFCadContribuintes::eventFilter(QObject* AObjeto, QEvent* AEvento) {
+    // Leaving the Simples option for another field asks about the federal revenue's query.
+    if (ed_simples && AObjeto == ed_simples && SaiuParaOutroControle(AEvento))
+        Guarded([this] { ed_simplesExit(); });
     if (ed_cpf_cnpj && AObjeto == ed_cpf_cnpj) {
         if (AEvento->type() == QEvent::FocusIn && ed_tipo->currentIndex() < 0 && ed_tipo->isEnabled())
             ed_tipo->setFocus(Qt::OtherFocusReason);

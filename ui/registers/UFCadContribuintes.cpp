@@ -201,6 +201,7 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     texto("Cadastro", C::InscricaoMunicipal, "Insc. Municipal:", 10, false);
     texto("Cadastro", C::InscricaoEstadual, "Insc. Estadual.:", 20, false);
     ed_simples = lista("Cadastro", C::Simples, "Simples Nacional.:", {"S - Sim", "N - Não"});
+    ed_simples->installEventFilter(this);
     ed_autonomo = lista("Cadastro", C::Autonomo, "Autônomo com TLL.:", {"S - Sim", "N - Não"});
     auto* imobiliaria = new Platform::Widgets::TEdit();
     imobiliaria->setInputMask(QStringLiteral("99.99.999.9999.99;_"));

@@ -2061,3 +2061,46 @@ TEST_F(TJanelas, TaxpayerTextBoxesTakeTheCaseTheirColumnsStore) {
     Dialogos->PushAnswer(true);
     form->Presenter().BtCancelar();
 }
+
+// Leaving the Simples option holding "S" for another field asks about the federal revenue's query, and Yes
+// opens it; holding "N" asks nothing.
+TEST_F(TJanelas, LeavingTheSimplesOptionAsksAboutTheFederalQuery) {
+    NovoContribuinteDeTela(*Db.Connection());
+    std::vector<std::string> abertos;
+    auto form = AbrirContribuintes(Provedor(), Explorer,
+                                   {[](const std::string&, int) { return false; },
+                                    [&](const std::string& AUrl) {
+                                        abertos.push_back(AUrl);
+                                        return true;
+                                    },
+                                    "https://simples.example/consulta"});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    auto* simples = qobject_cast<QComboBox*>(form->Controle("ed_simples"));
+    auto* nome = form->Controle("ed_nome");
+    struct Case {
+        const char* opcao;
+        bool resposta;
+        std::size_t perguntas, abertos;
+    };
+    for (const Case& c : {Case{"S", true, 1, 1}, Case{"S", false, 1, 1}, Case{"N", true, 0, 1}}) {
+        EscolherCodigo(simples, c.opcao);
+        simples->setFocus();
+        QApplication::processEvents();
+        const auto antes = Dialogos->Shown().size();
+        Dialogos->PushAnswer(c.resposta);
+        nome->setFocus();
+        QApplication::processEvents();
+        const auto shown = Dialogos->Shown();
+        ASSERT_EQ(shown.size(), antes + c.perguntas) << c.opcao;
+        if (c.perguntas) {
+            EXPECT_TRUE(shown.back().IsQuestion);
+            EXPECT_EQ(shown.back().Title, "Consulta Simples Nacional");
+        }
+        EXPECT_EQ(abertos.size(), c.abertos) << c.opcao;
+    }
+    Dialogos->PushAnswer(true);
+    form->Presenter().BtCancelar();
+}
