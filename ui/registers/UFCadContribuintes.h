@@ -102,7 +102,6 @@ private:
     void btRepresentanteExcluirClick();
     void ed_representante_tipo_pessoaChange();
     bool RepresentanteNumeroAceito();
-    void DepoisDeCancelar();
     bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
     std::unique_ptr<TContribuinteModelo> FModelo;
