@@ -27,6 +27,7 @@
 #include "UFCadRegistro.h"
 #include "UFCadRegistro.Presenter.h"
 #include "app/UFuncoes.h"
+#include "uDMControles.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.UI.Texto.h"
@@ -71,6 +72,17 @@ RPaginaDetalhe NovaPaginaDetalhe(QWidget* APagina, const QStringList& AColunas, 
     p.Grade->setSelectionMode(QAbstractItemView::SingleSelection);
     p.Grade->horizontalHeader()->setStretchLastSection(true);
     Platform::Widgets::ManterLargurasMinimas(*p.Grade);
+    // The selected row in the shared style of a selected row, with the window or not.
+    if (const auto* estilo = Zuv::Ui::dmControles().Style("stRowSelected")) {
+        QPalette paleta = p.Grade->palette();
+        for (const auto grupo : {QPalette::Active, QPalette::Inactive}) {
+            if (estilo->Fill)
+                paleta.setColor(grupo, QPalette::Highlight, *estilo->Fill);
+            paleta.setColor(grupo, QPalette::HighlightedText,
+                            estilo->Text ? *estilo->Text : paleta.color(grupo, QPalette::Text));
+        }
+        p.Grade->setPalette(paleta);
+    }
     p.Botoes = new QWidget(APagina);
     auto* h = new QHBoxLayout(p.Botoes);
     h->setContentsMargins(0, 0, 0, 0);

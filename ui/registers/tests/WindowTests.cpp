@@ -1121,6 +1121,11 @@ TEST_F(TJanelas, TaxpayerDetailPagesAddChangeAndDeleteEntriesThatTheSaveStores) 
     auto linha = [&](const char* ANome) { return qobject_cast<QLineEdit*>(form->Detalhe(ANome)); };
     auto rotulo = [&](const char* ANome) { return qobject_cast<QLabel*>(form->Detalhe(ANome))->text(); };
     const auto contribuinte = form->ObjetoAs<Zuv::Model::TContribuinte>();
+    // The three grids paint the selected row in the shared style of a selected row.
+    for (const QTableWidget* grade :
+         {form->GradeSituacoes(), form->GradeCnaes(), form->GradeRepresentantes()})
+        for (const auto grupo : {QPalette::Active, QPalette::Inactive})
+            EXPECT_EQ(grade->palette().color(grupo, QPalette::Highlight), QColor(185, 227, 255));
 
     // Situation: each empty field refused in order with its focus; a typed code does not change the status.
     NaPagina(*form, QStringLiteral("Situação Cadastral"));

@@ -855,6 +855,10 @@ TEST_F(TParametrosEmpresaJanela,
     EXPECT_EQ(Texto(*form, "ed_certidao_validade_dias"), "1.500");
     EXPECT_EQ(Texto(*form, "ed_habite_prox_numero"), "2.001");
     EXPECT_EQ(Texto(*form, "ed_modelo_certidao_negativa"), "12");
+    // The occupancy certificate's opening and closing texts under their one caption.
+    EXPECT_EQ(form->Rotulo("ed_habite_texto1")->text(), QStringLiteral("Texto Inicial/Final do Habite-se.:"));
+    EXPECT_EQ(form->Controle("ed_habite_texto1")->parentWidget(),
+              form->Controle("ed_habite_texto2")->parentWidget());
     EXPECT_EQ(form->Rotulo("lb_modelo_certidao_negativa")->text(), QStringLiteral("MODELO DOZE"));
     struct Case {
         const char *digitado, *mostrado;
