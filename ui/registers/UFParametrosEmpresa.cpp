@@ -495,21 +495,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     lista(habite, "ed_habite_calculo", "Cálculo do Habite-se.......:", {"A - Automático", "M - Manual"},
           true);
     // The opening and the closing text under their one caption, the opening one first.
-    {
-        auto* textos = new QWidget();
-        auto* v = new QVBoxLayout(textos);
-        v->setContentsMargins(0, 0, 0, 0);
-        auto* inicial = new Platform::Widgets::TMemo();
-        auto* fim = new Platform::Widgets::TMemo();
-        for (auto* m : {inicial, fim}) {
-            m->setMaximumHeight(70);
-            v->addWidget(m);
-        }
-        adicionar(habite, "ed_habite_texto1", "Texto Inicial/Final do Habite-se.:", inicial, textos);
-        fim->setObjectName(QStringLiteral("ed_habite_texto2"));
-        FControles["ed_habite_texto2"] = fim;
-        FRotulos["ed_habite_texto2"] = Rotulo("ed_habite_texto1");
-    }
+    memo(habite, "ed_habite_texto1", "Texto Inicial/Final do Habite-se.:", false);
+    memo(habite, "ed_habite_texto2", "", false);
     titulo(habite, "Liberação de Impressão do Habite-se");
     simNao(habite, "ed_imprimir_habite_apos_pagamento",
            "Imprimir Habite-se Válido Somente Após Pagamento do DAM:", true);

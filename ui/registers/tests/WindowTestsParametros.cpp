@@ -762,6 +762,13 @@ TEST_F(ParametrosEmpresaScreens, NfseIntegrationPageScreenshot) {
     QApplication::processEvents();
     QTest::qWait(50);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-cadastro").empty());
+    // The occupancy certificate's page: its next number grouped, its two texts under their caption.
+    for (int i = 0; i < form->PageControlCadastro()->count(); ++i)
+        if (form->PageControlCadastro()->tabText(i) == QStringLiteral("Habite-se"))
+            form->PageControlCadastro()->setCurrentIndex(i);
+    QApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-habite").empty());
     {
         const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
@@ -857,8 +864,7 @@ TEST_F(TParametrosEmpresaJanela,
     EXPECT_EQ(Texto(*form, "ed_modelo_certidao_negativa"), "12");
     // The occupancy certificate's opening and closing texts under their one caption.
     EXPECT_EQ(form->Rotulo("ed_habite_texto1")->text(), QStringLiteral("Texto Inicial/Final do Habite-se.:"));
-    EXPECT_EQ(form->Controle("ed_habite_texto1")->parentWidget(),
-              form->Controle("ed_habite_texto2")->parentWidget());
+    EXPECT_EQ(form->Rotulo("ed_habite_texto2")->text(), QString());
     EXPECT_EQ(form->Rotulo("lb_modelo_certidao_negativa")->text(), QStringLiteral("MODELO DOZE"));
     struct Case {
         const char *digitado, *mostrado;
