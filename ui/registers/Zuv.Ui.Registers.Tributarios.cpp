@@ -242,10 +242,10 @@ RDescritorCadastro DescritorTomadores() {
         nacional(ListaTributaria("ed_uf", "Estado.....:", "", estados)),
         nacional(LookupTributario("ed_cidade", "Cidade:", "", cidade, true)),
         nacional(LookupTributario("ed_logradouro", "Logradouro.:", "Logradouro", logradouro, true)),
-        nacional(
-            CampoTributario("ed_numero", "Número:", "EnderecoNumero", TTipoCampo::Texto, 15, true, true)),
+        // The house number and the complement are stored as typed.
+        nacional(CampoTributario("ed_numero", "Número:", "EnderecoNumero", TTipoCampo::Texto, 15, true)),
         nacional(CampoTributario("ed_complemento", "Complemento:", "EnderecoComplemento", TTipoCampo::Texto,
-                                 50, false, true)),
+                                 50, false)),
         nacional(LookupTributario("ed_bairro", "Bairro.....:", "Bairro", bairro, true)), nacional(cep),
         estrangeiro};
     // The raw CPF/CNPJ is no column: the grid keeps it, hidden and not offered in the column chooser.

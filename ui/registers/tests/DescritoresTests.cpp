@@ -169,3 +169,21 @@ TEST_F(TDescritores, ShownColumnCaptionsCarryTheirAccents) {
         }
     EXPECT_TRUE(achou);
 }
+
+// The takers' name, manager, position and foreign address take upper case; the e-mail, the house number and
+// the complement are stored as typed.
+TEST_F(TDescritores, TakerTextFieldsTakeTheirCase) {
+    const auto& d = Descritor("TFCadTomadores");
+    for (const auto& [campo, maiusculas] :
+         std::vector<std::pair<std::string, bool>>{{"ed_nome", true},
+                                                   {"ed_gestor", true},
+                                                   {"ed_cargo", true},
+                                                   {"ed_endereco_estrangeiro", true},
+                                                   {"ed_email", false},
+                                                   {"ed_numero", false},
+                                                   {"ed_complemento", false}}) {
+        const auto* c = d.Campo(campo);
+        ASSERT_NE(c, nullptr) << campo;
+        EXPECT_EQ(c->Maiusculas, maiusculas) << campo;
+    }
+}
