@@ -1,16 +1,17 @@
 // The fields of a form named by typed ids, free of Qt: the table of each field's control name and kind, in
-// the order of the ids, and the values of the fields by id, which the presenter and the form exchange. A
-// field may also be named by its control ("ed_tipo"), for the callers that speak by name; a name of no field
-// is refused.
+// the order of the ids and checked so when it is compiled, and the values of the fields by id, which the
+// presenter and the form exchange. Only ids cross between a form and its rules; a control's name is the
+// form's business (its object name, and finding which field a widget is).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <optional>
-#include <stdexcept>
+#include <span>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
+#include "Platform.Rtl.Exceptions.h"
 
 namespace Zuv::Ui {
 
@@ -20,61 +21,71 @@ template <class TCampo, class TControle> struct RCampoDaTela {
     TControle Controle;
 };
 
-// The name of a field of a table in the order of its ids.
+// Whether a table holds the ids 0, 1, ... in its order, each once, and gives each a name of its own: a
+// table written out of order, with an id left out or a name given twice, fails the static_assert beside it.
+template <class TCampo, class TControle, std::size_t N>
+constexpr bool TabelaNaOrdemDosCampos(const std::array<RCampoDaTela<TCampo, TControle>, N>& ATabela,
+                                      std::size_t ANumeroDeCampos) {
+    if (N != ANumeroDeCampos)
+        return false;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<std::size_t>(ATabela[i].Campo) != i || ATabela[i].Nome == nullptr ||
+            std::string_view(ATabela[i].Nome).empty())
+            return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (std::string_view(ATabela[i].Nome) == std::string_view(ATabela[j].Nome))
+                return false;
+    }
+    return true;
+}
+
+// The name of a field of a table in the order of its ids (Platform::Rtl::EArgumentException for an id the
+// table does not reach).
 template <class TCampo, class TControle>
-const char* NomeNaTabela(const std::vector<RCampoDaTela<TCampo, TControle>>& ATabela, TCampo ACampo) {
-    return ATabela.at(static_cast<std::size_t>(ACampo)).Nome;
+const RCampoDaTela<TCampo, TControle>& CampoNaTabela(std::span<const RCampoDaTela<TCampo, TControle>> ATabela,
+                                                     TCampo ACampo) {
+    const auto i = static_cast<std::size_t>(ACampo);
+    if (i >= ATabela.size())
+        throw Platform::Rtl::EArgumentException("Campo fora da tabela da tela: " + std::to_string(i));
+    return ATabela[i];
 }
 
 // The field whose control has the name; none for a name of no field.
 template <class TCampo, class TControle>
-std::optional<TCampo> CampoNaTabela(const std::vector<RCampoDaTela<TCampo, TControle>>& ATabela,
-                                    const std::string& ANome) {
+std::optional<TCampo> CampoDoNomeNaTabela(std::span<const RCampoDaTela<TCampo, TControle>> ATabela,
+                                          std::string_view ANome) {
     for (const auto& c : ATabela)
         if (ANome == c.Nome)
             return c.Campo;
     return std::nullopt;
 }
 
-// The same, a name of no field refused with std::out_of_range ("Campo do <ADono> desconhecido: ...").
-template <class TCampo, class TControle>
-TCampo CampoNomeadoNaTabela(const std::vector<RCampoDaTela<TCampo, TControle>>& ATabela,
-                            const std::string& ANome, const char* ADono) {
-    if (const auto campo = CampoNaTabela(ATabela, ANome))
-        return *campo;
-    throw std::out_of_range(std::string("Campo do ") + ADono + " desconhecido: " + ANome);
-}
-
 // What a form's field ids stand for, specialised beside the ids: the form's table (Campos(), in the order of
-// the ids) and whose fields they are (Dono, "contribuinte", for the refusal's message).
+// the ids).
 template <class TCampo> struct TCamposDaTela;
 
+template <class TCampo> const auto& DescricaoDoCampo(TCampo ACampo) {
+    return CampoNaTabela(TCamposDaTela<TCampo>::Campos(), ACampo);
+}
 template <class TCampo> const char* NomeDoCampo(TCampo ACampo) {
-    return NomeNaTabela(TCamposDaTela<TCampo>::Campos(), ACampo);
+    return DescricaoDoCampo(ACampo).Nome;
 }
-template <class TCampo> std::optional<TCampo> CampoDoNome(const std::string& ANome) {
-    return CampoNaTabela(TCamposDaTela<TCampo>::Campos(), ANome);
-}
-template <class TCampo> TCampo CampoNomeado(const std::string& ANome) {
-    return CampoNomeadoNaTabela(TCamposDaTela<TCampo>::Campos(), ANome, TCamposDaTela<TCampo>::Dono);
+template <class TCampo> std::optional<TCampo> CampoDoNome(std::string_view ANome) {
+    return CampoDoNomeNaTabela(TCamposDaTela<TCampo>::Campos(), ANome);
 }
 
-// The values of some fields by id; a field may also be named by its control (std::out_of_range for a name of
-// none).
+// Whose number a CPF/CNPJ box holds, which gives its mask: a person's CPF or a company's CNPJ.
+enum class TTipoPessoa { Fisica, Juridica };
+
+// The values of some fields by id.
 template <class TCampo, class TValor> class TValoresPorCampo {
 public:
     using TValores = std::map<TCampo, TValor>;
     TValoresPorCampo() = default;
     TValoresPorCampo(std::initializer_list<typename TValores::value_type> AValores) : FValores(AValores) {}
-    TValoresPorCampo(std::initializer_list<std::pair<std::string, TValor>> AValores) {
-        for (const auto& [nome, valor] : AValores)
-            FValores[CampoNomeado<TCampo>(nome)] = valor;
-    }
 
     TValor& operator[](TCampo ACampo) { return FValores[ACampo]; }
-    TValor& operator[](const std::string& ANome) { return FValores[CampoNomeado<TCampo>(ANome)]; }
     const TValor& at(TCampo ACampo) const { return FValores.at(ACampo); }
-    const TValor& at(const std::string& ANome) const { return FValores.at(CampoNomeado<TCampo>(ANome)); }
     // The value of a field; the empty value for one not given.
     TValor Valor(TCampo ACampo) const {
         const auto it = FValores.find(ACampo);

@@ -1,5 +1,6 @@
 // The field rules of the property register window.
 #include "UFCadImovel.Presenter.h"
+#include <array>
 #include "Common.ValidationUtils.h"
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
@@ -24,41 +25,55 @@ using TGetFator = const TNulo<int>& (TImovel::*)() const;
 using TSetFator = void (TImovel::*)(const TNulo<int>&);
 struct RFator {
     TCampoImovel Lista;
+    const char* Fator; // its items' factor in TI_FATOR_ITENS
     TGetFator Get;
     TSetFator Set;
 };
 
 const std::vector<RFator>& FatoresTerrenoImovel() {
     static const std::vector<RFator> f{
-        {C::FatorOcupacao, &TImovel::FatorOcupacao, &TImovel::SetFatorOcupacao},
-        {C::FatorTopografia, &TImovel::FatorTopografia, &TImovel::SetFatorTopografia},
-        {C::FatorSituacaoTerreno, &TImovel::FatorSituacaoTerreno, &TImovel::SetFatorSituacaoTerreno},
-        {C::FatorPedologia, &TImovel::FatorPedologia, &TImovel::SetFatorPedologia},
-        {C::FatorUtilizacao, &TImovel::FatorUtilizacao, &TImovel::SetFatorUtilizacao},
-        {C::FatorPatrimonio, &TImovel::FatorPatrimonio, &TImovel::SetFatorPatrimonio},
-        {C::FatorIsentoIptu, &TImovel::FatorIsentoIptu, &TImovel::SetFatorIsentoIptu},
-        {C::FatorIsentoTsu, &TImovel::FatorIsentoTsu, &TImovel::SetFatorIsentoTsu},
-        {C::FatorUsoImovel, &TImovel::FatorUsoImovel, &TImovel::SetFatorUsoImovel},
-        {C::FatorLimitacao, &TImovel::FatorLimitacao, &TImovel::SetFatorLimitacao}};
+        {C::FatorOcupacao, "FT_OCU", &TImovel::FatorOcupacao, &TImovel::SetFatorOcupacao},
+        {C::FatorTopografia, "FT_TOP", &TImovel::FatorTopografia, &TImovel::SetFatorTopografia},
+        {C::FatorSituacaoTerreno, "FT_SIT", &TImovel::FatorSituacaoTerreno,
+         &TImovel::SetFatorSituacaoTerreno},
+        {C::FatorPedologia, "FT_PED", &TImovel::FatorPedologia, &TImovel::SetFatorPedologia},
+        {C::FatorUtilizacao, "FT_UTI", &TImovel::FatorUtilizacao, &TImovel::SetFatorUtilizacao},
+        {C::FatorPatrimonio, "FT_PAT", &TImovel::FatorPatrimonio, &TImovel::SetFatorPatrimonio},
+        {C::FatorIsentoIptu, "FT_ISE_IPTU", &TImovel::FatorIsentoIptu, &TImovel::SetFatorIsentoIptu},
+        {C::FatorIsentoTsu, "FT_ISE_TSU", &TImovel::FatorIsentoTsu, &TImovel::SetFatorIsentoTsu},
+        {C::FatorUsoImovel, "FT_USO", &TImovel::FatorUsoImovel, &TImovel::SetFatorUsoImovel},
+        {C::FatorLimitacao, "FT_LIM", &TImovel::FatorLimitacao, &TImovel::SetFatorLimitacao}};
     return f;
 }
 const std::vector<RFator>& FatoresEdificacaoImovel() {
     static const std::vector<RFator> f{
-        {C::FatorCaracterizacao, &TImovel::FatorCaracterizacao, &TImovel::SetFatorCaracterizacao},
-        {C::FatorRevestimentoExterno, &TImovel::FatorRevestimentoExterno,
+        {C::FatorCaracterizacao, "FE_CAR", &TImovel::FatorCaracterizacao, &TImovel::SetFatorCaracterizacao},
+        {C::FatorRevestimentoExterno, "FE_REV", &TImovel::FatorRevestimentoExterno,
          &TImovel::SetFatorRevestimentoExterno},
-        {C::FatorPiso, &TImovel::FatorPiso, &TImovel::SetFatorPiso},
-        {C::FatorForro, &TImovel::FatorForro, &TImovel::SetFatorForro},
-        {C::FatorCobertura, &TImovel::FatorCobertura, &TImovel::SetFatorCobertura},
-        {C::FatorInstalacaoSanitaria, &TImovel::FatorInstalacaoSanitaria,
+        {C::FatorPiso, "FE_PIS", &TImovel::FatorPiso, &TImovel::SetFatorPiso},
+        {C::FatorForro, "FE_FOR", &TImovel::FatorForro, &TImovel::SetFatorForro},
+        {C::FatorCobertura, "FE_COB", &TImovel::FatorCobertura, &TImovel::SetFatorCobertura},
+        {C::FatorInstalacaoSanitaria, "FE_SAN", &TImovel::FatorInstalacaoSanitaria,
          &TImovel::SetFatorInstalacaoSanitaria},
-        {C::FatorPosicao, &TImovel::FatorPosicao, &TImovel::SetFatorPosicao},
-        {C::FatorTipoConstrucao, &TImovel::FatorTipoConstrucao, &TImovel::SetFatorTipoConstrucao},
-        {C::FatorEstrutura, &TImovel::FatorEstrutura, &TImovel::SetFatorEstrutura},
-        {C::FatorEstadoConservacao, &TImovel::FatorEstadoConservacao, &TImovel::SetFatorEstadoConservacao},
-        {C::FatorInstalacaoEletrica, &TImovel::FatorInstalacaoEletrica, &TImovel::SetFatorInstalacaoEletrica},
-        {C::FatorFachada, &TImovel::FatorFachada, &TImovel::SetFatorFachada}};
+        {C::FatorPosicao, "FE_POS", &TImovel::FatorPosicao, &TImovel::SetFatorPosicao},
+        {C::FatorTipoConstrucao, "FE_TIP", &TImovel::FatorTipoConstrucao, &TImovel::SetFatorTipoConstrucao},
+        {C::FatorEstrutura, "FE_EST", &TImovel::FatorEstrutura, &TImovel::SetFatorEstrutura},
+        {C::FatorEstadoConservacao, "FE_CON", &TImovel::FatorEstadoConservacao,
+         &TImovel::SetFatorEstadoConservacao},
+        {C::FatorInstalacaoEletrica, "FE_ELE", &TImovel::FatorInstalacaoEletrica,
+         &TImovel::SetFatorInstalacaoEletrica},
+        {C::FatorFachada, "FE_FAC", &TImovel::FatorFachada, &TImovel::SetFatorFachada}};
     return f;
+}
+
+// The factor list whose items carry the factor ("FT_OCU", in any case); none for a factor of no list.
+std::optional<TCampoImovel> ListaDoFator(const std::string& AFator) {
+    const std::string fator = Platform::Rtl::LowerCase(AFator);
+    for (const auto* fatores : {&FatoresTerrenoImovel(), &FatoresEdificacaoImovel()})
+        for (const auto& f : *fatores)
+            if (fator == Platform::Rtl::LowerCase(f.Fator))
+                return f.Lista;
+    return std::nullopt;
 }
 
 const char* const SimNao[] = {"S - Sim", "N - Não"};
@@ -111,89 +126,94 @@ void AvisarImovel(const std::string& AMensagem) {
 
 } // namespace
 
-const std::vector<RCampoImovel>& CamposImovel() {
-    using K = TControleImovel;
-    static const std::vector<RCampoImovel> c{
-        {C::Distrito, "ed_distrito", K::Texto},
-        {C::Setor, "ed_setor", K::Texto},
-        {C::Quadra, "ed_quadra", K::Texto},
-        {C::Lote, "ed_lote", K::Texto},
-        {C::Unidade, "ed_unidade", K::Texto},
-        {C::Inscricao, "lb_inscricao", K::Rotulo},
-        {C::Id, "lb_id", K::Rotulo},
-        {C::Usuario, "lb_usuario", K::Rotulo},
-        {C::FatorLocalizacao, "ed_fator_localizacao", K::Lookup},
-        {C::DescricaoFatorLocalizacao, "lb_fator_localizacao", K::Rotulo},
-        {C::Logradouro, "ed_logradouro", K::Lookup},
-        {C::DescricaoLogradouro, "lb_logradouro", K::Rotulo},
-        {C::Numero, "ed_numero", K::Texto},
-        {C::Complemento, "ed_complemento", K::Texto},
-        {C::Bairro, "ed_bairro", K::Lookup},
-        {C::DescricaoBairro, "lb_bairro", K::Rotulo},
-        {C::Cep, "ed_cep", K::Mascara},
-        {C::CorrespLogradouro, "ed_corresp_logradouro", K::Lookup},
-        {C::DescricaoCorrespLogradouro, "lb_corresp_logradouro", K::Rotulo},
-        {C::CorrespNumero, "ed_corresp_numero", K::Texto},
-        {C::CorrespComplemento, "ed_corresp_complemento", K::Texto},
-        {C::CorrespBairro, "ed_corresp_bairro", K::Lookup},
-        {C::DescricaoCorrespBairro, "lb_corresp_bairro", K::Rotulo},
-        {C::CorrespCep, "ed_corresp_cep", K::Mascara},
-        {C::CorrespCidade, "lb_corresp_cidade", K::Rotulo},
-        {C::ProprietarioTipo, "ed_proprietario_tipo", K::Lista},
-        {C::ProprietarioCpfCnpj, "ed_proprietario_cpf_cnpj", K::Texto},
-        {C::RotuloProprietarioCpfCnpj, "lb_proprietario_cpf_cnpj", K::Rotulo},
-        {C::ProprietarioNome, "ed_proprietario_nome", K::Texto},
-        {C::NotaItbi, "lb_alterar_proprietario_itbi", K::Rotulo},
-        {C::FatorOcupacao, "cb_ft_ocu", K::Lista},
-        {C::FatorTopografia, "cb_ft_top", K::Lista},
-        {C::FatorSituacaoTerreno, "cb_ft_sit", K::Lista},
-        {C::FatorPedologia, "cb_ft_ped", K::Lista},
-        {C::FatorUtilizacao, "cb_ft_uti", K::Lista},
-        {C::FatorPatrimonio, "cb_ft_pat", K::Lista},
-        {C::FatorIsentoIptu, "cb_ft_ise_iptu", K::Lista},
-        {C::FatorIsentoTsu, "cb_ft_ise_tsu", K::Lista},
-        {C::FatorUsoImovel, "cb_ft_uso", K::Lista},
-        {C::FatorLimitacao, "cb_ft_lim", K::Lista},
-        {C::Gleba, "ed_gleba", K::Lista},
-        {C::Isencao, "ed_isencao", K::Lookup},
-        {C::DescricaoIsencao, "lb_isencao", K::Rotulo},
-        {C::ForoTipoProprietario, "ed_foro_tipo_proprietario", K::Lista},
-        {C::ForoNumeroLivro, "ed_foro_numero_livro", K::Texto},
-        {C::ForoNumeroFolha, "ed_foro_numero_folha", K::Texto},
-        {C::ForoDataExpedicao, "ed_foro_data_expedicao", K::Mascara},
-        {C::FatorCaracterizacao, "cb_fe_car", K::Lista},
-        {C::FatorRevestimentoExterno, "cb_fe_rev", K::Lista},
-        {C::FatorPiso, "cb_fe_pis", K::Lista},
-        {C::FatorForro, "cb_fe_for", K::Lista},
-        {C::FatorCobertura, "cb_fe_cob", K::Lista},
-        {C::FatorInstalacaoSanitaria, "cb_fe_san", K::Lista},
-        {C::FatorPosicao, "cb_fe_pos", K::Lista},
-        {C::FatorTipoConstrucao, "cb_fe_tip", K::Lista},
-        {C::FatorEstrutura, "cb_fe_est", K::Lista},
-        {C::FatorEstadoConservacao, "cb_fe_con", K::Lista},
-        {C::FatorInstalacaoEletrica, "cb_fe_ele", K::Lista},
-        {C::FatorFachada, "cb_fe_fac", K::Lista},
-        {C::AreaTerreno, "ed_area_terreno", K::Texto},
-        {C::AreaUnidade, "ed_area_unidade", K::Texto},
-        {C::AreaTotalEdificacao, "ed_area_total_edificacao", K::Texto},
-        {C::QtdPavimentos, "ed_qtd_pavimentos", K::Texto},
-        {C::TestadaImovel, "ed_testada_imovel", K::Texto},
-        {C::CalcamentoTipo, "ed_calcamento_tipo", K::Lista},
-        {C::CalcamentoTestada, "ed_calcamento_testada", K::Texto},
-        {C::Iluminacao, "ed_iluminacao", K::Lista},
-        {C::IluminacaoTestada, "ed_iluminacao_testada", K::Texto},
-        {C::Limpeza, "ed_limpeza", K::Lista},
-        {C::LimpezaTestada, "ed_limpeza_testada", K::Texto},
-        {C::Agua, "ed_agua", K::Lista},
-        {C::ColetaLixo, "ed_coleta_lixo", K::Lista},
-        {C::Esgoto, "ed_esgoto", K::Lista},
-        {C::Sarjeta, "ed_sarjeta", K::Lista},
-        {C::GaleriaPluvial, "ed_galeria_pluvial", K::Lista},
-        {C::Telefone, "ed_telefone", K::Lista},
-        {C::Fossa, "ed_fossa", K::Lista},
-        {C::Poco, "ed_poco", K::Lista},
-    };
-    return c;
+namespace CamposDoImovel {
+using K = TControleImovel;
+constexpr std::array<RCampoImovel, NumeroDeCamposImovel> Tabela{{
+    {C::Distrito, "ed_distrito", K::Texto},
+    {C::Setor, "ed_setor", K::Texto},
+    {C::Quadra, "ed_quadra", K::Texto},
+    {C::Lote, "ed_lote", K::Texto},
+    {C::Unidade, "ed_unidade", K::Texto},
+    {C::Inscricao, "lb_inscricao", K::Rotulo},
+    {C::Id, "lb_id", K::Rotulo},
+    {C::Usuario, "lb_usuario", K::Rotulo},
+    {C::FatorLocalizacao, "ed_fator_localizacao", K::Lookup},
+    {C::DescricaoFatorLocalizacao, "lb_fator_localizacao", K::Rotulo},
+    {C::Logradouro, "ed_logradouro", K::Lookup},
+    {C::DescricaoLogradouro, "lb_logradouro", K::Rotulo},
+    {C::Numero, "ed_numero", K::Texto},
+    {C::Complemento, "ed_complemento", K::Texto},
+    {C::Bairro, "ed_bairro", K::Lookup},
+    {C::DescricaoBairro, "lb_bairro", K::Rotulo},
+    {C::Cep, "ed_cep", K::Mascara},
+    {C::CorrespLogradouro, "ed_corresp_logradouro", K::Lookup},
+    {C::DescricaoCorrespLogradouro, "lb_corresp_logradouro", K::Rotulo},
+    {C::CorrespNumero, "ed_corresp_numero", K::Texto},
+    {C::CorrespComplemento, "ed_corresp_complemento", K::Texto},
+    {C::CorrespBairro, "ed_corresp_bairro", K::Lookup},
+    {C::DescricaoCorrespBairro, "lb_corresp_bairro", K::Rotulo},
+    {C::CorrespCep, "ed_corresp_cep", K::Mascara},
+    {C::CorrespCidade, "lb_corresp_cidade", K::Rotulo},
+    {C::ProprietarioTipo, "ed_proprietario_tipo", K::Lista},
+    {C::ProprietarioCpfCnpj, "ed_proprietario_cpf_cnpj", K::Texto},
+    {C::RotuloProprietarioCpfCnpj, "lb_proprietario_cpf_cnpj", K::Rotulo},
+    {C::ProprietarioNome, "ed_proprietario_nome", K::Texto},
+    {C::NotaItbi, "lb_alterar_proprietario_itbi", K::Rotulo},
+    {C::FatorOcupacao, "cb_ft_ocu", K::Lista},
+    {C::FatorTopografia, "cb_ft_top", K::Lista},
+    {C::FatorSituacaoTerreno, "cb_ft_sit", K::Lista},
+    {C::FatorPedologia, "cb_ft_ped", K::Lista},
+    {C::FatorUtilizacao, "cb_ft_uti", K::Lista},
+    {C::FatorPatrimonio, "cb_ft_pat", K::Lista},
+    {C::FatorIsentoIptu, "cb_ft_ise_iptu", K::Lista},
+    {C::FatorIsentoTsu, "cb_ft_ise_tsu", K::Lista},
+    {C::FatorUsoImovel, "cb_ft_uso", K::Lista},
+    {C::FatorLimitacao, "cb_ft_lim", K::Lista},
+    {C::Gleba, "ed_gleba", K::Lista},
+    {C::Isencao, "ed_isencao", K::Lookup},
+    {C::DescricaoIsencao, "lb_isencao", K::Rotulo},
+    {C::ForoTipoProprietario, "ed_foro_tipo_proprietario", K::Lista},
+    {C::ForoNumeroLivro, "ed_foro_numero_livro", K::Texto},
+    {C::ForoNumeroFolha, "ed_foro_numero_folha", K::Texto},
+    {C::ForoDataExpedicao, "ed_foro_data_expedicao", K::Mascara},
+    {C::FatorCaracterizacao, "cb_fe_car", K::Lista},
+    {C::FatorRevestimentoExterno, "cb_fe_rev", K::Lista},
+    {C::FatorPiso, "cb_fe_pis", K::Lista},
+    {C::FatorForro, "cb_fe_for", K::Lista},
+    {C::FatorCobertura, "cb_fe_cob", K::Lista},
+    {C::FatorInstalacaoSanitaria, "cb_fe_san", K::Lista},
+    {C::FatorPosicao, "cb_fe_pos", K::Lista},
+    {C::FatorTipoConstrucao, "cb_fe_tip", K::Lista},
+    {C::FatorEstrutura, "cb_fe_est", K::Lista},
+    {C::FatorEstadoConservacao, "cb_fe_con", K::Lista},
+    {C::FatorInstalacaoEletrica, "cb_fe_ele", K::Lista},
+    {C::FatorFachada, "cb_fe_fac", K::Lista},
+    {C::AreaTerreno, "ed_area_terreno", K::Texto},
+    {C::AreaUnidade, "ed_area_unidade", K::Texto},
+    {C::AreaTotalEdificacao, "ed_area_total_edificacao", K::Texto},
+    {C::QtdPavimentos, "ed_qtd_pavimentos", K::Texto},
+    {C::TestadaImovel, "ed_testada_imovel", K::Texto},
+    {C::CalcamentoTipo, "ed_calcamento_tipo", K::Lista},
+    {C::CalcamentoTestada, "ed_calcamento_testada", K::Texto},
+    {C::Iluminacao, "ed_iluminacao", K::Lista},
+    {C::IluminacaoTestada, "ed_iluminacao_testada", K::Texto},
+    {C::Limpeza, "ed_limpeza", K::Lista},
+    {C::LimpezaTestada, "ed_limpeza_testada", K::Texto},
+    {C::Agua, "ed_agua", K::Lista},
+    {C::ColetaLixo, "ed_coleta_lixo", K::Lista},
+    {C::Esgoto, "ed_esgoto", K::Lista},
+    {C::Sarjeta, "ed_sarjeta", K::Lista},
+    {C::GaleriaPluvial, "ed_galeria_pluvial", K::Lista},
+    {C::Telefone, "ed_telefone", K::Lista},
+    {C::Fossa, "ed_fossa", K::Lista},
+    {C::Poco, "ed_poco", K::Lista},
+}};
+static_assert(TabelaNaOrdemDosCampos(Tabela, NumeroDeCamposImovel),
+              "the property's fields are listed once each, in the order of TCampoImovel");
+} // namespace CamposDoImovel
+
+std::span<const RCampoImovel> CamposImovel() {
+    return CamposDoImovel::Tabela;
 }
 
 const std::vector<TCampoImovel>& TCadImovelPresenter::ListasTerreno() {
@@ -224,7 +244,7 @@ void TCadImovelPresenter::CarregarListas() {
     for (const auto& l :
          Linhas(*ConexaoPrincipal(),
                 "SELECT ID_ITEM, FATOR, COD_ITEM, DESCRICAO FROM TI_FATOR_ITENS ORDER BY FATOR, COD_ITEM")) {
-        const auto lista = CampoDoNome<TCampoImovel>("cb_" + Platform::Rtl::LowerCase(l.Texto("FATOR")));
+        const auto lista = ListaDoFator(l.Texto("FATOR"));
         auto it = lista ? Listas.find(*lista) : Listas.end();
         if (it != Listas.end())
             it->second.Itens.emplace_back(l.Inteiro("ID_ITEM"),
@@ -253,7 +273,7 @@ int TCadImovelPresenter::Posicao(TCampoImovel ALista) const {
 
 void TCadImovelPresenter::FocarCampo(TCampoImovel ACampo) const {
     if (Focar)
-        Focar(NomeDoCampo(ACampo));
+        Focar(ACampo);
 }
 
 void TCadImovelPresenter::Escolher(TCampoImovel ALista, int APosicao, bool AFoco) {
@@ -298,9 +318,9 @@ void TCadImovelPresenter::Alterar(TCampoImovel ACampo, const std::string& ATexto
         const std::string tipo = Letra(ATexto);
         const std::string rotulo = tipo == "J" ? "CNPJ:" : "CPF:";
         if (tipo == "F")
-            MascaraDocumento = "!999.999.999-99;1;_";
+            MascaraDocumento = TTipoPessoa::Fisica;
         else if (tipo == "J")
-            MascaraDocumento = "!99.999.999/9999-99;1;_";
+            MascaraDocumento = TTipoPessoa::Juridica;
         else
             Campos[C::ProprietarioCpfCnpj].clear();
         if (rotulo != RotuloDocumento)
@@ -663,7 +683,8 @@ void TCadImovelPresenter::HistoricoIsencao(const TImovel& AImovel) {
     tr->Commit();
 }
 
-bool TCadImovelPresenter::SairUnidade(int ACodigoImovel, const std::string& AFocoPara) {
+bool TCadImovelPresenter::SairUnidade(int ACodigoImovel, std::optional<TCampoImovel> AFocoPara,
+                                      bool AFocoEmCancelar) {
     const TCampoImovel inscricao[] = {C::Distrito, C::Setor, C::Quadra, C::Lote, C::Unidade};
     int partes[5];
     for (int i = 0; i < 5; ++i) {
@@ -673,9 +694,9 @@ bool TCadImovelPresenter::SairUnidade(int ACodigoImovel, const std::string& AFoc
         partes[i] = std::stoi(t);
     }
     for (const auto outro : {C::Distrito, C::Setor, C::Quadra, C::Lote})
-        if (AFocoPara == NomeDoCampo(outro))
+        if (AFocoPara == outro)
             return true;
-    if (AFocoPara == "btCancelar")
+    if (AFocoEmCancelar)
         return true;
     if (!Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3],
                                                              partes[4], Comando == 'I' ? 0 : ACodigoImovel))

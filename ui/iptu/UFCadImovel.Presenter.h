@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #include "Vantrel.UI.CamposDaTela.h"
@@ -109,18 +110,17 @@ enum class TCampoImovel {
 enum class TControleImovel { Texto, Mascara, Lookup, Lista, Rotulo };
 
 using RCampoImovel = RCampoDaTela<TCampoImovel, TControleImovel>;
+inline constexpr std::size_t NumeroDeCamposImovel = static_cast<std::size_t>(TCampoImovel::Poco) + 1;
 // Every field, in the order of TCampoImovel.
-const std::vector<RCampoImovel>& CamposImovel();
-// A field's name, the field of a name (none, or std::out_of_range by CampoNomeado, for a name of no field).
+std::span<const RCampoImovel> CamposImovel();
+// A field's control name, the field of a control's name (none for a name of no field): the window's own.
 using Zuv::Ui::CampoDoNome;
-using Zuv::Ui::CampoNomeado;
 using Zuv::Ui::NomeDoCampo;
 
 } // namespace Zuv::Ui::Iptu
 
 template <> struct Zuv::Ui::TCamposDaTela<Zuv::Ui::Iptu::TCampoImovel> {
-    static const std::vector<Iptu::RCampoImovel>& Campos() { return Iptu::CamposImovel(); }
-    static constexpr const char* Dono = "imóvel";
+    static std::span<const Iptu::RCampoImovel> Campos() { return Iptu::CamposImovel(); }
 };
 
 namespace Zuv::Ui::Iptu {
@@ -132,15 +132,15 @@ public:
         std::vector<std::pair<int, std::string>> Itens;
         int Posicao = -1;
     };
-    // The texts and the choice lists by field; a field may also be named by its control ("ed_quadra").
+    // The texts and the choice lists by field.
     using TTextos = TValoresPorCampo<TCampoImovel, std::string>;
     using TListas = TValoresPorCampo<TCampoImovel, RLista>;
     // The factor lists "cb_ft_ocu" .. "cb_fe_fac" in the window's order, the land ones first.
     static const std::vector<TCampoImovel>& ListasTerreno();
     static const std::vector<TCampoImovel>& ListasEdificacao();
 
-    // Focuses a control, by its name.
-    std::function<void(const std::string& AControle)> Focar;
+    // Focuses a field's control.
+    std::function<void(TCampoImovel ACampo)> Focar;
 
     char Comando = '\0';
     bool ManterSequencial = false;
@@ -152,43 +152,30 @@ public:
     TTextos Campos;
     bool Habilitado(TCampoImovel ACampo) const;
     bool Obrigatorio(TCampoImovel ACampo) const;
-    bool Habilitado(const std::string& AControle) const {
-        return Habilitado(CampoNomeado<TCampoImovel>(AControle));
-    }
-    bool Obrigatorio(const std::string& AControle) const {
-        return Obrigatorio(CampoNomeado<TCampoImovel>(AControle));
-    }
     bool PaginaEdificacao = false, PaginaIsencao = false, PaginaAforamento = false, AreaDetalhe = false;
     std::string PaginaDetalheAtiva;
-    std::string RotuloDocumento = "CPF:", MascaraDocumento = "!999.999.999-99;1;_";
+    std::string RotuloDocumento = "CPF:";
+    TTipoPessoa MascaraDocumento = TTipoPessoa::Fisica; // whose number the owner's document box is masked for
     bool NotaItbiVisivel = false;
 
     // A choice made in a list: the rules that follow it run (AFoco: the list has the focus).
     void Escolher(TCampoImovel ALista, int APosicao, bool AFoco = false);
-    void Escolher(const std::string& ALista, int APosicao, bool AFoco = false) {
-        Escolher(CampoNomeado<TCampoImovel>(ALista), APosicao, AFoco);
-    }
     // Entering a detail-tab list: the page of the focused list becomes the active one.
     void Entrar(TCampoImovel ALista);
-    void Entrar(const std::string& ALista) { Entrar(CampoNomeado<TCampoImovel>(ALista)); }
     // Leaving the owner's number: its check digits by the owner type ("CPF inválido!", "CNPJ inválido!").
     bool SairDocumento(bool AFocoEmCancelar);
     // A text field changed.
     void Alterar(TCampoImovel ACampo, const std::string& ATexto);
-    void Alterar(const std::string& ACampo, const std::string& ATexto) {
-        Alterar(CampoNomeado<TCampoImovel>(ACampo), ATexto);
-    }
     // The edit of a text field finished (Enter, or the field left): the property frontage, complete now, is
     // what the empty served frontages that are on take.
     void Concluir(TCampoImovel ACampo);
-    void Concluir(const std::string& ACampo) { Concluir(CampoNomeado<TCampoImovel>(ACampo)); }
     // "Novo" / "Editar": owner, detail-tab, frontage and occupation rules, in that order.
     void AposNovoOuEditar(const Zuv::Model::TImovel& AImovel);
 
-    // Leaving "ed_unidade" (AFocoPara: the control that takes the focus): with the five parts filled and the
-    // focus not going to another part or "Cancelar", a property at the same location is warned and the focus
-    // returns.
-    bool SairUnidade(int ACodigoImovel, const std::string& AFocoPara);
+    // Leaving the unit (AFocoPara: the field whose control takes the focus, none for a control of no field;
+    // AFocoEmCancelar: the focus goes to "Cancelar"): with the five parts filled and the focus not going to
+    // another part or "Cancelar", a property at the same location is warned and the focus returns.
+    bool SairUnidade(int ACodigoImovel, std::optional<TCampoImovel> AFocoPara, bool AFocoEmCancelar);
     // Entering the owner's name: a taxpayer registered with the document's digits gives the name and the
     // owner id (else the owner id is emptied).
     void EntrarNome(Zuv::Model::TImovel& AImovel);

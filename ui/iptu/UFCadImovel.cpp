@@ -73,13 +73,10 @@ const std::vector<TCampoImovel>& ObrigatoriosDinamicos() {
     return v;
 }
 
-// "!999.999.999-99;1;_" as the line editor's input mask.
-QString MascaraQt(const std::string& AMascara) {
-    std::string m = AMascara;
-    if (!m.empty() && m.front() == '!')
-        m.erase(0, 1);
-    const auto p = m.find(';');
-    return Q(m.substr(0, p)) + QStringLiteral(";_");
+// The line editor's input mask of a person's CPF or a company's CNPJ.
+QString MascaraQt(TTipoPessoa APessoa) {
+    return APessoa == TTipoPessoa::Fisica ? QStringLiteral("999.999.999-99;_")
+                                          : QStringLiteral("99.999.999/9999-99;_");
 }
 
 // The city of the municipality's parameters row (its street's).
@@ -98,8 +95,8 @@ TFCadImovel::TFCadImovel(QWidget* AParent,
     Presenter().SetDesignCaption("Cadastro de Imóvel");
     setWindowTitle(QStringLiteral("Cadastro de Imóvel"));
     SetClazz(typeid(Zuv::Model::TImovel));
-    FRegras.Focar = [this](const std::string& ANome) {
-        if (QWidget* w = Controle(ANome))
+    FRegras.Focar = [this](TCampoImovel ACampo) {
+        if (QWidget* w = Controle(ACampo))
             setarFoco(w);
     };
     CriarControles();
@@ -631,15 +628,20 @@ bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (FSincronizando || !AWatched->isWidgetType() ||
         (AEvent->type() != QEvent::FocusIn && AEvent->type() != QEvent::FocusOut))
         return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
-    const auto campo = CampoDoNome<TCampoImovel>(AWatched->objectName().toStdString());
-    if (!campo || Controle(*campo) != AWatched)
+    std::optional<TCampoImovel> campo;
+    for (const auto& [c, w] : FControles)
+        if (w == AWatched)
+            campo = c;
+    if (!campo)
         return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
     const TCampoImovel nome = *campo;
     const bool entrando = AEvent->type() == QEvent::FocusIn;
     QWidget* foco = QApplication::focusWidget();
-    const std::string destino = foco == btCancelar() ? std::string("btCancelar")
-                                : foco               ? foco->objectName().toStdString()
-                                                     : std::string();
+    const bool paraCancelar = foco && foco == btCancelar();
+    std::optional<TCampoImovel> destino;
+    for (const auto& [campo, w] : FControles)
+        if (foco && w == foco)
+            destino = campo;
     // The handlers run once the focus has settled, so that a message box never fights the focus change.
     auto depois = [this](std::function<void()> AAcao) {
         QMetaObject::invokeMethod(
@@ -672,11 +674,11 @@ bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
             });
     } else if (Presenter().State() != TState::browse) {
         if (nome == C::ProprietarioCpfCnpj)
-            depois([this, destino] { FRegras.SairDocumento(destino == "btCancelar"); });
+            depois([this, paraCancelar] { FRegras.SairDocumento(paraCancelar); });
         else if (nome == C::Unidade)
-            depois([this, destino] {
+            depois([this, destino, paraCancelar] {
                 const auto imovel = Imovel();
-                FRegras.SairUnidade(imovel ? imovel->Codigo() : 0, destino);
+                FRegras.SairUnidade(imovel ? imovel->Codigo() : 0, destino, paraCancelar);
             });
     }
     return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);

@@ -1,5 +1,6 @@
 // The rules of the IPTU parameters window.
 #include "UFParametrosImovelIPTU.Presenter.h"
+#include <array>
 #include <algorithm>
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
@@ -169,7 +170,31 @@ std::string NomeEditorFator(const std::string& AFator, int AItem) {
     return "ed_" + Platform::Rtl::LowerCase(AFator) + "_" + std::to_string(AItem);
 }
 
-const std::vector<RCampoParametro>& CamposParametros() {
+namespace CamposDosParametros {
+using K = TControleParametro;
+constexpr std::array<RCampoParametro, NumeroDeCamposFixosParametro> Fixos{{
+    {CP::DataExercicio, "cb_data_exercicio", K::Lista},
+    {CP::ExercicioEncerrado, "ed_exercicio_encerrado", K::Lista},
+    {CP::DescontoCotaUnica, "ed_desconto_cota_unica", K::Texto},
+    {CP::ValorM2Terreno, "ed_valor_m2_terreno", K::Texto},
+    {CP::ValorMinimoIptu, "ed_valor_minimo_iptu", K::Texto},
+    {CP::VencimentoCotaUnica, "ed_vencimento_cota_unica", K::Data},
+    {CP::AliquotaTcc, "ed_aliquota_tcc", K::Texto},
+    {CP::AliquotaTip, "ed_aliquota_tip", K::Texto},
+    {CP::AliquotaTlp, "ed_aliquota_tlp", K::Texto},
+    {CP::Vencimento1aParcela, "ed_vencimento_1a_parcela", K::Data},
+    {CP::Vencimento2aParcela, "ed_vencimento_2a_parcela", K::Data},
+    {CP::Vencimento3aParcela, "ed_vencimento_3a_parcela", K::Data},
+    {CP::AliquotaUnica, "ed_aliquota_unica", K::Texto},
+    {CP::FatorAliquota, "cb_fator_aliquota", K::Lista},
+    {CP::ValorSubtipo, "ed_valor_subtipo", K::Texto},
+    {CP::ValorFatorLocalizacao, "ed_valor_fator_localizacao", K::Texto},
+}};
+static_assert(TabelaNaOrdemDosCampos(Fixos, NumeroDeCamposFixosParametro),
+              "the parameters' fields are listed once each, in the order of TCampoParametro");
+} // namespace CamposDosParametros
+
+std::span<const RCampoParametro> CamposParametros() {
     using K = TControleParametro;
     // The factor item editors' names, kept for the table's life.
     static const std::vector<std::string> nomesItens = [] {
@@ -179,23 +204,9 @@ const std::vector<RCampoParametro>& CamposParametros() {
                 nomes.push_back(NomeEditorFator(painel.Fator, n));
         return nomes;
     }();
+    // The item editors follow the fixed fields, each id its place in the table.
     static const std::vector<RCampoParametro> campos = [] {
-        std::vector<RCampoParametro> c{{CP::DataExercicio, "cb_data_exercicio", K::Lista},
-                                       {CP::ExercicioEncerrado, "ed_exercicio_encerrado", K::Lista},
-                                       {CP::DescontoCotaUnica, "ed_desconto_cota_unica", K::Texto},
-                                       {CP::ValorM2Terreno, "ed_valor_m2_terreno", K::Texto},
-                                       {CP::ValorMinimoIptu, "ed_valor_minimo_iptu", K::Texto},
-                                       {CP::VencimentoCotaUnica, "ed_vencimento_cota_unica", K::Data},
-                                       {CP::AliquotaTcc, "ed_aliquota_tcc", K::Texto},
-                                       {CP::AliquotaTip, "ed_aliquota_tip", K::Texto},
-                                       {CP::AliquotaTlp, "ed_aliquota_tlp", K::Texto},
-                                       {CP::Vencimento1aParcela, "ed_vencimento_1a_parcela", K::Data},
-                                       {CP::Vencimento2aParcela, "ed_vencimento_2a_parcela", K::Data},
-                                       {CP::Vencimento3aParcela, "ed_vencimento_3a_parcela", K::Data},
-                                       {CP::AliquotaUnica, "ed_aliquota_unica", K::Texto},
-                                       {CP::FatorAliquota, "cb_fator_aliquota", K::Lista},
-                                       {CP::ValorSubtipo, "ed_valor_subtipo", K::Texto},
-                                       {CP::ValorFatorLocalizacao, "ed_valor_fator_localizacao", K::Texto}};
+        std::vector<RCampoParametro> c(CamposDosParametros::Fixos.begin(), CamposDosParametros::Fixos.end());
         for (std::size_t i = 0; i < nomesItens.size(); ++i)
             c.push_back({static_cast<CP>(static_cast<std::size_t>(CP::ItemFator) + i), nomesItens[i].c_str(),
                          K::Texto});
@@ -212,7 +223,8 @@ TCampoParametro CampoItemFator(const std::string& AFator, int AItem) {
             return static_cast<CP>(posicao + static_cast<std::size_t>(AItem - 1));
         posicao += static_cast<std::size_t>(itens);
     }
-    throw std::out_of_range("Item de fator desconhecido: " + AFator + " " + std::to_string(AItem));
+    throw Platform::Rtl::EArgumentException("Item de fator desconhecido: " + AFator + " " +
+                                            std::to_string(AItem));
 }
 
 std::optional<RFalhaFaixa> ValidarFaixa(TTipoFaixa ATipo, const std::string& AMinimo,
@@ -743,11 +755,6 @@ std::string TParametrosImovelIPTUPresenter::Dica(TCampoParametro ACampo) {
     return it == dicas.end() ? std::string() : it->second;
 }
 
-std::string TParametrosImovelIPTUPresenter::Dica(const std::string& AControle) {
-    const auto campo = CampoDoNome<TCampoParametro>(AControle);
-    return campo ? Dica(*campo) : std::string();
-}
-
 std::optional<TDateTime>
 TParametrosImovelIPTUPresenter::IniciarAlteracaoValor(const std::string& ATexto,
                                                       std::optional<TDecimal>& AValor) {
@@ -817,7 +824,7 @@ bool TParametrosImovelIPTUPresenter::ExcluirFatorLocalizacao(int AIdFator) {
 
 void TParametrosImovelIPTUPresenter::FocarCampo(const std::string& AAba, TCampoParametro ACampo) const {
     if (Focar)
-        Focar(AAba, NomeDoCampo(ACampo));
+        Focar(AAba, ACampo);
 }
 
 bool TParametrosImovelIPTUPresenter::Falha(const std::string& AMensagem, const std::string& AAba,

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #include "Vantrel.UI.CamposDaTela.h"
@@ -66,20 +67,21 @@ enum class TCampoParametro {
 enum class TControleParametro { Texto, Data, Lista };
 
 using RCampoParametro = RCampoDaTela<TCampoParametro, TControleParametro>;
+// The fields before the factor item editors.
+inline constexpr std::size_t NumeroDeCamposFixosParametro =
+    static_cast<std::size_t>(TCampoParametro::ItemFator);
 // Every field, in the order of TCampoParametro, the factor item editors last.
-const std::vector<RCampoParametro>& CamposParametros();
-// The editor of a factor's item (1 on), std::out_of_range for an item of no panel.
+std::span<const RCampoParametro> CamposParametros();
+// The editor of a factor's item (1 on), Platform::Rtl::EArgumentException for an item of no panel.
 TCampoParametro CampoItemFator(const std::string& AFator, int AItem);
-// A field's name, the field of a name (none, or std::out_of_range by CampoNomeado, for a name of no field).
+// A field's control name, the field of a control's name (none for a name of no field): the window's own.
 using Zuv::Ui::CampoDoNome;
-using Zuv::Ui::CampoNomeado;
 using Zuv::Ui::NomeDoCampo;
 
 } // namespace Zuv::Ui::Iptu
 
 template <> struct Zuv::Ui::TCamposDaTela<Zuv::Ui::Iptu::TCampoParametro> {
-    static const std::vector<Iptu::RCampoParametro>& Campos() { return Iptu::CamposParametros(); }
-    static constexpr const char* Dono = "parâmetro";
+    static std::span<const Iptu::RCampoParametro> Campos() { return Iptu::CamposParametros(); }
 };
 
 namespace Zuv::Ui::Iptu {
@@ -134,11 +136,12 @@ public:
     TParametrosImovelIPTUPresenter();
     ~TParametrosImovelIPTUPresenter();
 
-    // The editors' texts by field; a field may also be named by its control ("ed_aliquota_tcc").
+    // The editors' texts by field.
     using TTextos = TValoresPorCampo<TCampoParametro, std::string>;
 
-    // What the window does for the presenter: show a tab and focus a control, by its name; close itself.
-    std::function<void(const std::string& AAba, const std::string& AControle)> Focar;
+    // What the window does for the presenter: show a tab (none: the current one) and focus a field's control;
+    // close itself.
+    std::function<void(const std::string& AAba, TCampoParametro ACampo)> Focar;
     std::function<void()> Fechar;
     // The dialogs, each for one use: nothing on Cancel.
     std::function<std::optional<RFaixa>(TTipoFaixa, const std::optional<RFaixa>& AAtual)> DialogoFaixa;
@@ -161,22 +164,14 @@ public:
     // The seven tabs that follow the exercise.
     bool AbaHabilitada(const std::string& AAba) const;
 
-    // The status-bar hint of a field while it has the focus (empty for a field without one); by name, the
-    // same, empty for a name of no field.
+    // The status-bar hint of a field while it has the focus (empty for a field without one).
     static std::string Dica(TCampoParametro ACampo);
-    static std::string Dica(const std::string& AControle);
 
     // The editors' texts (general values, due dates, factor items, the single rate).
     TTextos Campos;
     bool Habilitado(TCampoParametro ACampo) const;
-    bool Habilitado(const std::string& AControle) const {
-        return Habilitado(CampoNomeado<TCampoParametro>(AControle));
-    }
     // Leaving a due-date editor: the weekend warning, focus back; true when the date is a weekday or blank.
     bool SairDaData(TCampoParametro ACampo);
-    bool SairDaData(const std::string& AControle) {
-        return SairDaData(CampoNomeado<TCampoParametro>(AControle));
-    }
 
     // Rate choice: "U", "V" or "F".
     const std::string& TipoAliquota() const { return FTipoAliquota; }

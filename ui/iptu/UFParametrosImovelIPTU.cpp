@@ -321,7 +321,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     // "R$".
     auto editor = [this](CP campo, QWidget* pai) {
         QLineEdit* e = nullptr;
-        if (CamposParametros().at(static_cast<std::size_t>(campo)).Controle == TControleParametro::Data) {
+        if (DescricaoDoCampo(campo).Controle == TControleParametro::Data) {
             e = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, pai);
         } else if (const char* formato = FormatoDoCampo(campo)) {
             auto* numero = campo == CP::AliquotaUnica ? new TEditorAliquotaUnica(pai)
@@ -548,14 +548,13 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
                             : cb_exercicio_encerrado->itemData(AIndice).toString().toStdString();
     });
 
-    FPresenter.Focar = [this](const std::string& AAba, const std::string& AControle) {
+    FPresenter.Focar = [this](const std::string& AAba, TCampoParametro ACampo) {
         for (int i = 0; i < FAbas->count(); ++i)
             if (FAbas->tabText(i).toStdString() == AAba)
                 FAbas->setCurrentIndex(i);
         // The field a refusal names may be a list (the exercise, the rate's factor) as well as a line.
-        if (const auto campo = CampoDoNome<TCampoParametro>(AControle))
-            if (auto* w = Controle(*campo))
-                w->setFocus();
+        if (auto* w = Controle(ACampo))
+            w->setFocus();
     };
     FPresenter.Fechar = [this] { close(); };
     FPresenter.DialogoFaixa = &DialogoFaixa;
@@ -591,7 +590,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         QLineEdit* e = edit;
         connect(edit, &QLineEdit::textEdited, this,
                 [this, campo, e](const QString&) { FPresenter.Campos[campo] = TextoDoEditorParametro(e); });
-        if (CamposParametros().at(static_cast<std::size_t>(campo)).Controle == TControleParametro::Data)
+        if (DescricaoDoCampo(campo).Controle == TControleParametro::Data)
             connect(edit, &QLineEdit::editingFinished, this, [this, campo] { FPresenter.SairDaData(campo); });
     }
     auto tipo = [this](const char* ATipo) {

@@ -1,4 +1,5 @@
 #include "UFCadContribuintes.Modelo.h"
+#include <array>
 #include <stdexcept>
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Decimal.h"
@@ -88,49 +89,54 @@ const std::vector<RTextoContribuinte>& TextosContribuinte() {
 
 } // namespace
 
-const std::vector<RCampoContribuinte>& CamposContribuinte() {
-    using C = TCampoContribuinte;
-    using K = TControleContribuinte;
-    static const std::vector<RCampoContribuinte> c{
-        {C::Codigo, "ed_codigo", K::Texto},
-        {C::Tipo, "ed_tipo", K::Lista},
-        {C::CpfCnpj, "ed_cpf_cnpj", K::Mascara},
-        {C::Nome, "ed_nome", K::Texto},
-        {C::Fantasia, "ed_fantasia", K::Texto},
-        {C::Servico, "ed_servico", K::Lookup},
-        {C::DataAbertura, "ed_data_abertura", K::Mascara},
-        {C::InscricaoMunicipal, "ed_inscricao_municipal", K::Texto},
-        {C::InscricaoEstadual, "ed_inscricao_estadual", K::Texto},
-        {C::Simples, "ed_simples", K::Lista},
-        {C::Autonomo, "ed_autonomo", K::Lista},
-        {C::InscricaoImobiliaria, "ed_inscricao_imobiliaria", K::Texto},
-        {C::OutroDocumento, "ed_outro_documento", K::Texto},
-        {C::PorteEmpresa, "ed_porte_empresa", K::Lookup},
-        {C::RegApTribSn, "ed_reg_ap_trib_sn", K::Lista},
-        {C::RegEspTrib, "ed_reg_esp_trib", K::Lista},
-        {C::Uf, "ed_uf", K::Lista},
-        {C::Cidade, "ed_cidade", K::Lookup},
-        {C::Logradouro, "ed_logradouro", K::Lookup},
-        {C::Numero, "ed_numero", K::Texto},
-        {C::Complemento, "ed_complemento", K::Texto},
-        {C::Bairro, "ed_bairro", K::Lookup},
-        {C::Cep, "ed_cep", K::Mascara},
-        {C::PagamentoBanco, "ed_pagamento_banco", K::Texto},
-        {C::PagamentoAgencia, "ed_pagamento_agencia", K::Texto},
-        {C::PagamentoConta, "ed_pagamento_conta", K::Texto},
-        {C::TllAreaComercial, "ed_tll_area_comercial", K::Texto},
-        {C::TllNumeroEmpregados, "ed_tll_numero_empregados", K::Texto},
-        {C::TllHoteisNumeroQuartos, "ed_tll_hoteis_numero_quartos", K::Texto},
-        {C::TllHospitaisNumeroLeitos, "ed_tll_hospitais_numero_leitos", K::Texto},
-        {C::TllBarbeiroNumeroCadeiras, "ed_tll_barbeiro_numero_cadeiras", K::Texto},
-        {C::TllCinemaTeatroNumeroLugares, "ed_tll_cinema_teatro_numero_lugares", K::Texto},
-        {C::TllEnsinoNumeroSalas, "ed_tll_ensino_numero_salas", K::Texto},
-        {C::TllJogosNumeroMesas, "ed_tll_jogos_numero_mesas", K::Texto},
-        {C::TllJogosNumeroPistas, "ed_tll_jogos_numero_pistas", K::Texto},
-        {C::TllJogosNumeroAparelhos, "ed_tll_jogos_numero_aparelhos", K::Texto},
-        {C::Observacao, "ed_observacao", K::Memo},
-    };
-    return c;
+namespace CamposDoContribuinte {
+using C = TCampoContribuinte;
+using K = TControleContribuinte;
+constexpr std::array<RCampoContribuinte, NumeroDeCamposContribuinte> Tabela{{
+    {C::Codigo, "ed_codigo", K::Texto},
+    {C::Tipo, "ed_tipo", K::Lista},
+    {C::CpfCnpj, "ed_cpf_cnpj", K::Mascara},
+    {C::Nome, "ed_nome", K::Texto},
+    {C::Fantasia, "ed_fantasia", K::Texto},
+    {C::Servico, "ed_servico", K::Lookup},
+    {C::DataAbertura, "ed_data_abertura", K::Mascara},
+    {C::InscricaoMunicipal, "ed_inscricao_municipal", K::Texto},
+    {C::InscricaoEstadual, "ed_inscricao_estadual", K::Texto},
+    {C::Simples, "ed_simples", K::Lista},
+    {C::Autonomo, "ed_autonomo", K::Lista},
+    {C::InscricaoImobiliaria, "ed_inscricao_imobiliaria", K::Texto},
+    {C::OutroDocumento, "ed_outro_documento", K::Texto},
+    {C::PorteEmpresa, "ed_porte_empresa", K::Lookup},
+    {C::RegApTribSn, "ed_reg_ap_trib_sn", K::Lista},
+    {C::RegEspTrib, "ed_reg_esp_trib", K::Lista},
+    {C::Uf, "ed_uf", K::Lista},
+    {C::Cidade, "ed_cidade", K::Lookup},
+    {C::Logradouro, "ed_logradouro", K::Lookup},
+    {C::Numero, "ed_numero", K::Texto},
+    {C::Complemento, "ed_complemento", K::Texto},
+    {C::Bairro, "ed_bairro", K::Lookup},
+    {C::Cep, "ed_cep", K::Mascara},
+    {C::PagamentoBanco, "ed_pagamento_banco", K::Texto},
+    {C::PagamentoAgencia, "ed_pagamento_agencia", K::Texto},
+    {C::PagamentoConta, "ed_pagamento_conta", K::Texto},
+    {C::TllAreaComercial, "ed_tll_area_comercial", K::Texto},
+    {C::TllNumeroEmpregados, "ed_tll_numero_empregados", K::Texto},
+    {C::TllHoteisNumeroQuartos, "ed_tll_hoteis_numero_quartos", K::Texto},
+    {C::TllHospitaisNumeroLeitos, "ed_tll_hospitais_numero_leitos", K::Texto},
+    {C::TllBarbeiroNumeroCadeiras, "ed_tll_barbeiro_numero_cadeiras", K::Texto},
+    {C::TllCinemaTeatroNumeroLugares, "ed_tll_cinema_teatro_numero_lugares", K::Texto},
+    {C::TllEnsinoNumeroSalas, "ed_tll_ensino_numero_salas", K::Texto},
+    {C::TllJogosNumeroMesas, "ed_tll_jogos_numero_mesas", K::Texto},
+    {C::TllJogosNumeroPistas, "ed_tll_jogos_numero_pistas", K::Texto},
+    {C::TllJogosNumeroAparelhos, "ed_tll_jogos_numero_aparelhos", K::Texto},
+    {C::Observacao, "ed_observacao", K::Memo},
+}};
+static_assert(TabelaNaOrdemDosCampos(Tabela, NumeroDeCamposContribuinte),
+              "the taxpayer's fields are listed once each, in the order of TCampoContribuinte");
+} // namespace CamposDoContribuinte
+
+std::span<const RCampoContribuinte> CamposContribuinte() {
+    return CamposDoContribuinte::Tabela;
 }
 
 const char* NomeDoCampo(TCampoContribuinte ACampo) {
@@ -152,19 +158,18 @@ REstadoContribuinte TContribuinteModelo::TipoPessoa(TCamposContribuinte& ACampos
     e.RotuloDocumento = ARotuloAnterior.empty() ? e.RotuloDocumento : ARotuloAnterior;
     if (tipo == "F") {
         e.RotuloDocumento = "CPF.:";
-        e.MascaraDocumento = "!999.999.999-99;1;_";
+        e.MascaraDocumento = TTipoPessoa::Fisica;
     } else if (tipo == "J") {
         e.RotuloDocumento = "CNPJ:";
-        e.MascaraDocumento = "!99.999.999/9999-99;1;_";
+        e.MascaraDocumento = TTipoPessoa::Juridica;
     }
     e.SimplesHabilitado = e.PorteHabilitado = tipo == "J";
     e.AutonomoHabilitado = tipo == "F";
     if (tipo == "J") {
-        e.Obrigatorios = {NomeDoCampo(C::Simples), NomeDoCampo(C::PorteEmpresa),
-                          NomeDoCampo(C::TllAreaComercial)};
+        e.Obrigatorios = {C::Simples, C::PorteEmpresa, C::TllAreaComercial};
         e.RotuloData = "Dt. de Abertura:";
     } else if (tipo == "F") {
-        e.Obrigatorios = {NomeDoCampo(C::Autonomo)};
+        e.Obrigatorios = {C::Autonomo};
         e.RotuloData = "Data Nascimento:";
     }
     if (AEditando) {
@@ -184,9 +189,9 @@ void TContribuinteModelo::RegimeSN(TCamposContribuinte& ACampos, REstadoContribu
     const std::string porte = ACampos.Texto(C::PorteEmpresa);
     AEstado.RegimeSNHabilitado = ACampos.Texto(C::Simples) == "S" && (porte == "1" || porte == "2");
     if (AEstado.RegimeSNHabilitado) {
-        AEstado.Obrigatorios.insert(NomeDoCampo(C::RegApTribSn));
+        AEstado.Obrigatorios.insert(C::RegApTribSn);
     } else {
-        AEstado.Obrigatorios.erase(NomeDoCampo(C::RegApTribSn));
+        AEstado.Obrigatorios.erase(C::RegApTribSn);
         ACampos[C::RegApTribSn].clear();
     }
 }

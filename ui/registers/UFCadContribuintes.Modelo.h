@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,8 +69,10 @@ enum class TCampoContribuinte {
 enum class TControleContribuinte { Texto, Lista, Mascara, Lookup, Memo };
 
 using RCampoContribuinte = RCampoDaTela<TCampoContribuinte, TControleContribuinte>;
+inline constexpr std::size_t NumeroDeCamposContribuinte =
+    static_cast<std::size_t>(TCampoContribuinte::Observacao) + 1;
 // Every field, in the order of TCampoContribuinte.
-const std::vector<RCampoContribuinte>& CamposContribuinte();
+std::span<const RCampoContribuinte> CamposContribuinte();
 const char* NomeDoCampo(TCampoContribuinte ACampo);
 // The field whose control has the name; none for a name of no field.
 std::optional<TCampoContribuinte> CampoDoNome(const std::string& ANome);
@@ -77,10 +80,7 @@ std::optional<TCampoContribuinte> CampoDoNome(const std::string& ANome);
 } // namespace Zuv::Ui::Registers
 
 template <> struct Zuv::Ui::TCamposDaTela<Zuv::Ui::Registers::TCampoContribuinte> {
-    static const std::vector<Registers::RCampoContribuinte>& Campos() {
-        return Registers::CamposContribuinte();
-    }
-    static constexpr const char* Dono = "contribuinte";
+    static std::span<const Registers::RCampoContribuinte> Campos() { return Registers::CamposContribuinte(); }
 };
 
 namespace Zuv::Ui::Registers {
@@ -88,17 +88,16 @@ namespace Zuv::Ui::Registers {
 // What the person kind and the Simples Nacional option leave on the form.
 struct REstadoContribuinte {
     std::string RotuloDocumento = "CNPJ:";
-    std::string MascaraDocumento = "!99.999.999/9999-99;1;_";
+    TTipoPessoa MascaraDocumento = TTipoPessoa::Juridica; // whose number the document box is masked for
     std::string RotuloData = "Dt. de Abertura:";
     bool OutrasInformacoesVisivel = true;
     bool SimplesHabilitado = true, AutonomoHabilitado = true, PorteHabilitado = true;
     bool RegimeSNHabilitado = false;
-    std::set<std::string> Obrigatorios; // controls marked required beside the design marks, by name
-    bool Obrigatorio(TCampoContribuinte ACampo) const { return Obrigatorios.count(NomeDoCampo(ACampo)) > 0; }
+    std::set<TCampoContribuinte> Obrigatorios; // fields marked required beside the design marks
+    bool Obrigatorio(TCampoContribuinte ACampo) const { return Obrigatorios.count(ACampo) > 0; }
 };
 
-// The controls' texts by field; fixed lists hold their code. A field may also be named by its control
-// ("ed_tipo", "ed_cpf_cnpj", ...); a name of no field is refused with std::out_of_range.
+// The controls' texts by field; fixed lists hold their code.
 class TCamposContribuinte : public TValoresPorCampo<TCampoContribuinte, std::string> {
 public:
     using TValoresPorCampo::TValoresPorCampo;

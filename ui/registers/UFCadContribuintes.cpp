@@ -401,7 +401,7 @@ void TFCadContribuintes::Mostrar(const TCamposContribuinte& ACampos) {
 void TFCadContribuintes::Aplicar(const REstadoContribuinte& AEstado) {
     using C = TCampoContribuinte;
     Rotulo(C::CpfCnpj)->setText(Q(AEstado.RotuloDocumento));
-    const QString mascara = AEstado.MascaraDocumento.rfind("!999.999", 0) == 0
+    const QString mascara = AEstado.MascaraDocumento == TTipoPessoa::Fisica
                                 ? QStringLiteral("999.999.999-99;_")
                                 : QStringLiteral("99.999.999/9999-99;_");
     if (ed_cpf_cnpj->inputMask() != mascara) {

@@ -14,6 +14,7 @@
 using namespace Zuv::Ui::Iptu;
 using Platform::Rtl::TValue;
 using Zuv::Iptu::Testing::TIptuAmbiente;
+using CI = TCampoImovel;
 
 namespace {
 
@@ -45,44 +46,84 @@ protected:
         P.Comando = 'A';
         P.PreencherCampos(AImovel);
         P.AposNovoOuEditar(AImovel);
-        P.Campos["ed_area_total_edificacao"] = "90,00";
+        P.Campos[CI::AreaTotalEdificacao] = "90,00";
     }
 };
 
+// Each factor list holds every item of its own factor in TI_FATOR_ITENS, in item-code order, and nothing of
+// another factor.
+TEST_F(CadImovel, EachFactorListHoldsTheItemsOfItsOwnFactor) {
+    const std::pair<TCampoImovel, const char*> fatores[] = {{CI::FatorOcupacao, "FT_OCU"},
+                                                            {CI::FatorTopografia, "FT_TOP"},
+                                                            {CI::FatorSituacaoTerreno, "FT_SIT"},
+                                                            {CI::FatorPedologia, "FT_PED"},
+                                                            {CI::FatorUtilizacao, "FT_UTI"},
+                                                            {CI::FatorPatrimonio, "FT_PAT"},
+                                                            {CI::FatorIsentoIptu, "FT_ISE_IPTU"},
+                                                            {CI::FatorIsentoTsu, "FT_ISE_TSU"},
+                                                            {CI::FatorUsoImovel, "FT_USO"},
+                                                            {CI::FatorLimitacao, "FT_LIM"},
+                                                            {CI::FatorCaracterizacao, "FE_CAR"},
+                                                            {CI::FatorRevestimentoExterno, "FE_REV"},
+                                                            {CI::FatorPiso, "FE_PIS"},
+                                                            {CI::FatorForro, "FE_FOR"},
+                                                            {CI::FatorCobertura, "FE_COB"},
+                                                            {CI::FatorInstalacaoSanitaria, "FE_SAN"},
+                                                            {CI::FatorPosicao, "FE_POS"},
+                                                            {CI::FatorTipoConstrucao, "FE_TIP"},
+                                                            {CI::FatorEstrutura, "FE_EST"},
+                                                            {CI::FatorEstadoConservacao, "FE_CON"},
+                                                            {CI::FatorInstalacaoEletrica, "FE_ELE"},
+                                                            {CI::FatorFachada, "FE_FAC"}};
+    EXPECT_EQ(std::size(fatores),
+              TCadImovelPresenter::ListasTerreno().size() + TCadImovelPresenter::ListasEdificacao().size());
+    for (const auto& [lista, fator] : fatores) {
+        SCOPED_TRACE(fator);
+        std::vector<std::pair<int, std::string>> itens;
+        for (const auto& l : Linhas(
+                 *Amb.Conexao(),
+                 "SELECT ID_ITEM, COD_ITEM, DESCRICAO FROM TI_FATOR_ITENS WHERE FATOR = :F ORDER BY COD_ITEM",
+                 {{"F", TValue(std::string(fator))}}))
+            itens.emplace_back(l.Inteiro("ID_ITEM"), l.Texto("COD_ITEM") + " - " + l.Texto("DESCRICAO"));
+        EXPECT_FALSE(itens.empty());
+        EXPECT_EQ(P.Listas[lista].Itens, itens);
+    }
+}
+
 TEST_F(CadImovel, TheOccupationSituationAndFrontageRulesFollowTheChoices) {
-    ASSERT_GE(P.Listas["cb_ft_ocu"].Itens.size(), 2u);
-    ASSERT_GE(P.Listas["cb_ft_sit"].Itens.size(), 3u);
+    ASSERT_GE(P.Listas[CI::FatorOcupacao].Itens.size(), 2u);
+    ASSERT_GE(P.Listas[CI::FatorSituacaoTerreno].Itens.size(), 3u);
     // A built occupation enables and requires the building lists; the first item hides and clears them.
-    P.Escolher("cb_ft_ocu", 1);
+    P.Escolher(CI::FatorOcupacao, 1);
     EXPECT_TRUE(P.PaginaEdificacao);
-    EXPECT_TRUE(P.Obrigatorio("cb_fe_car"));
-    P.Escolher("cb_fe_car", 0);
-    P.Campos["ed_area_unidade"] = "80,00";
-    P.Escolher("cb_ft_ocu", 0);
+    EXPECT_TRUE(P.Obrigatorio(CI::FatorCaracterizacao));
+    P.Escolher(CI::FatorCaracterizacao, 0);
+    P.Campos[CI::AreaUnidade] = "80,00";
+    P.Escolher(CI::FatorOcupacao, 0);
     EXPECT_FALSE(P.PaginaEdificacao);
-    EXPECT_FALSE(P.Habilitado("cb_fe_car"));
-    EXPECT_FALSE(P.Obrigatorio("ed_area_unidade"));
-    EXPECT_EQ(P.Listas["cb_fe_car"].Posicao, -1);
-    EXPECT_EQ(P.Campos["ed_area_unidade"], "");
+    EXPECT_FALSE(P.Habilitado(CI::FatorCaracterizacao));
+    EXPECT_FALSE(P.Obrigatorio(CI::AreaUnidade));
+    EXPECT_EQ(P.Listas[CI::FatorCaracterizacao].Posicao, -1);
+    EXPECT_EQ(P.Campos[CI::AreaUnidade], "");
 
     // The frontage 12.5 fills the lighting frontage when lighting is chosen.
-    P.Alterar("ed_testada_imovel", "12,50");
-    P.Escolher("ed_iluminacao", 0);
-    EXPECT_TRUE(P.Obrigatorio("ed_iluminacao_testada"));
-    EXPECT_EQ(P.Campos["ed_iluminacao_testada"], "12,50");
+    P.Alterar(CI::TestadaImovel, "12,50");
+    P.Escolher(CI::Iluminacao, 0);
+    EXPECT_TRUE(P.Obrigatorio(CI::IluminacaoTestada));
+    EXPECT_EQ(P.Campos[CI::IluminacaoTestada], "12,50");
     // The third situation item: no paving, no lighting or cleaning frontage, a frontage of 0 allowed.
-    P.Escolher("ed_limpeza", 0);
-    P.Escolher("cb_ft_sit", 2);
-    EXPECT_FALSE(P.Habilitado("ed_calcamento_tipo"));
-    EXPECT_EQ(P.Listas["ed_calcamento_tipo"].Posicao, 0);
-    EXPECT_FALSE(P.Habilitado("ed_iluminacao_testada"));
-    EXPECT_FALSE(P.Habilitado("ed_limpeza_testada"));
-    EXPECT_EQ(P.Campos["ed_iluminacao_testada"], "");
-    P.Escolher("cb_ft_sit", 1);
-    EXPECT_TRUE(P.Habilitado("ed_calcamento_tipo"));
-    EXPECT_EQ(P.Listas["ed_calcamento_tipo"].Posicao, -1);
-    P.Escolher("ed_calcamento_tipo", 1);
-    EXPECT_TRUE(P.Habilitado("ed_calcamento_testada"));
+    P.Escolher(CI::Limpeza, 0);
+    P.Escolher(CI::FatorSituacaoTerreno, 2);
+    EXPECT_FALSE(P.Habilitado(CI::CalcamentoTipo));
+    EXPECT_EQ(P.Listas[CI::CalcamentoTipo].Posicao, 0);
+    EXPECT_FALSE(P.Habilitado(CI::IluminacaoTestada));
+    EXPECT_FALSE(P.Habilitado(CI::LimpezaTestada));
+    EXPECT_EQ(P.Campos[CI::IluminacaoTestada], "");
+    P.Escolher(CI::FatorSituacaoTerreno, 1);
+    EXPECT_TRUE(P.Habilitado(CI::CalcamentoTipo));
+    EXPECT_EQ(P.Listas[CI::CalcamentoTipo].Posicao, -1);
+    P.Escolher(CI::CalcamentoTipo, 1);
+    EXPECT_TRUE(P.Habilitado(CI::CalcamentoTestada));
 }
 
 // Typing the property frontage key by key leaves the served frontages alone; once its edit finishes, each one
@@ -91,28 +132,28 @@ TEST_F(CadImovel, TheServedFrontagesTakeThePropertyFrontageWholeWhenItsEditFinis
     Zuv::Model::TImovel novo;
     P.Comando = 'I';
     P.AposNovoOuEditar(novo);
-    P.Escolher("cb_ft_sit", 1);
-    const std::pair<const char*, const char*> servicos[] = {{"ed_calcamento_tipo", "ed_calcamento_testada"},
-                                                            {"ed_iluminacao", "ed_iluminacao_testada"},
-                                                            {"ed_limpeza", "ed_limpeza_testada"}};
+    P.Escolher(CI::FatorSituacaoTerreno, 1);
+    const std::pair<TCampoImovel, TCampoImovel> servicos[] = {{CI::CalcamentoTipo, CI::CalcamentoTestada},
+                                                              {CI::Iluminacao, CI::IluminacaoTestada},
+                                                              {CI::Limpeza, CI::LimpezaTestada}};
     for (const auto& [lista, testada] : servicos) {
-        P.Escolher(lista, std::string(lista) == "ed_calcamento_tipo" ? 1 : 0);
-        EXPECT_TRUE(P.Habilitado(testada)) << testada;
-        EXPECT_EQ(P.Campos[testada], "") << testada;
+        P.Escolher(lista, lista == CI::CalcamentoTipo ? 1 : 0);
+        EXPECT_TRUE(P.Habilitado(testada)) << NomeDoCampo(testada);
+        EXPECT_EQ(P.Campos[testada], "") << NomeDoCampo(testada);
     }
     for (const char* digitado : {"1", "12", "12,", "12,5"}) {
-        P.Alterar("ed_testada_imovel", digitado);
+        P.Alterar(CI::TestadaImovel, digitado);
         for (const auto& [lista, testada] : servicos)
-            EXPECT_EQ(P.Campos[testada], "") << testada << " after \"" << digitado << "\"";
+            EXPECT_EQ(P.Campos[testada], "") << NomeDoCampo(testada) << " after \"" << digitado << "\"";
     }
-    P.Concluir("ed_testada_imovel");
+    P.Concluir(CI::TestadaImovel);
     for (const auto& [lista, testada] : servicos)
-        EXPECT_EQ(P.Campos[testada], "12,5") << testada;
-    P.Campos["ed_iluminacao_testada"] = "10,00";
-    P.Alterar("ed_testada_imovel", "20");
-    P.Concluir("ed_testada_imovel");
-    EXPECT_EQ(P.Campos["ed_iluminacao_testada"], "10,00");
-    EXPECT_EQ(P.Campos["ed_limpeza_testada"], "12,5");
+        EXPECT_EQ(P.Campos[testada], "12,5") << NomeDoCampo(testada);
+    P.Campos[CI::IluminacaoTestada] = "10,00";
+    P.Alterar(CI::TestadaImovel, "20");
+    P.Concluir(CI::TestadaImovel);
+    EXPECT_EQ(P.Campos[CI::IluminacaoTestada], "10,00");
+    EXPECT_EQ(P.Campos[CI::LimpezaTestada], "12,5");
 }
 
 TEST_F(CadImovel, TheDetailTabsAndTheOwnersDocumentFollowTheirRules) {
@@ -121,40 +162,40 @@ TEST_F(CadImovel, TheDetailTabsAndTheOwnersDocumentFollowTheirRules) {
                              "INSERT INTO TI_FATOR_ITENS (ID_ITEM, FATOR, COD_ITEM, DESCRICAO) VALUES "
                              "(GEN_ID(TI_FATOR_ITENS_PK, 1), 'FT_PAT', 4, 'Aforado')");
     P.CarregarListas();
-    ASSERT_GE(P.Listas["cb_ft_pat"].Itens.size(), 4u);
-    P.Escolher("cb_ft_ise_iptu", 1);
-    P.Escolher("cb_ft_ise_tsu", 1);
-    P.Escolher("cb_ft_pat", 0);
-    EXPECT_EQ(P.Listas["cb_ft_ise_iptu"].Posicao, 0);
-    EXPECT_EQ(P.Listas["cb_ft_ise_tsu"].Posicao, 0);
+    ASSERT_GE(P.Listas[CI::FatorPatrimonio].Itens.size(), 4u);
+    P.Escolher(CI::FatorIsentoIptu, 1);
+    P.Escolher(CI::FatorIsentoTsu, 1);
+    P.Escolher(CI::FatorPatrimonio, 0);
+    EXPECT_EQ(P.Listas[CI::FatorIsentoIptu].Posicao, 0);
+    EXPECT_EQ(P.Listas[CI::FatorIsentoTsu].Posicao, 0);
     EXPECT_TRUE(P.PaginaIsencao);
-    EXPECT_TRUE(P.Obrigatorio("ed_isencao"));
+    EXPECT_TRUE(P.Obrigatorio(CI::Isencao));
     EXPECT_FALSE(P.PaginaAforamento);
-    P.Campos["ed_isencao"] = "3";
-    P.Escolher("cb_ft_pat", 3, true);
-    P.Escolher("cb_ft_ise_iptu", 1, true);
+    P.Campos[CI::Isencao] = "3";
+    P.Escolher(CI::FatorPatrimonio, 3, true);
+    P.Escolher(CI::FatorIsentoIptu, 1, true);
     EXPECT_TRUE(P.PaginaIsencao);
-    P.Escolher("cb_ft_ise_tsu", 1, true);
-    P.Entrar("cb_ft_pat");
+    P.Escolher(CI::FatorIsentoTsu, 1, true);
+    P.Entrar(CI::FatorPatrimonio);
     EXPECT_FALSE(P.PaginaIsencao);
-    EXPECT_EQ(P.Campos["ed_isencao"], "");
+    EXPECT_EQ(P.Campos[CI::Isencao], "");
     EXPECT_TRUE(P.PaginaAforamento);
     EXPECT_EQ(P.PaginaDetalheAtiva, "Aforamento");
-    for (const char* c : {"ed_foro_tipo_proprietario", "ed_foro_numero_livro", "ed_foro_numero_folha",
-                          "ed_foro_data_expedicao"})
-        EXPECT_TRUE(P.Obrigatorio(c)) << c;
+    for (const auto c :
+         {CI::ForoTipoProprietario, CI::ForoNumeroLivro, CI::ForoNumeroFolha, CI::ForoDataExpedicao})
+        EXPECT_TRUE(P.Obrigatorio(c)) << NomeDoCampo(c);
 
-    P.Alterar("ed_proprietario_tipo", "F");
-    P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-26";
+    P.Alterar(CI::ProprietarioTipo, "F");
+    P.Campos[CI::ProprietarioCpfCnpj] = "529.982.247-26";
     EXPECT_FALSE(P.SairDocumento(false));
     EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "CPF inválido!");
     EXPECT_TRUE(P.SairDocumento(true));
-    P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-25";
+    P.Campos[CI::ProprietarioCpfCnpj] = "529.982.247-25";
     EXPECT_TRUE(P.SairDocumento(false));
-    P.Alterar("ed_proprietario_tipo", "J");
+    P.Alterar(CI::ProprietarioTipo, "J");
     EXPECT_EQ(P.RotuloDocumento, "CNPJ:");
-    EXPECT_EQ(P.MascaraDocumento, "!99.999.999/9999-99;1;_");
-    EXPECT_EQ(P.Campos["ed_proprietario_cpf_cnpj"], "");
+    EXPECT_EQ(P.MascaraDocumento, Zuv::Ui::TTipoPessoa::Juridica);
+    EXPECT_EQ(P.Campos[CI::ProprietarioCpfCnpj], "");
 }
 
 TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
@@ -166,20 +207,20 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
     P.Comando = 'A';
     P.PreencherCampos(*imovel);
     P.AposNovoOuEditar(*imovel);
-    P.Campos["ed_unidade"] = "";
+    P.Campos[CI::Unidade] = "";
     EXPECT_FALSE(P.Salvar(imovel, dao));
     EXPECT_EQ(UltimaMensagem(), "Localização cartográfica incompleta!");
-    P.Campos["ed_unidade"] = "1";
-    P.Escolher("ed_iluminacao", 0);
-    P.Campos["ed_iluminacao_testada"] = "99,00";
+    P.Campos[CI::Unidade] = "1";
+    P.Escolher(CI::Iluminacao, 0);
+    P.Campos[CI::IluminacaoTestada] = "99,00";
     EXPECT_FALSE(P.Salvar(imovel, dao));
     EXPECT_EQ(UltimaMensagem(),
               "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!");
-    P.Campos["ed_iluminacao_testada"] = "12,00";
-    P.Campos["ed_area_total_edificacao"] = "10,00";
+    P.Campos[CI::IluminacaoTestada] = "12,00";
+    P.Campos[CI::AreaTotalEdificacao] = "10,00";
     EXPECT_FALSE(P.Salvar(imovel, dao));
     EXPECT_EQ(UltimaMensagem(), "A área total da edificação deve ser maior ou igual a área da unidade!");
-    P.Campos["ed_area_total_edificacao"] = "90,00";
+    P.Campos[CI::AreaTotalEdificacao] = "90,00";
     const int codigo = imovel->Codigo();
     auto contar = [&] {
         return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C",
@@ -206,7 +247,7 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
     Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID",
                              {{"ID", TValue(imovel->Id())}});
     outra->Disconnect();
-    P.Campos["ed_numero"] = "1234";
+    P.Campos[CI::Numero] = "1234";
     EXPECT_THROW(P.Salvar(imovel, dao), Platform::Orm::EConcurrentUpdate);
     EXPECT_EQ(numero(), "900");
     EXPECT_EQ(contar(), 3);
@@ -218,39 +259,39 @@ TEST_F(CadImovel, EachSaveCheckStopsWithItsMessageOnItsFieldAndWritesNothing) {
     Zuv::Iptu::Testing::RImovelTeste vizinho;
     vizinho.Quadra = 7;
     Amb.NovoImovel(vizinho);
-    std::vector<std::string> focos;
-    P.Focar = [&](const std::string& AControle) { focos.push_back(AControle); };
+    std::vector<TCampoImovel> focos;
+    P.Focar = [&](TCampoImovel ACampo) { focos.push_back(ACampo); };
     struct Caso {
         const char* Mensagem;
-        const char* Foco;
+        TCampoImovel Foco;
         std::function<void()> Mudar;
     };
     const Caso casos[] = {
-        {"Localização cartográfica incompleta!", "ed_lote", [&] { P.Campos["ed_lote"] = ""; }},
-        {"Localização cartográfica incompleta!", "ed_setor", [&] { P.Campos["ed_setor"] = "12345"; }},
-        {"Já existe um imóvel cadastrado com a mesma localização cartográfica informada!", "ed_distrito",
-         [&] { P.Campos["ed_quadra"] = "7"; }},
+        {"Localização cartográfica incompleta!", CI::Lote, [&] { P.Campos[CI::Lote] = ""; }},
+        {"Localização cartográfica incompleta!", CI::Setor, [&] { P.Campos[CI::Setor] = "12345"; }},
+        {"Já existe um imóvel cadastrado com a mesma localização cartográfica informada!", CI::Distrito,
+         [&] { P.Campos[CI::Quadra] = "7"; }},
         {"A testada servida por calçamento não pode ser maior que a testada do imóvel!",
-         "ed_calcamento_testada",
+         CI::CalcamentoTestada,
          [&] {
-             P.Escolher("ed_calcamento_tipo", 1);
-             P.Campos["ed_calcamento_testada"] = "12,01";
+             P.Escolher(CI::CalcamentoTipo, 1);
+             P.Campos[CI::CalcamentoTestada] = "12,01";
          }},
         {"A testada servida de limpeza pública não pode ser maior que a testada do imóvel!",
-         "ed_limpeza_testada",
+         CI::LimpezaTestada,
          [&] {
-             P.Escolher("ed_limpeza", 0);
-             P.Campos["ed_limpeza_testada"] = "50,00";
+             P.Escolher(CI::Limpeza, 0);
+             P.Campos[CI::LimpezaTestada] = "50,00";
          }},
-        {"A testada do imóvel não pode ser igual a 0 (zero)!", "ed_testada_imovel",
+        {"A testada do imóvel não pode ser igual a 0 (zero)!", CI::TestadaImovel,
          [&] {
-             for (const char* c : {"ed_testada_imovel", "ed_iluminacao_testada", "ed_limpeza_testada"})
+             for (const auto c : {CI::TestadaImovel, CI::IluminacaoTestada, CI::LimpezaTestada})
                  P.Campos[c] = "0";
          }},
-        {"A área da unidade deve ser maior que 0 (zero)!", "ed_area_unidade",
-         [&] { P.Campos["ed_area_unidade"] = "0"; }},
-        {"A área total da edificação deve ser maior que 0 (zero)!", "ed_area_total_edificacao",
-         [&] { P.Campos["ed_area_total_edificacao"] = ""; }},
+        {"A área da unidade deve ser maior que 0 (zero)!", CI::AreaUnidade,
+         [&] { P.Campos[CI::AreaUnidade] = "0"; }},
+        {"A área total da edificação deve ser maior que 0 (zero)!", CI::AreaTotalEdificacao,
+         [&] { P.Campos[CI::AreaTotalEdificacao] = ""; }},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.Mensagem);
@@ -259,15 +300,15 @@ TEST_F(CadImovel, EachSaveCheckStopsWithItsMessageOnItsFieldAndWritesNothing) {
         focos.clear();
         EXPECT_FALSE(P.Salvar(imovel, *FDaoCasa));
         EXPECT_EQ(UltimaMensagem(), c.Mensagem);
-        EXPECT_EQ(focos, std::vector<std::string>{c.Foco});
+        EXPECT_EQ(focos, std::vector<TCampoImovel>{c.Foco});
         EXPECT_EQ(
             Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C", {{"C", TValue(imovel->Codigo())}}),
             1);
     }
     // On the third situation item a frontage of 0 passes.
     Editar(*imovel);
-    P.Escolher("cb_ft_sit", 2);
-    P.Campos["ed_testada_imovel"] = "0";
+    P.Escolher(CI::FatorSituacaoTerreno, 2);
+    P.Campos[CI::TestadaImovel] = "0";
     EXPECT_TRUE(P.Validar(imovel->Codigo())) << UltimaMensagem();
 }
 
@@ -285,8 +326,8 @@ TEST_F(CadImovel, TheFirstOccupationItemSavesTheTwelveBuildingFactorsEmpty) {
     const int codigo = imovel->Codigo();
     ASSERT_EQ(Inteiro(contar, {{"C", TValue(codigo)}, {"S", TValue(1)}}), 1);
     Editar(*imovel);
-    ASSERT_GE(P.Listas["cb_fe_car"].Posicao, 0);
-    P.Escolher("cb_ft_ocu", 0);
+    ASSERT_GE(P.Listas[CI::FatorCaracterizacao].Posicao, 0);
+    P.Escolher(CI::FatorOcupacao, 0);
     ASSERT_TRUE(P.Salvar(imovel, *FDaoCasa)) << UltimaMensagem();
     EXPECT_EQ(Inteiro(contar, {{"C", TValue(codigo)}, {"S", TValue(2)}}), 0);
     EXPECT_EQ(
@@ -324,8 +365,8 @@ TEST_F(CadImovel, AnOwnerWithALiveIptuSlipIsLockedAndShowsTheNote) {
         P.PreencherCampos(*imovel);
         P.AposNovoOuEditar(*imovel);
         EXPECT_EQ(P.NotaItbiVisivel, c.Bloqueado);
-        for (const char* campo : {"ed_proprietario_tipo", "ed_proprietario_cpf_cnpj", "ed_proprietario_nome"})
-            EXPECT_EQ(P.Habilitado(campo), !c.Bloqueado) << campo;
+        for (const auto campo : {CI::ProprietarioTipo, CI::ProprietarioCpfCnpj, CI::ProprietarioNome})
+            EXPECT_EQ(P.Habilitado(campo), !c.Bloqueado) << NomeDoCampo(campo);
     }
 }
 
@@ -348,12 +389,12 @@ TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {
     P.Comando = 'A';
     P.PreencherCampos(*imovel);
     P.AposNovoOuEditar(*imovel);
-    P.Campos["ed_area_total_edificacao"] = "90,00";
+    P.Campos[CI::AreaTotalEdificacao] = "90,00";
     // An exempt property (first exemption item) with a reason: the history names the reason's text.
-    P.Escolher("cb_ft_ise_iptu", 0);
+    P.Escolher(CI::FatorIsentoIptu, 0);
     ASSERT_TRUE(P.PaginaIsencao);
-    P.Campos["ed_isencao"] = "2";
-    P.Campos["lb_isencao"] = "TEMPLO RELIGIOSO";
+    P.Campos[CI::Isencao] = "2";
+    P.Campos[CI::DescricaoIsencao] = "TEMPLO RELIGIOSO";
     ASSERT_TRUE(P.Salvar(imovel, dao)) << UltimaMensagem();
     EXPECT_EQ(imovel->IdIsencao().ValueOrDefault(0), 2);
     EXPECT_EQ(historicos(), std::vector<std::string>{"Motivo da isenção: TEMPLO RELIGIOSO"});
@@ -366,8 +407,8 @@ TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {
     // The exemption taken away: the cancellation entry.
     P.PreencherCampos(*imovel);
     P.AposNovoOuEditar(*imovel);
-    P.Escolher("cb_ft_ise_iptu", 1);
-    P.Escolher("cb_ft_ise_tsu", 1);
+    P.Escolher(CI::FatorIsentoIptu, 1);
+    P.Escolher(CI::FatorIsentoTsu, 1);
     ASSERT_FALSE(P.PaginaIsencao);
     ASSERT_TRUE(P.Salvar(imovel, dao));
     EXPECT_FALSE(imovel->IdIsencao().HasValue());
@@ -385,23 +426,23 @@ TEST_F(CadImovel, TheAddressAndLocationActionsAskFirstAndCheckTheLocation) {
     auto imovel = dao.Find(TValue(id));
     P.Comando = 'A';
     P.PreencherCampos(*imovel);
-    EXPECT_EQ(P.Campos["ed_logradouro"], "1");
-    EXPECT_EQ(P.Campos["ed_bairro"], "1");
+    EXPECT_EQ(P.Campos[CI::Logradouro], "1");
+    EXPECT_EQ(P.Campos[CI::Bairro], "1");
     // The property's address copied after Yes; nothing after No.
-    P.Campos["ed_numero"] = "120";
-    P.Campos["ed_cep"] = "99010-100";
-    P.Campos["ed_corresp_numero"] = "9";
+    P.Campos[CI::Numero] = "120";
+    P.Campos[CI::Cep] = "99010-100";
+    P.Campos[CI::CorrespNumero] = "9";
     Amb.Dialogos().PushAnswer(false);
     EXPECT_FALSE(P.UsarEnderecoImovel());
-    EXPECT_EQ(P.Campos["ed_corresp_numero"], "9");
+    EXPECT_EQ(P.Campos[CI::CorrespNumero], "9");
     Amb.Dialogos().PushAnswer(true);
     EXPECT_TRUE(P.UsarEnderecoImovel());
     EXPECT_EQ(Amb.Dialogos().Shown().back().Message,
               "Deseja usar o endereço do imóvel como endereço para correspondência?");
-    EXPECT_EQ(P.Campos["ed_corresp_numero"], "120");
-    EXPECT_EQ(P.Campos["ed_corresp_cep"], "99010-100");
+    EXPECT_EQ(P.Campos[CI::CorrespNumero], "120");
+    EXPECT_EQ(P.Campos[CI::CorrespCep], "99010-100");
     // An owner that is no registered taxpayer.
-    P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-25";
+    P.Campos[CI::ProprietarioCpfCnpj] = "529.982.247-25";
     Amb.Dialogos().PushAnswer(true);
     EXPECT_FALSE(P.UsarEnderecoProprietario());
     EXPECT_EQ(UltimaMensagem(), "Proprietário informado não está cadastrado no sistema!");
@@ -410,17 +451,20 @@ TEST_F(CadImovel, TheAddressAndLocationActionsAskFirstAndCheckTheLocation) {
     // warns.
     struct Caso {
         const char* Quadra;
-        const char* Destino;
+        std::optional<TCampoImovel> Destino;
+        bool Cancelar;
         bool Aceito;
-    } casos[] = {{"", "ed_proprietario_nome", true},
-                 {"7", "ed_quadra", true},
-                 {"7", "btCancelar", true},
-                 {"7", "ed_fator_localizacao", false},
-                 {"1", "ed_fator_localizacao", true}};
+    } casos[] = {{"", CI::ProprietarioNome, false, true}, {"7", CI::Quadra, false, true},
+                 {"7", std::nullopt, true, true},         {"7", CI::FatorLocalizacao, false, false},
+                 {"7", std::nullopt, false, false},       {"1", CI::FatorLocalizacao, false, true}};
     for (const auto& c : casos) {
-        P.Campos["ed_quadra"] = c.Quadra;
+        P.Campos[CI::Quadra] = c.Quadra;
         const auto antes = Amb.Dialogos().Shown().size();
-        EXPECT_EQ(P.SairUnidade(imovel->Codigo(), c.Destino), c.Aceito) << c.Quadra << " " << c.Destino;
+        EXPECT_EQ(P.SairUnidade(imovel->Codigo(), c.Destino, c.Cancelar), c.Aceito)
+            << c.Quadra << " "
+            << (c.Destino    ? NomeDoCampo(*c.Destino)
+                : c.Cancelar ? "Cancelar"
+                             : "-");
         EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Aceito ? 0 : 1));
     }
     EXPECT_EQ(UltimaMensagem(),
@@ -442,7 +486,7 @@ TEST(CadImovelCampos, EveryFieldIsNamedOnceByItsKindAndFoundByItsName) {
         SCOPED_TRACE(c.Nome);
         EXPECT_EQ(c.Campo, static_cast<TCampoImovel>(ordem++));
         EXPECT_STREQ(NomeDoCampo(c.Campo), c.Nome);
-        EXPECT_EQ(CampoNomeado<TCampoImovel>(c.Nome), c.Campo);
+        EXPECT_EQ(CampoDoNome<TCampoImovel>(c.Nome), c.Campo);
         porNome.emplace(c.Nome, c.Campo);
         const std::string prefixo = std::string(c.Nome).substr(0, 3);
         if (c.Controle == K::Rotulo)
@@ -459,22 +503,12 @@ TEST(CadImovelCampos, EveryFieldIsNamedOnceByItsKindAndFoundByItsName) {
     fatores.insert(fatores.end(), edificacao.begin(), edificacao.end());
     EXPECT_EQ(fatores.size(), 22u);
     for (const auto campo : fatores) {
-        const auto& c = CamposImovel().at(static_cast<std::size_t>(campo));
+        const auto& c = Zuv::Ui::DescricaoDoCampo(campo);
         EXPECT_EQ(c.Controle, K::Lista) << c.Nome;
         EXPECT_EQ(std::string(c.Nome).substr(0, 3), "cb_") << c.Nome;
     }
 
-    // A name of no field is refused wherever the presenter is spoken to by name, and nothing is added.
-    TCadImovelPresenter p;
-    p.Campos["lb_isencao"] = "TEMPLO";
-    EXPECT_EQ(p.Campos.Valor(TCampoImovel::DescricaoIsencao), "TEMPLO");
     EXPECT_FALSE(CampoDoNome<TCampoImovel>("ed_inscricao"));
-    EXPECT_THROW(p.Campos["ed_inscricao"], std::out_of_range);
-    EXPECT_THROW(p.Listas["cb_ft_xyz"], std::out_of_range);
-    EXPECT_THROW(p.Habilitado("ed_proprietario"), std::out_of_range);
-    EXPECT_THROW(p.Escolher("cb_ocu", 0), std::out_of_range);
-    EXPECT_FALSE(p.Campos.Contem(TCampoImovel::Quadra));
-    EXPECT_FALSE(p.Listas.Contem(TCampoImovel::FatorOcupacao));
 }
 
 } // namespace

@@ -16,6 +16,7 @@ using namespace Zuv::Ui::Iptu;
 using Platform::Rtl::EncodeDate;
 using Platform::Rtl::TValue;
 using Zuv::Iptu::Testing::TIptuAmbiente;
+using CP = TCampoParametro;
 namespace Sql = Zuv::Iptu::Sql;
 
 namespace {
@@ -24,14 +25,12 @@ class Parametros : public ::testing::Test {
 protected:
     TIptuAmbiente Amb;
     TParametrosImovelIPTUPresenter P;
-    std::vector<std::pair<std::string, std::string>> Focos;
+    std::vector<std::pair<std::string, TCampoParametro>> Focos;
     int Fechamentos = 0;
     std::vector<RFaixa> Respostas;
 
     void SetUp() override {
-        P.Focar = [this](const std::string& aba, const std::string& controle) {
-            Focos.emplace_back(aba, controle);
-        };
+        P.Focar = [this](const std::string& aba, TCampoParametro campo) { Focos.emplace_back(aba, campo); };
         P.Fechar = [this] { ++Fechamentos; };
         P.DialogoFaixa = [this](TTipoFaixa, const std::optional<RFaixa>& atual) -> std::optional<RFaixa> {
             if (Respostas.empty())
@@ -80,55 +79,68 @@ TEST_F(Parametros, TheSaveChainStopsAtTheFirstFailingCheckInOrderAndWritesNothin
     Amb.CriarExercicio2024();
     P.Abrir();
     ASSERT_EQ(P.TextoSelecionado(), "01.01.2024");
-    EXPECT_EQ(P.Campos["ed_vencimento_cota_unica"], "10/03/2024");
-    EXPECT_EQ(P.Campos["ed_vencimento_3a_parcela"], "10/06/2024");
+    EXPECT_EQ(P.Campos[CP::VencimentoCotaUnica], "10/03/2024");
+    EXPECT_EQ(P.Campos[CP::Vencimento3aParcela], "10/06/2024");
     // Values with more decimals than the display keep them, so a save writes them back unchanged.
-    EXPECT_EQ(P.Campos[NomeEditorFator("FT_UTI", 1)], "0,0625");
-    EXPECT_EQ(P.Campos["ed_aliquota_tlp"], "0,75");
+    EXPECT_EQ(P.Campos[CampoItemFator("FT_UTI", 1)], "0,0625");
+    EXPECT_EQ(P.Campos[CP::AliquotaTlp], "0,75");
     const auto valido = P.Campos;
     struct Caso {
-        std::map<std::string, std::string> Mudancas;
+        std::map<TCampoParametro, std::string> Mudancas;
         bool SemFator;
         std::string Mensagem, Aba;
+        TCampoParametro Foco;
     };
     const std::vector<Caso> casos{
-        {{{"ed_vencimento_cota_unica", ""}},
+        {{{CP::VencimentoCotaUnica, ""}},
          false,
          "Informe a data de vencimento da COTA ÚNICA!",
-         "Informações Gerais"},
-        {{{"ed_vencimento_cota_unica", "01/01/2024"}},
+         "Informações Gerais",
+         CP::VencimentoCotaUnica},
+        {{{CP::VencimentoCotaUnica, "01/01/2024"}},
          false,
          "A data de vencimento da COTA ÚNICA deve ser maior que a DATA EXERCÍCIO!",
-         "Informações Gerais"},
-        {{{"ed_vencimento_1a_parcela", ""}},
+         "Informações Gerais",
+         CP::VencimentoCotaUnica},
+        {{{CP::Vencimento1aParcela, ""}},
          false,
          "Informe a data de vencimento da 1a parcela!",
-         "Parcelamento"},
-        {{{"ed_vencimento_2a_parcela", ""}},
+         "Parcelamento",
+         CP::Vencimento1aParcela},
+        {{{CP::Vencimento2aParcela, ""}},
          false,
          "Informe a data de vencimento da 2a parcela!",
-         "Parcelamento"},
-        {{{"ed_vencimento_3a_parcela", ""}},
+         "Parcelamento",
+         CP::Vencimento2aParcela},
+        {{{CP::Vencimento3aParcela, ""}},
          false,
          "Informe a data de vencimento da 3a parcela!",
-         "Parcelamento"},
-        {{{"ed_vencimento_1a_parcela", "09/03/2024"}},
+         "Parcelamento",
+         CP::Vencimento3aParcela},
+        {{{CP::Vencimento1aParcela, "09/03/2024"}},
          false,
          "A data de vencimento da 1a parcela deve ser maior ou igual que o da COTA ÚNICA!",
-         "Parcelamento"},
-        {{{"ed_vencimento_2a_parcela", "10/04/2024"}},
+         "Parcelamento",
+         CP::Vencimento1aParcela},
+        {{{CP::Vencimento2aParcela, "10/04/2024"}},
          false,
          "A data de vencimento da 2a parcela deve ser maior que o da 1a parcela!",
-         "Parcelamento"},
-        {{{"ed_vencimento_3a_parcela", "10/05/2024"}},
+         "Parcelamento",
+         CP::Vencimento2aParcela},
+        {{{CP::Vencimento3aParcela, "10/05/2024"}},
          false,
          "A data de vencimento da 3a parcela deve ser maior que o da 2a parcela!",
-         "Parcelamento"},
-        {{}, true, "Informe qual o fator será usado na definição da alíquota do IPTU!", "Alíquotas IPTU"},
+         "Parcelamento",
+         CP::Vencimento3aParcela},
+        {{},
+         true,
+         "Informe qual o fator será usado na definição da alíquota do IPTU!",
+         "Alíquotas IPTU",
+         CP::FatorAliquota},
     };
     for (const auto& c : casos) {
         P.Campos = valido;
-        P.Campos["ed_desconto_cota_unica"] = "33,00";
+        P.Campos[CP::DescontoCotaUnica] = "33,00";
         for (const auto& [nome, texto] : c.Mudancas)
             P.Campos[nome] = texto;
         if (c.SemFator) {
@@ -142,6 +154,7 @@ TEST_F(Parametros, TheSaveChainStopsAtTheFirstFailingCheckInOrderAndWritesNothin
         EXPECT_EQ(UltimaMensagem(), c.Mensagem);
         ASSERT_EQ(Focos.size(), 1u) << c.Mensagem;
         EXPECT_EQ(Focos[0].first, c.Aba);
+        EXPECT_EQ(Focos[0].second, c.Foco) << NomeDoCampo(Focos[0].second);
     }
     EXPECT_EQ(Texto("SELECT DESCONTO_COTA_UNICA FROM TB_PARAMETROS_IMOVEL_IPTU"), "10.00");
     EXPECT_EQ(Fechamentos, 0);
@@ -149,10 +162,10 @@ TEST_F(Parametros, TheSaveChainStopsAtTheFirstFailingCheckInOrderAndWritesNothin
     // One day after the exercise is accepted; installment 1 on the single quota's day too.
     P.Campos = valido;
     P.EscolherTipoAliquota("V");
-    P.Campos["ed_vencimento_cota_unica"] = "02/01/2024";
-    P.Campos["ed_vencimento_1a_parcela"] = "02/01/2024";
-    P.Campos["ed_desconto_cota_unica"] = "12,50";
-    P.Campos[NomeEditorFator("FE_CAR", 2)] = "1,234";
+    P.Campos[CP::VencimentoCotaUnica] = "02/01/2024";
+    P.Campos[CP::Vencimento1aParcela] = "02/01/2024";
+    P.Campos[CP::DescontoCotaUnica] = "12,50";
+    P.Campos[CampoItemFator("FE_CAR", 2)] = "1,234";
     EXPECT_TRUE(P.Salvar());
     EXPECT_EQ(UltimaMensagem(), "Configurações salvas!");
     EXPECT_EQ(Fechamentos, 1);
@@ -174,9 +187,9 @@ TEST_F(Parametros, TwoInstallmentsAtMostDisableBlankAndStoreTheThirdDueDateAsNul
     Amb.CriarExercicio2024();
     Sql::Executar(*Amb.Conexao(), "DELETE FROM TB_IPTU_REGRA_PARCELAS WHERE QTD_PARCELAS = 3");
     P.Abrir();
-    EXPECT_TRUE(P.Habilitado("ed_vencimento_2a_parcela"));
-    EXPECT_FALSE(P.Habilitado("ed_vencimento_3a_parcela"));
-    EXPECT_EQ(P.Campos["ed_vencimento_3a_parcela"], "");
+    EXPECT_TRUE(P.Habilitado(CP::Vencimento2aParcela));
+    EXPECT_FALSE(P.Habilitado(CP::Vencimento3aParcela));
+    EXPECT_EQ(P.Campos[CP::Vencimento3aParcela], "");
     ASSERT_TRUE(P.Salvar());
     EXPECT_EQ(Texto("SELECT DATA_VENCIMENTO_3A_PARCELA FROM TB_PARAMETROS_IMOVEL_IPTU"), "<null>");
 
@@ -186,7 +199,7 @@ TEST_F(Parametros, TwoInstallmentsAtMostDisableBlankAndStoreTheThirdDueDateAsNul
     outra.Abrir();
     Respostas = {F("300.01", "9999999", "3.7")};
     EXPECT_GT(outra.NovaFaixa(TTipoFaixa::Parcela), 0);
-    EXPECT_TRUE(outra.Habilitado("ed_vencimento_3a_parcela"));
+    EXPECT_TRUE(outra.Habilitado(CP::Vencimento3aParcela));
     EXPECT_EQ(Inteiro("SELECT MAX(QTD_PARCELAS) FROM TB_IPTU_REGRA_PARCELAS"), 3);
 }
 
@@ -307,7 +320,7 @@ TEST_F(Parametros, TheSingleRateLeavesExactlyOneBandOfThirteenNines) {
     EXPECT_GT(P.NovaFaixa(TTipoFaixa::Aliquota), 0);
     EXPECT_GE(Inteiro("SELECT COUNT(*) FROM TB_IPTU_REGRA_ALIQUOTA"), 2);
     P.EscolherTipoAliquota("U");
-    P.Campos["ed_aliquota_unica"] = "1,50";
+    P.Campos[CP::AliquotaUnica] = "1,50";
     ASSERT_TRUE(P.Salvar());
     EXPECT_EQ(Texto("SELECT COUNT(*) || ' ' || MIN(ID_ITEM) || ' ' || MIN(VALOR_VENAL_MINIMO) || ' ' || "
                     "MAX(VALOR_VENAL_MAXIMO) || ' ' || MAX(ALIQUOTA) FROM TB_IPTU_REGRA_ALIQUOTA"),
@@ -416,15 +429,15 @@ TEST_F(Parametros, ADueDateOnAWeekendIsWarnedAndKeepsTheFocus) {
                                            {"", true},
                                            {"31/02/2024", true}}) {
         SCOPED_TRACE(c.Data);
-        P.Campos["ed_vencimento_1a_parcela"] = c.Data;
+        P.Campos[CP::Vencimento1aParcela] = c.Data;
         Focos.clear();
         const auto antes = Amb.Dialogos().Shown().size();
-        EXPECT_EQ(P.SairDaData("ed_vencimento_1a_parcela"), c.Aceita);
+        EXPECT_EQ(P.SairDaData(CP::Vencimento1aParcela), c.Aceita);
         EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Aceita ? 0 : 1));
         if (!c.Aceita) {
             EXPECT_EQ(UltimaMensagem(), "A data escolhida é um sábado/domingo. Escolha outra data!");
             EXPECT_EQ(Focos,
-                      (std::vector<std::pair<std::string, std::string>>{{"", "ed_vencimento_1a_parcela"}}));
+                      (std::vector<std::pair<std::string, TCampoParametro>>{{"", CP::Vencimento1aParcela}}));
         }
     }
 }
@@ -516,51 +529,40 @@ namespace {
 // them.
 TEST(ParametrosCampos, EveryFieldIsNamedOnceByItsKindAndFoundByItsName) {
     using K = TControleParametro;
-    using C = TCampoParametro;
     std::set<std::string> nomes;
-    std::vector<C> datas;
+    std::vector<CP> datas;
     std::size_t ordem = 0;
     for (const auto& c : CamposParametros()) {
         SCOPED_TRACE(c.Nome);
-        EXPECT_EQ(c.Campo, static_cast<C>(ordem++));
+        EXPECT_EQ(c.Campo, static_cast<CP>(ordem++));
         EXPECT_STREQ(NomeDoCampo(c.Campo), c.Nome);
-        EXPECT_EQ(CampoNomeado<C>(c.Nome), c.Campo);
+        EXPECT_EQ(CampoDoNome<CP>(c.Nome), c.Campo);
         nomes.insert(c.Nome);
         // The closed flag is a list that keeps the name of its field, "ed_exercicio_encerrado".
         EXPECT_EQ(std::string(c.Nome).substr(0, 3),
-                  c.Controle == K::Lista && c.Campo != C::ExercicioEncerrado ? "cb_" : "ed_");
+                  c.Controle == K::Lista && c.Campo != CP::ExercicioEncerrado ? "cb_" : "ed_");
         if (c.Controle == K::Data)
             datas.push_back(c.Campo);
     }
     EXPECT_EQ(nomes.size(), CamposParametros().size());
-    EXPECT_EQ(datas, (std::vector<C>{C::VencimentoCotaUnica, C::Vencimento1aParcela, C::Vencimento2aParcela,
-                                     C::Vencimento3aParcela}));
-    std::size_t item = static_cast<std::size_t>(C::ItemFator);
+    EXPECT_EQ(datas, (std::vector<CP>{CP::VencimentoCotaUnica, CP::Vencimento1aParcela,
+                                      CP::Vencimento2aParcela, CP::Vencimento3aParcela}));
+    std::size_t item = static_cast<std::size_t>(CP::ItemFator);
     for (const auto& painel : PaineisFatores())
         for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n) {
             SCOPED_TRACE(painel.Fator + " " + std::to_string(n));
-            const C campo = CampoItemFator(painel.Fator, n);
+            const CP campo = CampoItemFator(painel.Fator, n);
             EXPECT_EQ(static_cast<std::size_t>(campo), item++);
             EXPECT_EQ(NomeDoCampo(campo), NomeEditorFator(painel.Fator, n));
-            EXPECT_EQ(CamposParametros().at(static_cast<std::size_t>(campo)).Controle, K::Texto);
+            EXPECT_EQ(Zuv::Ui::DescricaoDoCampo(campo).Controle, K::Texto);
         }
     EXPECT_EQ(item, CamposParametros().size());
-    EXPECT_THROW(CampoItemFator("FT_TOP", 0), std::out_of_range);
-    EXPECT_THROW(CampoItemFator("FT_TOP", 4), std::out_of_range);
-    EXPECT_THROW(CampoItemFator("FT_OCU", 1), std::out_of_range);
-
-    // A name of no field is refused wherever the presenter is spoken to by name, and nothing is added; the
-    // hint of a name of no field is empty.
-    TParametrosImovelIPTUPresenter p;
-    p.Campos["ed_aliquota_tcc"] = "1,00";
-    EXPECT_EQ(p.Campos.Valor(C::AliquotaTcc), "1,00");
-    EXPECT_THROW(p.Campos["ed_aliquota"], std::out_of_range);
-    EXPECT_THROW(p.Habilitado("ed_vencimento_4a_parcela"), std::out_of_range);
-    EXPECT_THROW(p.SairDaData("ed_vencimento"), std::out_of_range);
-    EXPECT_FALSE(p.Campos.Contem(C::DescontoCotaUnica));
-    EXPECT_EQ(TParametrosImovelIPTUPresenter::Dica("ed_exercicio_encerrado"),
-              TParametrosImovelIPTUPresenter::Dica(C::ExercicioEncerrado));
-    EXPECT_EQ(TParametrosImovelIPTUPresenter::Dica("gridSubtipos"), "");
+    EXPECT_THROW(CampoItemFator("FT_TOP", 0), Platform::Rtl::EArgumentException);
+    EXPECT_THROW(CampoItemFator("FT_TOP", 4), Platform::Rtl::EArgumentException);
+    EXPECT_THROW(CampoItemFator("FT_OCU", 1), Platform::Rtl::EArgumentException);
+    EXPECT_FALSE(CampoDoNome<CP>("ed_aliquota"));
+    EXPECT_THROW(Zuv::Ui::DescricaoDoCampo(static_cast<CP>(CamposParametros().size())),
+                 Platform::Rtl::EArgumentException);
 }
 
 } // namespace

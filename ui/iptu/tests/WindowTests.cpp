@@ -1400,7 +1400,9 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
                     "Data de vencimento do DAM referente a terceira parcela do IPTU"},
           std::pair{"ed_aliquota_tcc", ""}}) {
         SCOPED_TRACE(controle);
-        auto* editor = janela.Controle(CampoNomeado<TCampoParametro>(controle));
+        const auto campo = CampoDoNome<TCampoParametro>(controle);
+        ASSERT_TRUE(campo);
+        auto* editor = janela.Controle(*campo);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->toolTip().toStdString(), dica);
         QFocusEvent entrada(QEvent::FocusIn, Qt::TabFocusReason);

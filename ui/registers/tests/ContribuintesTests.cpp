@@ -11,37 +11,38 @@
 using namespace Zuv::Ui::Registers;
 using Zuv::Model::TContribuinte;
 using Zuv::Model::TSituacaoCadastral;
+using CC = TCampoContribuinte;
 
 TEST(ContribuinteModelo, PersonKindSetsMasksCaptionsRequiredSetAndEmptiesWhatTheOtherKindHad) {
-    TCamposContribuinte c{{"ed_tipo", "J"},
-                          {"ed_cpf_cnpj", "11.222.333/0001-81"},
-                          {"ed_simples", "S"},
-                          {"ed_porte_empresa", "1"},
-                          {"ed_reg_ap_trib_sn", "1"}};
+    TCamposContribuinte c{{CC::Tipo, "J"},
+                          {CC::CpfCnpj, "11.222.333/0001-81"},
+                          {CC::Simples, "S"},
+                          {CC::PorteEmpresa, "1"},
+                          {CC::RegApTribSn, "1"}};
     auto e = TContribuinteModelo::TipoPessoa(c, true, "CNPJ:");
     EXPECT_TRUE(e.OutrasInformacoesVisivel);
     EXPECT_EQ(e.RotuloData, "Dt. de Abertura:");
     EXPECT_TRUE(e.RegimeSNHabilitado);
-    EXPECT_EQ(e.Obrigatorios, (std::set<std::string>{"ed_simples", "ed_porte_empresa",
-                                                     "ed_tll_area_comercial", "ed_reg_ap_trib_sn"}));
-    EXPECT_EQ(c["ed_cpf_cnpj"], "11.222.333/0001-81");
+    EXPECT_EQ(e.Obrigatorios, (std::set<TCampoContribuinte>{CC::Simples, CC::PorteEmpresa,
+                                                            CC::TllAreaComercial, CC::RegApTribSn}));
+    EXPECT_EQ(c[CC::CpfCnpj], "11.222.333/0001-81");
     // J to F: the CNPJ, the Simples option, the size and the regime go; the date is a birth date.
-    c["ed_tipo"] = "F";
+    c[CC::Tipo] = "F";
     e = TContribuinteModelo::TipoPessoa(c, true, e.RotuloDocumento);
     EXPECT_EQ(e.RotuloDocumento, "CPF.:");
-    EXPECT_EQ(e.MascaraDocumento, "!999.999.999-99;1;_");
+    EXPECT_EQ(e.MascaraDocumento, Zuv::Ui::TTipoPessoa::Fisica);
     EXPECT_EQ(e.RotuloData, "Data Nascimento:");
     EXPECT_FALSE(e.OutrasInformacoesVisivel || e.SimplesHabilitado || e.PorteHabilitado ||
                  e.RegimeSNHabilitado);
     EXPECT_TRUE(e.AutonomoHabilitado);
-    for (const char* campo : {"ed_cpf_cnpj", "ed_simples", "ed_porte_empresa", "ed_reg_ap_trib_sn"})
-        EXPECT_EQ(c[campo], "") << campo;
-    EXPECT_EQ(e.Obrigatorios, (std::set<std::string>{"ed_autonomo"}));
+    for (const auto campo : {CC::CpfCnpj, CC::Simples, CC::PorteEmpresa, CC::RegApTribSn})
+        EXPECT_EQ(c[campo], "") << NomeDoCampo(campo);
+    EXPECT_EQ(e.Obrigatorios, (std::set<TCampoContribuinte>{CC::Autonomo}));
     // Back to J: required again.
-    c["ed_tipo"] = "J";
+    c[CC::Tipo] = "J";
     e = TContribuinteModelo::TipoPessoa(c, true, e.RotuloDocumento);
     EXPECT_EQ(e.RotuloDocumento, "CNPJ:");
-    EXPECT_TRUE(e.Obrigatorios.count("ed_simples") && e.Obrigatorios.count("ed_porte_empresa"));
+    EXPECT_TRUE(e.Obrigatorios.count(CC::Simples) && e.Obrigatorios.count(CC::PorteEmpresa));
 
     // The regime follows the option and the size.
     struct Case {
@@ -50,13 +51,47 @@ TEST(ContribuinteModelo, PersonKindSetsMasksCaptionsRequiredSetAndEmptiesWhatThe
     };
     for (const Case& r : {Case{"S", "1", true}, Case{"S", "2", true}, Case{"S", "3", false},
                           Case{"N", "1", false}, Case{"", "", false}}) {
-        c["ed_simples"] = r.simples;
-        c["ed_porte_empresa"] = r.porte;
-        c["ed_reg_ap_trib_sn"] = "2";
+        c[CC::Simples] = r.simples;
+        c[CC::PorteEmpresa] = r.porte;
+        c[CC::RegApTribSn] = "2";
         TContribuinteModelo::RegimeSN(c, e);
         EXPECT_EQ(e.RegimeSNHabilitado, r.habilitado) << r.simples << r.porte;
-        EXPECT_EQ(e.Obrigatorios.count("ed_reg_ap_trib_sn") == 1, r.habilitado);
-        EXPECT_EQ(c["ed_reg_ap_trib_sn"], r.habilitado ? "2" : "") << r.simples << r.porte;
+        EXPECT_EQ(e.Obrigatorios.count(CC::RegApTribSn) == 1, r.habilitado);
+        EXPECT_EQ(c[CC::RegApTribSn], r.habilitado ? "2" : "") << r.simples << r.porte;
+    }
+}
+
+// What each person kind leaves on the form, by field id: the document's caption and the kind its box is
+// masked for (no kind keeps the caption it had and the company's mask), the date's caption and the fields
+// required beside the design marks.
+TEST(ContribuinteModelo, EachPersonKindGivesItsDocumentMaskCaptionsAndRequiredFieldsById) {
+    using Zuv::Ui::TTipoPessoa;
+    struct Case {
+        const char *tipo, *rotuloAnterior, *rotulo;
+        TTipoPessoa mascara;
+        const char* rotuloData;
+        std::set<TCampoContribuinte> obrigatorios;
+    };
+    for (const Case& k :
+         {Case{"J",
+               "",
+               "CNPJ:",
+               TTipoPessoa::Juridica,
+               "Dt. de Abertura:",
+               {CC::Simples, CC::PorteEmpresa, CC::TllAreaComercial}},
+          Case{"F", "CNPJ:", "CPF.:", TTipoPessoa::Fisica, "Data Nascimento:", {CC::Autonomo}},
+          Case{"", "CPF.:", "CPF.:", TTipoPessoa::Juridica, "Dt. de Abertura:", {}},
+          Case{"", "", "CNPJ:", TTipoPessoa::Juridica, "Dt. de Abertura:", {}}}) {
+        SCOPED_TRACE(std::string(k.tipo) + "/" + k.rotuloAnterior);
+        TCamposContribuinte c{{CC::Tipo, k.tipo}};
+        const auto e = TContribuinteModelo::TipoPessoa(c, false, k.rotuloAnterior);
+        EXPECT_EQ(e.RotuloDocumento, k.rotulo);
+        EXPECT_EQ(e.MascaraDocumento, k.mascara);
+        EXPECT_EQ(e.RotuloData, k.rotuloData);
+        EXPECT_EQ(e.Obrigatorios, k.obrigatorios);
+        for (const auto campo :
+             {CC::Simples, CC::PorteEmpresa, CC::TllAreaComercial, CC::Autonomo, CC::RegApTribSn})
+            EXPECT_EQ(e.Obrigatorio(campo), k.obrigatorios.count(campo) == 1) << NomeDoCampo(campo);
     }
 }
 
@@ -83,7 +118,7 @@ TEST(ContribuinteModelo, AnotherHoldersNumberIsRefusedBeforeItsCheckDigitsAreLoo
           Case{"J", "00.000.000/0000-00", 0, "CNPJ inválido!", true},
           Case{"J", "11.222.333/0001", 0, "CNPJ inválido!", true},
           Case{"J", "11.222.333/0001-81", 0, "", false}, Case{"J", "___.___", 0, "", false}}) {
-        const auto recusa = modelo.ValidarCpfCnpj({{"ed_tipo", r.tipo}, {"ed_cpf_cnpj", r.numero}}, r.chave);
+        const auto recusa = modelo.ValidarCpfCnpj({{CC::Tipo, r.tipo}, {CC::CpfCnpj, r.numero}}, r.chave);
         EXPECT_EQ(recusa ? recusa->Mensagem : "", r.mensagem) << r.numero << " " << r.chave;
         if (recusa) {
             EXPECT_EQ(recusa->Erro, r.erro) << r.numero;
@@ -100,9 +135,9 @@ TEST(ContribuinteModelo, SimplesQueryOpensTheConfiguredAddress) {
                                     return true;
                                 },
                                 "https://consulta.example/simples"});
-    EXPECT_TRUE(TContribuinteModelo::PerguntarSimples({{"ed_simples", "S"}}, true));
-    EXPECT_FALSE(TContribuinteModelo::PerguntarSimples({{"ed_simples", "S"}}, false));
-    EXPECT_FALSE(TContribuinteModelo::PerguntarSimples({{"ed_simples", "N"}}, true));
+    EXPECT_TRUE(TContribuinteModelo::PerguntarSimples({{CC::Simples, "S"}}, true));
+    EXPECT_FALSE(TContribuinteModelo::PerguntarSimples({{CC::Simples, "S"}}, false));
+    EXPECT_FALSE(TContribuinteModelo::PerguntarSimples({{CC::Simples, "N"}}, true));
     EXPECT_TRUE(modelo.ConsultarSimples());
     EXPECT_EQ(abertos, (std::vector<std::string>{"https://consulta.example/simples"}));
     EXPECT_FALSE(TContribuinteModelo({nullptr, nullptr, ""}).ConsultarSimples());
@@ -110,21 +145,21 @@ TEST(ContribuinteModelo, SimplesQueryOpensTheConfiguredAddress) {
 
 TEST(ContribuinteModelo, TextsAreStoredAsTheColumnsKeepThem) {
     const std::string complemento(50, 'C');
-    TCamposContribuinte c{{"ed_tipo", "J"},
-                          {"ed_cpf_cnpj", "11.222.333/0001-81"},
-                          {"ed_nome", "EMPRESA"},
-                          {"ed_cep", "90010-000"},
-                          {"ed_numero", "10"},
-                          {"ed_complemento", complemento},
-                          {"ed_inscricao_imobiliaria", "01.02.003.0004.05"},
-                          {"ed_inscricao_municipal", ""},
-                          {"ed_simples", "S"},
-                          {"ed_porte_empresa", "2"},
-                          {"ed_reg_ap_trib_sn", "2 - Regime de apuração"},
-                          {"ed_reg_esp_trib", ""},
-                          {"ed_data_abertura", "05/03/2020"},
-                          {"ed_tll_area_comercial", "1.234,567"},
-                          {"ed_tll_numero_empregados", "12,9"}};
+    TCamposContribuinte c{{CC::Tipo, "J"},
+                          {CC::CpfCnpj, "11.222.333/0001-81"},
+                          {CC::Nome, "EMPRESA"},
+                          {CC::Cep, "90010-000"},
+                          {CC::Numero, "10"},
+                          {CC::Complemento, complemento},
+                          {CC::InscricaoImobiliaria, "01.02.003.0004.05"},
+                          {CC::InscricaoMunicipal, ""},
+                          {CC::Simples, "S"},
+                          {CC::PorteEmpresa, "2"},
+                          {CC::RegApTribSn, "2 - Regime de apuração"},
+                          {CC::RegEspTrib, ""},
+                          {CC::DataAbertura, "05/03/2020"},
+                          {CC::TllAreaComercial, "1.234,567"},
+                          {CC::TllNumeroEmpregados, "12,9"}};
     TContribuinte contribuinte;
     std::vector<std::string> situacoes;
     auto situacao = [&](const std::string& ACodigo) {
@@ -154,10 +189,10 @@ TEST(ContribuinteModelo, TextsAreStoredAsTheColumnsKeepThem) {
     TContribuinteModelo::PreencherObjeto(c, contribuinte, situacao);
     EXPECT_EQ(situacoes.size(), 1u);
     const auto mostrados = TContribuinteModelo::PreencherCampos(contribuinte);
-    EXPECT_EQ(mostrados.at("ed_complemento"), complemento);
-    EXPECT_EQ(mostrados.at("ed_cpf_cnpj"), "11222333000181");
-    EXPECT_EQ(mostrados.at("ed_reg_ap_trib_sn"), "2");
-    EXPECT_EQ(mostrados.at("ed_uf"), "");
+    EXPECT_EQ(mostrados.at(CC::Complemento), complemento);
+    EXPECT_EQ(mostrados.at(CC::CpfCnpj), "11222333000181");
+    EXPECT_EQ(mostrados.at(CC::RegApTribSn), "2");
+    EXPECT_EQ(mostrados.at(CC::Uf), "");
 }
 
 TEST(ContribuinteModelo, EveryFieldIsNamedOnceAndFoundByItsName) {
@@ -171,11 +206,8 @@ TEST(ContribuinteModelo, EveryFieldIsNamedOnceAndFoundByItsName) {
     }
     EXPECT_EQ(CamposContribuinte().back().Campo, TCampoContribuinte::Observacao);
     EXPECT_FALSE(CampoDoNome("ed_cnae"));
-    // A field named by a control the form has not is refused, not added.
     TCamposContribuinte c{{TCampoContribuinte::Tipo, "J"}};
-    EXPECT_EQ(c["ed_tipo"], "J");
-    EXPECT_THROW(c["ed_tipo_pessoa"], std::out_of_range);
-    EXPECT_THROW((TCamposContribuinte{{"ed_cnpj", "1"}}), std::out_of_range);
+    EXPECT_EQ(c[CC::Tipo], "J");
     EXPECT_EQ(c.Texto(TCampoContribuinte::Nome), "");
     EXPECT_FALSE(c.Contem(TCampoContribuinte::Nome));
 }
@@ -282,32 +314,31 @@ TEST(DetalhePresenter, ModesFollowTheRowsAndTheListAndSetThePanels) {
 // count typed with a fraction or text that is no number stays as typed; the dots typed anywhere are
 // thousands.
 TEST(ContribuinteModelo, QuantitiesShowTheirThousandsGroupedAndTheDotsTypedAreThousands) {
-    using C = TCampoContribuinte;
     struct Case {
-        C campo;
+        CC campo;
         const char *texto, *mostrado;
     };
     for (const Case& k :
-         {Case{C::TllAreaComercial, "1234,5", "1.234,50"}, Case{C::TllAreaComercial, "0", "0,00"},
-          Case{C::TllAreaComercial, "1234,567", "1234,567"}, Case{C::TllNumeroEmpregados, "12345", "12.345"},
-          Case{C::TllJogosNumeroMesas, "1.2", "12"}, Case{C::TllJogosNumeroMesas, "12,9", "12,9"},
-          Case{C::TllEnsinoNumeroSalas, "", ""}, Case{C::TllEnsinoNumeroSalas, ",", ","},
-          Case{C::Nome, "1234", "1234"}})
+         {Case{CC::TllAreaComercial, "1234,5", "1.234,50"}, Case{CC::TllAreaComercial, "0", "0,00"},
+          Case{CC::TllAreaComercial, "1234,567", "1234,567"},
+          Case{CC::TllNumeroEmpregados, "12345", "12.345"}, Case{CC::TllJogosNumeroMesas, "1.2", "12"},
+          Case{CC::TllJogosNumeroMesas, "12,9", "12,9"}, Case{CC::TllEnsinoNumeroSalas, "", ""},
+          Case{CC::TllEnsinoNumeroSalas, ",", ","}, Case{CC::Nome, "1234", "1234"}})
         EXPECT_EQ(TContribuinteModelo::QuantidadeMostrada(k.campo, k.texto), k.mostrado) << k.texto;
-    EXPECT_TRUE(TContribuinteModelo::EhQuantidade(C::TllJogosNumeroAparelhos));
-    EXPECT_FALSE(TContribuinteModelo::EhQuantidade(C::Cep));
+    EXPECT_TRUE(TContribuinteModelo::EhQuantidade(CC::TllJogosNumeroAparelhos));
+    EXPECT_FALSE(TContribuinteModelo::EhQuantidade(CC::Cep));
 
-    TCamposContribuinte c{{"ed_tipo", "J"},
-                          {"ed_cpf_cnpj", "11222333000181"},
-                          {"ed_nome", "EMPRESA"},
-                          {"ed_tll_area_comercial", "1.2345,5"},
-                          {"ed_tll_jogos_numero_pistas", "1.2"}};
+    TCamposContribuinte c{{CC::Tipo, "J"},
+                          {CC::CpfCnpj, "11222333000181"},
+                          {CC::Nome, "EMPRESA"},
+                          {CC::TllAreaComercial, "1.2345,5"},
+                          {CC::TllJogosNumeroPistas, "1.2"}};
     TContribuinte contribuinte;
     TContribuinteModelo::PreencherObjeto(c, contribuinte, nullptr);
     EXPECT_EQ(contribuinte.TllAreaComercial().Value(), Platform::Rtl::TDecimal::Parse("12345.5"));
     EXPECT_EQ(contribuinte.TllJogosNumeroPistas().Value(), Platform::Rtl::TDecimal::Parse("12"));
     const auto mostrados = TContribuinteModelo::PreencherCampos(contribuinte);
-    EXPECT_EQ(mostrados.at("ed_tll_area_comercial"), "12.345,50");
-    EXPECT_EQ(mostrados.at("ed_tll_jogos_numero_pistas"), "12");
-    EXPECT_EQ(mostrados.at("ed_tll_numero_empregados"), "");
+    EXPECT_EQ(mostrados.at(CC::TllAreaComercial), "12.345,50");
+    EXPECT_EQ(mostrados.at(CC::TllJogosNumeroPistas), "12");
+    EXPECT_EQ(mostrados.at(CC::TllNumeroEmpregados), "");
 }
