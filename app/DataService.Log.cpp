@@ -1,3 +1,4 @@
+// The data service of the general log's rows: the last successful backup.
 #include "DataService.Log.h"
 
 #include "Platform.Orm.Criteria.h"

@@ -1,3 +1,4 @@
+// The data services of the security tables: users, groups and the grants of permission keys to groups.
 #include "DataService.Security.h"
 
 #include "Platform.Di.Container.h"

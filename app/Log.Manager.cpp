@@ -1,3 +1,4 @@
+// The general log: the manager that writes its rows and the thread that sends marked rows to the centre.
 #include "Log.Manager.h"
 
 #include <chrono>

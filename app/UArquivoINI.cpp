@@ -1,3 +1,4 @@
+// The connection settings file "config.ini" (scrambled) and the per-user preferences file "profile.ini".
 #include "UArquivoINI.h"
 
 #include "Platform.Rtl.Files.h"

@@ -1,3 +1,4 @@
+// The update client: the update index, the newer versions and the signed updater's download over https.
 #include "UAtualizacao.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// The backup and restore threads: the database into a zip archive and back, through the service manager.
 #include "UBackupRestore.h"
 
 #include <stdlib.h>

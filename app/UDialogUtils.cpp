@@ -1,3 +1,4 @@
+// The desktop's message and question boxes, shown by the dialog form that the user interface installs.
 #include "UDialogUtils.h"
 
 #include "Platform.Rtl.Guid.h"

@@ -1,3 +1,4 @@
+// The desktop's exceptions: each knows a log type, a log sub-type and a logging level besides its message.
 #include "UExcecoes.h"
 
 #include "Platform.Db.Connection.h"

@@ -1,3 +1,4 @@
+// The global exception handler: the box or crash report each unhandled exception gets, and its log row.
 #include "UExcecoesManager.h"
 
 #include <sys/statvfs.h>

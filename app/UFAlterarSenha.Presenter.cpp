@@ -1,3 +1,4 @@
+// The password-change dialog's rules: the checks in their order and the change through the access control.
 #include "UFAlterarSenha.Presenter.h"
 
 #include "Platform.Rtl.Text.h"

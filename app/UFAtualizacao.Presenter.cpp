@@ -1,3 +1,4 @@
+// The update window's texts and page choice: release notes, the version line, the page of each report.
 #include "UFAtualizacao.Presenter.h"
 
 #include "Platform.Rtl.Text.h"

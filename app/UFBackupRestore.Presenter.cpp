@@ -1,3 +1,4 @@
+// The backup and restore wizard's logic: its pages, the archives offered, the engine's threads it follows.
 #include "UFBackupRestore.Presenter.h"
 
 #include <sys/stat.h>

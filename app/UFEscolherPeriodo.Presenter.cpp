@@ -1,3 +1,4 @@
+// The rules of the listings' choice dialogs: the period, the competence month and the choices required.
 #include "UFEscolherPeriodo.Presenter.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The import of a CNAE table version from the official workbook: its rows, the hierarchy, the storing.
 #include "UFImportaCNAE.Presenter.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The login window's rules: the start-up check, the login or first-access page, the login itself.
 #include "UFLogin.Presenter.h"
 
 #include <atomic>

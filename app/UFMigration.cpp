@@ -1,3 +1,4 @@
+// The database update wizard's logic: backup, migration to the program's version, restore on failure.
 #include "UFMigration.h"
 #include <sstream>
 #include <typeinfo>

@@ -1,3 +1,4 @@
+// The main window's menu as data: items, captions, permission keys, toolbar buttons and visibility rules.
 #include "UFPrincipal.Menu.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The main window's rules: menu visibility, every command, the status texts, backup and the close sequence.
 #include "UFPrincipal.Presenter.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The desktop's general helper routines: amounts in words, rounding, document checks, dates, lookups.
 #include "UFuncoes.h"
 
 #include <fnmatch.h>

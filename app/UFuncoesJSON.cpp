@@ -1,3 +1,4 @@
+// JSON text of a query's records.
 #include "UFuncoesJSON.h"
 
 #include <cstdio>

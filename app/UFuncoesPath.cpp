@@ -1,3 +1,4 @@
+// The program's folder and the path rules of the connection settings.
 #include "UFuncoesPath.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// One HTTP request over libcurl for the shell's clients: method, body, protocols, CA bundle, timeouts.
 #include "UHttpCliente.h"
 
 #include <curl/curl.h>

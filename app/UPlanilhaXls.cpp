@@ -1,3 +1,4 @@
+// The first sheet of an Excel 97-2003 workbook (.xls) read with libfreexl, and the reader a file asks for.
 #include "UPlanilhaXls.h"
 #include <freexl.h>
 #include <charconv>

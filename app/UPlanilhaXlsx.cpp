@@ -1,3 +1,4 @@
+// The first sheet of an .xlsx workbook, read from its zip package with libzip and the XML document model.
 #include "UPlanilhaXlsx.h"
 
 #include <zip.h>

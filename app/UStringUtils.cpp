@@ -1,3 +1,4 @@
+// The desktop's text helpers and the CPF and CNPJ formatters.
 #include "UStringUtils.h"
 
 #include <unicode/unorm2.h>

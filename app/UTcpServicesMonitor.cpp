@@ -1,3 +1,4 @@
+// The reachability monitors: the internet probe and the utility server's ping, each on a thread.
 #include "UTcpServicesMonitor.h"
 
 #include <netdb.h>

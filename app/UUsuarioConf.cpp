@@ -1,3 +1,4 @@
+// The per-user configuration: one JSON document per login name in TI_USUARIO_CONF.
 #include "UUsuarioConf.h"
 
 #include "Entidades.Zuv.h"

@@ -1,3 +1,4 @@
+// The window-list menu: one entry per shown window, the active one checked, "Janela" shown while any.
 #include "Vantrel.UI.MainMenuController.h"
 
 namespace Zuv::App {

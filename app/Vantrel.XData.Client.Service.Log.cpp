@@ -1,3 +1,4 @@
+// The desktop's client of the central log service: one general-log record per call.
 #include "Vantrel.XData.Client.Service.Log.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// The desktop's client of the suite's utility service: the caller's public address as the server sees it.
 #include "Vantrel.XData.Client.Service.Util.h"
 
 #include "Util.Interfaces.h"

@@ -1,3 +1,4 @@
+// The generic entity client of the public-accounting server: get, list, create, replace and delete.
 #include "Vantrel.XData.Client.Wox.h"
 
 #include <cctype>

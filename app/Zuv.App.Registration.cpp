@@ -1,3 +1,4 @@
+// The shell's class registrations for the class registry.
 #include "Zuv.App.Registration.h"
 
 #include "DataService.Log.h"

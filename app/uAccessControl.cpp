@@ -1,3 +1,4 @@
+// The access control: permission checks, the password change and the digests of the security rows.
 #include "uAccessControl.h"
 
 #include "Entidades.Security.h"

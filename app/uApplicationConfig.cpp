@@ -1,3 +1,4 @@
+// The application's constants.
 #include "uApplicationConfig.h"
 
 #include "Platform.Rtl.DateTime.h"

@@ -1,3 +1,4 @@
+// The application controller and the program's start-up order, up to the login and the main loop.
 #include "uApplicationController.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Makes the per-thread connections that the container hands out and keeps every one of them.
 #include "uConnectionManager.h"
 
 #include "Platform.Rtl.Threads.h"

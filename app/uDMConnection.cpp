@@ -1,3 +1,4 @@
+// The connection data module: the user interface thread's database connection, set from "config.ini".
 #include "uDMConnection.h"
 
 #include <mutex>

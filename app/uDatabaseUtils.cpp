@@ -1,3 +1,4 @@
+// The shell's database routines: the general-log tables, the local-database checks, users off for a restore.
 #include "uDatabaseUtils.h"
 
 #include <netdb.h>

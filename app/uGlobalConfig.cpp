@@ -1,3 +1,4 @@
+// The process's global configuration object and the short routines that reach it.
 #include "uGlobalConfig.h"
 
 #include "DataService.Interfaces.h"

@@ -1,3 +1,4 @@
+// The workstation's own installation: data folder, a loopback Firebird server and the first run's set-up.
 #include "uInstalacaoLocal.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// The installation's settings kept out of the program: the digests' key, passwords' bases, the REST host.
 #include "uInstallationSettings.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The desktop's permission tree: every permission key of the product with its description.
 #include "uPermissoes.h"
 
 #include <functional>

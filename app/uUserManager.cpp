@@ -1,3 +1,4 @@
+// The user manager: the logged user and its permissions, the login and the schema-version gate.
 #include "uUserManager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The address of the suite's REST servers.
 #include "uXDataConfig.h"
 
 #include <cstdlib>

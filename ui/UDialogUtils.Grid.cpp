@@ -1,3 +1,4 @@
+// The spreadsheet export of a list's grid: the save dialog, the workbook, and the offer to open it.
 #include "UDialogUtils.Grid.h"
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,3 +1,4 @@
+// The program's end at SIGTERM: the close sequence run on the user interface's thread.
 #include "UEncerramento.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The wait window: a modal window while a piece of work runs on a background thread, its error raised after.
 #include "UFAguarde.h"
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// The update window: the check, the release notes, the updater's download and its installation.
 #include "UFAtualizacao.h"
 
 #include <QApplication>

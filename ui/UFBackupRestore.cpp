@@ -1,3 +1,4 @@
+// The backup and restore wizard's window: its pages over the wizard's logic, redrawn after each change.
 #include "UFBackupRestore.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// The rules of the group register, free of widgets: one administrative group at most, the row's digest.
 #include "UFCadGrupos.Presenter.h"
 #include "Entidades.Security.h"
 #include "uGlobalConfig.h"

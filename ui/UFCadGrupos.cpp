@@ -1,3 +1,4 @@
+// The group register's form over TCadGruposPresenter: the groups that users belong to.
 #include "UFCadGrupos.h"
 #include <QComboBox>
 #include <QFormLayout>

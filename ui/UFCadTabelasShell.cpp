@@ -1,3 +1,4 @@
+// The shell's two small registers: the invoice numbering table and the clearance certificate's templates.
 #include "UFCadTabelasShell.h"
 
 #include <QEnterEvent>

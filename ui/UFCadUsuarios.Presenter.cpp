@@ -1,3 +1,4 @@
+// The rules of the user register, free of widgets: the list, the checks, the user row both ways.
 #include "UFCadUsuarios.Presenter.h"
 #include "Entidades.Security.h"
 #include "Platform.Rtl.Text.h"

@@ -1,3 +1,4 @@
+// The user register's form over TCadUsuariosPresenter: users, their groups, situation and options.
 #include "UFCadUsuarios.h"
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,3 +1,4 @@
+// The rules of the connection settings window, free of widgets: the fields of "config.ini" and their save.
 #include "UFConfiguracaoConexaoCliente.Presenter.h"
 #include <memory>
 #include "Platform.Rtl.Exceptions.h"

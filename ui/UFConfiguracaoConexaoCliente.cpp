@@ -1,3 +1,4 @@
+// The connection settings window ("Configurar Conexão") over TConfiguracaoConexaoPresenter.
 #include "UFConfiguracaoConexaoCliente.h"
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,3 +1,4 @@
+// A small modal dialog that asks for one date.
 #include "UFEscolherData.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>

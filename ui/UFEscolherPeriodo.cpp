@@ -1,3 +1,4 @@
+// The listings' choice dialogs (period, competence, taxpayer, origins, regime) and the about box.
 #include "UFEscolherPeriodo.h"
 
 #include <memory>

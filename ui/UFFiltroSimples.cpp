@@ -1,3 +1,4 @@
+// The quick-search dialog "Selecione a Pesquisa": one field and its value as the grid's single filter.
 #include "UFFiltroSimples.h"
 #include <QComboBox>
 #include <QDateEdit>

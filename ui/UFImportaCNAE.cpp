@@ -1,3 +1,4 @@
+// The window of the activity-code import: the version, the workbook, the rows not yet stored and "Importar".
 #include "UFImportaCNAE.h"
 
 #include <QApplication>

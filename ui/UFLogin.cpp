@@ -1,3 +1,4 @@
+// The login window's four pages and the password-change dialog, each over its presenter.
 #include "UFLogin.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The rules of the group permissions window, free of widgets: a group's marks on the tree and the grants.
 #include "UFPermissoesGrupos.Presenter.h"
 #include <algorithm>
 #include "DataService.Security.h"

@@ -1,3 +1,4 @@
+// The group permissions window over TPermissoesGruposPresenter: a group and its permission tree.
 #include "UFPermissoesGrupos.h"
 #include <QComboBox>
 #include <QGroupBox>

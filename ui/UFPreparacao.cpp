@@ -1,3 +1,4 @@
+// The window of the installation's preparation at start, naming the step that runs.
 #include "UFPreparacao.h"
 #include <QApplication>
 #include <QLabel>

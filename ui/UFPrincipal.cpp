@@ -1,3 +1,4 @@
+// The main window: the tabbed MDI host, the menu and toolbar of the presenter, status bars and keys.
 #include "UFPrincipal.h"
 
 #include <QAction>

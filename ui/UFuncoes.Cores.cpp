@@ -1,3 +1,4 @@
+// The colours of the edit controls as they take and leave the focus.
 #include "UFuncoes.Cores.h"
 #include <QAbstractSpinBox>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// Typing helpers of the edit controls: a CNPJ masked as typed, and a code of one of the small tables.
 #include "UFuncoes.Digitador.h"
 #include <QLineEdit>
 #include <QRegularExpression>

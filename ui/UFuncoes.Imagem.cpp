@@ -1,3 +1,4 @@
+// The picture helper of the general routines: the logo scaled to a height on Qt's image classes.
 #include "UFuncoes.Imagem.h"
 #include <cmath>
 #include <QBuffer>

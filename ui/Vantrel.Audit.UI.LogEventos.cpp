@@ -1,3 +1,4 @@
+// The audit-log viewer: the row-change log LOG_TABELAS on the server-mode grid, newest first.
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include <map>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// The program's file dialogs and the folder each kind of file opens in.
 #include "Vantrel.UI.Arquivos.h"
 #include <map>
 #include <mutex>

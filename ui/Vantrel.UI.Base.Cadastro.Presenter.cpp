@@ -1,3 +1,4 @@
+// The logic of the base register form, free of any widget: modes, states, buttons, save and delete, grid.
 #include "Vantrel.UI.Base.Cadastro.Presenter.h"
 #include "Platform.Orm.Exceptions.h"
 #include "Platform.Orm.Manager.h"

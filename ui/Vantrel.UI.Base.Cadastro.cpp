@@ -1,3 +1,4 @@
+// The base window of every register screen: its grid and edit pages and the edit cycle's button bar.
 #include "Vantrel.UI.Base.Cadastro.h"
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,3 +1,4 @@
+// A save the database refused, told in the clerk's words with the field's caption; the required columns.
 #include "Vantrel.UI.Base.Recusas.h"
 
 #include <cctype>

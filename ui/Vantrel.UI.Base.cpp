@@ -1,3 +1,4 @@
+// The plain base window of the list and tool screens: keys seen first, Enter moving on as Tab does.
 #include "Vantrel.UI.Base.h"
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The lookup editors of the register screens: a code looked up, its description shown, its entity kept.
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Small builders of the register screens' edit controls: upper-case edits and "code - description" lists.
 #include "Vantrel.UI.Campos.h"
 #include <QComboBox>
 #include <QValidator>

@@ -1,3 +1,4 @@
+// What every window does alike: the focused editor's colours and its text selected on entering.
 #include "Vantrel.UI.Comportamentos.h"
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,3 +1,4 @@
+// The Qt windows behind the shell's boxes and crash report, shown on the user interface's thread.
 #include "Vantrel.UI.Dialogs.h"
 #include <QApplication>
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The quick-search filter model of the list screens: the searchable fields and their one SQL condition.
 #include "Vantrel.UI.FiltroSQL.h"
 #include <regex>
 #include "Platform.Rtl.Exceptions.h"

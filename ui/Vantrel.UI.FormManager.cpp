@@ -1,3 +1,4 @@
+// The form manager: opens the desktop's screens, keeps track of them and publishes their notifications.
 #include "Vantrel.UI.FormManager.h"
 #include <mutex>
 #include <QApplication>

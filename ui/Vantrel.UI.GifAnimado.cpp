@@ -1,3 +1,4 @@
+// The small wait indicator over a control while a procedure runs on a background thread.
 #include "Vantrel.UI.GifAnimado.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// The grid manager and rows of the screens before the server-mode grid: a query's result read whole.
 #include "Vantrel.UI.Grid.Basic.h"
 #include <mutex>
 #include <set>

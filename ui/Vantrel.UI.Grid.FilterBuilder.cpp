@@ -1,3 +1,4 @@
+// The server grids' filter builder ("Construtor de Filtros"): conditions joined by "E" or "OU".
 #include "Vantrel.UI.Grid.FilterBuilder.h"
 #include <QComboBox>
 #include <QHBoxLayout>

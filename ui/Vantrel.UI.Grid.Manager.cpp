@@ -1,3 +1,4 @@
+// The server-mode grids' manager: per view the base SQL, filters, sorting, footers and value lists.
 #include "Vantrel.UI.Grid.Manager.h"
 #include <algorithm>
 #include <mutex>

@@ -1,3 +1,4 @@
+// The server-mode grid view: the data grid over an SQL cursor read in blocks, with its column menu.
 #include "Vantrel.UI.Grid.Server.h"
 #include <algorithm>
 #include <map>

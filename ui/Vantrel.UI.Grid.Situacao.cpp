@@ -1,3 +1,4 @@
+// The situation cell of a server grid, painted by a value of its row.
 #include "Vantrel.UI.Grid.Situacao.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "uDMControles.h"

@@ -1,3 +1,4 @@
+// The statements of the server-side lists, built without a grid, every typed value bound or checked.
 #include "Vantrel.UI.Grid.Sql.h"
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The Qt grid view of the screens before the server-mode grid: a read-only table over a query's rows.
 #include "Vantrel.UI.Grid.View.h"
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// What the list windows build alike: their grid manager, the grid on their connection, their buttons.
 #include "Vantrel.UI.Janelas.h"
 #include <algorithm>
 #include <map>

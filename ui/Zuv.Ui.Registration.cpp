@@ -1,3 +1,4 @@
+// The user-interface framework's registrations: the screens it brings, opened by class name.
 #include "Zuv.Ui.Registration.h"
 #include <mutex>
 #include "Entidades.Security.h"

@@ -1,3 +1,4 @@
+// The shared controls module: editor colours, grid styles by name and window icons.
 #include "uDMControles.h"
 #include <QPainter>
 #include <QPixmap>

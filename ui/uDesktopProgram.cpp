@@ -1,3 +1,4 @@
+// The desktop program's start on Qt: the installation, the registrations, the login and the main window.
 #include "uDesktopProgram.h"
 #include <iostream>
 #include <memory>

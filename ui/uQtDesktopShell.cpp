@@ -1,3 +1,4 @@
+// The desktop shell's windowing layer on Qt: what the application controller asks of the user interface.
 #include "uQtDesktopShell.h"
 #include <cstdlib>
 #include <mutex>

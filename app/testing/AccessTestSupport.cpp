@@ -1,3 +1,4 @@
+// A fixture over the tests' database with empty security and log tables at schema version 58.
 #include "AccessTestSupport.h"
 
 #include "Entidades.Security.h"

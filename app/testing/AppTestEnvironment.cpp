@@ -1,3 +1,4 @@
+// The tests' program folder, settings, "config.ini" and server database, and the shell's container on them.
 #include "AppTestEnvironment.h"
 
 #include <gtest/gtest.h>

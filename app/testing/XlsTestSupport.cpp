@@ -1,3 +1,4 @@
+// Excel 97-2003 workbooks written for the tests: one sheet of BIFF8 records in a compound file.
 #include "XlsTestSupport.h"
 #include <cstdint>
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Zip files written entry by entry, for the archives and workbooks the tests read.
 #include "ZipTestSupport.h"
 
 #include <zip.h>

@@ -1,3 +1,4 @@
+// The base script of version 0, embedded at build time: the tables before the first step and their rows.
 #include "Zuv.Migrations.BaseSchema.h"
 
 #include <string>

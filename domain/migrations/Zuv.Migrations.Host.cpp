@@ -1,3 +1,4 @@
+// The migration host the shell installs: the acting user of the steps' changes and the permission keys.
 #include "Zuv.Migrations.Host.h"
 
 #include <memory>

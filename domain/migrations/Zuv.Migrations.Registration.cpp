@@ -1,3 +1,4 @@
+// The registration of the taxation database's migration steps with the migration engine, in version ranges.
 #include "Zuv.Migrations.Registration.h"
 
 namespace Zuv::Migrations {

@@ -1,3 +1,4 @@
+// Shared pieces of the schema steps 37 to 58: their progress texts, quoting and the guarded column adds.
 #include "Zuv.Migrations.Steps37To58.h"
 #include <memory>
 #include <mutex>

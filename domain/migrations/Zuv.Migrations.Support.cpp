@@ -1,3 +1,4 @@
+// What the steps share: progress texts, column factories, bound SQL and the access rows with their digests.
 #include "Zuv.Migrations.Support.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// A line edit with a button at its right end, the lookup editor of the register screens.
 #include "Platform.Widgets.ButtonEdit.h"
 #include <QFocusEvent>
 #include <QStyle>

@@ -1,3 +1,4 @@
+// The screens' edit controls: Qt's widgets with the design tag, border and fill, and the masked edits.
 #include "Platform.Widgets.Controls.h"
 #include <QFocusEvent>
 #include <QVariant>

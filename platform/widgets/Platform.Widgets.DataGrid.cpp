@@ -1,3 +1,4 @@
+// The list screens' data grid on Qt's model/view: rows read in blocks, filters, sorting, groups and footers.
 #include "Platform.Widgets.DataGrid.h"
 #include <algorithm>
 #include <QAction>

@@ -1,3 +1,4 @@
+// Message and question boxes in Portuguese, and the event-loop poster of the main-thread dispatcher.
 #include "Platform.Widgets.Dialogs.h"
 #include <QApplication>
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+// The bands of a data grid: a row of captions above the column headers, each over the columns it groups.
 #include "Platform.Widgets.GridBands.h"
 #include <QBoxLayout>
 #include <QFrame>

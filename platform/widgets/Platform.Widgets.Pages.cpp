@@ -1,3 +1,4 @@
+// Page controls, button bars and the tabbed MDI host of the main window.
 #include "Platform.Widgets.Pages.h"
 #include <QBoxLayout>
 #include <QEvent>

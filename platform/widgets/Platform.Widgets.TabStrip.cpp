@@ -1,3 +1,4 @@
+// The rule of the bar of open screens, without Qt: which tabs stand in sight at a width, and how wide.
 #include "Platform.Widgets.TabStrip.h"
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// The bank-slip kit's layout: the queue of slips and the renderer of its three models (preview, print, PDF).
 #include "BoletoLayout.h"
 #include <mutex>
 #include "Platform.Report.Format.h"

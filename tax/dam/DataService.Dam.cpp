@@ -1,3 +1,4 @@
+// The payment slip's data service: issue counter, cancellation, due-date change, printing, export and Pix.
 #include "DataService.Dam.h"
 #include <cmath>
 #include <mutex>

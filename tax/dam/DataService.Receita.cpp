@@ -1,3 +1,4 @@
+// The data service of the revenue codes and the small tax tables by date: income tax, INSS, fiscal unit.
 #include "DataService.Receita.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Criteria.h"

@@ -1,3 +1,4 @@
+// The records the Pix service speaks, their JSON in snake case, and the check of a copy-and-paste payload.
 #include "Pix.DTO.h"
 #include <cstdio>
 #include <optional>

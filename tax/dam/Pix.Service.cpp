@@ -1,3 +1,4 @@
+// The Pix service's remote contract and its HTTP client, with the installation's bearer token.
 #include "Pix.Service.h"
 #include <curl/curl.h>
 #include <mutex>

@@ -1,3 +1,4 @@
+// The three steps of a bank return file (store, locate, settle) and the deletion of a stored return.
 #include "UProcessamentoRetorno.h"
 #include <map>
 #include "Entidades.Zuv.h"

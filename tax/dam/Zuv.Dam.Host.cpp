@@ -1,3 +1,4 @@
+// The host through which the payment-slip services reach the desktop shell above them.
 #include "Zuv.Dam.Host.h"
 #include <mutex>
 #include "Platform.Rtl.Exceptions.h"

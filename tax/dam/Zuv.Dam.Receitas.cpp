@@ -1,3 +1,4 @@
+// The five revenue lines of a slip as one indexed record, and the valuation of one revenue line.
 #include "Zuv.Dam.Receitas.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Exceptions.h"

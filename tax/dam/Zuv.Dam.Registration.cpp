@@ -1,3 +1,4 @@
+// The payment-slip module's one registration function, which the program calls at start.
 #include "Zuv.Dam.Registration.h"
 
 #include "DataService.Dam.h"

@@ -1,3 +1,4 @@
+// The revenue lines of a slip and of the documents that make one: add, edit, remove, value, load, store.
 #include "Zuv.Dam.RevenueLines.h"
 #include <algorithm>
 #include "Entidades.Zuv.h"

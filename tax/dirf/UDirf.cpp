@@ -1,3 +1,4 @@
+// The DIRF yearly return: the declaration tree, each year's layout from 2015 to 2025 and the file's bytes.
 #include "UDirf.h"
 
 #include "Platform.Rtl.Text.h"

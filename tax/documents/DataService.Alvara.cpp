@@ -1,3 +1,4 @@
+// The business permit's data service: its slip (type 2), issue, cancellation, status and counters.
 #include "DataService.Alvara.h"
 
 #include "DataService.DocumentPrinter.h"

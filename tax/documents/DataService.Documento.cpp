@@ -1,3 +1,4 @@
+// The base of the issued documents' data services: slip, issue, cancellation, status and counters.
 #include "DataService.Documento.h"
 
 #include "DataService.DocumentPrinter.h"

@@ -1,3 +1,4 @@
+// The occupancy certificate's data service: numbering, its slip (type 6), issue, cancellation, counters.
 #include "DataService.Habite.h"
 
 #include "DataService.DocumentPrinter.h"

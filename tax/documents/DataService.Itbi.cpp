@@ -1,3 +1,4 @@
+// The ITBI declaration's data service: its slip (type 4), issue with the owner transfer, cancellation.
 #include "DataService.Itbi.h"
 
 #include "DataService.DocumentPrinter.h"

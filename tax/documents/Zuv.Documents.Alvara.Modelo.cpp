@@ -1,3 +1,4 @@
+// The rules of the business permit's register form, free of widgets: dates, activities, hours, lines, checks.
 #include "Zuv.Documents.Alvara.Modelo.h"
 #include "Entidades.Zuv.h"
 #include "Vantrel.Exceptions.h"

@@ -1,3 +1,4 @@
+// The rules of the occupancy certificate's register form, free of widgets: the area's lines and the checks.
 #include "Zuv.Documents.Habite.Modelo.h"
 
 namespace Zuv::Documents {

@@ -1,3 +1,4 @@
+// The print options of an issued document, asked through the dialog the desktop installs at start.
 #include "Zuv.Documents.Impressao.h"
 #include <mutex>
 #include "Vantrel.Exceptions.h"

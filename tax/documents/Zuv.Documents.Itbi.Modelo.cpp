@@ -1,3 +1,4 @@
+// The rules of the ITBI declaration's form and its parties dialog, free of widgets: controls, base, checks.
 #include "Zuv.Documents.Itbi.Modelo.h"
 #include "Common.ValidationUtils.h"
 

@@ -1,3 +1,4 @@
+// The documents module's one registration function, which the program calls at start.
 #include "Zuv.Documents.Registration.h"
 
 #include "DataService.Alvara.h"

@@ -1,3 +1,4 @@
+// The documents' revenue lines on the slip's line model: each policy, the stored groups and the refusals.
 #include "Zuv.Documents.RevenueLines.h"
 #include "Entidades.Zuv.h"
 

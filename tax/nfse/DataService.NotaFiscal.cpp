@@ -1,3 +1,4 @@
+// The service invoices' data service: codes, counters, slips, issue, cancellation and the national sending.
 #include "DataService.NotaFiscal.h"
 
 #include "Entidades.Zuv.h"

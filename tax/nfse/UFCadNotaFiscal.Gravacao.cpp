@@ -1,3 +1,4 @@
+// The service invoice's save, free of any window: numbering, checks, the invoice both ways and its guard.
 #include "UFCadNotaFiscal.Gravacao.h"
 
 #include "DataService.NotaFiscal.h"

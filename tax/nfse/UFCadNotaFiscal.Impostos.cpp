@@ -1,3 +1,4 @@
+// The service invoice's tax engine, free of any window: the charges, their explanations and the totals.
 #include "UFCadNotaFiscal.Impostos.h"
 
 #include "DataService.Interfaces.h"

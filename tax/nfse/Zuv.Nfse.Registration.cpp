@@ -1,3 +1,4 @@
+// The service invoices module's one registration function, which the program calls at start.
 #include "Zuv.Nfse.Registration.h"
 
 #include "DataService.NotaFiscal.h"

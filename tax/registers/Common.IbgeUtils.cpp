@@ -1,3 +1,4 @@
+// The built-in tables of Brazilian municipalities (IBGE and TOM codes) and of the 27 states.
 #include "Common.IbgeUtils.h"
 
 #include <memory>

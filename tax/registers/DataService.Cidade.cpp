@@ -1,3 +1,4 @@
+// The data service of the city register: a city by its IBGE code.
 #include "DataService.Cidade.h"
 
 #include "Entidades.Zuv.h"

@@ -1,3 +1,4 @@
+// The taxpayer register's data service: lookups by CPF/CNPJ, active counts and the deletion.
 #include "DataService.Contribuinte.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The municipality parameters row's data service: the row read fresh and its protected NFS-e secret.
 #include "DataService.Parametro.h"
 
 #include "Entidades.Zuv.h"

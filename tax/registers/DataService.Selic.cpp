@@ -1,3 +1,4 @@
+// The SELIC rates table: a year's months completed and one month's rate written, each in a transaction.
 #include "DataService.Selic.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Criteria.h"

@@ -1,3 +1,4 @@
+// The taxpayer's three detail pages as list models: situation history, CNAE activities, representatives.
 #include "Zuv.Registers.Contribuinte.Detalhes.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Text.h"

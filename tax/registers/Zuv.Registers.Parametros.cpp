@@ -1,3 +1,4 @@
+// The rules of the municipality parameters form, free of widgets: checks, copies, images and credentials.
 #include "Zuv.Registers.Parametros.h"
 #include <sstream>
 #include "DataService.Parametro.h"

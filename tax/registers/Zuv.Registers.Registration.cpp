@@ -1,3 +1,4 @@
+// The registers module's one registration function, which the program calls at start.
 #include "Zuv.Registers.Registration.h"
 
 #include "DataService.Cidade.h"

@@ -1,3 +1,4 @@
+// The rules of the small registers, as pure functions: ITBI nature code, bank number, ISS rate, SELIC.
 #include "Zuv.Registers.Regras.h"
 #include <algorithm>
 #include <cstdio>

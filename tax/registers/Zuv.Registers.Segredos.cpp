@@ -1,3 +1,4 @@
+// Secrets the database keeps for the program, protected under the key of "instalacao.ini".
 #include "Zuv.Registers.Segredos.h"
 
 #include <openssl/core_names.h>

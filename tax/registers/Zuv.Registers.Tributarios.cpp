@@ -1,3 +1,4 @@
+// The rules of the revenue codes and service takers registers, as pure functions.
 #include "Zuv.Registers.Tributarios.h"
 #include <set>
 #include "Entidades.Zuv.h"

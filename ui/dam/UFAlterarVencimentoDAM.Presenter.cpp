@@ -1,3 +1,4 @@
+// The rules of the due-date dialog, free of widgets: the new date's charges and the new slip's amount.
 #include "UFAlterarVencimentoDAM.Presenter.h"
 
 namespace Zuv::Ui::Dam {

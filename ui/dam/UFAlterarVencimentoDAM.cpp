@@ -1,3 +1,4 @@
+// The dialog "Alterar Vencimento de DAM" over TAlterarVencimentoPresenter.
 #include "UFAlterarVencimentoDAM.h"
 #include <QFormLayout>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// The rules of the bank return windows, free of widgets: the busy flag, buttons, reopening and deletion.
 #include "UFArquivoRetorno.Presenter.h"
 #include "Platform.Rtl.Format.h"
 #include "UFCadDAM.Presenter.h"

@@ -1,3 +1,4 @@
+// The import window of a bank return file: layout, file, records and the three steps on background tasks.
 #include "UFArquivoRetorno.h"
 #include <algorithm>
 #include <QCloseEvent>

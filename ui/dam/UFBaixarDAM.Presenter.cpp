@@ -1,3 +1,4 @@
+// The rules of the manual settlement dialog, free of widgets: fine, interest, discount, amount and dates.
 #include "UFBaixarDAM.Presenter.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"

@@ -1,3 +1,4 @@
+// The modal dialog that settles one payment slip by hand ("Baixar DAM") over TBaixarDAMPresenter.
 #include "UFBaixarDAM.h"
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// The grid of a slip's revenue lines: the data grid over the screen's lines, with their footer totals.
 #include "UFCadDAM.Grade.h"
 #include <QHeaderView>
 #include <QTableView>

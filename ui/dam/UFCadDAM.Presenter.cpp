@@ -1,3 +1,4 @@
+// The rules of the free-standing slip's register screen, free of widgets: lines, checks, fill and show.
 #include "UFCadDAM.Presenter.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"

@@ -1,3 +1,4 @@
+// The register screen of a free-standing payment slip ("Cadastro de DAM/Taxas") over TCadDAMPresenter.
 #include "UFCadDAM.h"
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,3 +1,4 @@
+// The rules of the IPTU slips list, free of widgets: statement, filter, counters, buttons, due dates.
 #include "UFDAMsIPTU.Presenter.h"
 #include "Platform.Rtl.Format.h"
 

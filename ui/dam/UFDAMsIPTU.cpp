@@ -1,3 +1,4 @@
+// The list of the IPTU payment slips of a batch or a property ("DAMs de IPTU") over its presenter.
 #include "UFDAMsIPTU.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>

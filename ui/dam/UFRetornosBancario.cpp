@@ -1,3 +1,4 @@
+// The list of imported bank returns: import a new file, open or delete an imported return.
 #include "UFRetornosBancario.h"
 #include <QFrame>
 #include <QHBoxLayout>

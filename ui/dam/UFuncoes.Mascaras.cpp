@@ -1,3 +1,4 @@
+// The dates of the platform's mask editors: a date editor's text as a dd/mm/yyyy date, and whether it is one.
 #include "UFuncoes.Mascaras.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Widgets.Controls.h"

@@ -1,3 +1,4 @@
+// The column tables of the slip windows: the IPTU slips, the bank returns and the records of one return.
 #include "Zuv.Ui.Dam.Colunas.h"
 
 namespace Zuv::Ui::Dam {

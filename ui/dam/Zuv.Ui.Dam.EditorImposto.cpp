@@ -1,3 +1,4 @@
+// The page that edits one revenue line of a slip or of a printed document.
 #include "Zuv.Ui.Dam.EditorImposto.h"
 #include <QComboBox>
 #include <QFormLayout>

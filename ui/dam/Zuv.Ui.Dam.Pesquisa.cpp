@@ -1,3 +1,4 @@
+// The quick search of the slip windows' lists (Ctrl+L) over a window's grid.
 #include "Zuv.Ui.Dam.Pesquisa.h"
 #include "UFFiltroSimples.h"
 

@@ -1,3 +1,4 @@
+// The payment-slip windows' one registration function, which the program calls at start after the shell's.
 #include "Zuv.Ui.Dam.Registration.h"
 #include <mutex>
 #include <QFileDialog>

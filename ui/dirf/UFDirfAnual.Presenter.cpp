@@ -1,3 +1,4 @@
+// The rules of the DIRF export screen without Qt: checks, stored settings, totals and the file offered.
 #include "UFDirfAnual.Presenter.h"
 
 #include "Platform.Db.Connection.h"

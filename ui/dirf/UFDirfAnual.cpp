@@ -1,3 +1,4 @@
+// The DIRF export window ("DIRF Anual") over TDirfAnualPresenter.
 #include "UFDirfAnual.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// The DIRF export window's one registration function, which the program calls at start after the shell's.
 #include "Zuv.Ui.Dirf.Registration.h"
 
 #include <mutex>

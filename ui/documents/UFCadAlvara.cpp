@@ -1,3 +1,4 @@
+// The register form of one business permit ("Cadastro de Alvará") over TCadAlvaraModelo.
 #include "UFCadAlvara.h"
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,3 +1,4 @@
+// The clearance certificate's issue dialog over TCertidaoNegativaPresenter.
 #include "UFCadCertidaoNegativa.h"
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,3 +1,4 @@
+// The register form of one occupancy certificate ("Cadastro de Habite-se") over TCadHabiteModelo.
 #include "UFCadHabite.h"
 #include <typeindex>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// The register form of one ITBI declaration ("Cadastro de ITBI") over TCadItbiModelo.
 #include "UFCadITBI.h"
 #include <QComboBox>
 #include <QGridLayout>

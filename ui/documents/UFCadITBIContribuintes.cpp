@@ -1,3 +1,4 @@
+// The dialog of one kind of the ITBI declaration's other parties over TCadItbiContribuintesModelo.
 #include "UFCadITBIContribuintes.h"
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// The search windows of the document forms' lookup edits, the chosen code written back into the edit.
 #include "Zuv.Ui.Documents.Buscas.h"
 #include <QKeyEvent>
 

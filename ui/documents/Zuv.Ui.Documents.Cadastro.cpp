@@ -1,3 +1,4 @@
+// What the three document register forms share on the base register form.
 #include "Zuv.Ui.Documents.Cadastro.h"
 #include <QLabel>
 #include <QLineEdit>

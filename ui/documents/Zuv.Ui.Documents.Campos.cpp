@@ -1,3 +1,4 @@
+// Small readers and writers of the document forms' edits: dates, amounts, the taxpayer's document, address.
 #include "Zuv.Ui.Documents.Campos.h"
 #include <QComboBox>
 #include <QEvent>

@@ -1,3 +1,4 @@
+// The revenue-line area of the document forms: the grid of up to five lines, its buttons and editor page.
 #include "Zuv.Ui.Documents.Impostos.h"
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,3 +1,4 @@
+// The registration of the document windows, opened by class name through the form manager.
 #include "Zuv.Ui.Documents.Registration.h"
 #include <mutex>
 #include <QComboBox>

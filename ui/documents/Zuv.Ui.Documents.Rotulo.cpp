@@ -1,3 +1,4 @@
+// The label of what a lookup found: a long text takes more lines instead of widening the window.
 #include "Zuv.Ui.Documents.Rotulo.h"
 #include <algorithm>
 #include <QResizeEvent>

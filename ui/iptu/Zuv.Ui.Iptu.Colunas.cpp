@@ -1,3 +1,4 @@
+// The column tables of the IPTU batches window: the batches and the assessments under their bands.
 #include "Zuv.Ui.Iptu.Colunas.h"
 
 namespace Zuv::Ui::Iptu {

@@ -1,3 +1,4 @@
+// The column tables of the invoice windows: the invoice list under its bands.
 #include "Zuv.Ui.Nfse.Colunas.h"
 
 namespace Zuv::Ui::Nfse {

@@ -1,3 +1,4 @@
+// The service invoice windows' one registration function, which the program calls at start after the shell's.
 #include "Zuv.Ui.Nfse.Registration.h"
 #include <mutex>
 #include "DataService.NotaFiscal.h"

@@ -1,3 +1,4 @@
+// The mode of a taxpayer detail page, free of Qt: browsing, a new entry or a change, and what it enables.
 #include "UFCadContribuintes.Detalhes.Presenter.h"
 
 namespace Zuv::Ui::Registers {

@@ -1,3 +1,4 @@
+// The rules of the taxpayer register form, free of Qt: masks, captions, required fields, the CPF/CNPJ check.
 #include "UFCadContribuintes.Modelo.h"
 #include <array>
 #include <stdexcept>

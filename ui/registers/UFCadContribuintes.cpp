@@ -1,3 +1,4 @@
+// The taxpayer register form ("Cadastro Econômico (Contribuintes)") over TContribuinteModelo.
 #include "UFCadContribuintes.h"
 #include <QComboBox>
 #include <QFormLayout>

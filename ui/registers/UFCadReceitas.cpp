@@ -1,3 +1,4 @@
+// The revenue codes register ("Receitas Tributárias") on the generic register form.
 #include "UFCadReceitas.h"
 #include <QLabel>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// The logic of the generic register form, free of Qt: the descriptor's fields, their copy and checks.
 #include "UFCadRegistro.Presenter.h"
 #include <algorithm>
 #include <vector>

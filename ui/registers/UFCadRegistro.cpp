@@ -1,3 +1,4 @@
+// The generic register form: grid, edit controls, lookups and rules built from a descriptor.
 #include "UFCadRegistro.h"
 #include <algorithm>
 #include <QApplication>

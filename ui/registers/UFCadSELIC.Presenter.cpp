@@ -1,3 +1,4 @@
+// The SELIC table screen's logic, free of Qt: the year-by-month pivot and the entry of one month's rate.
 #include "UFCadSELIC.Presenter.h"
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The SELIC table screen: a year-by-month pivot of the monthly rates over TCadSelicPresenter.
 #include "UFCadSELIC.h"
 #include <QAbstractTableModel>
 #include <QFormLayout>

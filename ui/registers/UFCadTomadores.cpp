@@ -1,3 +1,4 @@
+// The service takers register ("Tomadores de Serviços") on the generic register form.
 #include "UFCadTomadores.h"
 #include <QLabel>
 #include "Entidades.Zuv.h"

@@ -1,3 +1,4 @@
+// The property cancellation dialog's logic, free of Qt: the reason's code must be given and name a reason.
 #include "UFCancelarImovel.Presenter.h"
 #include <algorithm>
 #include "Platform.Rtl.Text.h"

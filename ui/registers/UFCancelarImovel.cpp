@@ -1,3 +1,4 @@
+// The property cancellation dialog: the reason of one cancellation, by a lookup on the reasons register.
 #include "UFCancelarImovel.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>

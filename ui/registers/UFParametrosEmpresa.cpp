@@ -1,3 +1,4 @@
+// The municipality parameters form ("Parâmetros da Empresa") on the base register form, on its one row.
 #include "UFParametrosEmpresa.h"
 #include <QBuffer>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// What one small register screen is, as data: caption, entity, fields, columns, order, rights and rules.
 #include "Zuv.Ui.Registers.Descritor.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Exceptions.h"

@@ -1,3 +1,4 @@
+// The address lookups of a register form: city by state, street and district by city.
 #include "Zuv.Ui.Registers.Endereco.h"
 #include <QLabel>
 #include "Entidades.Zuv.h"

@@ -1,3 +1,4 @@
+// The register windows' one registration function, which the program calls at start after the shell's.
 #include "Zuv.Ui.Registers.Registration.h"
 #include <mutex>
 #include "Entidades.Zuv.h"

@@ -1,3 +1,4 @@
+// The named rules of the small registers: pure steps over the generic form's presenter.
 #include "Zuv.Ui.Registers.Regras.h"
 #include <map>
 #include "Platform.Rtl.Text.h"

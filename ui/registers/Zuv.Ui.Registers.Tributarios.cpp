@@ -1,3 +1,4 @@
+// The revenue codes and service takers registers' descriptors and their named rules.
 #include "Zuv.Ui.Registers.Tributarios.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"

@@ -1,3 +1,4 @@
+// The registration of the listing dialogs: "TFImprimirDIRF" opens by class name through the form manager.
 #include "Zuv.Ui.Reports.Registration.h"
 #include <mutex>
 #include "UFImprimirDIRF.h"

@@ -1,3 +1,4 @@
+// Whether a window's date boxes take the dd/mm/yyyy date mask.
 #include "UiDatas.h"
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,3 +1,4 @@
+// The lookups of a window on registers without rows: each leads to its register and closes with Esc.
 #include "UiLookups.h"
 #include <mutex>
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The ui tests' application object, the Firebird fixture and the demonstration register over it.
 #include "UiTestSupport.h"
 #include <QApplication>
 #include <QFormLayout>

@@ -1,3 +1,4 @@
+// The instance tests' set-up: the schema on embedded Firebird, the instances bound as the shell binds.
 #include "InstancesFixture.h"
 
 #include <mutex>

@@ -111,6 +111,7 @@ def main():
             ctx.prec = 200
             exact = Fraction(Decimal(literal))
         add('p', literal, "", 0, result(rounded(exact, scale, False), scale))
+    print("// Decimal operations with their exact results, written by gen_decimal_vectors.py.")
     for line in lines:
         print(line)
 

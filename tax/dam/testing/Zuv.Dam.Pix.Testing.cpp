@@ -1,3 +1,4 @@
+// Test support: a local double of the Pix service on a loopback port.
 #include "Zuv.Dam.Pix.Testing.h"
 #include <chrono>
 #include <condition_variable>

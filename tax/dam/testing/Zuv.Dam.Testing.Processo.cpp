@@ -1,3 +1,4 @@
+// Test support of the fixtures whose services come from the container as the program resolves them.
 #include "Zuv.Dam.Testing.Processo.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.Core.Interfaces.h"

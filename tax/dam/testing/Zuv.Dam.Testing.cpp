@@ -1,3 +1,4 @@
+// Test support: the payment-slip tests' fixture, a current database with a taxpayer, agreement and slips.
 #include "Zuv.Dam.Testing.h"
 #include <algorithm>
 #include <mutex>

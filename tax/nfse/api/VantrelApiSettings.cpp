@@ -1,3 +1,4 @@
+// What the NFS-e web API client takes from the installation: its addresses, product code and version.
 #include "VantrelApiSettings.h"
 
 #include <mutex>

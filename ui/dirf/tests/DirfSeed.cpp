@@ -1,3 +1,4 @@
+// The database of the DIRF screen's tests: public-body and other takers, providers and their 2024 invoices.
 #include "DirfSeed.h"
 
 #include "Platform.Orm.Mapping.h"
