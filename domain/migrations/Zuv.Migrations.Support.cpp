@@ -2,11 +2,11 @@
 #include "Zuv.Migrations.Support.h"
 
 #include <memory>
-#include <stdexcept>
 #include "Migration.Execute.h"
 #include "Migration.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.Migrations.Host.h"
 
@@ -53,7 +53,7 @@ TColumn Text(const std::string& AName, bool ANullable) {
 
 Platform::Db::IDBConnection& Connection(TMigration& AStep) {
     if (!AStep.Execute || !AStep.Execute->Connection())
-        throw std::logic_error("Migration step without its executor's connection");
+        throw Platform::Rtl::EInvalidOperation("Passo de migração sem a conexão do executor.");
     return *AStep.Execute->Connection();
 }
 

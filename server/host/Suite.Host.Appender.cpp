@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include "Log.Entidades.h"
@@ -42,7 +41,7 @@ THostAppender::THostAppender(const RLogSettings& ASettings) : FRequests(ASetting
     if (!ASettings.Destination.empty()) {
         FFile.open(ASettings.Destination, std::ios::app);
         if (!FFile)
-            throw std::runtime_error("O arquivo de log " + ASettings.Destination + " não pode ser aberto.");
+            throw EHostSettings("O arquivo de log " + ASettings.Destination + " não pode ser aberto.");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include "Platform.Db.Script.h"
+#include "Platform.Rtl.Exceptions.h"
 
 namespace Suite::Host {
 
@@ -28,8 +29,7 @@ std::vector<std::string> ShipDataFiles(const std::filesystem::path& AFolder) {
             out.write(file.Text.data(), static_cast<std::streamsize>(file.Text.size()));
             out.close();
             if (!out)
-                throw std::filesystem::filesystem_error("não foi possível gravar", partial,
-                                                        std::make_error_code(std::errc::io_error));
+                throw Platform::Rtl::EInOutError("O arquivo " + partial.string() + " não pôde ser gravado.");
         }
         std::filesystem::rename(partial, path);
         written.emplace_back(file.Path);

@@ -19,7 +19,7 @@ const std::vector<RShippedFile>& ShippedFiles();
 
 // Writes each shipped file the folder lacks, making its folders; a file already there is never touched, so an
 // installation's own scripts and templates stay. Answers the paths written; a file that cannot be written
-// raises std::filesystem::filesystem_error.
+// raises Platform::Rtl::EInOutError (a folder that cannot be made, the filesystem's own error).
 std::vector<std::string> ShipDataFiles(const std::filesystem::path& AFolder);
 
 // The tables ("comum.ti_banco") whose initial-load script in the folder holds no statement: they start empty.

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <map>
 #include <pthread.h>
-#include <stdexcept>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
 #include "Common.ValidationUtils.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Suite.Host.h"
 #include "Suite.Host.Appender.h"
 
@@ -52,7 +52,7 @@ std::string ReadSecret(const std::string& APrompt) {
     };
     const std::string first = ask(APrompt + ": ");
     if (ask("Repita: ") != first)
-        throw std::runtime_error("As senhas informadas não conferem.");
+        throw Platform::Rtl::EArgumentException("As senhas informadas não conferem.");
     return first;
 }
 

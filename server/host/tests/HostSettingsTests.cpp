@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sys/stat.h>
 #include "Platform.Db.Testing.h"
+#include "Platform.Rtl.Exceptions.h"
+#include "Suite.Host.Appender.h"
+#include "Suite.Host.DataFiles.h"
 #include "Suite.Host.Settings.h"
 
 namespace {
@@ -242,6 +245,32 @@ TEST(HostSettings, AFileOthersCanReadIsRefused) {
     EXPECT_THROW(ReadHostSettings(path), EHostSettings);
     ::chmod(path.c_str(), 0600);
     EXPECT_EQ(ReadHostSettings(path).CertificateFile, (folder.Path() / "cert.pem").string());
+}
+
+// The files the host writes at start are refused with the system's classes and their Portuguese messages: a
+// log destination that cannot be opened is a fault of the settings; a shipped file that cannot be written, of
+// input and output.
+TEST(HostSettings, AFileTheHostCannotWriteIsRefusedInPortuguese) {
+    Platform::Db::Testing::TTempFolder folder("zuv-host-files");
+    RLogSettings log;
+    log.Destination = (folder.Path() / "nao-existe" / "server.log").string();
+    try {
+        THostAppender appender(log);
+        ADD_FAILURE() << "the appender opened " << log.Destination;
+    } catch (const EHostSettings& e) {
+        EXPECT_EQ(std::string(e.what()), "O arquivo de log " + log.Destination + " não pode ser aberto.");
+    }
+    // The first shipped file's partial copy is taken by a folder, so the file cannot be written beside.
+    const auto first = folder.Path() / std::filesystem::path(std::string(ShippedFiles().front().Path));
+    const auto partial = first.parent_path() / (first.filename().string() + ".parcial");
+    std::filesystem::create_directories(partial);
+    try {
+        ShipDataFiles(folder.Path());
+        ADD_FAILURE() << "the files were shipped over " << partial;
+    } catch (const Platform::Rtl::EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "O arquivo " + partial.string() + " não pôde ser gravado.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(first));
 }
 
 } // namespace
