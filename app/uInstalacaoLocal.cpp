@@ -26,6 +26,7 @@
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Db.Script.h"
 #include "Platform.Db.Firebird.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Files.h"
@@ -57,15 +58,7 @@ constexpr const char* ConfiguracaoFirebird = "/etc/firebird/3.0";
 constexpr const char* ScriptSeguranca = "/usr/share/firebird/3.0/security.sql";
 constexpr int PortaPadraoServidor = 3055;
 
-std::string SqlTexto(const std::string& AValor) {
-    std::string result = "'";
-    for (char c : AValor) {
-        result += c;
-        if (c == '\'')
-            result += '\'';
-    }
-    return result + "'";
-}
+using Platform::Db::TextLiteral;
 
 // The engine's own folder (plugins, character sets, messages), which the private configuration must hold
 // copies of: "$(root)" names the configuration's folder and the engine loads no character set through a link.
@@ -471,13 +464,13 @@ void TInstalacaoLocal::CriarServidor(int APorta, const std::string& ASenha) {
     const std::vector<std::string> env = {"FIREBIRD=" + conf.string(),
                                           "FIREBIRD_LOCK=" + (pasta / "lock").string()};
     std::string output;
-    const std::string create = "CREATE DATABASE " + SqlTexto(security.string()) + " USER 'SYSDBA';\nINPUT " +
-                               SqlTexto(ScriptSeguranca) + ";\nCOMMIT;\n";
+    const std::string create = "CREATE DATABASE " + TextLiteral(security.string()) +
+                               " USER 'SYSDBA';\nINPUT " + TextLiteral(ScriptSeguranca) + ";\nCOMMIT;\n";
     if (Executar({IsqlFirebird, "-q", "-b"}, env, create, output) != 0)
         throw EInstalacaoLocal("Não foi possível criar a base de segurança do servidor local: " + output);
     output.clear();
     const std::string user =
-        "CREATE OR ALTER USER SYSDBA PASSWORD " + SqlTexto(ASenha) + " USING PLUGIN Srp;\nCOMMIT;\n";
+        "CREATE OR ALTER USER SYSDBA PASSWORD " + TextLiteral(ASenha) + " USING PLUGIN Srp;\nCOMMIT;\n";
     if (Executar({IsqlFirebird, "-q", "-b", "-user", "SYSDBA", security.string()}, env, user, output) != 0)
         throw EInstalacaoLocal("Não foi possível definir o administrador do servidor local: " +
                                SemSegredo(output, ASenha));

@@ -6,6 +6,7 @@
 #include "Migration.Execute.h"
 #include "Migration.Reflection.h"
 #include "Migration.h"
+#include "Platform.Db.Script.h"
 #include "Zuv.Migrations.Support.h"
 
 namespace Zuv::Migrations {
@@ -123,16 +124,8 @@ void AddRevenueGroups(std::vector<TColumn>& columns) {
     }
 }
 
-// Quotes a text for a statement the step writes out in full (seed rows of fixed texts).
-std::string TextLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
+// The seed rows' fixed texts go into the statements the step writes out in full as quoted literals.
+using Platform::Db::TextLiteral;
 
 class TMigration_01 : public TMigration {
 public:
@@ -321,8 +314,8 @@ void TMigration_01::CreateTables() {
         Log(*this, Versao01, "Inserindo dadods na tabela \"TB_NATUREZA_ITBI\"");
         std::string script;
         for (const auto& n : Naturezas)
-            script += std::string("INSERT INTO TB_NATUREZA_ITBI VALUES('") + n.Codigo + "'," +
-                      TextLiteral(n.Descricao) + ",'" + n.Transmitente + "',100);\n";
+            script += "INSERT INTO TB_NATUREZA_ITBI VALUES(" + TextLiteral(n.Codigo) + "," +
+                      TextLiteral(n.Descricao) + "," + TextLiteral(n.Transmitente) + ",100);\n";
         x.ExecuteScript(script);
     }
     if (!x.TableExists("TB_CARTORIO")) {
@@ -393,12 +386,12 @@ void TMigration_01::CreateTables() {
 void TMigration_01::SeedFatores() {
     std::string script;
     for (const auto& f : Fatores()) {
-        script += std::string("INSERT INTO TI_FATOR VALUES('") + f.Codigo + "'," + TextLiteral(f.Descricao) +
-                  ");\n";
+        script +=
+            "INSERT INTO TI_FATOR VALUES(" + TextLiteral(f.Codigo) + "," + TextLiteral(f.Descricao) + ");\n";
         int code = 0;
         for (const char* item : f.Itens)
-            script += std::string("INSERT INTO TI_FATOR_ITENS VALUES(GEN_ID(TI_FATOR_ITENS_PK,1),'") +
-                      f.Codigo + "'," + std::to_string(++code) + "," + TextLiteral(item) + ");\n";
+            script += "INSERT INTO TI_FATOR_ITENS VALUES(GEN_ID(TI_FATOR_ITENS_PK,1)," +
+                      TextLiteral(f.Codigo) + "," + std::to_string(++code) + "," + TextLiteral(item) + ");\n";
     }
     Execute->ExecuteScript(script);
 }

@@ -5,6 +5,7 @@
 #include "Migration.Execute.h"
 #include "Migration.Reflection.h"
 #include "Migration.h"
+#include "Platform.Db.Script.h"
 #include "Zuv.Migrations.Support.h"
 
 namespace Zuv::Migrations {
@@ -40,7 +41,8 @@ void TMigration_09::Up() {
             continue;
         Log(*this, Versao09, MsgCampo(column, "TB_ACESSO_USUARIOS"));
         x.AddColumn(Varchar(column, 1), "TB_ACESSO_USUARIOS", rest.first);
-        x.ExecuteScript(std::string("UPDATE TB_ACESSO_USUARIOS SET ") + column + "='" + rest.second + "'");
+        x.ExecuteScript(std::string("UPDATE TB_ACESSO_USUARIOS SET ") + column + "=" +
+                        Platform::Db::TextLiteral(rest.second));
         x.SetNullableColumn(column, "TB_ACESSO_USUARIOS", false);
     }
     AtualizarHashUsuarios(*this, Versao09);

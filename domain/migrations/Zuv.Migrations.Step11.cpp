@@ -9,6 +9,7 @@
 #include "Migration.h"
 #include "Zuv.Migrations.Support.h"
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.Script.h"
 #include "Platform.Rtl.Text.h"
 #include "Zuv.Migrations.Host.h"
 
@@ -61,9 +62,9 @@ int TMigration_11::BuscarIdItem(const std::string& AFator, int ACodItem) {
 void TMigration_11::InserirSubtipo(const std::string& ASubtipo, int ACombinacao, const std::string& AFator,
                                    int ACodItem) {
     Execute->ExecuteScript(
-        "INSERT INTO TB_SUBTIPOS(ID,FATOR,COD_COMBINACAO,ID_ITEM) VALUES(GEN_ID(TB_SUBTIPOS_PK,1),'" +
-        ASubtipo + "'," + std::to_string(ACombinacao) + "," + std::to_string(BuscarIdItem(AFator, ACodItem)) +
-        ");");
+        "INSERT INTO TB_SUBTIPOS(ID,FATOR,COD_COMBINACAO,ID_ITEM) VALUES(GEN_ID(TB_SUBTIPOS_PK,1)," +
+        Platform::Db::TextLiteral(ASubtipo) + "," + std::to_string(ACombinacao) + "," +
+        std::to_string(BuscarIdItem(AFator, ACodItem)) + ");");
 }
 
 // The revenue is found by its description and updated in place, or inserted; its id goes into the first

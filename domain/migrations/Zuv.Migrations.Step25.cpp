@@ -5,6 +5,7 @@
 #include "Migration.Schema.PrimaryKey.h"
 #include "Migration.Schema.Sequence.h"
 #include "Migration.Schema.Table.h"
+#include "Platform.Db.Script.h"
 #include "Zuv.Migrations.Steps17To36.h"
 
 namespace Zuv::Migrations {
@@ -61,9 +62,9 @@ void TMigration_25::Up() {
             Execute->CreateSequence(NewSequence("TI_GENERICA_PK"));
         for (const auto& row : GenericRows)
             Execute->ExecuteScript(std::string("INSERT INTO TI_GENERICA(ID, TABELA, CODIGO, DESCRICAO) "
-                                               "VALUES(GEN_ID(TI_GENERICA_PK, 1), '") +
-                                   row.Tabela + "', " + std::to_string(row.Codigo) + ", '" + row.Descricao +
-                                   "');");
+                                               "VALUES(GEN_ID(TI_GENERICA_PK, 1), ") +
+                                   Platform::Db::TextLiteral(row.Tabela) + ", " + std::to_string(row.Codigo) +
+                                   ", " + Platform::Db::TextLiteral(row.Descricao) + ");");
     }
 
     struct RTaxpayerColumn {

@@ -7,6 +7,7 @@
 #include "Migration.Schema.PrimaryKey.h"
 #include "Migration.Schema.Sequence.h"
 #include "Migration.Schema.Table.h"
+#include "Platform.Db.Script.h"
 #include "Zuv.Migrations.Steps17To36.h"
 
 namespace Zuv::Migrations {
@@ -28,9 +29,9 @@ void TemplatePrefix(TMigration& AStep, TExecute& AExecute) {
     if (!AExecute.ColumnExists("VERSAO_RELATORIO", "TB_CERTIDAO_NEGATIVA")) {
         Log(AStep, 35,
             "Alterando conteúdo da coluna " + Q("CERTIDAO_LEGISLACAO") + " da tabela " + Q("TB_PARAMETROS"));
-        AExecute.ExecuteScript(std::string("UPDATE TB_PARAMETROS SET CERTIDAO_LEGISLACAO = '") +
-                               TemplateText +
-                               "' || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) || "
+        AExecute.ExecuteScript(std::string("UPDATE TB_PARAMETROS SET CERTIDAO_LEGISLACAO = ") +
+                               Platform::Db::TextLiteral(TemplateText) +
+                               " || ASCII_CHAR(13) || ASCII_CHAR(10) || ASCII_CHAR(13) || ASCII_CHAR(10) || "
                                "CERTIDAO_LEGISLACAO;");
         Log(AStep, 35, "Criando coluna " + Q("VERSAO_RELATORIO") + " na tabela " + Q("TB_CERTIDAO_NEGATIVA"));
         AExecute.AddColumn(NewColumn("VERSAO_RELATORIO", DT::dtINTEGER), "TB_CERTIDAO_NEGATIVA");

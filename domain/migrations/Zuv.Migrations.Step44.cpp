@@ -88,10 +88,10 @@ private:
         for (const RServiceItem& item : kItems) {
             if (item.New)
                 Execute->ExecuteScript("INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES (" +
-                                       SqlText(item.Codigo) + ", " + SqlText(item.Descricao) + ");");
+                                       TextLiteral(item.Codigo) + ", " + TextLiteral(item.Descricao) + ");");
             else
-                Execute->ExecuteScript("UPDATE TI_LCP116 SET DESCRICAO = " + SqlText(item.Descricao) +
-                                       " WHERE CODIGO = " + SqlText(item.Codigo) + ";");
+                Execute->ExecuteScript("UPDATE TI_LCP116 SET DESCRICAO = " + TextLiteral(item.Descricao) +
+                                       " WHERE CODIGO = " + TextLiteral(item.Codigo) + ";");
         }
     }
 };

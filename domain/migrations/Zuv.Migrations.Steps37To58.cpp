@@ -71,17 +71,6 @@ std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-std::string SqlText(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    out += '\'';
-    return out;
-}
-
 void AddMissingColumns(TMigration& step, int version, const std::vector<RNewColumn>& columns) {
     for (const auto& c : columns) {
         if (step.Execute->ColumnExists(c.Column, c.Table))
@@ -97,9 +86,9 @@ std::string CnaeInsert(const RCnaeRow& row, const std::string& ativo) {
     return "INSERT INTO ti_cnae(codigo, sessao, divisao, grupo, classe, subclasse, denominacao, versao, "
            "ativo) "
            "VALUES (GEN_ID(TI_CNAE_PK,1), " +
-           SqlText(row.Sessao) + "," + SqlText(row.Divisao) + "," + SqlText(row.Grupo) + "," +
-           SqlText(row.Classe) + "," + SqlText(row.Subclasse) + "," + SqlText(row.Denominacao) + ",'2.3'," +
-           SqlText(ativo) + ");";
+           TextLiteral(row.Sessao) + "," + TextLiteral(row.Divisao) + "," + TextLiteral(row.Grupo) + "," +
+           TextLiteral(row.Classe) + "," + TextLiteral(row.Subclasse) + "," + TextLiteral(row.Denominacao) +
+           ",'2.3'," + TextLiteral(ativo) + ");";
 }
 
 void InsertCnaeRows(TMigration& step, const std::vector<RCnaeRow>& rows, const std::string& ativo) {

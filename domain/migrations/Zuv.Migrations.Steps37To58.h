@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "Migration.Define.h"
+#include "Platform.Db.Script.h"
 #include "Zuv.Migrations.Support.h"
 
 namespace Vantrel::Migration {
@@ -14,7 +15,7 @@ namespace Zuv::Migrations::Later {
 // "NAME" with the double quotes the progress texts put around table and column names.
 std::string Quoted(const std::string& name);
 // 'text' as an SQL literal, its apostrophes doubled.
-std::string SqlText(const std::string& text);
+using Platform::Db::TextLiteral;
 
 // One column that a step adds at the end of its table when the table lacks it.
 struct RNewColumn {

@@ -294,4 +294,14 @@ int TDBScript::ExecuteAll(std::string_view script) {
     return FErrorCount;
 }
 
+std::string TextLiteral(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
 } // namespace Platform::Db

@@ -17,6 +17,11 @@ namespace Platform::Db {
 // comments before a command and commands holding nothing but blanks and comments are dropped.
 std::vector<std::string> SplitScript(std::string_view script);
 
+// A text as an SQL string literal: in apostrophes, each apostrophe in it doubled. For the statements written
+// out in full with texts of the program's own (the fixed rows a migration step brings, a script for a tool
+// that binds nothing); a value typed by a user or read from outside is bound instead.
+std::string TextLiteral(std::string_view text);
+
 // Runs scripts on one connection. Every command runs in a transaction of its own that is committed as soon as
 // the command succeeds (inside a transaction the caller has open, the commands join it instead). A failed
 // command does not stop the script: the error handler hears of it, the error is counted and the next command

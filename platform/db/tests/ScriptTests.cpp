@@ -177,3 +177,29 @@ TEST(Script, ProcedureWithoutSetTermRunsAsOneCommand) {
     EXPECT_EQ(Count(connection, "select DV from DV_MODULO10('1234')"), 4);
     EXPECT_EQ(Count(connection, "select DV from DV_MODULO10('123')"), 0);
 }
+
+// The quoting of the texts written out in full: apostrophes doubled and nothing else touched, so that the
+// engine reads back the very text (an apostrophe, two, one at either end, UTF-8, a ";" and "--" that a script
+// split must leave inside the literal).
+TEST(Script, TextLiteralIsReadBackByTheEngineAsTheText) {
+    struct Case {
+        std::string Text, Literal;
+    };
+    const std::vector<Case> cases = {{"", "''"},
+                                     {"ABC", "'ABC'"},
+                                     {"D'ÁGUA", "'D''ÁGUA'"},
+                                     {"''", "''''''"},
+                                     {"'fim'", "'''fim'''"},
+                                     {"Não Classificada; -- e /* */", "'Não Classificada; -- e /* */'"}};
+    Testing::TTempFirebirdDatabase database;
+    auto connection = database.Connect();
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextLiteral(c.Text), c.Literal) << c.Text;
+        const auto commands = SplitScript("SELECT " + TextLiteral(c.Text) + " AS T FROM RDB$DATABASE;");
+        ASSERT_EQ(commands.size(), 1u) << c.Text;
+        auto query = connection->CreateQuery();
+        query->SetSQLText(commands.front());
+        query->Open();
+        EXPECT_EQ(query->Fields()[0].AsString(), c.Text) << c.Text;
+    }
+}
