@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
+#include "UFListaBase.Presenter.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uDMControles.h"
 
@@ -229,6 +230,28 @@ bool TFFiltroSimples::eventFilter(QObject* AObject, QEvent* AEvent) {
         }
     }
     return QDialog::eventFilter(AObject, AEvent);
+}
+
+void AbrirPesquisa(IGridView& AGrid, IGridManager& AManager, const std::vector<RItemFiltroLista>& AItens,
+                   QWidget* AParent, const std::function<void(TFFiltroSimples&)>& AMostrar) {
+    TFFiltroSimples filtro(AGrid, {}, &AManager, AParent);
+    for (const auto& i : AItens) {
+        if (i.Tipo == "lista")
+            filtro.AdicionarItemCombobox(i.Titulo, i.Campo, i.Codigos,
+                                         i.Descricoes.empty() ? i.Codigos : i.Descricoes);
+        else if (i.Tipo == "inteiro")
+            filtro.AdicionarItemInteiro(i.Titulo, i.Campo);
+        else if (i.Tipo == "data")
+            filtro.AdicionarItemData(i.Titulo, i.Campo);
+        else if (i.Tipo == "moeda")
+            filtro.AdicionarItemCurrency(i.Titulo, i.Campo);
+        else
+            filtro.AdicionarItemLike(i.Titulo, i.Campo);
+    }
+    if (AMostrar)
+        AMostrar(filtro);
+    else
+        filtro.exec();
 }
 
 } // namespace Zuv::Ui

@@ -3,7 +3,9 @@
 // condition of the screen's grid filter and the list reloads. Escape on either page leaves the list as it
 // was.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 #include <QDialog>
 #include "Vantrel.UI.FiltroSQL.h"
 
@@ -65,5 +67,13 @@ private:
     const RFiltroItem* FItem = nullptr;
     bool FPrepared = false;
 };
+
+struct RItemFiltroLista;
+
+// The dialog over a list's grid with the list's items in their order, each with the editor of its kind
+// ("lista", "inteiro", "data", "moeda", else a text searched by its start); shown modally, or by AMostrar
+// when it is set (tests).
+void AbrirPesquisa(IGridView& AGrid, IGridManager& AManager, const std::vector<RItemFiltroLista>& AItens,
+                   QWidget* AParent, const std::function<void(TFFiltroSimples&)>& AMostrar);
 
 } // namespace Zuv::Ui

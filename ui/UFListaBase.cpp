@@ -245,24 +245,7 @@ void TFListaBase::AtualizarMenu() {
 }
 
 void TFListaBase::Localizar() {
-    TFFiltroSimples filtro(*FGrid, {}, FManager, this);
-    for (const auto& i : FLista->Descritor().ItensFiltro) {
-        if (i.Tipo == "lista")
-            filtro.AdicionarItemCombobox(i.Titulo, i.Campo, i.Codigos,
-                                         i.Descricoes.empty() ? i.Codigos : i.Descricoes);
-        else if (i.Tipo == "inteiro")
-            filtro.AdicionarItemInteiro(i.Titulo, i.Campo);
-        else if (i.Tipo == "data")
-            filtro.AdicionarItemData(i.Titulo, i.Campo);
-        else if (i.Tipo == "moeda")
-            filtro.AdicionarItemCurrency(i.Titulo, i.Campo);
-        else
-            filtro.AdicionarItemLike(i.Titulo, i.Campo);
-    }
-    if (MostrarLocalizar)
-        MostrarLocalizar(filtro);
-    else
-        filtro.exec();
+    AbrirPesquisa(*FGrid, *FManager, FLista->Descritor().ItensFiltro, this, MostrarLocalizar);
     Atualizar();
 }
 

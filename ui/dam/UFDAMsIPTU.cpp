@@ -11,6 +11,7 @@
 #include "Platform.Rtl.Text.h"
 #include "UFAlterarVencimentoDAM.h"
 #include "UFCadDAM.h"
+#include "UFFiltroSimples.h"
 #include "UFRetornosBancario.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.FormManager.h"
@@ -20,7 +21,6 @@
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
-#include "Zuv.Ui.Dam.Pesquisa.h"
 
 namespace Zuv::Ui::Dam {
 
@@ -128,7 +128,7 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
 }
 
 void TFDAMsIPTU::Localizar() {
-    AbrirPesquisa(*FGrid, *FManager, TDAMsIPTUPresenter::ItensFiltro(), this, MostrarLocalizar);
+    Zuv::Ui::AbrirPesquisa(*FGrid, *FManager, TDAMsIPTUPresenter::ItensFiltro(), this, MostrarLocalizar);
     AtualizarBotoes();
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include "Platform.Db.Connection.h"
 #include "UFArquivoRetorno.h"
+#include "UFFiltroSimples.h"
 #include "UProcessamentoRetorno.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.Situacao.h"
@@ -15,7 +16,6 @@
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
-#include "Zuv.Ui.Dam.Pesquisa.h"
 
 namespace Zuv::Ui::Dam {
 
@@ -74,7 +74,8 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
 }
 
 void TFRetornosBancario::Localizar() {
-    AbrirPesquisa(*FGrid, *FManager, TRetornosBancarioPresenter::ItensFiltro(), this, MostrarLocalizar);
+    Zuv::Ui::AbrirPesquisa(*FGrid, *FManager, TRetornosBancarioPresenter::ItensFiltro(), this,
+                           MostrarLocalizar);
     Recarregar();
 }
 
