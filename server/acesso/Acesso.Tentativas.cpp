@@ -1,7 +1,9 @@
 // The counts of failed logins, rows of acesso.TB_TENTATIVA_LOGIN (a key and the database's time of the
 // attempt): a reservation takes a transaction-scoped advisory lock on each of its keys, reads their attempts
 // within the window and, when every count takes it, writes one row a key before it commits; a failure leaves
-// its rows, a good login deletes them.
+// its rows, a good login deletes them. The rows of an attempt that could not be given back (the database went
+// away under the login) are given back by the next reservation of the process, so an outage counts as
+// nobody's failure.
 #include "Acesso.Tentativas.h"
 
 #include <algorithm>
@@ -26,12 +28,27 @@ struct TEstadoTentativas {
     RTentativasSettings Settings;
     // When this process last deleted the rows that left the window (steady clock, in seconds).
     std::atomic<long long> UltimaLimpeza{0};
+    // The rows of attempts settled as no failure whose deletion failed, to be deleted by the next reservation
+    // (bounded: beyond it the window forgets them).
+    std::vector<long long> PorDevolver;
 };
 
 TEstadoTentativas& EstadoTentativas() {
     static TEstadoTentativas estado;
     return estado;
 }
+
+constexpr std::size_t SMaximoPorDevolver = 100000;
+
+void GuardarPorDevolver(const std::vector<long long>& AIds) {
+    auto& estado = EstadoTentativas();
+    std::lock_guard guard(estado.Lock);
+    for (const long long id : AIds)
+        if (estado.PorDevolver.size() < SMaximoPorDevolver)
+            estado.PorDevolver.push_back(id);
+}
+
+void ApagarTentativa(Platform::Db::IDBConnection& AConnection, long long AId);
 
 // The class of the advisory locks of the attempts, so that they never meet another use of the locks.
 constexpr int SClasseBloqueio = 7061;
@@ -79,6 +96,12 @@ void LimparAntigas(Platform::Db::IDBConnection& AConnection, int AJanela) {
     query->ExecSQL();
 }
 
+void ApagarTentativa(Platform::Db::IDBConnection& AConnection, long long AId) {
+    auto query = Comando(AConnection, "DELETE FROM acesso.TB_TENTATIVA_LOGIN WHERE ID = :ID");
+    query->ParamByName("ID").SetValue(TValue(static_cast<std::int64_t>(AId)));
+    query->ExecSQL();
+}
+
 } // namespace
 
 ETentativaRecusada::ETentativaRecusada(int AEspera, bool AAtraso)
@@ -117,6 +140,25 @@ TTentativasLogin::TReserva::TReserva(Platform::Db::IDBConnection& AConnection, c
         ordem.push_back(&chave);
     std::sort(ordem.begin(), ordem.end(),
               [](const RChave* a, const RChave* b) { return a->Texto < b->Texto; });
+
+    // What earlier attempts of this process could not give back goes first.
+    std::vector<long long> pendentes;
+    {
+        auto& estado = EstadoTentativas();
+        std::lock_guard guard(estado.Lock);
+        pendentes.swap(estado.PorDevolver);
+    }
+    if (!pendentes.empty()) {
+        try {
+            auto devolucao = FConnection.BeginTransaction();
+            for (const long long id : pendentes)
+                ApagarTentativa(FConnection, id);
+            devolucao->Commit();
+        } catch (...) {
+            GuardarPorDevolver(pendentes);
+            throw;
+        }
+    }
 
     auto transacao = FConnection.BeginTransaction();
     for (const RChave* chave : ordem) {
@@ -183,7 +225,7 @@ TTentativasLogin::TReserva::~TReserva() {
     try {
         Devolver();
     } catch (...) {
-        // Left as a failure: the window forgets it.
+        // Kept for the next reservation to give back.
     }
 }
 
@@ -193,10 +235,15 @@ void TTentativasLogin::TReserva::Falhou() {
 
 void TTentativasLogin::TReserva::Devolver() {
     FAberta = false;
-    for (const long long id : FIds) {
-        auto query = Comando(FConnection, "DELETE FROM acesso.TB_TENTATIVA_LOGIN WHERE ID = :ID");
-        query->ParamByName("ID").SetValue(TValue(static_cast<std::int64_t>(id)));
-        query->ExecSQL();
+    try {
+        while (!FIds.empty()) {
+            ApagarTentativa(FConnection, FIds.back());
+            FIds.pop_back();
+        }
+    } catch (...) {
+        GuardarPorDevolver(FIds);
+        FIds.clear();
+        throw;
     }
 }
 

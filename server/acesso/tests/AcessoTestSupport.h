@@ -144,6 +144,8 @@ public:
     }
     Platform::Orm::TObjectManager& Manager() { return *FManager; }
     Platform::Db::IDBConnection& Connection() { return *FConnection; }
+    // Another session on the same database.
+    std::shared_ptr<Platform::Db::IDBConnection> NovaConexao() { return FDatabase.Connect(); }
     TCadastro Cadastro() {
         return TCadastro([this]() -> Platform::Orm::TObjectManager& { return *FManager; });
     }

@@ -473,6 +473,44 @@ TEST(LoginHttp, AttemptsAreReservedBeforeTheDigestOnTheAccountAndKeptInTheDataba
     EXPECT_EQ(Entrar(s, url, "anaoliveira", "recuperada1", "127.0.0.2").Status, 200);
 }
 
+// An attempt whose session the database ended before it was settled (an outage under the login) is no failure
+// of its caller: the next reservation of the process gives its rows back, so that the logins of an address
+// are not refused after the database comes back for what the outage left behind.
+TEST(LoginHttp, TheAttemptsAnOutageLeftUnsettledAreGivenBackByTheNextReservation) {
+    TAcessoBanco banco;
+    const auto antes = TTentativasLogin::Settings();
+    TTentativasLogin::Configure({3, 600});
+    struct TRestaurar {
+        RTentativasSettings Settings;
+        ~TRestaurar() { TTentativasLogin::Configure(Settings); }
+    } restaurar{antes};
+    const auto linhas = [&] {
+        return Scalar(banco.Connection(), "SELECT count(*) FROM acesso.TB_TENTATIVA_LOGIN WHERE CHAVE IN "
+                                          "('par:conta-queda@10.9.8.7', 'conta:conta-queda')");
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto sessao = banco.NovaConexao();
+        {
+            TTentativasLogin::TReserva reserva(*sessao, "conta-queda", "10.9.8.7", "");
+            Exec(banco.Connection(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        }
+        // The rows of this attempt stay until the next reservation; none of the earlier ones do.
+        EXPECT_EQ(linhas(), "2") << i;
+    }
+    {
+        TTentativasLogin::TReserva reserva(banco.Connection(), "conta-queda", "10.9.8.7", "");
+        EXPECT_EQ(linhas(), "2");
+        reserva.Conferiu();
+    }
+    EXPECT_EQ(linhas(), "0");
+    // A real failure still counts.
+    for (int i = 0; i < 3; ++i)
+        TTentativasLogin::TReserva(banco.Connection(), "conta-queda", "10.9.8.7", "").Falhou();
+    EXPECT_THROW(TTentativasLogin::TReserva(banco.Connection(), "conta-queda", "10.9.8.7", ""),
+                 ETentativaRecusada);
+}
+
 // Behind a trusted proxy (the balancer of several servers) each caller it forwards is its own address; from
 // any other peer the forwarded address is ignored.
 TEST(LoginHttp, ThroughATrustedProxyEachForwardedCallerCountsAsItsOwnAddress) {
