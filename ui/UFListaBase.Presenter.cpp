@@ -174,6 +174,8 @@ void TListaBasePresenter::Abrir() {
     FManager.RegisterView(FGrid, [this] { Recarregar(); });
     if (!FDescritor.Ordem.empty())
         FManager.AddOrder(FGrid, FDescritor.Ordem);
+    if (FDescritor.FiltroFixo)
+        FManager.AddFixedFilter(FGrid, FDescritor.FiltroFixo());
     if (FDescritor.FiltroPadrao) {
         FManager.AddFilter(FGrid, FDescritor.FiltroPadrao());
     } else if (!FDescritor.CampoFiltroPadrao.empty()) {

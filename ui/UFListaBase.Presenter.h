@@ -121,8 +121,11 @@ struct RDescritorLista {
     std::vector<ROrderInfo> Ordem;
     // The date field of the current-month filter set on opening ("" none).
     std::string CampoFiltroPadrao;
-    // Replaces the month filter when set (the slip list's debt mode).
+    // Replaces the month filter when set (an empty one: no month filter).
     std::function<std::vector<RFiltroInfo>()> FiltroPadrao;
+    // The list's own conditions (the slip list's debt mode: one taxpayer's open slips past due), which no
+    // search or filter of the clerk's widens.
+    std::function<std::vector<RFiltroInfo>()> FiltroFixo;
     std::vector<RContadorLista> Contadores;
     std::vector<RAcaoLista> Acoes;
     std::vector<RItemMenuLista> Menu;

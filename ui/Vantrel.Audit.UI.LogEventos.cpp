@@ -102,11 +102,12 @@ void TFVantrelAuditUILogEventos::Carregar() {
     // No grouping here: the view's own switch, the rest as the defaults.
     FGridManager.RegisterView(*FView, [this] { FView->Open(FGridManager.getSQL(*FView)); },
                               {TViewOption::voGroupDisabled});
+    // The log of one table or one record is the window's own: no filter of the clerk's shows another's.
     const std::string tabela = Trim(nome_tabela), registro = Trim(chave);
     if (!tabela.empty())
-        FGridManager.AddFilter(*FView, {RFiltroInfo("TABELA", tabela, TOperadorCondicional::toIgual)});
+        FGridManager.AddFixedFilter(*FView, {RFiltroInfo("TABELA", tabela, TOperadorCondicional::toIgual)});
     if (!registro.empty())
-        FGridManager.AddFilter(*FView, {RFiltroInfo("CHAVE", registro, TOperadorCondicional::toIgual)});
+        FGridManager.AddFixedFilter(*FView, {RFiltroInfo("CHAVE", registro, TOperadorCondicional::toIgual)});
     FGridManager.CarregarDados(*FView);
     FLoaded = true;
 }

@@ -101,14 +101,14 @@ void TGridManagerBasico::SetSQL(IGridView& AView, const std::string& ASql) {
 RGridSQL TGridManagerBasico::getSQL(const IGridView& AView) const {
     const TViewState& state = State(AView);
     RGridSQL result;
-    const std::string where = WhereSQL(state.Filtros, &result);
+    const std::string where = WhereSQL(state.Fixas, state.Filtros, &result, false);
     result.Text = FullSQL(state.FSQL, where, OrderBySQL(state.Orders));
     return result;
 }
 
 std::string TGridManagerBasico::getSQL_Where(const IGridView& AView) const {
     RGridSQL ignored;
-    return WhereSQL(State(AView).Filtros, &ignored);
+    return WhereSQL(State(AView).Fixas, State(AView).Filtros, &ignored, false);
 }
 
 std::string TGridManagerBasico::getSQL_OrderBy(const IGridView& AView) const {
@@ -121,6 +121,14 @@ void TGridManagerBasico::AddFilter(IGridView& AView, const std::vector<RFiltroIn
         Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
         // Without the columns' kinds the values are bound as the caller gives them.
         state.Filtros.push_back({f, TGridFieldKind::Texto});
+    }
+}
+
+void TGridManagerBasico::AddFixedFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
+    TViewState& state = State(AView);
+    for (const auto& f : AFiltros) {
+        Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
+        state.Fixas.push_back({f, TGridFieldKind::Texto});
     }
 }
 

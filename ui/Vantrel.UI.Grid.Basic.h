@@ -23,6 +23,7 @@ public:
     void SetSQL(IGridView& AView, const std::string& ASql) override;
     RGridSQL getSQL(const IGridView& AView) const override;
     void AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) override;
+    void AddFixedFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) override;
     void ClearFilters(IGridView& AView) override;
     void AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) override;
     void CarregarDados(IGridView& AView) override;
@@ -36,6 +37,7 @@ private:
         const IGridView* View = nullptr;
         std::string FSQL;
         std::vector<RGridCondition> Filtros;
+        std::vector<RGridCondition> Fixas;
         std::vector<RSortedColumn> Orders;
         TProcCarregarDados Proc;
         int LockCount = 0;

@@ -147,7 +147,16 @@ public:
     // "select * from (" base ")" with the WHERE of the filters and the ORDER BY of the order; every filter
     // value a parameter. "FSQL está vazio em TViewManager.getSQL" without base SQL.
     virtual RGridSQL getSQL(const IGridView& AView) const = 0;
+    // Conditions of the clerk's filter, which the filter box shows and the clerk may change or clear (the
+    // month a list opens on); a field no column carries yet (one the rows have not brought) is taken all the
+    // same.
     virtual void AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) = 0;
+    // The list's own conditions (the slips of one property, the log of one record): joined by AND to the
+    // clerk's filter, never shown in the filter box nor offered to the filter builder, and kept by every
+    // change of the clerk's (the filter row, the builder, the quick search, the filter box's clear), so that
+    // nothing the clerk does widens the list beyond them. They go when the view is registered again.
+    virtual void AddFixedFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) = 0;
+    // Removes the clerk's conditions; the list's own stay.
     virtual void ClearFilters(IGridView& AView) = 0;
     virtual void AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) = 0;
     // A load: the view's callback, unless a programmatic change is running.

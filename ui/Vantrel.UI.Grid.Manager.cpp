@@ -221,14 +221,14 @@ std::vector<RSortedColumn> TcxGridManager::Ordem(const TViewManager& AState) {
 RGridSQL TcxGridManager::getSQL(const IGridView& AView) const {
     const TViewManager& state = State(AView);
     RGridSQL result;
-    const std::string where = WhereSQL(state.Conditions, &result, state.Ou);
+    const std::string where = WhereSQL(state.Fixas, state.Conditions, &result, state.Ou);
     result.Text = FullSQL(state.FSQL, where, OrderBySQL(Ordem(state)));
     return result;
 }
 
 std::string TcxGridManager::getSQL_Where(const IGridView& AView) const {
     const TViewManager& state = State(AView);
-    return WhereSQL(state.Conditions, nullptr, state.Ou);
+    return WhereSQL(state.Fixas, state.Conditions, nullptr, state.Ou);
 }
 
 std::string TcxGridManager::getSQL_OrderBy(const IGridView& AView) const {
@@ -237,23 +237,33 @@ std::string TcxGridManager::getSQL_OrderBy(const IGridView& AView) const {
 
 std::string TcxGridManager::getSQLText(const IGridView& AView) const {
     const TViewManager& state = State(AView);
-    return FullSQL(state.FSQL, WhereSQL(state.Conditions, nullptr, state.Ou), OrderBySQL(Ordem(state)));
+    return FullSQL(state.FSQL, WhereSQL(state.Fixas, state.Conditions, nullptr, state.Ou),
+                   OrderBySQL(Ordem(state)));
 }
 
 void TcxGridManager::AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
     TViewManager& state = State(AView);
     TLock lock(state);
-    for (const auto& f : AFiltros) {
-        // A field that no column carries adds nothing (the filter is still made active).
-        if (state.Server && !state.FColumnCaptions.count(f.FieldName))
-            continue;
-        Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
-        RGridCondition c{f, KindOf(state, f.FieldName)};
-        // The typed values are checked now, so that a bad one never reaches the list's statement.
-        for (const auto& v : f.Valor)
-            NormalizarValor(v, c.Kind, f.FieldName);
-        state.Conditions.push_back(std::move(c));
-    }
+    // A field that no column carries adds nothing once the view has loaded (every field of its result is a
+    // column then, the hidden ones included). Before its first load the columns of the fields a screen does
+    // not show are not there yet: dropping a condition on one of them would widen the list without a word,
+    // so it is kept, and one on a field the result lacks fails at the load.
+    std::vector<RFiltroInfo> filtros;
+    const std::vector<std::string> campos =
+        state.Server ? state.Server->CamposDoResultado() : std::vector<std::string>{};
+    for (const auto& f : AFiltros)
+        if (!state.Server || state.FColumnCaptions.count(f.FieldName) || campos.empty() ||
+            std::find(campos.begin(), campos.end(), f.FieldName) != campos.end())
+            filtros.push_back(f);
+    auto conditions = Conditions(state, filtros);
+    state.Conditions.insert(state.Conditions.end(), conditions.begin(), conditions.end());
+}
+
+void TcxGridManager::AddFixedFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
+    TViewManager& state = State(AView);
+    TLock lock(state);
+    auto conditions = Conditions(state, AFiltros);
+    state.Fixas.insert(state.Fixas.end(), conditions.begin(), conditions.end());
 }
 
 void TcxGridManager::ClearFilters(IGridView& AView) {
@@ -340,6 +350,13 @@ void TcxGridManager::AjustarColunasSumario(TViewManager& AState) {
 std::vector<RFiltroInfo> TcxGridManager::Filtros(const IGridView& AView) const {
     std::vector<RFiltroInfo> filtros;
     for (const auto& c : State(AView).Conditions)
+        filtros.push_back(c.Filtro);
+    return filtros;
+}
+
+std::vector<RFiltroInfo> TcxGridManager::FiltrosFixos(const IGridView& AView) const {
+    std::vector<RFiltroInfo> filtros;
+    for (const auto& c : State(AView).Fixas)
         filtros.push_back(c.Filtro);
     return filtros;
 }

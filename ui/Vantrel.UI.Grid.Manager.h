@@ -123,6 +123,8 @@ public:
         (void)APadrao;
         (void)AOpcoes;
     }
+    // The fields of the result the view last loaded, in capitals (empty before its first load).
+    virtual std::vector<std::string> CamposDoResultado() const { return {}; }
 };
 
 class TcxGridManager : public IGridManager {
@@ -136,6 +138,7 @@ public:
     void SetSQL(IGridView& AView, const std::string& ASql) override;
     RGridSQL getSQL(const IGridView& AView) const override;
     void AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) override;
+    void AddFixedFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) override;
     void ClearFilters(IGridView& AView) override;
     void AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) override;
     void CarregarDados(IGridView& AView) override;
@@ -163,8 +166,10 @@ public:
     // The grouped columns: the statement orders by them first (each group's rows come together), then loads.
     void GroupingChanged(IGridView& AView, const std::vector<std::string>& AFields);
     std::vector<std::string> Grouping(const IGridView& AView) const;
-    // The view's conditions as they stand, and whether they are joined by OR.
+    // The clerk's conditions as they stand, and whether they are joined by OR.
     std::vector<RFiltroInfo> Filtros(const IGridView& AView) const;
+    // The list's own conditions (AddFixedFilter).
+    std::vector<RFiltroInfo> FiltrosFixos(const IGridView& AView) const;
     bool FiltroOu(const IGridView& AView) const;
     std::vector<Platform::Rtl::TValue> ValueList(IGridView& AView, const std::string& AFieldName);
     void AtualizarSumarios(IGridView& AView);
@@ -183,6 +188,8 @@ private:
         std::map<std::string, std::string> FColumnCaptions;
         std::string FSQL;
         std::vector<RGridCondition> Conditions;
+        // The list's own conditions, which no change of the clerk's filter touches.
+        std::vector<RGridCondition> Fixas;
         bool Ou = false;
         std::vector<RSortedColumn> Sorted;
         std::vector<std::string> Grouped;

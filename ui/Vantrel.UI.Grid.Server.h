@@ -112,6 +112,7 @@ public:
 
     // IServerGridView
     std::vector<RGridColumnInfo> GridColumns() const override;
+    std::vector<std::string> CamposDoResultado() const override { return FResultColumns; }
     void SetColumnCaption(const std::string& AFieldName, const std::string& ACaption) override;
     void ShowSorting(const std::vector<RSortedColumn>& ASorted) override;
     void ShowSummaries(const std::vector<RSummaryInfo>& AItems,

@@ -248,6 +248,29 @@ std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* A
     return where;
 }
 
+std::string WhereSQL(const std::vector<RGridCondition>& AFixas,
+                     const std::vector<RGridCondition>& AConditions, RGridSQL* AParams, bool AOu) {
+    if (AFixas.empty())
+        return WhereSQL(AConditions, AParams, AOu);
+    // The list's own conditions first, each a term of its own, then the clerk's as one term: joined by OR,
+    // the clerk's can never reach past the list's.
+    const std::size_t total = AFixas.size() + AConditions.size();
+    std::size_t n = 0;
+    std::string where;
+    for (const auto& f : AFixas) {
+        const std::string c = Condition(f, ++n, AParams);
+        where += (where.empty() ? "" : " AND ") + (total > 1 ? "(" + c + ")" : c);
+    }
+    std::string clerk;
+    for (std::size_t i = 0; i < AConditions.size(); ++i)
+        clerk += (i ? (AOu ? " OR " : " AND ") : "") + ("(" + Condition(AConditions[i], ++n, AParams) + ")");
+    if (AOu && AConditions.size() > 1)
+        clerk = "(" + clerk + ")";
+    if (!clerk.empty())
+        where += " AND " + clerk;
+    return where;
+}
+
 std::string OrderBySQL(const std::vector<RSortedColumn>& ASorted) {
     std::string order;
     for (const auto& s : ASorted) {

@@ -55,6 +55,11 @@ std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* A
 // The same, the conditions joined by OR when AOu.
 std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* AParams, bool AOu);
 
+// The list's own conditions (AFixas) joined by AND to the clerk's (joined by OR when AOu), which stay one
+// term beside them; the parameters numbered across both.
+std::string WhereSQL(const std::vector<RGridCondition>& AFixas,
+                     const std::vector<RGridCondition>& AConditions, RGridSQL* AParams, bool AOu);
+
 // The ORDER BY text (without the words): the fields in sort order, " DESC" after a descending one, ", ".
 std::string OrderBySQL(const std::vector<RSortedColumn>& ASorted);
 // The sorting with the orders added in turn: a column sorted again keeps its place with the new direction, a

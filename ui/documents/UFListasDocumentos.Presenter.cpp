@@ -747,11 +747,16 @@ RDescritorLista TDAMsPresenter::Descritor() {
     d.Ordem = {{"DATA_LANCAMENTO", TOrderDirection::odDescending}, {"ID_DAM", TOrderDirection::odDescending}};
     d.CampoFiltroPadrao = "DATA_LANCAMENTO";
     d.FiltroPadrao = [this]() -> std::vector<RFiltroInfo> {
-        if (!consulta_debito) {
-            const auto [inicio, fim] = MesDaData(TListaBasePresenter::DataServidor());
-            return {RFiltroInfo("DATA_LANCAMENTO", std::vector<TValue>{TValue(inicio), TValue(fim)},
-                                TOperadorCondicional::toEntre)};
-        }
+        if (consulta_debito)
+            return {};
+        const auto [inicio, fim] = MesDaData(TListaBasePresenter::DataServidor());
+        return {RFiltroInfo("DATA_LANCAMENTO", std::vector<TValue>{TValue(inicio), TValue(fim)},
+                            TOperadorCondicional::toEntre)};
+    };
+    // The debts are the list's own: a search of the clerk's looks among them only.
+    d.FiltroFixo = [this]() -> std::vector<RFiltroInfo> {
+        if (!consulta_debito)
+            return {};
         return {
             RFiltroInfo("ID_CONTRIBUINTE", TValue(id_contribuinte), TOperadorCondicional::toIgual),
             RFiltroInfo("STATUS", TValue(std::string("L")), TOperadorCondicional::toIgual),

@@ -266,6 +266,112 @@ TEST_F(TGridFixture, TheSimpleFilterDialogSearchesTheList) {
     EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE '%NOME 1234%'");
 }
 
+// The list's own conditions (the slips of one property, the debts of one taxpayer) hold through every change
+// of the clerk's filter: the quick search, the filter row, the filter builder joined by OR and the filter
+// box's clear each change only the clerk's, and neither the box nor the builder shows the list's own.
+TEST_F(TGridFixture, TheListsOwnConditionsHoldThroughEveryChangeOfTheClerksFilter) {
+    auto dialogs = UiTest::InstallHeadlessDialogs();
+    struct RCaso {
+        const char* Acao;
+        std::function<void()> Fazer;
+        std::string Where;
+        int Linhas;
+    };
+    TFiltroSQL pesquisa;
+    pesquisa.AdicionarItemLike("Nome", "NOME");
+    const RCaso casos[] = {
+        {"the quick search",
+         [&] { AplicarPesquisa(manager, *grid, pesquisa, pesquisa.Items().front(), TValue("nome 5")); },
+         "(ID <= 100) AND (NOME LIKE '%NOME 5%')", 11},
+        {"the filter row",
+         [&] {
+             grid->SetFilterText(grid->ColumnIndex("NOME"), QStringLiteral("NOME 5"));
+             grid->ApplyFilterNow();
+         },
+         "(ID <= 100) AND (NOME LIKE 'NOME 5%')", 11},
+        {"the filter builder, joined by OR",
+         [&] {
+             grid->MostrarConstrutor = [](QDialog& ADialog) {
+                 auto& builder = static_cast<TFConstrutorFiltros&>(ADialog);
+                 // Only the clerk's condition comes into the builder.
+                 EXPECT_EQ(builder.QtdCondicoes(), 1);
+                 builder.RemoverCondicao(0);
+                 builder.AdicionarCondicao("ID", 0, QStringLiteral("7"));
+                 builder.AdicionarCondicao("ID", 0, QStringLiteral("5000"));
+                 builder.SetOu(true);
+                 builder.Confirmar();
+             };
+             grid->FilterButton()->click();
+         },
+         "(ID <= 100) AND ((ID = 7) OR (ID = 5000))", 1},
+        {"the filter box's clear",
+         [&] { grid->findChild<QToolButton*>(QStringLiteral("FilterBoxClear"))->click(); }, "ID <= 100", 100},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Acao);
+        // A view takes its base statement from its query's text, the last statement it ran.
+        grid->SetQueryText("SELECT ID, NOME, DATA, VALOR FROM TB_GRID_UI");
+        manager.RegisterView(*grid, [this] { grid->Open(manager.getSQL(*grid)); });
+        manager.AddFixedFilter(*grid, {RFiltroInfo("ID", TValue(100), TOperadorCondicional::toMenorIgual)});
+        manager.AddFilter(*grid, {RFiltroInfo("NOME", TValue("NOME 1%"), TOperadorCondicional::toContem)});
+        manager.CarregarDados(*grid);
+        grid->Model().FetchAll();
+        ASSERT_EQ(grid->RecordCount(), 12); // 1, 10 to 19, 100
+        EXPECT_EQ(grid->FilterBoxText().toStdString(), "Nome começa com 'NOME 1'");
+        c.Fazer();
+        EXPECT_EQ(manager.getSQL_Where(*grid), c.Where);
+        grid->Model().FetchAll();
+        EXPECT_EQ(grid->RecordCount(), c.Linhas);
+        EXPECT_EQ(manager.FiltrosFixos(*grid).size(), 1u);
+        EXPECT_EQ(grid->FilterBoxText().toStdString().find("100"), std::string::npos)
+            << grid->FilterBoxText().toStdString();
+        grid->ClearFilterTexts();
+    }
+    // Registered again, the view starts without them.
+    grid->SetQueryText("SELECT ID, NOME, DATA, VALOR FROM TB_GRID_UI");
+    manager.RegisterView(*grid, [this] { grid->Open(manager.getSQL(*grid)); });
+    EXPECT_TRUE(manager.FiltrosFixos(*grid).empty());
+    EXPECT_EQ(manager.getSQL_Where(*grid), "");
+}
+
+// A condition on a field that no column carries yet (one the screen does not show, whose hidden column comes
+// with the first rows) restricts the list all the same, the list's own and the clerk's alike. Once the view
+// has loaded, a field its result lacks adds nothing; before that, it fails at the load, never widening the
+// list.
+TEST_F(TGridFixture, AConditionOnAFieldNoColumnCarriesRestrictsTheList) {
+    TServerGridView lista(
+        QStringLiteral("lista"), "SELECT ID, NOME, DATA, VALOR FROM TB_GRID_UI",
+        [] { return UiTest::Connection(); }, &manager);
+    lista.SetViewKey("FListaSemColunas.view");
+    lista.DefineColumns({{"ID", "Código", TGridFieldKind::Numero}, {"NOME", "Nome", TGridFieldKind::Texto}});
+    manager.RegisterView(lista, [&] { lista.Open(manager.getSQL(lista)); });
+    manager.AddFixedFilter(lista, {RFiltroInfo("VALOR", TValue(Platform::Rtl::TDecimal::Parse("1.00")),
+                                               TOperadorCondicional::toMenorIgual)});
+    manager.AddFilter(lista, {RFiltroInfo("DATA", TValue(Platform::Rtl::EncodeDate(2024, 3, 2)),
+                                          TOperadorCondicional::toIgual)});
+    manager.CarregarDados(lista);
+    lista.Model().FetchAll();
+    // Ids up to 100 whose date is the second day: 1, 11, ..., 91.
+    EXPECT_EQ(lista.RecordCount(), 10);
+    EXPECT_EQ(lista.FieldValue("DATA").AsDateTime(), Platform::Rtl::EncodeDate(2024, 3, 2));
+    const std::string carregado = manager.getSQL_Where(lista);
+    manager.AddFilter(lista, {RFiltroInfo("SEM_CAMPO", TValue(1), TOperadorCondicional::toIgual)});
+    EXPECT_EQ(manager.getSQL_Where(lista), carregado);
+    manager.AddFilter(lista, {RFiltroInfo("ID", TValue(91), TOperadorCondicional::toIgual)});
+    manager.CarregarDados(lista);
+    lista.Model().FetchAll();
+    EXPECT_EQ(lista.RecordCount(), 1);
+
+    TServerGridView nova(
+        QStringLiteral("nova"), "SELECT ID, NOME FROM TB_GRID_UI", [] { return UiTest::Connection(); },
+        &manager);
+    nova.SetViewKey("FListaNova.view");
+    nova.DefineColumns({{"NOME", "Nome", TGridFieldKind::Texto}});
+    manager.RegisterView(nova, [&] { nova.Open(manager.getSQL(nova)); });
+    manager.AddFilter(nova, {RFiltroInfo("SEM_CAMPO", TValue(1), TOperadorCondicional::toIgual)});
+    EXPECT_ANY_THROW(manager.CarregarDados(nova));
+}
+
 TEST_F(TBigGridFixture, GroupingReadsOnlyWhatIsShownAndTotalsEachGroup) {
     grid->DefineColumns(
         {{"ID", "Código", TGridFieldKind::Numero},

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QTabWidget>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -346,6 +347,23 @@ TEST_F(WidgetTest, AuditViewerFiltersByTableAndKeyWithBoundValues) {
                                   : c.Ids.front() == 2 ? "Alt"
                                                        : "Exc"));
         }
+    }
+    {
+        // The record's log is the viewer's own: the clerk's filter, changed or cleared, never shows
+        // another's.
+        TFVantrelAuditUILogEventos viewer(nullptr, [] { return UiTest::Connection(); });
+        viewer.nome_tabela = "TB_RUA_UI";
+        viewer.chave = "7";
+        viewer.show();
+        QApplication::processEvents();
+        auto* grade = viewer.viewTabela();
+        grade->SetFilterText(grade->ColumnIndex("USUARIO"), QStringLiteral("a"));
+        grade->ApplyFilterNow();
+        grade->findChild<QToolButton*>(QStringLiteral("FilterBoxClear"))->click();
+        grade->Model().FetchAll();
+        EXPECT_EQ(grade->RecordCount(), 1);
+        EXPECT_EQ(grade->FieldValue("CHAVE").AsString(), "7");
+        EXPECT_FALSE(grade->FilterBoxVisible());
     }
     TFVantrelAuditUILogEventos empty(nullptr, [] { return UiTest::Connection(); });
     empty.nome_tabela = "NENHUMA";

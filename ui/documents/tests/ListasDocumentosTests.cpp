@@ -10,6 +10,7 @@
 #include "Platform.Db.Connection.h"
 #include "Platform.Rtl.DateTime.h"
 #include "UFListasDocumentos.Presenter.h"
+#include "Vantrel.UI.FiltroSQL.h"
 #include "Vantrel.UI.Grid.Basic.h"
 #include "Zuv.Documents.Impressao.h"
 #include "Platform.Rtl.Format.h"
@@ -580,6 +581,14 @@ TEST_F(ListaDams, CancelNeedsAReasonOfFifteenCharactersAndDebtModeShowsOnlyOverd
     debitos.Lista().Abrir();
     EXPECT_EQ(Grid.RecordCount(), 1);
     EXPECT_EQ(Grid.FieldValue("ID_DAM").AsInteger(), vencido);
+    // A search of the clerk's looks among the debts only, and clearing it brings them back.
+    Zuv::Ui::TFiltroSQL pesquisa;
+    pesquisa.AdicionarItemInteiro("Código do DAM", "ID_DAM");
+    Zuv::Ui::AplicarPesquisa(outro, Grid, pesquisa, pesquisa.Items().front(), TValue(pago));
+    EXPECT_EQ(Grid.RecordCount(), 0);
+    outro.ClearFilters(Grid);
+    outro.CarregarDados(Grid);
+    EXPECT_EQ(Grid.RecordCount(), 1);
 }
 
 TEST_F(ListasDocumentos, OccupancyCertificatesOpenByIssueDateAndClearanceCodesShowInFourGroups) {
