@@ -22,6 +22,7 @@
 #include "UFCadRegistro.h"
 #include "Vantrel.Persistence.Interfaces.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.Campos.h"
 #include "uGlobalConfig.h"
 #include "Vantrel.UI.Texto.h"
 
@@ -515,6 +516,7 @@ void TFCadImovel::showEvent(QShowEvent* AEvent) {
                 for (const auto& item : lista.Itens)
                     c->addItem(Q(item.second), item.first);
                 c->setCurrentIndex(-1);
+                Zuv::Ui::CaberItens(c);
             }
         FSincronizando = false;
     }

@@ -17,6 +17,7 @@
 #include "UFCadContribuintes.h"
 #include "UFCadTomadores.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.Campos.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
 
@@ -24,30 +25,18 @@ namespace Zuv::Ui::Nfse {
 
 namespace {
 
-// A list whose text keeps only its letters ("S - Sim" reads "S").
-QComboBox* ListaLetras(QWidget* APai, const char* ANome, const std::vector<const char*>& AItens,
-                       const char* ALetras) {
-    auto* c = new QComboBox(APai);
-    c->setObjectName(QString::fromLatin1(ANome));
-    c->setEditable(true);
-    for (const char* i : AItens)
-        c->addItem(QString::fromUtf8(i));
-    c->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[%1%2]?").arg(QString::fromLatin1(ALetras),
-                                                         QString::fromLatin1(ALetras).toLower())),
-        c));
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
-    QObject::connect(c, qOverload<int>(&QComboBox::activated), c,
-                     [c](int AIndex) { c->setEditText(c->itemText(AIndex).left(1)); });
-    return c;
+// A fixed list of "letter - meaning" items, shown whole ("S - Sim"); the letter is its value, and typing it
+// chooses its item.
+QComboBox* ListaLetras(QWidget* APai, const char* ANome, std::initializer_list<const char*> AItens) {
+    return Zuv::Ui::NovaEscolha(APai, QString::fromLatin1(ANome), AItens);
 }
 
+// The chosen item's letter ("" none).
 std::string Texto(const QComboBox* AC) {
-    return AC->currentText().toStdString();
+    return Zuv::Ui::CodigoEscolhido(AC);
 }
 void SetTexto(QComboBox* AC, const std::string& AT) {
-    AC->setEditText(QString::fromStdString(AT));
+    Zuv::Ui::EscolherCodigo(AC, AT);
 }
 
 Platform::Widgets::TMaskEdit* EditData(QWidget* APai, const char* ANome) {
@@ -89,15 +78,14 @@ TFImprimirNotaFiscal::TFImprimirNotaFiscal(const ROpcoesEmissaoNota& APresets, Q
     setWindowTitle(QStringLiteral("Opções de Impressão"));
     auto* grupo = new QGroupBox(QStringLiteral("Imprimir"), this);
     auto* form = new QFormLayout(grupo);
-    ed_nota = ListaLetras(grupo, "ed_nota", {"S - Sim", "N - Não"}, "SN");
-    ed_op = ListaLetras(grupo, "ed_op", {"S - Sim", "N - Não"}, "SN");
-    ed_dam = ListaLetras(grupo, "ed_dam", {"S - Sim", "N - Não"}, "SN");
+    ed_nota = ListaLetras(grupo, "ed_nota", {"S - Sim", "N - Não"});
+    ed_op = ListaLetras(grupo, "ed_op", {"S - Sim", "N - Não"});
+    ed_dam = ListaLetras(grupo, "ed_dam", {"S - Sim", "N - Não"});
     ck_vias_dam = new QCheckBox(QStringLiteral("Vias do DAM em folhas separadas"), grupo);
     ck_vias_dam->setObjectName(QStringLiteral("ck_vias_dam"));
-    ed_tipo_recibo = ListaLetras(
-        grupo, "ed_tipo_recibo",
-        {"B - Recibo no bruto", "L - Recibo no líquido", "S - Recibo no líquido com IR/INSS em DAM separado"},
-        "BLS");
+    ed_tipo_recibo = ListaLetras(grupo, "ed_tipo_recibo",
+                                 {"B - Recibo no bruto", "L - Recibo no líquido",
+                                  "S - Recibo no líquido com IR/INSS em DAM separado"});
     lbOp = new QLabel(QStringLiteral("Ordem de Pagamento:"), grupo);
     form->addRow(QStringLiteral("Nota Fiscal.......:"), ed_nota);
     form->addRow(lbOp, ed_op);

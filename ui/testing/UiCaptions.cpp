@@ -305,31 +305,43 @@ private:
             ABox.fontMetrics().size(Qt::TextShowMnemonic, ABox.title()).width());
     }
 
-    // The current item of a drop-down that is not typed into (a typed one is its line edit).
+    // Every item of a drop-down as it shows once chosen, the current one and those the clerk may choose
+    // alike: in the list's field, or in the line of one that is typed into (whose current text is the line's
+    // own check).
     void Combo(QComboBox& ACombo) {
-        if (ACombo.isEditable() || ACombo.currentText().isEmpty())
-            return;
-        QStyleOptionComboBox option;
-        option.initFrom(&ACombo);
-        option.editable = false;
-        option.frame = ACombo.hasFrame();
-        option.currentText = ACombo.currentText();
-        option.currentIcon = ACombo.itemIcon(ACombo.currentIndex());
-        option.iconSize = ACombo.iconSize();
-        option.subControls = QStyle::SC_All;
-        const QRect field = ACombo.style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                           QStyle::SC_ComboBoxEditField, &ACombo);
-        QSize needed = ACombo.fontMetrics().size(0, ACombo.currentText());
-        if (!option.currentIcon.isNull())
-            needed.rwidth() += ACombo.iconSize().width() + 4;
-        Fits(ACombo, QStringLiteral("lista"), ACombo.currentText(), field.size() - QSize(2, 0), needed);
+        QRect field;
+        if (ACombo.isEditable() && ACombo.lineEdit()) {
+            field = LineEditRoom(*ACombo.lineEdit());
+        } else {
+            QStyleOptionComboBox option;
+            option.initFrom(&ACombo);
+            option.editable = false;
+            option.frame = ACombo.hasFrame();
+            option.currentText = ACombo.currentText();
+            option.currentIcon = ACombo.itemIcon(ACombo.currentIndex());
+            option.iconSize = ACombo.iconSize();
+            option.subControls = QStyle::SC_All;
+            field = ACombo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                                   &ACombo);
+            field.setWidth(field.width() - 2);
+        }
+        for (int i = 0; i < ACombo.count(); ++i) {
+            const QString text = ACombo.itemText(i);
+            const bool current = i == ACombo.currentIndex();
+            if (text.isEmpty() || (current && ACombo.isEditable()))
+                continue;
+            QSize needed = ACombo.fontMetrics().size(0, text);
+            if (!ACombo.itemIcon(i).isNull())
+                needed.rwidth() += ACombo.iconSize().width() + 4;
+            if (current)
+                Fits(ACombo, QStringLiteral("lista"), text, field.size(), needed);
+            else
+                Cut(ACombo, QStringLiteral("lista, item"), text, field.width(), needed.width());
+        }
     }
 
-    // The value a field shows (a mask's blanks included) is seen whole.
-    void LineEdit(QLineEdit& AEdit) {
-        const QString text = AEdit.displayText();
-        if (text.isEmpty())
-            return;
+    // The room a line edit gives its text: QLineEdit keeps two pixels on either side of it.
+    static QRect LineEditRoom(QLineEdit& AEdit) {
         QStyleOptionFrame option;
         option.initFrom(&AEdit);
         option.rect = AEdit.rect();
@@ -342,8 +354,15 @@ private:
         const QRect room = AEdit.style()
                                ->subElementRect(QStyle::SE_LineEditContents, &option, &AEdit)
                                .marginsRemoved(AEdit.textMargins());
-        // QLineEdit keeps two pixels on either side of its text.
-        Fits(AEdit, QStringLiteral("campo"), text, QSize(room.width() - 4, room.height()),
+        return room.adjusted(0, 0, -4, 0);
+    }
+
+    // The value a field shows (a mask's blanks included) is seen whole.
+    void LineEdit(QLineEdit& AEdit) {
+        const QString text = AEdit.displayText();
+        if (text.isEmpty())
+            return;
+        Fits(AEdit, QStringLiteral("campo"), text, LineEditRoom(AEdit).size(),
              AEdit.fontMetrics().size(0, text));
     }
 

@@ -1,6 +1,6 @@
 // Whether a window shows every caption whole: the captions a clerk reads (column headers, grid bands, tabs,
-// labels, buttons, group titles, the current item of a drop-down, the value of a field) measured against the
-// room their widget gives them.
+// labels, buttons, group titles, every item of a drop-down as it shows once chosen, the value of a field)
+// measured against the room their widget gives them.
 #pragma once
 #include <string>
 #include <vector>

@@ -39,7 +39,12 @@ struct TJanelaBemPosta {
         layout->addWidget(grupo);
         auto* lista = new QComboBox(&Janela);
         lista->addItem(QStringLiteral("RCB001 (150) - BANCO DO BRASIL"));
+        lista->addItem(QStringLiteral("P - Prestação de Serviços em Geral"));
         layout->addWidget(lista);
+        auto* digitada = new QComboBox(&Janela);
+        digitada->setEditable(true);
+        digitada->addItems({QStringLiteral("L"), QStringLiteral("CANCELADO POR DUPLICIDADE")});
+        layout->addWidget(digitada);
         Abas = new QTabWidget(&Janela);
         Abas->addTab(new QWidget, QStringLiteral("Informações Gerais"));
         auto* pagina = new QWidget;
@@ -96,6 +101,11 @@ TEST(CaptionsCheck, EachKindOfSqueezedCaptionIsFound) {
                       QStringLiteral("Realizar Baixa Automática dos DAMs Localizados")));
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("campo"), QStringLiteral("123.456.789-09")));
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("lista"), QStringLiteral("RCB001 (150) - BANCO DO BRASIL")));
+    // An item not chosen yet shows as cut once it is: in the list's field, or in the line of a typed one.
+    EXPECT_TRUE(
+        Achou(visiveis, QStringLiteral("lista, item"), QStringLiteral("P - Prestação de Serviços em Geral")));
+    EXPECT_TRUE(Achou(visiveis, QStringLiteral("lista, item"), QStringLiteral("CANCELADO POR DUPLICIDADE")));
+    EXPECT_FALSE(Achou(visiveis, QStringLiteral("lista, item"), QStringLiteral("L")));
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("grupo"),
                       QStringLiteral("Responsável Pelo Preenchimento da Declaração")));
     EXPECT_TRUE(Achou(visiveis, QStringLiteral("aba"), QStringLiteral("Informações Gerais")));

@@ -441,15 +441,54 @@ TEST_F(NfseScreens, ThePrintOptionsDialogEmptiesThePaymentOrderOfAPrivateTaker) 
     TFImprimirNotaFiscal janela(presets);
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
-    EXPECT_EQ(janela.ed_nota->currentText(), QStringLiteral("S"));
+    EXPECT_EQ(janela.ed_nota->currentText(), QStringLiteral("S - Sim"));
     EXPECT_EQ(janela.ed_op->currentText(), QString());
     EXPECT_FALSE(janela.ed_op->isEnabled());
-    EXPECT_EQ(janela.ed_dam->currentText(), QStringLiteral("S"));
+    EXPECT_EQ(janela.ed_dam->currentText(), QStringLiteral("S - Sim"));
+    EXPECT_EQ(janela.ed_tipo_recibo->currentText(), QStringLiteral("B - Recibo no bruto"));
     janela.btEmitir->click();
     EXPECT_EQ(janela.result(), QDialog::Accepted);
     EXPECT_TRUE(janela.Opcoes().ImprimirNota);
     EXPECT_FALSE(janela.Opcoes().ImprimirOp);
     EXPECT_TRUE(janela.Opcoes().ImprimirDam);
+}
+
+// The print options show their items whole, never a bare letter, each item within its list's width; the
+// letter typed chooses its item, and the letters chosen are what the emission prints.
+TEST_F(NfseScreens, ThePrintOptionsShowTheirItemsWholeAndALetterTypedChoosesOne) {
+    RNovaNota n;
+    n.Tomador = TomadorPrivado;
+    ROpcoesEmissaoNota presets;
+    presets.NotaId = NovaNota(n);
+    presets.TipoRecibo = presets.ImprimirTipoRecibo = "B";
+    presets.ImprimirNota = true;
+    TFImprimirNotaFiscal janela(presets);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    struct RCaso {
+        QComboBox* Lista;
+        Qt::Key Tecla;
+        QString Mostra;
+    };
+    // One letter a list: letters typed one after the other into one list make one search.
+    for (const RCaso& c : {RCaso{janela.ed_nota, Qt::Key_N, QStringLiteral("N - Não")},
+                           RCaso{janela.ed_dam, Qt::Key_N, QStringLiteral("N - Não")},
+                           RCaso{janela.ed_tipo_recibo, Qt::Key_S,
+                                 QStringLiteral("S - Recibo no líquido com IR/INSS em DAM separado")}}) {
+        SCOPED_TRACE(c.Mostra.toStdString());
+        EXPECT_FALSE(c.Lista->isEditable());
+        c.Lista->setFocus();
+        QTest::keyClick(c.Lista, c.Tecla);
+        EXPECT_EQ(c.Lista->currentText(), c.Mostra);
+    }
+    janela.btEmitir->click();
+    EXPECT_EQ(janela.result(), QDialog::Accepted);
+    EXPECT_FALSE(janela.Opcoes().ImprimirNota);
+    EXPECT_FALSE(janela.Opcoes().ImprimirOp);
+    EXPECT_FALSE(janela.Opcoes().ImprimirDam);
+    EXPECT_EQ(janela.Opcoes().ImprimirTipoRecibo, "S");
 }
 
 TEST(NfseRegistro, TheMainWindowOpensTheScreensByClassName) {
