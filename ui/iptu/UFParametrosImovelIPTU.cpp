@@ -23,17 +23,18 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Text.h"
-#include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFBuscaImovel.h"
 #include "UFIPTUDialogos.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Texto.h"
+#include "Zuv.Ui.Iptu.Colunas.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
@@ -43,15 +44,12 @@ namespace {
 
 using CP = TCampoParametro;
 
-QTableWidget* NovaTabela(QWidget* AParent, const char* ANome) {
-    auto* t = new QTableWidget(AParent);
-    t->setObjectName(QString::fromLatin1(ANome));
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->horizontalHeader()->setStretchLastSection(true);
-    t->verticalHeader()->hide();
-    Platform::Widgets::ManterLargurasMinimas(*t);
-    return t;
+// The id of a list's current row (0 without one): the field its table names, "ID" or "ID_ITEM".
+int IdAtual(const Zuv::Ui::TServerGridView& AGrade, const char* ACampo = "ID") {
+    if (AGrade.CurrentRow() < 0 || AGrade.RecordCount() == 0)
+        return 0;
+    const TValue v = AGrade.FieldValue(ACampo);
+    return v.IsNull() ? 0 : v.AsInteger();
 }
 
 // The single rate shows its "%" also while it is being edited.
@@ -385,7 +383,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         layout->addWidget(grupo, k / colunas, k % colunas + (gerais ? 1 : 0));
     }
     // Lists.
-    FSubtipos = NovaTabela(paginas["Subtipos"], "gridSubtipos");
+    FSubtipos = NovaGrade(paginas["Subtipos"], "gridSubtipos");
     FValSubtipos.Grade = FSubtipos;
     FValSubtipos.Ler = [this] { return FPresenter.Subtipos(); };
     FValSubtipos.Chave = [](const TLinha& ALinha) {
@@ -397,12 +395,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FValSubtipos.Apagar = [this](const TLinha& ALinha) {
         return FPresenter.ExcluirSubtipo(ALinha.Texto("FATOR"), ALinha.Inteiro("COD_COMBINACAO"));
     };
-    FValSubtipos.Colunas = {{"SUBTIPO", "SUBTIPO"},
-                            {"COD_COMBINACAO", "COD. ITEM"},
-                            {"COMBINACAO", "DESCRIÇÃO"},
-                            {"VALOR", "VALOR"}};
     CriarValores(FValSubtipos, paginas["Subtipos"], "Subtipos", CP::ValorSubtipo);
-    FLocalizacao = NovaTabela(paginas["Fator de Localização"], "gridFatorLocalizacao");
+    FLocalizacao = NovaGrade(paginas["Fator de Localização"], "gridFatorLocalizacao");
     FValLocalizacao.Grade = FLocalizacao;
     FValLocalizacao.Ler = [this] { return FPresenter.FatoresLocalizacao(); };
     FValLocalizacao.Chave = [](const TLinha& ALinha) { return ALinha.Texto("ID_FATOR_LOCALIZACAO"); };
@@ -412,15 +406,13 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FValLocalizacao.Apagar = [this](const TLinha& ALinha) {
         return FPresenter.ExcluirFatorLocalizacao(ALinha.Inteiro("ID_FATOR_LOCALIZACAO"));
     };
-    FValLocalizacao.Colunas = {
-        {"ID_FATOR_LOCALIZACAO", "CÓDIGO"}, {"DESCRICAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}};
     FValLocalizacao.EscVoltaGrade = true;
     CriarValores(FValLocalizacao, paginas["Fator de Localização"], "Valores", CP::ValorFatorLocalizacao);
-    FGlebas = NovaTabela(paginas["Fator Gleba"], "gridFatorGleba");
+    FGlebas = NovaGrade(paginas["Fator Gleba"], "gridFatorGleba");
     (new QVBoxLayout(paginas["Fator Gleba"]))
         ->addWidget(GrupoFaixas(paginas["Fator Gleba"], "Fator de gleba por faixas de área do terreno",
                                 FGlebas, TTipoFaixa::Gleba, "Novo Fator"));
-    FPrevio = NovaTabela(paginas["Relatório Prévio"], "gridPrevio");
+    FPrevio = NovaGrade(paginas["Relatório Prévio"], "gridPrevio");
     (new QVBoxLayout(paginas["Relatório Prévio"]))
         ->addWidget(GrupoFaixas(paginas["Relatório Prévio"],
                                 "Regra de faixas de IPTU para exibição no relatório prévio do exercício",
@@ -433,7 +425,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         datas->addRow(QStringLiteral("Vencimento da 2a Parcela:"), editor(CP::Vencimento2aParcela, pagina));
         datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"), editor(CP::Vencimento3aParcela, pagina));
         layout->addLayout(datas);
-        FParcelas = NovaTabela(pagina, "gridParcelas");
+        FParcelas = NovaGrade(pagina, "gridParcelas");
         layout->addWidget(GrupoFaixas(pagina, "Regras para Parcelamento do Valor do IPTU", FParcelas,
                                       TTipoFaixa::Parcela, "Nova Regra"),
                           1);
@@ -461,7 +453,7 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         ul->addStretch();
         auto* v = new QWidget(FPaginasAliquota);
         v->setObjectName(QStringLiteral("V"));
-        FFaixasV = NovaTabela(v, "gridAliquotasVVI");
+        FFaixasV = NovaGrade(v, "gridAliquotasVVI");
         (new QVBoxLayout(v))
             ->addWidget(GrupoFaixas(v, "Alíquota por faixas de VVI", FFaixasV, TTipoFaixa::Aliquota,
                                     "Nova Alíquota"));
@@ -475,11 +467,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         cb_fator_aliquota = new QComboBox(terreno);
         cb_fator_aliquota->setObjectName(QString::fromLatin1(NomeDoCampo(CP::FatorAliquota)));
         tl->addWidget(cb_fator_aliquota);
-        FItensFator = NovaTabela(terreno, "gridItensFator");
-        FItensFator->setSelectionMode(QAbstractItemView::SingleSelection);
+        FItensFator = NovaGrade(terreno, "gridItensFator");
         tl->addWidget(FItensFator, 1);
         fl->addWidget(terreno, 1);
-        FFaixasF = NovaTabela(f, "gridAliquotasFator");
+        FFaixasF = NovaGrade(f, "gridAliquotasFator");
         fl->addWidget(GrupoFaixas(f, "Alíquota por faixas de VVI e informações do terreno", FFaixasF,
                                   TTipoFaixa::Aliquota, "Nova Alíquota"),
                       2);
@@ -615,14 +606,12 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         });
     });
     // Moving to another item of the land factor shows that item's bands.
-    connect(FItensFator, &QTableWidget::currentCellChanged, this, [this](int ALinha, int, int, int) {
-        if (FAtualizando || ALinha < 0)
-            return;
-        auto* item = FItensFator->item(ALinha, 0);
-        if (!item)
+    FItensFator->SetAfterScroll([this] {
+        const int item = IdAtual(*FItensFator, "ID_ITEM");
+        if (FAtualizando || item == 0 || item == FPresenter.ItemAtual())
             return;
         RunGuarded([&] {
-            FPresenter.EscolherItem(item->data(Qt::UserRole).toInt());
+            FPresenter.EscolherItem(item);
             MostrarFaixasAliquota();
         });
     });
@@ -667,21 +656,26 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
 // The fields report the end of editing when the window closes, after this form's members are gone.
 TFParametrosImovelIPTU::~TFParametrosImovelIPTU() {
     Zuv::Ui::DisconnectFormHandlers(this);
+    // The lists go after this form's members: none of their handlers reaches them then.
+    for (auto* grade : FGrades) {
+        grade->SetAfterScroll(nullptr);
+        grade->OnDblClick = nullptr;
+    }
 }
 
 // A rule table in its group with "Nova", "Editar" and "Excluir" above it ("Novo Fator", "Excluir", "Editar"
 // for the land-area bands); each stores at once, shows the lists again and, after a store, moves to the
 // stored row.
-QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATitulo, QTableWidget* ATabela,
+QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATitulo, TServerGridView* AGrade,
                                                TTipoFaixa ATipo, const char* ANovo) {
     auto* grupo = new QGroupBox(QString::fromUtf8(ATitulo), APagina);
     auto* layout = new QVBoxLayout(grupo);
-    ATabela->setParent(grupo);
+    AGrade->setParent(grupo);
     auto* linha = new QHBoxLayout;
     auto* novo = new QPushButton(QString::fromUtf8(ANovo), grupo);
     auto* editar = new QPushButton(QStringLiteral("Editar"), grupo);
     auto* excluir = new QPushButton(QStringLiteral("Excluir"), grupo);
-    const QString nome = ATabela->objectName();
+    const QString nome = AGrade->objectName();
     novo->setObjectName(nome + QStringLiteral("_novo"));
     editar->setObjectName(nome + QStringLiteral("_editar"));
     excluir->setObjectName(nome + QStringLiteral("_excluir"));
@@ -695,19 +689,14 @@ QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATi
     }
     linha->addStretch();
     layout->addLayout(linha);
-    layout->addWidget(ATabela, 1);
-    auto idAtual = [ATabela] {
-        auto* item = ATabela->item(ATabela->currentRow(), 0);
-        return item ? item->data(Qt::UserRole).toInt() : 0;
-    };
+    layout->addWidget(AGrade, 1);
+    auto idAtual = [AGrade] { return IdAtual(*AGrade); };
     // The stored row becomes the current one of the list shown again, and the list takes the focus.
-    auto irPara = [ATabela](int AId) {
+    auto irPara = [AGrade](int AId) {
         if (AId == 0)
             return;
-        for (int r = 0; r < ATabela->rowCount(); ++r)
-            if (auto* item = ATabela->item(r, 0); item && item->data(Qt::UserRole).toInt() == AId)
-                ATabela->setCurrentCell(r, 0);
-        ATabela->setFocus();
+        AGrade->Locate("ID", TValue(AId));
+        AGrade->SetFocus();
     };
     connect(novo, &QPushButton::clicked, this, [this, ATipo, irPara] {
         int id = 0;
@@ -725,9 +714,9 @@ QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATi
         irPara(id);
     };
     connect(editar, &QPushButton::clicked, this, editarAtual);
-    connect(ATabela, &QTableWidget::cellDoubleClicked, this, editarAtual);
-    FEditarFaixa[ATabela] = editarAtual;
-    ATabela->installEventFilter(this);
+    AGrade->OnDblClick = editarAtual;
+    FEditarFaixa[&AGrade->Table()] = editarAtual;
+    AGrade->Table().installEventFilter(this);
     connect(excluir, &QPushButton::clicked, this, [this, ATipo, idAtual] {
         RunGuarded([&] {
             if (const int id = idAtual())
@@ -793,34 +782,35 @@ void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, 
     dentro->addLayout(linha);
     layout->addWidget(grupo);
     RValores* v = &AValores;
-    connect(AValores.Grade, &QTableWidget::currentCellChanged, this,
-            [this, v](int, int, int, int) { LinhaValores(*v); });
-    connect(AValores.Grade, &QTableWidget::cellDoubleClicked, this, [v](int, int) {
+    AValores.Grade->SetAfterScroll([this, v] { LinhaValores(*v); });
+    AValores.Grade->OnDblClick = [v] {
         if (!v->Linhas.empty())
             v->Editor->setFocus();
-    });
+    };
     connect(AValores.Salvar, &QPushButton::clicked, this, [this, v] { SalvarValor(*v); });
     connect(AValores.Excluir, &QPushButton::clicked, this, [this, v] { ExcluirValor(*v); });
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{AValores.Grade, AValores.Editor, AValores.Salvar, AValores.Excluir})
+    for (QWidget* w : std::initializer_list<QWidget*>{&AValores.Grade->Table(), AValores.Editor,
+                                                      AValores.Salvar, AValores.Excluir})
         w->installEventFilter(this);
 }
 
 void TFParametrosImovelIPTU::MostrarValores(RValores& AValores, const std::string& AChave) {
     AValores.Linhas = AValores.Ler();
-    const bool antes = AValores.Grade->blockSignals(true);
-    MostrarLista(AValores.Grade, AValores.Linhas, AValores.Colunas);
+    // The editor follows the row once the list stands again.
+    const auto seguir = AValores.Grade->AfterScroll();
+    AValores.Grade->SetAfterScroll(nullptr);
+    MostrarLista(AValores.Grade, AValores.Linhas);
     int linha = AValores.Linhas.empty() ? -1 : 0;
     for (std::size_t i = 0; i < AValores.Linhas.size(); ++i)
         if (!AChave.empty() && AValores.Chave(AValores.Linhas[i]) == AChave)
             linha = static_cast<int>(i);
-    AValores.Grade->setCurrentCell(linha, 0);
-    AValores.Grade->blockSignals(antes);
+    AValores.Grade->SetCurrentRow(linha);
+    AValores.Grade->SetAfterScroll(seguir);
     LinhaValores(AValores);
 }
 
 void TFParametrosImovelIPTU::LinhaValores(RValores& AValores) {
-    const int linha = AValores.Grade->currentRow();
+    const int linha = AValores.Grade->CurrentRow();
     if (linha < 0 || linha >= static_cast<int>(AValores.Linhas.size())) {
         AValores.Editor->clear();
         return;
@@ -830,7 +820,7 @@ void TFParametrosImovelIPTU::LinhaValores(RValores& AValores) {
 }
 
 void TFParametrosImovelIPTU::SalvarValor(RValores& AValores) {
-    const int linha = AValores.Grade->currentRow();
+    const int linha = AValores.Grade->CurrentRow();
     std::string chave;
     RunGuarded([&] {
         if (linha < 0 || linha >= static_cast<int>(AValores.Linhas.size())) {
@@ -844,11 +834,11 @@ void TFParametrosImovelIPTU::SalvarValor(RValores& AValores) {
         AValores.Gravar(atual, AValores.Editor->text().toStdString());
     });
     RunGuarded([&] { MostrarValores(AValores, chave); });
-    AValores.Grade->setFocus();
+    AValores.Grade->SetFocus();
 }
 
 void TFParametrosImovelIPTU::ExcluirValor(RValores& AValores) {
-    const int linha = AValores.Grade->currentRow();
+    const int linha = AValores.Grade->CurrentRow();
     if (linha < 0 || linha >= static_cast<int>(AValores.Linhas.size()))
         return;
     const std::string chave = AValores.Chave(AValores.Linhas[static_cast<std::size_t>(linha)]);
@@ -858,7 +848,7 @@ void TFParametrosImovelIPTU::ExcluirValor(RValores& AValores) {
         return;
     AValores.Editor->clear();
     RunGuarded([&] { MostrarValores(AValores, chave); });
-    AValores.Grade->setFocus();
+    AValores.Grade->SetFocus();
 }
 
 bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
@@ -884,12 +874,12 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 return true;
             }
         for (RValores* v : {&FValSubtipos, &FValLocalizacao}) {
-            if (AWatched == v->Grade && enter) {
+            if (AWatched == &v->Grade->Table() && enter) {
                 if (!v->Linhas.empty())
                     v->Editor->setFocus();
                 return true;
             }
-            if (AWatched == v->Grade && tecla == Qt::Key_Delete) {
+            if (AWatched == &v->Grade->Table() && tecla == Qt::Key_Delete) {
                 ExcluirValor(*v);
                 return true;
             }
@@ -899,7 +889,7 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 return true;
             }
             if (AWatched == v->Editor && tecla == Qt::Key_Escape && v->EscVoltaGrade) {
-                v->Grade->setFocus();
+                v->Grade->SetFocus();
                 return true;
             }
             if ((AWatched == v->Salvar || AWatched == v->Excluir) && enter) {
@@ -919,26 +909,31 @@ void TFParametrosImovelIPTU::LerCampos() {
         encerrado < 0 ? std::string() : cb_exercicio_encerrado->itemData(encerrado).toString().toStdString();
 }
 
-void TFParametrosImovelIPTU::MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
-                                          const std::vector<std::pair<std::string, std::string>>& AColunas) {
-    ATabela->clear();
-    ATabela->setColumnCount(static_cast<int>(AColunas.size()));
-    ATabela->setRowCount(static_cast<int>(ALinhas.size()));
-    QStringList titulos;
-    for (const auto& c : AColunas)
-        titulos << Q(c.second);
-    ATabela->setHorizontalHeaderLabels(titulos);
-    for (int r = 0; r < static_cast<int>(ALinhas.size()); ++r)
-        for (int c = 0; c < static_cast<int>(AColunas.size()); ++c) {
-            const auto& v = ALinhas[static_cast<std::size_t>(r)][AColunas[static_cast<std::size_t>(c)].first];
-            const bool numero = !v.IsNull() && (v.Type() == Platform::Rtl::TVarType::Decimal);
-            auto* celula = new QTableWidgetItem(v.IsNull() ? QString()
-                                                : numero   ? Q(TextoNumero(v.AsDecimal()))
-                                                           : Q(v.AsString()));
-            if (c == 0)
-                celula->setData(Qt::UserRole, ALinhas[static_cast<std::size_t>(r)].Inteiro("ID"));
-            ATabela->setItem(r, c, celula);
-        }
+TServerGridView* TFParametrosImovelIPTU::NovaGrade(QWidget* APai, const char* ANome) {
+    auto* grade = new TServerGridView(QString::fromLatin1(ANome), {}, nullptr, &cxGridManager(), APai);
+    grade->SetViewKey(objectName().toStdString() + "." + ANome);
+    grade->DefineColumns(ColunasParametros(ANome));
+    FGrades.push_back(grade);
+    return grade;
+}
+
+TServerGridView* TFParametrosImovelIPTU::Grade(const std::string& ANome) const {
+    for (auto* grade : FGrades)
+        if (grade->objectName().toStdString() == ANome)
+            return grade;
+    return nullptr;
+}
+
+void TFParametrosImovelIPTU::MostrarLista(TServerGridView* AGrade, const std::vector<TLinha>& ALinhas) {
+    const auto colunas = AGrade->GridColumns();
+    std::vector<std::vector<TValue>> linhas;
+    linhas.reserve(ALinhas.size());
+    for (const auto& l : ALinhas) {
+        auto& valores = linhas.emplace_back();
+        for (const auto& c : colunas)
+            valores.push_back(l[c.FieldName]);
+    }
+    AGrade->MostrarLinhas(std::move(linhas));
 }
 
 void TFParametrosImovelIPTU::Mostrar() {
@@ -965,37 +960,16 @@ void TFParametrosImovelIPTU::Mostrar() {
     for (const auto& [codigo, descricao] : FPresenter.FatoresTerreno())
         cb_fator_aliquota->addItem(Q(descricao), Q(codigo));
     cb_fator_aliquota->setCurrentIndex(cb_fator_aliquota->findData(Q(FPresenter.FatorAliquota())));
-    // The chosen factor's items, the current one selected; each row carries its ID_ITEM.
-    {
-        const auto& itens = FPresenter.ItensFator();
-        FItensFator->clear();
-        FItensFator->setColumnCount(1);
-        FItensFator->setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO")});
-        FItensFator->setRowCount(static_cast<int>(itens.size()));
-        int atual = -1;
-        for (int r = 0; r < static_cast<int>(itens.size()); ++r) {
-            const auto& l = itens[static_cast<std::size_t>(r)];
-            auto* celula = new QTableWidgetItem(Q(l.Texto("DESCRICAO")));
-            celula->setData(Qt::UserRole, l.Inteiro("ID_ITEM"));
-            FItensFator->setItem(r, 0, celula);
-            if (l.Inteiro("ID_ITEM") == FPresenter.ItemAtual())
-                atual = r;
-        }
-        FItensFator->setCurrentCell(atual, 0);
-    }
+    // The chosen factor's items, the current one selected.
+    MostrarLista(FItensFator, FPresenter.ItensFator());
+    if (!FItensFator->Locate("ID_ITEM", TValue(FPresenter.ItemAtual())) && FItensFator->RecordCount() > 0)
+        FItensFator->SetCurrentRow(0);
     MostrarFaixasAliquota();
-    MostrarLista(FParcelas, FPresenter.Faixas(TTipoFaixa::Parcela),
-                 {{"VALOR_IPTU_MINIMO", "IPTU MÍNIMO"},
-                  {"VALOR_IPTU_MAXIMO", "IPTU MÁXIMO"},
-                  {"QTD_PARCELAS", "QTD. PARCELAS"}});
-    MostrarLista(FPrevio, FPresenter.Faixas(TTipoFaixa::Previo),
-                 {{"VALOR_IPTU1", "IPTU MÍNIMO"}, {"VALOR_IPTU2", "IPTU MÁXIMO"}});
-    MostrarLista(FGlebas, FPresenter.Faixas(TTipoFaixa::Gleba),
-                 {{"AREA_TERRENO_MINIMO", "ÁREA MÍNIMA TERRENO"},
-                  {"AREA_TERRENO_MAXIMO", "ÁREA MÁXIMA TERRENO"},
-                  {"VALOR_FATOR", "VALOR"}});
+    MostrarLista(FParcelas, FPresenter.Faixas(TTipoFaixa::Parcela));
+    MostrarLista(FPrevio, FPresenter.Faixas(TTipoFaixa::Previo));
+    MostrarLista(FGlebas, FPresenter.Faixas(TTipoFaixa::Gleba));
     for (RValores* v : {&FValSubtipos, &FValLocalizacao}) {
-        const int linha = v->Grade->currentRow();
+        const int linha = v->Grade->CurrentRow();
         MostrarValores(*v, linha >= 0 && linha < static_cast<int>(v->Linhas.size())
                                ? v->Chave(v->Linhas[static_cast<std::size_t>(linha)])
                                : std::string());
@@ -1011,10 +985,8 @@ void TFParametrosImovelIPTU::Mostrar() {
 
 // The rate bands of page "V" (item -1) or of the current factor item on page "F".
 void TFParametrosImovelIPTU::MostrarFaixasAliquota() {
-    const std::vector<std::pair<std::string, std::string>> colunasVvi{
-        {"VALOR_VENAL_MINIMO", "VVI MÍNIMO"}, {"VALOR_VENAL_MAXIMO", "VVI MÁXIMO"}, {"ALIQUOTA", "ALÍQUOTA"}};
     MostrarLista(FPresenter.TipoAliquota() == "F" ? FFaixasF : FFaixasV,
-                 FPresenter.Faixas(TTipoFaixa::Aliquota), colunasVvi);
+                 FPresenter.Faixas(TTipoFaixa::Aliquota));
 }
 
 void TFParametrosImovelIPTU::showEvent(QShowEvent* AEvent) {
@@ -1024,6 +996,10 @@ void TFParametrosImovelIPTU::showEvent(QShowEvent* AEvent) {
     FMostrado = true;
     FAbas->setCurrentIndex(0);
     RunGuarded([this] {
+        // The lists under the grid manager, with its plain options: the column menu, the chooser, the styles
+        // and the print preview work on them; they keep the window's order and widths.
+        for (auto* grade : FGrades)
+            cxGridManager().RegisterView(*grade);
         FPresenter.Abrir();
         Mostrar();
     });

@@ -20,7 +20,10 @@ class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
-class QTableWidget;
+
+namespace Zuv::Ui {
+class TServerGridView;
+}
 
 namespace Zuv::Ui::Iptu {
 
@@ -70,8 +73,12 @@ public:
     QLineEdit* Editor(TCampoParametro ACampo) const;
     QLineEdit* Editor(const std::string& ANome) const;
     QStatusBar* BarraStatus() const { return FStatus; }
-    QTableWidget* GradeSubtipos() const { return FSubtipos; }
-    QTableWidget* GradeLocalizacao() const { return FLocalizacao; }
+    TServerGridView* GradeSubtipos() const { return FSubtipos; }
+    TServerGridView* GradeLocalizacao() const { return FLocalizacao; }
+    // The eight lists, each registered with the grid manager as the window shows (the column menu, the
+    // chooser, the styles and the print preview then work on them), by name ("gridSubtipos", ...).
+    const std::vector<TServerGridView*>& Grades() const { return FGrades; }
+    TServerGridView* Grade(const std::string& ANome) const;
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -84,7 +91,7 @@ private:
     // of a row (to find it again after the reload), its value column and the presenter's save and delete.
     struct RValores {
         TCampoParametro Campo = TCampoParametro::ValorSubtipo; // its editor's
-        QTableWidget* Grade = nullptr;
+        TServerGridView* Grade = nullptr;
         QLineEdit* Editor = nullptr;
         QPushButton *Salvar = nullptr, *Excluir = nullptr;
         std::vector<TLinha> Linhas;
@@ -92,7 +99,6 @@ private:
         std::function<std::string(const TLinha&)> Chave;
         std::function<void(const TLinha&, const std::string& AValor)> Gravar;
         std::function<bool(const TLinha&)> Apagar;
-        std::vector<std::pair<std::string, std::string>> Colunas;
         bool EscVoltaGrade = false;
     };
     void CriarValores(RValores& AValores, QWidget* APagina, const char* AGrupo, TCampoParametro AEditor);
@@ -102,11 +108,14 @@ private:
     void SalvarValor(RValores& AValores);
     void ExcluirValor(RValores& AValores);
     void LerCampos();
-    QGroupBox* GrupoFaixas(QWidget* APagina, const char* ATitulo, QTableWidget* ATabela, TTipoFaixa ATipo,
+    QGroupBox* GrupoFaixas(QWidget* APagina, const char* ATitulo, TServerGridView* AGrade, TTipoFaixa ATipo,
                            const char* ANovo);
     void MostrarFaixasAliquota();
-    void MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
-                      const std::vector<std::pair<std::string, std::string>>& AColunas);
+    // A list of the window: its grid under its column table, the grid manager's key of the window's.
+    TServerGridView* NovaGrade(QWidget* APai, const char* ANome);
+    // The rows shown, one value per column of the grid's table; the current row stays where it was while it
+    // exists.
+    void MostrarLista(TServerGridView* AGrade, const std::vector<TLinha>& ALinhas);
 
     TParametrosImovelIPTUPresenter FPresenter;
     bool FMostrado = false;
@@ -119,9 +128,10 @@ private:
     QRadioButton *rbUnica, *rbFaixas, *rbFator;
     QStackedWidget* FPaginasAliquota;
     QComboBox* cb_fator_aliquota;
-    QTableWidget *FFaixasV, *FFaixasF, *FItensFator, *FParcelas, *FPrevio, *FGlebas, *FSubtipos,
+    TServerGridView *FFaixasV, *FFaixasF, *FItensFator, *FParcelas, *FPrevio, *FGlebas, *FSubtipos,
         *FLocalizacao;
-    // "Editar" of each rule table, for Enter on its list.
+    std::vector<TServerGridView*> FGrades;
+    // "Editar" of each rule table, for Enter on its list (by the list's table, which takes the keys).
     std::map<QObject*, std::function<void()>> FEditarFaixa;
     QComboBox* cb_formula;
     QPlainTextEdit* FFormula;

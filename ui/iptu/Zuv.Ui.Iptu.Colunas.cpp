@@ -1,5 +1,7 @@
-// The column tables of the IPTU batches window: the batches and the assessments under their bands.
+// The column tables of the IPTU windows: the batches and the assessments under their bands, the lists of the
+// parameters window.
 #include "Zuv.Ui.Iptu.Colunas.h"
+#include "Platform.Rtl.Exceptions.h"
 
 namespace Zuv::Ui::Iptu {
 
@@ -100,6 +102,36 @@ std::vector<Zuv::Ui::RGridColumnInfo> ColunasLancamentos() {
            ColunaGrade("STATUS_USUARIO", "USUÁRIO").Longa("USUÁRIO DA ÚLTIMA ALTERAÇÃO"),
            ColunaGrade("STATUS_MOTIVO", "MOTIVO").Longa("MOTIVO DA ÚLTIMA ALTERAÇÃO")});
     return c;
+}
+
+std::vector<Zuv::Ui::RGridColumnInfo> ColunasParametros(const std::string& AGrade) {
+    // The values, areas and rates as the band dialogs take them; codes and counts as they are.
+    const auto valor = [](const char* ACampo, const char* ATitulo) {
+        return ColunaGrade(ACampo, ATitulo, K::Numero).Formato("#,0.00");
+    };
+    const auto id = ColunaGrade("ID", "ID", K::Numero).NaoPersonalizavel();
+    if (AGrade == "gridSubtipos")
+        return {ColunaGrade("SUBTIPO", "SUBTIPO"), ColunaGrade("COD_COMBINACAO", "COD. ITEM", K::Numero),
+                ColunaGrade("COMBINACAO", "DESCRIÇÃO"), valor("VALOR", "VALOR"),
+                ColunaGrade("FATOR", "FATOR").Oculta()};
+    if (AGrade == "gridFatorLocalizacao")
+        return {ColunaGrade("ID_FATOR_LOCALIZACAO", "CÓDIGO", K::Numero),
+                ColunaGrade("DESCRICAO", "DESCRIÇÃO"), valor("VALOR", "VALOR")};
+    if (AGrade == "gridFatorGleba")
+        return {valor("AREA_TERRENO_MINIMO", "ÁREA MÍNIMA TERRENO"),
+                valor("AREA_TERRENO_MAXIMO", "ÁREA MÁXIMA TERRENO"), valor("VALOR_FATOR", "VALOR"), id};
+    if (AGrade == "gridPrevio")
+        return {valor("VALOR_IPTU1", "IPTU MÍNIMO"), valor("VALOR_IPTU2", "IPTU MÁXIMO"), id};
+    if (AGrade == "gridParcelas")
+        return {valor("VALOR_IPTU_MINIMO", "IPTU MÍNIMO"), valor("VALOR_IPTU_MAXIMO", "IPTU MÁXIMO"),
+                ColunaGrade("QTD_PARCELAS", "QTD. PARCELAS", K::Numero), id};
+    if (AGrade == "gridAliquotasVVI" || AGrade == "gridAliquotasFator")
+        return {valor("VALOR_VENAL_MINIMO", "VVI MÍNIMO"), valor("VALOR_VENAL_MAXIMO", "VVI MÁXIMO"),
+                valor("ALIQUOTA", "ALÍQUOTA"), id};
+    if (AGrade == "gridItensFator")
+        return {ColunaGrade("DESCRICAO", "DESCRIÇÃO"),
+                ColunaGrade("ID_ITEM", "ID_ITEM", K::Numero).NaoPersonalizavel()};
+    throw Platform::Rtl::EArgumentException("Lista sem colunas: " + AGrade);
 }
 
 } // namespace Zuv::Ui::Iptu

@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTableWidget>
 
 namespace zuv_first_day {
 
@@ -467,25 +466,29 @@ bool TWalk::Iptu() {
             Type(parametros, edit->objectName().toUtf8().constData(), "1,00");
     for (const auto& [grade, editor] : {std::pair{"gridFatorLocalizacao", "ed_valor_fator_localizacao"},
                                         std::pair{"gridSubtipos", "ed_valor_subtipo"}}) {
-        auto* tabela = Child<QTableWidget>(parametros, grade);
-        Reveal(tabela);
+        // The list is a grid of the grid manager: its rows in its table view.
+        auto* lista = Child<QWidget>(parametros, grade);
+        Reveal(lista);
+        auto* tabela = lista->findChild<QTableView*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!tabela || !tabela->model())
+            Fail(QString("no rows' table in ") + grade);
+        QAbstractItemModel* modelo = tabela->model();
         int valor = -1;
-        for (int c = 0; c < tabela->columnCount(); ++c)
-            if (tabela->horizontalHeaderItem(c) && tabela->horizontalHeaderItem(c)->text() == "VALOR")
+        for (int c = 0; c < modelo->columnCount(); ++c)
+            if (modelo->headerData(c, Qt::Horizontal).toString() == "VALOR")
                 valor = c;
         if (valor < 0)
             Fail(QString("no column VALOR in ") + grade);
         // Each value stored with Enter, as its button "Salvar [ENTER]" says: the list read again shows it.
-        for (int r = 0; r < tabela->rowCount(); ++r) {
-            tabela->setCurrentCell(r, 0);
+        for (int r = 0; r < modelo->rowCount(); ++r) {
+            tabela->setCurrentIndex(modelo->index(r, 0));
             Type(parametros, editor, "1,0000");
             QTest::keyClick(Child<QLineEdit>(parametros, editor), Qt::Key_Return);
             Pause(100);
-            auto* celula = tabela->item(r, valor);
-            if (!celula || celula->text().isEmpty())
+            if (modelo->index(r, valor).data().toString().isEmpty())
                 Fail(QString("Enter in ") + editor + " stored nothing for row " + QString::number(r + 1));
         }
-        Say(QString("values stored with Enter in ") + grade + ": " + QString::number(tabela->rowCount()));
+        Say(QString("values stored with Enter in ") + grade + ": " + QString::number(modelo->rowCount()));
     }
     for (auto* radio : parametros->findChildren<QAbstractButton*>())
         if (radio->text() == "Alíquota única") {

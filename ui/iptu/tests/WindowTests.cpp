@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QFocusEvent>
 #include <QStatusBar>
-#include <QTableWidget>
 #include "Platform.Widgets.Dialogs.h"
 #include "ContribuintesTeste.h"
 #include "Entidades.Zuv.h"
@@ -59,6 +58,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "uDMControles.h"
 #include "Zuv.Iptu.Sql.h"
 #include "Zuv.Iptu.Testing.h"
 #include "Zuv.Ui.Iptu.Registration.h"
@@ -131,6 +131,88 @@ TEST_F(IptuScreens, TheParametersWindowShowsEveryCaptionWholeOnEveryPage) {
             janela.Abas()->setCurrentIndex(i);
     QApplication::processEvents();
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-parametros-fator-gleba").empty());
+}
+
+// The eight lists of the parameters window are grids of the grid manager with its plain options, registered
+// as the window shows: their captions as the window names them, the column chooser offering their columns
+// (the subtypes' hidden factor among them, the rows' ids never), the column menu with its summaries and
+// without grouping, no navigator, the odd rows in the shared style; a column hidden from the menu comes back
+// from the chooser.
+TEST_F(IptuScreens, TheParametersListsAreGridsOfTheGridManager) {
+    Amb.CriarExercicio2024();
+    auto& gerente = Zuv::Ui::cxGridManager();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    struct RCaso {
+        const char* Grade;
+        QStringList Titulos;
+        QStringList Escolha; // the chooser's entries, those shown ticked ("+")
+    };
+    const QStringList vvi{"VVI MÍNIMO", "VVI MÁXIMO", "ALÍQUOTA"};
+    const RCaso casos[] = {
+        {"gridSubtipos",
+         {"SUBTIPO", "COD. ITEM", "DESCRIÇÃO", "VALOR"},
+         {"SUBTIPO+", "COD. ITEM+", "DESCRIÇÃO+", "VALOR+", "FATOR-"}},
+        {"gridFatorLocalizacao", {"CÓDIGO", "DESCRIÇÃO", "VALOR"}, {"CÓDIGO+", "DESCRIÇÃO+", "VALOR+"}},
+        {"gridFatorGleba",
+         {"ÁREA MÍNIMA TERRENO", "ÁREA MÁXIMA TERRENO", "VALOR"},
+         {"ÁREA MÍNIMA TERRENO+", "ÁREA MÁXIMA TERRENO+", "VALOR+"}},
+        {"gridPrevio", {"IPTU MÍNIMO", "IPTU MÁXIMO"}, {"IPTU MÍNIMO+", "IPTU MÁXIMO+"}},
+        {"gridParcelas",
+         {"IPTU MÍNIMO", "IPTU MÁXIMO", "QTD. PARCELAS"},
+         {"IPTU MÍNIMO+", "IPTU MÁXIMO+", "QTD. PARCELAS+"}},
+        {"gridAliquotasVVI", vvi, {"VVI MÍNIMO+", "VVI MÁXIMO+", "ALÍQUOTA+"}},
+        {"gridAliquotasFator", vvi, {"VVI MÍNIMO+", "VVI MÁXIMO+", "ALÍQUOTA+"}},
+        {"gridItensFator", {"DESCRIÇÃO"}, {"DESCRIÇÃO+"}},
+    };
+    ASSERT_EQ(janela.Grades().size(), std::size(casos));
+    using O = Zuv::Ui::TViewOption;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Grade);
+        auto* grade = janela.Grade(c.Grade);
+        ASSERT_NE(grade, nullptr);
+        EXPECT_TRUE(gerente.IsRegistered(*grade));
+        EXPECT_EQ(grade->ViewKey(), std::string("FParametrosImovelIPTU.") + c.Grade);
+        EXPECT_FALSE(gerente.DefaultOptions(*grade));
+        for (O opcao : {O::voGroupDisabled, O::voNavigatorBarDisabled, O::voApplyBestFitDisabled})
+            EXPECT_TRUE(gerente.Options(*grade).Has(opcao));
+        EXPECT_FALSE(grade->findChild<QWidget*>(QStringLiteral("Navigator"))->isVisibleTo(grade));
+        QStringList titulos, escolha;
+        for (int i = 0; i < grade->Model().columnCount(); ++i)
+            if (grade->ColumnVisible(i))
+                titulos << grade->Model().Columns()[static_cast<std::size_t>(i)].Caption;
+        for (int i : grade->ChooserColumns())
+            escolha << Platform::Widgets::ChooserCaption(
+                           grade->Model().Columns()[static_cast<std::size_t>(i)]) +
+                           (grade->ColumnVisible(i) ? "+" : "-");
+        EXPECT_EQ(titulos, c.Titulos);
+        EXPECT_EQ(escolha, c.Escolha);
+        ASSERT_NE(Zuv::Ui::dmControles().Style("stContentOdd"), nullptr);
+        EXPECT_EQ(grade->Model().Styles().ContentOdd.Fill,
+                  Zuv::Ui::dmControles().Style("stContentOdd")->Fill);
+        const int primeira = grade->ColumnIndex(grade->Model().Columns().front().FieldName);
+        QMenu* menu = grade->ShowColumnMenu(primeira, {});
+        QStringList itens;
+        for (QAction* a : menu->actions())
+            itens << a->text();
+        menu->close();
+        const QString titulo = QStringLiteral("\"") + c.Titulos.front() + QStringLiteral("\"");
+        EXPECT_TRUE(itens.contains(QStringLiteral("Sumário de ") + titulo))
+            << itens.join(" | ").toStdString();
+        EXPECT_FALSE(itens.contains(QStringLiteral("Agrupar por ") + titulo));
+    }
+    // Hidden from the column menu, a value column comes back from the chooser.
+    auto* subtipos = janela.GradeSubtipos();
+    const int valor = subtipos->ColumnIndex("VALOR");
+    subtipos->OcultarColuna("VALOR");
+    EXPECT_FALSE(subtipos->ColumnVisible(valor));
+    auto* lista = subtipos->ShowColumnChooser()->findChild<QListWidget*>(QStringLiteral("ColumnChooserList"));
+    ASSERT_NE(lista, nullptr);
+    for (int i = 0; i < lista->count(); ++i)
+        if (lista->item(i)->text() == QStringLiteral("VALOR"))
+            lista->item(i)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(subtipos->ColumnVisible(valor));
 }
 
 TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreenshot) {
@@ -1206,16 +1288,14 @@ TEST_F(IptuJanelas, TheSubtypeAndLocationFactorEditorsSaveClearAndDeleteTheValue
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     struct RCaso {
-        QTableWidget* Grade;
+        Zuv::Ui::TServerGridView* Grade;
         const char* Editor;
         const char* Tabela;
         const char* Coluna;
-        int ColunaValor;
     };
-    for (const RCaso& c :
-         {RCaso{janela.GradeSubtipos(), "ed_valor_subtipo", "TB_SUBTIPOS_VALORES", "VALOR", 3},
-          RCaso{janela.GradeLocalizacao(), "ed_valor_fator_localizacao", "TB_FATOR_LOCALIZACAO_VALORES",
-                "VALOR_FATOR", 2}}) {
+    for (const RCaso& c : {RCaso{janela.GradeSubtipos(), "ed_valor_subtipo", "TB_SUBTIPOS_VALORES", "VALOR"},
+                           RCaso{janela.GradeLocalizacao(), "ed_valor_fator_localizacao",
+                                 "TB_FATOR_LOCALIZACAO_VALORES", "VALOR_FATOR"}}) {
         SCOPED_TRACE(c.Editor);
         auto contar = [&](const std::string& AValor) {
             return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), std::string("SELECT COUNT(*) FROM ") + c.Tabela +
@@ -1229,23 +1309,24 @@ TEST_F(IptuJanelas, TheSubtypeAndLocationFactorEditorsSaveClearAndDeleteTheValue
         auto* excluir =
             janela.findChild<QPushButton*>(QString::fromLatin1(c.Editor) + QStringLiteral("_excluir"));
         ASSERT_TRUE(salvar && excluir);
-        ASSERT_GE(c.Grade->rowCount(), 1);
-        const int linha = c.Grade->rowCount() - 1;
-        c.Grade->setCurrentCell(linha, 0);
+        ASSERT_GE(c.Grade->RecordCount(), 1);
+        const int linha = c.Grade->RecordCount() - 1;
+        const int valor = c.Grade->ColumnIndex("VALOR");
+        c.Grade->SetCurrentRow(linha);
 
         // A value typed and saved is stored for the row, which stays current and shows it.
         editor->setText(QStringLiteral("1,2345"));
         salvar->click();
         EXPECT_EQ(contar("1.2345"), 1);
-        EXPECT_EQ(c.Grade->currentRow(), linha);
+        EXPECT_EQ(c.Grade->CurrentRow(), linha);
         EXPECT_EQ(editor->text(), QStringLiteral("1,2345"));
-        EXPECT_FALSE(c.Grade->item(linha, c.ColunaValor)->text().isEmpty());
+        EXPECT_FALSE(c.Grade->Model().CellText(linha, valor).isEmpty());
 
         // A cleared editor deletes the value row.
         editor->clear();
         salvar->click();
         EXPECT_EQ(contar("1.2345"), 0);
-        EXPECT_TRUE(c.Grade->item(linha, c.ColunaValor)->text().isEmpty());
+        EXPECT_TRUE(c.Grade->Model().CellText(linha, valor).isEmpty());
 
         // "Excluir" asks; only a yes deletes, and the Del key on the list does the same.
         editor->setText(QStringLiteral("7"));
@@ -1258,10 +1339,10 @@ TEST_F(IptuJanelas, TheSubtypeAndLocationFactorEditorsSaveClearAndDeleteTheValue
         EXPECT_EQ(contar("7"), 1);
         EXPECT_EQ(editor->text(), QStringLiteral("7,0000"));
         Amb.Dialogos().PushAnswer(true);
-        QTest::keyClick(c.Grade, Qt::Key_Delete);
+        QTest::keyClick(&c.Grade->Table(), Qt::Key_Delete);
         EXPECT_EQ(contar("7"), 0);
         EXPECT_TRUE(editor->text().isEmpty());
-        EXPECT_EQ(c.Grade->currentRow(), linha);
+        EXPECT_EQ(c.Grade->CurrentRow(), linha);
     }
 }
 
@@ -1347,32 +1428,29 @@ TEST_F(IptuJanelas, EnterMovesThroughTheParametersAndStoresAValueAtOnce) {
     EXPECT_NE(QApplication::focusWidget(), nullptr);
     struct RCaso {
         int Aba;
-        QTableWidget* Grade;
+        Zuv::Ui::TServerGridView* Grade;
         const char* Editor;
         const char* Contagem;
-        int ColunaValor;
     };
     for (const RCaso& c :
          {RCaso{2, janela.GradeSubtipos(), "ed_valor_subtipo",
                 "SELECT COUNT(*) FROM TB_SUBTIPOS_VALORES WHERE DATA = '2024-01-01' AND "
-                "VALOR = 3.5",
-                3},
+                "VALOR = 3.5"},
           RCaso{3, janela.GradeLocalizacao(), "ed_valor_fator_localizacao",
                 "SELECT COUNT(*) FROM TB_FATOR_LOCALIZACAO_VALORES WHERE DATA = '2024-01-01' "
-                "AND VALOR_FATOR = 3.5",
-                2}}) {
+                "AND VALOR_FATOR = 3.5"}}) {
         SCOPED_TRACE(c.Editor);
         janela.Abas()->setCurrentIndex(c.Aba);
-        ASSERT_GE(c.Grade->rowCount(), 1);
-        c.Grade->setCurrentCell(0, 0);
+        ASSERT_GE(c.Grade->RecordCount(), 1);
+        c.Grade->SetCurrentRow(0);
         auto* valor = janela.Editor(c.Editor);
         valor->setFocus();
         valor->selectAll();
         QTest::keyClicks(valor, QStringLiteral("3,5"));
         QTest::keyClick(valor, Qt::Key_Return);
         EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), c.Contagem), 1);
-        EXPECT_EQ(c.Grade->item(0, c.ColunaValor)->text(), QStringLiteral("3,50"));
-        EXPECT_EQ(QApplication::focusWidget(), c.Grade);
+        EXPECT_EQ(c.Grade->Model().CellText(0, c.Grade->ColumnIndex("VALOR")), QStringLiteral("3,50"));
+        EXPECT_EQ(QApplication::focusWidget(), &c.Grade->Table());
     }
 }
 
@@ -1441,9 +1519,17 @@ TEST_F(IptuJanelas, EveryParametersFieldHasItsControlOfTheKindThePresenterReadsO
         emit editor->editingFinished();
         EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Controle == K::Data ? 1 : 0));
     }
+    // Every field of the window is a parameter's, but for the filter rows of its lists.
+    const auto daLista = [&janela](const QWidget* AEdit) {
+        for (const auto* grade : janela.Grades())
+            if (grade->isAncestorOf(AEdit))
+                return true;
+        return false;
+    };
     for (const auto* e : janela.findChildren<QLineEdit*>())
-        EXPECT_TRUE(CampoDoNome<TCampoParametro>(e->objectName().toStdString()))
-            << e->objectName().toStdString();
+        if (!daLista(e))
+            EXPECT_TRUE(CampoDoNome<TCampoParametro>(e->objectName().toStdString()))
+                << e->objectName().toStdString();
     EXPECT_EQ(janela.Editor("ed_formula"), nullptr);
 }
 
@@ -2092,24 +2178,25 @@ TEST_F(IptuDialogos, ABandAddedOnTheLandFactorPageIsKeptForTheItemChosenInTheFac
     porFator->click();
     ASSERT_EQ(janela.Presenter().TipoAliquota(), "F");
     auto* fator = janela.findChild<QComboBox*>(QStringLiteral("cb_fator_aliquota"));
-    auto* itens = janela.findChild<QTableWidget*>(QStringLiteral("gridItensFator"));
-    auto* faixas = janela.findChild<QTableWidget*>(QStringLiteral("gridAliquotasFator"));
+    auto* itens = janela.Grade("gridItensFator");
+    auto* faixas = janela.Grade("gridAliquotasFator");
     ASSERT_TRUE(fator && itens && faixas);
     fator->setCurrentIndex(fator->findData(QStringLiteral("FT_TOP")));
     fator->setCurrentIndex(fator->findData(QStringLiteral("FT_OCU")));
     ASSERT_EQ(janela.Presenter().FatorAliquota(), "FT_OCU");
-    ASSERT_EQ(itens->rowCount(), 3);
-    EXPECT_EQ(itens->horizontalHeaderItem(0)->text(), QStringLiteral("DESCRIÇÃO"));
-    EXPECT_EQ(itens->item(1, 0)->text(), QStringLiteral("CONSTRUÇÃO EM ANDAMENTO"));
-    EXPECT_EQ(itens->currentRow(), 0);
-    const int primeiro = itens->item(0, 0)->data(Qt::UserRole).toInt();
-    const int segundo = itens->item(1, 0)->data(Qt::UserRole).toInt();
+    ASSERT_EQ(itens->RecordCount(), 3);
+    EXPECT_EQ(itens->Model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("DESCRIÇÃO"));
+    EXPECT_EQ(itens->Model().CellText(1, 0), QStringLiteral("CONSTRUÇÃO EM ANDAMENTO"));
+    EXPECT_EQ(itens->CurrentRow(), 0);
+    const int primeiro = itens->Model().Rows()[0][1].AsInteger();
+    const int segundo = itens->Model().Rows()[1][1].AsInteger();
     EXPECT_EQ(segundo,
               Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = "
                                                       "'FT_OCU' AND DESCRICAO = 'CONSTRUÇÃO EM ANDAMENTO'"));
-    itens->setCurrentCell(1, 0);
+    itens->SetCurrentRow(1);
     EXPECT_EQ(janela.Presenter().ItemAtual(), segundo);
-    EXPECT_EQ(faixas->rowCount(), 0);
+    EXPECT_EQ(faixas->RecordCount(), 0);
 
     TResposta resposta(QStringLiteral("FParametrosImovelIPTUFaixa"), [](QDialog& ADialogo) {
         ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_valor1"))->setText(QStringLiteral("0,00"));
@@ -2125,16 +2212,16 @@ TEST_F(IptuDialogos, ABandAddedOnTheLandFactorPageIsKeptForTheItemChosenInTheFac
                   .AsString(),
               std::to_string(segundo) + "/2.50/0.00/50000.00");
     // The list shows the new band, current and focused; the item stays the second one.
-    ASSERT_EQ(faixas->rowCount(), 1);
-    EXPECT_EQ(faixas->currentRow(), 0);
-    EXPECT_EQ(janela.focusWidget(), faixas);
-    EXPECT_EQ(itens->currentRow(), 1);
+    ASSERT_EQ(faixas->RecordCount(), 1);
+    EXPECT_EQ(faixas->CurrentRow(), 0);
+    EXPECT_EQ(janela.focusWidget(), &faixas->Table());
+    EXPECT_EQ(itens->CurrentRow(), 1);
     // The first item has no band; back on the second, its band is there again.
-    itens->setCurrentCell(0, 0);
+    itens->SetCurrentRow(0);
     EXPECT_EQ(janela.Presenter().ItemAtual(), primeiro);
-    EXPECT_EQ(faixas->rowCount(), 0);
-    itens->setCurrentCell(1, 0);
-    EXPECT_EQ(faixas->rowCount(), 1);
+    EXPECT_EQ(faixas->RecordCount(), 0);
+    itens->SetCurrentRow(1);
+    EXPECT_EQ(faixas->RecordCount(), 1);
     // Saved with the land factor, the choice and the factor are the exercise's and the band stays.
     janela.findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
     EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(),
