@@ -10,6 +10,8 @@
 #include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QWidget>
 #include "UFPrincipal.Presenter.h"
 #include "UExcecoesManager.h"
@@ -167,6 +169,7 @@ TQtDesktopShell::~TQtDesktopShell() {
     Zuv::App::TFuncoes::SetExibidorProcesso(nullptr);
     delete FHost;
     delete FAtalhos;
+    delete FDicas;
     {
         std::lock_guard lock(GHandlerLock);
         GHandler = nullptr;
@@ -223,9 +226,66 @@ void TQtDesktopShell::InstallShortcutHandler() {
     }
 }
 
+namespace {
+
+// Qt opens a tooltip after its style's wake-up delay: the program's pause replaces the style's own, whose
+// look is otherwise kept.
+class TEstiloDicas : public QProxyStyle {
+public:
+    TEstiloDicas(QStyle* ABase, int APausa) : QProxyStyle(ABase), FPausa(APausa) {}
+    void SetPausa(int APausa) { FPausa = APausa; }
+    int styleHint(StyleHint AHint, const QStyleOption* AOption, const QWidget* AWidget,
+                  QStyleHintReturn* ARetorno) const override {
+        if (AHint == SH_ToolTip_WakeUpDelay)
+            return FPausa;
+        return QProxyStyle::styleHint(AHint, AOption, AWidget, ARetorno);
+    }
+
+private:
+    int FPausa;
+};
+
+// A tooltip stays the program's hide pause, not a time Qt works out from the text's length; a widget that
+// chose its own duration keeps it.
+class TDuracaoDicas : public QObject {
+public:
+    TDuracaoDicas(QObject* AParent, int ADuracao) : QObject(AParent), FDuracao(ADuracao) {}
+    void SetDuracao(int ADuracao) { FDuracao = ADuracao; }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::ToolTip && AWatched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(AWatched);
+            if (widget->toolTipDuration() < 0 || widget->property("zuvDuracaoDica").toBool()) {
+                widget->setToolTipDuration(FDuracao);
+                widget->setProperty("zuvDuracaoDica", true);
+            }
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    int FDuracao;
+};
+
+} // namespace
+
 void TQtDesktopShell::SetHintPauses(int APauseMs, int AHidePauseMs) {
     FHintPause = APauseMs;
     FHintHidePause = AHidePauseMs;
+    if (auto* estilo = dynamic_cast<TEstiloDicas*>(QApplication::style())) {
+        estilo->SetPausa(APauseMs);
+    } else {
+        // The application takes the new style and deletes the one it had: the proxy works on a copy of it.
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        QApplication::setStyle(new TEstiloDicas(base, APauseMs));
+    }
+    if (!FDicas) {
+        FDicas = new TDuracaoDicas(QApplication::instance(), AHidePauseMs);
+        QApplication::instance()->installEventFilter(FDicas);
+    } else {
+        static_cast<TDuracaoDicas*>(FDicas)->SetDuracao(AHidePauseMs);
+    }
 }
 
 void TQtDesktopShell::ShowFormManagerHost() {

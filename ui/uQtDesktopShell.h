@@ -56,6 +56,7 @@ private:
     std::function<void()> FMainWindow;
     QWidget* FHost = nullptr;
     QObject* FAtalhos = nullptr;
+    QObject* FDicas = nullptr;
     int FHintPause = 0, FHintHidePause = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QHelpEvent>
 #include <QTabWidget>
 #include <QSpinBox>
 #include <QToolButton>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"
@@ -430,6 +432,32 @@ TEST_F(WidgetTest, ShellHooksAndErrorsOfTheFormsHandlers) {
     bool logged = false;
     shell.SetLoginWindow([&] { return logged = true; });
     EXPECT_TRUE(shell.ShowLogin());
+
+    // A tooltip opens after half a second and stays ten seconds, whatever its length; a widget that chose its
+    // own duration keeps it.
+    const int padrao = QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+    shell.SetHintPauses(500, 10000);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500) << "was " << padrao;
+    QWidget dicas;
+    auto* comum = new QLineEdit(&dicas);
+    comum->setToolTip(QString(300, QChar('x')));
+    auto* propria = new QLineEdit(&dicas);
+    propria->move(0, 40);
+    propria->setToolTip(QStringLiteral("Dica"));
+    propria->setToolTipDuration(2000);
+    dicas.show();
+    for (QWidget* w : {static_cast<QWidget*>(comum), static_cast<QWidget*>(propria)}) {
+        QHelpEvent dica(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &dica);
+    }
+    EXPECT_EQ(comum->toolTipDuration(), 10000);
+    EXPECT_EQ(propria->toolTipDuration(), 2000);
+    shell.SetHintPauses(400, 8000);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
+    QHelpEvent outra(QEvent::ToolTip, QPoint(2, 2), comum->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(comum, &outra);
+    EXPECT_EQ(comum->toolTipDuration(), 8000);
+    QToolTip::hideText();
 
     std::vector<std::string> errors;
     shell.InstallExceptionHandler([&](std::exception_ptr AError) {
