@@ -1,6 +1,13 @@
 // The process's global configuration object and the short routines that reach it.
 #include "uGlobalConfig.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
 #include "Migration.Configure.h"
@@ -8,6 +15,8 @@
 #include "Migration.Execute.h"
 #include "Migration.GeneratorFactory.h"
 #include "UBackupRestore.h"
+
+extern char** environ;
 
 namespace Zuv::App {
 
@@ -142,6 +151,89 @@ std::shared_ptr<Platform::Db::IDBConnection> GlobalDBConnection() {
 
 std::shared_ptr<Zuv::Model::TParametro> GlobalParametros() {
     return GlobalConfig().Parametros();
+}
+
+namespace {
+
+// The unit's properties as "show" writes them, one "Name=value" a line; empty when the program cannot run or
+// ends with an error.
+std::map<std::string, std::string> PropriedadesUnidade(const std::string& ASystemctl,
+                                                       const std::string& AName) {
+    std::map<std::string, std::string> result;
+    // The name is one argument after "--": never read as an option, never through a shell.
+    std::vector<std::string> args{
+        ASystemctl, "show", "--property=LoadState", "--property=ActiveState", "--property=FreezerState",
+        "--",       AName};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int saida[2];
+    if (::pipe2(saida, O_CLOEXEC) != 0)
+        return result;
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, saida[1], 1);
+    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int erro = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    ::close(saida[1]);
+    std::string texto;
+    if (erro == 0) {
+        char buffer[1024];
+        ssize_t n;
+        while ((n = ::read(saida[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                texto.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(saida[0]);
+    if (erro != 0)
+        return result;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    std::size_t inicio = 0;
+    while (inicio < texto.size()) {
+        std::size_t fim = texto.find('\n', inicio);
+        if (fim == std::string::npos)
+            fim = texto.size();
+        const std::string linha = texto.substr(inicio, fim - inicio);
+        if (const auto igual = linha.find('='); igual != std::string::npos)
+            result[linha.substr(0, igual)] = linha.substr(igual + 1);
+        inicio = fim + 1;
+    }
+    return result;
+}
+
+} // namespace
+
+TFuncoesServico::TStatusServico TFuncoesServico::getServiceStatus(const std::string& AName) {
+    return getServiceStatus(AName, "/usr/bin/systemctl");
+}
+
+TFuncoesServico::TStatusServico TFuncoesServico::getServiceStatus(const std::string& AName,
+                                                                  const std::string& ASystemctl) {
+    if (AName.empty())
+        return TStatusServico::ssNaoExistente;
+    const auto propriedades = PropriedadesUnidade(ASystemctl, AName);
+    const auto valor = [&](const char* ANome) {
+        const auto it = propriedades.find(ANome);
+        return it == propriedades.end() ? std::string() : it->second;
+    };
+    if (valor("LoadState") != "loaded")
+        return TStatusServico::ssNaoExistente;
+    const std::string estado = valor("ActiveState");
+    const std::string congelado = valor("FreezerState");
+    if (estado == "active" || estado == "reloading" || estado == "refreshing")
+        return congelado == "frozen" || congelado == "freezing" || congelado == "thawing"
+                   ? TStatusServico::ssParado
+                   : TStatusServico::ssIniciado;
+    if (estado == "inactive" || estado == "failed" || estado == "activating" || estado == "deactivating")
+        return TStatusServico::ssParado;
+    return TStatusServico::ssNaoExistente;
 }
 
 } // namespace Zuv::App

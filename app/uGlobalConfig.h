@@ -110,4 +110,17 @@ std::shared_ptr<Vantrel::Core::IUser> GlobalUsuarioLogado();
 std::shared_ptr<Platform::Db::IDBConnection> GlobalDBConnection();
 std::shared_ptr<Zuv::Model::TParametro> GlobalParametros();
 
+// The state of a service of this machine, as its service manager (systemd) knows it.
+class TFuncoesServico {
+public:
+    enum class TStatusServico { ssParado, ssIniciado, ssNaoExistente };
+
+    TFuncoesServico() = delete;
+    // Running gives ssIniciado; stopped, failed, starting, stopping or frozen (systemd's pause) ssParado; a
+    // name no unit bears, a state that cannot be read or any other state ssNaoExistente.
+    static TStatusServico getServiceStatus(const std::string& AName);
+    // The same through the given service manager's command-line program (its "show" answer is read).
+    static TStatusServico getServiceStatus(const std::string& AName, const std::string& ASystemctl);
+};
+
 } // namespace Zuv::App

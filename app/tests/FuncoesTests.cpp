@@ -17,6 +17,7 @@
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
 #include "app/UFuncoes.h"
+#include "uGlobalConfig.h"
 #include "UStringUtils.h"
 
 using namespace Zuv::App;
@@ -299,4 +300,55 @@ TEST_F(CidadeTest, ExisteTellsWhetherAnotherCityHoldsTheCode) {
                                            {"355030", 0, false},
                                            {"", 0, false}})
         EXPECT_EQ(TFuncoesCidade::existe(c.Codigo, c.Id, conexao), c.Esperado) << c.Codigo << " " << c.Id;
+}
+
+// The state of a service, read from the service manager's answer: a double of its command-line program
+// answers for a few units as systemd does and writes down how it was called.
+TEST(Servicos, EstadoDoServicoPeloGerenciadorDoSistema) {
+    using TStatus = TFuncoesServico::TStatusServico;
+    char modelo[] = "/tmp/zuv-servicos-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const std::string pasta = modelo;
+    const std::string programa = pasta + "/systemctl";
+    Platform::Rtl::WriteFileBytes(
+        programa,
+        "#!/bin/sh\n"
+        "printf '%s|' \"$@\" >> \"$(dirname \"$0\")/chamadas\"; echo >> \"$(dirname \"$0\")/chamadas\"\n"
+        "for nome; do :; done\n"
+        "case \"$nome\" in\n"
+        "ativo) e=active; f=running ;;\n"
+        "recarregando) e=reloading; f=running ;;\n"
+        "pausado) e=active; f=frozen ;;\n"
+        "parado) e=inactive; f=running ;;\n"
+        "falhou) e=failed; f=running ;;\n"
+        "iniciando) e=activating; f=running ;;\n"
+        "parando) e=deactivating; f=running ;;\n"
+        "manutencao) e=maintenance; f=running ;;\n"
+        "quebrado) exit 1 ;;\n"
+        "*) printf 'LoadState=not-found\\nActiveState=inactive\\nFreezerState=running\\n'; exit 0 ;;\n"
+        "esac\n"
+        "printf 'LoadState=loaded\\nActiveState=%s\\nFreezerState=%s\\n' \"$e\" \"$f\"\n",
+        0700);
+    const std::pair<const char*, TStatus> casos[] = {
+        {"ativo", TStatus::ssIniciado},        {"recarregando", TStatus::ssIniciado},
+        {"pausado", TStatus::ssParado},        {"parado", TStatus::ssParado},
+        {"falhou", TStatus::ssParado},         {"iniciando", TStatus::ssParado},
+        {"parando", TStatus::ssParado},        {"manutencao", TStatus::ssNaoExistente},
+        {"quebrado", TStatus::ssNaoExistente}, {"nenhum servico assim", TStatus::ssNaoExistente},
+        {"--all", TStatus::ssNaoExistente}};
+    for (const auto& [nome, esperado] : casos)
+        EXPECT_EQ(TFuncoesServico::getServiceStatus(nome, programa), esperado) << nome;
+    // The name travels as one argument after the options, never as an option itself.
+    const std::string chamadas = Platform::Rtl::ReadFileBytes(pasta + "/chamadas");
+    EXPECT_NE(chamadas.find("show|--property=LoadState|--property=ActiveState|--property=FreezerState|--|"
+                            "nenhum servico assim|"),
+              std::string::npos)
+        << chamadas;
+    EXPECT_NE(chamadas.find("|--|--all|"), std::string::npos) << chamadas;
+    // No name, no such program, or the machine's own manager asked for a unit nobody has.
+    EXPECT_EQ(TFuncoesServico::getServiceStatus("", programa), TStatus::ssNaoExistente);
+    EXPECT_EQ(TFuncoesServico::getServiceStatus("ativo", pasta + "/nada"), TStatus::ssNaoExistente);
+    EXPECT_EQ(TFuncoesServico::getServiceStatus("zuv-servico-que-nao-existe.service"),
+              TStatus::ssNaoExistente);
+    std::filesystem::remove_all(pasta);
 }
