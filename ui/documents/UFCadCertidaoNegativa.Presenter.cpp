@@ -174,6 +174,9 @@ std::optional<RCertidaoEmitida> TCertidaoNegativaPresenter::EmitirCertidao(const
 }
 
 void TCertidaoNegativaPresenter::Imprimir(const RCertidaoEmitida& ACertidao) {
+    // The print's own key first, as a reprint from the list asks it: a clerk who may not print is told so,
+    // whatever the result.
+    Zuv::Dam::VerificarPermissao("LAN_CERT_EMI");
     if (ACertidao.Resultado == "P") {
         Vantrel::Core::TDialogUtils::ShowMessage("Não é possível imprimir certidão positiva de débitos.",
                                                  Vantrel::Core::TMsgDlgType::mtWarning);

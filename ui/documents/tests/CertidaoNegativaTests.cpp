@@ -136,6 +136,28 @@ TEST_F(CertidaoNegativa, NumberAndValidityComeFromTheParametersAndAPositiveOneIs
               (std::vector<std::string>{"Atenção: Não é possível imprimir certidão positiva de débitos."}));
 }
 
+// The print's key is asked before the result is looked at: a clerk who may issue but not print gets the
+// refusal for a positive certificate too, and the certificate stays stored.
+TEST_F(CertidaoNegativa, APrintRefusedByItsKeyComesBeforeThePositiveWarning) {
+    TCertidaoNegativaPresenter presenter(Conexao());
+    NegarPermissao("LAN_CERT_EMI");
+    for (const bool positiva : {false, true}) {
+        SCOPED_TRACE(positiva ? "positive" : "negative");
+        Exec("DELETE FROM TB_DAM");
+        if (positiva)
+            Dam(1, -3, "L");
+        Mensagens();
+        Dialogos().PushAnswer(true);
+        const int antes = Valor("SELECT COUNT(*) FROM TB_CERTIDAO_NEGATIVA").AsInteger();
+        EXPECT_THROW(presenter.EmitirCertidao("501", "9001", "CONSTRUTORA COMPRADORA LTDA"),
+                     Vantrel::Core::EBusinessException);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_CERTIDAO_NEGATIVA").AsInteger(), antes + 1);
+        for (const auto& m : Mensagens())
+            EXPECT_EQ(m.find("certidão positiva"), std::string::npos) << m;
+        EXPECT_TRUE(Impressora().Impressoes.empty());
+    }
+}
+
 TEST_F(CertidaoNegativa, TitleTextCodeAndUserAreStoredAsTheTemplateAndTaxpayerSay) {
     TCertidaoNegativaPresenter presenter(Conexao());
     struct Case {
