@@ -145,7 +145,8 @@ std::optional<RLineRefusal> TRevenueLines::AdicionarImposto(int AIdReceita, cons
             if (!FPolitica.AutomaticaEditavel)
                 return Informacao(
                     "A receita " + existente.tipo_imposto +
-                    " não pode ser alterada, pois já foi incluída automaticamente pelo sistema!");
+                        " não pode ser alterada, pois já foi incluída automaticamente pelo sistema!",
+                    TCampoLinha::Receita);
         }
     }
     if (FPolitica.IndiceRecusado && ATipo == "I")

@@ -223,8 +223,9 @@ void TPainelImpostos::Confirmar() {
     auto recusa = FLinhas.AdicionarImposto(static_cast<int>(id), tipo, *valor);
     if (recusa) {
         Recusar(*recusa);
-        // A refused type keeps the editor open to choose another; the other refusals close it.
-        if (recusa->Foco == Zuv::Dam::TCampoLinha::Tipo)
+        // A refused type or revenue keeps the editor open to choose another; the permit's automatic line,
+        // which the editor may not change, closes it.
+        if (recusa->Foco == Zuv::Dam::TCampoLinha::Tipo || recusa->Foco == Zuv::Dam::TCampoLinha::Receita)
             return;
     }
     Cancelar();

@@ -125,6 +125,20 @@ TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
     EXPECT_EQ(Mensagens().back(),
               "Informação: O imposto/taxa Habite-se não pode ser removido, pois foi adicionado "
               "automaticamente pelo sistema!");
+    // Nor typed again in the editor, which stays open on the code to take another revenue.
+    form->Impostos->btInserirImposto->click();
+    DigitarHabite(form->Impostos->ed_imposto, QStringLiteral("805"));
+    Zuv::Ui::EscolherCodigo(form->Impostos->ed_tipo, "V");
+    form->Impostos->ed_aliquota->SetValue(Platform::Rtl::TDecimal(1));
+    Mensagens();
+    form->Impostos->btOkImposto->click();
+    EXPECT_EQ(Mensagens(),
+              std::vector<std::string>{"Informação: A receita HABITE não pode ser alterada, pois "
+                                       "já foi incluída automaticamente pelo sistema!"});
+    EXPECT_TRUE(form->Impostos->EditorAberto());
+    EXPECT_EQ(LinhasDoPainel(*form), "Habite-se=250,00 Taxa de Expediente=15,00 ");
+    form->Impostos->btCancelarImposto->click();
+    ASSERT_FALSE(form->Impostos->EditorAberto());
 
     Dialogos().PushAnswer(true);
     form->btSalvar()->click();
