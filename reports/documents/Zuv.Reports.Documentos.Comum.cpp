@@ -358,8 +358,13 @@ TReportPage& AdicionarPaginaDAM(TReport& AReport, std::string ADataSet, TOrigemD
     historico.SetFont(5.5);
     historico.Visible = AOrigem == TOrigemDAM::DAM;
 
-    block.AddText("Memo140", 0, 70, 120, 5, "[LINHA_DIGITAVEL]").SetFont(9, true);
-    block.AddBarcode2of5("BarCode1", 0, 76, 103, 13, "[CODIGO_BARRAS]");
+    // The occupancy certificate's layout names its typed line and barcode by what they are; the others keep
+    // the names their layouts always had.
+    const bool habite = AOrigem == TOrigemDAM::Habite;
+    const std::string linhaDigitavel = habite ? "linha_digitavel" : "Memo140";
+    const std::string barra = habite ? "barra" : "BarCode1";
+    block.AddText(linhaDigitavel, 0, 70, 120, 5, "[LINHA_DIGITAVEL]").SetFont(9, true);
+    block.AddBarcode2of5(barra, 0, 76, 103, 13, "[CODIGO_BARRAS]");
     block.AddText("PixLabel", 112, 72, 54, 5, "Pague com Pix").SetFont(7, true).Align(THAlign::Right);
     block.AddQRCode("PixQRCode", width - 22, 68, 22, "[PIX_QRCODE]");
 
@@ -374,7 +379,7 @@ TReportPage& AdicionarPaginaDAM(TReport& AReport, std::string ADataSet, TOrigemD
         if (chained)
             chained(r);
     };
-    block.OnBeforePrint = [contador](TBandContext& c) {
+    block.OnBeforePrint = [contador, linhaDigitavel, barra](TBandContext& c) {
         const int n = ++*contador;
         const int via = ((n - 1) % 3) + 1;
         const bool separadas = VariavelVerdadeira(c, "vias_dam_separadas");
@@ -385,8 +390,8 @@ TReportPage& AdicionarPaginaDAM(TReport& AReport, std::string ADataSet, TOrigemD
         TReport& report = c.Report();
         report.Item("mVia").Text = labels[via - 1];
         const bool barcode = !Texto(c, "CODIGO_BARRAS").empty();
-        report.Item("Memo140").Visible = barcode;
-        report.Item("BarCode1").Visible = barcode;
+        report.Item(linhaDigitavel).Visible = barcode;
+        report.Item(barra).Visible = barcode;
         const bool pix = !Texto(c, "PIX_QRCODE").empty();
         report.Item("PixLabel").Visible = pix;
         report.Item("PixQRCode").Visible = pix;

@@ -134,6 +134,26 @@ TEST_F(TransferAndOccupancyDocuments, ThePagesPrintByTheFlags) {
     }
 }
 
+// The occupancy certificate's slip names its typed line "linha_digitavel" and its barcode "barra"; the
+// declaration's slip keeps "Memo140" and "BarCode1". Both carry the slip's codes.
+TEST_F(TransferAndOccupancyDocuments, EachSlipPageNamesItsTypedLineAndBarcodeAsItsLayoutDoes) {
+    struct Case {
+        bool Habite;
+        const char *Linha, *Barra, *Outra;
+        int Dam;
+    };
+    for (const Case& c : {Case{true, "linha_digitavel", "barra", "Memo140", DamHabite},
+                          Case{false, "Memo140", "BarCode1", "linha_digitavel", DamItbi}}) {
+        SCOPED_TRACE(c.Linha);
+        const auto report = c.Habite ? PrintHabite(Habite, false, true) : PrintItbi(Itbi, false, true);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(Count(report, c.Linha), 3u);
+        EXPECT_EQ(Count(report, c.Barra), 3u);
+        EXPECT_EQ(Count(report, c.Outra), 0u);
+        EXPECT_EQ(report->FindItems(c.Barra).front()->Payload, Slips[c.Dam].CodigoBarras);
+    }
+}
+
 TEST_F(TransferAndOccupancyDocuments, TheDeclarationPrintsTheTransactionByInstrumentAndFinancing) {
     auto report = PrintItbi(Itbi, true, true);
     ASSERT_TRUE(report);
