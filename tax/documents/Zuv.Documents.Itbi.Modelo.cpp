@@ -13,7 +13,8 @@ RItbiDependentes DependentesItbi(const RItbiEscolhas& AEscolhas) {
     d.CartorioNotas = AEscolhas.Instrumento == 1;
     d.Proporcao = AEscolhas.Totalidade == "N";
     d.OutrosAdquirentes = AEscolhas.AdquirenteEscolhido;
-    d.OutrosTransmitentes = AEscolhas.TransmitenteEscolhido;
+    // The seller is cleared when the nature has none, and its other sellers go with it.
+    d.OutrosTransmitentes = AEscolhas.TransmitenteEscolhido && d.Transmitente;
     d.Corretores = AEscolhas.Corretagem == "S";
     return d;
 }

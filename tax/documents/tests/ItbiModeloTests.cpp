@@ -32,7 +32,9 @@ TEST(ItbiModelo, DependentControlsFollowTheChoices) {
              {{false, 2, 0, "S", "N", false, false}, "0100000"},
              {{false, 0, 1, "S", "N", false, false}, "0010000"},
              {{false, 0, 0, "N", "N", false, false}, "0001000"},
-             {{false, 0, 0, "S", "S", true, true}, "0000111"},
+             {{true, 0, 0, "S", "S", true, true}, "1000111"},
+             // A nature without a seller clears the seller, and with it the other sellers' button.
+             {{false, 0, 0, "S", "S", true, true}, "0000101"},
          })
         EXPECT_EQ(texto(DependentesItbi(c.Escolhas)), c.Esperado) << c.Esperado;
 }
