@@ -9,8 +9,9 @@ namespace Zuv::Registers {
 namespace {
 
 // The taker's national address and document; the foreign address alone stands for all of them.
-const std::vector<std::string> EnderecoNacionalTomador{"ed_cpf_cnpj",   "ed_uf",     "ed_cidade", "ed_bairro",
-                                                       "ed_logradouro", "ed_numero", "ed_cep"};
+using C = TCampoTomador;
+const std::vector<TCampoTomador> EnderecoNacionalTomador{C::CpfCnpj,    C::Uf,     C::Cidade, C::Bairro,
+                                                         C::Logradouro, C::Numero, C::Cep};
 
 const std::set<std::string>& EstadosTomador() {
     static const std::set<std::string> estados{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
@@ -53,9 +54,9 @@ std::string TRegrasReceita::CodigoOrcamento(const std::string& ATexto) {
     return DigitosDoTexto(ATexto);
 }
 
-std::optional<RRecusa> TRegrasReceita::RecusaCodigoOrcamento(const std::string& ATexto) {
+std::optional<RRecusaReceita> TRegrasReceita::RecusaCodigoOrcamento(const std::string& ATexto) {
     if (CodigoOrcamento(ATexto).size() > 8)
-        return RRecusa{MensagemCodigoOrcamento, "ed_codigo_orcamento"};
+        return RRecusaReceita{MensagemCodigoOrcamento, TCampoReceita::CodigoOrcamento};
     return std::nullopt;
 }
 
@@ -90,11 +91,11 @@ RTipoTomador TRegrasTomador::Tipo(const std::string& ATipo) {
     }
     if (ATipo == "E") {
         t.PaginaEndereco = 1;
-        t.Obrigatorios = {"ed_endereco_estrangeiro"};
+        t.Obrigatorios = {C::EnderecoEstrangeiro};
         t.Livres = EnderecoNacionalTomador;
     } else {
         t.Obrigatorios = EnderecoNacionalTomador;
-        t.Livres = {"ed_endereco_estrangeiro"};
+        t.Livres = {C::EnderecoEstrangeiro};
     }
     return t;
 }

@@ -20,6 +20,16 @@ namespace Zuv::Registers {
 std::string DigitosDoTexto(const std::string& ATexto);
 std::string NoMolde(const std::string& ADigitos, const char* AMolde);
 
+// The fields of the revenue codes register, in the order of its form. The form names each control by one
+// table of the window layer; the rules speak only of these.
+enum class TCampoReceita { Codigo, CodigoOrcamento, Descricao, Tipo, Aliquota, PossuiTeto, Teto, Convenio };
+
+// A revenue code's refusal: its message and the field that gets the focus.
+struct RRecusaReceita {
+    std::string Mensagem;
+    TCampoReceita Campo;
+};
+
 class TRegrasReceita {
 public:
     TRegrasReceita() = delete;
@@ -34,7 +44,7 @@ public:
     // gives an empty text).
     static std::string CodigoOrcamento(const std::string& ATexto);
     // More digits than the column takes.
-    static std::optional<RRecusa> RecusaCodigoOrcamento(const std::string& ATexto);
+    static std::optional<RRecusaReceita> RecusaCodigoOrcamento(const std::string& ATexto);
     // The agreement's label: "Empresa: <company>, Banco: <place>" for a "FEBRABAN" one, "Nosso Número:
     // <number>, Banco: <place>" for any other; a null field gives empty text.
     static std::string RotuloConvenio(const Zuv::Model::TConvenio& AConvenio);
@@ -42,13 +52,34 @@ public:
     static void AjustarParaGravar(Zuv::Model::TReceita& AReceita);
 };
 
+// The fields of the service takers register, in the order of its form (named by one table of the window
+// layer, as the revenue codes' are).
+enum class TCampoTomador {
+    Codigo,
+    Tipo,
+    Nome,
+    CpfCnpj,
+    Email,
+    OrgaoPublico,
+    Gestor,
+    Cargo,
+    Uf,
+    Cidade,
+    Logradouro,
+    Numero,
+    Complemento,
+    Bairro,
+    Cep,
+    EnderecoEstrangeiro
+};
+
 // How the form looks for one taker kind.
 struct RTipoTomador {
     std::string Rotulo; // the document's caption; "" keeps the one shown
     bool DocumentoHabilitado = true;
-    int PaginaEndereco = 0;                        // 0 national address, 1 foreign address
-    std::vector<std::string> Obrigatorios, Livres; // controls that become required / not required
-    bool LimparDocumento = false;                  // the kind clears the document whatever the caption
+    int PaginaEndereco = 0;                          // 0 national address, 1 foreign address
+    std::vector<TCampoTomador> Obrigatorios, Livres; // fields that become required / not required
+    bool LimparDocumento = false;                    // the kind clears the document whatever the caption
     // The document's edit mask as the screens write masks ("!999.999.999-99;1;_"), "" none; no value keeps
     // the one set.
     std::optional<std::string> Mascara;

@@ -6,6 +6,7 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Zuv.Registers.Tributarios.h"
+#include "Zuv.Ui.Registers.Tributarios.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -13,10 +14,10 @@ using Zuv::Registers::TRegrasReceita;
 
 TFCadReceitas::TFCadReceitas(QWidget* AParent, TConexao AConnection)
     : TFCadRegistro("TFCadReceitas", AParent, std::move(AConnection)) {
-    if (auto* orcamento = qobject_cast<QLineEdit*>(Controle("ed_codigo_orcamento")))
-        orcamento->setInputMask(QStringLiteral("0000.00.00;_"));
-    auto* convenio = ControleDoTipo<Platform::Widgets::TButtonEdit>("ed_convenio");
-    QLabel* rotulo = RotuloLookup("ed_convenio");
+    using R = TCampoReceita;
+    ControleDoTipo<QLineEdit>(R::CodigoOrcamento)->setInputMask(QStringLiteral("0000.00.00;_"));
+    auto* convenio = ControleDoTipo<Platform::Widgets::TButtonEdit>(R::Convenio);
+    QLabel* rotulo = RotuloLookup(R::Convenio);
     // The typed text is the agreement's key; the label tells its company code or number and its bank.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TConvenio, TFCadConvenios>(
         convenio, false,

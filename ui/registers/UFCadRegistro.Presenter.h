@@ -30,6 +30,9 @@ public:
     // The text of a field; a fixed list gives the chosen code ("" none), a lookup the typed code.
     virtual std::string Texto(const std::string& ACampo) const = 0;
     virtual void DefinirTexto(const std::string& ACampo, const std::string& ATexto) = 0;
+    // The caption beside a field ("CNPJ..:"); "" and nothing done for a field without one.
+    virtual std::string TextoDoRotulo(const std::string& ACampo) const = 0;
+    virtual void DefinirRotulo(const std::string& ACampo, const std::string& ATexto) = 0;
     // The required mark (tag 1 or 0), repainted.
     virtual void DefinirObrigatorio(const std::string& ACampo, bool AObrigatorio) = 0;
     virtual void Habilitar(const std::string& ACampo, bool AHabilitado) = 0;

@@ -355,6 +355,16 @@ void TFCadRegistro::DefinirTexto(const std::string& ACampo, const std::string& A
         memo->setPlainText(Q(ATexto));
 }
 
+std::string TFCadRegistro::TextoDoRotulo(const std::string& ACampo) const {
+    const QLabel* rotulo = Rotulo(ACampo);
+    return rotulo ? rotulo->text().toStdString() : std::string();
+}
+
+void TFCadRegistro::DefinirRotulo(const std::string& ACampo, const std::string& ATexto) {
+    if (QLabel* rotulo = Rotulo(ACampo))
+        rotulo->setText(Q(ATexto));
+}
+
 void TFCadRegistro::DefinirObrigatorio(const std::string& ACampo, bool AObrigatorio) {
     if (QWidget* w = Controle(ACampo)) {
         Platform::Widgets::SetTag(w, AObrigatorio ? 1 : 0);

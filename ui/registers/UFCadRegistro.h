@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include "UFCadRegistro.Presenter.h"
+#include "Vantrel.UI.CamposDaTela.h"
 #include "Vantrel.UI.Base.Cadastro.h"
 
 class QLabel;
@@ -26,6 +28,15 @@ public:
     QWidget* Controle(const std::string& ACampo) const;
     QLabel* Rotulo(const std::string& ACampo) const;
     QLabel* RotuloLookup(const std::string& ACampo) const;
+    // The same for a register whose fields are ids (Zuv.Ui.Registers.Campos).
+    template <class TCampo>
+    requires std::is_enum_v<TCampo> QWidget* Controle(TCampo ACampo) const {
+        return Controle(std::string(Zuv::Ui::NomeDoCampo(ACampo)));
+    }
+    template <class TCampo>
+    requires std::is_enum_v<TCampo> QLabel* RotuloLookup(TCampo ACampo) const {
+        return RotuloLookup(std::string(Zuv::Ui::NomeDoCampo(ACampo)));
+    }
     QTabWidget* Notebook(const std::string& ANome) const;
     // A field's control as the kind a screen's own code works it as; a field missing from the descriptor or
     // made as another kind of control fails as the screen is built (Platform::Rtl::Exception).
@@ -33,6 +44,10 @@ public:
         if (auto* c = qobject_cast<T*>(Controle(ACampo)))
             return c;
         ControleDeOutroTipo(ACampo);
+    }
+    template <class T, class TCampo>
+    requires std::is_enum_v<TCampo> T* ControleDoTipo(TCampo ACampo) const {
+        return ControleDoTipo<T>(std::string(Zuv::Ui::NomeDoCampo(ACampo)));
     }
 
     // The street and district registers' public fields.
@@ -50,6 +65,8 @@ public:
     // ICadRegistroView
     std::string Texto(const std::string& ACampo) const override;
     void DefinirTexto(const std::string& ACampo, const std::string& ATexto) override;
+    std::string TextoDoRotulo(const std::string& ACampo) const override;
+    void DefinirRotulo(const std::string& ACampo, const std::string& ATexto) override;
     void DefinirObrigatorio(const std::string& ACampo, bool AObrigatorio) override;
     void Habilitar(const std::string& ACampo, bool AHabilitado) override;
     void Focar(const std::string& ACampo) override;

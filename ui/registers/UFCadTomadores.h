@@ -14,9 +14,6 @@ public:
     explicit TFCadTomadores(QWidget* AParent = nullptr, TConexao AConnection = nullptr);
     void PreencherObjeto() override;
     void PreencherCampos() override;
-    // The document's caption is read and written as the field "lb_cpf_cnpj".
-    std::string Texto(const std::string& ACampo) const override;
-    void DefinirTexto(const std::string& ACampo, const std::string& ATexto) override;
 
 private:
     void VincularEndereco();

@@ -4,6 +4,7 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "UFCadRegistro.Presenter.h"
+#include "Zuv.Ui.Registers.Campos.h"
 #include "app/UFuncoes.h"
 #include "Zuv.Registers.Tributarios.h"
 #include "uGlobalConfig.h"
@@ -16,44 +17,78 @@ using E = TStateOfVisualComponents;
 using Zuv::Registers::TRegrasReceita;
 using Zuv::Registers::TRegrasTomador;
 
+using R = TCampoReceita;
+using T = TCampoTomador;
+using K = TTipoCampo;
+
+constexpr std::array<RCampoReceitaTela, NumeroDeCamposReceita> TabelaReceita{{
+    {R::Codigo, "ed_codigo", K::Inteiro},
+    {R::CodigoOrcamento, "ed_codigo_orcamento", K::Texto},
+    {R::Descricao, "ed_descricao", K::Texto},
+    {R::Tipo, "ed_tipo", K::Lista},
+    {R::Aliquota, "ed_aliquota", K::Decimal},
+    {R::PossuiTeto, "ed_possui_teto", K::Lista},
+    {R::Teto, "ed_teto", K::Decimal},
+    {R::Convenio, "ed_convenio", K::Lookup},
+}};
+static_assert(TabelaNaOrdemDosCampos(TabelaReceita, NumeroDeCamposReceita));
+
+constexpr std::array<RCampoTomadorTela, NumeroDeCamposTomador> TabelaTomador{{
+    {T::Codigo, "ed_codigo", K::Inteiro},
+    {T::Tipo, "ed_tipo", K::Lista},
+    {T::Nome, "ed_nome", K::Texto},
+    {T::CpfCnpj, "ed_cpf_cnpj", K::Texto},
+    {T::Email, "ed_email", K::Texto},
+    {T::OrgaoPublico, "ed_orgao_publico", K::Lista},
+    {T::Gestor, "ed_gestor", K::Texto},
+    {T::Cargo, "ed_cargo", K::Texto},
+    {T::Uf, "ed_uf", K::Lista},
+    {T::Cidade, "ed_cidade", K::Lookup},
+    {T::Logradouro, "ed_logradouro", K::Lookup},
+    {T::Numero, "ed_numero", K::Texto},
+    {T::Complemento, "ed_complemento", K::Texto},
+    {T::Bairro, "ed_bairro", K::Lookup},
+    {T::Cep, "ed_cep", K::Texto},
+    {T::EnderecoEstrangeiro, "ed_endereco_estrangeiro", K::Texto},
+}};
+static_assert(TabelaNaOrdemDosCampos(TabelaTomador, NumeroDeCamposTomador));
+
 const TModo SomenteBuscaTributario{E::modoSomenteBusca, E::pnlGrid};
 constexpr const char* MensagemCepTomador = "Informe um CEP válido!";
 
-RCampoDescritor CampoTributario(std::string ANome, std::string ARotulo, std::string AMembro, TTipoCampo ATipo,
-                                int ATamanho, bool AObrigatorio, bool AMaiusculas = false) {
-    RCampoDescritor c;
-    c.Nome = std::move(ANome);
-    c.Rotulo = std::move(ARotulo);
-    c.Membro = std::move(AMembro);
-    c.Tipo = ATipo;
+// A field of the id, its control's name and kind from the register's table.
+template <class TCampo>
+RCampoDescritor CampoTributario(TCampo ACampo, std::string ARotulo, std::string AMembro, int ATamanho,
+                                bool AObrigatorio, bool AMaiusculas = false) {
+    RCampoDescritor c = CampoDoCadastro(ACampo, std::move(ARotulo), std::move(AMembro));
     c.Tamanho = ATamanho;
     c.Obrigatorio = AObrigatorio;
     c.Maiusculas = AMaiusculas;
     return c;
 }
 
-RCampoDescritor ListaTributaria(std::string ANome, std::string ARotulo, std::string AMembro,
+template <class TCampo>
+RCampoDescritor ListaTributaria(TCampo ACampo, std::string ARotulo, std::string AMembro,
                                 std::vector<std::string> AItens, bool AObrigatorio = true) {
-    auto c = CampoTributario(std::move(ANome), std::move(ARotulo), std::move(AMembro), TTipoCampo::Lista, 0,
-                             AObrigatorio);
+    auto c = CampoTributario(ACampo, std::move(ARotulo), std::move(AMembro), 0, AObrigatorio);
     c.Itens = std::move(AItens);
     return c;
 }
 
-RCampoDescritor ValorTributario(std::string ANome, std::string ARotulo, std::string AMembro,
-                                std::string AFormato, std::string AMaximo, bool AObrigatorio) {
-    auto c = CampoTributario(std::move(ANome), std::move(ARotulo), std::move(AMembro), TTipoCampo::Decimal, 0,
-                             AObrigatorio);
+template <class TCampo>
+RCampoDescritor ValorTributario(TCampo ACampo, std::string ARotulo, std::string AMembro, std::string AFormato,
+                                std::string AMaximo, bool AObrigatorio) {
+    auto c = CampoTributario(ACampo, std::move(ARotulo), std::move(AMembro), 0, AObrigatorio);
     c.Formato = std::move(AFormato);
     c.Minimo = "0";
     c.Maximo = std::move(AMaximo);
     return c;
 }
 
-RCampoDescritor LookupTributario(std::string ANome, std::string ARotulo, std::string AMembro,
+template <class TCampo>
+RCampoDescritor LookupTributario(TCampo ACampo, std::string ARotulo, std::string AMembro,
                                  RLookupDescritor ALookup, bool AObrigatorio) {
-    auto c = CampoTributario(std::move(ANome), std::move(ARotulo), std::move(AMembro), TTipoCampo::Lookup, 7,
-                             AObrigatorio);
+    auto c = CampoTributario(ACampo, std::move(ARotulo), std::move(AMembro), 7, AObrigatorio);
     c.SomenteDigitos = true;
     c.Lookup = std::move(ALookup);
     return c;
@@ -77,64 +112,78 @@ const std::vector<std::string>& SimNaoTributario() {
     return itens;
 }
 
+using TCamposReceita = TCamposDoCadastro<TCampoReceita>;
+using TCamposTomador = TCamposDoCadastro<TCampoTomador>;
+
 // The value's display format follows its type; the ceiling is enabled and required exactly for "S", and
 // cleared otherwise.
 void AtualizarReceita(TCadRegistroPresenter& P) {
-    const std::string formato = TRegrasReceita::FormatoValor(P.Texto("ed_tipo"));
-    const std::string valor = Platform::Rtl::Trim(P.Texto("ed_aliquota"));
+    TCamposReceita c(P);
+    const std::string formato = TRegrasReceita::FormatoValor(c.Texto(R::Tipo));
+    const std::string valor = Platform::Rtl::Trim(c.Texto(R::Aliquota));
     if (!valor.empty()) {
         try {
-            P.View().DefinirTexto(
-                "ed_aliquota", Platform::Rtl::FormatFloat(formato, TCadRegistroPresenter::LerDecimal(valor)));
+            c.DefinirTexto(R::Aliquota,
+                           Platform::Rtl::FormatFloat(formato, TCadRegistroPresenter::LerDecimal(valor)));
         } catch (const std::exception&) {
             // Text that is no number stays for the save's check to refuse.
         }
     }
-    const bool teto = TRegrasReceita::TetoHabilitado(P.Texto("ed_possui_teto"));
-    P.View().Habilitar("ed_teto", teto && P.Estado() != TState::browse);
-    P.View().DefinirObrigatorio("ed_teto", teto);
+    const bool teto = TRegrasReceita::TetoHabilitado(c.Texto(R::PossuiTeto));
+    c.Habilitar(R::Teto, teto && P.Estado() != TState::browse);
+    c.DefinirObrigatorio(R::Teto, teto);
     if (!teto)
-        P.View().DefinirTexto("ed_teto", "");
+        c.DefinirTexto(R::Teto, "");
 }
 
 // The kind's caption, document format, enabled document, address page and required fields. On a change
 // the document is emptied when the kind asks it or the caption changed; a row being shown keeps its own.
 void AtualizarTipoTomador(TCadRegistroPresenter& P, bool AMudou) {
-    const auto tipo = TRegrasTomador::Tipo(P.Texto("ed_tipo"));
-    const std::string antes = P.Texto("lb_cpf_cnpj");
-    if (!tipo.Rotulo.empty()) {
-        P.View().DefinirTexto("lb_cpf_cnpj", tipo.Rotulo);
-    }
+    TCamposTomador c(P);
+    const auto tipo = TRegrasTomador::Tipo(c.Texto(T::Tipo));
+    const std::string antes = c.TextoDoRotulo(T::CpfCnpj);
+    if (!tipo.Rotulo.empty())
+        c.DefinirRotulo(T::CpfCnpj, tipo.Rotulo);
     if (tipo.Mascara)
-        P.View().DefinirMascara("ed_cpf_cnpj", *tipo.Mascara);
-    P.View().Habilitar("ed_cpf_cnpj", tipo.DocumentoHabilitado && P.Estado() != TState::browse);
+        c.DefinirMascara(T::CpfCnpj, *tipo.Mascara);
+    c.Habilitar(T::CpfCnpj, tipo.DocumentoHabilitado && P.Estado() != TState::browse);
     P.View().MostrarPagina("endereco", tipo.PaginaEndereco);
-    for (const auto& campo : tipo.Obrigatorios)
-        P.View().DefinirObrigatorio(campo, true);
-    for (const auto& campo : tipo.Livres)
-        P.View().DefinirObrigatorio(campo, false);
+    for (const auto campo : tipo.Obrigatorios)
+        c.DefinirObrigatorio(campo, true);
+    for (const auto campo : tipo.Livres)
+        c.DefinirObrigatorio(campo, false);
     if (AMudou && (tipo.LimparDocumento || (!tipo.Rotulo.empty() && !antes.empty() && antes != tipo.Rotulo)))
-        P.View().DefinirTexto("ed_cpf_cnpj", "");
+        c.DefinirTexto(T::CpfCnpj, "");
 }
 
 void AtualizarGestor(TCadRegistroPresenter& P, bool ALimpar) {
-    const bool gestor = TRegrasTomador::GestorHabilitado(P.Texto("ed_orgao_publico"));
-    for (const char* campo : {"ed_gestor", "ed_cargo"}) {
-        P.View().Habilitar(campo, gestor && P.Estado() != TState::browse);
-        P.View().DefinirObrigatorio(campo, gestor);
+    TCamposTomador c(P);
+    const bool gestor = TRegrasTomador::GestorHabilitado(c.Texto(T::OrgaoPublico));
+    for (const auto campo : {T::Gestor, T::Cargo}) {
+        c.Habilitar(campo, gestor && P.Estado() != TState::browse);
+        c.DefinirObrigatorio(campo, gestor);
         if (!gestor && ALimpar)
-            P.View().DefinirTexto(campo, "");
+            c.DefinirTexto(campo, "");
     }
 }
 
 // City, street and district are enabled exactly while a state is chosen.
 void HabilitarEnderecoTomador(TCadRegistroPresenter& P) {
-    const bool uf = !P.Texto("ed_uf").empty();
-    for (const char* campo : {"ed_cidade", "ed_logradouro", "ed_bairro"})
-        P.View().Habilitar(campo, uf);
+    TCamposTomador c(P);
+    const bool uf = !c.Texto(T::Uf).empty();
+    for (const auto campo : {T::Cidade, T::Logradouro, T::Bairro})
+        c.Habilitar(campo, uf);
 }
 
 } // namespace
+
+std::span<const RCampoReceitaTela> CamposReceita() {
+    return TabelaReceita;
+}
+
+std::span<const RCampoTomadorTela> CamposTomador() {
+    return TabelaTomador;
+}
 
 RServicosTomador& ServicosTomador() {
     static RServicosTomador servicos{[](const std::string& ADigitos, int AId) {
@@ -154,28 +203,24 @@ RDescritorCadastro DescritorReceitas() {
     d.Entidade = typeid(Zuv::Model::TReceita);
     d.Sql = "select * from tb_receita";
     d.Chave = "IdReceita";
-    auto codigo =
-        CampoTributario("ed_codigo", "Código...........:", "IdReceita", TTipoCampo::Inteiro, 0, false);
+    auto codigo = CampoTributario(R::Codigo, "Código...........:", "IdReceita", 0, false);
     codigo.NuncaEditavel = true;
     // The budget code is typed with its dots and stored as its eight digits.
-    auto orcamento =
-        CampoTributario("ed_codigo_orcamento", "Código Orçamento.:", "Codigo", TTipoCampo::Texto, 10, false);
+    auto orcamento = CampoTributario(R::CodigoOrcamento, "Código Orçamento.:", "Codigo", 10, false);
     RLookupDescritor convenio;
     convenio.Tela = "TFCadConvenios";
     convenio.Descricao = "";
     convenio.Titulo = "Escolha o Convênio";
     convenio.Mensagem = "Convênio não encontrado!";
-    d.Campos = {
-        codigo,
-        orcamento,
-        CampoTributario("ed_descricao", "Descrição........:", "Descricao", TTipoCampo::Texto, 100, true,
-                        true),
-        ListaTributaria("ed_tipo", "Tipo.............:", "ValorTipo",
-                        {"I - Índice", "V - Valor", "U - UFM/UFIR"}),
-        ValorTributario("ed_aliquota", "Alíquota/Valor...:", "Valor", ",0.00", "9999999", true),
-        ListaTributaria("ed_possui_teto", "Possui Teto......:", "PossuiTeto", SimNaoTributario()),
-        ValorTributario("ed_teto", "Valor do Teto Máximo:", "ValorTeto", "R$ ,0.00", "99999999", false),
-        LookupTributario("ed_convenio", "Convênio Bancário:", "Convenio", convenio, false)};
+    d.Campos = {codigo,
+                orcamento,
+                CampoTributario(R::Descricao, "Descrição........:", "Descricao", 100, true, true),
+                ListaTributaria(R::Tipo, "Tipo.............:", "ValorTipo",
+                                {"I - Índice", "V - Valor", "U - UFM/UFIR"}),
+                ValorTributario(R::Aliquota, "Alíquota/Valor...:", "Valor", ",0.00", "9999999", true),
+                ListaTributaria(R::PossuiTeto, "Possui Teto......:", "PossuiTeto", SimNaoTributario()),
+                ValorTributario(R::Teto, "Valor do Teto Máximo:", "ValorTeto", "R$ ,0.00", "99999999", false),
+                LookupTributario(R::Convenio, "Convênio Bancário:", "Convenio", convenio, false)};
     // The budget code through its mask, the type centred, rates and ceilings with two decimals.
     d.Colunas = {ColunaTributaria("ID_RECEITA", "CÓDIGO", false, "CÓDIGO DA RECEITA"),
                  ColunaTributaria("CODIGO", "COD. ORÇAMENTO", false, "CÓDIGO DO ORÇAMENTO", "9999.99.99"),
@@ -200,7 +245,7 @@ RDescritorCadastro DescritorTomadores() {
         "t.id_bairro, t.cep, t.cpf_cnpj, t.email, t.orgao_publico, t.gestor_nome, t.gestor_cargo,\n"
         "(select f.retorno from cpf_cnpj(t.cpf_cnpj) f) as cpf_cnpj_formatado from tb_tomador t";
     d.Chave = "IdTomador";
-    auto codigo = CampoTributario("ed_codigo", "Código:", "IdTomador", TTipoCampo::Inteiro, 0, false);
+    auto codigo = CampoTributario(T::Codigo, "Código:", "IdTomador", 0, false);
     codigo.NuncaEditavel = true;
     RLookupDescritor cidade;
     cidade.Tela = "TFCadTICidade";
@@ -224,30 +269,29 @@ RDescritorCadastro DescritorTomadores() {
     std::vector<std::string> estados{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
                                      "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
                                      "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
-    auto estrangeiro = CampoTributario("ed_endereco_estrangeiro", "Endereço:", "EnderecoEstrangeiro",
-                                       TTipoCampo::Texto, 250, false, true);
+    auto estrangeiro =
+        CampoTributario(T::EnderecoEstrangeiro, "Endereço:", "EnderecoEstrangeiro", 250, false, true);
     estrangeiro.Pagina = "endereco/ENDERECO_ESTRANGEIRO";
-    auto documento = CampoTributario("ed_cpf_cnpj", "CNPJ..:", "CpfCnpj", TTipoCampo::Texto, 18, true);
+    auto documento = CampoTributario(T::CpfCnpj, "CNPJ..:", "CpfCnpj", 18, true);
     documento.Mascara = TRegrasTomador::MascaraCnpj;
-    auto cep = CampoTributario("ed_cep", "CEP........:", "Cep", TTipoCampo::Texto, 9, true);
+    auto cep = CampoTributario(T::Cep, "CEP........:", "Cep", 9, true);
     cep.Mascara = TRegrasTomador::MascaraCep;
     d.Campos = {
         codigo,
-        ListaTributaria("ed_tipo", "Tipo..:", "Tipo", {"F - Física", "J - Jurídica", "E - Estrangeiro"}),
-        CampoTributario("ed_nome", "Nome..:", "Nome", TTipoCampo::Texto, 100, true, true),
+        ListaTributaria(T::Tipo, "Tipo..:", "Tipo", {"F - Física", "J - Jurídica", "E - Estrangeiro"}),
+        CampoTributario(T::Nome, "Nome..:", "Nome", 100, true, true),
         // Typed through the mask of the kind (the company's until a kind is chosen); stored as digits.
-        documento, CampoTributario("ed_email", "Email.:", "Email", TTipoCampo::Texto, 100, false),
-        ListaTributaria("ed_orgao_publico", "Órgão Público:", "OrgaoPublico", SimNaoTributario()),
-        CampoTributario("ed_gestor", "Gestor.......:", "GestorNome", TTipoCampo::Texto, 100, false, true),
-        CampoTributario("ed_cargo", "Cargo........:", "GestorCargo", TTipoCampo::Texto, 100, false, true),
-        nacional(ListaTributaria("ed_uf", "Estado.....:", "", estados)),
-        nacional(LookupTributario("ed_cidade", "Cidade:", "", cidade, true)),
-        nacional(LookupTributario("ed_logradouro", "Logradouro.:", "Logradouro", logradouro, true)),
+        documento, CampoTributario(T::Email, "Email.:", "Email", 100, false),
+        ListaTributaria(T::OrgaoPublico, "Órgão Público:", "OrgaoPublico", SimNaoTributario()),
+        CampoTributario(T::Gestor, "Gestor.......:", "GestorNome", 100, false, true),
+        CampoTributario(T::Cargo, "Cargo........:", "GestorCargo", 100, false, true),
+        nacional(ListaTributaria(T::Uf, "Estado.....:", "", estados)),
+        nacional(LookupTributario(T::Cidade, "Cidade:", "", cidade, true)),
+        nacional(LookupTributario(T::Logradouro, "Logradouro.:", "Logradouro", logradouro, true)),
         // The house number and the complement are stored as typed.
-        nacional(CampoTributario("ed_numero", "Número:", "EnderecoNumero", TTipoCampo::Texto, 15, true)),
-        nacional(CampoTributario("ed_complemento", "Complemento:", "EnderecoComplemento", TTipoCampo::Texto,
-                                 50, false)),
-        nacional(LookupTributario("ed_bairro", "Bairro.....:", "Bairro", bairro, true)), nacional(cep),
+        nacional(CampoTributario(T::Numero, "Número:", "EnderecoNumero", 15, true)),
+        nacional(CampoTributario(T::Complemento, "Complemento:", "EnderecoComplemento", 50, false)),
+        nacional(LookupTributario(T::Bairro, "Bairro.....:", "Bairro", bairro, true)), nacional(cep),
         estrangeiro};
     // The raw CPF/CNPJ is no column: the grid keeps it, hidden and not offered in the column chooser.
     d.Colunas = {ColunaTributaria("ID_TOMADOR", "CÓDIGO", false, "CÓDIGO DO TOMADOR"),
@@ -271,13 +315,15 @@ RRegraCadastro RegraReceita() {
     r.AoEditar = AtualizarReceita;
     r.AoExibir = AtualizarReceita;
     r.AoMudar = [](TCadRegistroPresenter& P, const std::string& ACampo) {
-        if (ACampo == "ed_tipo" || ACampo == "ed_possui_teto")
+        const auto campo = TCamposReceita::Campo(ACampo);
+        if (campo == R::Tipo || campo == R::PossuiTeto)
             AtualizarReceita(P);
     };
     r.AntesDeSalvar = [](TCadRegistroPresenter& P) {
-        if (const auto recusa = TRegrasReceita::RecusaCodigoOrcamento(P.Texto("ed_codigo_orcamento"))) {
+        TCamposReceita c(P);
+        if (const auto recusa = TRegrasReceita::RecusaCodigoOrcamento(c.Texto(R::CodigoOrcamento))) {
             P.View().Informar(recusa->Mensagem);
-            P.View().Focar(recusa->Campo);
+            c.Focar(recusa->Campo);
             return false;
         }
         return true;
@@ -286,17 +332,19 @@ RRegraCadastro RegraReceita() {
 }
 
 void TomadorCidadeEncontrada(TCadRegistroPresenter& P, bool AEncontrada) {
-    for (const char* campo : {"ed_logradouro", "ed_bairro"}) {
-        P.View().Habilitar(campo, AEncontrada);
-        P.View().DefinirTexto(campo, "");
+    TCamposTomador c(P);
+    for (const auto campo : {T::Logradouro, T::Bairro}) {
+        c.Habilitar(campo, AEncontrada);
+        c.DefinirTexto(campo, "");
     }
 }
 
 bool TomadorDocumentoAceito(TCadRegistroPresenter& P) {
-    const std::string tipo = P.Texto("ed_tipo");
+    TCamposTomador c(P);
+    const std::string tipo = c.Texto(T::Tipo);
     if (P.Estado() == TState::browse || tipo == "E")
         return true;
-    const std::string texto = P.Texto("ed_cpf_cnpj");
+    const std::string texto = c.Texto(T::CpfCnpj);
     const std::string digitos = Zuv::App::TFuncoes::getSomenteNumeros(texto);
     if (digitos.empty())
         return true;
@@ -304,7 +352,7 @@ bool TomadorDocumentoAceito(TCadRegistroPresenter& P) {
     const bool outro = servicos.ExisteTomador && servicos.ExisteTomador(digitos, P.ChaveAtual());
     if (TRegrasTomador::Duplicado(outro, digitos, servicos.CnpjMunicipio ? servicos.CnpjMunicipio() : "")) {
         P.View().Informar(TRegrasTomador::MensagemDuplicado);
-        P.View().Focar("ed_cpf_cnpj");
+        c.Focar(T::CpfCnpj);
         return false;
     }
     // Letters and stray characters make the number invalid, whatever its digits.
@@ -313,10 +361,10 @@ bool TomadorDocumentoAceito(TCadRegistroPresenter& P) {
                                               : Zuv::App::TValidacao::ValidaCNPJ(digitos));
     if (!valido) {
         P.View().Errar(tipo == "F" ? "CPF inválido!" : "CNPJ inválido!");
-        P.View().Focar("ed_cpf_cnpj");
+        c.Focar(T::CpfCnpj);
         return false;
     }
-    P.View().DefinirTexto("ed_cpf_cnpj", TRegrasTomador::DocumentoFormatado(digitos));
+    c.DefinirTexto(T::CpfCnpj, TRegrasTomador::DocumentoFormatado(digitos));
     return true;
 }
 
@@ -326,8 +374,9 @@ RRegraCadastro RegraTomador() {
     r.AoNovo = [](TCadRegistroPresenter& P) {
         AtualizarTipoTomador(P, false);
         AtualizarGestor(P, false);
-        for (const char* campo : {"ed_gestor", "ed_cargo"})
-            P.View().Habilitar(campo, false);
+        TCamposTomador c(P);
+        for (const auto campo : {T::Gestor, T::Cargo})
+            c.Habilitar(campo, false);
         HabilitarEnderecoTomador(P);
     };
     r.AoEditar = [](TCadRegistroPresenter& P) {
@@ -340,32 +389,36 @@ RRegraCadastro RegraTomador() {
         AtualizarGestor(P, false);
     };
     r.AoMudar = [](TCadRegistroPresenter& P, const std::string& ACampo) {
-        if (ACampo == "ed_tipo")
+        TCamposTomador c(P);
+        const auto campo = TCamposTomador::Campo(ACampo);
+        if (campo == T::Tipo)
             AtualizarTipoTomador(P, true);
-        else if (ACampo == "ed_orgao_publico")
+        else if (campo == T::OrgaoPublico)
             AtualizarGestor(P, true);
-        else if (ACampo == "ed_uf") {
-            P.View().DefinirTexto("ed_cidade", "");
-            P.View().Habilitar("ed_cidade", !P.Texto("ed_uf").empty());
+        else if (campo == T::Uf) {
+            c.DefinirTexto(T::Cidade, "");
+            c.Habilitar(T::Cidade, !c.Texto(T::Uf).empty());
         }
     };
     // The document's mask comes from the kind: that is chosen first.
     r.AoEntrar = [](TCadRegistroPresenter& P, const std::string& ACampo) {
-        if (ACampo == "ed_cpf_cnpj" && P.Texto("ed_tipo").empty())
-            P.View().Focar("ed_tipo");
+        TCamposTomador c(P);
+        if (TCamposTomador::Campo(ACampo) == T::CpfCnpj && c.Texto(T::Tipo).empty())
+            c.Focar(T::Tipo);
     };
     // Cancelling needs no valid document: the clerk is asked whether to cancel.
     r.AoSair = [](TCadRegistroPresenter& P, const std::string& ACampo) {
-        if (ACampo == "ed_cpf_cnpj" && !P.View().FocoNoCancelar())
+        if (TCamposTomador::Campo(ACampo) == T::CpfCnpj && !P.View().FocoNoCancelar())
             TomadorDocumentoAceito(P);
     };
     r.AntesDeSalvar = [](TCadRegistroPresenter& P) {
         if (!TomadorDocumentoAceito(P))
             return false;
-        const std::string cep = Zuv::App::TFuncoes::getSomenteNumeros(P.Texto("ed_cep"));
-        if (P.Texto("ed_tipo") != "E" && !cep.empty() && cep.size() != 8) {
+        TCamposTomador c(P);
+        const std::string cep = Zuv::App::TFuncoes::getSomenteNumeros(c.Texto(T::Cep));
+        if (c.Texto(T::Tipo) != "E" && !cep.empty() && cep.size() != 8) {
             P.View().Informar(MensagemCepTomador);
-            P.View().Focar("ed_cep");
+            c.Focar(T::Cep);
             return false;
         }
         return true;

@@ -1,10 +1,43 @@
 // The revenue codes and service takers registers on the generic register form: their descriptors and their
 // named rules ("receita", "tomador"), and what the takers' rule asks of the database.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
+#include "Vantrel.UI.CamposDaTela.h"
+#include "Zuv.Registers.Tributarios.h"
 #include "Zuv.Ui.Registers.Descritor.h"
 #include "Zuv.Ui.Registers.Regras.h"
+
+namespace Zuv::Ui::Registers {
+
+using Zuv::Registers::TCampoReceita;
+using Zuv::Registers::TCampoTomador;
+
+// Each register's one table of its fields' controls, in the order of the ids: the descriptor's fields take
+// their names and kinds from it, the rules and the screens' own code speak by id.
+using RCampoReceitaTela = RCampoDaTela<TCampoReceita, TTipoCampo>;
+using RCampoTomadorTela = RCampoDaTela<TCampoTomador, TTipoCampo>;
+inline constexpr std::size_t NumeroDeCamposReceita = static_cast<std::size_t>(TCampoReceita::Convenio) + 1;
+inline constexpr std::size_t NumeroDeCamposTomador =
+    static_cast<std::size_t>(TCampoTomador::EnderecoEstrangeiro) + 1;
+std::span<const RCampoReceitaTela> CamposReceita();
+std::span<const RCampoTomadorTela> CamposTomador();
+
+} // namespace Zuv::Ui::Registers
+
+template <> struct Zuv::Ui::TCamposDaTela<Zuv::Registers::TCampoReceita> {
+    static std::span<const Ui::Registers::RCampoReceitaTela> Campos() {
+        return Ui::Registers::CamposReceita();
+    }
+};
+template <> struct Zuv::Ui::TCamposDaTela<Zuv::Registers::TCampoTomador> {
+    static std::span<const Ui::Registers::RCampoTomadorTela> Campos() {
+        return Ui::Registers::CamposTomador();
+    }
+};
 
 namespace Zuv::Ui::Registers {
 

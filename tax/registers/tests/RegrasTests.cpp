@@ -6,6 +6,7 @@
 #include "Zuv.Migrations.Testing.h"
 #include "Zuv.Model.Testing.h"
 #include "Zuv.Registers.Regras.h"
+#include "Zuv.Registers.Tributarios.h"
 
 using namespace Zuv::Registers;
 using Platform::Rtl::EncodeDate;
@@ -48,6 +49,46 @@ TEST(RegrasCadastro, AgreementKindDecidesItsRequiredFieldsAndPage) {
     EXPECT_TRUE(TRegrasCadastro::CamposObrigatoriosConvenio("").empty());
     EXPECT_EQ(TRegrasCadastro::PaginaConvenio("BACEN"), 1);
     EXPECT_EQ(TRegrasCadastro::PaginaConvenio("FEBRABAN"), 0);
+}
+
+// What each taker kind leaves on the form: the caption, the mask, the document, the address page and which
+// fields become required and which not (the national address and the document against the foreign address).
+TEST(RegrasTomador, EachKindGivesItsCaptionMaskPageAndRequiredFields) {
+    using C = TCampoTomador;
+    const std::vector<C> nacional{C::CpfCnpj, C::Uf, C::Cidade, C::Bairro, C::Logradouro, C::Numero, C::Cep};
+    const std::vector<C> estrangeiro{C::EnderecoEstrangeiro};
+    struct Case {
+        const char* tipo;
+        const char* rotulo;
+        std::optional<std::string> mascara;
+        bool documento, limpar;
+        int pagina;
+        std::vector<C> obrigatorios, livres;
+    };
+    for (const Case& c :
+         {Case{"F", "CPF...:", TRegrasTomador::MascaraCpf, true, false, 0, nacional, estrangeiro},
+          Case{"J", "CNPJ..:", TRegrasTomador::MascaraCnpj, true, false, 0, nacional, estrangeiro},
+          Case{"E", "CNPJ..:", "", false, true, 1, estrangeiro, nacional},
+          Case{"", "", std::nullopt, true, true, 0, nacional, estrangeiro}}) {
+        SCOPED_TRACE(c.tipo);
+        const RTipoTomador t = TRegrasTomador::Tipo(c.tipo);
+        EXPECT_EQ(t.Rotulo, c.rotulo);
+        EXPECT_EQ(t.Mascara, c.mascara);
+        EXPECT_EQ(t.DocumentoHabilitado, c.documento);
+        EXPECT_EQ(t.LimparDocumento, c.limpar);
+        EXPECT_EQ(t.PaginaEndereco, c.pagina);
+        EXPECT_EQ(t.Obrigatorios, c.obrigatorios);
+        EXPECT_EQ(t.Livres, c.livres);
+    }
+}
+
+TEST(RegrasReceita, ABudgetCodeOfMoreThanEightDigitsIsRefusedOnItsField) {
+    for (const char* aceito : {"", "____.__.__", "1112.02.00", "11120200"})
+        EXPECT_FALSE(TRegrasReceita::RecusaCodigoOrcamento(aceito)) << aceito;
+    const auto recusa = TRegrasReceita::RecusaCodigoOrcamento("1112.02.001");
+    ASSERT_TRUE(recusa);
+    EXPECT_EQ(recusa->Mensagem, TRegrasReceita::MensagemCodigoOrcamento);
+    EXPECT_EQ(recusa->Campo, TCampoReceita::CodigoOrcamento);
 }
 
 TEST(RegrasCadastro, SlipTypeCodeIsOneDigit) {

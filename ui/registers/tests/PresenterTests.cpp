@@ -30,7 +30,7 @@ namespace {
 
 class TVisaoTeste : public ICadRegistroView {
 public:
-    std::map<std::string, std::string> Textos;
+    std::map<std::string, std::string> Textos, Rotulos;
     std::map<std::string, bool> Obrigatorios, Habilitados;
     std::map<std::string, int> Paginas;
     std::map<std::string, std::string> Mascaras;
@@ -42,6 +42,13 @@ public:
     }
     void DefinirTexto(const std::string& ACampo, const std::string& ATexto) override {
         Textos[ACampo] = ATexto;
+    }
+    std::string TextoDoRotulo(const std::string& ACampo) const override {
+        const auto it = Rotulos.find(ACampo);
+        return it == Rotulos.end() ? "" : it->second;
+    }
+    void DefinirRotulo(const std::string& ACampo, const std::string& ATexto) override {
+        Rotulos[ACampo] = ATexto;
     }
     void DefinirObrigatorio(const std::string& ACampo, bool A) override { Obrigatorios[ACampo] = A; }
     void Habilitar(const std::string& ACampo, bool A) override { Habilitados[ACampo] = A; }
@@ -579,14 +586,14 @@ TEST(CadReceitas, AgreementLabelNamesCompanyOrNumberAndBank) {
 
 TEST(CadTomadores, KindSetsCaptionDocumentAddressPageAndRequiredFields) {
     TTela t("TFCadTomadores");
-    t.V.Textos["lb_cpf_cnpj"] = "CNPJ..:";
+    t.V.Rotulos["ed_cpf_cnpj"] = "CNPJ..:";
     t.P.DepoisDeNovo();
     Mudar(t, "ed_tipo", "F");
-    EXPECT_EQ(t.V.Texto("lb_cpf_cnpj"), "CPF...:");
+    EXPECT_EQ(t.V.TextoDoRotulo("ed_cpf_cnpj"), "CPF...:");
     t.V.Textos["ed_cpf_cnpj"] = "529.982.247-25";
     // F to J changes the caption and so discards the typed CPF.
     Mudar(t, "ed_tipo", "J");
-    EXPECT_EQ(t.V.Texto("lb_cpf_cnpj"), "CNPJ..:");
+    EXPECT_EQ(t.V.TextoDoRotulo("ed_cpf_cnpj"), "CNPJ..:");
     EXPECT_EQ(t.V.Texto("ed_cpf_cnpj"), "");
     EXPECT_TRUE(t.V.Habilitados["ed_cpf_cnpj"]);
     EXPECT_EQ(t.V.Paginas["endereco"], 0);
@@ -697,7 +704,7 @@ protected:
     // A taker typed on the screen, checked and saved as the form saves it.
     int Gravar(const std::vector<std::pair<std::string, std::string>>& ATextos, int AChave = 0) {
         TTela t("TFCadTomadores");
-        t.V.Textos["lb_cpf_cnpj"] = "CNPJ..:";
+        t.V.Rotulos["ed_cpf_cnpj"] = "CNPJ..:";
         t.P.DepoisDeNovo();
         for (const auto& [campo, texto] : ATextos)
             Mudar(t, campo, texto);
@@ -766,7 +773,7 @@ TEST_F(TTomadoresGravados, AnEmailOverItsColumnIsRefusedBeforeSavingAndOneThatFi
     }
     for (const std::string& email : {cabe + "x", acentuado + "ç"}) {
         TTela t("TFCadTomadores");
-        t.V.Textos["lb_cpf_cnpj"] = "CNPJ..:";
+        t.V.Rotulos["ed_cpf_cnpj"] = "CNPJ..:";
         t.P.DepoisDeNovo();
         for (const auto& [campo, texto] : estrangeiro)
             Mudar(t, campo, texto);

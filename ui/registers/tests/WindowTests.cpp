@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QTabBar>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -677,6 +679,71 @@ TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
                                        "valor_teto is null and id_convenio = 9001 and valor_tipo = 'U'")
                   .AsInt64(),
               1);
+}
+
+namespace {
+
+// Whether a control is of the kind the generic form makes for a field kind.
+bool ControleDoTipoCampo(QWidget* AControle, TTipoCampo ATipo) {
+    switch (ATipo) {
+    case TTipoCampo::Lista:
+        return qobject_cast<QComboBox*>(AControle) != nullptr;
+    case TTipoCampo::Lookup:
+        return qobject_cast<Platform::Widgets::TButtonEdit*>(AControle) != nullptr;
+    case TTipoCampo::Data:
+        return qobject_cast<Platform::Widgets::TMaskEdit*>(AControle) != nullptr;
+    case TTipoCampo::Memo:
+        return qobject_cast<QPlainTextEdit*>(AControle) != nullptr;
+    default:
+        return qobject_cast<QLineEdit*>(AControle) &&
+               !qobject_cast<Platform::Widgets::TButtonEdit*>(AControle) &&
+               !qobject_cast<Platform::Widgets::TMaskEdit*>(AControle);
+    }
+}
+
+// A register window and its table of field ids agree: every id has its control, of its kind, under its table
+// name, and the descriptor's fields are the table's in its order; every ed_/cb_/lb_ control on the window is
+// an id's control or the label of an id's lookup on the edit pages.
+template <class TCampo> void FormularioConcordaComATabela(TFCadRegistro& AForm) {
+    const auto tabela = Zuv::Ui::TCamposDaTela<TCampo>::Campos();
+    const auto& campos = AForm.Regras().Descritor().Campos;
+    ASSERT_EQ(campos.size(), tabela.size());
+    std::set<std::string> nomes;
+    for (std::size_t i = 0; i < tabela.size(); ++i) {
+        const auto& c = tabela[i];
+        SCOPED_TRACE(c.Nome);
+        EXPECT_EQ(campos[i].Nome, c.Nome);
+        EXPECT_EQ(campos[i].Tipo, c.Controle);
+        QWidget* w = AForm.Controle(c.Campo);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->objectName().toStdString(), c.Nome);
+        EXPECT_TRUE(ControleDoTipoCampo(w, c.Controle));
+        nomes.insert(c.Nome);
+        if (c.Controle == TTipoCampo::Lookup) {
+            ASSERT_NE(AForm.RotuloLookup(c.Campo), nullptr);
+            nomes.insert(AForm.RotuloLookup(c.Campo)->objectName().toStdString());
+        }
+    }
+    for (int i = 0; i < AForm.PageControlCadastro()->count(); ++i)
+        for (const auto* w : AForm.PageControlCadastro()->widget(i)->findChildren<QWidget*>()) {
+            const std::string nome = w->objectName().toStdString();
+            const std::string prefixo = nome.substr(0, 3);
+            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_")
+                EXPECT_TRUE(nomes.count(nome)) << nome;
+        }
+}
+
+} // namespace
+
+TEST_F(TJanelas, TheTakersAndRevenueWindowsHaveEveryFieldOfTheirTablesAndNoOther) {
+    {
+        auto form = AbrirTomadores();
+        SCOPED_TRACE("TFCadTomadores");
+        FormularioConcordaComATabela<TCampoTomador>(*form);
+    }
+    auto form = Abrir<TFCadReceitas>(Zuv::Ui::ModoPadraoFormManager, false);
+    SCOPED_TRACE("TFCadReceitas");
+    FormularioConcordaComATabela<TCampoReceita>(*form);
 }
 
 TEST_F(TJanelas, AScreenReachesADescriptorsControlOnlyAsTheKindItWasMade) {
