@@ -17,6 +17,7 @@ using Platform::Orm::Nullable;
 using Platform::Rtl::TDecimal;
 using Zuv::Model::TParametro;
 using T = TTipoAvisoParametro;
+using C = TCampoEmpresa;
 
 namespace {
 
@@ -28,109 +29,109 @@ using TGetReceitaParametro = const Nullable<int>& (TParametro::*)() const;
 using TSetReceitaParametro = void (TParametro::*)(const Nullable<int>&);
 
 struct RCampoOpcionalParametro {
-    const char* Nome;
+    TCampoEmpresa Campo;
     TGetOpcionalParametro Get;
     TSetOpcionalParametro Set;
     bool NuloQuandoVazio; // blank after trimming stores null; otherwise stored as typed, never null
 };
 struct RCampoTextoParametro {
-    const char* Nome;
+    TCampoEmpresa Campo;
     TGetTextoParametro Get;
     TSetTextoParametro Set;
 };
 struct RCampoReceitaParametro {
-    const char* Nome;
+    TCampoEmpresa Campo;
     TGetReceitaParametro Get;
     TSetReceitaParametro Set;
 };
 
 const std::vector<RCampoOpcionalParametro>& CamposOpcionaisParametro() {
     static const std::vector<RCampoOpcionalParametro> campos{
-        {"ed_slogan", &TParametro::SloganPrefeito, &TParametro::SetSloganPrefeito, false},
-        {"ed_email", &TParametro::Email, &TParametro::SetEmail, false},
-        {"ed_site", &TParametro::Site, &TParametro::SetSite, false},
-        {"ed_fone", &TParametro::Fone, &TParametro::SetFone, false},
-        {"ed_numero", &TParametro::EnderecoNumero, &TParametro::SetEnderecoNumero, true},
-        {"ed_complemento", &TParametro::EnderecoComplemento, &TParametro::SetEnderecoComplemento, true},
-        {"ed_imprimir_op", &TParametro::ImprimirOp, &TParametro::SetImprimirOp, false},
-        {"ed_prefeito_nome", &TParametro::GestorNome, &TParametro::SetGestorNome, false},
-        {"ed_prefeito_cargo", &TParametro::GestorCargo, &TParametro::SetGestorCargo, false},
-        {"ed_secretario_nome", &TParametro::SecretarioNome, &TParametro::SetSecretarioNome, false},
-        {"ed_secretario_cargo", &TParametro::SecretarioCargo, &TParametro::SetSecretarioCargo, false},
-        {"ed_assinatura_nota1", &TParametro::AssinaturaNota1, &TParametro::SetAssinaturaNota1, false},
-        {"ed_assinatura_nota2", &TParametro::AssinaturaNota2, &TParametro::SetAssinaturaNota2, false},
-        {"ed_assinatura_op1", &TParametro::AssinaturaOp1, &TParametro::SetAssinaturaOp1, false},
-        {"ed_assinatura_op2", &TParametro::AssinaturaOp2, &TParametro::SetAssinaturaOp2, false},
-        {"ed_assinatura_alvara1", &TParametro::AssinaturaAlvara1, &TParametro::SetAssinaturaAlvara1, false},
-        {"ed_assinatura_alvara2", &TParametro::AssinaturaAlvara2, &TParametro::SetAssinaturaAlvara2, false},
-        {"ed_assinatura_itbi1", &TParametro::AssinaturaItbi1, &TParametro::SetAssinaturaItbi1, false},
-        {"ed_assinatura_itbi2", &TParametro::AssinaturaItbi2, &TParametro::SetAssinaturaItbi2, false},
-        {"ed_assinatura_habite1", &TParametro::AssinaturaHabite1, &TParametro::SetAssinaturaHabite1, false},
-        {"ed_assinatura_habite2", &TParametro::AssinaturaHabite2, &TParametro::SetAssinaturaHabite2, false},
-        {"ed_assinatura_certidao1", &TParametro::AssinaturaCertidao1, &TParametro::SetAssinaturaCertidao1,
+        {C::Slogan, &TParametro::SloganPrefeito, &TParametro::SetSloganPrefeito, false},
+        {C::Email, &TParametro::Email, &TParametro::SetEmail, false},
+        {C::Site, &TParametro::Site, &TParametro::SetSite, false},
+        {C::Fone, &TParametro::Fone, &TParametro::SetFone, false},
+        {C::Numero, &TParametro::EnderecoNumero, &TParametro::SetEnderecoNumero, true},
+        {C::Complemento, &TParametro::EnderecoComplemento, &TParametro::SetEnderecoComplemento, true},
+        {C::ImprimirOp, &TParametro::ImprimirOp, &TParametro::SetImprimirOp, false},
+        {C::PrefeitoNome, &TParametro::GestorNome, &TParametro::SetGestorNome, false},
+        {C::PrefeitoCargo, &TParametro::GestorCargo, &TParametro::SetGestorCargo, false},
+        {C::SecretarioNome, &TParametro::SecretarioNome, &TParametro::SetSecretarioNome, false},
+        {C::SecretarioCargo, &TParametro::SecretarioCargo, &TParametro::SetSecretarioCargo, false},
+        {C::AssinaturaNota1, &TParametro::AssinaturaNota1, &TParametro::SetAssinaturaNota1, false},
+        {C::AssinaturaNota2, &TParametro::AssinaturaNota2, &TParametro::SetAssinaturaNota2, false},
+        {C::AssinaturaOp1, &TParametro::AssinaturaOp1, &TParametro::SetAssinaturaOp1, false},
+        {C::AssinaturaOp2, &TParametro::AssinaturaOp2, &TParametro::SetAssinaturaOp2, false},
+        {C::AssinaturaAlvara1, &TParametro::AssinaturaAlvara1, &TParametro::SetAssinaturaAlvara1, false},
+        {C::AssinaturaAlvara2, &TParametro::AssinaturaAlvara2, &TParametro::SetAssinaturaAlvara2, false},
+        {C::AssinaturaItbi1, &TParametro::AssinaturaItbi1, &TParametro::SetAssinaturaItbi1, false},
+        {C::AssinaturaItbi2, &TParametro::AssinaturaItbi2, &TParametro::SetAssinaturaItbi2, false},
+        {C::AssinaturaHabite1, &TParametro::AssinaturaHabite1, &TParametro::SetAssinaturaHabite1, false},
+        {C::AssinaturaHabite2, &TParametro::AssinaturaHabite2, &TParametro::SetAssinaturaHabite2, false},
+        {C::AssinaturaCertidao1, &TParametro::AssinaturaCertidao1, &TParametro::SetAssinaturaCertidao1,
          false},
-        {"ed_assinatura_certidao2", &TParametro::AssinaturaCertidao2, &TParametro::SetAssinaturaCertidao2,
+        {C::AssinaturaCertidao2, &TParametro::AssinaturaCertidao2, &TParametro::SetAssinaturaCertidao2,
          false},
-        {"ed_habite_texto1", &TParametro::HabiteTexto1, &TParametro::SetHabiteTexto1, false},
-        {"ed_habite_texto2", &TParametro::HabiteTexto2, &TParametro::SetHabiteTexto2, false},
+        {C::HabiteTexto1, &TParametro::HabiteTexto1, &TParametro::SetHabiteTexto1, false},
+        {C::HabiteTexto2, &TParametro::HabiteTexto2, &TParametro::SetHabiteTexto2, false},
     };
     return campos;
 }
 
 const std::vector<RCampoTextoParametro>& CamposTextoParametro() {
     static const std::vector<RCampoTextoParametro> campos{
-        {"ed_empresa", &TParametro::Nome, &TParametro::SetNome},
-        {"ed_cep", &TParametro::Cep, &TParametro::SetCep},
-        {"ed_exibir_multa_juros", &TParametro::ExibirMultaJuros, &TParametro::SetExibirMultaJuros},
-        {"ed_preencher_data_na_op", &TParametro::PreencherDataNaOp, &TParametro::SetPreencherDataNaOp},
-        {"ed_exibir_info_credito_conta_corrente_op", &TParametro::ExibirInformacaoCreditoContaCorrenteNaOp,
+        {C::Empresa, &TParametro::Nome, &TParametro::SetNome},
+        {C::Cep, &TParametro::Cep, &TParametro::SetCep},
+        {C::ExibirMultaJuros, &TParametro::ExibirMultaJuros, &TParametro::SetExibirMultaJuros},
+        {C::PreencherDataNaOp, &TParametro::PreencherDataNaOp, &TParametro::SetPreencherDataNaOp},
+        {C::ExibirInfoCreditoContaCorrenteOp, &TParametro::ExibirInformacaoCreditoContaCorrenteNaOp,
          &TParametro::SetExibirInformacaoCreditoContaCorrenteNaOp},
-        {"ed_imprimir_nota_apos_pagamento", &TParametro::ImpNotaAposPagamento,
+        {C::ImprimirNotaAposPagamento, &TParametro::ImpNotaAposPagamento,
          &TParametro::SetImpNotaAposPagamento},
-        {"ed_imprimir_nota_apos_pagamento_texto", &TParametro::ImpNotaAposPagamentoTe,
+        {C::ImprimirNotaAposPagamentoTexto, &TParametro::ImpNotaAposPagamentoTe,
          &TParametro::SetImpNotaAposPagamentoTe},
-        {"ed_imprimir_alvara_apos_pagamento", &TParametro::ImpAlvAposPagamento,
+        {C::ImprimirAlvaraAposPagamento, &TParametro::ImpAlvAposPagamento,
          &TParametro::SetImpAlvAposPagamento},
-        {"ed_imprimir_alvara_apos_pagamento_texto", &TParametro::ImpAlvAposPagamentoTe,
+        {C::ImprimirAlvaraAposPagamentoTexto, &TParametro::ImpAlvAposPagamentoTe,
          &TParametro::SetImpAlvAposPagamentoTe},
-        {"ed_alvara_cobrar_taxa", &TParametro::AlvaraCobrarTaxa, &TParametro::SetAlvaraCobrarTaxa},
-        {"ed_imprimir_itbi_apos_pagamento", &TParametro::ImpItbiAposPagamento,
+        {C::AlvaraCobrarTaxa, &TParametro::AlvaraCobrarTaxa, &TParametro::SetAlvaraCobrarTaxa},
+        {C::ImprimirItbiAposPagamento, &TParametro::ImpItbiAposPagamento,
          &TParametro::SetImpItbiAposPagamento},
-        {"ed_imprimir_itbi_apos_pagamento_texto", &TParametro::ImpItbiAposPagamentoTe,
+        {C::ImprimirItbiAposPagamentoTexto, &TParametro::ImpItbiAposPagamentoTe,
          &TParametro::SetImpItbiAposPagamentoTe},
-        {"ed_habite_cobrar_taxa", &TParametro::HabiteCobrarTxExpediente,
+        {C::HabiteCobrarTaxa, &TParametro::HabiteCobrarTxExpediente,
          &TParametro::SetHabiteCobrarTxExpediente},
-        {"ed_habite_calculo", &TParametro::HabiteTipoCalculo, &TParametro::SetHabiteTipoCalculo},
-        {"ed_imprimir_habite_apos_pagamento", &TParametro::ImpHabAposPagamento,
+        {C::HabiteCalculo, &TParametro::HabiteTipoCalculo, &TParametro::SetHabiteTipoCalculo},
+        {C::ImprimirHabiteAposPagamento, &TParametro::ImpHabAposPagamento,
          &TParametro::SetImpHabAposPagamento},
-        {"ed_imprimir_habite_apos_pagamento_texto", &TParametro::ImpHabAposPagamentoTe,
+        {C::ImprimirHabiteAposPagamentoTexto, &TParametro::ImpHabAposPagamentoTe,
          &TParametro::SetImpHabAposPagamentoTe},
-        {"ed_adn_api_client_id", &TParametro::NfseAdnApiClientId, &TParametro::SetNfseAdnApiClientId},
+        {C::AdnApiClientId, &TParametro::NfseAdnApiClientId, &TParametro::SetNfseAdnApiClientId},
     };
     return campos;
 }
 
 const std::vector<RCampoReceitaParametro>& CamposReceitaParametro() {
     static const std::vector<RCampoReceitaParametro> campos{
-        {"ed_tll", &TParametro::IdReceitaTll, &TParametro::SetIdReceitaTll},
-        {"ed_taxa", &TParametro::IdReceitaTaxa, &TParametro::SetIdReceitaTaxa},
-        {"ed_irpj", &TParametro::IdReceitaIrpj, &TParametro::SetIdReceitaIrpj},
-        {"ed_irpf", &TParametro::IdReceitaIrpf, &TParametro::SetIdReceitaIrpf},
-        {"ed_inss", &TParametro::IdReceitaInss, &TParametro::SetIdReceitaInss},
-        {"ed_iss", &TParametro::IdReceitaIss, &TParametro::SetIdReceitaIss},
-        {"ed_itbi", &TParametro::IdReceitaItbi, &TParametro::SetIdReceitaItbi},
-        {"ed_habite", &TParametro::IdReceitaHabite, &TParametro::SetIdReceitaHabite},
-        {"ed_iptu", &TParametro::IdReceitaIptu, &TParametro::SetIdReceitaIptu},
-        {"ed_tcl", &TParametro::IdReceitaTcl, &TParametro::SetIdReceitaTcl},
-        {"ed_tcc", &TParametro::IdReceitaTcc, &TParametro::SetIdReceitaTcc},
-        {"ed_tip", &TParametro::IdReceitaTip, &TParametro::SetIdReceitaTip},
-        {"ed_tlp", &TParametro::IdReceitaTlp, &TParametro::SetIdReceitaTlp},
+        {C::Tll, &TParametro::IdReceitaTll, &TParametro::SetIdReceitaTll},
+        {C::Taxa, &TParametro::IdReceitaTaxa, &TParametro::SetIdReceitaTaxa},
+        {C::Irpj, &TParametro::IdReceitaIrpj, &TParametro::SetIdReceitaIrpj},
+        {C::Irpf, &TParametro::IdReceitaIrpf, &TParametro::SetIdReceitaIrpf},
+        {C::Inss, &TParametro::IdReceitaInss, &TParametro::SetIdReceitaInss},
+        {C::Iss, &TParametro::IdReceitaIss, &TParametro::SetIdReceitaIss},
+        {C::Itbi, &TParametro::IdReceitaItbi, &TParametro::SetIdReceitaItbi},
+        {C::Habite, &TParametro::IdReceitaHabite, &TParametro::SetIdReceitaHabite},
+        {C::Iptu, &TParametro::IdReceitaIptu, &TParametro::SetIdReceitaIptu},
+        {C::Tcl, &TParametro::IdReceitaTcl, &TParametro::SetIdReceitaTcl},
+        {C::Tcc, &TParametro::IdReceitaTcc, &TParametro::SetIdReceitaTcc},
+        {C::Tip, &TParametro::IdReceitaTip, &TParametro::SetIdReceitaTip},
+        {C::Tlp, &TParametro::IdReceitaTlp, &TParametro::SetIdReceitaTlp},
     };
     return campos;
 }
 
-std::string CampoParametro(const TCamposParametros& ACampos, const char* ANome) {
-    const auto it = ACampos.find(ANome);
+std::string CampoParametro(const TCamposParametros& ACampos, TCampoEmpresa ACampo) {
+    const auto it = ACampos.find(ACampo);
     return it == ACampos.end() ? std::string() : it->second;
 }
 
@@ -165,58 +166,58 @@ std::optional<RRecusaParametro> TRegrasParametros::Validar(RValoresParametros& A
                                                            const RVerificacoesParametros& AVerificacoes) {
     const std::string digitos = DigitosDoTexto(AValores.Cnpj);
     if (!(AVerificacoes.CnpjValido && AVerificacoes.CnpjValido(digitos)))
-        return RRecusaParametro{"CNPJ inválido", T::Erro, "ed_cnpj"};
+        return RRecusaParametro{"CNPJ inválido", T::Erro, C::Cnpj};
     if (Platform::Rtl::Trim(AValores.Logradouro).empty())
         return RRecusaParametro{"O campo \"Logradouro\" é obrigatório!", T::Aviso,
-                                AValores.LogradouroHabilitado ? "ed_logradouro" : ""};
+                                AValores.LogradouroHabilitado ? std::optional(C::Logradouro) : std::nullopt};
     if (Platform::Rtl::Trim(AValores.Bairro).empty())
         return RRecusaParametro{"O campo \"Bairro\" é obrigatório!", T::Aviso,
-                                AValores.BairroHabilitado ? "ed_bairro" : ""};
+                                AValores.BairroHabilitado ? std::optional(C::Bairro) : std::nullopt};
     // The boxes take more than their columns hold; a longer value is refused here, never cut by the database.
     if (Platform::Rtl::Utf8Length(AValores.Cep) > TamanhoCep)
-        return RRecusaParametro{"O CEP deve ter no máximo 8 caracteres!", T::Aviso, "ed_cep"};
+        return RRecusaParametro{"O CEP deve ter no máximo 8 caracteres!", T::Aviso, C::Cep};
     if (Platform::Rtl::Utf8Length(AValores.Fone) > TamanhoFone)
-        return RRecusaParametro{"O telefone deve ter no máximo 20 caracteres!", T::Aviso, "ed_fone"};
+        return RRecusaParametro{"O telefone deve ter no máximo 20 caracteres!", T::Aviso, C::Fone};
     if (AValores.Insercao && Platform::Rtl::Utf8Length(AValores.Complemento) > TamanhoComplementoTomador)
         return RRecusaParametro{"O complemento deve ter no máximo 50 caracteres, pois a prefeitura também é "
                                 "cadastrada como tomador de serviço!",
-                                T::Aviso, "ed_complemento"};
+                                T::Aviso, C::Complemento};
     if (AValores.MultaTeto < AValores.MultaDiaria)
         return RRecusaParametro{"O valor do teto da multa deverá ser maior que o valor da multa diária!",
-                                T::Informacao, "ed_multa_diaria"};
+                                T::Informacao, C::MultaDiaria};
     AValores.NotaSerie = SerieNota(AValores.NotaSerie);
     if (AValores.NotaSerie == "000")
         return RRecusaParametro{"A série da nota fiscal deve ser diferente de \"000\"!", T::Informacao,
-                                "edNotaSerie"};
+                                C::NotaSerie};
     if (AValores.NotaSerie.size() > TamanhoSerie)
         return RRecusaParametro{"A série da nota fiscal deve ter no máximo 3 dígitos!", T::Informacao,
-                                "edNotaSerie"};
+                                C::NotaSerie};
     if (InteiroParametro(AValores.CertidaoValidade) <= 0)
         return RRecusaParametro{"A validade da certidão deve ser maior que zero!", T::Aviso,
-                                "ed_certidao_validade_dias"};
+                                C::CertidaoValidadeDias};
     if (!(AVerificacoes.CertidaoProxNumeroValido &&
           AVerificacoes.CertidaoProxNumeroValido(InteiroParametro(AValores.CertidaoProxNumero))))
         return RRecusaParametro{
             "O valor do próximo número da certidão negativa não pode ser usado!\rJá existem "
             "certidões emitidas com uma numeração superior ao informado nos parâmetros.",
-            T::Aviso, "ed_certidao_prox_numero"};
+            T::Aviso, C::CertidaoProxNumero};
     if (AValores.HabiteProxNumeroAlterado &&
         !(AVerificacoes.HabiteProxNumeroValido &&
           AVerificacoes.HabiteProxNumeroValido(InteiroParametro(AValores.HabiteProxNumero))))
         return RRecusaParametro{
             "O valor do próximo número do habite-se não pode ser usado!\rJá existem habite-se "
             "emitidos com uma numeração superior ao informado nos parâmetros.",
-            T::Aviso, "ed_habite_prox_numero"};
+            T::Aviso, C::HabiteProxNumero};
     // The secret is stored protected, which leaves less room than the column's width; refused here rather
     // than by the save.
     const std::size_t maximo = TProtecaoSegredo::MaxPlainLength(TParametroService::TamanhoClientSecret);
     if (AValores.ClientSecret.size() > maximo)
         return RRecusaParametro{"O Client Secret deve ter no máximo " + std::to_string(maximo) +
                                     " caracteres!",
-                                T::Aviso, "ed_adn_api_client_secret"};
+                                T::Aviso, C::AdnApiClientSecret};
     if (AValores.AdnAmbiente != "0" &&
         !(AVerificacoes.TestarCredenciais && AVerificacoes.TestarCredenciais()))
-        return RRecusaParametro{"", T::Nenhum, "ed_adn_api_client_id"};
+        return RRecusaParametro{"", T::Nenhum, C::AdnApiClientId};
     return std::nullopt;
 }
 
@@ -259,67 +260,67 @@ int TRegrasParametros::AmbienteAdn(const std::string& ATexto) {
 
 void TRegrasParametros::PreencherObjeto(const TCamposParametros& ACampos, TParametro& AParametro) {
     for (const auto& c : CamposTextoParametro())
-        (AParametro.*c.Set)(CampoParametro(ACampos, c.Nome));
+        (AParametro.*c.Set)(CampoParametro(ACampos, c.Campo));
     for (const auto& c : CamposOpcionaisParametro()) {
-        const std::string texto = CampoParametro(ACampos, c.Nome);
+        const std::string texto = CampoParametro(ACampos, c.Campo);
         if (c.NuloQuandoVazio && Platform::Rtl::Trim(texto).empty())
             (AParametro.*c.Set)(nullptr);
         else
             (AParametro.*c.Set)(texto);
     }
     for (const auto& c : CamposReceitaParametro())
-        (AParametro.*c.Set)(ReceitaParametro(CampoParametro(ACampos, c.Nome)));
-    AParametro.SetCnpj(DigitosDoTexto(CampoParametro(ACampos, "ed_cnpj")));
-    AParametro.SetMultaDiaria(NumeroParametro(CampoParametro(ACampos, "ed_multa_diaria")));
-    AParametro.SetMultaTeto(NumeroParametro(CampoParametro(ACampos, "ed_multa_teto")));
-    AParametro.SetNotaSerie(SerieNota(CampoParametro(ACampos, "edNotaSerie")));
-    AParametro.SetExibirCarimboOpNota(SimOuNao(CampoParametro(ACampos, "ed_exibir_carimbo_na_op")));
-    AParametro.SetExibirBancoPrestador(ExibirBancoPrestador(CampoParametro(ACampos, "ed_exibir_na_nf"),
-                                                            CampoParametro(ACampos, "ed_exibir_na_op")));
+        (AParametro.*c.Set)(ReceitaParametro(CampoParametro(ACampos, c.Campo)));
+    AParametro.SetCnpj(DigitosDoTexto(CampoParametro(ACampos, C::Cnpj)));
+    AParametro.SetMultaDiaria(NumeroParametro(CampoParametro(ACampos, C::MultaDiaria)));
+    AParametro.SetMultaTeto(NumeroParametro(CampoParametro(ACampos, C::MultaTeto)));
+    AParametro.SetNotaSerie(SerieNota(CampoParametro(ACampos, C::NotaSerie)));
+    AParametro.SetExibirCarimboOpNota(SimOuNao(CampoParametro(ACampos, C::ExibirCarimboNaOp)));
+    AParametro.SetExibirBancoPrestador(
+        ExibirBancoPrestador(CampoParametro(ACampos, C::ExibirNaNf), CampoParametro(ACampos, C::ExibirNaOp)));
     AParametro.SetCertidaoValidade(
-        InteiroParametro(NumeroParametro(CampoParametro(ACampos, "ed_certidao_validade_dias"))));
+        InteiroParametro(NumeroParametro(CampoParametro(ACampos, C::CertidaoValidadeDias))));
     AParametro.SetCertidaoProxNumero(
-        InteiroParametro(NumeroParametro(CampoParametro(ACampos, "ed_certidao_prox_numero"))));
-    AParametro.SetNfseAdnApiAmbiente(AmbienteAdn(CampoParametro(ACampos, "ed_adn_api_ambiente")));
-    TParametroService::SetClientSecret(AParametro, CampoParametro(ACampos, "ed_adn_api_client_secret"));
+        InteiroParametro(NumeroParametro(CampoParametro(ACampos, C::CertidaoProxNumero))));
+    AParametro.SetNfseAdnApiAmbiente(AmbienteAdn(CampoParametro(ACampos, C::AdnApiAmbiente)));
+    TParametroService::SetClientSecret(AParametro, CampoParametro(ACampos, C::AdnApiClientSecret));
     AParametro.SetUsaCalendario(nullptr);
 }
 
 TCamposParametros TRegrasParametros::PreencherCampos(const TParametro& AParametro) {
     TCamposParametros c;
     for (const auto& campo : CamposTextoParametro())
-        c[campo.Nome] = (AParametro.*campo.Get)();
+        c[campo.Campo] = (AParametro.*campo.Get)();
     for (const auto& campo : CamposOpcionaisParametro())
-        c[campo.Nome] = (AParametro.*campo.Get)().ValueOrDefault();
+        c[campo.Campo] = (AParametro.*campo.Get)().ValueOrDefault();
     for (const auto& campo : CamposReceitaParametro()) {
         const auto& v = (AParametro.*campo.Get)();
-        c[campo.Nome] = v.HasValue() ? std::to_string(v.Value()) : std::string();
+        c[campo.Campo] = v.HasValue() ? std::to_string(v.Value()) : std::string();
     }
-    c["ed_cnpj"] = AParametro.Cnpj();
-    c["ed_multa_diaria"] =
+    c[C::Cnpj] = AParametro.Cnpj();
+    c[C::MultaDiaria] =
         AParametro.MultaDiaria().HasValue() ? AParametro.MultaDiaria().Value().ToStringBR() : "";
-    c["ed_multa_teto"] = AParametro.MultaTeto().HasValue() ? AParametro.MultaTeto().Value().ToStringBR() : "";
-    c["edNotaSerie"] = AParametro.NotaSerie();
-    c["ed_exibir_carimbo_na_op"] = SimOuNao(AParametro.ExibirCarimboOpNota());
+    c[C::MultaTeto] = AParametro.MultaTeto().HasValue() ? AParametro.MultaTeto().Value().ToStringBR() : "";
+    c[C::NotaSerie] = AParametro.NotaSerie();
+    c[C::ExibirCarimboNaOp] = SimOuNao(AParametro.ExibirCarimboOpNota());
     const std::string banco = AParametro.ExibirBancoPrestador().ValueOrDefault();
-    c["ed_exibir_na_nf"] = ExibirBancoNaNota(banco);
-    c["ed_exibir_na_op"] = ExibirBancoNaOp(banco);
-    c["ed_certidao_validade_dias"] = std::to_string(AParametro.CertidaoValidade());
-    c["ed_certidao_prox_numero"] = std::to_string(AParametro.CertidaoProxNumero());
-    c["ed_adn_api_ambiente"] = std::to_string(AParametro.NfseAdnApiAmbiente());
-    c["ed_adn_api_client_secret"] = TParametroService::ClientSecret(AParametro);
+    c[C::ExibirNaNf] = ExibirBancoNaNota(banco);
+    c[C::ExibirNaOp] = ExibirBancoNaOp(banco);
+    c[C::CertidaoValidadeDias] = std::to_string(AParametro.CertidaoValidade());
+    c[C::CertidaoProxNumero] = std::to_string(AParametro.CertidaoProxNumero());
+    c[C::AdnApiAmbiente] = std::to_string(AParametro.NfseAdnApiAmbiente());
+    c[C::AdnApiClientSecret] = TParametroService::ClientSecret(AParametro);
     return c;
 }
 
 TCamposParametros TRegrasParametros::Padroes() {
-    return {{"ed_multa_diaria", "0,33"},
-            {"ed_multa_teto", "20,00"},
-            {"ed_numeracao_nota", "A"},
-            {"ed_imprimir_op", "S"},
-            {"ed_exibir_na_nf", "S"},
-            {"ed_exibir_na_op", "S"},
-            {"ed_certidao_validade_dias", "90"},
-            {"ed_certidao_prox_numero", "1"}};
+    return {{C::MultaDiaria, "0,33"},
+            {C::MultaTeto, "20,00"},
+            {C::NumeracaoNota, "A"},
+            {C::ImprimirOp, "S"},
+            {C::ExibirNaNf, "S"},
+            {C::ExibirNaOp, "S"},
+            {C::CertidaoValidadeDias, "90"},
+            {C::CertidaoProxNumero, "1"}};
 }
 
 TTesteCredenciaisAdn::RResultado TTesteCredenciaisAdn::Testar(const std::string& AClientId,
@@ -329,11 +330,11 @@ TTesteCredenciaisAdn::RResultado TTesteCredenciaisAdn::Testar(const std::string&
                                                               const std::function<void(bool)>& AHabilitar) {
     RResultado r;
     if (Platform::Rtl::Trim(AClientId).empty()) {
-        r.Aviso = {"Informe o Client ID.", T::Aviso, "ed_adn_api_client_id"};
+        r.Aviso = {"Informe o Client ID.", T::Aviso, C::AdnApiClientId};
         return r;
     }
     if (Platform::Rtl::Trim(AClientSecret).empty()) {
-        r.Aviso = {"Informe o Client Secret.", T::Aviso, "ed_adn_api_client_secret"};
+        r.Aviso = {"Informe o Client Secret.", T::Aviso, C::AdnApiClientSecret};
         return r;
     }
     struct RReabilitar {
@@ -355,7 +356,7 @@ TTesteCredenciaisAdn::RResultado TTesteCredenciaisAdn::Testar(const std::string&
         if (cnpjPerfil != DigitosDoTexto(ACnpj)) {
             r.Aviso = {
                 "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.",
-                T::Aviso, "ed_adn_api_client_id"};
+                T::Aviso, C::AdnApiClientId};
             return r;
         }
         r.Valido = true;
@@ -365,7 +366,7 @@ TTesteCredenciaisAdn::RResultado TTesteCredenciaisAdn::Testar(const std::string&
         for (std::size_t p = 0;
              !AClientSecret.empty() && (p = mensagem.find(AClientSecret, p)) != std::string::npos; p += 3)
             mensagem.replace(p, AClientSecret.size(), "***");
-        r.Aviso = {"Erro ao testar as credenciais.\r\n" + mensagem, T::Erro, ""};
+        r.Aviso = {"Erro ao testar as credenciais.\r\n" + mensagem, T::Erro, std::nullopt};
     }
     return r;
 }

@@ -20,13 +20,95 @@ template <class T> class IDAO;
 
 namespace Zuv::Registers {
 
+// The fields of the municipality parameters form, in the order of its pages. The form names each control by
+// one table of the window layer; the rules and the copy to and from the row speak only of these.
+enum class TCampoEmpresa {
+    Empresa,
+    Cnpj,
+    Slogan,
+    Email,
+    Site,
+    Fone,
+    Cep,
+    Uf,
+    Cidade,
+    Logradouro,
+    Numero,
+    Complemento,
+    Bairro,
+    MultaDiaria,
+    MultaTeto,
+    ExibirMultaJuros,
+    Tll,
+    Taxa,
+    Irpj,
+    Irpf,
+    Inss,
+    Iss,
+    Itbi,
+    Habite,
+    Iptu,
+    Tcl,
+    Tcc,
+    Tip,
+    Tlp,
+    NumeracaoNota,
+    NotaSerie,
+    ImprimirOp,
+    PreencherDataNaOp,
+    ExibirInfoCreditoContaCorrenteOp,
+    ExibirCarimboNaOp,
+    ExibirNaNf,
+    ExibirNaOp,
+    ImprimirNotaAposPagamento,
+    ImprimirNotaAposPagamentoTexto,
+    AssinaturaOp1,
+    AssinaturaOp2,
+    AssinaturaNota1,
+    AssinaturaNota2,
+    ImgArquivoAssinaturaNF,
+    AdnApiAmbiente,
+    AdnApiClientId,
+    AdnApiClientSecret,
+    AssinaturaAlvara1,
+    AssinaturaAlvara2,
+    ImprimirAlvaraAposPagamento,
+    ImprimirAlvaraAposPagamentoTexto,
+    AlvaraCobrarTaxa,
+    AssinaturaItbi1,
+    AssinaturaItbi2,
+    ImprimirItbiAposPagamento,
+    ImprimirItbiAposPagamentoTexto,
+    HabiteProxNumero,
+    AssinaturaHabite1,
+    AssinaturaHabite2,
+    HabiteCobrarTaxa,
+    HabiteCalculo,
+    HabiteTexto1,
+    HabiteTexto2,
+    ImprimirHabiteAposPagamento,
+    ImprimirHabiteAposPagamentoTexto,
+    AssinaturaCertidao1,
+    AssinaturaCertidao2,
+    CertidaoValidadeDias,
+    CertidaoProxNumero,
+    ModeloCertidaoNegativa,
+    PrefeitoNome,
+    PrefeitoCargo,
+    SecretarioNome,
+    SecretarioCargo,
+    Logomarca1,
+    Logomarca2,
+    CadastrarPrimeiro,
+};
+
 // How a refusal is shown; Nenhum: the check showed its own messages.
 enum class TTipoAvisoParametro { Nenhum, Erro, Aviso, Informacao };
 
 struct RRecusaParametro {
     std::string Mensagem;
     TTipoAvisoParametro Tipo = TTipoAvisoParametro::Nenhum;
-    std::string Foco; // the control that gets the focus; empty for none
+    std::optional<TCampoEmpresa> Foco; // the field that gets the focus; none for none
 };
 
 // What the checks read from the form.
@@ -57,9 +139,9 @@ struct RVerificacoesParametros {
     std::function<bool()> TestarCredenciais;
 };
 
-// The controls' texts by control name ("ed_empresa", "edNotaSerie", ...): fixed lists hold their code,
-// numbers their Brazilian text ("0,33"), the CNPJ its digits.
-using TCamposParametros = std::map<std::string, std::string>;
+// The controls' texts by field: fixed lists hold their code, numbers their Brazilian text ("0,33"), the CNPJ
+// its digits.
+using TCamposParametros = std::map<TCampoEmpresa, std::string>;
 
 class TRegrasParametros {
 public:

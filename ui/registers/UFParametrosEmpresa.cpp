@@ -1,5 +1,6 @@
 // The municipality parameters form ("Parâmetros da Empresa") on the base register form, on its one row.
 #include "UFParametrosEmpresa.h"
+#include <array>
 #include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -44,11 +45,96 @@ using Platform::Widgets::TButtonEdit;
 using Platform::Widgets::TCurrencyEdit;
 using Platform::Widgets::TMaskEdit;
 using Zuv::Registers::RRecusaParametro;
+using Zuv::Registers::TCampoEmpresa;
 using Zuv::Registers::TCamposParametros;
 using Zuv::Registers::TRegrasParametros;
 using Zuv::Registers::TTipoAvisoParametro;
 
 namespace {
+
+using C = TCampoEmpresa;
+using K = TControleEmpresa;
+
+constexpr std::array<RCampoEmpresaTela, NumeroDeCamposEmpresa> TabelaEmpresa{{
+    {C::Empresa, "ed_empresa", K::Texto},
+    {C::Cnpj, "ed_cnpj", K::Mascara},
+    {C::Slogan, "ed_slogan", K::Texto},
+    {C::Email, "ed_email", K::Texto},
+    {C::Site, "ed_site", K::Texto},
+    {C::Fone, "ed_fone", K::Mascara},
+    {C::Cep, "ed_cep", K::Mascara},
+    {C::Uf, "ed_uf", K::Lista},
+    {C::Cidade, "ed_cidade", K::Lookup},
+    {C::Logradouro, "ed_logradouro", K::Lookup},
+    {C::Numero, "ed_numero", K::Texto},
+    {C::Complemento, "ed_complemento", K::Texto},
+    {C::Bairro, "ed_bairro", K::Lookup},
+    {C::MultaDiaria, "ed_multa_diaria", K::Numero},
+    {C::MultaTeto, "ed_multa_teto", K::Numero},
+    {C::ExibirMultaJuros, "ed_exibir_multa_juros", K::Lista},
+    {C::Tll, "ed_tll", K::Lookup},
+    {C::Taxa, "ed_taxa", K::Lookup},
+    {C::Irpj, "ed_irpj", K::Lookup},
+    {C::Irpf, "ed_irpf", K::Lookup},
+    {C::Inss, "ed_inss", K::Lookup},
+    {C::Iss, "ed_iss", K::Lookup},
+    {C::Itbi, "ed_itbi", K::Lookup},
+    {C::Habite, "ed_habite", K::Lookup},
+    {C::Iptu, "ed_iptu", K::Lookup},
+    {C::Tcl, "ed_tcl", K::Lookup},
+    {C::Tcc, "ed_tcc", K::Lookup},
+    {C::Tip, "ed_tip", K::Lookup},
+    {C::Tlp, "ed_tlp", K::Lookup},
+    {C::NumeracaoNota, "ed_numeracao_nota", K::Lookup},
+    {C::NotaSerie, "edNotaSerie", K::Texto},
+    {C::ImprimirOp, "ed_imprimir_op", K::Lista},
+    {C::PreencherDataNaOp, "ed_preencher_data_na_op", K::Lista},
+    {C::ExibirInfoCreditoContaCorrenteOp, "ed_exibir_info_credito_conta_corrente_op", K::Lista},
+    {C::ExibirCarimboNaOp, "ed_exibir_carimbo_na_op", K::Lista},
+    {C::ExibirNaNf, "ed_exibir_na_nf", K::Lista},
+    {C::ExibirNaOp, "ed_exibir_na_op", K::Lista},
+    {C::ImprimirNotaAposPagamento, "ed_imprimir_nota_apos_pagamento", K::Lista},
+    {C::ImprimirNotaAposPagamentoTexto, "ed_imprimir_nota_apos_pagamento_texto", K::Memo},
+    {C::AssinaturaOp1, "ed_assinatura_op1", K::Texto},
+    {C::AssinaturaOp2, "ed_assinatura_op2", K::Texto},
+    {C::AssinaturaNota1, "ed_assinatura_nota1", K::Texto},
+    {C::AssinaturaNota2, "ed_assinatura_nota2", K::Texto},
+    {C::ImgArquivoAssinaturaNF, "edImgArquivoAssinaturaNF", K::Imagem},
+    {C::AdnApiAmbiente, "ed_adn_api_ambiente", K::Lista},
+    {C::AdnApiClientId, "ed_adn_api_client_id", K::Texto},
+    {C::AdnApiClientSecret, "ed_adn_api_client_secret", K::Texto},
+    {C::AssinaturaAlvara1, "ed_assinatura_alvara1", K::Texto},
+    {C::AssinaturaAlvara2, "ed_assinatura_alvara2", K::Texto},
+    {C::ImprimirAlvaraAposPagamento, "ed_imprimir_alvara_apos_pagamento", K::Lista},
+    {C::ImprimirAlvaraAposPagamentoTexto, "ed_imprimir_alvara_apos_pagamento_texto", K::Memo},
+    {C::AlvaraCobrarTaxa, "ed_alvara_cobrar_taxa", K::Lista},
+    {C::AssinaturaItbi1, "ed_assinatura_itbi1", K::Texto},
+    {C::AssinaturaItbi2, "ed_assinatura_itbi2", K::Texto},
+    {C::ImprimirItbiAposPagamento, "ed_imprimir_itbi_apos_pagamento", K::Lista},
+    {C::ImprimirItbiAposPagamentoTexto, "ed_imprimir_itbi_apos_pagamento_texto", K::Memo},
+    {C::HabiteProxNumero, "ed_habite_prox_numero", K::Inteiro},
+    {C::AssinaturaHabite1, "ed_assinatura_habite1", K::Texto},
+    {C::AssinaturaHabite2, "ed_assinatura_habite2", K::Texto},
+    {C::HabiteCobrarTaxa, "ed_habite_cobrar_taxa", K::Lista},
+    {C::HabiteCalculo, "ed_habite_calculo", K::Lista},
+    {C::HabiteTexto1, "ed_habite_texto1", K::Memo},
+    {C::HabiteTexto2, "ed_habite_texto2", K::Memo},
+    {C::ImprimirHabiteAposPagamento, "ed_imprimir_habite_apos_pagamento", K::Lista},
+    {C::ImprimirHabiteAposPagamentoTexto, "ed_imprimir_habite_apos_pagamento_texto", K::Memo},
+    {C::AssinaturaCertidao1, "ed_assinatura_certidao1", K::Texto},
+    {C::AssinaturaCertidao2, "ed_assinatura_certidao2", K::Texto},
+    {C::CertidaoValidadeDias, "ed_certidao_validade_dias", K::Inteiro},
+    {C::CertidaoProxNumero, "ed_certidao_prox_numero", K::Inteiro},
+    {C::ModeloCertidaoNegativa, "ed_modelo_certidao_negativa", K::Lookup},
+    {C::PrefeitoNome, "ed_prefeito_nome", K::Texto},
+    {C::PrefeitoCargo, "ed_prefeito_cargo", K::Texto},
+    {C::SecretarioNome, "ed_secretario_nome", K::Texto},
+    {C::SecretarioCargo, "ed_secretario_cargo", K::Texto},
+    {C::Logomarca1, "ed_logomarca1", K::Imagem},
+    {C::Logomarca2, "ed_logomarca2", K::Imagem},
+    {C::CadastrarPrimeiro, "lb_cadastrar_primeiro", K::Rotulo},
+}};
+static_assert(TabelaNaOrdemDosCampos(TabelaEmpresa, NumeroDeCamposEmpresa));
 
 // Turns what is typed into lower case.
 class TMinusculasParametro : public QValidator {
@@ -102,22 +188,23 @@ const char* const SimNaoParametro[] = {"S - Sim", "N - Não"};
 
 // The thirteen revenue lookups: edit, label, popup title, message when not found.
 struct RReceitaParametro {
-    const char *Nome, *Rotulo, *Titulo, *Mensagem;
+    TCampoEmpresa Campo;
+    const char *Rotulo, *Titulo, *Mensagem;
 };
 const RReceitaParametro ReceitasParametro[] = {
-    {"ed_tll", "TLL...:", "Escolha a Receita da TLL", "TLL não encontrada!"},
-    {"ed_taxa", "Tx Exp:", "Escolha a Receita da Taxa", "Taxa não encontrada!"},
-    {"ed_irpj", "IRPJ..:", "Escolha a Receita do IRPJ", "IRPJ não encontrado!"},
-    {"ed_irpf", "IRPF..:", "Escolha a Receita do IRPF", "IRPF não encontrado!"},
-    {"ed_inss", "INSS..:", "Escolha a Receita do INSS", "INSS não encontrado!"},
-    {"ed_iss", "ISSQN.:", "Escolha a Receita do ISS", "ISS não encontrado!"},
-    {"ed_itbi", "ITBI..:", "Escolha a Receita do ITBI", "ITBI não encontrado!"},
-    {"ed_habite", "Habite:", "Escolha a Receita do Habite-se", "Habite-se não encontrado!"},
-    {"ed_iptu", "IPTU:", "Escolha a Receita do IPTU", "IPTU não encontrado!"},
-    {"ed_tcl", "TCL.:", "Escolha a Receita da TCL", "TCL não encontrado!"},
-    {"ed_tcc", "TCC.:", "Escolha a Receita da TCC", "TCC não encontrado!"},
-    {"ed_tip", "TIP.:", "Escolha a Receita da TIP", "TIP não encontrado!"},
-    {"ed_tlp", "TLP.:", "Escolha a Receita da TLP", "TLP não encontrado!"},
+    {C::Tll, "TLL...:", "Escolha a Receita da TLL", "TLL não encontrada!"},
+    {C::Taxa, "Tx Exp:", "Escolha a Receita da Taxa", "Taxa não encontrada!"},
+    {C::Irpj, "IRPJ..:", "Escolha a Receita do IRPJ", "IRPJ não encontrado!"},
+    {C::Irpf, "IRPF..:", "Escolha a Receita do IRPF", "IRPF não encontrado!"},
+    {C::Inss, "INSS..:", "Escolha a Receita do INSS", "INSS não encontrado!"},
+    {C::Iss, "ISSQN.:", "Escolha a Receita do ISS", "ISS não encontrado!"},
+    {C::Itbi, "ITBI..:", "Escolha a Receita do ITBI", "ITBI não encontrado!"},
+    {C::Habite, "Habite:", "Escolha a Receita do Habite-se", "Habite-se não encontrado!"},
+    {C::Iptu, "IPTU:", "Escolha a Receita do IPTU", "IPTU não encontrado!"},
+    {C::Tcl, "TCL.:", "Escolha a Receita da TCL", "TCL não encontrado!"},
+    {C::Tcc, "TCC.:", "Escolha a Receita da TCC", "TCC não encontrado!"},
+    {C::Tip, "TIP.:", "Escolha a Receita da TIP", "TIP não encontrado!"},
+    {C::Tlp, "TLP.:", "Escolha a Receita da TLP", "TLP não encontrado!"},
 };
 
 std::string ConfiguracaoParametro(const char* AChave, const std::string& APadrao) {
@@ -131,6 +218,10 @@ std::string ConfiguracaoParametro(const char* AChave, const std::string& APadrao
 }
 
 } // namespace
+
+std::span<const RCampoEmpresaTela> CamposEmpresa() {
+    return TabelaEmpresa;
+}
 
 TFParametrosEmpresa::RServicos TFParametrosEmpresa::ServicosDoPrograma() {
     RServicos s;
@@ -204,28 +295,28 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         auto* l = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromUtf8(ATitulo)), APagina);
         formulario(APagina)->addRow(l);
     };
-    auto adicionar = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, QWidget* AControle,
+    auto adicionar = [&](QWidget* APagina, TCampoEmpresa ACampo, const char* ARotulo, QWidget* AControle,
                          QWidget* ALinha = nullptr) {
-        AControle->setObjectName(Q(ANome));
+        AControle->setObjectName(Q(Zuv::Ui::NomeDoCampo(ACampo)));
         auto* rotulo = new QLabel(QString::fromUtf8(ARotulo), APagina);
         formulario(APagina)->addRow(rotulo, ALinha ? ALinha : AControle);
-        FControles[ANome] = AControle;
-        FRotulos[ANome] = rotulo;
+        FControles[ACampo] = AControle;
+        FRotulos[ACampo] = rotulo;
         return AControle;
     };
     // Upper (1), lower (-1) or unchanged (0) case.
-    auto texto = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho,
-                     int ACaixa, bool AObrigatorio = false) {
-        auto* e =
-            ACaixa > 0 ? NovoCampoMaiusculo(nullptr, Q(ANome), ATamanho) : new Platform::Widgets::TEdit();
+    auto texto = [&](QWidget* APagina, TCampoEmpresa ACampo, const char* ARotulo, int ATamanho, int ACaixa,
+                     bool AObrigatorio = false) {
+        auto* e = ACaixa > 0 ? NovoCampoMaiusculo(nullptr, Q(Zuv::Ui::NomeDoCampo(ACampo)), ATamanho)
+                             : new Platform::Widgets::TEdit();
         e->setMaxLength(ATamanho);
         if (ACaixa < 0)
             e->setValidator(new TMinusculasParametro(e));
         if (AObrigatorio)
             Platform::Widgets::SetTag(e, 1);
-        return static_cast<QLineEdit*>(adicionar(APagina, ANome, ARotulo, e));
+        return static_cast<QLineEdit*>(adicionar(APagina, ACampo, ARotulo, e));
     };
-    auto lista = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo,
+    auto lista = [&](QWidget* APagina, TCampoEmpresa ACampo, const char* ARotulo,
                      std::vector<const char*> AItens, bool AObrigatorio) {
         auto* combo = new QComboBox();
         for (const char* i : AItens)
@@ -233,42 +324,42 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         combo->setCurrentIndex(-1);
         if (AObrigatorio)
             Platform::Widgets::SetTag(combo, 1);
-        return static_cast<QComboBox*>(adicionar(APagina, ANome, ARotulo, combo));
+        return static_cast<QComboBox*>(adicionar(APagina, ACampo, ARotulo, combo));
     };
-    auto simNao = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, bool AObrigatorio) {
-        return lista(APagina, ANome, ARotulo, {SimNaoParametro[0], SimNaoParametro[1]}, AObrigatorio);
+    auto simNao = [&](QWidget* APagina, TCampoEmpresa ACampo, const char* ARotulo, bool AObrigatorio) {
+        return lista(APagina, ACampo, ARotulo, {SimNaoParametro[0], SimNaoParametro[1]}, AObrigatorio);
     };
-    // A percentage with its two decimals, or a whole number (its fraction typed is dropped when stored).
-    auto numero = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, const char* ASufixo) {
+    // A percentage with its two decimals, or a whole number (its fraction typed is dropped when stored), as
+    // the field's kind says.
+    auto numero = [&](QWidget* APagina, TCampoEmpresa ACampo, const char* ARotulo, const char* ASufixo) {
         auto* linha = new QWidget();
         auto* h = new QHBoxLayout(linha);
         h->setContentsMargins(0, 0, 0, 0);
         QLineEdit* e = nullptr;
-        if (std::string(ASufixo) == "%") {
+        if (Zuv::Ui::DescricaoDoCampo(ACampo).Controle == TControleEmpresa::Numero) {
             e = new TCurrencyEdit();
         } else {
             e = new Platform::Widgets::TEdit();
             e->setAlignment(Qt::AlignRight);
             e->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]*)?")), e));
-            FInteiros.insert(ANome);
             connect(e, &QLineEdit::editingFinished, e, [e] { e->setText(InteiroAgrupado(e->text())); });
         }
         e->setMaximumWidth(140);
         Platform::Widgets::SetTag(e, 1);
         h->addWidget(e);
         h->addWidget(new QLabel(QString::fromUtf8(ASufixo)), 1);
-        return adicionar(APagina, ANome, ARotulo, e, linha);
+        return adicionar(APagina, ACampo, ARotulo, e, linha);
     };
-    auto memo = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, bool AObrigatorio) {
+    auto memo = [&](QWidget* APagina, TCampoEmpresa ACampo, const char* ARotulo, bool AObrigatorio) {
         auto* m = new Platform::Widgets::TMemo();
         m->setMaximumHeight(70);
         if (AObrigatorio)
             Platform::Widgets::SetTag(m, 1);
-        return adicionar(APagina, ANome, ARotulo, m);
+        return adicionar(APagina, ACampo, ARotulo, m);
     };
     // ATamanho characters typed; the revenue, city, street and district keys hold digits only.
-    auto lookup = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho,
+    auto lookup = [&](QWidget* APagina, TCampoEmpresa ACampo, const char* ARotulo, int ATamanho,
                       bool ADigitos, bool AObrigatorio) {
         auto* caixa = new QWidget();
         auto* h = new QHBoxLayout(caixa);
@@ -283,21 +374,21 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
             edit->setValidator(new TCodigoParametro(ATamanho, ADigitos, edit));
         }
         auto* rotulo = new QLabel(caixa);
-        const std::string nomeRotulo = "lb_" + ANome.substr(3);
-        rotulo->setObjectName(Q(nomeRotulo));
+        rotulo->setObjectName(Q(NomeDoRotuloLookup(ACampo)));
         h->addWidget(edit);
         h->addWidget(rotulo, 1);
         if (AObrigatorio)
             Platform::Widgets::SetTag(edit, 1);
-        adicionar(APagina, ANome, ARotulo, edit, caixa);
-        FRotulos[nomeRotulo] = rotulo;
+        adicionar(APagina, ACampo, ARotulo, edit, caixa);
+        FRotulosLookup[ACampo] = rotulo;
         return edit;
     };
-    auto imagem = [&](QWidget* APagina, int ABox, const char* ANome, const char* ARotulo,
+    auto imagem = [&](QWidget* APagina, int ABox, TCampoEmpresa ACampo, const char* ARotulo,
                       const char* AAlterar, const char* AAlterarNome, const char* ALimpar,
                       const char* ALimparNome) {
         auto* caixa = new QLabel();
-        caixa->setObjectName(QString::fromUtf8(ANome));
+        caixa->setObjectName(Q(Zuv::Ui::NomeDoCampo(ACampo)));
+        FControles[ACampo] = caixa;
         caixa->setFixedSize(260, 160);
         caixa->setAlignment(Qt::AlignCenter);
         caixa->setFrameShape(QFrame::Box);
@@ -330,11 +421,11 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     auto* cadastro = TabSheet1();
     auto* pagina = new QVBoxLayout(cadastro);
     auto* aviso = new QLabel(cadastro);
-    aviso->setObjectName(QStringLiteral("lb_cadastrar_primeiro"));
+    aviso->setObjectName(Q(Zuv::Ui::NomeDoCampo(C::CadastrarPrimeiro)));
     aviso->setWordWrap(true);
     aviso->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
     aviso->hide();
-    FRotulos["lb_cadastrar_primeiro"] = aviso;
+    FRotulos[C::CadastrarPrimeiro] = aviso;
     pagina->addWidget(aviso);
     auto* colunas = new QHBoxLayout();
     pagina->addLayout(colunas, 1);
@@ -342,63 +433,60 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     auto* direita = new QWidget(cadastro);
     colunas->addWidget(esquerda, 3);
     colunas->addWidget(direita, 2);
-    texto(esquerda, "ed_empresa", "Empresa.......:", 100, 1, true);
+    texto(esquerda, C::Empresa, "Empresa.......:", 100, 1, true);
     auto* cnpj = new TMaskEdit(Platform::Widgets::TMaskKind::mkCNPJ);
     Platform::Widgets::SetTag(cnpj, 1);
-    adicionar(esquerda, "ed_cnpj", "CNPJ..........:", cnpj);
-    texto(esquerda, "ed_slogan", "Slogan........:", 100, 1);
-    texto(esquerda, "ed_email", "E-mail........:", 100, -1);
-    texto(esquerda, "ed_site", "Site..........:", 100, -1);
-    adicionar(esquerda, "ed_fone", "Fone:", new TMaskEdit(Platform::Widgets::TMaskKind::mkTelefone));
+    adicionar(esquerda, C::Cnpj, "CNPJ..........:", cnpj);
+    texto(esquerda, C::Slogan, "Slogan........:", 100, 1);
+    texto(esquerda, C::Email, "E-mail........:", 100, -1);
+    texto(esquerda, C::Site, "Site..........:", 100, -1);
+    adicionar(esquerda, C::Fone, "Fone:", new TMaskEdit(Platform::Widgets::TMaskKind::mkTelefone));
     titulo(esquerda, "Endereço");
     auto* cep = new TMaskEdit(Platform::Widgets::TMaskKind::mkCEP);
     Platform::Widgets::SetTag(cep, 1);
-    adicionar(esquerda, "ed_cep", "CEP:", cep);
-    ed_uf = lista(esquerda, "ed_uf", "Estado.....:", {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
-                                                      "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
-                                                      "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
+    adicionar(esquerda, C::Cep, "CEP:", cep);
+    ed_uf = lista(esquerda, C::Uf, "Estado.....:", {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                                    "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                                    "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
                   false);
-    ed_cidade = lookup(esquerda, "ed_cidade", "Cidade:", 7, true, false);
-    ed_logradouro = lookup(esquerda, "ed_logradouro", "Logradouro.:", 7, true, false);
-    texto(esquerda, "ed_numero", "Número:", 15, 1);
-    texto(esquerda, "ed_complemento", "Complemento:", 100, 1);
-    ed_bairro = lookup(esquerda, "ed_bairro", "Bairro.....:", 7, true, false);
+    ed_cidade = lookup(esquerda, C::Cidade, "Cidade:", 7, true, false);
+    ed_logradouro = lookup(esquerda, C::Logradouro, "Logradouro.:", 7, true, false);
+    texto(esquerda, C::Numero, "Número:", 15, 1);
+    texto(esquerda, C::Complemento, "Complemento:", 100, 1);
+    ed_bairro = lookup(esquerda, C::Bairro, "Bairro.....:", 7, true, false);
     titulo(esquerda, "Multa e Juros");
-    numero(esquerda, "ed_multa_diaria", "Juros de Mora:", "%");
-    numero(esquerda, "ed_multa_teto", "Teto:", "%");
-    lista(esquerda, "ed_exibir_multa_juros", "Exibir no DAM:", {SimNaoParametro[0], SimNaoParametro[1]},
-          true);
+    numero(esquerda, C::MultaDiaria, "Juros de Mora:", "%");
+    numero(esquerda, C::MultaTeto, "Teto:", "%");
+    lista(esquerda, C::ExibirMultaJuros, "Exibir no DAM:", {SimNaoParametro[0], SimNaoParametro[1]}, true);
     titulo(direita, "Códigos de Lançamento de Receitas");
     for (const auto& r : ReceitasParametro) {
-        auto* edit = lookup(direita, r.Nome, r.Rotulo, 7, true, false);
+        auto* edit = lookup(direita, r.Campo, r.Rotulo, 7, true, false);
         ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TReceita, TFCadReceitas>(
-            edit, Rotulo(std::string("lb_") + (r.Nome + 3)), "", "Descricao", r.Titulo, r.Mensagem,
-            ModoPadraoLookup, false);
+            edit, RotuloLookup(r.Campo), "", "Descricao", r.Titulo, r.Mensagem, ModoPadraoLookup, false);
     }
 
     // "Nota Fiscal".
     auto* nota = AddPage(QStringLiteral("Nota Fiscal"));
-    auto* numeracao = lookup(nota, "ed_numeracao_nota", "Numeração da Nota...:", 1, false, true);
-    edNotaSerie = texto(nota, "edNotaSerie", "Série da Nota.......:", 100, 0, true);
+    auto* numeracao = lookup(nota, C::NumeracaoNota, "Numeração da Nota...:", 1, false, true);
+    edNotaSerie = texto(nota, C::NotaSerie, "Série da Nota.......:", 100, 0, true);
     edNotaSerie->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edNotaSerie));
     connect(edNotaSerie, &QLineEdit::editingFinished, this,
             [this] { Guarded([this] { edNotaSerieExit(); }); });
-    simNao(nota, "ed_imprimir_op", "Imprimir OP.........:", true);
-    simNao(nota, "ed_preencher_data_na_op", "Preencher Data na OP:", true);
-    simNao(nota, "ed_exibir_info_credito_conta_corrente_op",
+    simNao(nota, C::ImprimirOp, "Imprimir OP.........:", true);
+    simNao(nota, C::PreencherDataNaOp, "Preencher Data na OP:", true);
+    simNao(nota, C::ExibirInfoCreditoContaCorrenteOp,
            "Exibir Informação de Crédito em Conta Corrente na OP:", true);
-    simNao(nota, "ed_exibir_carimbo_na_op", "Exibir Carimbo na Ordem de Pagamento:", false);
+    simNao(nota, C::ExibirCarimboNaOp, "Exibir Carimbo na Ordem de Pagamento:", false);
     titulo(nota, "Dados Bancários do Prestador");
-    simNao(nota, "ed_exibir_na_nf", "Exibir na Nota Fiscal...............:", false);
-    simNao(nota, "ed_exibir_na_op", "Exibir na Ordem de Pagamento........:", false);
+    simNao(nota, C::ExibirNaNf, "Exibir na Nota Fiscal...............:", false);
+    simNao(nota, C::ExibirNaOp, "Exibir na Ordem de Pagamento........:", false);
     titulo(nota, "Liberação de Impressão da Nota Fiscal");
-    simNao(nota, "ed_imprimir_nota_apos_pagamento",
-           "Imprimir Nota Válida Somente Após Pagamento do DAM:", true);
-    memo(nota, "ed_imprimir_nota_apos_pagamento_texto", "Texto da Marca d'água:", true);
+    simNao(nota, C::ImprimirNotaAposPagamento, "Imprimir Nota Válida Somente Após Pagamento do DAM:", true);
+    memo(nota, C::ImprimirNotaAposPagamentoTexto, "Texto da Marca d'água:", true);
     titulo(nota, "Assinatura da Ordem de Pagamento");
-    texto(nota, "ed_assinatura_op1", "Linha 1:", 100, 1);
-    texto(nota, "ed_assinatura_op2", "Linha 2:", 100, 1);
+    texto(nota, C::AssinaturaOp1, "Linha 1:", 100, 1);
+    texto(nota, C::AssinaturaOp2, "Linha 2:", 100, 1);
     auto* assinaturas = new QTabWidget(nota);
     assinaturas->setObjectName(QStringLiteral("PageControlAssinaturaNotaFiscal"));
     auto* linhasNota = new QWidget();
@@ -406,10 +494,10 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     assinaturas->addTab(linhasNota, QStringLiteral("Assinatura da Nota Fiscal"));
     assinaturas->addTab(arquivoNota, QStringLiteral("Arquivo de assinatura"));
     formulario(nota)->addRow(assinaturas);
-    texto(linhasNota, "ed_assinatura_nota1", "Linha 1:", 100, 1);
-    texto(linhasNota, "ed_assinatura_nota2", "Linha 2:", 100, 1);
-    imagem(arquivoNota, 2, "edImgArquivoAssinaturaNF", nullptr, "Alterar Assinatura",
-           "btnAlterarAssinaturaNF", "Limpar Assinatura", "btnLimparAssinaturaNF");
+    texto(linhasNota, C::AssinaturaNota1, "Linha 1:", 100, 1);
+    texto(linhasNota, C::AssinaturaNota2, "Linha 2:", 100, 1);
+    imagem(arquivoNota, 2, C::ImgArquivoAssinaturaNF, nullptr, "Alterar Assinatura", "btnAlterarAssinaturaNF",
+           "Limpar Assinatura", "btnLimparAssinaturaNF");
 
     // "Integração NFS-e Nacional".
     auto* nfse = AddPage(QStringLiteral("Integração NFS-e Nacional"));
@@ -418,11 +506,11 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
                                   "localmente com o Ambiente Nacional do Padrão Nacional de NFS-e"));
     explicacao->setWordWrap(true);
     formulario(nfse)->addRow(explicacao);
-    lista(nfse, "ed_adn_api_ambiente",
+    lista(nfse, C::AdnApiAmbiente,
           "Integração com o ADN:", {"0 - Desabilitada", "1 - Produção (ativo)", "2 - Homologação (testes)"},
           true);
     titulo(nfse, "Credenciais");
-    ed_adn_api_client_id = texto(nfse, "ed_adn_api_client_id", "Client ID....:", 40, 0);
+    ed_adn_api_client_id = texto(nfse, C::AdnApiClientId, "Client ID....:", 40, 0);
     auto* segredoLinha = new QWidget();
     auto* segredoLayout = new QHBoxLayout(segredoLinha);
     segredoLayout->setContentsMargins(0, 0, 0, 0);
@@ -434,7 +522,7 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     revelar->setCheckable(true);
     segredoLayout->addWidget(segredo, 1);
     segredoLayout->addWidget(revelar);
-    adicionar(nfse, "ed_adn_api_client_secret", "Client Secret:", segredo, segredoLinha);
+    adicionar(nfse, C::AdnApiClientSecret, "Client Secret:", segredo, segredoLinha);
     ed_adn_api_client_secret = segredo;
     connect(revelar, &QPushButton::toggled, segredo,
             [segredo](bool AVer) { segredo->setEchoMode(AVer ? QLineEdit::Normal : QLineEdit::Password); });
@@ -472,75 +560,73 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     // "Alvará", "ITBI", "Habite-se", "Certidão Negativa".
     auto* alvara = AddPage(QStringLiteral("Alvará"));
     titulo(alvara, "Assinatura do Alvará");
-    texto(alvara, "ed_assinatura_alvara1", "Linha 1:", 100, 1);
-    texto(alvara, "ed_assinatura_alvara2", "Linha 2:", 100, 1);
+    texto(alvara, C::AssinaturaAlvara1, "Linha 1:", 100, 1);
+    texto(alvara, C::AssinaturaAlvara2, "Linha 2:", 100, 1);
     titulo(alvara, "Liberação de Impressão do Alvará");
-    simNao(alvara, "ed_imprimir_alvara_apos_pagamento",
+    simNao(alvara, C::ImprimirAlvaraAposPagamento,
            "Imprimir Alvará Válido Somente Após Pagamento do DAM:", true);
-    memo(alvara, "ed_imprimir_alvara_apos_pagamento_texto", "Texto da Marca d'água:", true);
-    simNao(alvara, "ed_alvara_cobrar_taxa", "Cobrar Taxa de Expediente:", true);
+    memo(alvara, C::ImprimirAlvaraAposPagamentoTexto, "Texto da Marca d'água:", true);
+    simNao(alvara, C::AlvaraCobrarTaxa, "Cobrar Taxa de Expediente:", true);
     auto* itbi = AddPage(QStringLiteral("ITBI"));
     titulo(itbi, "Assinatura do ITBI");
-    texto(itbi, "ed_assinatura_itbi1", "Linha 1:", 100, 1);
-    texto(itbi, "ed_assinatura_itbi2", "Linha 2:", 100, 1);
+    texto(itbi, C::AssinaturaItbi1, "Linha 1:", 100, 1);
+    texto(itbi, C::AssinaturaItbi2, "Linha 2:", 100, 1);
     titulo(itbi, "Liberação de Impressão do ITBI");
-    simNao(itbi, "ed_imprimir_itbi_apos_pagamento",
-           "Imprimir ITBI Válido Somente Após Pagamento do DAM:", true);
-    memo(itbi, "ed_imprimir_itbi_apos_pagamento_texto", "Texto da Marca d'água:", true);
+    simNao(itbi, C::ImprimirItbiAposPagamento, "Imprimir ITBI Válido Somente Após Pagamento do DAM:", true);
+    memo(itbi, C::ImprimirItbiAposPagamentoTexto, "Texto da Marca d'água:", true);
     auto* habite = AddPage(QStringLiteral("Habite-se"));
-    numero(habite, "ed_habite_prox_numero", "Próximo Número do Habite-se:", "");
+    numero(habite, C::HabiteProxNumero, "Próximo Número do Habite-se:", "");
     titulo(habite, "Assinatura do Habite-se");
-    texto(habite, "ed_assinatura_habite1", "Linha 1:", 100, 1);
-    texto(habite, "ed_assinatura_habite2", "Linha 2:", 100, 1);
-    simNao(habite, "ed_habite_cobrar_taxa", "Cobrar Taxa de Expediente..:", true);
-    lista(habite, "ed_habite_calculo", "Cálculo do Habite-se.......:", {"A - Automático", "M - Manual"},
-          true);
+    texto(habite, C::AssinaturaHabite1, "Linha 1:", 100, 1);
+    texto(habite, C::AssinaturaHabite2, "Linha 2:", 100, 1);
+    simNao(habite, C::HabiteCobrarTaxa, "Cobrar Taxa de Expediente..:", true);
+    lista(habite, C::HabiteCalculo, "Cálculo do Habite-se.......:", {"A - Automático", "M - Manual"}, true);
     // The opening and the closing text under their one caption, the opening one first.
-    memo(habite, "ed_habite_texto1", "Texto Inicial/Final do Habite-se.:", false);
-    memo(habite, "ed_habite_texto2", "", false);
+    memo(habite, C::HabiteTexto1, "Texto Inicial/Final do Habite-se.:", false);
+    memo(habite, C::HabiteTexto2, "", false);
     titulo(habite, "Liberação de Impressão do Habite-se");
-    simNao(habite, "ed_imprimir_habite_apos_pagamento",
+    simNao(habite, C::ImprimirHabiteAposPagamento,
            "Imprimir Habite-se Válido Somente Após Pagamento do DAM:", true);
-    memo(habite, "ed_imprimir_habite_apos_pagamento_texto", "Texto da Marca d'água:", true);
+    memo(habite, C::ImprimirHabiteAposPagamentoTexto, "Texto da Marca d'água:", true);
     auto* certidao = AddPage(QStringLiteral("Certidão Negativa"));
     titulo(certidao, "Assinatura da Certidão");
-    texto(certidao, "ed_assinatura_certidao1", "Linha 1:", 100, 1);
-    texto(certidao, "ed_assinatura_certidao2", "Linha 2:", 100, 1);
-    numero(certidao, "ed_certidao_validade_dias", "Validade da Certidão:", "dias");
-    numero(certidao, "ed_certidao_prox_numero", "Próximo Número......:", "");
+    texto(certidao, C::AssinaturaCertidao1, "Linha 1:", 100, 1);
+    texto(certidao, C::AssinaturaCertidao2, "Linha 2:", 100, 1);
+    numero(certidao, C::CertidaoValidadeDias, "Validade da Certidão:", "dias");
+    numero(certidao, C::CertidaoProxNumero, "Próximo Número......:", "");
     // The template's one character: its key is a number.
-    auto* modelo = lookup(certidao, "ed_modelo_certidao_negativa", "Modelo Legislação...:", 1, true, true);
+    auto* modelo = lookup(certidao, C::ModeloCertidaoNegativa, "Modelo Legislação...:", 1, true, true);
 
     // "Outras Assinaturas", "Logomarcas".
     auto* outras = AddPage(QStringLiteral("Outras Assinaturas"));
     titulo(outras, "Prefeito Municipal");
-    texto(outras, "ed_prefeito_nome", "Nome...:", 100, 1, true);
-    texto(outras, "ed_prefeito_cargo", "Cargo..:", 100, 1, true);
+    texto(outras, C::PrefeitoNome, "Nome...:", 100, 1, true);
+    texto(outras, C::PrefeitoCargo, "Cargo..:", 100, 1, true);
     titulo(outras, "Secretário / Tesoureiro");
-    texto(outras, "ed_secretario_nome", "Nome...:", 100, 1);
-    texto(outras, "ed_secretario_cargo", "Cargo..:", 100, 1);
+    texto(outras, C::SecretarioNome, "Nome...:", 100, 1);
+    texto(outras, C::SecretarioCargo, "Cargo..:", 100, 1);
     auto* logos = AddPage(QStringLiteral("Logomarcas"));
-    imagem(logos, 0, "ed_logomarca1", "Logomarca 1:", "Alterar imagem", "SpeedButton1", "Limpar Imagem",
+    imagem(logos, 0, C::Logomarca1, "Logomarca 1:", "Alterar imagem", "SpeedButton1", "Limpar Imagem",
            "SpeedButton3");
-    imagem(logos, 1, "ed_logomarca2", "Logomarca 2:", "Alterar imagem", "SpeedButton2", "Limpar imagem",
+    imagem(logos, 1, C::Logomarca2, "Logomarca 2:", "Alterar imagem", "SpeedButton2", "Limpar imagem",
            "SpeedButton4");
 
     // Lookups: the numbering kind and the certificate template; the address cascade.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TNotaNumeracao, Zuv::Ui::TFCadTINotaNumeracao>(
-        numeracao, Rotulo("lb_numeracao_nota"), "", "Descricao", "Escolha o Tipo de Numeração de Nota",
+        numeracao, RotuloLookup(C::NumeracaoNota), "", "Descricao", "Escolha o Tipo de Numeração de Nota",
         "Tipo de Numeração de Nota não encontrada!",
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
     ButtonEditManager()
         .RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, Zuv::Ui::TFCadModelosCertidaoNegativa>(
-            modelo, Rotulo("lb_modelo_certidao_negativa"), "", "Titulo",
+            modelo, RotuloLookup(C::ModeloCertidaoNegativa), "", "Titulo",
             "Escolha o Modelo de Certidão Negativa", "Modelo de Certidão Negativa não encontrado!",
             TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
     REnderecoLookups endereco{ed_cidade,
                               ed_logradouro,
                               ed_bairro,
-                              Rotulo("lb_cidade"),
-                              Rotulo("lb_logradouro"),
-                              Rotulo("lb_bairro"),
+                              RotuloLookup(C::Cidade),
+                              RotuloLookup(C::Logradouro),
+                              RotuloLookup(C::Bairro),
                               [this] { return CodigoEscolhido(ed_uf); },
                               [this](bool AEncontrada) {
                                   for (TButtonEdit* campo : {ed_logradouro, ed_bairro}) {
@@ -567,23 +653,46 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
 
 TFParametrosEmpresa::~TFParametrosEmpresa() = default;
 
-QWidget* TFParametrosEmpresa::Controle(const std::string& ANome) const {
-    const auto it = FControles.find(ANome);
+QWidget* TFParametrosEmpresa::Controle(TCampoEmpresa ACampo) const {
+    const auto it = FControles.find(ACampo);
     return it == FControles.end() ? nullptr : it->second;
 }
 
-QLabel* TFParametrosEmpresa::Rotulo(const std::string& ANome) const {
-    const auto it = FRotulos.find(ANome);
+QLabel* TFParametrosEmpresa::Rotulo(TCampoEmpresa ACampo) const {
+    const auto it = FRotulos.find(ACampo);
     return it == FRotulos.end() ? nullptr : it->second;
+}
+
+QLabel* TFParametrosEmpresa::RotuloLookup(TCampoEmpresa ACampo) const {
+    const auto it = FRotulosLookup.find(ACampo);
+    return it == FRotulosLookup.end() ? nullptr : it->second;
+}
+
+std::string TFParametrosEmpresa::NomeDoRotuloLookup(TCampoEmpresa ACampo) {
+    return "lb_" + std::string(Zuv::Ui::NomeDoCampo(ACampo)).substr(3);
+}
+
+QWidget* TFParametrosEmpresa::Controle(const std::string& ANome) const {
+    const auto campo = Zuv::Ui::CampoDoNome<TCampoEmpresa>(ANome);
+    return campo ? Controle(*campo) : nullptr;
+}
+
+QLabel* TFParametrosEmpresa::Rotulo(const std::string& ANome) const {
+    if (const auto campo = Zuv::Ui::CampoDoNome<TCampoEmpresa>(ANome))
+        return Rotulo(*campo);
+    for (const auto& [campo, rotulo] : FRotulosLookup)
+        if (NomeDoRotuloLookup(campo) == ANome)
+            return rotulo;
+    return nullptr;
 }
 
 bool TFParametrosEmpresa::Editando() {
     return Presenter().State() != TState::browse;
 }
 
-std::string TFParametrosEmpresa::Texto(const std::string& ANome) const {
+std::string TFParametrosEmpresa::Texto(TCampoEmpresa ACampo) const {
     const TCamposParametros c = Campos();
-    const auto it = c.find(ANome);
+    const auto it = c.find(ACampo);
     return it == c.end() ? std::string() : it->second;
 }
 
@@ -617,7 +726,9 @@ void TFParametrosEmpresa::Mostrar(const TCamposParametros& ACampos) {
             else
                 numero->SetValue(Platform::Rtl::TDecimal::ParseBR(texto));
         } else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setText(FInteiros.count(nome) ? InteiroAgrupado(Q(texto)) : Q(texto));
+            edit->setText(Zuv::Ui::DescricaoDoCampo(nome).Controle == TControleEmpresa::Inteiro
+                              ? InteiroAgrupado(Q(texto))
+                              : Q(texto));
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
             memo->setPlainText(Q(texto));
     }
@@ -639,7 +750,7 @@ void TFParametrosEmpresa::AvisarParametro(const RRecusaParametro& ARecusa) {
             ARecusa.Mensagem, ARecusa.Tipo == TTipoAvisoParametro::Erro    ? TMsgDlgType::mtError
                               : ARecusa.Tipo == TTipoAvisoParametro::Aviso ? TMsgDlgType::mtWarning
                                                                            : TMsgDlgType::mtInformation);
-    if (QWidget* foco = ARecusa.Foco.empty() ? nullptr : Controle(ARecusa.Foco))
+    if (QWidget* foco = ARecusa.Foco ? Controle(*ARecusa.Foco) : nullptr)
         FocarCampoRecusado(foco);
 }
 
@@ -651,8 +762,8 @@ bool TFParametrosEmpresa::TestarCredenciaisAdn() {
     auto* id = ed_adn_api_client_id;
     auto* segredo = ed_adn_api_client_secret;
     const auto r = Zuv::Registers::TTesteCredenciaisAdn::Testar(
-        Texto("ed_adn_api_client_id"), Texto("ed_adn_api_client_secret"), Texto("ed_cnpj"),
-        FServicos.CnpjDoPerfil, [id, segredo](bool AHabilitar) {
+        Texto(C::AdnApiClientId), Texto(C::AdnApiClientSecret), Texto(C::Cnpj), FServicos.CnpjDoPerfil,
+        [id, segredo](bool AHabilitar) {
             id->setEnabled(AHabilitar);
             segredo->setEnabled(AHabilitar);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -678,13 +789,13 @@ void TFParametrosEmpresa::Label72Click() {
 
 bool TFParametrosEmpresa::ValidarCampos() {
     const TCamposParametros c = Campos();
-    auto campo = [&c](const char* ANome) {
-        const auto it = c.find(ANome);
+    auto campo = [&c](TCampoEmpresa ACampo) {
+        const auto it = c.find(ACampo);
         return it == c.end() ? std::string() : it->second;
     };
     // A text that is no number reads 0, which the checks refuse with their messages.
-    auto numero = [&campo](const char* ANome) {
-        const std::string t = campo(ANome);
+    auto numero = [&campo](TCampoEmpresa ACampo) {
+        const std::string t = campo(ACampo);
         Platform::Rtl::TDecimal valor;
         try {
             if (!t.empty())
@@ -695,24 +806,24 @@ bool TFParametrosEmpresa::ValidarCampos() {
         return valor;
     };
     Zuv::Registers::RValoresParametros v;
-    v.Cnpj = campo("ed_cnpj");
-    v.Logradouro = campo("ed_logradouro");
-    v.Bairro = campo("ed_bairro");
+    v.Cnpj = campo(C::Cnpj);
+    v.Logradouro = campo(C::Logradouro);
+    v.Bairro = campo(C::Bairro);
     v.LogradouroHabilitado = ed_logradouro->isEnabled();
     v.BairroHabilitado = ed_bairro->isEnabled();
-    v.Cep = campo("ed_cep");
-    v.Fone = campo("ed_fone");
-    v.MultaDiaria = numero("ed_multa_diaria");
-    v.MultaTeto = numero("ed_multa_teto");
-    v.NotaSerie = campo("edNotaSerie");
-    v.CertidaoValidade = numero("ed_certidao_validade_dias");
-    v.CertidaoProxNumero = numero("ed_certidao_prox_numero");
-    v.HabiteProxNumero = numero("ed_habite_prox_numero");
-    v.HabiteProxNumeroAlterado = campo("ed_habite_prox_numero") != FHabiteMostrado;
-    v.AdnAmbiente = campo("ed_adn_api_ambiente");
-    v.ClientSecret = campo("ed_adn_api_client_secret");
+    v.Cep = campo(C::Cep);
+    v.Fone = campo(C::Fone);
+    v.MultaDiaria = numero(C::MultaDiaria);
+    v.MultaTeto = numero(C::MultaTeto);
+    v.NotaSerie = campo(C::NotaSerie);
+    v.CertidaoValidade = numero(C::CertidaoValidadeDias);
+    v.CertidaoProxNumero = numero(C::CertidaoProxNumero);
+    v.HabiteProxNumero = numero(C::HabiteProxNumero);
+    v.HabiteProxNumeroAlterado = campo(C::HabiteProxNumero) != FHabiteMostrado;
+    v.AdnAmbiente = campo(C::AdnApiAmbiente);
+    v.ClientSecret = campo(C::AdnApiClientSecret);
     v.Insercao = Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao);
-    v.Complemento = campo("ed_complemento");
+    v.Complemento = campo(C::Complemento);
     Zuv::Registers::RVerificacoesParametros verificacoes{
         FServicos.CnpjValido, FServicos.CertidaoProxNumeroValido, FServicos.HabiteProxNumeroValido,
         [this] { return TestarCredenciaisAdn(); }};
@@ -798,8 +909,8 @@ void TFParametrosEmpresa::PreencherCampos() {
     const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
     const auto numeracao = parametro->NotaNumeracao();
     const auto modelo = parametro->CertidaoModelo();
-    c["ed_numeracao_nota"] = numeracao ? numeracao->CodNumeracao() : std::string();
-    c["ed_modelo_certidao_negativa"] = modelo ? std::to_string(modelo->Id()) : std::string();
+    c[C::NumeracaoNota] = numeracao ? numeracao->CodNumeracao() : std::string();
+    c[C::ModeloCertidaoNegativa] = modelo ? std::to_string(modelo->Id()) : std::string();
     FCarregando = true;
     struct RFimCarga {
         bool& Carregando;
@@ -807,14 +918,14 @@ void TFParametrosEmpresa::PreencherCampos() {
     } fim{FCarregando};
     Mostrar(c);
     FCidade.Definir(cidade);
-    Mostrar({{"ed_uf", cidade ? cidade->Uf() : std::string()}});
-    Mostrar({{"ed_cidade", cidade ? cidade->Codigo() : std::string()}});
-    Mostrar({{"ed_logradouro", logradouro ? std::to_string(logradouro->IdLogradouro()) : std::string()}});
-    Mostrar({{"ed_bairro", bairro ? std::to_string(bairro->IdBairro()) : std::string()}});
+    Mostrar({{C::Uf, cidade ? cidade->Uf() : std::string()}});
+    Mostrar({{C::Cidade, cidade ? cidade->Codigo() : std::string()}});
+    Mostrar({{C::Logradouro, logradouro ? std::to_string(logradouro->IdLogradouro()) : std::string()}});
+    Mostrar({{C::Bairro, bairro ? std::to_string(bairro->IdBairro()) : std::string()}});
     if (FServicos.HabiteIdAtual) {
         FHabiteMostrado = std::to_string(FServicos.HabiteIdAtual() + 1);
-        Mostrar({{"ed_habite_prox_numero", FHabiteMostrado}});
-        FHabiteMostrado = Texto("ed_habite_prox_numero");
+        Mostrar({{C::HabiteProxNumero, FHabiteMostrado}});
+        FHabiteMostrado = Texto(C::HabiteProxNumero);
     }
     for (int i = 0; i < QtdImagens; ++i)
         FImagens[i].reset();
@@ -838,17 +949,17 @@ void TFParametrosEmpresa::PreencherObjeto() {
     TRegrasParametros::PreencherObjeto(c, *parametro);
     // The occupancy certificates' numbering is their key sequence; an unchanged box leaves it alone, so a
     // certificate issued meanwhile at another station is not numbered twice.
-    if (c["ed_habite_prox_numero"] != FHabiteMostrado && FServicos.SetHabiteIdAtual) {
+    if (c[C::HabiteProxNumero] != FHabiteMostrado && FServicos.SetHabiteIdAtual) {
         long long n = 0;
         try {
-            n = Platform::Rtl::TDecimal::ParseBR(c["ed_habite_prox_numero"]).Trunc(0).ToInt64();
+            n = Platform::Rtl::TDecimal::ParseBR(c[C::HabiteProxNumero]).Trunc(0).ToInt64();
         } catch (const std::exception&) {
             n = 0;
         }
         // The checks before the save accepted the number, so it is at least 1.
         if (n >= 1 && n <= 2147483647)
             FServicos.SetHabiteIdAtual(static_cast<int>(n) - 1);
-        FHabiteMostrado = c["ed_habite_prox_numero"];
+        FHabiteMostrado = c[C::HabiteProxNumero];
     }
 }
 
@@ -864,9 +975,9 @@ void TFParametrosEmpresa::DepoisDeSalvar() {
     if (Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao)) {
         const TCamposParametros c = Campos();
         Zuv::Registers::RegistrarMunicipioComoTomador(*dao, *parametro,
-                                                      {c.at("ed_empresa"), c.at("ed_numero"),
-                                                       c.at("ed_complemento"), c.at("ed_prefeito_nome"),
-                                                       c.at("ed_prefeito_cargo")});
+                                                      {c.at(C::Empresa), c.at(C::Numero),
+                                                       c.at(C::Complemento), c.at(C::PrefeitoNome),
+                                                       c.at(C::PrefeitoCargo)});
     }
     transacao.Commit();
 }
@@ -875,8 +986,8 @@ void TFParametrosEmpresa::DepoisDeNovo() {
     FCarregando = false;
     Mostrar(TRegrasParametros::Padroes());
     if (FServicos.HabiteIdAtual) {
-        Mostrar({{"ed_habite_prox_numero", std::to_string(FServicos.HabiteIdAtual() + 1)}});
-        FHabiteMostrado = Texto("ed_habite_prox_numero");
+        Mostrar({{C::HabiteProxNumero, std::to_string(FServicos.HabiteIdAtual() + 1)}});
+        FHabiteMostrado = Texto(C::HabiteProxNumero);
     }
     FCidade.Definir(nullptr);
     HabilitarEndereco();
@@ -890,12 +1001,12 @@ void TFParametrosEmpresa::DepoisDeEditar() {
 
 void TFParametrosEmpresa::AvisarCadastrosVazios() {
     struct RCadastro {
-        const char* Campo;
+        TCampoEmpresa Campo;
         const char* Caminho;
     };
     static constexpr RCadastro Cadastros[] = {
-        {"ed_numeracao_nota", "Tabelas > Tabelas Internas > Numeração de Notas"},
-        {"ed_modelo_certidao_negativa", "Tabelas > Tabela de Modelos de Certidão Negativa"},
+        {C::NumeracaoNota, "Tabelas > Tabelas Internas > Numeração de Notas"},
+        {C::ModeloCertidaoNegativa, "Tabelas > Tabela de Modelos de Certidão Negativa"},
     };
     QStringList faltam;
     for (const auto& c : Cadastros)
@@ -903,7 +1014,7 @@ void TFParametrosEmpresa::AvisarCadastrosVazios() {
             if (ButtonEditManager().CadastroVazio(edit))
                 faltam << QStringLiteral("\"%1\" (%2)")
                               .arg(Q(RotuloDoCampo(edit)), QString::fromUtf8(c.Caminho));
-    QLabel* aviso = Rotulo("lb_cadastrar_primeiro");
+    QLabel* aviso = Rotulo(C::CadastrarPrimeiro);
     aviso->setText(faltam.isEmpty()
                        ? QString()
                        : QStringLiteral("Cadastre primeiro: ") + faltam.join(QStringLiteral("; ")) +

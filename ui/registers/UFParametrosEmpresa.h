@@ -8,10 +8,12 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <cstddef>
+#include <span>
 #include <string>
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.UI.Base.Cadastro.h"
+#include "Vantrel.UI.CamposDaTela.h"
 #include "Zuv.Registers.Parametros.h"
 #include "Zuv.Ui.Registers.Endereco.h"
 
@@ -23,6 +25,25 @@ namespace Platform::Widgets {
 class TButtonEdit;
 class TEdit;
 } // namespace Platform::Widgets
+
+namespace Zuv::Ui::Registers {
+
+// The kind of control of each field of the form: a plain edit, a masked one (CNPJ, phone, CEP), a fixed list,
+// a percentage, a whole number, a memo, a lookup, an image box and a label the form writes.
+enum class TControleEmpresa { Texto, Mascara, Lista, Numero, Inteiro, Memo, Lookup, Imagem, Rotulo };
+using RCampoEmpresaTela = RCampoDaTela<Zuv::Registers::TCampoEmpresa, TControleEmpresa>;
+inline constexpr std::size_t NumeroDeCamposEmpresa =
+    static_cast<std::size_t>(Zuv::Registers::TCampoEmpresa::CadastrarPrimeiro) + 1;
+// The form's one table of its fields' controls, in the order of TCampoEmpresa.
+std::span<const RCampoEmpresaTela> CamposEmpresa();
+
+} // namespace Zuv::Ui::Registers
+
+template <> struct Zuv::Ui::TCamposDaTela<Zuv::Registers::TCampoEmpresa> {
+    static std::span<const Ui::Registers::RCampoEmpresaTela> Campos() {
+        return Ui::Registers::CamposEmpresa();
+    }
+};
 
 namespace Zuv::Ui::Registers {
 
@@ -58,8 +79,16 @@ public:
                                  std::optional<RServicos> AServicos = std::nullopt);
     ~TFParametrosEmpresa() override;
 
+    // A field's control, its caption (a label field: the label itself) and a lookup's description label;
+    // null for a field without one.
+    QWidget* Controle(Zuv::Registers::TCampoEmpresa ACampo) const;
+    QLabel* Rotulo(Zuv::Registers::TCampoEmpresa ACampo) const;
+    QLabel* RotuloLookup(Zuv::Registers::TCampoEmpresa ACampo) const;
+    // The same found by the control's object name ("ed_cep"; "lb_cidade" a lookup's label).
     QWidget* Controle(const std::string& ANome) const;
     QLabel* Rotulo(const std::string& ANome) const;
+    // The object name of a lookup's description label ("lb_cidade" for "ed_cidade").
+    static std::string NomeDoRotuloLookup(Zuv::Registers::TCampoEmpresa ACampo);
     RServicos& Servicos() { return FServicos; }
 
     // The page's button: the test and, when it passes, the information.
@@ -98,11 +127,11 @@ private:
     void HabilitarEndereco();
     void AvisarParametro(const Zuv::Registers::RRecusaParametro& ARecusa);
     bool Editando();
-    std::string Texto(const std::string& ANome) const;
+    std::string Texto(Zuv::Registers::TCampoEmpresa ACampo) const;
 
     RServicos FServicos;
-    std::map<std::string, QWidget*> FControles;
-    std::map<std::string, QLabel*> FRotulos;
+    std::map<Zuv::Registers::TCampoEmpresa, QWidget*> FControles;
+    std::map<Zuv::Registers::TCampoEmpresa, QLabel*> FRotulos, FRotulosLookup;
     // The controls the form's own rules reach one by one.
     QComboBox* ed_uf = nullptr;
     Platform::Widgets::TButtonEdit *ed_cidade = nullptr, *ed_logradouro = nullptr, *ed_bairro = nullptr;
@@ -112,8 +141,6 @@ private:
     std::optional<Platform::Rtl::TBytes> FImagens[QtdImagens];
     QLabel* FCaixas[QtdImagens] = {};
     std::string FHabiteMostrado;
-    // The whole-number boxes (next numbers, validity): shown with their thousands grouped.
-    std::set<std::string> FInteiros;
     TConexao FConexao;
     bool FCarregando = false;
 };

@@ -17,6 +17,7 @@ using Platform::Rtl::TDecimal;
 using Zuv::Migrations::Testing::Exec;
 using Zuv::Migrations::Testing::Scalar;
 using TTipo = TTipoAvisoParametro;
+using C = TCampoEmpresa;
 
 namespace {
 
@@ -63,36 +64,36 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
         std::function<void(RValoresParametros&, RVerificacoesTeste&)> Mudar;
         const char* Mensagem; // nullptr: accepted
         TTipo Tipo;
-        const char* Foco;
+        std::optional<TCampoEmpresa> Foco;
     };
     const std::vector<Case> cases{
-        {"valid", [](auto&, auto&) {}, nullptr, TTipo::Nenhum, ""},
+        {"valid", [](auto&, auto&) {}, nullptr, TTipo::Nenhum, std::nullopt},
         {"cnpj check digits", [](auto& v, auto&) { v.Cnpj = "11.222.333/0001-82"; }, "CNPJ inválido",
-         TTipo::Erro, "ed_cnpj"},
+         TTipo::Erro, C::Cnpj},
         {"cnpj empty, street missing too",
          [](auto& v, auto&) {
              v.Cnpj = "";
              v.Logradouro = "";
          },
-         "CNPJ inválido", TTipo::Erro, "ed_cnpj"},
+         "CNPJ inválido", TTipo::Erro, C::Cnpj},
         {"street missing",
          [](auto& v, auto&) {
              v.Logradouro = "  ";
              v.Bairro = "";
          },
-         "O campo \"Logradouro\" é obrigatório!", TTipo::Aviso, "ed_logradouro"},
+         "O campo \"Logradouro\" é obrigatório!", TTipo::Aviso, C::Logradouro},
         {"street missing, edit disabled",
          [](auto& v, auto&) {
              v.Logradouro = "";
              v.LogradouroHabilitado = false;
          },
-         "O campo \"Logradouro\" é obrigatório!", TTipo::Aviso, ""},
+         "O campo \"Logradouro\" é obrigatório!", TTipo::Aviso, std::nullopt},
         {"district missing", [](auto& v, auto&) { v.Bairro = ""; }, "O campo \"Bairro\" é obrigatório!",
-         TTipo::Aviso, "ed_bairro"},
+         TTipo::Aviso, C::Bairro},
         {"postal code over its column", [](auto& v, auto&) { v.Cep = "90000-000"; },
-         "O CEP deve ter no máximo 8 caracteres!", TTipo::Aviso, "ed_cep"},
+         "O CEP deve ter no máximo 8 caracteres!", TTipo::Aviso, C::Cep},
         {"telephone over its column", [](auto& v, auto&) { v.Fone = "(51) 3333-4444 ramal 22"; },
-         "O telefone deve ter no máximo 20 caracteres!", TTipo::Aviso, "ed_fone"},
+         "O telefone deve ter no máximo 20 caracteres!", TTipo::Aviso, C::Fone},
         {"long complement on the first save",
          [](auto& v, auto&) {
              v.Insercao = true;
@@ -101,53 +102,54 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
          "O complemento deve ter no máximo 50 caracteres, pois a prefeitura também é cadastrada como tomador "
          "de "
          "serviço!",
-         TTipo::Aviso, "ed_complemento"},
+         TTipo::Aviso, C::Complemento},
         {"long complement on a later save", [](auto& v, auto&) { v.Complemento = std::string(100, 'C'); },
-         nullptr, TTipo::Nenhum, ""},
+         nullptr, TTipo::Nenhum, std::nullopt},
         {"ceiling equal to the daily charge", [](auto& v, auto&) { v.MultaTeto = TDecimal::ParseBR("0,33"); },
-         nullptr, TTipo::Nenhum, ""},
+         nullptr, TTipo::Nenhum, std::nullopt},
         {"ceiling below the daily charge", [](auto& v, auto&) { v.MultaTeto = TDecimal::ParseBR("0,32"); },
          "O valor do teto da multa deverá ser maior que o valor da multa diária!", TTipo::Informacao,
-         "ed_multa_diaria"},
+         C::MultaDiaria},
         {"empty series", [](auto& v, auto&) { v.NotaSerie = " "; },
-         "A série da nota fiscal deve ser diferente de \"000\"!", TTipo::Informacao, "edNotaSerie"},
+         "A série da nota fiscal deve ser diferente de \"000\"!", TTipo::Informacao, C::NotaSerie},
         {"series over three digits", [](auto& v, auto&) { v.NotaSerie = "1234"; },
-         "A série da nota fiscal deve ter no máximo 3 dígitos!", TTipo::Informacao, "edNotaSerie"},
+         "A série da nota fiscal deve ter no máximo 3 dígitos!", TTipo::Informacao, C::NotaSerie},
         {"validity 0,9", [](auto& v, auto&) { v.CertidaoValidade = TDecimal::ParseBR("0,9"); },
-         "A validade da certidão deve ser maior que zero!", TTipo::Aviso, "ed_certidao_validade_dias"},
-        {"validity 1", [](auto& v, auto&) { v.CertidaoValidade = TDecimal(1); }, nullptr, TTipo::Nenhum, ""},
+         "A validade da certidão deve ser maior que zero!", TTipo::Aviso, C::CertidaoValidadeDias},
+        {"validity 1", [](auto& v, auto&) { v.CertidaoValidade = TDecimal(1); }, nullptr, TTipo::Nenhum,
+         std::nullopt},
         {"certificate number equal to the greatest",
          [](auto& v, auto&) { v.CertidaoProxNumero = TDecimal(10); },
          "O valor do próximo número da certidão negativa não pode ser usado!\rJá existem certidões emitidas "
          "com "
          "uma numeração superior ao informado nos parâmetros.",
-         TTipo::Aviso, "ed_certidao_prox_numero"},
+         TTipo::Aviso, C::CertidaoProxNumero},
         {"certificate number one greater", [](auto& v, auto&) { v.CertidaoProxNumero = TDecimal(11); },
-         nullptr, TTipo::Nenhum, ""},
+         nullptr, TTipo::Nenhum, std::nullopt},
         {"occupancy number equal to the greatest", [](auto& v, auto&) { v.HabiteProxNumero = TDecimal(57); },
          "O valor do próximo número do habite-se não pode ser usado!\rJá existem habite-se emitidos com uma "
          "numeração superior ao informado nos parâmetros.",
-         TTipo::Aviso, "ed_habite_prox_numero"},
+         TTipo::Aviso, C::HabiteProxNumero},
         {"occupancy number one greater", [](auto& v, auto&) { v.HabiteProxNumero = TDecimal(58); }, nullptr,
-         TTipo::Nenhum, ""},
+         TTipo::Nenhum, std::nullopt},
         {"occupancy number unchanged is not checked",
          [](auto& v, auto&) {
              v.HabiteProxNumero = TDecimal(3);
              v.HabiteProxNumeroAlterado = false;
          },
-         nullptr, TTipo::Nenhum, ""},
+         nullptr, TTipo::Nenhum, std::nullopt},
         {"secret too long to keep protected", [](auto& v, auto&) { v.ClientSecret = std::string(39, 's'); },
-         "O Client Secret deve ter no máximo 38 caracteres!", TTipo::Aviso, "ed_adn_api_client_secret"},
+         "O Client Secret deve ter no máximo 38 caracteres!", TTipo::Aviso, C::AdnApiClientSecret},
         {"secret of the longest protected length",
-         [](auto& v, auto&) { v.ClientSecret = std::string(38, 's'); }, nullptr, TTipo::Nenhum, ""},
+         [](auto& v, auto&) { v.ClientSecret = std::string(38, 's'); }, nullptr, TTipo::Nenhum, std::nullopt},
         {"integration on, credentials refused",
          [](auto& v, auto& t) {
              v.AdnAmbiente = "1";
              t.Credenciais = false;
          },
-         "", TTipo::Nenhum, "ed_adn_api_client_id"},
+         "", TTipo::Nenhum, C::AdnApiClientId},
         {"integration on, credentials valid", [](auto& v, auto&) { v.AdnAmbiente = "2"; }, nullptr,
-         TTipo::Nenhum, ""},
+         TTipo::Nenhum, std::nullopt},
     };
     for (const auto& c : cases) {
         RValoresParametros v = ValoresValidos();
@@ -204,27 +206,27 @@ TEST(RegrasParametros, TheRowAndTheControlsCopyEachOtherAndNullsShowAsEmptyBoxes
         [] { return std::string("MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="); });
     Zuv::Model::TParametro linha;
     TCamposParametros vazios = TRegrasParametros::PreencherCampos(linha);
-    for (const char* campo : {"ed_slogan", "ed_imprimir_op", "ed_prefeito_nome", "ed_prefeito_cargo",
-                              "ed_secretario_nome", "ed_secretario_cargo", "ed_tll", "ed_multa_diaria"})
-        EXPECT_EQ(vazios.at(campo), "") << campo;
-    EXPECT_EQ(vazios.at("ed_exibir_na_nf"), "N");
-    EXPECT_EQ(vazios.at("ed_exibir_carimbo_na_op"), "N");
+    for (const TCampoEmpresa campo : {C::Slogan, C::ImprimirOp, C::PrefeitoNome, C::PrefeitoCargo,
+                                      C::SecretarioNome, C::SecretarioCargo, C::Tll, C::MultaDiaria})
+        EXPECT_EQ(vazios.at(campo), "") << static_cast<int>(campo);
+    EXPECT_EQ(vazios.at(C::ExibirNaNf), "N");
+    EXPECT_EQ(vazios.at(C::ExibirCarimboNaOp), "N");
 
     TCamposParametros c = TRegrasParametros::Padroes();
-    c["ed_cnpj"] = "11.222.333/0001-81";
-    c["ed_empresa"] = "PREFEITURA MUNICIPAL";
-    c["ed_slogan"] = "";
-    c["ed_numero"] = "  ";
-    c["ed_complemento"] = "SALA 2";
-    c["ed_tll"] = "12";
-    c["ed_iss"] = "";
-    c["edNotaSerie"] = "7";
-    c["ed_exibir_na_nf"] = "N";
-    c["ed_exibir_carimbo_na_op"] = "";
-    c["ed_certidao_validade_dias"] = "30,9";
-    c["ed_adn_api_ambiente"] = "2";
-    c["ed_adn_api_client_secret"] = "segredo";
-    c["ed_habite_texto1"] = "linha 1\nlinha 2";
+    c[C::Cnpj] = "11.222.333/0001-81";
+    c[C::Empresa] = "PREFEITURA MUNICIPAL";
+    c[C::Slogan] = "";
+    c[C::Numero] = "  ";
+    c[C::Complemento] = "SALA 2";
+    c[C::Tll] = "12";
+    c[C::Iss] = "";
+    c[C::NotaSerie] = "7";
+    c[C::ExibirNaNf] = "N";
+    c[C::ExibirCarimboNaOp] = "";
+    c[C::CertidaoValidadeDias] = "30,9";
+    c[C::AdnApiAmbiente] = "2";
+    c[C::AdnApiClientSecret] = "segredo";
+    c[C::HabiteTexto1] = "linha 1\nlinha 2";
     TRegrasParametros::PreencherObjeto(c, linha);
     EXPECT_EQ(linha.Cnpj(), "11222333000181");
     ASSERT_TRUE(linha.SloganPrefeito().HasValue());
@@ -243,14 +245,14 @@ TEST(RegrasParametros, TheRowAndTheControlsCopyEachOtherAndNullsShowAsEmptyBoxes
     EXPECT_FALSE(linha.UsaCalendario().HasValue());
 
     const TCamposParametros lidos = TRegrasParametros::PreencherCampos(linha);
-    EXPECT_EQ(lidos.at("ed_adn_api_client_secret"), "segredo");
-    EXPECT_EQ(lidos.at("ed_habite_texto1"), "linha 1\nlinha 2");
-    EXPECT_EQ(lidos.at("ed_exibir_na_nf"), "N");
-    EXPECT_EQ(lidos.at("ed_exibir_na_op"), "S");
-    EXPECT_EQ(lidos.at("ed_multa_teto"), "20,00");
+    EXPECT_EQ(lidos.at(C::AdnApiClientSecret), "segredo");
+    EXPECT_EQ(lidos.at(C::HabiteTexto1), "linha 1\nlinha 2");
+    EXPECT_EQ(lidos.at(C::ExibirNaNf), "N");
+    EXPECT_EQ(lidos.at(C::ExibirNaOp), "S");
+    EXPECT_EQ(lidos.at(C::MultaTeto), "20,00");
     // A secret written before protection existed reads as it stands.
     linha.SetNfseAdnApiClientSecret("antigo");
-    EXPECT_EQ(TRegrasParametros::PreencherCampos(linha).at("ed_adn_api_client_secret"), "antigo");
+    EXPECT_EQ(TRegrasParametros::PreencherCampos(linha).at(C::AdnApiClientSecret), "antigo");
     TProtecaoSegredo::SetChaveProvider({});
 }
 
@@ -261,7 +263,7 @@ TEST(CredenciaisAdn, TheTestComparesTheProfilesCnpjDigitsAndReEnablesTheEditsInE
         bool Valido;
         const char* Mensagem;
         TTipo Tipo;
-        const char* Foco;
+        std::optional<TCampoEmpresa> Foco;
         bool Chamou;
     };
     auto cnpj = [](const char* ACnpj) {
@@ -272,21 +274,23 @@ TEST(CredenciaisAdn, TheTestComparesTheProfilesCnpjDigitsAndReEnablesTheEditsInE
     };
     const std::vector<Case> cases{
         {"blank id", " ", "x", "11222333000181", cnpj("11222333000181"), false, "Informe o Client ID.",
-         TTipo::Aviso, "ed_adn_api_client_id", false},
+         TTipo::Aviso, C::AdnApiClientId, false},
         {"blank secret", "id", "  ", "11222333000181", cnpj("11222333000181"), false,
-         "Informe o Client Secret.", TTipo::Aviso, "ed_adn_api_client_secret", false},
+         "Informe o Client Secret.", TTipo::Aviso, C::AdnApiClientSecret, false},
         {"punctuated cnpj matches", "id", "x", "11.222.333/0001-81", cnpj("11222333000181"), true, "",
-         TTipo::Nenhum, "", true},
+         TTipo::Nenhum, std::nullopt, true},
         {"another cnpj", "id", "x", "11222333000181", cnpj("99888777000166"), false,
          "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.",
-         TTipo::Aviso, "ed_adn_api_client_id", true},
+         TTipo::Aviso, C::AdnApiClientId, true},
         {"no cnpj in the profile", "id", "x", "11222333000181", cnpj(""), false,
-         "Erro ao testar as credenciais.\r\nO perfil da prefeitura não informa o CNPJ.", TTipo::Erro, "",
-         true},
+         "Erro ao testar as credenciais.\r\nO perfil da prefeitura não informa o CNPJ.", TTipo::Erro,
+         std::nullopt, true},
         {"refused, the secret never shown", "id", "abc", "11222333000181", falha, false,
-         "Erro ao testar as credenciais.\r\n401 invalid_client for s3cr3t-***", TTipo::Erro, "", true},
+         "Erro ao testar as credenciais.\r\n401 invalid_client for s3cr3t-***", TTipo::Erro, std::nullopt,
+         true},
         {"a secret of stars", "id", "*", "11222333000181", falha, false,
-         "Erro ao testar as credenciais.\r\n401 invalid_client for s3cr3t-***", TTipo::Erro, "", true},
+         "Erro ao testar as credenciais.\r\n401 invalid_client for s3cr3t-***", TTipo::Erro, std::nullopt,
+         true},
     };
     for (const auto& c : cases) {
         std::vector<bool> habilitar;

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include "DataService.Habite.h"
@@ -633,6 +638,63 @@ TEST_F(TParametrosEmpresaJanela, ThePortalLinkOpensTheConfiguredAddressWithQuote
 
 // The integration's page shows the addresses the installation sends to, and which key of "instalacao.ini" is
 // missing where one is not set (no window sets them).
+// The form and its table of field ids agree: every id has its control, of its kind, under its table name (a
+// lookup its description label too), found by its id and by its name alike; every ed_/cb_/lb_ control of the
+// pages is an id's control or an id's lookup label.
+TEST_F(TParametrosEmpresaJanela, EveryParametersFieldHasItsControlOfItsKindAndEveryNamedControlIsAField) {
+    using K = TControleEmpresa;
+    auto form = Abrir();
+    const std::map<K, std::function<bool(QWidget*)>> doTipo{
+        {K::Texto,
+         [](QWidget* w) {
+             return qobject_cast<QLineEdit*>(w) && !qobject_cast<Platform::Widgets::TMaskEdit*>(w) &&
+                    !qobject_cast<Platform::Widgets::TButtonEdit*>(w) &&
+                    !qobject_cast<Platform::Widgets::TCurrencyEdit*>(w);
+         }},
+        {K::Mascara, [](QWidget* w) { return qobject_cast<Platform::Widgets::TMaskEdit*>(w) != nullptr; }},
+        {K::Lista, [](QWidget* w) { return qobject_cast<QComboBox*>(w) != nullptr; }},
+        {K::Numero, [](QWidget* w) { return qobject_cast<Platform::Widgets::TCurrencyEdit*>(w) != nullptr; }},
+        {K::Inteiro,
+         [](QWidget* w) {
+             return qobject_cast<QLineEdit*>(w) && !qobject_cast<Platform::Widgets::TCurrencyEdit*>(w) &&
+                    !qobject_cast<Platform::Widgets::TMaskEdit*>(w);
+         }},
+        {K::Memo, [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w) != nullptr; }},
+        {K::Lookup, [](QWidget* w) { return qobject_cast<Platform::Widgets::TButtonEdit*>(w) != nullptr; }},
+        {K::Imagem, [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; }},
+        {K::Rotulo, [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; }}};
+    std::set<std::string> nomes;
+    for (const auto& c : CamposEmpresa()) {
+        SCOPED_TRACE(c.Nome);
+        const bool rotulo = c.Controle == K::Rotulo;
+        QWidget* w = rotulo ? form->Rotulo(c.Campo) : form->Controle(c.Campo);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->objectName().toStdString(), c.Nome);
+        EXPECT_TRUE(doTipo.at(c.Controle)(w));
+        EXPECT_EQ(rotulo ? static_cast<QWidget*>(form->Rotulo(c.Nome)) : form->Controle(c.Nome), w);
+        nomes.insert(c.Nome);
+        if (c.Controle == K::Lookup) {
+            QLabel* descricao = form->RotuloLookup(c.Campo);
+            ASSERT_NE(descricao, nullptr);
+            EXPECT_EQ(descricao->objectName().toStdString(),
+                      TFParametrosEmpresa::NomeDoRotuloLookup(c.Campo));
+            EXPECT_EQ(form->Rotulo(TFParametrosEmpresa::NomeDoRotuloLookup(c.Campo)), descricao);
+            nomes.insert(descricao->objectName().toStdString());
+        } else {
+            EXPECT_EQ(form->RotuloLookup(c.Campo), nullptr);
+        }
+    }
+    for (int i = 0; i < form->PageControlCadastro()->count(); ++i)
+        for (const auto* w : form->PageControlCadastro()->widget(i)->findChildren<QWidget*>()) {
+            const std::string nome = w->objectName().toStdString();
+            const std::string prefixo = nome.substr(0, 3);
+            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_")
+                EXPECT_TRUE(nomes.count(nome)) << nome;
+        }
+    EXPECT_EQ(form->Controle("ed_sem_campo"), nullptr);
+    EXPECT_EQ(form->Rotulo("lb_sem_campo"), nullptr);
+}
+
 TEST_F(TParametrosEmpresaJanela, TheIntegrationPageShowsTheInstallationsNfseAddressesOrTheMissingKey) {
     const std::string anterior = Zuv::App::TFuncoesPath::PastaAplicacao();
     const std::string programa = (Pasta / "programa").string() + "/";
