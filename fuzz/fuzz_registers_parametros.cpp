@@ -16,46 +16,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)instalada;
-    static const char* const nomes[] = {"ed_cnpj",
-                                        "edNotaSerie",
-                                        "ed_multa_diaria",
-                                        "ed_multa_teto",
-                                        "ed_certidao_validade_dias",
-                                        "ed_certidao_prox_numero",
-                                        "ed_tll",
-                                        "ed_iss",
-                                        "ed_adn_api_ambiente",
-                                        "ed_numero",
-                                        "ed_exibir_na_nf",
-                                        "ed_exibir_na_op",
-                                        "ed_adn_api_client_secret",
-                                        "ed_cep",
-                                        "ed_fone"};
+    static const TCampoEmpresa ordem[] = {TCampoEmpresa::Cnpj,
+                                          TCampoEmpresa::NotaSerie,
+                                          TCampoEmpresa::MultaDiaria,
+                                          TCampoEmpresa::MultaTeto,
+                                          TCampoEmpresa::CertidaoValidadeDias,
+                                          TCampoEmpresa::CertidaoProxNumero,
+                                          TCampoEmpresa::Tll,
+                                          TCampoEmpresa::Iss,
+                                          TCampoEmpresa::AdnApiAmbiente,
+                                          TCampoEmpresa::Numero,
+                                          TCampoEmpresa::ExibirNaNf,
+                                          TCampoEmpresa::ExibirNaOp,
+                                          TCampoEmpresa::AdnApiClientSecret,
+                                          TCampoEmpresa::Cep,
+                                          TCampoEmpresa::Fone};
     const auto linhas = ZuvFuzz::Lines(ZuvFuzz::Text(data, size));
     TCamposParametros campos;
-    for (std::size_t i = 0; i < linhas.size() && i < std::size(nomes); ++i)
-        campos[nomes[i]] = linhas[i];
+    for (std::size_t i = 0; i < linhas.size() && i < std::size(ordem); ++i)
+        campos[ordem[i]] = linhas[i];
     Zuv::Model::TParametro linha;
     try {
         TRegrasParametros::PreencherObjeto(campos, linha);
         if (linha.NotaSerie().size() < 3)
             throw std::logic_error("the series was not padded");
         const auto lidos = TRegrasParametros::PreencherCampos(linha);
-        if (lidos.at("ed_adn_api_client_secret") != campos["ed_adn_api_client_secret"])
+        if (lidos.at(TCampoEmpresa::AdnApiClientSecret) != campos[TCampoEmpresa::AdnApiClientSecret])
             throw std::logic_error("the secret did not read back");
     } catch (const ESegredoProtegido&) {
     }
     RValoresParametros v;
-    v.Cnpj = campos["ed_cnpj"];
-    v.NotaSerie = campos["edNotaSerie"];
-    v.Cep = campos["ed_cep"];
-    v.Fone = campos["ed_fone"];
+    v.Cnpj = campos[TCampoEmpresa::Cnpj];
+    v.NotaSerie = campos[TCampoEmpresa::NotaSerie];
+    v.Cep = campos[TCampoEmpresa::Cep];
+    v.Fone = campos[TCampoEmpresa::Fone];
     v.Logradouro = v.Bairro = "1";
-    v.AdnAmbiente = campos["ed_adn_api_ambiente"];
+    v.AdnAmbiente = campos[TCampoEmpresa::AdnApiAmbiente];
     RVerificacoesParametros verificacoes{[](const std::string&) { return true; }, [](int) { return true; },
                                          [](int) { return true; }, [] { return false; }};
     TRegrasParametros::Validar(v, verificacoes);
-    const std::string segredo = campos["ed_adn_api_client_secret"];
+    const std::string segredo = campos[TCampoEmpresa::AdnApiClientSecret];
     const auto r = TTesteCredenciaisAdn::Testar(
         "id", segredo, v.Cnpj,
         [&linhas](const std::string&, const std::string& ASegredo) -> std::string {

@@ -326,6 +326,11 @@ void DialogoImprimirDAMsIPTU() {
     dialogo.exec();
 }
 
+// The new batch dialog's ten range edits, in the order of the presenter's range.
+constexpr std::array<const char*, 10> NomesFaixaNovoLote{
+    "ed_distrito1", "ed_setor1", "ed_quadra1", "ed_lote1", "ed_unidade1",
+    "ed_distrito2", "ed_setor2", "ed_quadra2", "ed_lote2", "ed_unidade2"};
+
 bool DialogoNovoLote() {
     TIPTUNovoLotePresenter p;
     TDialogoIptu dialogo("FIPTUNovoLote");
@@ -342,8 +347,7 @@ bool DialogoNovoLote() {
     auto* final_ = new QHBoxLayout;
     for (int i = 0; i < 10; ++i) {
         faixa[i] = new QLineEdit(&dialogo);
-        faixa[i]->setObjectName(
-            QString::fromLatin1(TIPTUNovoLotePresenter::NomesFaixa()[static_cast<std::size_t>(i)]));
+        faixa[i]->setObjectName(QString::fromLatin1(NomesFaixaNovoLote[static_cast<std::size_t>(i)]));
         faixa[i]->setMaxLength(4);
         (i < 5 ? inicial : final_)->addWidget(faixa[i]);
     }
@@ -379,9 +383,11 @@ bool DialogoNovoLote() {
         qtd->setText(Q(p.QtdImoveis()));
         atualizando = false;
     };
-    p.Focar = [&dialogo](const std::string& AControle) {
-        if (auto* w = dialogo.findChild<QWidget*>(Q(AControle)))
-            w->setFocus();
+    p.Focar = [exercicio, descricao, &faixa](TCampoNovoLote ACampo) {
+        QWidget* campo = ACampo == TCampoNovoLote::Exercicio   ? static_cast<QWidget*>(exercicio)
+                         : ACampo == TCampoNovoLote::Descricao ? static_cast<QWidget*>(descricao)
+                                                               : faixa[0];
+        campo->setFocus();
     };
     if (!RunGuarded([&] { p.Mostrar(); }))
         return false;

@@ -33,13 +33,6 @@ std::optional<std::array<std::string, 5>> PartesLocalizacao(const std::string& A
 }
 } // namespace
 
-const std::array<const char*, 10>& TIPTUNovoLotePresenter::NomesFaixa() {
-    static const std::array<const char*, 10> nomes{"ed_distrito1", "ed_setor1",    "ed_quadra1", "ed_lote1",
-                                                   "ed_unidade1",  "ed_distrito2", "ed_setor2",  "ed_quadra2",
-                                                   "ed_lote2",     "ed_unidade2"};
-    return nomes;
-}
-
 bool TIPTUNovoLotePresenter::ParteValida(const std::string& ATexto) {
     static const std::regex mascara("\\d{0,4}");
     return std::regex_match(ATexto, mascara);
@@ -64,7 +57,7 @@ void TIPTUNovoLotePresenter::Mostrar() {
     Exercicio = FExercicios.empty() ? std::string() : FExercicios.front();
     Contar();
     if (Focar)
-        Focar("cb_data_exercicio");
+        Focar(TCampoNovoLote::Exercicio);
 }
 
 bool TIPTUNovoLotePresenter::AlterarFaixa(int AIndice, const std::string& ATexto) {
@@ -93,21 +86,21 @@ bool TIPTUNovoLotePresenter::CriarLote() {
     if (descricao.empty()) {
         TDialogUtils::ShowMessage("Informe uma descrição para o lote!", TMsgDlgType::mtInformation);
         if (Focar)
-            Focar("ed_descricao");
+            Focar(TCampoNovoLote::Descricao);
         return false;
     }
     if (FQtdImoveis.empty() || FQtdImoveis == "0") {
         TDialogUtils::ShowMessage("Não existem nenhum imóvel cadastrado no intervalo informado!",
                                   TMsgDlgType::mtInformation);
         if (Focar)
-            Focar("ed_distrito1");
+            Focar(TCampoNovoLote::FaixaInicial);
         return false;
     }
     const auto exercicio = LerExercicio(Exercicio);
     if (!exercicio) {
         TDialogUtils::ShowMessage("Escolha um exercício!", TMsgDlgType::mtInformation);
         if (Focar)
-            Focar("cb_data_exercicio");
+            Focar(TCampoNovoLote::Exercicio);
         return false;
     }
     int n[10];
@@ -120,7 +113,7 @@ bool TIPTUNovoLotePresenter::CriarLote() {
             "A faixa informada possui imóvel(is) que já estão incluídos em outro lote desse mesmo exercício!",
             TMsgDlgType::mtInformation);
         if (Focar)
-            Focar("ed_distrito1");
+            Focar(TCampoNovoLote::FaixaInicial);
         return false;
     }
     FCriouLote = true;

@@ -9,14 +9,17 @@
 
 namespace Zuv::Ui::Iptu {
 
+// The dialog's fields the rules hand the focus to: the fiscal year, the description and the range's first
+// edit (the start's district).
+enum class TCampoNovoLote { Exercicio, Descricao, FaixaInicial };
+
 class TIPTUNovoLotePresenter {
 public:
-    // The ten range edits: district, sector, block, lot and unit of the start, then of the end.
-    static const std::array<const char*, 10>& NomesFaixa();
+    // The range (Faixa) holds ten parts: district, sector, block, lot and unit of the start, then of the end.
     // What a range edit accepts: 0 to 4 digits.
     static bool ParteValida(const std::string& ATexto);
 
-    std::function<void(const std::string& AControle)> Focar;
+    std::function<void(TCampoNovoLote ACampo)> Focar;
 
     void Mostrar();
     const std::vector<std::string>& Exercicios() const { return FExercicios; }

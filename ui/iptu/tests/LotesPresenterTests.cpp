@@ -192,7 +192,10 @@ TEST_F(Lotes, TheNewBatchDialogChecksDescriptionCountAndOverlap) {
         Amb.NovoImovel(i);
     }
     TIPTUNovoLotePresenter d;
+    std::vector<TCampoNovoLote> focos;
+    d.Focar = [&focos](TCampoNovoLote ACampo) { focos.push_back(ACampo); };
     d.Mostrar();
+    EXPECT_EQ(focos, std::vector<TCampoNovoLote>{TCampoNovoLote::Exercicio});
     EXPECT_EQ(d.Exercicios(), std::vector<std::string>{"01.01.2024"});
     EXPECT_EQ(d.Faixa[2], "1");
     EXPECT_EQ(d.Faixa[7], "2");
@@ -204,11 +207,13 @@ TEST_F(Lotes, TheNewBatchDialogChecksDescriptionCountAndOverlap) {
     d.Descricao = "   ";
     EXPECT_FALSE(d.CriarLote());
     EXPECT_EQ(UltimaMensagem(), "Informe uma descrição para o lote!");
+    EXPECT_EQ(focos, (std::vector<TCampoNovoLote>{TCampoNovoLote::Exercicio, TCampoNovoLote::Descricao}));
     d.Descricao = "LOTE 1";
     ASSERT_TRUE(d.AlterarFaixa(2, ""));
     EXPECT_EQ(d.QtdImoveis(), "");
     EXPECT_FALSE(d.CriarLote());
     EXPECT_EQ(UltimaMensagem(), "Não existem nenhum imóvel cadastrado no intervalo informado!");
+    EXPECT_EQ(focos.back(), TCampoNovoLote::FaixaInicial);
     ASSERT_TRUE(d.AlterarFaixa(2, "7"));
     ASSERT_TRUE(d.AlterarFaixa(7, "8"));
     EXPECT_EQ(d.QtdImoveis(), "0");
