@@ -358,8 +358,12 @@ TEST(LoginHttp, AGuesserLocksOutNeitherAKnownClientNorItsOwnerOnAnotherAddress) 
     const int retry = std::stoi("0" + r.Header("Retry-After"));
     EXPECT_GE(retry, 1);
     EXPECT_LE(retry, 600);
-    // Another account's value, or a value changed by a byte, is no known client of this account.
-    for (const std::string& outro : {dePedro, conhecido.substr(0, conhecido.size() - 1) + "A"})
+    // Another account's value, or a value changed by a byte, is no known client of this account. The byte is
+    // changed inside the signature: its last character also carries bits that decode to nothing.
+    std::string mudado = conhecido;
+    char& meio = mudado[mudado.size() - 10];
+    meio = meio == 'A' ? 'B' : 'A';
+    for (const std::string& outro : {dePedro, mudado})
         EXPECT_EQ(Entrar(s, url, "mariasouza", "certa-123", "127.0.0.1", outro).Status, 429);
 
     // The clerk's own computer is let in, and its value renewed.
