@@ -1,7 +1,7 @@
 # The layers of the tree (docs/RULES.md, "Layers"): a module reaches the headers of another only through
 # the libraries it links and the include folders it names, so the configure step refuses every library and
 # program of a module folder that links or includes a module of a higher layer, its tests and test support
-# included, but for the few named in ZUV_TESTS_REACHING_UP; benchmarks and fuzz targets stand outside the layers
+# included; benchmarks and fuzz targets stand outside the layers
 # and may link what they measure. The same step holds the tax subsystems to the edges between them
 # (ZUV_TAX_EDGES), keeps Qt in the windows and the reports and gives each header name one header
 # (zuv_check_sources); cmake/tests/ZuvChecks.cmake shows each check refusing a planted fault.
@@ -48,11 +48,6 @@ function(zuv_layer_allows FROM TO OUT)
   set(${OUT} ${allowed} PARENT_SCOPE)
 endfunction()
 
-# Tests and test support that reach above their module's layer, each by the one edge it needs ("target>module",
-# the reason in docs/RULES.md, "Layers"): the DIRF file is checked byte for byte against reference files made
-# with the shell's accent removal, which the desktop hands the DIRF writer.
-set(ZUV_TESTS_REACHING_UP tax_dirf_tests>app)
-
 # The tax subsystems share one layer; one of them stands on another only along these edges ("user>used"), each
 # a library's link or include folder of today (test support and tests excepted: a fixture may build the
 # registers of another subsystem beside its own).
@@ -77,8 +72,7 @@ function(zuv_module_of_path PATH OUT)
 endfunction()
 
 # Adds WHAT to the caller's faults when the module folder PATH lies in may not stand under MODULE of layer FROM
-# (unless TARGET is a test or test support target and "TARGET>module" is in ZUV_TESTS_REACHING_UP), and to its
-# sideways faults when both are tax subsystems, TARGET is no test or test support, and no edge of ZUV_TAX_EDGES
+# (tests and test support included), and to its sideways faults when both are tax subsystems, TARGET is no test or test support, and no edge of ZUV_TAX_EDGES
 # joins them.
 macro(zuv_check_reach MODULE FROM PATH WHAT TARGET)
   zuv_module_of_path(${PATH} reached)
@@ -90,9 +84,7 @@ macro(zuv_check_reach MODULE FROM PATH WHAT TARGET)
       set(for_tests TRUE)
     endif()
     if(NOT allowed)
-      if(NOT for_tests OR NOT "${TARGET}>${reached}" IN_LIST ZUV_TESTS_REACHING_UP)
-        list(APPEND faults "${WHAT} (${reached})")
-      endif()
+      list(APPEND faults "${WHAT} (${reached})")
     elseif(NOT for_tests AND ${FROM} EQUAL 3 AND to EQUAL 3 AND NOT reached STREQUAL "${MODULE}"
            AND NOT "${MODULE}>${reached}" IN_LIST ZUV_TAX_EDGES)
       list(APPEND sideways "${WHAT} (${MODULE}>${reached})")

@@ -58,11 +58,10 @@ put(src/exe/tests/CMakeLists.txt
   "set_source_files_properties(Driver.cpp PROPERTIES HEADER_FILE_ONLY ON)"
   "target_link_libraries(zuvtestdriver PRIVATE Qt6::Widgets)")
 set(extra_app "zuv_qualified_headers(app UFuncoes.h)")
-# A test support of one subsystem may build the registers of another beside it, along no edge; the one test that
-# reaches above its layer by its named edge (ZUV_TESTS_REACHING_UP) is left alone.
+# A test support of one subsystem may build the registers of another beside it, along no edge.
 set(links_tax_dirf "")
 string(APPEND extra_tax_dam "\nadd_library(tax_dam_testing OBJECT Unit.txt)\ntarget_link_libraries(tax_dam_testing PUBLIC tax_dam tax_iptu)")
-set(extra_tax_dirf "add_library(tax_dirf_tests OBJECT Unit.txt)\ntarget_link_libraries(tax_dirf_tests PRIVATE tax_dirf app)")
+set(extra_tax_dirf "add_library(tax_dirf_tests OBJECT Unit.txt)\ntarget_link_libraries(tax_dirf_tests PRIVATE tax_dirf)")
 
 # The one fault of the case.
 if(CASE STREQUAL "clean")
@@ -71,9 +70,9 @@ elseif(CASE STREQUAL "layer_up")
 elseif(CASE STREQUAL "test_layer_up")
   # Tests stand on the layers as their module does.
   string(APPEND extra_tax_iptu "add_library(tax_iptu_tests OBJECT Unit.txt)\ntarget_link_libraries(tax_iptu_tests PRIVATE tax_iptu app)")
-elseif(CASE STREQUAL "test_layer_up_beyond_exemption")
-  # The exemption names one edge: the same test reaching a module above by another is refused.
-  set(extra_tax_dirf "add_library(tax_dirf_tests OBJECT Unit.txt)\ntarget_link_libraries(tax_dirf_tests PRIVATE tax_dirf app ui)")
+elseif(CASE STREQUAL "test_support_layer_up")
+  # Test support too: no test of a module reaches above its layer.
+  set(extra_tax_dirf "add_library(tax_dirf_testing OBJECT Unit.txt)\ntarget_link_libraries(tax_dirf_testing PUBLIC tax_dirf app)")
 elseif(CASE STREQUAL "sideways")
   list(APPEND links_tax_nfse tax_iptu)
 elseif(CASE STREQUAL "qt_include")
@@ -151,7 +150,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} ${generator} -S ${tree} -B ${WORK}/buil
 # What each planted fault must be refused with.
 set(expected_layer_up "A module reaches up past its layer.*tax_dam \\(tax/dam\\) links app \\(app\\)")
 set(expected_test_layer_up "A module reaches up past its layer.*tax_iptu_tests \\(tax/iptu\\) links app \\(app\\)")
-set(expected_test_layer_up_beyond_exemption "A module reaches up past its layer.*tax_dirf_tests \\(tax/dirf\\) links ui \\(ui\\)")
+set(expected_test_support_layer_up "A module reaches up past its layer.*tax_dirf_testing \\(tax/dirf\\) links app \\(app\\)")
 set(expected_sideways "A tax subsystem uses another along no edge of ZUV_TAX_EDGES.*tax_nfse \\(tax/nfse\\) links tax_iptu \\(tax/nfse>tax/iptu\\)")
 set(expected_qt_include "Qt outside the windows and the reports.*tax/dam/BoletoLayout.Relatorio.cpp includes a Qt header: #include <QPrintDialog>")
 set(expected_qt_link "Qt outside the windows and the reports.*tax_dam \\(tax/dam\\) links Qt6::PrintSupport")

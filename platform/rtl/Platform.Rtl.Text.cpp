@@ -2,6 +2,7 @@
 #include "Platform.Rtl.Text.h"
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 
 namespace Platform::Rtl {
@@ -265,6 +266,47 @@ bool EndsText(std::string_view suffix, std::string_view text) {
         return false;
     return std::equal(s.begin(), s.end(), t.end() - static_cast<std::ptrdiff_t>(s.size()),
                       [](char32_t x, char32_t y) { return ToLowerCp(x) == ToLowerCp(y); });
+}
+
+std::string RemoveAccents(std::string_view utf8) {
+    static const std::map<char32_t, char32_t> table = [] {
+        std::map<char32_t, char32_t> t;
+        auto add = [&](std::u32string_view from, char32_t to) {
+            for (char32_t c : from)
+                t[c] = to;
+        };
+        add(U"ÀÁÂÃÄÅ", U'A');
+        add(U"àáâãäåª", U'a');
+        add(U"ÈÉÊË", U'E');
+        add(U"èéêë", U'e');
+        add(U"ÌÍÎÏ", U'I');
+        add(U"ìíîï", U'i');
+        add(U"ÒÓÔÕÖØ", U'O');
+        add(U"òóôõöø°º", U'o');
+        add(U"ÙÚÛÜ", U'U');
+        add(U"ùúûü", U'u');
+        add(U"Š", U'S');
+        add(U"š", U's');
+        add(U"Ž", U'Z');
+        add(U"ž", U'z');
+        add(U"ŸÝ", U'Y');
+        add(U"ýÿ", U'y');
+        add(U"Ç", U'C');
+        add(U"ç", U'c');
+        add(U"Ñ", U'N');
+        add(U"ñ", U'n');
+        add(U"¹", U'1');
+        add(U"²", U'2');
+        add(U"³", U'3');
+        return t;
+    }();
+    std::u32string text = Utf8ToUtf32(utf8);
+    for (char32_t& c : text) {
+        auto found = table.find(c);
+        if (found != table.end())
+            c = found->second;
+    }
+    return Utf32ToUtf8(text);
 }
 
 std::string Trim(std::string_view s) {

@@ -37,6 +37,10 @@ bool SameText(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view text);
 bool EndsText(std::string_view suffix, std::string_view text);
 
+// The accented letters of the Latin range (and ª º ° ¹ ² ³) written as their bare letter or digit; every
+// other character stays (ß, Æ and the rest have no single letter to stand for them).
+std::string RemoveAccents(std::string_view utf8);
+
 // Blanks and control characters (<= ' ') removed, as Delphi's Trim.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);

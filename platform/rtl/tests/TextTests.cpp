@@ -65,6 +65,21 @@ TEST(Text, Utf8DecodingReplacesInvalidSequences) {
     EXPECT_EQ(Utf8Left("ação", 10), "ação");
 }
 
+// The accent removal the DIRF file is written with: each accented letter of the Latin range and the ordinal
+// and superscript signs become their bare letter or digit, the rest stays as it is.
+TEST(Text, RemoveAccentsWritesEachAccentedLetterBare) {
+    struct Case {
+        const char *text, *bare;
+    };
+    for (const Case& c :
+         {Case{"Nº 1º andar, São João", "No 1o andar, Sao Joao"},
+          Case{"ÀÁÂÃÄÅ àáâãäåª ÈÉÊË èéêë", "AAAAAA aaaaaaa EEEE eeee"},
+          Case{"ÌÍÎÏ ìíîï ÒÓÔÕÖØ òóôõöø°", "IIII iiii OOOOOO ooooooo"},
+          Case{"ÙÚÛÜ ùúûü Šš Žž ŸÝ ýÿ", "UUUU uuuu Ss Zz YY yy"}, Case{"Ç ç Ñ ñ ¹²³", "C c N n 123"},
+          Case{"ß Æ æ Œ € 日 R$ 12,50", "ß Æ æ Œ € 日 R$ 12,50"}, Case{"", ""}})
+        EXPECT_EQ(RemoveAccents(c.text), c.bare) << c.text;
+}
+
 TEST(Text, CaseMappingKnowsLatin1Letters) {
     EXPECT_EQ(UpperCase("ação é ÿ ß ÷ 日"), "AÇÃO É ÿ ß ÷ 日");
     EXPECT_EQ(LowerCase("AÇÃO É × Ñ"), "ação é × ñ");

@@ -5,7 +5,6 @@
 #include <sstream>
 #include "Platform.Rtl.Text.h"
 #include "UDirf.Anos.h"
-#include "UStringUtils.h"
 
 using namespace Zuv::Dirf;
 using Platform::Rtl::TDecimal;
@@ -17,7 +16,7 @@ TDecimal Valor(const char* AValor) {
 }
 
 std::string RemoverAcentos(std::string_view ATexto) {
-    return Zuv::App::TStringUtils::RemoveAccentedChars(ATexto);
+    return Platform::Rtl::RemoveAccents(ATexto);
 }
 
 std::string LerDados(const std::string& ANome) {
