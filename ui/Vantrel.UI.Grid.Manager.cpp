@@ -5,6 +5,7 @@
 #include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Vantrel.UI.Grid.ViewFunctions.h"
 
 namespace Zuv::Ui {
 
@@ -196,9 +197,8 @@ void TcxGridManager::SetSQL(IGridView& AView, const std::string& ASql) {
 
 TGridFieldKind TcxGridManager::KindOf(const TViewManager& AState, const std::string& AFieldName) const {
     if (AState.Server)
-        for (const auto& c : AState.Server->GridColumns())
-            if (c.FieldName == AFieldName)
-                return c.Kind;
+        if (const auto column = TViewFunctions::Column(*AState.Server, AFieldName))
+            return column->Kind;
     return TGridFieldKind::Texto;
 }
 

@@ -80,6 +80,12 @@ struct RGridColumnInfo {
 RGridColumnInfo ColunaGrade(std::string AFieldName, std::string ACaption,
                             TGridFieldKind AKind = TGridFieldKind::Texto);
 
+// One band of a view's band row: its caption and the fields of its columns.
+struct RGridBandInfo {
+    std::string Caption;
+    std::vector<std::string> Fields;
+};
+
 // One footer summary of a column.
 struct RSummaryInfo {
     std::string FieldName;
@@ -125,6 +131,18 @@ public:
     }
     // The fields of the result the view last loaded, in capitals (empty before its first load).
     virtual std::vector<std::string> CamposDoResultado() const { return {}; }
+    // Whether the column of the field shows now (the clerk hides and shows columns, a band's chooser hides
+    // the band's columns); without a live grid, as the column table sets it.
+    virtual bool ColunaVisivel(const std::string& AFieldName) const {
+        for (const auto& c : GridColumns())
+            if (c.FieldName == AFieldName)
+                return !c.Hidden;
+        return false;
+    }
+    // The bands of the band row in their order (empty without one).
+    virtual std::vector<RGridBandInfo> BandasDaVisao() const { return {}; }
+    // The grouped columns' fields, outermost first.
+    virtual std::vector<std::string> CamposAgrupados() const { return {}; }
 };
 
 class TcxGridManager : public IGridManager {

@@ -872,6 +872,19 @@ void TServerGridView::AjustarColunas(const std::vector<std::string>& AFields) {
             BestFit(c);
 }
 
+bool TServerGridView::ColunaVisivel(const std::string& AFieldName) const {
+    const int c = ColumnIndex(AFieldName);
+    return c >= 0 && ColumnVisible(c);
+}
+
+std::vector<RGridBandInfo> TServerGridView::BandasDaVisao() const {
+    std::vector<RGridBandInfo> bands;
+    if (FBandas)
+        for (const auto& b : FBandas->Bands())
+            bands.push_back({b.Caption.toStdString(), b.Fields});
+    return bands;
+}
+
 std::vector<std::string> TServerGridView::CamposAgrupados() const {
     std::vector<std::string> fields;
     for (int c : Grouping())

@@ -113,6 +113,8 @@ public:
     // IServerGridView
     std::vector<RGridColumnInfo> GridColumns() const override;
     std::vector<std::string> CamposDoResultado() const override { return FResultColumns; }
+    bool ColunaVisivel(const std::string& AFieldName) const override;
+    std::vector<RGridBandInfo> BandasDaVisao() const override;
     void SetColumnCaption(const std::string& AFieldName, const std::string& ACaption) override;
     void ShowSorting(const std::vector<RSortedColumn>& ASorted) override;
     void ShowSummaries(const std::vector<RSummaryInfo>& AItems,
@@ -132,7 +134,7 @@ public:
     // grouped.
     void AgruparPor(const std::string& AFieldName);
     // The grouped columns' fields, outermost first.
-    std::vector<std::string> CamposAgrupados() const;
+    std::vector<std::string> CamposAgrupados() const override;
     void AlternarSumario(const std::string& AFieldName, TSummaryKind AKind);
     void FixarColuna(const std::string& AFieldName, bool AFixar);
     void FixarColunaDireita(const std::string& AFieldName, bool AFixar);

@@ -27,6 +27,8 @@
 #include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.UI.Grid.FilterBuilder.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.ViewFunctions.h"
+#include "Platform.Widgets.GridBands.h"
 
 using namespace Zuv::Ui;
 using Platform::Rtl::TValue;
@@ -673,4 +675,84 @@ TEST_F(TGridFixture, SummaryColumnsFitTheirTotalsWhenTheWindowOpensTheGridItself
     const QFontMetrics metrics(grid->Table().font());
     ASSERT_FALSE(grid->FooterText(valor).isEmpty());
     EXPECT_GE(grid->Table().columnWidth(valor), metrics.horizontalAdvance(grid->FooterText(valor)));
+}
+
+// Every column, field, filter, grouping and band question of a view with a band row, one band hidden by its
+// chooser and one column hidden by the column table, before and after the first load.
+TEST_F(TGridFixture, TheViewFunctionsAnswerOverABandedViewWithAHiddenColumnAndAHiddenBand) {
+    using F = TViewFunctions;
+    grid->DefineColumns({ColunaGrade("ID", "Código", TGridFieldKind::Numero).NaBanda("LANÇAMENTO"),
+                         ColunaGrade("NOME", "Nome").NaBanda("LANÇAMENTO").Oculta(),
+                         ColunaGrade("DATA", "Data", TGridFieldKind::Data).NaBanda("DATA"),
+                         ColunaGrade("VALOR", "Valor", TGridFieldKind::Numero).NaBanda("VALOR")});
+    const auto campo = [](const std::optional<RGridColumnInfo>& AColumn) {
+        return AColumn ? AColumn->FieldName : std::string("(nenhuma)");
+    };
+    const auto sim = [](bool A) { return std::string(A ? "sim" : "não"); };
+    // Before the first load no column has a field of the result.
+    EXPECT_EQ(F::ColumnField(*grid, 0), "");
+
+    manager.CarregarDados(*grid);
+    ASSERT_NE(grid->Bandas(), nullptr);
+    grid->Bandas()->SetBandVisible(1, false);
+    manager.AddFilter(*grid,
+                      {RFiltroInfo("NOME", TValue(std::string("NOME 1")), TOperadorCondicional::toContem)});
+    grid->SetFocusedColumn("VALOR");
+    const std::string where = manager.getSQL_Where(*grid);
+    const int rows = grid->RecordCount();
+    F::SetGridMode(*grid, false);
+    F::SetAutoDataSetFilter(*grid, true);
+
+    struct TCaso {
+        const char* Membro;
+        std::string Resposta;
+        std::string Esperada;
+    };
+    const std::vector<TCaso> casos = {
+        {"Column(0)", campo(F::Column(*grid, 0)), "ID"},
+        {"Column(1), hidden", campo(F::Column(*grid, 1)), "NOME"},
+        {"Column(4)", campo(F::Column(*grid, 4)), "(nenhuma)"},
+        {"Column(-1)", campo(F::Column(*grid, -1)), "(nenhuma)"},
+        {"Column(DATA)", F::Column(*grid, "DATA")->Caption, "Data"},
+        {"Column(data): case counts", campo(F::Column(*grid, "data")), "(nenhuma)"},
+        {"Column(NADA)", campo(F::Column(*grid, "NADA")), "(nenhuma)"},
+        {"ColumnCount", std::to_string(F::ColumnCount(*grid)), "4"},
+        {"ColumnField(3)", F::ColumnField(*grid, 3), "VALOR"},
+        {"ColumnField(9)", F::ColumnField(*grid, 9), ""},
+        {"Field(valor)", F::Field(*grid, ColunaGrade("valor", "Valor")), "VALOR"},
+        {"Field(NADA)", F::Field(*grid, ColunaGrade("NADA", "Nada")), ""},
+        {"ColumnFiltered(1)", sim(F::ColumnFiltered(manager, *grid, 1)), "sim"},
+        {"ColumnFiltered(0)", sim(F::ColumnFiltered(manager, *grid, 0)), "não"},
+        {"ColumnFiltered(9)", sim(F::ColumnFiltered(manager, *grid, 9)), "não"},
+        {"Dataset", sim(&F::Dataset(*grid) == static_cast<IGridView*>(grid.get())), "sim"},
+        {"FieldName(column)", F::FieldName(*F::Column(*grid, 2)), "DATA"},
+        {"FieldName(2)", F::FieldName(*grid, 2), "DATA"},
+        {"FieldName(7)", F::FieldName(*grid, 7), ""},
+        {"FilterRow", sim(F::FilterRow(*grid)), "não"},
+        {"FocusedColumn", campo(F::FocusedColumn(*grid)), "VALOR"},
+        {"GroupedColumnCount", std::to_string(F::GroupedColumnCount(*grid)), "0"},
+        {"GroupedColumn(0)", campo(F::GroupedColumn(*grid, 0)), "(nenhuma)"},
+        {"IsBandEmpty(0): one column shows", sim(F::IsBandEmpty(*grid, 0)), "não"},
+        {"IsBandEmpty(1): hidden band", sim(F::IsBandEmpty(*grid, 1)), "sim"},
+        {"IsBandEmpty(2)", sim(F::IsBandEmpty(*grid, 2)), "não"},
+        {"IsBandEmpty(3)", sim(F::IsBandEmpty(*grid, 3)), "sim"},
+        {"SetGridMode, SetAutoDataSetFilter: the WHERE stays", manager.getSQL_Where(*grid), where},
+        {"SetGridMode, SetAutoDataSetFilter: the rows stay", std::to_string(grid->RecordCount()),
+         std::to_string(rows)},
+        {"VisibledBandCount", std::to_string(F::VisibledBandCount(*grid)), "2"},
+        {"VisibledColumnCount", std::to_string(F::VisibledColumnCount(*grid)), "2"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(c.Resposta, c.Esperada) << c.Membro;
+    EXPECT_FALSE(where.empty());
+
+    // Grouping by the band's one shown column empties that band too.
+    grid->SetFilterRowVisible(true);
+    grid->AgruparPor("ID");
+    EXPECT_EQ(sim(F::FilterRow(*grid)), "sim");
+    EXPECT_EQ(F::GroupedColumnCount(*grid), 1);
+    EXPECT_EQ(campo(F::GroupedColumn(*grid, 0)), "ID");
+    EXPECT_TRUE(F::IsBandEmpty(*grid, 0));
+    EXPECT_EQ(F::VisibledBandCount(*grid), 1);
+    EXPECT_EQ(F::VisibledColumnCount(*grid), 1);
 }
