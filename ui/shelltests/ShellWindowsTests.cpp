@@ -3,7 +3,6 @@
 // of a bad new name or password, the buttons that do nothing while a login runs, and the password change's
 // checks in their order.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <QDate>
 #include <QLocale>
 #include <QApplication>
@@ -43,6 +42,7 @@
 #include "UFPrincipal.h"
 #include "Zuv.Ui.Registration.h"
 #include "UiCaptions.h"
+#include "UiMemoria.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.GifAnimado.h"
 #include <QThread>
@@ -669,19 +669,11 @@ TEST_F(ShellWindowsTest, TheCnaeImportShowsItsStatusWhileItWorks) {
     EXPECT_EQ(Scalar("select count(*) from ti_cnae where versao = '9.9'"), 2);
 }
 
-namespace {
-
-// The bytes the process holds from malloc, and its resident size.
-std::size_t HeapEmUso() {
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-} // namespace
-
 // The main window's register screens opened from its menu and closed, again and again: the menu bar, rebuilt
-// at every opening and closing (the "Janela" entries), keeps one set of menus, and after two rounds that fill
-// the caches the heap stays within a bound.
+// at every opening and closing (the "Janela" entries), keeps one set of menus, and after ten rounds that
+// fill the caches the heap stays within a bound well below what a screen's lost handler or menu would hold
+// (Qt's pixmap cache and its pool's threads, which keep and let go on clocks of their own, are held still
+// meanwhile).
 TEST_F(ShellWindowsTest, OpeningAndClosingTheMainWindowsScreensKeepsTheMenusAndTheMemory) {
     static const bool made = [] {
         Platform::Orm::TMappingSetup setup;
@@ -723,19 +715,22 @@ TEST_F(ShellWindowsTest, OpeningAndClosingTheMainWindowsScreensKeepsTheMenusAndT
             ASSERT_EQ(principal.QtdJanelas(), 0) << item;
         }
     };
-    rodada();
-    rodada();
+    const Zuv::Ui::Testing::TMedidaDoHeap heap;
+    // Qt's caches of glyphs and of the accessible objects still grow by a few KB over the first ten rounds.
+    constexpr int Aquecimento = 10;
+    for (int i = 0; i < Aquecimento; ++i)
+        rodada();
     const auto menusAntes = menus();
-    const std::size_t antes = HeapEmUso();
+    const std::size_t antes = heap.EmUso();
     constexpr int Rodadas = 10;
     for (int i = 0; i < Rodadas; ++i)
         rodada();
-    const std::size_t depois = HeapEmUso();
+    const std::size_t depois = heap.EmUso();
     EXPECT_EQ(menus(), menusAntes) << "the menus of the earlier builds stayed";
     const double porTela =
         (static_cast<double>(depois) - static_cast<double>(antes)) / (Rodadas * itens.size());
     std::cout << "memory per screen opened and closed from the main window: " << porTela << " bytes\n";
-    EXPECT_LT(porTela, 2048.0);
+    EXPECT_LT(porTela, 256.0);
 }
 
 TEST(SmallRegisters, CertificateTemplateStartsFromTheDefault) {

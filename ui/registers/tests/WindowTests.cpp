@@ -3,7 +3,6 @@
 // and the SELIC table leave their screenshots in the build folder (screenshots/), under Xvfb from the X
 // server's screen.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -45,6 +44,7 @@
 #include "Zuv.Ui.Registers.Tributarios.h"
 #include "UiCaptions.h"
 #include "UiLookups.h"
+#include "UiMemoria.h"
 #include "UiScreenshot.h"
 #include "UiTelas.h"
 #include "Platform.Widgets.Pages.h"
@@ -1946,20 +1946,11 @@ TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCod
               "9999999999999.00:999999999999999");
 }
 
-namespace {
-
-// The bytes the process holds from malloc (the heap's and the mapped blocks').
-std::size_t MemoriaEmUso() {
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-} // namespace
-
 // Opening and closing the register windows again and again, as the main window opens them (through the form
 // manager, as tabs of an MDI host), leaves nothing behind that grows with every window: after two rounds that
-// fill the caches (fonts, statements, the grid manager's state of each screen), five rounds more hold the
-// heap within a bound.
+// fill the caches (fonts, statements, the grid manager's state of each screen), five rounds more leave the
+// heap within a bound well below what a window's lost handler, connection or row would hold (Qt's pixmap
+// cache and its pool's threads, which keep and let go on clocks of their own, are held still meanwhile).
 TEST_F(TJanelas, OpeningAndClosingEveryRegisterWindowKeepsTheMemoryFlat) {
     const TConexaoNoConteiner conteiner(Provedor()());
     if (!conteiner.Registrada())
@@ -1996,18 +1987,19 @@ TEST_F(TJanelas, OpeningAndClosingEveryRegisterWindowKeepsTheMemoryFlat) {
             ASSERT_TRUE(tela.isNull()) << classe << " stayed after its close";
         }
     };
+    const Zuv::Ui::Testing::TMedidaDoHeap heap;
     rodada();
     rodada();
-    const std::size_t antes = MemoriaEmUso();
+    const std::size_t antes = heap.EmUso();
     constexpr int Rodadas = 5;
     for (int i = 0; i < Rodadas; ++i)
         rodada();
-    const std::size_t depois = MemoriaEmUso();
+    const std::size_t depois = heap.EmUso();
     const double porJanela =
         (static_cast<double>(depois) - static_cast<double>(antes)) / (Rodadas * classes.size());
     std::cout << "memory per window opened and closed: " << porJanela << " bytes (" << antes << " -> "
               << depois << ")\n";
-    EXPECT_LT(porJanela, 2048.0);
+    EXPECT_LT(porJanela, 256.0);
 }
 
 // A company's save without its commercial area, a field of the "Outras Informações" page: the field is marked
