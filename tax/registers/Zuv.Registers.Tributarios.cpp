@@ -9,9 +9,9 @@ namespace Zuv::Registers {
 namespace {
 
 // The taker's national address and document; the foreign address alone stands for all of them.
-using C = TCampoTomador;
-const std::vector<TCampoTomador> EnderecoNacionalTomador{C::CpfCnpj,    C::Uf,     C::Cidade, C::Bairro,
-                                                         C::Logradouro, C::Numero, C::Cep};
+using CTom = TCampoTomador;
+const std::vector<TCampoTomador> EnderecoNacionalTomador{
+    CTom::CpfCnpj, CTom::Uf, CTom::Cidade, CTom::Bairro, CTom::Logradouro, CTom::Numero, CTom::Cep};
 
 const std::set<std::string>& EstadosTomador() {
     static const std::set<std::string> estados{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
@@ -91,11 +91,11 @@ RTipoTomador TRegrasTomador::Tipo(const std::string& ATipo) {
     }
     if (ATipo == "E") {
         t.PaginaEndereco = 1;
-        t.Obrigatorios = {C::EnderecoEstrangeiro};
+        t.Obrigatorios = {CTom::EnderecoEstrangeiro};
         t.Livres = EnderecoNacionalTomador;
     } else {
         t.Obrigatorios = EnderecoNacionalTomador;
-        t.Livres = {C::EnderecoEstrangeiro};
+        t.Livres = {CTom::EnderecoEstrangeiro};
     }
     return t;
 }

@@ -19,37 +19,37 @@ using Zuv::Registers::TRegrasTomador;
 
 using R = TCampoReceita;
 using T = TCampoTomador;
-using K = TTipoCampo;
+using KT = TTipoCampo;
 
 constexpr std::array<RCampoReceitaTela, NumeroDeCamposReceita> TabelaReceita{{
-    {R::Codigo, "ed_codigo", K::Inteiro},
-    {R::CodigoOrcamento, "ed_codigo_orcamento", K::Texto},
-    {R::Descricao, "ed_descricao", K::Texto},
-    {R::Tipo, "ed_tipo", K::Lista},
-    {R::Aliquota, "ed_aliquota", K::Decimal},
-    {R::PossuiTeto, "ed_possui_teto", K::Lista},
-    {R::Teto, "ed_teto", K::Decimal},
-    {R::Convenio, "ed_convenio", K::Lookup},
+    {R::Codigo, "ed_codigo", KT::Inteiro},
+    {R::CodigoOrcamento, "ed_codigo_orcamento", KT::Texto},
+    {R::Descricao, "ed_descricao", KT::Texto},
+    {R::Tipo, "ed_tipo", KT::Lista},
+    {R::Aliquota, "ed_aliquota", KT::Decimal},
+    {R::PossuiTeto, "ed_possui_teto", KT::Lista},
+    {R::Teto, "ed_teto", KT::Decimal},
+    {R::Convenio, "ed_convenio", KT::Lookup},
 }};
 static_assert(TabelaNaOrdemDosCampos(TabelaReceita, NumeroDeCamposReceita));
 
 constexpr std::array<RCampoTomadorTela, NumeroDeCamposTomador> TabelaTomador{{
-    {T::Codigo, "ed_codigo", K::Inteiro},
-    {T::Tipo, "ed_tipo", K::Lista},
-    {T::Nome, "ed_nome", K::Texto},
-    {T::CpfCnpj, "ed_cpf_cnpj", K::Texto},
-    {T::Email, "ed_email", K::Texto},
-    {T::OrgaoPublico, "ed_orgao_publico", K::Lista},
-    {T::Gestor, "ed_gestor", K::Texto},
-    {T::Cargo, "ed_cargo", K::Texto},
-    {T::Uf, "ed_uf", K::Lista},
-    {T::Cidade, "ed_cidade", K::Lookup},
-    {T::Logradouro, "ed_logradouro", K::Lookup},
-    {T::Numero, "ed_numero", K::Texto},
-    {T::Complemento, "ed_complemento", K::Texto},
-    {T::Bairro, "ed_bairro", K::Lookup},
-    {T::Cep, "ed_cep", K::Texto},
-    {T::EnderecoEstrangeiro, "ed_endereco_estrangeiro", K::Texto},
+    {T::Codigo, "ed_codigo", KT::Inteiro},
+    {T::Tipo, "ed_tipo", KT::Lista},
+    {T::Nome, "ed_nome", KT::Texto},
+    {T::CpfCnpj, "ed_cpf_cnpj", KT::Texto},
+    {T::Email, "ed_email", KT::Texto},
+    {T::OrgaoPublico, "ed_orgao_publico", KT::Lista},
+    {T::Gestor, "ed_gestor", KT::Texto},
+    {T::Cargo, "ed_cargo", KT::Texto},
+    {T::Uf, "ed_uf", KT::Lista},
+    {T::Cidade, "ed_cidade", KT::Lookup},
+    {T::Logradouro, "ed_logradouro", KT::Lookup},
+    {T::Numero, "ed_numero", KT::Texto},
+    {T::Complemento, "ed_complemento", KT::Texto},
+    {T::Bairro, "ed_bairro", KT::Lookup},
+    {T::Cep, "ed_cep", KT::Texto},
+    {T::EnderecoEstrangeiro, "ed_endereco_estrangeiro", KT::Texto},
 }};
 static_assert(TabelaNaOrdemDosCampos(TabelaTomador, NumeroDeCamposTomador));
 
