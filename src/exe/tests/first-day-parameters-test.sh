@@ -4,6 +4,7 @@
 # from the screen. A message box the walk does not expect fails it with its texts.
 # Arguments: the program, the plugin folder, the screenshot folder.
 set -euo pipefail
+zuv_xvfb_test="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/xvfb-test.sh"
 exe=$1
 plugins=$2
 shots=$3
@@ -13,7 +14,7 @@ rm -rf "$shots/first-day-parametros"
 log="$data/first-day.log"
 XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvfirstdayparams \
   ZUV_SCREENSHOT_DIR="$shots" \
-  xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$log" 2>&1 || { cat "$log"; fail "the walk ended with an error"; }
+  "$zuv_xvfb_test" -s "-screen 0 1280x800x24" "$exe" >"$log" 2>&1 || { cat "$log"; fail "the walk ended with an error"; }
 cat "$log"
 grep -q "WALK: first-access page" "$log" || fail "no first-access page"
 grep -q "WALK: main window with every menu" "$log" || fail "the administrator does not see every menu"

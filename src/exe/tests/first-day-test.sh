@@ -5,6 +5,7 @@
 # Arguments: the program, the plugin folder, the screenshot folder, how many steps to walk (all when absent) and the
 # steps to leave out, comma-separated (none when absent).
 set -euo pipefail
+zuv_xvfb_test="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/xvfb-test.sh"
 exe=$1
 plugins=$2
 shots=$3
@@ -30,7 +31,7 @@ log="$data/first-day.log"
 set +e
 XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvfirstday \
   ZUV_FIRST_DAY_STEPS="$steps" ZUV_FIRST_DAY_SKIP="$skip" ZUV_SCREENSHOT_DIR="$shots" \
-  timeout 840 xvfb-run -a -s "-screen 0 1366x768x24" "$exe" >"$log" 2>&1
+  timeout 840 "$zuv_xvfb_test" -s "-screen 0 1366x768x24" "$exe" >"$log" 2>&1
 rc=$?
 set -e
 cat "$log"

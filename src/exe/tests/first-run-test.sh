@@ -6,6 +6,7 @@
 # ends the program cleanly.
 # Arguments: the program, the test driver's plugin folder, the screenshot folder.
 set -euo pipefail
+zuv_xvfb_test="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/xvfb-test.sh"
 exe=$1
 plugins=$2
 shots=$3
@@ -23,7 +24,7 @@ grep -qF "Nenhuma tela disponível (DISPLAY/WAYLAND_DISPLAY não definido)" <<<"
 launch() {
   XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvtestdriver \
     ZUV_TEST_DRIVER="$1" ZUV_SCREENSHOT_DIR="$shots" \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$data/$1.log" 2>&1
+    "$zuv_xvfb_test" -s "-screen 0 1280x800x24" "$exe" >"$data/$1.log" 2>&1
 }
 run() {
   launch "$1" || { cat "$data/$1.log"; fail "$1 ended with an error"; }

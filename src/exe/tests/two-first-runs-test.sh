@@ -5,6 +5,7 @@
 # is the one its server's configuration names, the process of its pid file listens there, and the two ports differ.
 # Arguments: the program, the test driver's plugin folder, the screenshot folder.
 set -euo pipefail
+zuv_xvfb_test="$(cd "$(dirname "$0")/../../.." && pwd)/scripts/xvfb-test.sh"
 exe=$1
 plugins=$2
 shots=$3
@@ -17,7 +18,7 @@ cleanup() {
 launch() {
   XDG_DATA_HOME="$1" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvtestdriver \
     ZUV_TEST_DRIVER=first-access ZUV_SCREENSHOT_DIR="$shots" \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$1/first-access.log" 2>&1
+    "$zuv_xvfb_test" -s "-screen 0 1280x800x24" "$exe" >"$1/first-access.log" 2>&1
 }
 pids=()
 for data in "${folders[@]}"; do
