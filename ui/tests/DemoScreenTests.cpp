@@ -46,6 +46,9 @@ TEST(DemoScreen, RegisterScreenScreenshot) {
     form.resize(900, 560);
     form.show();
     form.activateWindow();
+    // On a real X server the window becomes active when the server says so: the keys below go to the focused
+    // grid only once it is, and an activation arriving later would move the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QApplication::processEvents();
     ASSERT_EQ(form.Grid()->RecordCount(), 8);
     form.Grid()->Locate("ID", 3);
@@ -90,6 +93,9 @@ TEST(DemoScreen, GroupedRegisterScreenScreenshot) {
     form.resize(900, 600);
     form.show();
     form.activateWindow();
+    // On a real X server the window becomes active when the server says so: the keys below go to the focused
+    // grid only once it is, and an activation arriving later would move the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QApplication::processEvents();
     ASSERT_TRUE(GridManager().IsRegistered(*form.Grid()));
     cxGridManager().AddSummary(*form.Grid(), {{"ID", TSummaryKind::skCount}});
