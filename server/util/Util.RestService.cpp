@@ -10,20 +10,6 @@ namespace Suite::Util {
 using Vantrel::XData::RServiceCall;
 using Vantrel::XData::TServiceResult;
 
-namespace {
-
-// The bare text, without JSON quotes or a line end.
-TServiceResult PlainText(RServiceCall& ACall, const std::string& AText) {
-    auto& response = ACall.Http.Response();
-    response.SetStatusCode(200);
-    response.SetContentType("text/plain; charset=utf-8");
-    response.Write(AText);
-    response.Close();
-    return TServiceResult::None();
-}
-
-} // namespace
-
 std::string TUtilService::Ping() {
     return "Pong";
 }
@@ -39,9 +25,9 @@ void RegisterUtilClasses() {
         using Vantrel::XData::THttpMethod;
         Vantrel::XData::TServiceContractBuilder<TUtilService>("IXUtilService", IXUtilServiceGuid, {"Util"})
             .Operation("Ping", THttpMethod::Get, {},
-                       [](TUtilService& s, RServiceCall& c) { return PlainText(c, s.Ping()); })
+                       [](TUtilService& s, RServiceCall&) { return TServiceResult::Text(s.Ping()); })
             .Operation("Ip", THttpMethod::Get, {},
-                       [](TUtilService& s, RServiceCall& c) { return PlainText(c, s.Ip()); })
+                       [](TUtilService& s, RServiceCall&) { return TServiceResult::Text(s.Ip()); })
             .Register();
     });
 }

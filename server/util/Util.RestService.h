@@ -15,7 +15,8 @@ public:
     std::string Ip();
 };
 
-// Declares IXUtilService (model "Util"): GET Ping and GET Ip, each answering its text as text/plain.
+// Declares IXUtilService (model "Util"): GET Ping and GET Ip, each answering its text as the framework
+// answers a text result (a JSON string), which is what the desktop's and the suite's REST clients read.
 // Calling it again does nothing.
 void RegisterUtilClasses();
 

@@ -147,7 +147,7 @@ TEST(HostBusyTenant, RequestsOnALockedRowHoldOnlyTheirTenantsShareAndEveryoneEls
         EXPECT_LT(login.Status, 500) << login.Body;
         times["Login"].push_back(ms);
         const auto ping = timed([&] { return Call(host, "GET", host.PlainUrl("util/XUtil/Ping"), ""); }, ms);
-        EXPECT_EQ(ping.Body, "Pong");
+        EXPECT_EQ(ping.Body, "\"Pong\"");
         times["Ping"].push_back(ms);
     }
     // Still all waiting, and no more of them in the database than the share.

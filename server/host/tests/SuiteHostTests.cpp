@@ -181,13 +181,13 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
         }
         EXPECT_EQ(r.Header("access-control-allow-origin"), "*") << c.What;
     }
-    // The utilities on the plain port: no token, no CORS, the bare text.
+    // The utilities on the plain port: no token, no CORS, the text as a JSON string.
     for (const auto& [operation, answer] :
-         std::vector<std::pair<std::string, std::string>>{{"Ping", "Pong"}, {"Ip", "127.0.0.1"}}) {
+         std::vector<std::pair<std::string, std::string>>{{"Ping", "\"Pong\""}, {"Ip", "\"127.0.0.1\""}}) {
         const auto r = h.Send("GET", h.PlainUrl("util/XUtil/" + operation));
         EXPECT_EQ(r.Status, 200) << operation << ": " << r.Body << r.Error;
         EXPECT_EQ(r.Body, answer) << operation;
-        EXPECT_EQ(r.Header("Content-Type").rfind("text/plain", 0), 0u) << operation;
+        EXPECT_EQ(r.Header("Content-Type").rfind("application/json", 0), 0u) << operation;
     }
 }
 

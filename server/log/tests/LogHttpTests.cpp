@@ -159,7 +159,7 @@ TEST_F(LogHttp, CallersOfBothFamiliesAreHeardAndTheirAddressesStoredWhole) {
     // The utility module sees the same address.
     const auto ip = Host().Send("GET", "http://[::1]:" + plain + "/util/XUtil/Ip");
     EXPECT_EQ(ip.Status, 200) << ip.Body;
-    EXPECT_EQ(ip.Body, "::1");
+    EXPECT_EQ(ip.Body, "\"::1\"");
     // The column holds an address of any length.
     EXPECT_EQ(Rows("SELECT data_type FROM information_schema.columns WHERE table_schema = 'log' AND "
                    "table_name = 'log_geral' AND column_name = 'ip_externo'"),
