@@ -271,7 +271,9 @@ void TLogGeralSync::DeclareMapping(Platform::Orm::TEntityMap<TLogGeralSync>& m) 
     m.Column("Usuario", &T::Usuario, "USUARIO", "varchar(20)").Required();
     m.Column("Tipo", &T::Tipo, "TIPO", "varchar(100)").Required();
     m.Column("Subtipo", &T::Subtipo, "SUBTIPO", "varchar(100)");
-    m.Column("Historico", &T::Historico, "HISTORICO", "memo").MaxLength(65355);
+    // The long texts are unbounded text columns (declared 65355 long, as the stations' own mapping has
+    // them), and a station's crash report or environment of any length is stored whole: no limit is checked.
+    m.Column("Historico", &T::Historico, "HISTORICO", "memo");
     m.Column("Sistema", &T::Sistema, "SISTEMA", "varchar(20)");
     m.Column("VersaoSistema", &T::VersaoSistema, "VERSAO_SISTEMA", "varchar(10)");
     m.Column("VersaoBanco", &T::VersaoBanco, "VERSAO_BANCO", "integer");
@@ -285,18 +287,16 @@ void TLogGeralSync::DeclareMapping(Platform::Orm::TEntityMap<TLogGeralSync>& m) 
     m.Column("SyncDataHora", &T::SyncDataHora, "SYNC_DATA_HORA", "timestamp");
     m.Column("SyncDataHoraCliente", &T::SyncDataHoraCliente, "SYNC_DATA_HORA_CLIENTE", "timestamp");
     m.Column("SyncQtdTentativas", &T::SyncQtdTentativas, "SYNC_QTD_TENTATIVAS", "integer");
-    m.Column("SyncHistoricoTentativas", &T::SyncHistoricoTentativas, "SYNC_HISTORICO_TENTATIVAS", "memo")
-        .MaxLength(65355);
+    m.Column("SyncHistoricoTentativas", &T::SyncHistoricoTentativas, "SYNC_HISTORICO_TENTATIVAS", "memo");
     m.Column("Erro", &T::Erro, "ERRO", "varchar(1)");
     m.Column("Modulo", &T::Modulo, "MODULO", "varchar(100)");
     m.Column("PathBanco", &T::PathBanco, "PATH_BANCO", "varchar(500)");
     m.Column("VersaoSistemaBuild", &T::VersaoSistemaBuild, "VERSAO_SISTEMA_BUILD", "integer");
     m.Column("EstacaoUsername", &T::EstacaoUsername, "ESTACAO_USERNAME", "varchar(100)");
-    m.Column("EstacaoVariaveisAmbiente", &T::EstacaoVariaveisAmbiente, "ESTACAO_VARIAVEIS_AMBIENTE", "memo")
-        .MaxLength(65355);
-    m.Column("StackModulo", &T::StackModulo, "STACK_MODULO", "memo").MaxLength(65355);
-    m.Column("StackTrace1", &T::StackTrace1, "STACK_TRACE1", "memo").MaxLength(65355);
-    m.Column("StackTrace2", &T::StackTrace2, "STACK_TRACE2", "memo").MaxLength(65355);
+    m.Column("EstacaoVariaveisAmbiente", &T::EstacaoVariaveisAmbiente, "ESTACAO_VARIAVEIS_AMBIENTE", "memo");
+    m.Column("StackModulo", &T::StackModulo, "STACK_MODULO", "memo");
+    m.Column("StackTrace1", &T::StackTrace1, "STACK_TRACE1", "memo");
+    m.Column("StackTrace2", &T::StackTrace2, "STACK_TRACE2", "memo");
 }
 
 } // namespace Vantrel::Persistence

@@ -131,6 +131,27 @@ TEST_F(LogHttp, StationRecordIsStoredCleanedAndStampedAlikeOnBothPorts) {
     EXPECT_EQ(stamp[0], (std::vector<std::string>{"2", "True", "True"}));
 }
 
+// A crash report's texts have no width on the station: the long-text columns take them whole, however long,
+// its control characters stripped only where the intake strips them.
+TEST_F(LogHttp, LongTextsOfACrashReportAreStoredWhole) {
+    const std::string longo(70000, 'x');
+    const std::string historico = std::string(65355, 'h') + "\t" + std::string(644, 'i');
+    TJsonValue record = TJsonValue::Parse(EstacaoRecord());
+    record.Set("Historico", TJsonValue::String(historico));
+    for (const char* member :
+         {"SyncHistoricoTentativas", "EstacaoVariaveisAmbiente", "StackModulo", "StackTrace1", "StackTrace2"})
+        record.Set(member, TJsonValue::String(longo));
+    TJsonValue body = TJsonValue::Object();
+    body.Set("ALog", record);
+    const auto r = Host().PostJson(Url(false, "Log"), body.ToString());
+    ASSERT_EQ(r.Status, 200) << r.Body.substr(0, 500);
+    EXPECT_EQ(
+        Rows("SELECT length(historico), length(sync_historico_tentativas), "
+             "length(estacao_variaveis_ambiente), length(stack_modulo), length(stack_trace1), "
+             "length(stack_trace2), strpos(historico, chr(9)) FROM log.log_geral"),
+        (std::vector<std::vector<std::string>>{{"65999", "70000", "70000", "70000", "70000", "70000", "0"}}));
+}
+
 TEST_F(LogHttp, CallersOfBothFamiliesAreHeardAndTheirAddressesStoredWhole) {
     {
         // A system without IPv6 loopback has nothing to test here.
