@@ -284,15 +284,14 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     adicionar("Observação", C::Observacao, "Observação:", new Platform::Widgets::TMemo());
 
     // Lookups: the service, the size (a code of the generic table), the city of the state, the street and
-    // district of the city.
+    // district of the city; each popup only searches its register.
+    const TModo busca{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid};
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TServico, TFCadServicos>(
         ed_servico, FDescricoes[C::Servico], "", "Descricao", "Escolha o Serviço", "Serviço não encontrado!",
-        ModoPadraoLookup, false);
+        busca, false);
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TGenerica, TFCadTIGenerica>(
         ed_porte_empresa, FDescricoes[C::PorteEmpresa], "Codigo", "Descricao", "Escolha o Porte da Empresa",
-        "Porte da Empresa não encontrado!",
-        TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false,
-        "(TABELA = 'PORTE_EMPRESA')",
+        "Porte da Empresa não encontrado!", busca, false, "(TABELA = 'PORTE_EMPRESA')",
         [this](const TObjectRef&, bool) { Guarded([this] { AtualizarTipoPessoa(); }); });
     REnderecoLookups endereco{ed_cidade,
                               ed_logradouro,
@@ -308,6 +307,7 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
                                           campo->clear();
                                   }
                               }};
+    endereco.ModoLogradouroBairro = busca;
     VincularEndereco(endereco, FCidade);
 
     connect(ed_tipo, &QComboBox::currentIndexChanged, this,
