@@ -17,6 +17,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Rtl.IniFiles.h"
 #include "UFCadRegistro.h"
+#include "UFListasCadastros.Presenter.h"
 #include "app/UFuncoes.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
@@ -34,21 +35,6 @@ using Platform::Widgets::TMaskEdit;
 using Platform::Widgets::TMaskKind;
 
 namespace {
-
-const char* const SqlContribuintes =
-    "select c.*, sc.descricao as status_descricao, (select f.retorno from cpf_cnpj(c.cpf_cnpj) f) as "
-    "cpf_cnpj_formatado,\n"
-    "s.descricao as servico, trim(coalesce(trim(lt.descricao) || ' ', '') || l.descricao) as logradouro,\n"
-    "b.descricao as bairro, cid.descricao as cidade, cid.uf,\n"
-    "ua.data_lancamento as alv_data_lancamento, ua.tipo_alvara as alv_tipo_alvara\n"
-    "from tb_contribuinte c\n"
-    "left join ti_situacao_cadastral sc on (sc.codigo = c.status)\n"
-    "left join tb_servico s on (s.id_servico = c.id_servico)\n"
-    "left join tb_logradouro l on (l.id_logradouro = c.id_logradouro)\n"
-    "left join tb_logradouro_tipo lt on (lt.id_tipo_logradouro = l.id_logradouro_tipo)\n"
-    "left join tb_bairro b on (b.id_bairro = c.id_bairro)\n"
-    "left join tc_cidade cid on (cid.id_cidade = b.id_cidade)\n"
-    "left join contribuinte_ultimo_alvara(c.id_contribuinte) ua on (1 = 1)";
 
 TContribuinteModelo::RServicos ServicosDoPrograma() {
     TContribuinteModelo::RServicos s;
@@ -74,7 +60,8 @@ TContribuinteModelo::RServicos ServicosDoPrograma() {
 
 TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
                                        std::optional<TContribuinteModelo::RServicos> AServicos)
-    : TFVantrelUIBaseCadastro(QStringLiteral("CadContribuintes"), SqlContribuintes, AParent, AConnection),
+    : TFVantrelUIBaseCadastro(QStringLiteral("CadContribuintes"), SqlListaContribuintes(), AParent,
+                              AConnection),
       FConexao(std::move(AConnection)) {
     FModelo = std::make_unique<TContribuinteModelo>(AServicos ? std::move(*AServicos) : ServicosDoPrograma());
     Presenter().SetDesignCaption("Cadastro Econômico (Contribuintes)");
@@ -297,15 +284,14 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     adicionar("Observação", C::Observacao, "Observação:", new Platform::Widgets::TMemo());
 
     // Lookups: the service, the size (a code of the generic table), the city of the state, the street and
-    // district of the city.
+    // district of the city; each popup only searches its register.
+    const TModo busca{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid};
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TServico, TFCadServicos>(
         ed_servico, FDescricoes[C::Servico], "", "Descricao", "Escolha o Serviço", "Serviço não encontrado!",
-        ModoPadraoLookup, false);
+        busca, false);
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TGenerica, TFCadTIGenerica>(
         ed_porte_empresa, FDescricoes[C::PorteEmpresa], "Codigo", "Descricao", "Escolha o Porte da Empresa",
-        "Porte da Empresa não encontrado!",
-        TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false,
-        "(TABELA = 'PORTE_EMPRESA')",
+        "Porte da Empresa não encontrado!", busca, false, "(TABELA = 'PORTE_EMPRESA')",
         [this](const TObjectRef&, bool) { Guarded([this] { AtualizarTipoPessoa(); }); });
     REnderecoLookups endereco{ed_cidade,
                               ed_logradouro,
@@ -321,6 +307,7 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
                                           campo->clear();
                                   }
                               }};
+    endereco.ModoLogradouroBairro = busca;
     VincularEndereco(endereco, FCidade);
 
     connect(ed_tipo, &QComboBox::currentIndexChanged, this,

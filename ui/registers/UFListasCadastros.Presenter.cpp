@@ -32,23 +32,22 @@ bool ImovelPodePedirIsencao(const TLinhaLista& ALinha) {
 }
 
 std::string SqlListaContribuintes() {
-    return "SELECT C.*, SC.DESCRICAO AS STATUS_DESCRICAO, (SELECT F.RETORNO FROM CPF_CNPJ(C.CPF_CNPJ) F) AS "
-           "CPF_CNPJ_FORMATADO, S.DESCRICAO AS SERVICO, TRIM(COALESCE(TRIM(LT.DESCRICAO) || ' ', '') || "
-           "L.DESCRICAO) AS LOGRADOURO, B.DESCRICAO AS BAIRRO, CID.DESCRICAO AS CIDADE, CID.UF, "
-           "(SELECT FIRST 1 A.DATA_LANCAMENTO FROM TB_ALVARA A WHERE A.ID_CONTRIBUINTE = C.ID_CONTRIBUINTE "
-           "AND "
-           "A.STATUS = 'E' ORDER BY A.DATA_LANCAMENTO DESC, A.ID_ALVARA DESC) AS ALV_DATA_LANCAMENTO, "
-           "(SELECT FIRST 1 TA.DESCRICAO FROM TB_ALVARA A INNER JOIN TB_ALVARA_TIPO TA ON TA.ID_TIPO_ALVARA "
-           "= "
-           "A.ID_TIPO_ALVARA WHERE A.ID_CONTRIBUINTE = C.ID_CONTRIBUINTE AND A.STATUS = 'E' ORDER BY "
-           "A.DATA_LANCAMENTO DESC, A.ID_ALVARA DESC) AS ALV_TIPO_ALVARA "
-           "FROM TB_CONTRIBUINTE C "
-           "LEFT JOIN TI_SITUACAO_CADASTRAL SC ON SC.CODIGO = C.STATUS "
-           "LEFT JOIN TB_SERVICO S ON S.ID_SERVICO = C.ID_SERVICO "
-           "LEFT JOIN TB_LOGRADOURO L ON L.ID_LOGRADOURO = C.ID_LOGRADOURO "
-           "LEFT JOIN TB_LOGRADOURO_TIPO LT ON LT.ID_TIPO_LOGRADOURO = L.ID_LOGRADOURO_TIPO "
-           "LEFT JOIN TB_BAIRRO B ON B.ID_BAIRRO = C.ID_BAIRRO "
-           "LEFT JOIN TC_CIDADE CID ON CID.ID_CIDADE = B.ID_CIDADE";
+    // The register form's grid query without its ordering: the last business permit is the one the
+    // database's own procedure names, so the list and the form show the same.
+    return "select c.*, sc.descricao as status_descricao, (select f.retorno from cpf_cnpj(c.cpf_cnpj) f) as "
+           "cpf_cnpj_formatado,\n"
+           "s.descricao as servico, trim(coalesce(trim(lt.descricao) || ' ', '') || l.descricao) as "
+           "logradouro,\n"
+           "b.descricao as bairro, cid.descricao as cidade, cid.uf,\n"
+           "ua.data_lancamento as alv_data_lancamento, ua.tipo_alvara as alv_tipo_alvara\n"
+           "from tb_contribuinte c\n"
+           "left join ti_situacao_cadastral sc on (sc.codigo = c.status)\n"
+           "left join tb_servico s on (s.id_servico = c.id_servico)\n"
+           "left join tb_logradouro l on (l.id_logradouro = c.id_logradouro)\n"
+           "left join tb_logradouro_tipo lt on (lt.id_tipo_logradouro = l.id_logradouro_tipo)\n"
+           "left join tb_bairro b on (b.id_bairro = c.id_bairro)\n"
+           "left join tc_cidade cid on (cid.id_cidade = b.id_cidade)\n"
+           "left join contribuinte_ultimo_alvara(c.id_contribuinte) ua on (1 = 1)";
 }
 
 namespace {

@@ -15,6 +15,8 @@ using Zuv::Ui::TLinhaLista;
 bool ImovelPodeAlterar(const TLinhaLista& ALinha);
 bool ImovelPodePedirIsencao(const TLinhaLista& ALinha);
 
+// The taxpayers with their situation, formatted number, service, address and last business permit, unordered:
+// the taxpayer register form's grid and the economic register list read the same rows.
 std::string SqlListaContribuintes();
 std::string SqlListaImoveis();
 

@@ -61,7 +61,7 @@ constexpr std::array<RCampoEmpresaTela, NumeroDeCamposEmpresa> TabelaEmpresa{{
     {C::Slogan, "ed_slogan", K::Texto},
     {C::Email, "ed_email", K::Texto},
     {C::Site, "ed_site", K::Texto},
-    {C::Fone, "ed_fone", K::Mascara},
+    {C::Fone, "ed_fone", K::Texto},
     {C::Cep, "ed_cep", K::Mascara},
     {C::Uf, "ed_uf", K::Lista},
     {C::Cidade, "ed_cidade", K::Lookup},
@@ -440,7 +440,9 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(esquerda, C::Slogan, "Slogan........:", 100, 1);
     texto(esquerda, C::Email, "E-mail........:", 100, -1);
     texto(esquerda, C::Site, "Site..........:", 100, -1);
-    adicionar(esquerda, C::Fone, "Fone:", new TMaskEdit(Platform::Widgets::TMaskKind::mkTelefone));
+    // The telephone is kept as typed, as the documents print it ("(51) 3333-4444", an extension); one longer
+    // than its column is refused before the save.
+    texto(esquerda, C::Fone, "Fone:", 100, -1);
     titulo(esquerda, "Endereço");
     auto* cep = new TMaskEdit(Platform::Widgets::TMaskKind::mkCEP);
     Platform::Widgets::SetTag(cep, 1);

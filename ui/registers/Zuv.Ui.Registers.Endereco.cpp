@@ -51,10 +51,13 @@ void VincularEndereco(const REnderecoLookups& AEndereco, RCidadeDoEndereco& ACid
             if (aviso)
                 aviso(c != nullptr);
         });
-    auto registro = [&ACidade](const char* ATitulo, const char* AMensagem, QLabel* ARotulo) {
-        return [&ACidade, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&,
-                                                       std::string& ASql, QLabel*& ALabel, std::string&,
-                                                       std::string& ADesc) {
+    auto registro = [&ACidade, modo = AEndereco.ModoLogradouroBairro](
+                        const char* ATitulo, const char* AMensagem, QLabel* ARotulo) {
+        return [&ACidade, modo, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg,
+                                                             TModo& AModo, std::string& ASql, QLabel*& ALabel,
+                                                             std::string&, std::string& ADesc) {
+            if (!modo.Empty())
+                AModo = modo;
             ATit = TRegrasTomador::TituloComCidade(ATitulo, ACidade.Nome);
             AMsg = AMensagem;
             ASql = TRegrasTomador::FiltroDaCidade(ACidade.Id);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "Vantrel.UI.Base.Types.h"
 
 class QLabel;
 
@@ -41,6 +42,9 @@ struct REnderecoLookups {
     QLabel *RotuloCidade = nullptr, *RotuloLogradouro = nullptr, *RotuloBairro = nullptr;
     std::function<std::string()> Uf;            // the chosen state
     std::function<void(bool)> CidadeEncontrada; // after every city lookup
+    // The popups' mode of the street and district lookups; empty: the binder's default, whose buttons let a
+    // missing street or district be added from the popup.
+    TModo ModoLogradouroBairro{};
 };
 
 // Binds the three edits; ACidade is the form's own and outlives the bindings.

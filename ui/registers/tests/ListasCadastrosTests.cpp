@@ -8,6 +8,7 @@
 #include "DataService.Contribuinte.h"
 #include "Platform.Di.ClassRegistry.h"
 #include "Platform.Di.Container.h"
+#include "Platform.Rtl.DateTime.h"
 #include "UFListasCadastros.Presenter.h"
 #include "Vantrel.UI.Grid.Basic.h"
 #include "Zuv.Documents.Testing.h"
@@ -158,6 +159,24 @@ TEST_F(ListasCadastros, ActiveTaxpayerCountFollowsTheUsersFilterWithTheThousands
     p.Lista().Recarregar();
     EXPECT_EQ(p.Lista().Contadores(), V{"Contribuintes Ativos = 0"});
     EXPECT_EQ(AcoesHabilitadas(p.Lista(), p.Lista().Linha()), (V{"Novo", "Filtrar"}));
+}
+
+// The last permit's columns come from the database's procedure, as on the register form's grid: the newest
+// permit of any status (one still entered included), nothing for a taxpayer without one.
+TEST_F(ListasCadastros, TheLastPermitIsTheOneTheRegisterFormShows) {
+    Zuv::Documents::Testing::RNovoDocumento entrado;
+    entrado.Status = "L";
+    NovoAlvara(entrado);
+    Grid.SetViewKey("FCadastroEconomico.view");
+    TCadastroEconomicoPresenter p(Grid, Gerente);
+    p.Lista().Abrir();
+    ASSERT_TRUE(Grid.Locate("ID_CONTRIBUINTE", TValue(Comprador)));
+    EXPECT_EQ(Grid.FieldValue("ALV_DATA_LANCAMENTO").AsDateTime().DatePart(),
+              Platform::Rtl::EncodeDate(2026, 1, 5));
+    EXPECT_EQ(Grid.FieldValue("ALV_TIPO_ALVARA").AsString(), "LOCALIZAÇÃO");
+    ASSERT_TRUE(Grid.Locate("ID_CONTRIBUINTE", TValue(Vendedor)));
+    EXPECT_TRUE(Grid.FieldValue("ALV_DATA_LANCAMENTO").IsNull());
+    EXPECT_TRUE(Grid.FieldValue("ALV_TIPO_ALVARA").IsNull());
 }
 
 TEST_F(ListasCadastros, OneRowPerCodeWithTheNewestValuesAndRowsLackingALandFactorStreetOrDistrictHidden) {

@@ -928,6 +928,38 @@ TEST_F(TJanelas, TaxpayerCascadeKeepsTheLoadedStreetAndTheSimplesQueryOpensItsAd
     EXPECT_EQ(texto("ed_cidade")->text(), QString());
 }
 
+// Every lookup of the taxpayer's address and service opens its register only to search it.
+TEST_F(TJanelas, TaxpayerLookupsOpenTheirRegistersOnlyToSearch) {
+    NovoContribuinteDeTela(*Db.Connection());
+    TContribuinteModelo::RServicos servicos{[](const std::string&, int) { return false; }, {}, ""};
+    TFCadContribuintes form(nullptr, Provedor(), servicos);
+    form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
+    form.SetModo(Zuv::Ui::ModoPadraoFormManager);
+    form.Presenter().SetVerificarPermissao([](const std::string&) {});
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
+    form.Presenter().BtEditar();
+    QApplication::processEvents();
+    const Zuv::Ui::TModo busca{E::modoSomenteBusca, E::pnlGrid};
+    for (const auto& [campo, classe] :
+         std::vector<std::pair<const char*, const char*>>{{"ed_servico", "TFCadServicos"},
+                                                          {"ed_cidade", "TFCadTICidade"},
+                                                          {"ed_logradouro", "TFCadLogradouros"},
+                                                          {"ed_bairro", "TFCadBairros"}}) {
+        SCOPED_TRACE(campo);
+        Popups.clear();
+        auto* edit = qobject_cast<Platform::Widgets::TButtonEdit*>(form.Controle(campo));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->ClickButton();
+        ASSERT_EQ(Popups.size(), 1u);
+        EXPECT_EQ(Popups[0].Classe, classe);
+        EXPECT_TRUE(Popups[0].Modo == busca);
+    }
+}
+
 // The shell's listing dialogs of a taxpayer (DAMs by taxpayer and status, the economic register) find it
 // through this register: the name beside the code in the group "Contribuinte", "Contribuinte não encontrado!"
 // and the focus kept as an unknown code is left, and F8 in the code acts as its search button.

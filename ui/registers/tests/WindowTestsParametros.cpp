@@ -837,22 +837,34 @@ TEST_F(ParametrosEmpresaScreens, NfseIntegrationPageScreenshot) {
     }
 }
 
-TEST_F(TParametrosEmpresaJanela, CepAndPhoneAreMaskedAndStoredAsTheirDigits) {
+// The CEP is typed through its mask and stored as its digits; the telephone is a lower-case text stored as
+// typed, refused before the question when longer than its column.
+TEST_F(TParametrosEmpresaJanela, CepIsMaskedAndStoredAsItsDigitsThePhoneAsTyped) {
     auto form = Abrir();
     auto* cep = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cep"));
-    auto* fone = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_fone"));
+    auto* fone = qobject_cast<QLineEdit*>(form->Controle("ed_fone"));
     ASSERT_NE(cep, nullptr);
     ASSERT_NE(fone, nullptr);
+    EXPECT_EQ(qobject_cast<Platform::Widgets::TMaskEdit*>(fone), nullptr);
+    EXPECT_EQ(fone->maxLength(), 100);
     EXPECT_EQ(cep->text(), QStringLiteral("01000-000"));
-    fone->SetDigits(QStringLiteral("1133334444"));
-    EXPECT_EQ(fone->text(), QStringLiteral("(11) 3333-4444"));
     cep->SetDigits(QStringLiteral("90010000"));
+    fone->setFocus();
+    QTest::keyClicks(fone, QStringLiteral("(51) 3333-4444 RAMAL 22"));
+    EXPECT_EQ(fone->text(), QStringLiteral("(51) 3333-4444 ramal 22"));
+    const auto perguntas = Dialogos->Shown().size();
+    form->btSalvar()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Mensagem(), "O telefone deve ter no máximo 20 caracteres!");
+    EXPECT_EQ(Dialogos->Shown().size(), perguntas + 1);
+    EXPECT_EQ(form->focusWidget(), fone);
+    fone->setText(QStringLiteral("(51) 3333-4444 r. 22"));
     Salvar(*form);
     ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
     EXPECT_EQ(Scalar(*Db.Connection(), "select cep || '/' || fone from tb_parametros").AsString(),
-              "90010000/1133334444");
-    EXPECT_EQ(qobject_cast<Platform::Widgets::TMaskEdit*>(Abrir()->Controle("ed_fone"))->text(),
-              QStringLiteral("(11) 3333-4444"));
+              "90010000/(51) 3333-4444 r. 22");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Abrir()->Controle("ed_fone"))->text(),
+              QStringLiteral("(51) 3333-4444 r. 22"));
 }
 
 TEST_F(TParametrosEmpresaJanela, TheFormNamesTheRegisterToFillFirstWhileARequiredOneIsEmpty) {
