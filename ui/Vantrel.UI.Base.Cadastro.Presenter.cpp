@@ -639,10 +639,24 @@ void TCadastroPresenter::AlternarPanelsExibicao() {
     AtualizarLegendas();
 }
 
+int TCadastroPresenter::PaginaVizinha(int ADirecao) const {
+    // A page the screen hid (one that does not apply to the entity) is passed over.
+    const int pages = FView.PageCount();
+    int shown = 0;
+    for (int i = 0; i < pages; ++i)
+        shown += FView.PageVisible(i) ? 1 : 0;
+    if (shown < 2)
+        return -1;
+    int page = FView.ActivePage();
+    do
+        page = (page + ADirecao + pages) % pages;
+    while (!FView.PageVisible(page));
+    return page;
+}
+
 bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
     const bool editing = FState == TState::edit || FState == TState::insert;
     if (AShift.OnlyAlt()) {
-        const int pages = FView.PageCount();
         switch (AKey) {
         case TKey::Enter:
             if (FView.HasMaximize())
@@ -650,18 +664,14 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
             return false;
         case TKey::Left:
         case TKey::Up:
-            if (pages >= 2) {
-                FView.SetActivePage(FView.ActivePage() == 0 ? pages - 1 : FView.ActivePage() - 1);
-                return true;
-            }
-            return false;
         case TKey::Right:
-        case TKey::Down:
-            if (pages >= 2) {
-                FView.SetActivePage(FView.ActivePage() == pages - 1 ? 0 : FView.ActivePage() + 1);
-                return true;
-            }
-            return false;
+        case TKey::Down: {
+            const int page = PaginaVizinha(AKey == TKey::Left || AKey == TKey::Up ? -1 : 1);
+            if (page < 0)
+                return false;
+            FView.SetActivePage(page);
+            return true;
+        }
         case TKey::C:
             // Taken: the editor would type the letter into what was just cleared.
             if (FView.FocusKind() == TFocusKind::ButtonEdit && editing) {
@@ -763,12 +773,10 @@ bool TCadastroPresenter::FormKeyDown(TKey AKey, TShiftState AShift) {
             }
         }
         return false;
-    case TKey::F12: {
-        const int pages = FView.PageCount();
-        if (pages > 0)
-            FView.SetActivePage(FView.ActivePage() >= pages - 1 ? 0 : FView.ActivePage() + 1);
+    case TKey::F12:
+        if (const int page = PaginaVizinha(1); page >= 0)
+            FView.SetActivePage(page);
         return false;
-    }
     default:
         return false;
     }

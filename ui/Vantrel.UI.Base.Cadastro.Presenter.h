@@ -140,6 +140,11 @@ public:
     virtual int PageCount() const = 0;
     virtual int ActivePage() const = 0;
     virtual void SetActivePage(int AIndex) = 0;
+    // Whether the page's tab is shown: a screen hides a page that does not apply to its entity.
+    virtual bool PageVisible(int AIndex) const {
+        (void)AIndex;
+        return true;
+    }
 
     // Panels: the grid panel and the button bar make the container above the edit page.
     virtual void ShowGridPanel(bool AShow) = 0;
@@ -276,6 +281,9 @@ private:
     TObjectRef FindSelected();
     void Verificar(const char* ASufixo);
     void RestaurarPainelCadastro();
+    // The shown page before (ADirecao -1) or after (+1) the active one, round from the ends; -1 with fewer
+    // than two shown pages.
+    int PaginaVizinha(int ADirecao) const;
     bool Has(TStateOfVisualComponents A) const { return FModo.Contains(A); }
     void SetState(TState AState) { FState = AState; }
 

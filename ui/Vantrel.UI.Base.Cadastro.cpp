@@ -400,10 +400,18 @@ bool TFVantrelUIBaseCadastro::UltimoControleDaAba() const {
     return !controls.empty() && active == controls.back();
 }
 
+int TFVantrelUIBaseCadastro::ProximaPaginaVisivel(int APage) const {
+    // A page the screen hid (one that does not apply to the entity) is passed over.
+    for (int i = APage + 1; i < FPageControl->count(); ++i)
+        if (FPageControl->isTabVisible(i))
+            return i;
+    return -1;
+}
+
 void TFVantrelUIBaseCadastro::FocarProximoControle() {
     const int page = FPageControl->currentIndex();
-    if (UltimoControleDaAba() && page + 1 < FPageControl->count()) {
-        FPageControl->ForceActivePage(page + 1);
+    if (const int next = UltimoControleDaAba() ? ProximaPaginaVisivel(page) : -1; next >= 0) {
+        FPageControl->ForceActivePage(next);
         return;
     }
     const auto controls = ControlesDaAba(page);
@@ -423,9 +431,9 @@ void TFVantrelUIBaseCadastro::FocarProximoControle() {
 void TFVantrelUIBaseCadastro::AvancarCampo() {
     const int page = FPageControl->currentIndex();
     if (UltimoControleDaAba()) {
-        if (page + 1 < FPageControl->count()) {
-            FPageControl->ForceActivePage(page + 1);
-            const auto next = ControlesDaAba(page + 1);
+        if (const int following = ProximaPaginaVisivel(page); following >= 0) {
+            FPageControl->ForceActivePage(following);
+            const auto next = ControlesDaAba(following);
             if (!next.empty())
                 next.front()->setFocus(Qt::TabFocusReason);
         } else {
@@ -451,6 +459,9 @@ int TFVantrelUIBaseCadastro::ActivePage() const {
 }
 void TFVantrelUIBaseCadastro::SetActivePage(int AIndex) {
     FPageControl->ForceActivePage(AIndex);
+}
+bool TFVantrelUIBaseCadastro::PageVisible(int AIndex) const {
+    return FPageControl->isTabVisible(AIndex);
 }
 
 void TFVantrelUIBaseCadastro::ShowGridPanel(bool AShow) {

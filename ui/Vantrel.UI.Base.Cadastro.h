@@ -102,6 +102,7 @@ public:
     int PageCount() const override;
     int ActivePage() const override;
     void SetActivePage(int AIndex) override;
+    bool PageVisible(int AIndex) const override;
     void ShowGridPanel(bool AShow) override;
     bool GridPanelShown() const override;
     void ShowButtonBar(bool AShow) override;
@@ -138,6 +139,8 @@ public:
     bool HandleKey(QKeyEvent* AEvent);
     // The focusable controls of the active page in tab order.
     std::vector<QWidget*> ControlesDaAba(int APage) const;
+    // The first page after APage whose tab is shown; -1 when none follows.
+    int ProximaPaginaVisivel(int APage) const;
 
 protected:
     void showEvent(QShowEvent* AEvent) override;

@@ -1,6 +1,7 @@
 // The register form's logic driven without a display: modes, transitions, the button mask, the save and
 // delete transactions on a real data-access object over the Firebird fixture.
 #include <gtest/gtest.h>
+#include <set>
 #include "Platform.Orm.Manager.h"
 #include "UExcecoesManager.h"
 #include "UiTestSupport.h"
@@ -68,6 +69,8 @@ public:
     int PageCount() const override { return Pages; }
     int ActivePage() const override { return Page; }
     void SetActivePage(int A) override { Page = A; }
+    std::set<int> HiddenPages;
+    bool PageVisible(int A) const override { return HiddenPages.count(A) == 0; }
     void ShowGridPanel(bool A) override { Grid = A; }
     bool GridPanelShown() const override { return Grid; }
     void ShowButtonBar(bool A) override { Botoes_ = A; }
@@ -591,6 +594,37 @@ TEST_F(PresenterTest, KeyTableWithoutADisplay) {
     EXPECT_TRUE(Presenter->FormKeyPress(TKey::Enter));
     View.Focus = TFocusKind::Grid;
     EXPECT_FALSE(Presenter->FormKeyPress(TKey::Enter));
+}
+
+TEST_F(PresenterTest, TheTabKeysPassOverAPageTheScreenHid) {
+    Show(ModoPadraoFormManager);
+    const TShiftState alt{false, true, false};
+    struct TCase {
+        int Pages;
+        std::set<int> Hidden;
+        int From;
+        TKey Key;
+        TShiftState Shift;
+        int To;
+        bool Taken;
+    } cases[] = {
+        {4, {1}, 0, TKey::Right, alt, 2, true},
+        {4, {1}, 2, TKey::Left, alt, 0, true},
+        {4, {3}, 2, TKey::Down, alt, 0, true},
+        {4, {0}, 1, TKey::Up, alt, 3, true},
+        {4, {1, 2}, 3, TKey::F12, {}, 0, false},
+        {4, {1, 2}, 0, TKey::F12, {}, 3, false},
+        // One page shown: the tab keys have nowhere to go.
+        {3, {1, 2}, 0, TKey::Right, alt, 0, false},
+        {3, {1, 2}, 0, TKey::F12, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        View.Pages = c.Pages;
+        View.HiddenPages = c.Hidden;
+        View.Page = c.From;
+        EXPECT_EQ(Presenter->FormKeyDown(c.Key, c.Shift), c.Taken) << c.From << " -> " << c.To;
+        EXPECT_EQ(View.Page, c.To) << c.From << " -> " << c.To;
+    }
 }
 
 TEST_F(PresenterTest, PageChangeVeto) {

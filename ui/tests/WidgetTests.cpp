@@ -193,6 +193,48 @@ TEST_F(WidgetTest, PageChangeVeto) {
     form->btCancelar()->click();
 }
 
+TEST_F(WidgetTest, EnterOnTheLastFieldOfAPagePassesOverAPageTheScreenHid) {
+    auto form = std::make_unique<TFCadRuaDemo>();
+    QWidget* third = form->AddPage(QStringLiteral("Outros"));
+    auto* edOutro = new Platform::Widgets::TEdit(third);
+    edOutro->setObjectName(QStringLiteral("edOutro"));
+    (new QFormLayout(third))->addRow(QStringLiteral("Outro:"), edOutro);
+    form->SetDAO(UiTest::NewDAO());
+    form->SetClazz(typeid(TRuaTeste));
+    form->SetModo(ModoPadraoFormManager);
+    form->show();
+    form->activateWindow();
+    QApplication::processEvents();
+    auto* pages = form->PageControlCadastro();
+    pages->setTabVisible(1, false);
+    form->btNovo()->click();
+
+    form->edData->setFocus();
+    Key(form.get(), Qt::Key_Return);
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_EQ(form->focusWidget(), edOutro);
+
+    pages->ForceActivePage(0);
+    form->edData->setFocus();
+    form->FocarProximoControle();
+    EXPECT_EQ(pages->currentIndex(), 2);
+
+    // No page shown after the first: Enter stays on it.
+    pages->ForceActivePage(0);
+    pages->setTabVisible(2, false);
+    form->edData->setFocus();
+    Key(form.get(), Qt::Key_Return);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    Key(form.get(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(pages->currentIndex(), 0);
+
+    pages->setTabVisible(2, true);
+    Key(form.get(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(pages->currentIndex(), 2);
+    Dialogs->PushAnswer(true);
+    form->btCancelar()->click();
+}
+
 TEST_F(WidgetTest, EnterMovesLikeTabExceptInMemosAndGrids) {
     TFVantrelUIBase form;
     auto* layout = new QVBoxLayout(&form);
