@@ -283,7 +283,10 @@ TUsuarioDataService::CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadas
             credenciamento->SetConfirmado(true);
             credenciamento->SetDataHoraConfirmacao(agora);
             Flush();
-            TUsuarioCredenciamentoDataService().SalvarBaseadoNaSolicitacao(credenciamento);
+            // Only an invitation still authorised accredits: one the administrator denied since leaves the
+            // new account outside the tenant.
+            if (credenciamento->Autorizado().HasValue() && credenciamento->Autorizado().Value())
+                TUsuarioCredenciamentoDataService().SalvarBaseadoNaSolicitacao(credenciamento);
             Flush();
             usuario->SoltarSolicitacaoCadastro();
         }

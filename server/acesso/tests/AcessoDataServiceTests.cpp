@@ -279,6 +279,47 @@ TEST(AcessoCadastro, AnInvitationConfirmedLeavesNoObjectsHoldingOneAnother) {
               "1");
 }
 
+// The person's confirmation makes the account either way; only an invitation still authorised accredits it,
+// so one the administrator denied meanwhile leaves the new account outside the tenant.
+TEST(AcessoCadastro, AnInvitationDeniedBeforeItsConfirmationAccreditsNobody) {
+    TAcessoBanco banco;
+    auto empresa = banco.Cadastro().Empresa("convite", "11222333000181");
+    for (const bool negado : {false, true}) {
+        const std::string nome = negado ? "negadoconvite" : "aceitoconvite";
+        banco.NovaRequisicao();
+        auto convite = std::make_shared<TUsuarioSolicitacaoCredenciamento>();
+        convite->SetEmpresaLicenciada(banco.Manager().Find<TEmpresaLicenciada>(TValue(empresa->Id())));
+        convite->SetUsuario(nome);
+        convite->SetNome("Convidado");
+        convite->SetEmail(nome + "@example.org");
+        const auto pendente = TUsuarioSolicitacaoCredenciamentoDataService().SalvarSolicitacao(convite, true);
+        ASSERT_TRUE(pendente.Solicitacao);
+        if (negado)
+            TUsuarioSolicitacaoCredenciamentoDataService().Negar(convite);
+        banco.NovaRequisicao();
+        auto confirmada = TUsuarioSolicitacaoCadastroDataService().ConferirSolicitacao(
+            pendente.Solicitacao->Id(), pendente.Segredo);
+        EXPECT_EQ(Mensagem([&] { TUsuarioDataService().CriarUsuario(confirmada, "minhasenha"); }), "")
+            << nome;
+        EXPECT_EQ(Scalar(banco.Connection(), "SELECT COUNT(*) FROM acesso.TB_USUARIO WHERE USUARIO = :U",
+                         {{"U", TValue(nome)}}),
+                  "1")
+            << nome;
+        EXPECT_EQ(Scalar(banco.Connection(),
+                         "SELECT COUNT(*) FROM acesso.TB_USUARIO_CREDENCIAMENTO C JOIN acesso.TB_USUARIO U "
+                         "ON U.ID = C.USUARIO_ID WHERE U.USUARIO = :U",
+                         {{"U", TValue(nome)}}),
+                  negado ? "0" : "1")
+            << nome;
+        EXPECT_EQ(Scalar(banco.Connection(),
+                         "SELECT CASE WHEN CONFIRMADO THEN 'sim' ELSE 'nao' END FROM "
+                         "acesso.TB_USUARIO_SOLICITACAO_CREDENCIAMENTO WHERE USUARIO = :U",
+                         {{"U", TValue(nome)}}),
+                  "sim")
+            << nome;
+    }
+}
+
 TEST(AcessoRecuperacao, ARecoveryWorksOnceInItsTimeAndOnlyWithItsSecret) {
     TAcessoBanco banco;
     banco.Cadastro().Usuario("recupera", "recupera@example.org", TSenhaUtils::Digerir("antiga1"));
