@@ -197,6 +197,8 @@ void TUsuarioDataService::TrocarSenha(TUsuario& AUsuario, const std::string& Nov
         throw EBusinessException("A nova senha deve conter entre 6 e 32 caracteres.");
     EmTransacao(*this, [&] {
         AUsuario.SetSenha(TSenhaUtils::Digerir(NovaSenha));
+        // A disposable password is one to be redefined: once it is, its user logs in with the new one.
+        AUsuario.SetSenhaDescartavel(false);
         Flush();
     });
 }

@@ -363,6 +363,30 @@ TEST(AcessoRecuperacao, ARecoveryWorksOnceInItsTimeAndOnlyWithItsSecret) {
               "Não foi localizada a solicitação de recuperação de senha");
 }
 
+// A disposable password keeps its user out until it is redefined; the recovery redefines it, and the user
+// then logs in with the new one.
+TEST(AcessoRecuperacao, ARecoveredDisposablePasswordIsDisposableNoMore) {
+    TAcessoBanco banco;
+    auto cadastro = banco.Cadastro();
+    auto usuario = cadastro.Usuario("provisorio", "provisorio@example.org", TSenhaUtils::Digerir("dada1234"));
+    cadastro.Commit([&] { usuario->SetSenhaDescartavel(true); });
+    banco.NovaRequisicao();
+    EXPECT_EQ(Mensagem([] { TUsuarioDataService().GetUserFromCredentials("provisorio", "dada1234"); }),
+              "O usuário possui senha descartável. É ncessário redefinir a senha para prosseguir.");
+    banco.NovaRequisicao();
+    std::string segredo;
+    auto pedido = TUsuarioDataService().SolicitarRecuperacaoSenha("provisorio@example.org", segredo);
+    banco.NovaRequisicao();
+    EXPECT_EQ(Mensagem([&] { TUsuarioDataService().RecuperarSenha(pedido->Id(), segredo, "minha1234"); }),
+              "");
+    EXPECT_EQ(Scalar(banco.Connection(),
+                     "SELECT CASE WHEN SENHA_DESCARTAVEL THEN 'sim' ELSE 'nao' END FROM acesso.TB_USUARIO "
+                     "WHERE USUARIO = 'provisorio'"),
+              "nao");
+    banco.NovaRequisicao();
+    EXPECT_EQ(Mensagem([] { TUsuarioDataService().GetUserFromCredentials("provisorio", "minha1234"); }), "");
+}
+
 TEST(AcessoHistorico, TheLastTenantIsPerClientSystemAndTheTokenIsNeverKept) {
     TAcessoBanco banco;
     auto cadastro = banco.Cadastro();
