@@ -262,6 +262,12 @@ TUsuarioDataService::CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadas
                                   const std::string& NovaSenha) {
     if (!Solicitacao)
         throw EBusinessException("Solicitação inválida.");
+    // The request was checked when it was made; in its two hours another account may have taken the e-mail or
+    // the user name in another letter case, and two accounts of one address reach neither by it.
+    if (ExisteEmail(Solicitacao->Email()))
+        throw EBusinessException("Email já cadastrado.");
+    if (ExisteUsuario(Solicitacao->Usuario()))
+        throw EBusinessException("Usuário já cadastrado.");
     return EmTransacao(*this, [&] {
         auto usuario = std::make_shared<TUsuario>();
         usuario->SetUsuario(Solicitacao->Usuario());

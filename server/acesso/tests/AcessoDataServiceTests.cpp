@@ -239,6 +239,38 @@ TEST(AcessoCadastro, TheConfirmationNeedsTheLinksSecretWhichFiveWrongTriesVoid) 
     EXPECT_EQ(conferir(tentada->Id(), segredoTentada), "Solicitação não encontrada.") << "voided";
 }
 
+// A request is checked when it is made; an account that takes its e-mail or user name in another letter case
+// during its two hours (another sign-up confirmed, or support staff's) makes its confirmation refused, and no
+// second account of one address or name is made.
+TEST(AcessoCadastro, AConfirmationDoesNotRepeatAnAccountOfAnotherLetterCase) {
+    TAcessoBanco banco;
+    struct Case {
+        std::string Usuario, Email, OutroUsuario, OutroEmail, Message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"primeira1", "Caixa@example.org", "outra_conta", "caixa@EXAMPLE.org", "Email já cadastrado."},
+             {"nome_igual", "nome1@example.org", "Nome_Igual", "nome2@example.org", "Usuário já cadastrado."},
+             {"livre_ainda", "livre@example.org", "outro_nome", "outro@example.org", ""}}) {
+        banco.NovaRequisicao();
+        auto solicitacao = Solicitacao(c.Usuario, c.Email);
+        const std::string segredo = TUsuarioSolicitacaoCadastroDataService().SalvarSolicitacao(solicitacao);
+        banco.Cadastro().Usuario(c.OutroUsuario, c.OutroEmail, TSenhaUtils::Digerir("segredo1"));
+        banco.NovaRequisicao();
+        EXPECT_EQ(
+            Mensagem([&] {
+                TUsuarioDataService().CriarUsuario(
+                    TUsuarioSolicitacaoCadastroDataService().ConferirSolicitacao(solicitacao->Id(), segredo),
+                    "minhasenha");
+            }),
+            c.Message)
+            << c.Usuario;
+        EXPECT_EQ(Scalar(banco.Connection(), "SELECT COUNT(*) FROM acesso.TB_USUARIO WHERE USUARIO = :U",
+                         {{"U", TValue(c.Usuario)}}),
+                  c.Message.empty() ? "1" : "0")
+            << c.Usuario;
+    }
+}
+
 TEST(AcessoCadastro, AnInvitationConfirmedLeavesNoObjectsHoldingOneAnother) {
     TAcessoBanco banco;
     auto empresa = banco.Cadastro().Empresa("convite", "11222333000181");
