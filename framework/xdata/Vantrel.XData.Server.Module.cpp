@@ -1,6 +1,8 @@
 // REST modules: request set-up, routing, the generic entity-set endpoints and the framework's module base.
 #include "Vantrel.XData.Server.Module.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -481,6 +483,23 @@ void TXDataServerModule::HandleRequest(THttpServerContext& AContext) {
             if (!r.Headers().Exists("Access-Control-Allow-Origin"))
                 r.Headers().SetValue("Access-Control-Allow-Origin", origin);
         });
+    // A browser asks before a call from another origin that carries a token or a JSON body (its preflight);
+    // the middleware let it through without a user, and the answer says what such calls may carry, without a
+    // body or a database.
+    if (!FAccessControlAllowOrigin.empty() && request.MethodType() == THttpMethod::Options) {
+        response.Headers().SetValue("Access-Control-Allow-Methods",
+                                    "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS");
+        const std::string asked = request.Headers().Get("Access-Control-Request-Headers");
+        const bool names = std::all_of(asked.begin(), asked.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '-' || c == '_' || c == ',' || c == ' ';
+        });
+        if (!asked.empty() && names)
+            response.Headers().SetValue("Access-Control-Allow-Headers", asked);
+        response.Headers().SetValue("Access-Control-Max-Age", "86400");
+        response.SetStatusCode(204);
+        response.Close();
+        return;
+    }
     int status = 0;
     std::string message;
     std::string path;

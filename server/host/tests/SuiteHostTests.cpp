@@ -164,8 +164,8 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
               "Usuário não credenciado na empresa"},
              {"the other tenant with its own token", "GET", h.TenantUrl("outra", "comum/Banco"), outra, 200,
               R"({"value":[]})"},
-             {"OPTIONS passes every check", "OPTIONS", h.TenantUrl("demo", "comum/Cidade"), "", 404, ""},
-             {"OPTIONS passes the access module too", "OPTIONS", h.GlobalUrl("acesso/Usuario/List"), "", 404,
+             {"OPTIONS passes every check", "OPTIONS", h.TenantUrl("demo", "comum/Cidade"), "", 204, ""},
+             {"OPTIONS passes the access module too", "OPTIONS", h.GlobalUrl("acesso/Usuario/List"), "", 204,
               ""},
              {"the log module lists its own", "GET", h.TenantUrl("outra", "log/Log"), outra, 200,
               R"({"value":[]})"},
@@ -189,6 +189,38 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
         EXPECT_EQ(r.Body, answer) << operation;
         EXPECT_EQ(r.Header("Content-Type").rfind("application/json", 0), 0u) << operation;
     }
+}
+
+// A browser's preflight before a call from another origin with a token and a JSON body: every module with
+// CORS answers it without a token, naming the methods and echoing the headers asked for, so that the call
+// itself is sent; a header list that is not a list of names is not echoed.
+TEST(SuiteHost, ABrowsersPreflightIsAnsweredWithTheMethodsAndHeadersACallMayCarry) {
+    auto& h = *TEnvironment::Get().Host;
+    for (const auto& url : {h.TenantUrl("demo", "comum/Cidade"), h.GlobalUrl("login/Login/Login"),
+                            h.GlobalUrl("acesso/Usuario/List"), h.TenantUrl("demo", "wox/Exercicio/List")}) {
+        Platform::Http::Testing::TClientRequest request(
+            "OPTIONS", url,
+            {{"Origin", "https://portal.example"},
+             {"Access-Control-Request-Method", "POST"},
+             {"Access-Control-Request-Headers", "authorization, content-type, x-cliente-conhecido"}});
+        request.CaFile = h.CaFile();
+        const auto r = Platform::Http::Testing::Send(request);
+        EXPECT_EQ(r.Status, 204) << url << ": " << r.Body << r.Error;
+        EXPECT_EQ(r.Body, "") << url;
+        EXPECT_EQ(r.Header("Access-Control-Allow-Origin"), "*") << url;
+        EXPECT_NE(r.Header("Access-Control-Allow-Methods").find("POST"), std::string::npos) << url;
+        EXPECT_EQ(r.Header("Access-Control-Allow-Headers"),
+                  "authorization, content-type, x-cliente-conhecido")
+            << url;
+        EXPECT_FALSE(r.Header("Access-Control-Max-Age").empty()) << url;
+    }
+    Platform::Http::Testing::TClientRequest odd(
+        "OPTIONS", h.TenantUrl("demo", "comum/Cidade"),
+        {{"Access-Control-Request-Method", "GET"}, {"Access-Control-Request-Headers", "x-a; x-b=\"c\""}});
+    odd.CaFile = h.CaFile();
+    const auto r = Platform::Http::Testing::Send(odd);
+    EXPECT_EQ(r.Status, 204) << r.Body << r.Error;
+    EXPECT_EQ(r.Header("Access-Control-Allow-Headers"), "");
 }
 
 // A request that no module serves (a tenant that does not exist, a module a tenant lacks, a path of no module
