@@ -116,6 +116,20 @@ bool TUsuarioDataService::ExisteEmail(const std::string& Email) {
     return !IdsDeUsuarios(*Connection(), SSqlPorEmail, Email).empty();
 }
 
+void TUsuarioDataService::VerificarNomesLivres(TUsuario& AUsuario) {
+    const auto outro = [&](const char* ASql, const std::string& AValor) {
+        for (const auto& id : IdsDeUsuarios(*Connection(), ASql, AValor))
+            if (id != AUsuario.Id())
+                return true;
+        return false;
+    };
+    if (outro(SSqlPorUsuario, AUsuario.Usuario()))
+        throw EBusinessException("Usuário já cadastrado.");
+    for (const auto& email : AUsuario.Emails().Items())
+        if (email && outro(SSqlPorEmail, email->Email()))
+            throw EBusinessException("Email já cadastrado.");
+}
+
 std::shared_ptr<TUsuario> TUsuarioDataService::FindByEmail(const std::string& Email) {
     const auto ids = IdsDeUsuarios(*Connection(), SSqlPorEmail, Email);
     if (ids.size() != 1)

@@ -40,6 +40,9 @@ public:
     // User names and e-mails compare without regard to case.
     virtual bool ExisteUsuario(const std::string& Usuario) = 0;
     virtual bool ExisteEmail(const std::string& Email) = 0;
+    // Refuses a user whose name, or one of whose e-mails, another account holds in any letter case ("Usuário
+    // já cadastrado.", "Email já cadastrado."): a login by it would name two accounts and reach neither.
+    virtual void VerificarNomesLivres(TUsuario& AUsuario) = 0;
     // The user of a confirmed sign-up request, with the password's salted digest; the request confirmed and,
     // for an invited person, the join request confirmed and the credential made.
     virtual std::shared_ptr<TUsuario>
@@ -128,6 +131,7 @@ public:
     using TGenericDataService::TGenericDataService;
     bool ExisteUsuario(const std::string& Usuario) override;
     bool ExisteEmail(const std::string& Email) override;
+    void VerificarNomesLivres(TUsuario& AUsuario) override;
     std::shared_ptr<TUsuario> CriarUsuario(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Solicitacao,
                                            const std::string& NovaSenha) override;
     std::shared_ptr<TUsuario> GetUserFromCredentials(const std::string& Login,

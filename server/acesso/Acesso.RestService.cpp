@@ -190,6 +190,8 @@ std::shared_ptr<TUsuario> TUsuarioService::Post(const std::shared_ptr<TUsuario>&
     // match no password, or be one in the clear.
     if (Entity && !TSenhaUtils::EhFormaArmazenada(Entity->Senha()))
         throw EXDataBadRequest(SSenhaNaoDigesto);
+    if (Entity)
+        GetDataService().VerificarNomesLivres(*Entity);
     return TAbstractRestDataService::Post(Entity);
 }
 
@@ -212,16 +214,20 @@ void TUsuarioService::KeepStoredPassword(TUsuario& AEntity) {
 std::shared_ptr<TUsuario> TUsuarioService::Put(const std::shared_ptr<TUsuario>& Entity) {
     ExigirSuporte();
     CheckPermission(TEntitySetPermission::Modify);
-    if (Entity)
+    if (Entity) {
         KeepStoredPassword(*Entity);
+        GetDataService().VerificarNomesLivres(*Entity);
+    }
     return TAbstractRestDataService::Put(Entity);
 }
 
 std::shared_ptr<TUsuario> TUsuarioService::Patch(const std::shared_ptr<TUsuario>& Entity) {
     ExigirSuporte();
     CheckPermission(TEntitySetPermission::Modify);
-    if (Entity)
+    if (Entity) {
         KeepStoredPassword(*Entity);
+        GetDataService().VerificarNomesLivres(*Entity);
+    }
     return TAbstractRestDataService::Patch(Entity);
 }
 

@@ -199,6 +199,42 @@ TEST(AcessoServicesHttp, EachServiceChecksItsRolesBeforeTheInheritedOperation) {
     EXPECT_EQ(r.Status, 400) << r.Body;
     EXPECT_NE(Erro(r).find("\"Senha\""), std::string::npos);
     EXPECT_FALSE(s.Login("comum1", "segredo1").empty());
+
+    // Nor may they give a user a name or an e-mail that another account holds in another letter case: a login
+    // by it would name two accounts and reach neither. A user keeps its own name in another case.
+    struct Caso {
+        const char* What;
+        std::string Method, Path, Body;
+        int Status;
+        const char* Message;
+    };
+    const std::string novo =
+        R"({"Entity":{"Nome":"Novo","Ativo":true,"Suporte":false,"PodeAlterarSenha":true,"SenhaDescartavel":false,"Senha":")" +
+        TSenhaUtils::Digerir("segredo1") + R"(","Usuario":)";
+    for (
+        const auto& c : std::vector<Caso>{
+            {"a new user by another's name", "POST", "Usuario/Post", novo + R"("COMUM1"}})", 400,
+             "Usuário já cadastrado."},
+            {"a new user with another's e-mail", "POST", "Usuario/Post",
+             novo + R"("novo1","Emails":[{"Email":"Comum@Example.org","Principal":true}]}})", 400,
+             "Email já cadastrado."},
+            {"a user renamed to another's name", "PUT", "Usuario/Put",
+             R"({"Entity":{"Id":")" + id +
+                 R"(","Usuario":"AdmDemo","Nome":"Comum","Ativo":true,"Suporte":false,"PodeAlterarSenha":true,"SenhaDescartavel":false}})",
+             400, "Usuário já cadastrado."},
+            {"the same rename as a patch", "PATCH", "Usuario/Patch",
+             R"({"Entity":{"Id":")" + id + R"(","Usuario":"ADMDEMO"}})", 400, "Usuário já cadastrado."},
+            {"a user keeps its own name in another case", "PATCH", "Usuario/Patch",
+             R"({"Entity":{"Id":")" + id + R"(","Usuario":"comum1"}})", 200, ""}}) {
+        r = s.Enviar(c.Method, url(c.Path), c.Body, p.Suporte);
+        EXPECT_EQ(r.Status, c.Status) << c.What << ": " << r.Body;
+        if (*c.Message)
+            EXPECT_NE(Erro(r).find(c.Message), std::string::npos) << c.What << ": " << r.Body;
+    }
+    EXPECT_EQ(Scalar(s.Banco(),
+                     "SELECT COUNT(*) FROM acesso.TB_USUARIO WHERE LOWER(USUARIO) IN ('comum1', 'admdemo')"),
+              "2");
+    EXPECT_FALSE(s.Login("comum1", "segredo1").empty());
 }
 
 // Every write and every role-ruled operation refuses a caller without the right before it reads the request:
