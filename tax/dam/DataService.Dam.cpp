@@ -8,6 +8,7 @@
 #include "Pix.Service.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Criteria.h"
+#include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
@@ -453,8 +454,11 @@ TEnvioGuiaArrecadacao TDamService::MontarEnvioGuia(const TDam& ADam) {
                                        " não possui contribuinte para a cobrança Pix.");
     guia.CpfCnpjDevedor = contribuinte->CpfCnpj();
     guia.NomeDevedor = contribuinte->Nome();
+    // A slip without due date has no moment for its code to expire.
+    if (ADam.DataVencimento().IsNull())
+        throw ENullConvertException("Valor nulo não pode ser convertido (DataVencimento)");
     const TDateTime agora = DataHoraServidor();
-    const TDateTime limite(ADam.DataVencimento().ValueOrDefault().DatePart().Value() + 22.0 / 24.0);
+    const TDateTime limite(ADam.DataVencimento().Value().DatePart().Value() + 22.0 / 24.0);
     guia.QuantidadeSegundoExpiracao =
         static_cast<int>(std::llabs(Platform::Rtl::MilliSecondsBetween(agora, limite)) / 1000);
     for (int n = 1; n <= QtdLinhasReceita; ++n) {
@@ -471,6 +475,10 @@ TEnvioGuiaArrecadacao TDamService::MontarEnvioGuia(const TDam& ADam) {
                                              ? "Arrecadação Pix"
                                              : guia.ListaInformacaoAdicional.front().TextoInformacaoAdicional;
     return guia;
+}
+
+void TDamService::FlushDam(const std::shared_ptr<TDam>& ADam) {
+    Manager().Flush(Platform::Orm::TObjectRef::Of(ADam));
 }
 
 std::string TDamService::ConsultarEstadoQRCode(const std::string& ACnpj, const std::string& ANumeroConvenio,
@@ -515,7 +523,7 @@ void TDamService::PixGerarQRCode(int IdDam) {
     dam->SetPixReferencia(qr.CodigoConciliacaoSolicitante);
     dam->SetPixQrCode(qr.QrCode);
     try {
-        Flush();
+        FlushDam(dam);
     } catch (...) {
         dam->SetPixReferencia(nullptr);
         dam->SetPixQrCode(nullptr);
@@ -576,7 +584,7 @@ bool TDamService::PixDarBaixaQRCode(int IdDam) {
     dam->SetRetornoId(nullptr);
     dam->SetRetornoSequencialRegistro(nullptr);
     try {
-        Flush();
+        FlushDam(dam);
     } catch (...) {
         dam->SetDataPagamento(dataPagamento);
         dam->SetValorPago(valorPago);

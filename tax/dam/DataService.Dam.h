@@ -78,6 +78,9 @@ private:
     // transaction.
     void GravarCancelamento(Zuv::Model::TDam& ADam, const std::string& AStatus, const std::string& AMotivo);
     std::string CnpjMunicipio();
+    // Writes the slip alone: what the Pix answer changed, never another change the object manager holds
+    // (one a failed operation left behind).
+    void FlushDam(const std::shared_ptr<Zuv::Model::TDam>& ADam);
     std::string ConsultarEstadoQRCode(const std::string& ACnpj, const std::string& ANumeroConvenio,
                                       const std::string& ACodigoConciliacao);
 };

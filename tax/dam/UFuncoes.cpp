@@ -1,6 +1,7 @@
 // Check digits, the agreement of a payment slip, the slip's barcode and typed line, and the bank look-ups.
 #include "UFuncoes.h"
 #include <algorithm>
+#include <utility>
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
@@ -186,9 +187,18 @@ std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TCo
                                                      const std::string& ACnpjMunicipio) {
     if (!AConvenio)
         return {};
-    const std::string& tipoValor = Valor(AConvenio->FebrabanValor(), "FebrabanValor");
+    const std::string& produto = Valor(AConvenio->FebrabanProduto(), "FebrabanProduto");
     const std::string& segmento = Valor(AConvenio->FebrabanSegmento(), "FebrabanSegmento");
-    const std::string cabeca = Valor(AConvenio->FebrabanProduto(), "FebrabanProduto") + segmento + tipoValor;
+    const std::string& tipoValor = Valor(AConvenio->FebrabanValor(), "FebrabanValor");
+    // Each of the three heads one place of the code: a longer text would move the value and the due date
+    // the bank reads, a letter or a blank would leave no check digit to compute.
+    for (const auto& [campo, texto] : {std::pair<const char*, const std::string*>{"produto", &produto},
+                                       {"segmento", &segmento},
+                                       {"tipo de valor", &tipoValor}})
+        if (texto->size() != 1 || !SoDigitos(*texto))
+            throw Exception(std::string("O ") + campo + " do convênio " +
+                            std::to_string(AConvenio->IdConvenio()) + " deve ser um único dígito: " + *texto);
+    const std::string cabeca = produto + segmento + tipoValor;
     const std::string valor = ValorEmCentavos(Valor(ADam.ValorTotal(), "ValorTotal"), 11);
     // An id of more than six digits is written whole and takes the first places of the zero fill: the code
     // keeps its 44 digits and the bank reads its value and due date where they always are. The return file

@@ -60,9 +60,9 @@ public:
                                       Vantrel::Persistence::IDAO<void>& DAO);
 
     // The 44-digit collection barcode; the municipality's CNPJ is read through the DAO for segment "9". A
-    // slip id beyond six digits is written whole; a company code beyond four digits, a CNPJ without eight
-    // leading digits or a value beyond eleven digits of cents is refused, since it would move the fields the
-    // bank reads.
+    // slip id beyond six digits is written whole; a product, segment or value kind other than one digit, a
+    // company code beyond four digits, a CNPJ without eight leading digits or a value beyond eleven digits of
+    // cents is refused, since it would move the fields the bank reads.
     static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam,
                                            const Zuv::Model::TConvenio* AConvenio,
                                            Vantrel::Persistence::IDAO<void>& DAO);

@@ -146,30 +146,52 @@ TEST(CollectionBarcode, ValueRoundingIdWidthAndOverflow) {
                  Platform::Rtl::Exception);
 }
 
-TEST(CollectionBarcode, CompanyCodeAndCnpjOfTheWrongWidthAreRefused) {
+TEST(CollectionBarcode, AgreementFieldsAndCnpjOfTheWrongWidthAreRefused) {
     struct Case {
+        const char* produto;
         const char* segmento;
+        const char* tipoValor;
         const char* empresa;
         std::string cnpj;
         bool aceito;
     };
-    for (const auto& c : std::vector<Case>{{"1", "0123", "", true},
-                                           {"1", "12", "", true}, // fewer digits are zero-filled
-                                           {"1", "12345", "", false},
-                                           {"1", "12a4", "", false},
-                                           {"9", "0123", "12345678000199", true},
-                                           {"9", "0123", "1234567", false},
-                                           {"9", "0123", "", false},
-                                           {"9", "0123", "12.345.678/0001-99", false}}) {
-        const TConvenio convenio = Febraban(c.segmento, "6", c.empresa);
+    for (const auto& c : std::vector<Case>{{"8", "1", "6", "0123", "", true},
+                                           {"8", "1", "6", "12", "", true}, // fewer digits are zero-filled
+                                           {"8", "1", "6", "12345", "", false},
+                                           {"8", "1", "6", "12a4", "", false},
+                                           {"8", "9", "6", "0123", "12345678000199", true},
+                                           {"8", "9", "6", "0123", "1234567", false},
+                                           {"8", "9", "6", "0123", "", false},
+                                           {"8", "9", "6", "0123", "12.345.678/0001-99", false},
+                                           // Product, segment and value kind are one place each.
+                                           {"81", "1", "6", "0123", "", false},
+                                           {"8", "12", "6", "0123", "", false},
+                                           {"8", "1", "68", "0123", "", false},
+                                           {"", "1", "6", "0123", "", false},
+                                           {"8", "1", "", "0123", "", false},
+                                           {"8 ", "1", "6", "0123", "", false},
+                                           {"8", "A", "6", "0123", "", false},
+                                           {"8", "1", "x", "0123", "", false}}) {
+        const std::string caso =
+            std::string(c.produto) + "|" + c.segmento + "|" + c.tipoValor + "|" + c.empresa + "|" + c.cnpj;
+        TConvenio convenio = Febraban(c.segmento, c.tipoValor, c.empresa);
+        convenio.SetFebrabanProduto(std::string(c.produto));
         std::string codigo;
         try {
             codigo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 42), &convenio, c.cnpj);
-        } catch (const Platform::Rtl::Exception&) {
-            EXPECT_FALSE(c.aceito) << c.segmento << " " << c.empresa << " " << c.cnpj;
+        } catch (const Platform::Rtl::EConvertError&) {
+            ADD_FAILURE() << "the check-digit routine saw a character it cannot read: " << caso;
+            continue;
+        } catch (const Platform::Rtl::Exception& e) {
+            EXPECT_FALSE(c.aceito) << caso;
+            // The refusal names the agreement or the municipality's CNPJ, in the clerk's words.
+            const std::string mensagem = e.what();
+            EXPECT_TRUE(mensagem.find("do convênio") != std::string::npos ||
+                        mensagem.find("CNPJ do município") != std::string::npos)
+                << mensagem;
             continue;
         }
-        EXPECT_TRUE(c.aceito) << c.segmento << " " << c.empresa << " " << c.cnpj;
+        EXPECT_TRUE(c.aceito) << caso;
         EXPECT_EQ(codigo.size(), 44u);
         EXPECT_TRUE(TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(codigo)) << codigo;
     }

@@ -5,6 +5,7 @@
 #include "Pix.DTO.h"
 #include "Pix.Service.h"
 #include "Zuv.Dam.Pix.Testing.h"
+#include "tax/dam/UFuncoes.h"
 
 using namespace Zuv::Dam;
 using namespace Zuv::Dam::Testing;
@@ -250,6 +251,29 @@ TEST_F(TPixServico, RequestOfASlip) {
     EXPECT_EQ(guia.CodigoGuiaRecebimento, std::to_string(dam->IdDam()));
     EXPECT_EQ(guia.DescricaoSolicitacaoPagamento, "Arrecadação Pix");
     EXPECT_TRUE(guia.ListaInformacaoAdicional.empty());
+
+    // Without a due date there is no moment to expire at: the null-conversion error, not the distance to
+    // the calendar's day zero.
+    lido->SetDataVencimento(nullptr);
+    EXPECT_THROW(servico->MontarEnvioGuia(*lido), ENullConvertException);
+}
+
+TEST_F(TPixServico, GeneratingAndSettlingWriteTheSlipAlone) {
+    auto dam = NovoDam({});
+    auto outro = NovoDam({});
+    auto servico = Servico();
+    // A change the service's object manager holds unwritten (as a failed operation leaves it) stays
+    // unwritten: the Pix answer writes its own slip and nothing else.
+    servico->Find(TValue(outro->IdDam()))->SetObservacao(std::string("NÃO GRAVAR"));
+
+    servico->PixGerarQRCode(dam->IdDam());
+    EXPECT_TRUE(Ler(dam->IdDam())->PixReferencia().HasValue());
+    EXPECT_TRUE(Ler(outro->IdDam())->Observacao().IsNull());
+
+    Dupla.SetEstado(Ler(dam->IdDam())->PixReferencia().Value(), PixEstadoConcluida, D("100.00"));
+    EXPECT_TRUE(servico->PixDarBaixaQRCode(dam->IdDam()));
+    EXPECT_EQ(Ler(dam->IdDam())->Status().Value(), "P");
+    EXPECT_TRUE(Ler(outro->IdDam())->Observacao().IsNull());
 }
 
 TEST_F(TPixServico, GeneratingStoresACheckedCodeOnce) {
