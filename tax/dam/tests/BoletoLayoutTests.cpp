@@ -160,6 +160,54 @@ TEST(BoletoLayout, PrintedTextsOfATitle) {
     }
 }
 
+// What the preparation leaves besides the slip's row: the bank's logo index, read off its class, and the
+// printer dialog of the next print, which follows the title last prepared, whichever title prints; and the
+// columns of a fixed width, which keep the head of a longer text.
+TEST(BoletoLayout, PreparingSetsTheLogoAndTheDialogAndFitsTheNarrowColumns) {
+    class TCaptura : public IBoletoRenderer {
+    public:
+        void Renderizar(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) override {
+            Saidas.push_back(ASaida);
+            Quantos.push_back(ABoletos.size());
+        }
+        std::vector<RSaidaBoleto> Saidas;
+        std::vector<std::size_t> Quantos;
+    };
+    auto captura = std::make_shared<TCaptura>();
+    TLayoutBoleto::SetRenderer(captura);
+
+    TRLBTitulo bradesco = Titulo("237", "09", "00000000002");
+    EXPECT_EQ(bradesco.Cedente.ContaBancaria.Banco.ImagemBanco(), 0);
+    bradesco.PrintDialog = false;
+    bradesco.Preparar();
+    EXPECT_EQ(bradesco.Cedente.ContaBancaria.Banco.ImagemBanco(), 6);
+    EXPECT_EQ(TLayoutBoleto::Instancia().Boletos().back().ImagemBanco, 6);
+
+    struct Case {
+        const TRLBTitulo* preparado;
+        const TRLBTitulo* imprime;
+        bool dialogo;
+    };
+    TRLBTitulo bb = Titulo("001", "18", "00000000001");
+    for (const Case& c :
+         {Case{nullptr, &bb, false}, Case{&bb, &bradesco, true}, Case{&bradesco, &bb, false}}) {
+        if (c.preparado)
+            c.preparado->Preparar();
+        c.imprime->Imprimir();
+        ASSERT_FALSE(captura->Saidas.empty());
+        EXPECT_EQ(captura->Saidas.back().PrintDialog, c.dialogo) << captura->Saidas.size();
+        EXPECT_EQ(captura->Quantos.back(), 1u);
+    }
+    TLayoutBoleto::SetRenderer(nullptr);
+
+    bb.NumeroDocumento = "DAM 2024/000123-ÚNICA-PARCELA";
+    bb.Sacado.Nome = std::string(95, 'a') + "ção da Silva";
+    const RBoletoImpresso b = TLayoutBoleto::Dados(bb, EncodeDate(2024, 3, 2));
+    EXPECT_EQ(b.txtNumeroDocumento, "DAM 2024/000123-ÚNIC");
+    EXPECT_EQ(b.txtNomeSacado, std::string(95, 'A') + "ÇÃO D");
+    EXPECT_EQ(b.txtCodigoBaixa, b.txtNossoNumero);
+}
+
 TEST(BoletoLayout, OnePreviewShowsEveryQueuedSlipAndEmptiesTheQueue) {
     TPreviewCapture preview;
     TRLBTitulo a = Titulo("001", "18", "00000000001");
