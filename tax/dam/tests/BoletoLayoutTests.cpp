@@ -12,6 +12,7 @@
 #include "Platform.Report.Show.h"
 #include "Platform.Report.Testing.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Text.h"
 
 using namespace Zuv::Dam;
 using Platform::Report::TPreparedReportPtr;
@@ -345,6 +346,37 @@ TEST(BoletoLayout, TheThreeModels) {
             const std::size_t cortes[] = {2, 2, 1};
             for (std::size_t p = 0; p < r.Pages.size(); ++p)
                 EXPECT_EQ(r.FindText(p, "Corte aqui").size(), cortes[p]) << p;
+        }
+    }
+}
+
+// Every text of every model fits its own box, so none runs into its neighbour: the typed line beside the
+// bank's name and number, a document number of its column's 20 characters, a payer's long name, the dates.
+TEST(BoletoLayout, EveryTextOfEachModelFitsItsBox) {
+    TPreviewCapture preview;
+    for (const char* banco : {"001", "237"}) {
+        for (TModeloBoleto modelo :
+             {TModeloBoleto::tpNormal, TModeloBoleto::tpCarne, TModeloBoleto::tpServico}) {
+            TRLBTitulo t = Titulo(banco, "18", "00000000001");
+            t.NumeroDocumento = "DAM 2024/000123-ÚNICA";
+            t.Sacado.Nome = "Maria Aparecida dos Santos Conceição Albuquerque";
+            t.Sacado.Endereco.Complemento = "Apartamento 1204 Bloco B";
+            t.ValorMoraJuros = TDecimal::Parse("12345.67");
+            t.ModeloLayoutBoleto = modelo;
+            t.Preparar();
+            t.Visualizar();
+            ASSERT_FALSE(preview.Shown.empty());
+            const auto& r = *preview.Shown.back();
+            for (std::size_t p = 0; p < r.Pages.size(); ++p)
+                for (const auto& item : r.Pages[p].Items) {
+                    if (item.Kind != Platform::Report::TItemKind::Text)
+                        continue;
+                    for (const auto& linha : Platform::Rtl::SplitString(item.Text, "\n"))
+                        EXPECT_LE(Platform::Report::TextWidthMm(item.Font, linha),
+                                  item.Width - 2 * item.Padding + 0.05)
+                            << banco << " model " << static_cast<int>(modelo) << " " << item.Name << ": "
+                            << linha;
+                }
         }
     }
 }
