@@ -341,10 +341,7 @@ std::unique_ptr<TReport> Relatorio() {
 
         auto& band = comprovante.AddChild("ChildRecibo1", 10);
         TDesenho d(band, "Normal");
-        y = 0;
-        d.Texto(0, y, w, 4, "Recibo do Sacado", 7, true).Align(THAlign::Right);
-        y += 4;
-        y += d.Recibo(0, y, w, 8, "Recibo do Sacado") + 4;
+        y = d.Recibo(0, 0, w, 8, "Recibo do Sacado") + 4;
         d.Corte(0, y, w, "Corte na linha pontilhada");
         y += 4;
         y += d.Compensacao(0, y, w, 8);
