@@ -304,10 +304,14 @@ public:
     }
 
     // A dotted cut line with its caption.
+    // The engine draws solid lines only: the dots are short lines of their own.
     void Corte(double x, double y, double w, const std::string& texto) {
-        auto& linha = FBand.AddLine(Nome(), x, y, w, 0);
-        linha.LineWidth = 0.1;
-        Texto(x, y - 2.5, w, 2.4, texto, 5).Align(THAlign::Right);
+        constexpr double ponto = 0.8, passo = 1.6;
+        for (double d = 0; d + ponto <= w + 0.01; d += passo) {
+            auto& linha = FBand.AddLine(Nome(), x + d, y, ponto, 0);
+            linha.LineWidth = 0.2;
+        }
+        Texto(x, y - 2.9, w, 2.4, texto, 5).Align(THAlign::Right);
     }
 
 private:

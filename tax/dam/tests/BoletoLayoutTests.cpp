@@ -349,6 +349,14 @@ TEST(BoletoLayout, TheThreeModels) {
             const std::size_t cortes[] = {2, 2, 1};
             for (std::size_t p = 0; p < r.Pages.size(); ++p)
                 EXPECT_EQ(r.FindText(p, "Corte aqui").size(), cortes[p]) << p;
+            // Each cut line is dotted: short horizontal lines, none of them across the sheet.
+            std::size_t pontos = 0;
+            for (const auto& item : r.Pages[0].Items)
+                if (item.Kind == Platform::Report::TItemKind::Line && item.Height == 0) {
+                    EXPECT_LT(item.Width, 2.0) << item.Name;
+                    ++pontos;
+                }
+            EXPECT_GT(pontos, 2u * 100u);
         }
     }
 }
