@@ -145,12 +145,13 @@ public:
         return item;
     }
 
-    // A framed box with its caption in small print at the top and its value below.
+    // A framed box with its caption in small print at the top and its value below (in smaller print in the
+    // booklet's rows, which are lower).
     TReportItem& Caixa(double x, double y, double w, double h, const std::string& rotulo, std::string valor,
                        THAlign alinhamento = THAlign::Left, bool negrito = false) {
         FBand.AddRectangle(Nome(), x, y, w, h);
         Texto(x + 0.8, y + 0.3, w - 1.6, 2.4, rotulo, 5);
-        auto& item = Texto(x + 0.8, y + 2.6, w - 1.6, h - 2.8, std::move(valor), 8, negrito);
+        auto& item = Texto(x + 0.8, y + 2.6, w - 1.6, h - 2.8, std::move(valor), h < 7 ? 7 : 8, negrito);
         item.Align(alinhamento);
         return item;
     }
@@ -158,21 +159,27 @@ public:
     void Linha(double x, double y, double w) { FBand.AddLine(Nome(), x, y, w, 0); }
     void Retangulo(double x, double y, double w, double h) { FBand.AddRectangle(Nome(), x, y, w, h); }
 
-    // The bank's name, number and the typed line above a slip.
+    // The bank's name, number and the typed line above a slip; a narrow slip (the booklet's) gives them
+    // smaller print, so that the typed line keeps to its place beside the number.
     void Cabecalho(double x, double y, double w, bool linhaDigitavel, const std::string& titulo = {}) {
-        Texto(x, y, 42, 6, "[txtNomeBanco]", 9, true).Align(THAlign::Left, TVAlign::Bottom);
-        FBand.AddLine(Nome(), x + 43, y, 0, 6);
-        Texto(x + 43, y, 20, 6, "[txtNumeroBanco]", 13, true).Align(THAlign::Center, TVAlign::Bottom);
-        FBand.AddLine(Nome(), x + 63, y, 0, 6);
-        Texto(x + 64, y, w - 64, 6, linhaDigitavel ? "[txtLinhaDigitavel]" : titulo, linhaDigitavel ? 10 : 9,
-              true)
+        const bool estreito = w < 170;
+        const double nome = estreito ? 28 : 42, numero = estreito ? 15 : 20;
+        Texto(x, y, nome, 6, "[txtNomeBanco]", estreito ? 7 : 9, true).Align(THAlign::Left, TVAlign::Bottom);
+        FBand.AddLine(Nome(), x + nome + 1, y, 0, 6);
+        Texto(x + nome + 1, y, numero, 6, "[txtNumeroBanco]", estreito ? 11 : 13, true)
+            .Align(THAlign::Center, TVAlign::Bottom);
+        FBand.AddLine(Nome(), x + nome + numero + 1, y, 0, 6);
+        const double resto = nome + numero + 2;
+        Texto(x + resto, y, w - resto, 6, linhaDigitavel ? "[txtLinhaDigitavel]" : titulo,
+              linhaDigitavel ? (estreito ? 8 : 10) : 9, true)
             .Align(THAlign::Right, TVAlign::Bottom);
     }
 
     // The compensation slip: typed line, boxes, payer and barcode; ALinha is the height of a row of boxes.
     // Height: 12 rows and 17 mm.
     double Compensacao(double x, double y, double w, double ALinha) {
-        const double direita = 42, esquerda = w - direita, xd = x + esquerda;
+        // The booklet's lower rows leave its right-hand column narrower, for the room its boxes need.
+        const double direita = ALinha >= 8 ? 42 : 36, esquerda = w - direita, xd = x + esquerda;
         Cabecalho(x, y, w, true);
         double t = y + ALinha;
         Caixa(x, t, esquerda, ALinha, "Local de pagamento", "[txtLocalPagamento]");
@@ -185,11 +192,12 @@ public:
             Texto(x + 0.8, t + 5.2, esquerda - 1.6, 2.6, EnderecoCedente, 6);
         Caixa(xd, t, direita, ALinha, "Agência/Código cedente", "[txtCodigoCedente]", THAlign::Right);
         t += ALinha;
+        // The document number takes the room of its column's 20 characters.
         const double c = esquerda / 6;
-        Caixa(x, t, c, ALinha, "Data do documento", "[txtDataDocumento]");
-        Caixa(x + c, t, 1.5 * c, ALinha, "Nº do documento", "[txtNumeroDocumento]");
-        Caixa(x + 2.5 * c, t, c, ALinha, "Espécie doc.", "[txtEspecieDoc]");
-        Caixa(x + 3.5 * c, t, 0.8 * c, ALinha, "Aceite", "[txtAceite]");
+        Caixa(x, t, 1.1 * c, ALinha, "Data do documento", "[txtDataDocumento]");
+        Caixa(x + 1.1 * c, t, 1.85 * c, ALinha, "Nº do documento", "[txtNumeroDocumento]");
+        Caixa(x + 2.95 * c, t, 0.75 * c, ALinha, "Espécie doc.", "[txtEspecieDoc]");
+        Caixa(x + 3.7 * c, t, 0.6 * c, ALinha, "Aceite", "[txtAceite]");
         Caixa(x + 4.3 * c, t, 1.7 * c, ALinha, "Data processamento", "[txtDataProcessamento]");
         Caixa(xd, t, direita, ALinha, "Nosso número", "[txtNossoNumero]", THAlign::Right);
         t += ALinha;
@@ -218,9 +226,9 @@ public:
         }
         Sacado(x, t, w, 2 * ALinha);
         t += 2 * ALinha;
-        Texto(x, t + 0.3, esquerda, 2.5,
+        Texto(x, t + 0.3, esquerda - 8, 2.5,
               "Sacador/Avalista: [txtSacadorAvalista]   [txtcpfcnpjsacadoravalista]", 6);
-        Texto(xd, t + 0.3, direita, 2.5, "Autenticação mecânica - Ficha de Compensação", 5)
+        Texto(xd - 8, t + 0.3, direita + 8, 2.5, "Autenticação mecânica - Ficha de Compensação", 5)
             .Align(THAlign::Right);
         auto& barras = FBand.AddBarcode2of5(Nome(), x, t + 3, LarguraBarras, 13, "[CodigoBarra]");
         barras.WideToNarrow = 2;
@@ -288,7 +296,7 @@ public:
                                  "Outros"};
         for (int i = 0; i < 9; ++i)
             Texto(x + 1 + (i % 3) * (2 * q / 3), t + 4 + (i / 3) * 5.5, 2 * q / 3 - 1, 4,
-                  std::string("(   ) ") + motivos[i], 6);
+                  std::string("(   ) ") + motivos[i], 5.5);
         Caixa(x + 2 * q, t, 2 * q, h, "Recebi(emos) o bloqueto/título com as características acima", "");
         Caixa(x + 2 * q, t + h, q, 2 * h, "Data", "____/____/______");
         Caixa(x + 3 * q, t + h, q, 2 * h, "Assinatura", "");
@@ -296,10 +304,14 @@ public:
     }
 
     // A dotted cut line with its caption.
+    // The engine draws solid lines only: the dots are short lines of their own.
     void Corte(double x, double y, double w, const std::string& texto) {
-        auto& linha = FBand.AddLine(Nome(), x, y, w, 0);
-        linha.LineWidth = 0.1;
-        Texto(x, y - 2.5, w, 2.4, texto, 5).Align(THAlign::Right);
+        constexpr double ponto = 0.8, passo = 1.6;
+        for (double d = 0; d + ponto <= w + 0.01; d += passo) {
+            auto& linha = FBand.AddLine(Nome(), x + d, y, ponto, 0);
+            linha.LineWidth = 0.2;
+        }
+        Texto(x, y - 2.9, w, 2.4, texto, 5).Align(THAlign::Right);
     }
 
 private:
@@ -333,10 +345,7 @@ std::unique_ptr<TReport> Relatorio() {
 
         auto& band = comprovante.AddChild("ChildRecibo1", 10);
         TDesenho d(band, "Normal");
-        y = 0;
-        d.Texto(0, y, w, 4, "Recibo do Sacado", 7, true).Align(THAlign::Right);
-        y += 4;
-        y += d.Recibo(0, y, w, 8, "Recibo do Sacado") + 4;
+        y = d.Recibo(0, 0, w, 8, "Recibo do Sacado") + 4;
         d.Corte(0, y, w, "Corte na linha pontilhada");
         y += 4;
         y += d.Compensacao(0, y, w, 8);
@@ -360,17 +369,21 @@ std::unique_ptr<TReport> Relatorio() {
                                           {"Nº do documento", "[txtNumeroDocumento]"},
                                           {"(=) Valor do documento", "[txtValorDocumento]"},
                                           {"(+) Mora/Multa", "[txtMoraMulta]"},
-                                          {"(=) Valor cobrado", "[txtValorCobrado]"},
-                                          {"Sacado", "[txtNomeSacado]"}};
+                                          {"(=) Valor cobrado", "[txtValorCobrado]"}};
         double t = linha;
         for (const auto& [rotulo, valor] : canhotoCaixas) {
             d.Caixa(0, t, canhoto, linha, rotulo, valor);
             t += linha;
         }
+        // The payer's name over up to three lines: the stub is narrow.
+        auto& sacado = d.Caixa(0, t, canhoto, 2 * linha, "Sacado", "[txtNomeSacado]");
+        sacado.Font.Size = 6;
+        sacado.WordWrap = true;
+        t += 2 * linha;
         // The beneficiary with its address, which the booklet's compensation slip has no room for.
         d.Retangulo(0, t, canhoto, 2 * linha);
         d.Texto(0.8, t + 0.3, canhoto - 1.6, 2.4, "Cedente", 5);
-        d.Texto(0.8, t + 2.6, canhoto - 1.6, 2.8, "[txtNomeCedente]", 6, true);
+        d.Texto(0.8, t + 2.6, canhoto - 1.6, 2.8, "[txtNomeCedente]", 5.5, true);
         d.Texto(0.8, t + 5.4, canhoto - 1.6, 2.6, "[txtEnderecoCedente]", 5);
         d.Texto(0.8, t + 8.0, canhoto - 1.6, 2.6, "[txtCidCedente] [txtUfCedente]   [txtCepCedente]", 5);
         t += 2 * linha;

@@ -118,8 +118,9 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
         f = classe->FormatarBoleto(ATitulo);
 
     RBoletoImpresso b;
-    b.ImagemBanco = classe->GetImagem ? classe->GetImagem() : 0;
-    b.NomeBanco = classe->GetNomeBanco ? classe->GetNomeBanco() : std::string();
+    // Reading the name sets the bank's logo index, which the slip's logo follows.
+    b.NomeBanco = banco.Nome();
+    b.ImagemBanco = banco.ImagemBanco();
     b.txtNumeroBanco = banco.Codigo() + "-" + banco.Digito();
     b.txtOutrosAcrescimos =
         ATitulo.ValorOutrosCreditos.Sign() > 0 ? Valor(ATitulo.ValorOutrosCreditos) : std::string();
@@ -128,12 +129,12 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
     b.txtDataVencimento = ATitulo.DataVencimento;
     b.txtNomeCedente = UpperCase(ATitulo.Cedente.Nome);
     b.txtCodigoCedente = f.AgenciaCodigoCedente;
-    b.txtNumeroDocumento = ATitulo.NumeroDocumento;
+    b.txtNumeroDocumento = Platform::Rtl::Utf8Left(ATitulo.NumeroDocumento, LarguraNumeroDocumento);
     b.txtDataProcessamento = AHoje;
-    b.txtNossoNumero = f.NossoNumero;
+    b.txtNossoNumero = Platform::Rtl::Utf8Left(f.NossoNumero, LarguraNossoNumero);
     b.txtEspecie = "R$";
     b.txtValorDocumento = Valor(ATitulo.ValorDocumento);
-    b.txtNomeSacado = UpperCase(ATitulo.Sacado.Nome);
+    b.txtNomeSacado = Platform::Rtl::Utf8Left(UpperCase(ATitulo.Sacado.Nome), LarguraNomeSacado);
     b.txtReferencia = ATitulo.Referencia;
     b.txtDataDocumento = ATitulo.DataDocumento;
     b.txtCpfCnpjCedente = CpfCnpj(ATitulo.Cedente);
@@ -176,6 +177,7 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
 
 void TLayoutBoleto::Preparar(const TRLBTitulo& ATitulo) {
     FBoletos.push_back(Dados(ATitulo, Platform::Rtl::Today()));
+    FPrintDialog = ATitulo.PrintDialog;
 }
 
 void TLayoutBoleto::Executar(const TRLBTitulo& ATitulo, TSaidaBoleto ASaida, const std::string& AArquivo) {
@@ -190,7 +192,7 @@ void TLayoutBoleto::Executar(const TRLBTitulo& ATitulo, TSaidaBoleto ASaida, con
         renderer = RelatorioBoleto();
     RSaidaBoleto saida{ATitulo.ModeloLayoutBoleto,
                        ATitulo.ImpCompEntrega,
-                       ATitulo.PrintDialog,
+                       FPrintDialog,
                        ASaida,
                        AArquivo,
                        ATitulo.Cedente.ContaBancaria.Banco.Codigo(),

@@ -76,20 +76,26 @@ public:
     // An empty renderer restores the report engine's.
     static void SetRenderer(std::shared_ptr<IBoletoRenderer> ARenderer);
 
-    // PrepararDados: appends the title's slip. A bank other than 001 and 237 is refused.
+    // PrepararDados: appends the title's slip; the printer dialog of the next print follows the title last
+    // prepared. A bank other than 001 and 237 is refused.
     void Preparar(const TRLBTitulo& ATitulo);
+    bool PrintDialog() const { return FPrintDialog; }
     const std::vector<RBoletoImpresso>& Boletos() const { return FBoletos; }
     // Renders every queued slip in the title's model and empties the queue.
     void Executar(const TRLBTitulo& ATitulo, TSaidaBoleto ASaida, const std::string& AArquivo = {});
     void Limpar() { FBoletos.clear(); }
 
-    // The texts of one slip, as Preparar queues it (today is the processing date).
+    // The texts of one slip, as Preparar queues it (today is the processing date). The document number,
+    // the nosso-número text and the payer's name are cut to the widths of their columns.
     static RBoletoImpresso Dados(const TRLBTitulo& ATitulo, TDateTime AHoje);
+    static constexpr std::size_t LarguraNumeroDocumento = 20, LarguraNossoNumero = 30,
+                                 LarguraNomeSacado = 100;
     // The species' abbreviation ("DM", "RC", ...); empty for one without.
     static std::string SiglaEspecie(TEspecieDocumento AEspecie);
 
 private:
     std::vector<RBoletoImpresso> FBoletos;
+    bool FPrintDialog = true;
 };
 
 } // namespace Zuv::Dam

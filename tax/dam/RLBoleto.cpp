@@ -334,17 +334,16 @@ bool TRLBRemessa::LerRetorno() {
     if (NomeArquivo.empty() || !Platform::Rtl::FileExists(NomeArquivo))
         throw Exception("O arquivo " + NomeArquivo + " não foi localizado");
     const std::string bytes = Platform::Rtl::ReadFileBytes(NomeArquivo);
+    // A line ends in CR LF, LF or CR alone: files that passed through another system keep their records
+    // whatever the line end they were given.
     std::vector<std::string> linhas;
     std::size_t inicio = 0;
     while (inicio < bytes.size()) {
-        std::size_t fim = bytes.find('\n', inicio);
+        std::size_t fim = bytes.find_first_of("\r\n", inicio);
         if (fim == std::string::npos)
             fim = bytes.size();
-        std::string linha = bytes.substr(inicio, fim - inicio);
-        if (!linha.empty() && linha.back() == '\r')
-            linha.pop_back();
-        linhas.push_back(std::move(linha));
-        inicio = fim + 1;
+        linhas.push_back(bytes.substr(inicio, fim - inicio));
+        inicio = fim + (bytes.compare(fim, 2, "\r\n") == 0 ? 2 : 1);
     }
     return LerRetorno(std::move(linhas));
 }

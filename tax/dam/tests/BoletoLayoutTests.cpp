@@ -12,6 +12,7 @@
 #include "Platform.Report.Show.h"
 #include "Platform.Report.Testing.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Text.h"
 
 using namespace Zuv::Dam;
 using Platform::Report::TPreparedReportPtr;
@@ -160,6 +161,54 @@ TEST(BoletoLayout, PrintedTextsOfATitle) {
     }
 }
 
+// What the preparation leaves besides the slip's row: the bank's logo index, read off its class, and the
+// printer dialog of the next print, which follows the title last prepared, whichever title prints; and the
+// columns of a fixed width, which keep the head of a longer text.
+TEST(BoletoLayout, PreparingSetsTheLogoAndTheDialogAndFitsTheNarrowColumns) {
+    class TCaptura : public IBoletoRenderer {
+    public:
+        void Renderizar(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) override {
+            Saidas.push_back(ASaida);
+            Quantos.push_back(ABoletos.size());
+        }
+        std::vector<RSaidaBoleto> Saidas;
+        std::vector<std::size_t> Quantos;
+    };
+    auto captura = std::make_shared<TCaptura>();
+    TLayoutBoleto::SetRenderer(captura);
+
+    TRLBTitulo bradesco = Titulo("237", "09", "00000000002");
+    EXPECT_EQ(bradesco.Cedente.ContaBancaria.Banco.ImagemBanco(), 0);
+    bradesco.PrintDialog = false;
+    bradesco.Preparar();
+    EXPECT_EQ(bradesco.Cedente.ContaBancaria.Banco.ImagemBanco(), 6);
+    EXPECT_EQ(TLayoutBoleto::Instancia().Boletos().back().ImagemBanco, 6);
+
+    struct Case {
+        const TRLBTitulo* preparado;
+        const TRLBTitulo* imprime;
+        bool dialogo;
+    };
+    TRLBTitulo bb = Titulo("001", "18", "00000000001");
+    for (const Case& c :
+         {Case{nullptr, &bb, false}, Case{&bb, &bradesco, true}, Case{&bradesco, &bb, false}}) {
+        if (c.preparado)
+            c.preparado->Preparar();
+        c.imprime->Imprimir();
+        ASSERT_FALSE(captura->Saidas.empty());
+        EXPECT_EQ(captura->Saidas.back().PrintDialog, c.dialogo) << captura->Saidas.size();
+        EXPECT_EQ(captura->Quantos.back(), 1u);
+    }
+    TLayoutBoleto::SetRenderer(nullptr);
+
+    bb.NumeroDocumento = "DAM 2024/000123-ÚNICA-PARCELA";
+    bb.Sacado.Nome = std::string(95, 'a') + "ção da Silva";
+    const RBoletoImpresso b = TLayoutBoleto::Dados(bb, EncodeDate(2024, 3, 2));
+    EXPECT_EQ(b.txtNumeroDocumento, "DAM 2024/000123-ÚNIC");
+    EXPECT_EQ(b.txtNomeSacado, std::string(95, 'A') + "ÇÃO D");
+    EXPECT_EQ(b.txtCodigoBaixa, b.txtNossoNumero);
+}
+
 TEST(BoletoLayout, OnePreviewShowsEveryQueuedSlipAndEmptiesTheQueue) {
     TPreviewCapture preview;
     TRLBTitulo a = Titulo("001", "18", "00000000001");
@@ -288,6 +337,9 @@ TEST(BoletoLayout, TheThreeModels) {
         EXPECT_EQ(r.Pages.size(), c.paginas) << static_cast<int>(c.modelo);
         const std::string text = AllText(r);
         EXPECT_EQ(Occurrences(text, "Ficha de Compensação"), static_cast<std::size_t>(c.titulos)) << text;
+        // One payer's receipt a slip, under one caption.
+        if (c.modelo != TModeloBoleto::tpServico)
+            EXPECT_EQ(Occurrences(text, "Recibo do Sacado"), static_cast<std::size_t>(c.titulos)) << text;
         for (const auto& p : c.presentes)
             EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
         for (const auto& a : c.ausentes)
@@ -297,6 +349,45 @@ TEST(BoletoLayout, TheThreeModels) {
             const std::size_t cortes[] = {2, 2, 1};
             for (std::size_t p = 0; p < r.Pages.size(); ++p)
                 EXPECT_EQ(r.FindText(p, "Corte aqui").size(), cortes[p]) << p;
+            // Each cut line is dotted: short horizontal lines, none of them across the sheet.
+            std::size_t pontos = 0;
+            for (const auto& item : r.Pages[0].Items)
+                if (item.Kind == Platform::Report::TItemKind::Line && item.Height == 0) {
+                    EXPECT_LT(item.Width, 2.0) << item.Name;
+                    ++pontos;
+                }
+            EXPECT_GT(pontos, 2u * 100u);
+        }
+    }
+}
+
+// Every text of every model fits its own box, so none runs into its neighbour: the typed line beside the
+// bank's name and number, a document number of its column's 20 characters, a payer's long name, the dates.
+TEST(BoletoLayout, EveryTextOfEachModelFitsItsBox) {
+    TPreviewCapture preview;
+    for (const char* banco : {"001", "237"}) {
+        for (TModeloBoleto modelo :
+             {TModeloBoleto::tpNormal, TModeloBoleto::tpCarne, TModeloBoleto::tpServico}) {
+            TRLBTitulo t = Titulo(banco, "18", "00000000001");
+            t.NumeroDocumento = "DAM 2024/000123-ÚNICA";
+            t.Sacado.Nome = "Maria Aparecida dos Santos Conceição Albuquerque";
+            t.Sacado.Endereco.Complemento = "Apartamento 1204 Bloco B";
+            t.ValorMoraJuros = TDecimal::Parse("12345.67");
+            t.ModeloLayoutBoleto = modelo;
+            t.Preparar();
+            t.Visualizar();
+            ASSERT_FALSE(preview.Shown.empty());
+            const auto& r = *preview.Shown.back();
+            for (std::size_t p = 0; p < r.Pages.size(); ++p)
+                for (const auto& item : r.Pages[p].Items) {
+                    if (item.Kind != Platform::Report::TItemKind::Text)
+                        continue;
+                    for (const auto& linha : Platform::Rtl::SplitString(item.Text, "\n"))
+                        EXPECT_LE(Platform::Report::TextWidthMm(item.Font, linha),
+                                  item.Width - 2 * item.Padding + 0.05)
+                            << banco << " model " << static_cast<int>(modelo) << " " << item.Name << ": "
+                            << linha;
+                }
         }
     }
 }

@@ -2,6 +2,9 @@
 // choice of layout and bank; every broken input ends in a result or a clear error. The titles of a file in
 // the caller's dataset, and the title list's search by class.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include "Platform.Report.Data.h"
 #include "Platform.Rtl.Text.h"
 #include "RLBoleto.h"
@@ -389,6 +392,27 @@ TEST(RetornoDriver, LayoutAndBankByTheFirstLine) {
     TRLBRemessa arquivo;
     arquivo.NomeArquivo = "/nao/existe.ret";
     EXPECT_THROW(arquivo.LerRetorno(), Platform::Rtl::Exception);
+}
+
+// A return file read from disk keeps its records whatever its line ends: CR LF, LF, CR alone, or a mix, with
+// empty lines among them.
+TEST(RetornoDriver, EveryLineEndOfAFileOnDisk) {
+    const auto arquivo =
+        std::filesystem::temp_directory_path() / ("zuv-retorno-" + std::to_string(::getpid()) + ".ret");
+    const auto linhas = BB400();
+    for (const std::vector<std::string>& fins : std::vector<std::vector<std::string>>{
+             {"\r\n"}, {"\n"}, {"\r"}, {"\r", "\n", "\r\n", "\r\r", "\n\n"}}) {
+        std::string texto;
+        for (std::size_t i = 0; i < linhas.size(); ++i)
+            texto += linhas[i] + fins[i % fins.size()];
+        std::ofstream(arquivo, std::ios::binary | std::ios::trunc) << texto;
+        TRLBRemessa r;
+        r.NomeArquivo = arquivo.string();
+        ASSERT_TRUE(r.LerRetorno()) << fins.size();
+        EXPECT_EQ(r.Titulos.Count(), 2) << fins.size();
+        EXPECT_EQ(r.LayoutArquivo, TLayoutArquivo::laCNAB400);
+    }
+    std::filesystem::remove(arquivo);
 }
 
 // Every file cut short, widened, or with a wrong character anywhere ends in titles or a clear error.
