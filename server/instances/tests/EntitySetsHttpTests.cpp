@@ -53,7 +53,8 @@ TEST(EntitySetsHttp, SetsOfOneClassNameAreServedEachByItsOwnModule) {
     EXPECT_EQ(Itens(r.Body), 2u) << r.Body;
     EXPECT_NE(r.Body.find("Homologada"), std::string::npos);
 
-    // The two acts: one contract name, two contracts, each module's own routes and table (the legislation
+    // The two acts: one contract name, two contracts, neither with a class, so the host routes neither and
+    // their routes write nothing; each module's generic entity set reaches its own table (the legislation
     // module answers under "ligislacao", as the module catalogue names it).
     const auto legislacao = TServiceContractRegistry::Find("Legislacao.Interfaces.ILegislacaoService");
     const auto administracao = TServiceContractRegistry::Find("Administracao.Interfaces.ILegislacaoService");
@@ -63,24 +64,31 @@ TEST(EntitySetsHttp, SetsOfOneClassNameAreServedEachByItsOwnModule) {
     EXPECT_EQ(legislacao->Entity, std::type_index(typeid(Suite::Legislacao::TLegislacao)));
     EXPECT_EQ(administracao->Entity, std::type_index(typeid(Suite::Administracao::TLegislacao)));
     EXPECT_EQ(legislacao->Models, std::vector<std::string>{"Legislacao"});
-    r = Enviar("POST", h.TenantUrl("demo", "ligislacao/Legislacao/Post"), token,
-               R"({"Entity": {"Nome": "Lei Orgânica do Município"}})");
-    ASSERT_EQ(r.Status, 200) << r.Body;
-    EXPECT_EQ(Valor(*banco, "SELECT NOME FROM legislacao.TB_LEGISLACAO"), "Lei Orgânica do Município");
-    EXPECT_EQ(Valor(*banco, "SELECT count(*) FROM administracao.TB_LEGISLACAO"), "0");
-    r = Enviar("GET", h.TenantUrl("demo", "ligislacao/Legislacao/List"), token);
-    EXPECT_EQ(Itens(r.Body), 1u) << r.Body;
+    const auto atos = [&] {
+        return Valor(*banco, "SELECT (SELECT count(*) FROM legislacao.TB_LEGISLACAO) || '/' || "
+                             "(SELECT count(*) FROM administracao.TB_LEGISLACAO)");
+    };
+    for (const auto& contrato : {legislacao, administracao}) {
+        EXPECT_TRUE(contrato->Operations.empty()) << contrato->QualifiedName;
+        EXPECT_FALSE(contrato->CreateImplementation) << contrato->QualifiedName;
+    }
+    for (const char* caminho : {"ligislacao/Legislacao/Post", "administracao/Legislacao/Post"}) {
+        r = Enviar("POST", h.TenantUrl("demo", caminho), token,
+                   R"({"Entity": {"Nome": "Lei Orgânica do Município"}})");
+        EXPECT_EQ(r.Status, 404) << caminho << " " << r.Body;
+        EXPECT_EQ(Mensagem(r), "Not found") << caminho;
+    }
+    EXPECT_EQ(Enviar("GET", h.TenantUrl("demo", "ligislacao/Legislacao/List"), token).Status, 404);
+    EXPECT_EQ(atos(), "0/0");
+    // The generic sets only read: an act is written by no route of either module.
+    r = Enviar("POST", h.TenantUrl("demo", "ligislacao/Legislacao"), token,
+               R"({"Nome": "Lei Orgânica do Município"})");
+    EXPECT_EQ(r.Status, 403) << r.Body;
+    EXPECT_EQ(atos(), "0/0");
+    Executar(*banco, "INSERT INTO legislacao.TB_LEGISLACAO (ID, NOME) VALUES "
+                     "('00000000-0000-0000-0000-0000000000b1', 'Lei Orgânica do Município')");
     r = Enviar("GET", h.TenantUrl("demo", "ligislacao/Legislacao"), token);
     EXPECT_EQ(Itens(r.Body), 1u) << r.Body;
-    // The administration's act: its contract has no class, so its routes are refused by the host and write
-    // nothing; its generic entity set lists its own, empty table.
-    EXPECT_TRUE(administracao->Operations.empty());
-    EXPECT_FALSE(administracao->CreateImplementation);
-    r = Enviar("POST", h.TenantUrl("demo", "administracao/Legislacao/Post"), token,
-               R"({"Entity": {"Nome": "Lei Orgânica do Município"}})");
-    EXPECT_EQ(r.Status, 404) << r.Body;
-    EXPECT_EQ(Mensagem(r), "Not found");
-    EXPECT_EQ(Valor(*banco, "SELECT count(*) FROM administracao.TB_LEGISLACAO"), "0");
     r = Enviar("GET", h.TenantUrl("demo", "administracao/Legislacao"), token);
     ASSERT_EQ(r.Status, 200) << r.Body;
     EXPECT_EQ(Itens(r.Body), 0u) << r.Body;

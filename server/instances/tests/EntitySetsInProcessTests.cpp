@@ -13,6 +13,7 @@
 #include "Administracao.RestService.h"
 #include "Compras.RestService.h"
 #include "JuxSync.RestService.h"
+#include "Legislacao.Entidades.h"
 #include "Kuz.RestService.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Testing.h"
@@ -135,6 +136,9 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
               typeid(Suite::Administracao::TTipoLegislacao), 31, "Administracao", 0},
              {"Administracao.Interfaces.ILegislacaoService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D714}",
               typeid(Suite::Administracao::TLegislacao), 31, "Administracao", 0},
+             // The legislation module's act: the same, in its own module.
+             {"Legislacao.Interfaces.ILegislacaoService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D780}",
+              typeid(Suite::Legislacao::TLegislacao), 31, "Legislacao", 0},
              {"Compras.Interfaces.IFornecedorService", "{BCDBE42F-F1C4-4CFC-9939-C19FE6B0CE0A}",
               typeid(Suite::Compras::TFornecedor), 31, "Compras", 6},
              {"Compras.Interfaces.IProfissionalTecnicoService", "{C5A34526-0FF5-4E5B-B4CD-09ED41E5A5DF}",

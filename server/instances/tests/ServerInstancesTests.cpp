@@ -110,9 +110,9 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     EXPECT_EQ(sets.back().Qualified, "Zuv.Entidades.TConvenio");
     // The access sets, the central log, the thirteen payroll sets, the levels, the suite's data sets and the
     // contracts without a model (bids and contracts, protocol, census) that bound the generic entity sets.
-    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 22 + 14 + 33);
-    // The shared registers, the code tables and the administration's other four contracts are declared with
-    // their marks, and nothing serves them.
+    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 22 + 14 + 32);
+    // The shared registers, the code tables, the administration's other four contracts and the legislation
+    // module's act are declared with their marks, and nothing serves them.
     std::vector<std::string> declared;
     for (const auto& s : sets)
         if (!s.Served && !s.Contract.empty())
@@ -142,7 +142,8 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
             "Administracao.Entidades.TUnidadeAdministrativa IUnidadeAdministrativaService 31 Administracao",
             "Administracao.Entidades.TResponsavel IResponsavelService 31 Administracao",
             "Administracao.Entidades.TTipoLegislacao ITipoLegislacaoService 31 Administracao",
-            "Administracao.Entidades.TLegislacao ILegislacaoService 31 Administracao"}));
+            "Administracao.Entidades.TLegislacao ILegislacaoService 31 Administracao",
+            "Legislacao.Entidades.TLegislacao ILegislacaoService 31 Legislacao"}));
     // One class name in two modules: two sets, told apart by their qualified names.
     EXPECT_NE(named("Quv.Entidades.TSituacao"), sets.end());
     EXPECT_NE(named("Protocolo.Entidades.TSituacao"), sets.end());
