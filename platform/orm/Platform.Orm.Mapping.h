@@ -362,6 +362,8 @@ struct TDetailListMap {
     std::type_index Target = typeid(void);
     std::string MappedBy;
     std::string ForeignJoinColumn;
+    // The ForeignJoinColumn is NOT NULL: no detail row without its owner.
+    bool ForeignJoinColumnRequired = false;
     std::string OrderBy; // "COLUMN [ASC|DESC], ..." over the detail's columns
     TCascadeTypes Cascade;
     std::function<TDetailListState*(void*)> State;
@@ -810,8 +812,9 @@ public:
         FList->MappedBy = std::move(member);
         return *this;
     }
-    TDetailListDeclaration& ForeignJoinColumn(std::string column) {
+    TDetailListDeclaration& ForeignJoinColumn(std::string column, bool required = false) {
         FList->ForeignJoinColumn = std::move(column);
+        FList->ForeignJoinColumnRequired = required;
         return *this;
     }
     TDetailListDeclaration& OrderBy(std::string order) {

@@ -328,7 +328,7 @@ private:
                     TColumnMap column = *keys[0];
                     column.MemberName.clear();
                     column.ColumnName = d.ForeignJoinColumn;
-                    column.Required = false;
+                    column.Required = d.ForeignJoinColumnRequired;
                     column.Unique = false;
                     FDetailJoinColumns.push_back(std::move(column));
                     detailTable->Columns.push_back(&FDetailJoinColumns.back());

@@ -23,9 +23,21 @@ TEST(ComprasSuporte, OneRecordIsReadBySupportStaffOnlyAndListingIsOpen) {
     auto banco = Servidor().ConnectAsTenant("demo");
     Executar(*banco,
              "INSERT INTO compras.TB_FORNECEDOR_TIPO_REGULARIDADE (ID, DESCRICAO) VALUES ('reg-1', 'FGTS')");
+    // A technical professional belongs to a supplier.
+    Executar(*banco, "INSERT INTO comum.TI_TIPO_EMPRESA (CODIGO, DESCRICAO) VALUES (1, 'Microempresa') "
+                     "ON CONFLICT DO NOTHING");
+    Executar(*banco,
+             "INSERT INTO compras.TB_FORNECEDOR_TIPO_EMPRESA (ID, DESCRICAO) VALUES ('tipo-tec', 'Ltda')");
+    Executar(*banco,
+             "INSERT INTO compras.TB_FORNECEDOR (ID, INSCRICAO_MUNICPAL, INSCRICAO_ESTADUAL, "
+             "DEMONSTRACAO_CONTABIL, "
+             "CERTIDAO_NEGATIVA_TIPO, CERTIDAO_NEGATIVA_ORGAO_EXPEDIDOR, CERTIDAO_NEGATIVA_NUMERO, "
+             "TIPO_EMPRESA_ID, "
+             "PORTE_EMPRESA_ID) VALUES ('forn-tec', '1', '2', 'DRE', 'Federal', 'RFB', '9', 'tipo-tec', 1)");
     Executar(*banco,
              "INSERT INTO compras.TB_FORNECEDOR_TECNICO (ID, NOME, ESCOLARIDADE, DESCRICAO_APTIDAO_01, "
-             "DESCRICAO_APTIDAO_02) VALUES ('tec-1', 'Ana', 'Superior', 'Obras', 'Pontes')");
+             "DESCRICAO_APTIDAO_02, FORNECEDOR_ID) VALUES ('tec-1', 'Ana', 'Superior', 'Obras', 'Pontes', "
+             "'forn-tec')");
     const auto usuario = TokenDe("demo", "u-comum");
     const auto suporte = TokenDe("demo", "u-suporte", true);
     struct RCaso {
@@ -79,7 +91,8 @@ TEST(ComprasFornecedor, SuppliersShareACompanyTypeAndSizeButAPersonIsASupplierOn
     EXPECT_EQ(segundo.Status, 200) << "the same company type and size: " << segundo.Body;
     const auto mesmaPessoa = Enviar("POST", Url("Fornecedor/Post"), token, fornecedor("p-1"));
     EXPECT_EQ(mesmaPessoa.Status, 409) << mesmaPessoa.Body;
-    EXPECT_EQ(Valor(*banco, "SELECT COUNT(*) FROM compras.TB_FORNECEDOR"), "2");
+    EXPECT_EQ(Valor(*banco, "SELECT COUNT(*) FROM compras.TB_FORNECEDOR WHERE TIPO_EMPRESA_ID = 'tipo-1'"),
+              "2");
 }
 
 } // namespace

@@ -227,9 +227,22 @@ TEST(EntitySetsInProcess, MaterialsAndModalitiesAreUnroutedAndAnswerAsTheGeneric
 
 TEST(EntitySetsInProcess, OneTechnicalRecordIsReadBySupportStaffOnlyBeforeAnythingElse) {
     auto banco = Servidor().ConnectAsTenant("demo");
+    // A technical professional belongs to a supplier.
+    Executar(*banco, "INSERT INTO comum.TI_TIPO_EMPRESA (CODIGO, DESCRICAO) VALUES (1, 'Microempresa') "
+                     "ON CONFLICT DO NOTHING");
+    Executar(*banco,
+             "INSERT INTO compras.TB_FORNECEDOR_TIPO_EMPRESA (ID, DESCRICAO) VALUES ('tipo-proc', 'Ltda')");
+    Executar(
+        *banco,
+        "INSERT INTO compras.TB_FORNECEDOR (ID, INSCRICAO_MUNICPAL, INSCRICAO_ESTADUAL, "
+        "DEMONSTRACAO_CONTABIL, "
+        "CERTIDAO_NEGATIVA_TIPO, CERTIDAO_NEGATIVA_ORGAO_EXPEDIDOR, CERTIDAO_NEGATIVA_NUMERO, "
+        "TIPO_EMPRESA_ID, "
+        "PORTE_EMPRESA_ID) VALUES ('forn-proc', '1', '2', 'DRE', 'Federal', 'RFB', '9', 'tipo-proc', 1)");
     Executar(*banco,
              "INSERT INTO compras.TB_FORNECEDOR_TECNICO (ID, NOME, ESCOLARIDADE, DESCRICAO_APTIDAO_01, "
-             "DESCRICAO_APTIDAO_02) VALUES ('tec-proc', 'Bruno', 'Médio', 'Redes', 'Cabos')");
+             "DESCRICAO_APTIDAO_02, FORNECEDOR_ID) VALUES ('tec-proc', 'Bruno', 'Médio', 'Redes', 'Cabos', "
+             "'forn-proc')");
     Executar(
         *banco,
         "INSERT INTO compras.TB_FORNECEDOR_TIPO_REGULARIDADE (ID, DESCRICAO) VALUES ('reg-proc', 'INSS')");

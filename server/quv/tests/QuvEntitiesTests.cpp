@@ -81,6 +81,50 @@ TEST(QuvModels, EveryModelBuildsItsSchemaAndASecondUpdateChangesNothing) {
               "status");
 }
 
+// A detail list whose foreign column is required keeps no row without its owner: the column is NOT NULL, and
+// the owner's save writes it with each new detail, also into a joined subclass's table. The lists that do not
+// cascade saves keep the column nullable, their details being stored before a list takes them.
+TEST(QuvModels, TheForeignColumnsOfTheRequiredListsAreNotNull) {
+    TBancoQuv banco;
+    struct RCaso {
+        std::string Esquema, Tabela, Coluna, Anulavel;
+    };
+    for (const auto& c :
+         std::vector<RCaso>{{"compras", "tb_tipo_empresa_anexo", "fornecedor_tipo_empresa_id", "NO"},
+                            {"compras", "tb_fornecedor_conta_bancaria", "fornecedor_id", "NO"},
+                            {"compras", "tb_fornecedor_tecnico", "fornecedor_id", "NO"},
+                            {"compras", "tb_fornecedor_tecnico_capacidade", "tecnico_id", "YES"},
+                            {"quv", "tb_publicacao", "licitacao_id", "YES"},
+                            {"quv", "tb_etapa_processo", "fluxo_id", "YES"},
+                            {"quv", "tb_item_solicitacao_compra", "solicitacao_compra_id", "YES"}}) {
+        EXPECT_EQ(Valor(*banco.Connection, "SELECT is_nullable FROM information_schema.columns WHERE "
+                                           "table_schema = '" +
+                                               c.Esquema + "' AND table_name = '" + c.Tabela +
+                                               "' AND column_name = '" + c.Coluna + "'"),
+                  c.Anulavel)
+            << c.Tabela << "." << c.Coluna;
+    }
+    Executar(*banco.Connection,
+             "INSERT INTO compras.TB_FORNECEDOR_ANEXO (ID, TIPO, DESCRICAO, ARQUIVO) VALUES "
+             "('a0', 'avulso', 'Sem tipo de empresa', '\\x00')");
+    EXPECT_ANY_THROW(Executar(
+        *banco.Connection, "INSERT INTO compras.TB_TIPO_EMPRESA_ANEXO (FORNECEDOR_ANEXO_ID) VALUES ('a0')"));
+
+    auto tipo = std::make_shared<Suite::Compras::TTipoEmpresa>();
+    tipo->SetDescricao("Microempresa");
+    auto anexo = std::make_shared<Suite::Compras::TTipoEmpresaAnexo>();
+    anexo->SetTipo("contrato social");
+    anexo->SetDescricao("Contrato social consolidado");
+    anexo->SetArquivo(Platform::Rtl::TBytes{1, 2, 3});
+    tipo->Anexos().Add(anexo);
+    banco.Manager()->Save(tipo);
+    EXPECT_EQ(Valor(*banco.Connection, "SELECT a.DESCRICAO FROM compras.TB_TIPO_EMPRESA_ANEXO t JOIN "
+                                       "compras.TB_FORNECEDOR_ANEXO a ON a.ID = t.FORNECEDOR_ANEXO_ID WHERE "
+                                       "t.FORNECEDOR_TIPO_EMPRESA_ID = '" +
+                                           tipo->Id() + "'"),
+              "Contrato social consolidado");
+}
+
 // The rows a bid needs, written straight into the tables.
 void Cadastros(Platform::Db::IDBConnection& c) {
     Executar(

@@ -221,6 +221,9 @@ TEST(SuiteEntitiesGenerator, RefusesWhatItDoesNotUnderstandNamingTheLine) {
                   "varchar(36) required\nend\n",
               ":7:", "declared twice"},
              {cabecalho + "enum E texto A=1\n", ":3:", "enum takes"},
+             // A NOT NULL foreign column is written only by an owner's save that cascades to the details.
+             {cabecalho + entidade + "  detail Bs TA foreign=A_ID required\nend\n",
+              ":6:", "required needs foreign= and a list that cascades saves"},
              {cabecalho + "from TAlvara schema=zuv models=Zuv\n  drop NAO_EXISTE\nend\n",
               ":4:", "maps no column"}}) {
         const auto arquivo = pasta.Path() / "Teste.Entidades.decl";

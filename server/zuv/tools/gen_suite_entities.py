@@ -26,6 +26,8 @@ written in double quotes.
     ref    <Property> <COLUMN> <Target> <sqltype> required|null [mandatory] [refcol=<COLUMN>] [unique]
            [cascade=<set>]
     detail <Property> <Item> mappedby=<Member>|foreign=<COLUMN> [required] [class=<ListClass>] [cascade=<set>]
+                                     (required: the foreign column is NOT NULL; needs foreign= and a
+                                     cascade that holds SaveUpdate)
     plain  <Property> <type>         a member without a column
     code   "<C++ member declaration>"
     init   "<C++ statement run by the constructor>"
@@ -257,9 +259,14 @@ def parse(path, desktop=None):
                               "cascade": True}, where)
             if ("mappedby" in f) == ("foreign" in f):
                 raise DeclError("%s: detail needs exactly one of mappedby= and foreign=" % where)
+            cascades = cascade(f.get("cascade", "none"), where)
+            # A NOT NULL foreign column is written with the detail's row only by the owner's save; a detail
+            # stored on its own first (a list that does not cascade saves) would have none to write.
+            if "required" in f and ("foreign" not in f or "SaveUpdate" not in cascades):
+                raise DeclError("%s: required needs foreign= and a list that cascades saves" % where)
             cur.details.append(dict(prop=w[1], target=w[2], mappedby=f.get("mappedby"),
-                                    foreign=f.get("foreign"), listclass=f.get("class"),
-                                    cascade=cascade(f.get("cascade", "none"), where), where=where))
+                                    foreign=f.get("foreign"), foreign_required="required" in f,
+                                    listclass=f.get("class"), cascade=cascades, where=where))
         elif st == "plain":
             if len(w) != 3 or w[2].lstrip("?") not in TYPES:
                 raise DeclError("%s: plain takes a property and a type" % where)
@@ -515,7 +522,13 @@ def mapping_def(mod, e):
         if m["required"]:
             line += ".Required()"
         out.append(line + ";")
-    out.extend(detail_list_mapping(e, d) for d in e.details)
+    for d in e.details:
+        line = detail_list_mapping(e, d)
+        if d.get("foreign") and d.get("foreign_required"):
+            # The foreign column is NOT NULL: the details exist only with their owner.
+            column = ".ForeignJoinColumn(%s)" % cpp_string(d["foreign"])
+            line = line.replace(column, ".ForeignJoinColumn(%s, true)" % cpp_string(d["foreign"]))
+        out.append(line)
     out.append("}")
     return out
 
