@@ -298,7 +298,8 @@ private:
     }
 
     // A detail list by a detail-table column with no member: the detail table needs that column, typed as the
-    // owner's key and referring to it. It stays nullable, since no member of the detail class writes it.
+    // owner's key and referring to it. No member of the detail class writes it, so it is nullable unless the
+    // list marks it required, where the owner's save writes it with each new detail's row.
     void AddDetailJoinColumns() {
         for (const auto& clsPtr : FExplorer.Classes()) {
             const TClassMap& cls = *clsPtr;
