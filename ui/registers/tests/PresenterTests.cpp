@@ -102,15 +102,15 @@ TEST(CadRegistroPresenter, NextNatureCodeIsProposedAndRefusedAfterNinetyNine) {
 TEST(CadRegistroPresenter, BankCodeIsZeroFilledWhenLeftAndBeforeSaving) {
     TTela t("TFCadBancos");
     t.P.DepoisDeNovo();
-    for (const auto& [digitado, guardado] :
-         std::vector<std::pair<std::string, std::string>>{{"1", "001"}, {"", "000"}, {"0001", "001"}}) {
+    for (const auto& [digitado, guardado] : std::vector<std::pair<std::string, std::string>>{
+             {"1", "0001"}, {"", "0000"}, {"0001", "0001"}, {"001", "0001"}}) {
         t.V.Textos["ed_codigo"] = digitado;
         t.P.AoSair("ed_codigo");
         EXPECT_EQ(t.V.Texto("ed_codigo"), guardado);
     }
     t.V.Textos["ed_codigo"] = "41";
     EXPECT_TRUE(t.P.ValidarAntesDeSalvar());
-    EXPECT_EQ(t.V.Texto("ed_codigo"), "041");
+    EXPECT_EQ(t.V.Texto("ed_codigo"), "0041");
 }
 
 TEST(CadRegistroPresenter, TypedValuesAreCheckedByKindAndRange) {

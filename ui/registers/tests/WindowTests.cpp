@@ -105,7 +105,8 @@ protected:
                 "(9001, 'DOS ANDRADAS', 9001, 9001)");
         Exec(c, "insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
                 "(9002, 'GENERAL NETO', 9001, 9002)");
-        Exec(c, "insert into tc_banco (id_banco, codigo, descricao) values (9001, '001', 'BANCO DO BRASIL')");
+        Exec(c,
+             "insert into tc_banco (id_banco, codigo, descricao) values (9001, '0001', 'BANCO DO BRASIL')");
         Exec(c,
              "insert into tb_convenio (id_convenio, data, id_banco, banco_agencia, tipo, febraban_produto, "
              "febraban_segmento, febraban_valor, febraban_empresa, numero_convenio, pix) values "
@@ -1668,8 +1669,8 @@ TEST_F(TJanelas, ARefusedSaveNamesTheFieldTheDatabaseRefusedAndWritesNothing) {
     QApplication::processEvents();
     form->Presenter().BtNovo();
     auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
-    // "0001" is the code the register already holds as "001": the unique code refuses it.
-    Digitar(texto("ed_codigo"), QStringLiteral("0001"));
+    // "1" is the code the register already holds as "0001": the unique code refuses it.
+    Digitar(texto("ed_codigo"), QStringLiteral("1"));
     Digitar(texto("ed_descricao"), QStringLiteral("OUTRO BANCO"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
@@ -1682,7 +1683,7 @@ TEST_F(TJanelas, ARefusedSaveNamesTheFieldTheDatabaseRefusedAndWritesNothing) {
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
     EXPECT_EQ(Scalar(*Db.Connection(),
-                     "select count(*) from tc_banco where codigo = '237' and descricao = 'OUTRO BANCO'")
+                     "select count(*) from tc_banco where codigo = '0237' and descricao = 'OUTRO BANCO'")
                   .AsInt64(),
               1)
         << UltimaMensagem(*Dialogos);
