@@ -60,6 +60,15 @@ struct RCampoDescritor {
     // An edit mask as the screens write it ("99\.99;1;_": digits and literals, literals kept in the text,
     // "_" for a blank); "" a plain edit.
     std::string Mascara = {};
+    // Shown on the row of the field before it, after that field's control, without a caption of its own (a
+    // check digit beside its number).
+    bool AoLado = false;
+};
+
+// A caption alone on a row, below the fields of its page.
+struct RLegendaDescritor {
+    std::string Pagina; // as a field's page
+    std::string Texto;
 };
 
 struct RColunaDescritor {
@@ -97,6 +106,7 @@ struct RDescritorCadastro {
     TTipoChave TipoChave = TTipoChave::Gerada;
     std::vector<RCampoDescritor> Campos;
     std::vector<RColunaDescritor> Colunas;
+    std::vector<RLegendaDescritor> Legendas;
     std::vector<ROrderInfo> Ordem;
     std::string FiltroBase;       // a fixed condition of every load
     std::string PermissaoRadical; // "": only system users change the table

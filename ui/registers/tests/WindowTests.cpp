@@ -1055,6 +1055,49 @@ TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
     }
 }
 
+// An agreement stored with the kind "BACEN": its page, each check digit on the row of its number, and the
+// page's caption about the agreement number.
+TEST_F(RegistersScreens, BacenAgreementShowsEachCheckDigitBesideItsNumber) {
+    Exec(*Db.Connection(), "update tb_convenio set tipo = 'BACEN', bacen_agencia = '1234', bacen_agencia_dv "
+                           "= '5', bacen_conta = "
+                           "'12345678', bacen_conta_dv = '9', bacen_cedente = '7654321', bacen_carteira = "
+                           "'17' where id_convenio "
+                           "= 9001");
+    auto form = Abrir<TFCadConvenios>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->show();
+    QApplication::processEvents();
+    ASSERT_GE(form->Grid()->RecordCount(), 1);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    EXPECT_EQ(form->Notebook("tipo")->currentIndex(), 1);
+    for (const auto& [numero, digito] :
+         std::vector<std::pair<const char*, const char*>>{{"ed_bacen_agencia", "ed_bacen_agencia_dv"},
+                                                          {"ed_bacen_conta", "ed_bacen_conta_dv"},
+                                                          {"ed_bacen_cedente", "ed_bacen_cedente_dv"}}) {
+        QWidget* n = form->Controle(numero);
+        QWidget* d = form->Controle(digito);
+        ASSERT_TRUE(n && d) << digito;
+        EXPECT_EQ(n->parentWidget(), d->parentWidget()) << digito;
+        EXPECT_EQ(n->geometry().top(), d->geometry().top()) << digito;
+        EXPECT_GT(d->geometry().left(), n->geometry().right()) << digito;
+        EXPECT_EQ(form->Rotulo(digito), nullptr) << digito;
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->Controle("ed_bacen_agencia_dv"))->text(), QStringLiteral("5"));
+    QStringList rotulos;
+    for (auto* l : form->Notebook("tipo")->widget(1)->findChildren<QLabel*>())
+        rotulos << l->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Informar Número do Convênio:")))
+        << rotulos.join('|').toStdString();
+    // The page's new rows laid out before the picture is taken.
+    QApplication::sendPostedEvents();
+    form->layout()->activate();
+    QApplication::processEvents();
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-convenios-bacen").empty());
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+}
+
 TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
     const auto hoje = Platform::Rtl::EncodeDate(2026, 12, 16);
     Exec(*Db.Connection(), "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
