@@ -123,8 +123,7 @@ struct RDescritorLista {
     std::string CampoFiltroPadrao;
     // Replaces the month filter when set (an empty one: no month filter).
     std::function<std::vector<RFiltroInfo>()> FiltroPadrao;
-    // The list's own conditions (the slip list's debt mode: one taxpayer's open slips past due), which no
-    // search or filter of the clerk's widens.
+    // The list's own conditions, which no search or filter of the clerk's widens.
     std::function<std::vector<RFiltroInfo>()> FiltroFixo;
     std::vector<RContadorLista> Contadores;
     std::vector<RAcaoLista> Acoes;
