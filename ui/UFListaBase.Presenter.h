@@ -90,7 +90,8 @@ struct RAcaoLista {
     std::string Chave;
     std::function<void()> Executar;
     TPredicadoLinha Habilitada = {};
-    bool Servico = false; // under the "Serviços" heading rather than "Operações"
+    bool Servico = false;    // under the "Serviços" heading rather than the operations' one
+    bool LinhaAntes = false; // a line above its button on the left panel
 };
 
 // One pop-up item: its caption, the action it runs, when it is enabled (empty: the action's own rule). An
@@ -111,6 +112,7 @@ struct RItemFiltroLista {
 struct RDescritorLista {
     std::string Nome;   // the form's name ("FAlvaras"); the view's key is Nome + ".view"
     std::string Titulo; // the caption
+    std::string CabecalhoOperacoes = "Operações"; // the left panel's heading above the operations
     std::string Sql;
     std::vector<RColunaLista> Colunas;
     std::string CampoStatus = "STATUS";

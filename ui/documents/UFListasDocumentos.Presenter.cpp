@@ -784,7 +784,7 @@ RDescritorLista TDAMsPresenter::Descritor() {
         {"Editar", "&Editar DAM", "LAN_DAM_EDI", [this] { Editar(); }, ComLinha},
         {"Cancelar", "&Cancelar DAM", "LAN_DAM_CAN", [this] { Cancelar(); }, DamPodeCancelar},
         {"Vencimento", "Alterar &Vencimento", "", [this] { AlterarVencimento(); }, DamPodeAlterarVencimento},
-        {"Baixar", "&Baixar DAM", "LAN_DAM_BAI", [this] { Baixar(); }, DamPodeBaixar},
+        {"Baixar", "&Baixar DAM", "LAN_DAM_BAI", [this] { Baixar(); }, DamPodeBaixar, false, true},
         {"Retorno", "&Arquivo Retorno", "LAN_DAM_RET", [this] { ArquivoRetorno(); }},
         {"DamsIptu", "DAMs de IPTU", "", [this] { DamsIptu(); }},
         {"Emitir", "Em&itir DAM", "",

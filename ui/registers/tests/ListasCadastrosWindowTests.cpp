@@ -139,6 +139,13 @@ TEST_F(ListasCadastrosJanelas, AnEmptyPropertyListLeavesOnlyInsertFilterAndExpor
     EXPECT_TRUE(lista.BotaoExportar()->isEnabled());
     for (const char* acao : {"Editar", "Cancelar", "BCI", "Isencao"})
         EXPECT_FALSE(lista.Botao(acao)->isEnabled()) << acao;
+    // The left panel's headings: the register's actions under "Cadastro", then the services.
+    QStringList rotulos;
+    for (auto* l : lista.findChildren<QLabel*>())
+        rotulos << l->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Cadastro")));
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Serviços")));
+    EXPECT_FALSE(rotulos.contains(QStringLiteral("Operações")));
 }
 
 // The economic register and the property list, at the size of the main window's screen area, show every
