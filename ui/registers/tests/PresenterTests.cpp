@@ -507,7 +507,7 @@ TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEac
         int linha, mes;
         const char *ano, *mesTexto, *valor, *foco;
     };
-    for (const Case& c : {Case{1, 3, "2025", "03", "1,05", "valor"}, Case{0, 12, "2026", "12", "", "valor"},
+    for (const Case& c : {Case{1, 3, "2025", "03", "1,05 %", "valor"}, Case{0, 12, "2026", "12", "", "valor"},
                           Case{-1, 0, "0000", "00", "", "ano"}, Case{1, 13, "0000", "00", "", "ano"}}) {
         p.EscolherCelula(c.linha, c.mes);
         EXPECT_TRUE(v.Painel);
@@ -527,6 +527,10 @@ TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEac
     EXPECT_EQ(v.Celula, std::make_pair(0, 12));
     EXPECT_FALSE(v.Painel);
     EXPECT_TRUE(v.Grade);
+    // The rate as the entry shows it is taken back unchanged.
+    p.EscolherCelula(1, 3);
+    ASSERT_TRUE(p.Ok(v.Ano, v.Mes, v.Valor));
+    EXPECT_EQ(TCadSelicPresenter::TextoCelula(p.Pivot()[1].Meses[2]), "1,05 %");
     p.EscolherCelula(1, 3);
     ASSERT_TRUE(p.Ok(v.Ano, v.Mes, "1,10"));
     EXPECT_EQ(v.Celula, std::make_pair(1, 3));

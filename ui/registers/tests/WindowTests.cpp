@@ -589,7 +589,7 @@ TEST_F(TJanelas, SelicPivotHasItsFieldHeadersAndFocusesTheChosenCellAfterEachRel
     EXPECT_TRUE(form.Painel()->isVisible());
     EXPECT_EQ(form.ed_ano->text(), QStringLiteral("2025"));
     EXPECT_EQ(form.ed_mes->text(), QStringLiteral("03"));
-    EXPECT_EQ(form.ed_valor->text(), QStringLiteral("1,05"));
+    EXPECT_EQ(form.ed_valor->text(), QStringLiteral("1,05 %"));
     EXPECT_EQ(QApplication::focusWidget(), form.ed_valor);
     form.ed_valor->setText(QStringLiteral("1,15"));
     form.btSalvar->click();
