@@ -1,6 +1,7 @@
 // The generic register form: grid, edit controls, lookups and rules built from a descriptor.
 #include "UFCadRegistro.h"
 #include <algorithm>
+#include <functional>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -181,7 +182,8 @@ void TFCadRegistro::CriarCampos() {
     std::map<std::string, QFormLayout*> formularios;
     auto* principal = new QFormLayout(TabSheet1());
     formularios[""] = principal;
-    auto formularioDe = [&](const std::string& APagina) -> QFormLayout* {
+    std::function<QFormLayout*(const std::string&)> formularioDe =
+        [&](const std::string& APagina) -> QFormLayout* {
         if (const auto it = formularios.find(APagina); it != formularios.end())
             return it->second;
         QWidget* pagina = nullptr;
@@ -189,12 +191,14 @@ void TFCadRegistro::CriarCampos() {
             const std::string nome = APagina.substr(0, barra);
             QTabWidget*& notebook = FNotebooks[nome];
             if (!notebook) {
-                notebook = new QTabWidget(TabSheet1());
+                const auto onde = d.PaginaDoNotebook.find(nome);
+                QFormLayout* dono = onde == d.PaginaDoNotebook.end() ? principal : formularioDe(onde->second);
+                notebook = new QTabWidget(dono->parentWidget());
                 notebook->setObjectName(Q("pc_" + nome));
                 // The register's rules choose the page (an address by the kind of person): the pages' names
                 // are no captions for the user.
                 notebook->tabBar()->hide();
-                principal->addRow(notebook);
+                dono->addRow(notebook);
             }
             pagina = new QWidget(notebook);
             pagina->setObjectName(Q("ts_" + APagina.substr(barra + 1)));

@@ -2,6 +2,7 @@
 // order, base filter, permission prefix, opening mode per user kind and the names of its rules. The generic
 // register form (TFCadRegistro) builds a screen from its descriptor; a screen has no code of its own.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 #include <typeindex>
@@ -107,6 +108,8 @@ struct RDescritorCadastro {
     std::vector<RCampoDescritor> Campos;
     std::vector<RColunaDescritor> Colunas;
     std::vector<RLegendaDescritor> Legendas;
+    // The edit page a field notebook stands on, by the notebook's name (absent: the first page).
+    std::map<std::string, std::string> PaginaDoNotebook;
     std::vector<ROrderInfo> Ordem;
     std::string FiltroBase;       // a fixed condition of every load
     std::string PermissaoRadical; // "": only system users change the table

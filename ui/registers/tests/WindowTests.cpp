@@ -2162,11 +2162,18 @@ TEST_F(RegistersScreens, TakerRegisterScreenshot) {
     form->Presenter().BtEditar();
     QApplication::processEvents();
     QTest::qWait(100);
+    // The first page: kind, name, document, e-mail and the public body's manager; the address on its own.
+    EXPECT_FALSE(form->TabSheet1()->isAncestorOf(form->Controle("ed_uf")));
+    EXPECT_TRUE(form->TabSheet1()->isAncestorOf(form->Controle("ed_cargo")));
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores").empty());
     auto* uf = qobject_cast<QComboBox*>(form->Controle("ed_uf"));
     ASSERT_NE(uf, nullptr);
+    form->setarFoco(uf);
+    QApplication::processEvents();
+    ASSERT_TRUE(uf->isVisible());
     // The state's box shows its two letters whole.
     EXPECT_GE(uf->width(), uf->fontMetrics().horizontalAdvance(QStringLiteral("RS")) + 16);
-    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores").empty());
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores-endereco").empty());
     const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
     EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     Dialogos->PushAnswer(true);
