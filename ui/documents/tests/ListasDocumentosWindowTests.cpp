@@ -284,6 +284,7 @@ TEST_F(ListasJanelas, TheSlipListDrawsALineBetweenTheDueDateChangeAndTheSettleme
             EXPECT_LE(f->geometry().bottom(), baixar.top());
         }
     EXPECT_EQ(linhas, 1);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(lista, "lista-dams").empty());
 }
 
 TEST(ListasRegistro, TheMainWindowFindsTheListsByClassName) {

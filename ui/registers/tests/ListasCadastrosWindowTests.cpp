@@ -15,6 +15,7 @@
 #include "UFFiltroSimples.h"
 #include "UFListasCadastros.h"
 #include "UiCaptions.h"
+#include "UiScreenshot.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Zuv.Documents.Testing.h"
@@ -129,6 +130,7 @@ TEST_F(ListasCadastrosJanelas,
 
 TEST_F(ListasCadastrosJanelas, AnEmptyPropertyListLeavesOnlyInsertFilterAndExport) {
     TFImoveis lista;
+    lista.resize(1200, 600);
     lista.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
     EXPECT_EQ(lista.Grid()->RecordCount(), 0);
@@ -146,6 +148,7 @@ TEST_F(ListasCadastrosJanelas, AnEmptyPropertyListLeavesOnlyInsertFilterAndExpor
     EXPECT_TRUE(rotulos.contains(QStringLiteral("Cadastro")));
     EXPECT_TRUE(rotulos.contains(QStringLiteral("Serviços")));
     EXPECT_FALSE(rotulos.contains(QStringLiteral("Operações")));
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(lista, "lista-imoveis").empty());
 }
 
 // The economic register and the property list, at the size of the main window's screen area, show every
