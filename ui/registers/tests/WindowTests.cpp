@@ -729,8 +729,9 @@ template <class TCampo> void FormularioConcordaComATabela(TFCadRegistro& AForm) 
         for (const auto* w : AForm.PageControlCadastro()->widget(i)->findChildren<QWidget*>()) {
             const std::string nome = w->objectName().toStdString();
             const std::string prefixo = nome.substr(0, 3);
-            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_")
+            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_") {
                 EXPECT_TRUE(nomes.count(nome)) << nome;
+            }
         }
 }
 
