@@ -90,7 +90,8 @@ struct RAcaoLista {
     std::string Chave;
     std::function<void()> Executar;
     TPredicadoLinha Habilitada = {};
-    bool Servico = false; // under the "Serviços" heading rather than "Operações"
+    bool Servico = false;    // under the "Serviços" heading rather than the operations' one
+    bool LinhaAntes = false; // a line above its button on the left panel
 };
 
 // One pop-up item: its caption, the action it runs, when it is enabled (empty: the action's own rule). An
@@ -111,6 +112,7 @@ struct RItemFiltroLista {
 struct RDescritorLista {
     std::string Nome;   // the form's name ("FAlvaras"); the view's key is Nome + ".view"
     std::string Titulo; // the caption
+    std::string CabecalhoOperacoes = "Operações"; // the left panel's heading above the operations
     std::string Sql;
     std::vector<RColunaLista> Colunas;
     std::string CampoStatus = "STATUS";
@@ -123,8 +125,7 @@ struct RDescritorLista {
     std::string CampoFiltroPadrao;
     // Replaces the month filter when set (an empty one: no month filter).
     std::function<std::vector<RFiltroInfo>()> FiltroPadrao;
-    // The list's own conditions (the slip list's debt mode: one taxpayer's open slips past due), which no
-    // search or filter of the clerk's widens.
+    // The list's own conditions, which no search or filter of the clerk's widens.
     std::function<std::vector<RFiltroInfo>()> FiltroFixo;
     std::vector<RContadorLista> Contadores;
     std::vector<RAcaoLista> Acoes;

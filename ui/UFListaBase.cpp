@@ -122,6 +122,12 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
         painel->addWidget(l);
     };
     const auto botao = [this, painel](const RAcaoLista& AAcao) {
+        if (AAcao.LinhaAntes) {
+            auto* linha = new QFrame(this);
+            linha->setFrameShape(QFrame::HLine);
+            linha->setFrameShadow(QFrame::Sunken);
+            painel->addWidget(linha);
+        }
         auto* b = new QPushButton(Q(AAcao.Caption), this);
         b->setObjectName(Q("bt_" + AAcao.Nome));
         painel->addWidget(b);
@@ -132,7 +138,7 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
             Atualizar();
         });
     };
-    cabecalho("Operações");
+    cabecalho(d.CabecalhoOperacoes.c_str());
     for (const auto& a : d.Acoes)
         if (!a.Servico && !a.Caption.empty())
             botao(a);

@@ -19,13 +19,11 @@ std::string TRegrasCadastro::ProximoCodigoNatureza(int AMaiorCodigo) {
 }
 
 std::string TRegrasCadastro::CodigoBanco(const std::string& ATexto) {
-    // The bank's clearing number has three digits: "1" and "0001" are "001"; a fourth digit other than a
-    // leading zero is kept.
+    // The bank's number in the FEBRABAN numbering, four digits: "1" is "0001", an empty code "0000". The
+    // bank slip takes the last three (the clearing code), so "0001" still prints as "001".
     std::string codigo = Platform::Rtl::Trim(ATexto);
-    while (codigo.size() > 3 && codigo.front() == '0')
-        codigo.erase(0, 1);
-    if (codigo.size() < 3)
-        codigo.insert(0, 3 - codigo.size(), '0');
+    if (codigo.size() < 4)
+        codigo.insert(0, 4 - codigo.size(), '0');
     return codigo;
 }
 

@@ -746,23 +746,19 @@ RDescritorLista TDAMsPresenter::Descritor() {
     d.Estilos = EstilosDocumento("PAGO", "P");
     d.Ordem = {{"DATA_LANCAMENTO", TOrderDirection::odDescending}, {"ID_DAM", TOrderDirection::odDescending}};
     d.CampoFiltroPadrao = "DATA_LANCAMENTO";
+    // Debt mode opens on the taxpayer's open slips already past due instead of the month; as any filter the
+    // list opens on, the clerk may widen it afterwards.
     d.FiltroPadrao = [this]() -> std::vector<RFiltroInfo> {
         if (consulta_debito)
-            return {};
+            return {RFiltroInfo("ID_CONTRIBUINTE", TValue(id_contribuinte), TOperadorCondicional::toIgual),
+                    RFiltroInfo("STATUS", TValue(std::string("L")), TOperadorCondicional::toIgual),
+                    // The opener hands the date as short date text; it is read as a date here, not passed on
+                    // as text.
+                    RFiltroInfo("DATA_VENCIMENTO", TValue(Platform::Rtl::StrToDate(data_vencimento)),
+                                TOperadorCondicional::toMenor)};
         const auto [inicio, fim] = MesDaData(TListaBasePresenter::DataServidor());
         return {RFiltroInfo("DATA_LANCAMENTO", std::vector<TValue>{TValue(inicio), TValue(fim)},
                             TOperadorCondicional::toEntre)};
-    };
-    // The debts are the list's own: a search of the clerk's looks among them only.
-    d.FiltroFixo = [this]() -> std::vector<RFiltroInfo> {
-        if (!consulta_debito)
-            return {};
-        return {
-            RFiltroInfo("ID_CONTRIBUINTE", TValue(id_contribuinte), TOperadorCondicional::toIgual),
-            RFiltroInfo("STATUS", TValue(std::string("L")), TOperadorCondicional::toIgual),
-            // The opener hands the date as short date text; it is read as a date here, not passed on as text.
-            RFiltroInfo("DATA_VENCIMENTO", TValue(Platform::Rtl::StrToDate(data_vencimento)),
-                        TOperadorCondicional::toMenor)};
     };
     d.CampoFoco = "ID_DAM";
     d.PalavraExportacao = "DAMS";
@@ -788,7 +784,7 @@ RDescritorLista TDAMsPresenter::Descritor() {
         {"Editar", "&Editar DAM", "LAN_DAM_EDI", [this] { Editar(); }, ComLinha},
         {"Cancelar", "&Cancelar DAM", "LAN_DAM_CAN", [this] { Cancelar(); }, DamPodeCancelar},
         {"Vencimento", "Alterar &Vencimento", "", [this] { AlterarVencimento(); }, DamPodeAlterarVencimento},
-        {"Baixar", "&Baixar DAM", "LAN_DAM_BAI", [this] { Baixar(); }, DamPodeBaixar},
+        {"Baixar", "&Baixar DAM", "LAN_DAM_BAI", [this] { Baixar(); }, DamPodeBaixar, false, true},
         {"Retorno", "&Arquivo Retorno", "LAN_DAM_RET", [this] { ArquivoRetorno(); }},
         {"DamsIptu", "DAMs de IPTU", "", [this] { DamsIptu(); }},
         {"Emitir", "Em&itir DAM", "",

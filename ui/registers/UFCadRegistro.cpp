@@ -1,6 +1,7 @@
 // The generic register form: grid, edit controls, lookups and rules built from a descriptor.
 #include "UFCadRegistro.h"
 #include <algorithm>
+#include <functional>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -181,7 +182,8 @@ void TFCadRegistro::CriarCampos() {
     std::map<std::string, QFormLayout*> formularios;
     auto* principal = new QFormLayout(TabSheet1());
     formularios[""] = principal;
-    auto formularioDe = [&](const std::string& APagina) -> QFormLayout* {
+    std::function<QFormLayout*(const std::string&)> formularioDe =
+        [&](const std::string& APagina) -> QFormLayout* {
         if (const auto it = formularios.find(APagina); it != formularios.end())
             return it->second;
         QWidget* pagina = nullptr;
@@ -189,12 +191,14 @@ void TFCadRegistro::CriarCampos() {
             const std::string nome = APagina.substr(0, barra);
             QTabWidget*& notebook = FNotebooks[nome];
             if (!notebook) {
-                notebook = new QTabWidget(TabSheet1());
+                const auto onde = d.PaginaDoNotebook.find(nome);
+                QFormLayout* dono = onde == d.PaginaDoNotebook.end() ? principal : formularioDe(onde->second);
+                notebook = new QTabWidget(dono->parentWidget());
                 notebook->setObjectName(Q("pc_" + nome));
                 // The register's rules choose the page (an address by the kind of person): the pages' names
                 // are no captions for the user.
                 notebook->tabBar()->hide();
-                principal->addRow(notebook);
+                dono->addRow(notebook);
             }
             pagina = new QWidget(notebook);
             pagina->setObjectName(Q("ts_" + APagina.substr(barra + 1)));
@@ -204,6 +208,8 @@ void TFCadRegistro::CriarCampos() {
         }
         return formularios[APagina] = new QFormLayout(pagina);
     };
+    // The last row's field of each page, for a field shown beside it.
+    std::map<QFormLayout*, QWidget*> ultimos;
     for (const auto& c : d.Campos) {
         QFormLayout* form = formularioDe(c.Pagina);
         QWidget* parent = form->parentWidget();
@@ -274,17 +280,46 @@ void TFCadRegistro::CriarCampos() {
             Platform::Widgets::SetTag(controle, -1);
         if (!c.Dica.empty())
             controle->setToolTip(Q(c.Dica));
-        auto* rotulo = new QLabel(Q(c.Rotulo), parent);
-        rotulo->setObjectName(Q("lbl_" + c.Nome));
-        form->addRow(rotulo, linha ? linha : controle);
+        QLabel* rotulo = nullptr;
+        QWidget* naLinha = linha ? linha : controle;
+        if (const auto anterior = ultimos.find(form); c.AoLado && anterior != ultimos.end()) {
+            // On the row of the field before: both controls in one box, where that field stood alone.
+            int fila = -1;
+            QFormLayout::ItemRole papel = QFormLayout::FieldRole;
+            form->getWidgetPosition(anterior->second, &fila, &papel);
+            auto* caixa = new QWidget(parent);
+            auto* h = new QHBoxLayout(caixa);
+            h->setContentsMargins(0, 0, 0, 0);
+            form->removeWidget(anterior->second);
+            anterior->second->setParent(caixa);
+            naLinha->setParent(caixa);
+            h->addWidget(anterior->second, 1);
+            h->addWidget(naLinha);
+            form->setWidget(fila, QFormLayout::FieldRole, caixa);
+            if (auto* digito = qobject_cast<QLineEdit*>(controle); digito && c.Tamanho > 0)
+                digito->setFixedWidth(digito->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                      (c.Tamanho + 3));
+            ultimos[form] = caixa;
+        } else {
+            rotulo = new QLabel(Q(c.Rotulo), parent);
+            rotulo->setObjectName(Q("lbl_" + c.Nome));
+            form->addRow(rotulo, naLinha);
+            ultimos[form] = naLinha;
+        }
         FControles[c.Nome] = controle;
         FNomes[controle] = c.Nome;
         controle->installEventFilter(this);
-        FRotulos[c.Nome] = rotulo;
+        if (rotulo)
+            FRotulos[c.Nome] = rotulo;
         if (!c.Visivel) {
-            rotulo->hide();
-            (linha ? linha : controle)->hide();
+            if (rotulo)
+                rotulo->hide();
+            naLinha->hide();
         }
+    }
+    for (const auto& l : d.Legendas) {
+        QFormLayout* form = formularioDe(l.Pagina);
+        form->addRow(new QLabel(Q(l.Texto), form->parentWidget()));
     }
     VincularLookups();
 }

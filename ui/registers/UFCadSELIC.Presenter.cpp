@@ -59,8 +59,8 @@ void TCadSelicPresenter::EscolherCelula(int ALinha, int AMes) {
         const RAnoSelic& linha = FPivot[static_cast<std::size_t>(ALinha)];
         ano = linha.Ano;
         mes = AMes;
-        if (const auto& v = linha.Meses[static_cast<std::size_t>(AMes - 1)])
-            valor = Platform::Rtl::FormatFloat("0.00", *v);
+        // The rate in the entry's own format, as the cell shows it.
+        valor = TextoCelula(linha.Meses[static_cast<std::size_t>(AMes - 1)]);
         FLembrada = std::make_pair(ano, mes);
     }
     FEditando = true;

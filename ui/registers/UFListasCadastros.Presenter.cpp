@@ -264,6 +264,7 @@ TImoveisPresenter::TImoveisPresenter(IGridView& AGrid, TcxGridManager& AManager)
     RDescritorLista d;
     d.Nome = "FImoveis";
     d.Titulo = "Imóveis";
+    d.CabecalhoOperacoes = "Cadastro";
     d.Sql = SqlListaImoveis();
     d.CampoStatus = "COMANDO";
     d.Estilos = {{"C", "CANCELADO", "stDocumentoCancelado"}};

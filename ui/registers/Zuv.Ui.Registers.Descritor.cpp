@@ -461,31 +461,36 @@ std::vector<RDescritorCadastro> Montar() {
             c.Obrigatorio = obrigatorio;
             return c;
         };
+        // A check digit stands beside its number.
+        auto aoLado = [](RCampoDescritor c) {
+            c.AoLado = true;
+            return c;
+        };
         // The segment and value identifier columns hold one character: the edits take no more.
-        d.Campos = {
-            CodigoGerado("ed_codigo", "Código.......:", "IdConvenio"),
-            Data("ed_data", "Data:", "Data", true),
-            tipo,
-            Lookup("ed_banco", "Banco........:", "Banco", banco),
-            Texto("ed_banco_agencia", "Local de Pagamento...:", "BancoAgencia", 100),
-            Digitos("ed_numero_convenio", "Núm. Convênio:", "NumeroConvenio", 8),
-            Lista("ed_pix", "Pix..........:", "Pix", SimNao),
-            pagina(Lista("ed_febraban_produto", "Produto......:", "FebrabanProduto",
-                         {"8 - Identificação do Produto"}),
-                   "tipo/FEBRABAN", true),
-            pagina(Lookup("ed_febraban_segmento", "Segmento.....:", "FebrabanSegmento", segmento, 1),
-                   "tipo/FEBRABAN", true),
-            pagina(Lookup("ed_febraban_valor", "Valor........:", "FebrabanValor", valor, 1), "tipo/FEBRABAN",
-                   true),
-            pagina(Digitos("ed_febraban_empresa", "Empresa......:", "FebrabanEmpresa", 4), "tipo/FEBRABAN",
-                   true),
-            pagina(Digitos("ed_bacen_agencia", "Agência......:", "BacenAgencia", 5), "tipo/BACEN"),
-            pagina(Digitos("ed_bacen_agencia_dv", "Agência DV...:", "BacenAgenciaDv", 1), "tipo/BACEN"),
-            pagina(Digitos("ed_bacen_conta", "Conta........:", "BacenConta", 8), "tipo/BACEN"),
-            pagina(Digitos("ed_bacen_conta_dv", "Conta DV.....:", "BacenContaDv", 1), "tipo/BACEN"),
-            pagina(Digitos("ed_bacen_cedente", "Cedente......:", "BacenCedente", 8), "tipo/BACEN"),
-            pagina(Digitos("ed_bacen_cedente_dv", "Cedente DV...:", "BacenCedenteDv", 1), "tipo/BACEN"),
-            pagina(Digitos("ed_bacen_carteira", "Carteira.....:", "BacenCarteira", 2), "tipo/BACEN")};
+        d.Campos = {CodigoGerado("ed_codigo", "Código.......:", "IdConvenio"),
+                    Data("ed_data", "Data:", "Data", true),
+                    tipo,
+                    Lookup("ed_banco", "Banco........:", "Banco", banco),
+                    Texto("ed_banco_agencia", "Local de Pagamento...:", "BancoAgencia", 100),
+                    Digitos("ed_numero_convenio", "Núm. Convênio:", "NumeroConvenio", 8),
+                    Lista("ed_pix", "Pix..........:", "Pix", SimNao),
+                    pagina(Lista("ed_febraban_produto", "Produto......:", "FebrabanProduto",
+                                 {"8 - Identificação do Produto"}),
+                           "tipo/FEBRABAN", true),
+                    pagina(Lookup("ed_febraban_segmento", "Segmento.....:", "FebrabanSegmento", segmento, 1),
+                           "tipo/FEBRABAN", true),
+                    pagina(Lookup("ed_febraban_valor", "Valor........:", "FebrabanValor", valor, 1),
+                           "tipo/FEBRABAN", true),
+                    pagina(Digitos("ed_febraban_empresa", "Empresa......:", "FebrabanEmpresa", 4),
+                           "tipo/FEBRABAN", true),
+                    pagina(Digitos("ed_bacen_agencia", "Agência......:", "BacenAgencia", 5), "tipo/BACEN"),
+                    aoLado(pagina(Digitos("ed_bacen_agencia_dv", "", "BacenAgenciaDv", 1), "tipo/BACEN")),
+                    pagina(Digitos("ed_bacen_conta", "Conta........:", "BacenConta", 8), "tipo/BACEN"),
+                    aoLado(pagina(Digitos("ed_bacen_conta_dv", "", "BacenContaDv", 1), "tipo/BACEN")),
+                    pagina(Digitos("ed_bacen_cedente", "Cedente......:", "BacenCedente", 8), "tipo/BACEN"),
+                    aoLado(pagina(Digitos("ed_bacen_cedente_dv", "", "BacenCedenteDv", 1), "tipo/BACEN")),
+                    pagina(Digitos("ed_bacen_carteira", "Carteira.....:", "BacenCarteira", 2), "tipo/BACEN")};
+        d.Legendas = {{"tipo/BACEN", "Informar Número do Convênio:"}};
         d.Colunas = {Coluna("ID_CONVENIO", "CÓDIGO"), Coluna("DATA", "DATA"), Coluna("TIPO", "TIPO"),
                      Coluna("NUMERO_CONVENIO", "NÚMERO DO CONVÊNIO"), Coluna("BANCO_CODIGO_NOME", "BANCO")};
         d.Ordem = {Asc("ID_CONVENIO")};

@@ -2,6 +2,7 @@
 // order, base filter, permission prefix, opening mode per user kind and the names of its rules. The generic
 // register form (TFCadRegistro) builds a screen from its descriptor; a screen has no code of its own.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 #include <typeindex>
@@ -60,6 +61,15 @@ struct RCampoDescritor {
     // An edit mask as the screens write it ("99\.99;1;_": digits and literals, literals kept in the text,
     // "_" for a blank); "" a plain edit.
     std::string Mascara = {};
+    // Shown on the row of the field before it, after that field's control, without a caption of its own (a
+    // check digit beside its number).
+    bool AoLado = false;
+};
+
+// A caption alone on a row, below the fields of its page.
+struct RLegendaDescritor {
+    std::string Pagina; // as a field's page
+    std::string Texto;
 };
 
 struct RColunaDescritor {
@@ -97,6 +107,9 @@ struct RDescritorCadastro {
     TTipoChave TipoChave = TTipoChave::Gerada;
     std::vector<RCampoDescritor> Campos;
     std::vector<RColunaDescritor> Colunas;
+    std::vector<RLegendaDescritor> Legendas;
+    // The edit page a field notebook stands on, by the notebook's name (absent: the first page).
+    std::map<std::string, std::string> PaginaDoNotebook;
     std::vector<ROrderInfo> Ordem;
     std::string FiltroBase;       // a fixed condition of every load
     std::string PermissaoRadical; // "": only system users change the table

@@ -302,6 +302,8 @@ RDescritorCadastro DescritorTomadores() {
                  ColunaTributaria("ORGAO_PUBLICO", "ÓRGÃO PÚBLICO", true),
                  ColunaTributaria("GESTOR_NOME", "NOME DO GESTOR", true),
                  ColunaTributaria("GESTOR_CARGO", "CARGO DO GESTOR", true)};
+    // The national and the foreign address on a page of their own.
+    d.PaginaDoNotebook = {{"endereco", "Endereço"}};
     d.Ordem = {ROrderInfo{"NOME", TOrderDirection::odAscending}};
     d.PermissaoRadical = "TAB_TOMADOR";
     d.Regras = {"tomador"};

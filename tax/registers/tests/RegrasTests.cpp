@@ -22,13 +22,13 @@ TEST(RegrasCadastro, NextNatureCodeIsTwoDigitsAndStopsAfterNinetyNine) {
     EXPECT_THROW(TRegrasCadastro::ProximoCodigoNatureza(99), ERegraCadastro);
 }
 
-TEST(RegrasCadastro, BankNumberIsTheThreeDigitClearingCode) {
+TEST(RegrasCadastro, BankNumberIsZeroFilledToFourDigits) {
     struct Case {
         const char* typed;
         const char* stored;
     };
-    for (const Case& c : {Case{"1", "001"}, Case{"", "000"}, Case{" 237 ", "237"}, Case{"0237", "237"},
-                          Case{"0001", "001"}, Case{"001", "001"}, Case{"1234", "1234"}})
+    for (const Case& c : {Case{"1", "0001"}, Case{"", "0000"}, Case{" 237 ", "0237"}, Case{"0237", "0237"},
+                          Case{"0001", "0001"}, Case{"001", "0001"}, Case{"1234", "1234"}})
         EXPECT_EQ(TRegrasCadastro::CodigoBanco(c.typed), c.stored) << c.typed;
 }
 

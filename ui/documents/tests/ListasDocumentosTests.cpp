@@ -581,14 +581,17 @@ TEST_F(ListaDams, CancelNeedsAReasonOfFifteenCharactersAndDebtModeShowsOnlyOverd
     debitos.Lista().Abrir();
     EXPECT_EQ(Grid.RecordCount(), 1);
     EXPECT_EQ(Grid.FieldValue("ID_DAM").AsInteger(), vencido);
-    // A search of the clerk's looks among the debts only, and clearing it brings them back.
+    // The debts are the filter the list opens on: the clerk's search replaces it, and clearing the filter
+    // widens the list to every slip but the IPTU ones.
     Zuv::Ui::TFiltroSQL pesquisa;
     pesquisa.AdicionarItemInteiro("Código do DAM", "ID_DAM");
     Zuv::Ui::AplicarPesquisa(outro, Grid, pesquisa, pesquisa.Items().front(), TValue(pago));
-    EXPECT_EQ(Grid.RecordCount(), 0);
+    ASSERT_EQ(Grid.RecordCount(), 1);
+    EXPECT_EQ(Grid.FieldValue("ID_DAM").AsInteger(), pago);
     outro.ClearFilters(Grid);
     outro.CarregarDados(Grid);
-    EXPECT_EQ(Grid.RecordCount(), 1);
+    EXPECT_EQ(Grid.RecordCount(), Valor("SELECT COUNT(*) FROM TB_DAM WHERE ID_TIPO_DAM <> 3").AsInteger());
+    EXPECT_GT(Grid.RecordCount(), 1);
 }
 
 TEST_F(ListasDocumentos, OccupancyCertificatesOpenByIssueDateAndClearanceCodesShowInFourGroups) {

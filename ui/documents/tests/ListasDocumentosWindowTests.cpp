@@ -262,6 +262,31 @@ TEST_F(ListasJanelas, EveryListShowsItsColumnsBandsAndButtonsWhole) {
     }
 }
 
+// The slip list's left panel: the operations, a line, the settlement and bank-return buttons, then the
+// services.
+TEST_F(ListasJanelas, TheSlipListDrawsALineBetweenTheDueDateChangeAndTheSettlement) {
+    TFDAMs lista;
+    lista.resize(1200, 600);
+    lista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    QStringList rotulos;
+    for (auto* l : lista.findChildren<QLabel*>())
+        rotulos << l->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Operações")));
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Serviços")));
+    const QRect vencimento = lista.Botao("Vencimento")->geometry(),
+                baixar = lista.Botao("Baixar")->geometry();
+    int linhas = 0;
+    for (auto* f : lista.findChildren<QFrame*>())
+        if (f->frameShape() == QFrame::HLine && f->isVisible()) {
+            ++linhas;
+            EXPECT_GE(f->geometry().top(), vencimento.bottom());
+            EXPECT_LE(f->geometry().bottom(), baixar.top());
+        }
+    EXPECT_EQ(linhas, 1);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(lista, "lista-dams").empty());
+}
+
 TEST(ListasRegistro, TheMainWindowFindsTheListsByClassName) {
     AplicacaoListas();
     RegisterDocumentsUiClasses();

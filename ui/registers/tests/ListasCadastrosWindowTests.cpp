@@ -15,6 +15,7 @@
 #include "UFFiltroSimples.h"
 #include "UFListasCadastros.h"
 #include "UiCaptions.h"
+#include "UiScreenshot.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Zuv.Documents.Testing.h"
@@ -129,6 +130,7 @@ TEST_F(ListasCadastrosJanelas,
 
 TEST_F(ListasCadastrosJanelas, AnEmptyPropertyListLeavesOnlyInsertFilterAndExport) {
     TFImoveis lista;
+    lista.resize(1200, 600);
     lista.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
     EXPECT_EQ(lista.Grid()->RecordCount(), 0);
@@ -139,6 +141,14 @@ TEST_F(ListasCadastrosJanelas, AnEmptyPropertyListLeavesOnlyInsertFilterAndExpor
     EXPECT_TRUE(lista.BotaoExportar()->isEnabled());
     for (const char* acao : {"Editar", "Cancelar", "BCI", "Isencao"})
         EXPECT_FALSE(lista.Botao(acao)->isEnabled()) << acao;
+    // The left panel's headings: the register's actions under "Cadastro", then the services.
+    QStringList rotulos;
+    for (auto* l : lista.findChildren<QLabel*>())
+        rotulos << l->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Cadastro")));
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Serviços")));
+    EXPECT_FALSE(rotulos.contains(QStringLiteral("Operações")));
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(lista, "lista-imoveis").empty());
 }
 
 // The economic register and the property list, at the size of the main window's screen area, show every

@@ -102,15 +102,15 @@ TEST(CadRegistroPresenter, NextNatureCodeIsProposedAndRefusedAfterNinetyNine) {
 TEST(CadRegistroPresenter, BankCodeIsZeroFilledWhenLeftAndBeforeSaving) {
     TTela t("TFCadBancos");
     t.P.DepoisDeNovo();
-    for (const auto& [digitado, guardado] :
-         std::vector<std::pair<std::string, std::string>>{{"1", "001"}, {"", "000"}, {"0001", "001"}}) {
+    for (const auto& [digitado, guardado] : std::vector<std::pair<std::string, std::string>>{
+             {"1", "0001"}, {"", "0000"}, {"0001", "0001"}, {"001", "0001"}}) {
         t.V.Textos["ed_codigo"] = digitado;
         t.P.AoSair("ed_codigo");
         EXPECT_EQ(t.V.Texto("ed_codigo"), guardado);
     }
     t.V.Textos["ed_codigo"] = "41";
     EXPECT_TRUE(t.P.ValidarAntesDeSalvar());
-    EXPECT_EQ(t.V.Texto("ed_codigo"), "041");
+    EXPECT_EQ(t.V.Texto("ed_codigo"), "0041");
 }
 
 TEST(CadRegistroPresenter, TypedValuesAreCheckedByKindAndRange) {
@@ -507,7 +507,7 @@ TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEac
         int linha, mes;
         const char *ano, *mesTexto, *valor, *foco;
     };
-    for (const Case& c : {Case{1, 3, "2025", "03", "1,05", "valor"}, Case{0, 12, "2026", "12", "", "valor"},
+    for (const Case& c : {Case{1, 3, "2025", "03", "1,05 %", "valor"}, Case{0, 12, "2026", "12", "", "valor"},
                           Case{-1, 0, "0000", "00", "", "ano"}, Case{1, 13, "0000", "00", "", "ano"}}) {
         p.EscolherCelula(c.linha, c.mes);
         EXPECT_TRUE(v.Painel);
@@ -527,6 +527,10 @@ TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEac
     EXPECT_EQ(v.Celula, std::make_pair(0, 12));
     EXPECT_FALSE(v.Painel);
     EXPECT_TRUE(v.Grade);
+    // The rate as the entry shows it is taken back unchanged.
+    p.EscolherCelula(1, 3);
+    ASSERT_TRUE(p.Ok(v.Ano, v.Mes, v.Valor));
+    EXPECT_EQ(TCadSelicPresenter::TextoCelula(p.Pivot()[1].Meses[2]), "1,05 %");
     p.EscolherCelula(1, 3);
     ASSERT_TRUE(p.Ok(v.Ano, v.Mes, "1,10"));
     EXPECT_EQ(v.Celula, std::make_pair(1, 3));

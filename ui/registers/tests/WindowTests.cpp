@@ -105,7 +105,8 @@ protected:
                 "(9001, 'DOS ANDRADAS', 9001, 9001)");
         Exec(c, "insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
                 "(9002, 'GENERAL NETO', 9001, 9002)");
-        Exec(c, "insert into tc_banco (id_banco, codigo, descricao) values (9001, '001', 'BANCO DO BRASIL')");
+        Exec(c,
+             "insert into tc_banco (id_banco, codigo, descricao) values (9001, '0001', 'BANCO DO BRASIL')");
         Exec(c,
              "insert into tb_convenio (id_convenio, data, id_banco, banco_agencia, tipo, febraban_produto, "
              "febraban_segmento, febraban_valor, febraban_empresa, numero_convenio, pix) values "
@@ -588,7 +589,7 @@ TEST_F(TJanelas, SelicPivotHasItsFieldHeadersAndFocusesTheChosenCellAfterEachRel
     EXPECT_TRUE(form.Painel()->isVisible());
     EXPECT_EQ(form.ed_ano->text(), QStringLiteral("2025"));
     EXPECT_EQ(form.ed_mes->text(), QStringLiteral("03"));
-    EXPECT_EQ(form.ed_valor->text(), QStringLiteral("1,05"));
+    EXPECT_EQ(form.ed_valor->text(), QStringLiteral("1,05 %"));
     EXPECT_EQ(QApplication::focusWidget(), form.ed_valor);
     form.ed_valor->setText(QStringLiteral("1,15"));
     form.btSalvar->click();
@@ -728,8 +729,9 @@ template <class TCampo> void FormularioConcordaComATabela(TFCadRegistro& AForm) 
         for (const auto* w : AForm.PageControlCadastro()->widget(i)->findChildren<QWidget*>()) {
             const std::string nome = w->objectName().toStdString();
             const std::string prefixo = nome.substr(0, 3);
-            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_")
+            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_") {
                 EXPECT_TRUE(nomes.count(nome)) << nome;
+            }
         }
 }
 
@@ -1052,6 +1054,49 @@ TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
         const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     }
+}
+
+// An agreement stored with the kind "BACEN": its page, each check digit on the row of its number, and the
+// page's caption about the agreement number.
+TEST_F(RegistersScreens, BacenAgreementShowsEachCheckDigitBesideItsNumber) {
+    Exec(*Db.Connection(), "update tb_convenio set tipo = 'BACEN', bacen_agencia = '1234', bacen_agencia_dv "
+                           "= '5', bacen_conta = "
+                           "'12345678', bacen_conta_dv = '9', bacen_cedente = '7654321', bacen_carteira = "
+                           "'17' where id_convenio "
+                           "= 9001");
+    auto form = Abrir<TFCadConvenios>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->show();
+    QApplication::processEvents();
+    ASSERT_GE(form->Grid()->RecordCount(), 1);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    EXPECT_EQ(form->Notebook("tipo")->currentIndex(), 1);
+    for (const auto& [numero, digito] :
+         std::vector<std::pair<const char*, const char*>>{{"ed_bacen_agencia", "ed_bacen_agencia_dv"},
+                                                          {"ed_bacen_conta", "ed_bacen_conta_dv"},
+                                                          {"ed_bacen_cedente", "ed_bacen_cedente_dv"}}) {
+        QWidget* n = form->Controle(numero);
+        QWidget* d = form->Controle(digito);
+        ASSERT_TRUE(n && d) << digito;
+        EXPECT_EQ(n->parentWidget(), d->parentWidget()) << digito;
+        EXPECT_EQ(n->geometry().top(), d->geometry().top()) << digito;
+        EXPECT_GT(d->geometry().left(), n->geometry().right()) << digito;
+        EXPECT_EQ(form->Rotulo(digito), nullptr) << digito;
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->Controle("ed_bacen_agencia_dv"))->text(), QStringLiteral("5"));
+    QStringList rotulos;
+    for (auto* l : form->Notebook("tipo")->widget(1)->findChildren<QLabel*>())
+        rotulos << l->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Informar Número do Convênio:")))
+        << rotulos.join('|').toStdString();
+    // The page's new rows laid out before the picture is taken.
+    QApplication::sendPostedEvents();
+    form->layout()->activate();
+    QApplication::processEvents();
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-convenios-bacen").empty());
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
 }
 
 TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
@@ -1668,8 +1713,8 @@ TEST_F(TJanelas, ARefusedSaveNamesTheFieldTheDatabaseRefusedAndWritesNothing) {
     QApplication::processEvents();
     form->Presenter().BtNovo();
     auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
-    // "0001" is the code the register already holds as "001": the unique code refuses it.
-    Digitar(texto("ed_codigo"), QStringLiteral("0001"));
+    // "1" is the code the register already holds as "0001": the unique code refuses it.
+    Digitar(texto("ed_codigo"), QStringLiteral("1"));
     Digitar(texto("ed_descricao"), QStringLiteral("OUTRO BANCO"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
@@ -1682,7 +1727,7 @@ TEST_F(TJanelas, ARefusedSaveNamesTheFieldTheDatabaseRefusedAndWritesNothing) {
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
     EXPECT_EQ(Scalar(*Db.Connection(),
-                     "select count(*) from tc_banco where codigo = '237' and descricao = 'OUTRO BANCO'")
+                     "select count(*) from tc_banco where codigo = '0237' and descricao = 'OUTRO BANCO'")
                   .AsInt64(),
               1)
         << UltimaMensagem(*Dialogos);
@@ -2118,11 +2163,18 @@ TEST_F(RegistersScreens, TakerRegisterScreenshot) {
     form->Presenter().BtEditar();
     QApplication::processEvents();
     QTest::qWait(100);
+    // The first page: kind, name, document, e-mail and the public body's manager; the address on its own.
+    EXPECT_FALSE(form->TabSheet1()->isAncestorOf(form->Controle("ed_uf")));
+    EXPECT_TRUE(form->TabSheet1()->isAncestorOf(form->Controle("ed_cargo")));
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores").empty());
     auto* uf = qobject_cast<QComboBox*>(form->Controle("ed_uf"));
     ASSERT_NE(uf, nullptr);
+    form->setarFoco(uf);
+    QApplication::processEvents();
+    ASSERT_TRUE(uf->isVisible());
     // The state's box shows its two letters whole.
     EXPECT_GE(uf->width(), uf->fontMetrics().horizontalAdvance(QStringLiteral("RS")) + 16);
-    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores").empty());
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-tomadores-endereco").empty());
     const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
     EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     Dialogos->PushAnswer(true);
