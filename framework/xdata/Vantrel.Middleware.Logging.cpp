@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include "Log.Entidades.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
@@ -114,9 +113,14 @@ bool SecretName(std::string_view AName) {
         for (std::size_t i = 0; i < AName.size(); ++i)
             buffer[i] =
                 AName[i] >= 'A' && AName[i] <= 'Z' ? static_cast<char>(AName[i] - 'A' + 'a') : AName[i];
+        // One look at each place for the first letters of the words.
         const std::string_view lower(buffer, AName.size());
-        return std::any_of(std::begin(Words), std::end(Words),
-                           [&](std::string_view w) { return lower.find(w) != std::string_view::npos; });
+        for (std::size_t k = 0; k + 5 <= lower.size(); ++k)
+            if (lower[k] == 's' || lower[k] == 'p' || lower[k] == 't')
+                for (std::string_view w : Words)
+                    if (w[0] == lower[k] && lower.substr(k).starts_with(w))
+                        return true;
+        return false;
     }
     return Holds(Lower(AName), {"senha", "password", "passwd", "secret", "token"});
 }
