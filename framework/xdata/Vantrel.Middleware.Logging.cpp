@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include "Log.Entidades.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
@@ -60,6 +62,14 @@ std::string Decoded(std::string_view AText) {
 bool ValidUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
+        // Runs of ASCII, nearly all of a JSON body, eight bytes at a time.
+        for (std::uint64_t block; i + 8 <= s.size(); i += 8) {
+            std::memcpy(&block, s.data() + i, 8);
+            if (block & 0x8080808080808080ull)
+                break;
+        }
+        if (i >= s.size())
+            break;
         auto c = static_cast<unsigned char>(s[i]);
         std::size_t n = c < 0x80             ? 0
                         : (c & 0xE0) == 0xC0 ? 1
@@ -90,23 +100,52 @@ std::string CutUtf8(std::string s, std::size_t AMax) {
     return s;
 }
 
+// Every member name of a body is asked this, so a plain ASCII name is lowered on the stack and searched in
+// place; a name shorter than the shortest word holds none.
 bool SecretName(std::string_view AName) {
+    static constexpr std::string_view Words[] = {"senha", "password", "passwd", "secret", "token"};
+    if (AName.size() < 5)
+        return false;
+    char buffer[64];
+    if (AName.size() <= sizeof buffer && std::none_of(AName.begin(), AName.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        })) {
+        for (std::size_t i = 0; i < AName.size(); ++i)
+            buffer[i] =
+                AName[i] >= 'A' && AName[i] <= 'Z' ? static_cast<char>(AName[i] - 'A' + 'a') : AName[i];
+        // One look at each place for the first letters of the words.
+        const std::string_view lower(buffer, AName.size());
+        for (std::size_t k = 0; k + 5 <= lower.size(); ++k)
+            if (lower[k] == 's' || lower[k] == 'p' || lower[k] == 't')
+                for (std::string_view w : Words)
+                    if (w[0] == lower[k] && lower.substr(k).starts_with(w))
+                        return true;
+        return false;
+    }
     return Holds(Lower(AName), {"senha", "password", "passwd", "secret", "token"});
+}
+
+// The blanks JSON allows around its punctuation (and the C library's isspace: vertical tab and form feed).
+bool Space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Scanners rather than regular expressions: bodies are outside input of any size, and a backtracking
 // matcher could exhaust the stack on them.
 
 // The end of the JSON string that starts at AStart (just past its closing quote, or the text's end).
+// A quote ends the string unless an odd run of backslashes escapes it.
 std::size_t StringEnd(std::string_view s, std::size_t AStart) {
-    std::size_t i = AStart + 1;
-    while (i < s.size()) {
-        if (s[i] == '\\')
-            i += 2;
-        else if (s[i] == '"')
-            return i + 1;
-        else
-            ++i;
+    for (std::size_t from = AStart + 1; from < s.size();) {
+        const std::size_t quote = s.find('"', from);
+        if (quote == std::string_view::npos)
+            break;
+        std::size_t slashes = 0;
+        while (quote - slashes > AStart + 1 && s[quote - slashes - 1] == '\\')
+            ++slashes;
+        if (slashes % 2 == 0)
+            return quote + 1;
+        from = quote + 1;
     }
     return s.size();
 }
@@ -129,42 +168,45 @@ std::size_t ValueEnd(std::string_view s, std::size_t AStart) {
     return s.size();
 }
 
-// Members whose name is a secret get the value "***", whole arrays and objects included.
+// Members whose name is a secret get the value "***", whole arrays and objects included. The text up to a
+// masked value is copied at once, and a body with no secret (nearly every answer) in one copy at the end.
 std::string MaskJsonMembers(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
+    std::size_t copied = 0; // s up to here is in out
     std::size_t i = 0;
     while (i < s.size()) {
-        if (s[i] != '"') {
-            const std::size_t quote = std::min(s.find('"', i), s.size());
-            out.append(s.substr(i, quote - i));
-            i = quote;
-            continue;
-        }
-        std::size_t end = StringEnd(s, i);
-        std::string_view name = s.substr(i, end - i);
-        out.append(name);
+        const std::size_t quote = s.find('"', i);
+        if (quote == std::string_view::npos)
+            break;
+        const std::size_t end = StringEnd(s, quote);
+        const std::string_view name = s.substr(quote, end - quote);
         i = end;
         std::size_t j = i;
-        while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j])))
+        while (j < s.size() && Space(s[j]))
             ++j;
         if (j >= s.size() || s[j] != ':' || !SecretName(name))
             continue;
         ++j;
-        while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j])))
+        while (j < s.size() && Space(s[j]))
             ++j;
-        out.append(s.substr(i, j - i));
+        std::size_t valueEnd = j;
         if (j < s.size() && s[j] == '"')
-            j = StringEnd(s, j);
+            valueEnd = StringEnd(s, j);
         else if (j < s.size() && (s[j] == '[' || s[j] == '{'))
-            j = ValueEnd(s, j);
+            valueEnd = ValueEnd(s, j);
         else
-            while (j < s.size() && s[j] != ',' && s[j] != '}' && s[j] != ']' &&
-                   !std::isspace(static_cast<unsigned char>(s[j])))
-                ++j;
+            while (valueEnd < s.size() && s[valueEnd] != ',' && s[valueEnd] != '}' && s[valueEnd] != ']' &&
+                   !Space(s[valueEnd]))
+                ++valueEnd;
+        if (copied == 0)
+            out.reserve(s.size());
+        out.append(s.substr(copied, j - copied));
         out += "\"***\"";
-        i = j;
+        copied = i = valueEnd;
     }
+    if (copied == 0)
+        return std::string(s);
+    out.append(s.substr(copied));
     return out;
 }
 

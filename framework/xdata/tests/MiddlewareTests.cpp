@@ -421,6 +421,44 @@ TEST_F(Middleware, SecretsNeverReachTheLog) {
     EXPECT_EQ(find("POST /open/LoginService/Login").Content, "***");
 }
 
+// What the log keeps of a body, exactly: escaped quotes and backslashes inside names and values, spaces
+// around the colon, values of every kind, names in other letter cases or with accents, token-shaped texts,
+// bytes that are no UTF-8, forms, and the cut at a character's boundary.
+TEST(LogMasking, TheKeptBodyOfEachShape) {
+    using Vantrel::XData::THttpLogMasking;
+    struct Case {
+        const char* What;
+        std::string Body, Kept;
+        std::size_t Max = THttpLogMasking::DefaultMaxContent;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"nothing secret", R"({"value":[{"Id":"1","Mes":2,"Encerrado":false}]})",
+              R"({"value":[{"Id":"1","Mes":2,"Encerrado":false}]})"},
+             {"an escaped quote in a name", R"({"a\"Senha":"x","n":"\\","k":1})",
+              R"({"a\"Senha":"***","n":"\\","k":1})"},
+             {"spaces around the colon", "{\"Senha\" :\t\"s1\" , \"TOKEN\":\"t\\\"q\"}",
+              "{\"Senha\" :\t\"***\" , \"TOKEN\":\"***\"}"},
+             {"a backslash before a closing quote", R"({"v":"a\\","password":"p"})",
+              R"({"v":"a\\","password":"***"})"},
+             {"objects, arrays and bare values", R"({"secret":{"x":[1,"}"]},"b":2,"passwd": null ,"c":3})",
+              R"({"secret":"***","b":2,"passwd": "***" ,"c":3})"},
+             {"a name that is a value", R"(["senha","x"])", R"(["senha","x"])"},
+             {"accented names", "{\"S\xC3\x89NHA\":\"x\",\"\xC3\x87SENHA\":\"y\"}",
+              "{\"S\xC3\x89NHA\":\"x\",\"\xC3\x87SENHA\":\"***\"}"},
+             {"a long name", "{\"" + std::string(80, 'x') + "Token\":\"z\"}",
+              "{\"" + std::string(80, 'x') + "Token\":\"***\"}"},
+             {"a token-shaped text", R"({"v":"eyJhbGciOi.eyJzdWIi.sig","w":"eyJno"})",
+              R"({"v":"***","w":"eyJno"})"},
+             {"bytes that are no UTF-8", "{\"nome\":\"Jos\xE9\"}", "{\"nome\":\"Jos\xC3\xA9\"}"},
+             {"a secret at the end", R"({"senha":)", R"({"senha":"***")"},
+             {"an unended string", R"({"nome":"abc\)", R"({"nome":"abc\)"},
+             {"a form", "a=1&Senha=x&b=2", "a=1&Senha=***&b=2"},
+             {"the cut keeps whole characters", "{\"nome\":\"\xC3\xA9\xC3\xA9\"}", "{\"nome\":\"\xC3\xA9",
+              12}}) {
+        EXPECT_EQ(THttpLogMasking::Content(c.Body, c.Max), c.Kept) << c.What;
+    }
+}
+
 TEST_F(Middleware, SecretsInQueriesHeadersArraysAndEscapedLoginPathsAreMasked) {
     const std::string base = "http://127.0.0.1:" + std::to_string(Port) + "/open/";
     TClientRequest query(
