@@ -1337,4 +1337,9 @@ std::size_t THttpServer::OpenConnections() const {
     return FImpl->Open;
 }
 
+std::size_t THttpServer::IdleConnections() const {
+    std::lock_guard guard(FImpl->ConnectionLock);
+    return FImpl->IdleConnections.size();
+}
+
 } // namespace Platform::Http

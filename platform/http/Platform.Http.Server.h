@@ -120,6 +120,9 @@ public:
     bool IsRunning() const;
     // The connections open now (while running), evicted ones that are still closing included.
     std::size_t OpenConnections() const;
+    // Those of them waiting for a request (the ones the table may close to make room), in the order they
+    // began to wait.
+    std::size_t IdleConnections() const;
 
 private:
     struct TImpl;

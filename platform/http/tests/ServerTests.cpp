@@ -540,10 +540,19 @@ TEST(HttpServer, AtTheConnectionLimitANewConnectionTakesThePlaceOfTheOneIdleLong
     }));
     server.Start();
     const std::string request = "GET /k HTTP/1.1\r\nHost: x\r\n\r\n";
+    // A connection goes idle once its answer's write has ended on the server, which may come after the
+    // client has read the answer: the second starts only once the first waits, so the first is idle longest.
+    const auto idleAre = [&server](std::size_t ACount) {
+        for (int i = 0; i < 3000 && server.IdleConnections() < ACount; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server.IdleConnections() == ACount;
+    };
     const int first = ConnectLoopback(port);
     ASSERT_TRUE(Answered(first, request));
+    ASSERT_TRUE(idleAre(1));
     const int second = ConnectLoopback(port);
     ASSERT_TRUE(Answered(second, request));
+    ASSERT_TRUE(idleAre(2));
     // Both are kept alive and idle: a third is answered, and the first, idle longest, is closed for it.
     const auto third = RawExchange(port, "GET /terceira HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_NE(third.find("root /terceira"), std::string::npos) << third;
