@@ -351,8 +351,9 @@ TEST(Backup, AReceiverThatFailsKeepsTheArchiveOnceItIsWhole) {
             ASSERT_TRUE(fs::exists(archive));
             EXPECT_EQ(TRestoreThread::EntradaUnica(archive) + ".zip", backup->BackupFileName());
             EXPECT_EQ(fs::exists(destination + backup->BackupFileName()), c.CopyStays);
-            if (c.CopyStays)
+            if (c.CopyStays) {
                 EXPECT_EQ(fs::file_size(destination + backup->BackupFileName()), fs::file_size(archive));
+            }
             fs::remove(archive);
         }
         EXPECT_EQ(fs::directory_iterator(destination) == fs::directory_iterator(), !c.CopyStays);

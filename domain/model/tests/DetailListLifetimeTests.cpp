@@ -83,8 +83,9 @@ protected:
         if (list.Items.empty())
             return {};
         TObjectRef item = list.Items.front();
-        if (TProxyState* back = Back(item))
+        if (TProxyState* back = Back(item)) {
             EXPECT_EQ(back->Get().Instance, AOwner.Instance);
+        }
         return item;
     }
 

@@ -583,8 +583,9 @@ TEST(HttpServer, AtTheConnectionLimitANewConnectionTakesThePlaceOfTheOneIdleLong
     gate.Release();
     waiting.join();
     waitingToo.join();
-    if (entered && late >= 0)
+    if (entered && late >= 0) {
         EXPECT_NE(Exchange(late, "", 10).find("root /tarde"), std::string::npos);
+    }
     ::close(busy);
     ::close(second);
 }

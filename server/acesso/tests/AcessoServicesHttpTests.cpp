@@ -228,8 +228,9 @@ TEST(AcessoServicesHttp, EachServiceChecksItsRolesBeforeTheInheritedOperation) {
              R"({"Entity":{"Id":")" + id + R"(","Usuario":"comum1"}})", 200, ""}}) {
         r = s.Enviar(c.Method, url(c.Path), c.Body, p.Suporte);
         EXPECT_EQ(r.Status, c.Status) << c.What << ": " << r.Body;
-        if (*c.Message)
+        if (*c.Message) {
             EXPECT_NE(Erro(r).find(c.Message), std::string::npos) << c.What << ": " << r.Body;
+        }
     }
     EXPECT_EQ(Scalar(s.Banco(),
                      "SELECT COUNT(*) FROM acesso.TB_USUARIO WHERE LOWER(USUARIO) IN ('comum1', 'admdemo')"),

@@ -168,8 +168,9 @@ TEST(HostBusyTenant, RequestsOnALockedRowHoldOnlyTheirTenantsShareAndEveryoneEls
     int written = 0;
     for (const auto& r : waiting) {
         written += r.Status == 200 ? 1 : 0;
-        if (r.Status != 200)
+        if (r.Status != 200) {
             EXPECT_EQ(r.Body, R"({"error":{"code":409,"message":"Registro alterado por outro usuário."}})");
+        }
     }
     EXPECT_GE(written, 1);
     for (const auto& [level, text] : capture->Events())

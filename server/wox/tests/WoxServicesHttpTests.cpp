@@ -125,8 +125,9 @@ TEST(WoxCodigos, TheSeededCodeTablesAreReadByAnyUserOfTheTenantAndWrittenByNone)
             << c.Conjunto;
         // A table the seed leaves empty is read as an empty list.
         const std::string codigo = value->Items().empty() ? "1" : value->Items()[0].Find("Codigo")->Text();
-        if (!value->Items().empty())
+        if (!value->Items().empty()) {
             EXPECT_EQ(Enviar("GET", Url(c.Conjunto + "(" + codigo + ")"), token).Status, 200) << c.Conjunto;
+        }
         // No route serves the code tables, and the generic sets only read.
         EXPECT_EQ(Enviar("GET", Url(c.Conjunto + "/List"), token).Status, 404) << c.Conjunto;
         EXPECT_EQ(Enviar("POST", Url(c.Conjunto), token, R"({"Codigo": 99, "Descricao": "x"})").Status, 403)

@@ -338,8 +338,9 @@ TEST(BoletoLayout, TheThreeModels) {
         const std::string text = AllText(r);
         EXPECT_EQ(Occurrences(text, "Ficha de Compensação"), static_cast<std::size_t>(c.titulos)) << text;
         // One payer's receipt a slip, under one caption.
-        if (c.modelo != TModeloBoleto::tpServico)
+        if (c.modelo != TModeloBoleto::tpServico) {
             EXPECT_EQ(Occurrences(text, "Recibo do Sacado"), static_cast<std::size_t>(c.titulos)) << text;
+        }
         for (const auto& p : c.presentes)
             EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
         for (const auto& a : c.ausentes)

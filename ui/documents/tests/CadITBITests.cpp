@@ -418,8 +418,9 @@ TEST_F(CadITBI, ThePartiesDialogWalksItsFieldsWithEnterAndTakesTheKeysItsButtons
         QApplication::processEvents();
         const auto cortes = Zuv::Ui::Testing::CutCaptions(dialogo);
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
-        if (tipo == "C")
+        if (tipo == "C") {
             EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(dialogo, "itbi_corretores").empty());
+        }
         // F2 edits the row, F4 saves it; DEL deletes it from the list.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         ASSERT_TRUE(dialogo.Modelo().Editando);
@@ -495,8 +496,9 @@ TEST_F(CadITBI, AFilledDeclarationStaysWithinItsWindowWithItsLinesAndButtonsInVi
                       cabecalho->height());
     EXPECT_TRUE(dentro(cabecalho->viewport(), valor));
     for (QPushButton* b : {form->btSalvar(), form->Impostos->btInserirImposto, form->bt_corretores})
-        if (b->isVisibleTo(form.get()))
+        if (b->isVisibleTo(form.get())) {
             EXPECT_TRUE(dentro(b, b->rect())) << b->text().toStdString();
+        }
     const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
     EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "cad_itbi_preenchido").empty());

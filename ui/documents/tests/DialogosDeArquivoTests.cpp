@@ -146,10 +146,12 @@ TEST_F(DialogosDeArquivo, EveryFileDialogOpensInTheClerksFolderThenWhereTheLastF
         const QStringList pastas = PastasAbertas(d.Abrir);
         ASSERT_EQ(pastas.size(), 1);
         EXPECT_EQ(pastas.front(), d.Primeira);
-        if (d.Primeira != programa)
+        if (d.Primeira != programa) {
             EXPECT_NE(pastas.front(), programa);
-        if (d.Primeira != trabalho)
+        }
+        if (d.Primeira != trabalho) {
             EXPECT_NE(pastas.front(), trabalho);
+        }
         if (!d.Chave)
             continue;
         // A file of the kind chosen in another folder: the next dialog of the kind opens there.

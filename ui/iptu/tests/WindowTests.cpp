@@ -1527,9 +1527,10 @@ TEST_F(IptuJanelas, EveryParametersFieldHasItsControlOfTheKindThePresenterReadsO
         return false;
     };
     for (const auto* e : janela.findChildren<QLineEdit*>())
-        if (!daLista(e))
+        if (!daLista(e)) {
             EXPECT_TRUE(CampoDoNome<TCampoParametro>(e->objectName().toStdString()))
                 << e->objectName().toStdString();
+        }
     EXPECT_EQ(janela.Editor("ed_formula"), nullptr);
 }
 

@@ -446,8 +446,9 @@ TEST_F(CadastroNota, TheInvoicesChecksRunOnceBeforeTheQuestion) {
         foco = C::Nenhum;
         EXPECT_EQ(copia->Salvar(&foco), c.Salva);
         EXPECT_EQ(Mensagens(), c.Perguntas);
-        if (!c.Salva)
+        if (!c.Salva) {
             EXPECT_EQ(foco, C::Codigo);
+        }
     }
 }
 
@@ -560,7 +561,8 @@ TEST_F(CadastroNota, AViewedInvoiceShowsTheWorkTabByItsDataOrItsServicesItem) {
                  {TValue(std::string(c.Cno)), TValue(id)});
         TCadNotaFiscalPresenter p(TModoCadastroNota::Visualizacao, id);
         EXPECT_EQ(p.AbaObraVisivel(), c.Visivel);
-        if (c.Cno)
+        if (c.Cno) {
             EXPECT_EQ(p.Edicao().ObraCnoCei, c.Cno);
+        }
     }
 }

@@ -688,8 +688,9 @@ TEST_F(TParametrosEmpresaJanela, EveryParametersFieldHasItsControlOfItsKindAndEv
         for (const auto* w : form->PageControlCadastro()->widget(i)->findChildren<QWidget*>()) {
             const std::string nome = w->objectName().toStdString();
             const std::string prefixo = nome.substr(0, 3);
-            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_")
+            if (prefixo == "ed_" || prefixo == "cb_" || prefixo == "lb_") {
                 EXPECT_TRUE(nomes.count(nome)) << nome;
+            }
         }
     EXPECT_EQ(form->Controle("ed_sem_campo"), nullptr);
     EXPECT_EQ(form->Rotulo("lb_sem_campo"), nullptr);
