@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -176,12 +178,30 @@ bool LoopbackPortBindable(unsigned short APort) {
     return bound;
 }
 
+// The port held for this process until it ends, against every other test process: a lock on a file named by
+// the port, which the system lets go when the process ends however it ends. Two suites running side by side
+// could otherwise pick the same free port, and a test that stops its server and starts it again on its port
+// left it free for another process to take in between.
+bool ReservedForThisProcess(unsigned short APort) {
+    static const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zuv-test-ports";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const int fd = ::open((folder / std::to_string(APort)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true; // the descriptor stays open, and the lock with it, until the process ends
+}
+
 } // namespace
 
 // Chosen outside the range the system hands out for outgoing connections and for binds to port 0: a port from
 // that range, free when checked, can be taken by any process's next connection (the tests' own database
 // connections, many at once when the suites run side by side) before the caller listens on it. A port is not
-// handed out twice by one process.
+// handed out twice by one process, nor to two test processes at once.
 unsigned short FreeLoopbackPort() {
     int low = 32768, high = 60999;
     if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); !(range >> low >> high))
@@ -198,7 +218,7 @@ unsigned short FreeLoopbackPort() {
     std::uniform_int_distribution<int> pick(first, last);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const auto port = static_cast<unsigned short>(pick(random));
-        if (!given.count(port) && LoopbackPortBindable(port)) {
+        if (!given.count(port) && LoopbackPortBindable(port) && ReservedForThisProcess(port)) {
             given.insert(port);
             return port;
         }
