@@ -81,6 +81,14 @@ QApplication& Aplicacao() {
     return *app;
 }
 
+std::string UltimaMensagem(const Vantrel::Core::THeadlessDialogForm& ADialogos) {
+    const auto shown = ADialogos.Shown();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (!it->IsQuestion)
+            return it->Message;
+    return {};
+}
+
 class TJanelas : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -134,6 +142,18 @@ protected:
             FConexao = Db.Connect();
         return [this] { return FConexao; };
     }
+    // The taxpayers' register shown on its one row, which is put in edition.
+    void EditarOUnico(TFCadContribuintes& form) {
+        form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
+        form.SetModo(Zuv::Ui::ModoPadraoFormManager);
+        form.Presenter().SetVerificarPermissao([](const std::string&) {});
+        form.resize(1000, 700);
+        form.show();
+        QApplication::processEvents();
+        ASSERT_EQ(form.Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
+        form.Presenter().BtEditar();
+        QApplication::processEvents();
+    }
     template <class F> std::unique_ptr<F> Abrir(Zuv::Ui::TModo AModo, bool ASistema) {
         auto form = std::make_unique<F>(nullptr, Provedor());
         form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
@@ -176,14 +196,6 @@ void Digitar(QLineEdit* AEdit, const QString& ATexto) {
     AEdit->setFocus();
     AEdit->setText(ATexto);
     emit AEdit->editingFinished();
-}
-
-std::string UltimaMensagem(const Vantrel::Core::THeadlessDialogForm& ADialogos) {
-    const auto shown = ADialogos.Shown();
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if (!it->IsQuestion)
-            return it->Message;
-    return {};
 }
 
 } // namespace
@@ -897,15 +909,7 @@ TEST_F(TJanelas, TaxpayerCascadeKeepsTheLoadedStreetAndTheSimplesQueryOpensItsAd
                                             },
                                             "https://simples.example/consulta"};
     TFCadContribuintes form(nullptr, Provedor(), servicos);
-    form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
-    form.SetModo(Zuv::Ui::ModoPadraoFormManager);
-    form.Presenter().SetVerificarPermissao([](const std::string&) {});
-    form.resize(1000, 700);
-    form.show();
-    QApplication::processEvents();
-    ASSERT_EQ(form.Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
-    form.Presenter().BtEditar();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(EditarOUnico(form));
     auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form.Controle(ACampo)); };
     EXPECT_EQ(Zuv::Ui::CodigoEscolhido(qobject_cast<QComboBox*>(form.Controle("ed_uf"))), "RS");
     EXPECT_EQ(texto("ed_cidade")->text(), QStringLiteral("4314902"));
@@ -935,15 +939,7 @@ TEST_F(TJanelas, TaxpayerLookupsOpenTheirRegistersOnlyToSearch) {
     NovoContribuinteDeTela(*Db.Connection());
     TContribuinteModelo::RServicos servicos{[](const std::string&, int) { return false; }, {}, ""};
     TFCadContribuintes form(nullptr, Provedor(), servicos);
-    form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
-    form.SetModo(Zuv::Ui::ModoPadraoFormManager);
-    form.Presenter().SetVerificarPermissao([](const std::string&) {});
-    form.resize(1000, 700);
-    form.show();
-    QApplication::processEvents();
-    ASSERT_EQ(form.Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
-    form.Presenter().BtEditar();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(EditarOUnico(form));
     const Zuv::Ui::TModo busca{E::modoSomenteBusca, E::pnlGrid};
     for (const auto& [campo, classe] :
          std::vector<std::pair<const char*, const char*>>{{"ed_servico", "TFCadServicos"},
