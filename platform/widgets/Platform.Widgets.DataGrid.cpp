@@ -1064,11 +1064,18 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
 
 TDataGrid::~TDataGrid() {
     // The children go after this body: none of their signals or events may call back into the grid while
-    // they go (the table's headers resize as it hides its children).
+    // they go (the table's headers resize as it hides its children). That holds for the grid's own handlers
+    // and for those of the children beside the table that follow its parts and read the grid (the band row
+    // places its chooser button by the header): the table's own connections to its parts stay.
+    std::vector<QObject*> listeners{this};
+    for (QObject* child : children())
+        if (child != FTable && child != FModel)
+            listeners.push_back(child);
     for (QObject* o : std::initializer_list<QObject*>{
              FTable->horizontalHeader(), FTable->verticalHeader(), FTable->horizontalScrollBar(),
              FTable->verticalScrollBar(), FTable->selectionModel(), FModel})
-        QObject::disconnect(o, nullptr, this, nullptr);
+        for (QObject* listener : listeners)
+            QObject::disconnect(o, nullptr, listener, nullptr);
     for (QObject* o : std::initializer_list<QObject*>{
              FTable, FTable->viewport(), FTable->horizontalHeader()->viewport(), FFooter, FFilterRowInfo})
         o->removeEventFilter(this);

@@ -1,8 +1,10 @@
 // The bands above a data grid's header offscreen: one caption cell over the shown columns of each band, which
 // follows widths, hidden and moved columns and the sideways scroll.
+#include <memory>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include "Platform.Widgets.DataGrid.h"
@@ -28,6 +30,25 @@ std::vector<std::pair<std::string, int>> CaptionsAndWidths(const TGridBands& ABa
 }
 
 } // namespace
+
+// A shown grid that owns its band row, as the lists' grids do, goes as a window: closing it hides its
+// children, and the headers announce their new geometry while the grid is already half gone. The band row
+// must not read the grid then (the sanitizer build stopped on its chooser button's placing).
+TEST(GridBands, AShownGridGoesWithItsBandRowWithoutTheRowReadingIt) {
+    EnsureBandsApp();
+    auto grid = std::make_unique<TDataGrid>();
+    grid->SetColumns({{"A1", QStringLiteral("A1"), TGridValueKind::Text, true},
+                      {"B1", QStringLiteral("B1"), TGridValueKind::Text, true}});
+    auto* bands = new TGridBands(*grid);
+    bands->SetBands({{QStringLiteral("BANDA A"), {"A1"}}, {QStringLiteral("BANDA B"), {"B1"}}});
+    grid->resize(300, 150);
+    grid->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(bands->isVisible());
+    QPointer<TGridBands> watched(bands);
+    grid.reset();
+    EXPECT_TRUE(watched.isNull());
+}
 
 TEST(GridBands, OneCellPerBandOverItsShownColumnsFollowingTheHeader) {
     EnsureBandsApp();
