@@ -28,6 +28,17 @@ public:
         CountBinding();
     }
 
+    // Binds I as Register does when the container does not know it yet; one the program registered itself is
+    // resolved as it stands. A binding is registered a moment before it is built: a caller that finds it
+    // registered while another thread makes it waits for it to be built, so that its resolve does not fail.
+    template <class I> static void RegisterUnknownType(TRegistrationLifetimeType lifetime) {
+        if (!Platform::Di::GlobalContainer().IsRegistered<I>()) {
+            Register<I>(lifetime);
+            return;
+        }
+        std::lock_guard lock(RegistrationLock());
+    }
+
     // How many bindings Register has made in this process (a call that found its interface bound makes none).
     static std::uint64_t BindingsMade();
 

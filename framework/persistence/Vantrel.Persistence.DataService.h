@@ -34,10 +34,8 @@ public:
         } else {
             // Only a contract the container does not know yet is bound to its one implementing class; one
             // the program registered itself is resolved as it stands.
-            auto& container = Platform::Di::GlobalContainer();
-            if (!container.IsRegistered<I>())
-                Vantrel::Core::TContainerManager::RegisterType<I>(Vantrel::Core::rmDefault);
-            FDAO = container.Resolve<I>();
+            Vantrel::Core::TContainerManager::RegisterUnknownType<I>(Vantrel::Core::rmDefault);
+            FDAO = Platform::Di::GlobalContainer().Resolve<I>();
         }
         FUntypedDAO = FDAO;
     }

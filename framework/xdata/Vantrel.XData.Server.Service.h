@@ -119,10 +119,8 @@ protected:
                     Vantrel::Persistence::TGenericDataService<T, Vantrel::Persistence::IDAO<T>>>();
             } else {
                 // Only a contract the container does not know yet is bound to its one implementing class.
-                auto& container = Platform::Di::GlobalContainer();
-                if (!container.IsRegistered<I>())
-                    Vantrel::Core::TContainerManager::RegisterType<I>(Vantrel::Core::rmDefault);
-                FDataService = container.Resolve<I>();
+                Vantrel::Core::TContainerManager::RegisterUnknownType<I>(Vantrel::Core::rmDefault);
+                FDataService = Platform::Di::GlobalContainer().Resolve<I>();
             }
         }
         return *FDataService;
