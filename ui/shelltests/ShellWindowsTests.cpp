@@ -83,7 +83,7 @@ QApplication& App() {
     static char name[] = "ui_shell_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         Platform::Widgets::InstallMainThreadDispatcher();
         return a;
     }();

@@ -14,7 +14,7 @@ QApplication& Application() {
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Zuv"));
         // As the program's start-up does: the register screens' grids are served by the server grids'
         // manager.

@@ -29,7 +29,7 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     // Kept to the end of the process: destroyed among the static objects, it would outlive the platform
     // plugin.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
     return *app;
 }
 

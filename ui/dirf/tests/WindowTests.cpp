@@ -38,7 +38,7 @@ QApplication& AplicacaoDirf() {
     static char nome[] = "ui_dirf_tests";
     static char* argv[] = {nome, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         Platform::Widgets::InstallMainThreadDispatcher();
         Zuv::Ui::InstalarGridManager();
         return a;

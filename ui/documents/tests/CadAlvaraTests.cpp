@@ -38,7 +38,7 @@ QApplication& AplicacaoAlvara() {
     static int argc = 1;
     static char nome[] = "ui_documents_tests";
     static char* argv[] = {nome, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
     return *app;
 }
 

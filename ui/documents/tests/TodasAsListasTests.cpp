@@ -42,7 +42,7 @@ QApplication& Aplicacao() {
     static char nome[] = "ui_documents_tests";
     static char* argv[] = {nome, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         Platform::Widgets::InstallMainThreadDispatcher();
         return a;
     }();

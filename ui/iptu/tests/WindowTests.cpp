@@ -80,7 +80,7 @@ QApplication& AplicacaoIptu() {
     static char nome[] = "ui_iptu_tests";
     static char* argv[] = {nome, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         Platform::Widgets::InstallMainThreadDispatcher();
         return a;
     }();

@@ -71,7 +71,7 @@ QApplication& AplicacaoNfse() {
     static char nome[] = "ui_nfse_tests";
     static char* argv[] = {nome, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         Platform::Widgets::InstallMainThreadDispatcher();
         return a;
     }();

@@ -32,7 +32,7 @@ QApplication& AplicacaoListasCadastros() {
     static int argc = 1;
     static char nome[] = "ui_registers_tests";
     static char* argv[] = {nome, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
     return *app;
 }
 

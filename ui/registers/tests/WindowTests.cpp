@@ -72,7 +72,7 @@ QApplication& Aplicacao() {
     static char nome[] = "ui_registers_tests";
     static char* argv[] = {nome, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Zuv"));
         Platform::Widgets::InstallMainThreadDispatcher();
         Zuv::Ui::InstalarGridManager();

@@ -47,7 +47,7 @@ QApplication& Application() {
     static char name[] = "ui_access_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+        auto* a = qApp ? qApp : new QApplication(argc, argv);
         InstalarGridManager();
         return a;
     }();
