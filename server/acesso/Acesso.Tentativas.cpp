@@ -31,6 +31,9 @@ struct TEstadoTentativas {
     // The rows of attempts settled as no failure whose deletion failed, to be deleted by the next reservation
     // (bounded: beyond it the window forgets them).
     std::vector<long long> PorDevolver;
+    // Held by the reservation that gives them back, and passed by every other before it counts: a count made
+    // while they were being deleted saw them as failures, and refused right passwords after an outage.
+    std::mutex Devolvendo;
 };
 
 TEstadoTentativas& EstadoTentativas() {
@@ -142,21 +145,24 @@ TTentativasLogin::TReserva::TReserva(Platform::Db::IDBConnection& AConnection, c
               [](const RChave* a, const RChave* b) { return a->Texto < b->Texto; });
 
     // What earlier attempts of this process could not give back goes first.
-    std::vector<long long> pendentes;
     {
         auto& estado = EstadoTentativas();
-        std::lock_guard guard(estado.Lock);
-        pendentes.swap(estado.PorDevolver);
-    }
-    if (!pendentes.empty()) {
-        try {
-            auto devolucao = FConnection.BeginTransaction();
-            for (const long long id : pendentes)
-                ApagarTentativa(FConnection, id);
-            devolucao->Commit();
-        } catch (...) {
-            GuardarPorDevolver(pendentes);
-            throw;
+        std::lock_guard devolvendo(estado.Devolvendo);
+        std::vector<long long> pendentes;
+        {
+            std::lock_guard guard(estado.Lock);
+            pendentes.swap(estado.PorDevolver);
+        }
+        if (!pendentes.empty()) {
+            try {
+                auto devolucao = FConnection.BeginTransaction();
+                for (const long long id : pendentes)
+                    ApagarTentativa(FConnection, id);
+                devolucao->Commit();
+            } catch (...) {
+                GuardarPorDevolver(pendentes);
+                throw;
+            }
         }
     }
 
@@ -207,16 +213,24 @@ TTentativasLogin::TReserva::TReserva(Platform::Db::IDBConnection& AConnection, c
         transacao->Rollback();
         throw ETentativaRecusada(espera, atraso);
     }
-    for (const auto& chave : chaves) {
-        auto insert = Comando(FConnection, "INSERT INTO acesso.TB_TENTATIVA_LOGIN (CHAVE, DATA_HORA) "
-                                           "VALUES (:CHAVE, clock_timestamp()) RETURNING ID");
-        insert->ParamByName("CHAVE").SetValue(TValue(chave.Texto));
-        insert->Open();
-        FIds.push_back(insert->Fields()[0].AsInt64());
-        insert->Close();
+    // A commit whose answer the outage took may have stored the rows, and a failure after it leaves them
+    // stored: either way the reservation is not made, so its rows are given back by the next one.
+    try {
+        for (const auto& chave : chaves) {
+            auto insert = Comando(FConnection, "INSERT INTO acesso.TB_TENTATIVA_LOGIN (CHAVE, DATA_HORA) "
+                                               "VALUES (:CHAVE, clock_timestamp()) RETURNING ID");
+            insert->ParamByName("CHAVE").SetValue(TValue(chave.Texto));
+            insert->Open();
+            FIds.push_back(insert->Fields()[0].AsInt64());
+            insert->Close();
+        }
+        transacao->Commit();
+        LimparAntigas(FConnection, settings.JanelaSegundos);
+    } catch (...) {
+        GuardarPorDevolver(FIds);
+        FIds.clear();
+        throw;
     }
-    transacao->Commit();
-    LimparAntigas(FConnection, settings.JanelaSegundos);
 }
 
 TTentativasLogin::TReserva::~TReserva() {
