@@ -20,14 +20,18 @@ if [ "$kind" = thread ] && [ ${#args[@]} -eq 0 ]; then
   # The executables whose code starts threads or runs work off the main thread: tasks and queues, container
   # singletons, the connection pool, the loggers, the data-access objects and the mapper's events; the IPTU
   # batch; the HTTP listener and the REST layer; the server's host, instances, log, payroll sync and access;
-  # the shell's backup, update and service monitor; the NFS-e runtime; the common library's tasks; the report
-  # previews asked for from other threads; the user interface's wait window, wait indicator and dispatcher; the
-  # shell's windows with the threads they start and end (the login's check, the main window's backup and
-  # monitor). Only they are built.
+  # every server module, whose services answer on the listener's threads (utility, common, the tax suite's
+  # modules); the shell's backup, update and service monitor; the NFS-e runtime and transmission; the DAM's
+  # Pix and bank doubles; the remote services' client; the registers' tasks; the common library's tasks; the
+  # report previews asked for from other threads; the user interface's wait window, wait indicator and
+  # dispatcher; the shell's windows with the threads they start and end (the login's check, the main window's
+  # backup and monitor); the bank return file's and the IPTU run's windows, which follow a task of their own.
+  # Only they are built.
   suites=(platform_rtl platform_di platform_db platform_orm framework_core framework_persistence
           tax_iptu platform_http framework_xdata server_host server_instances server_log server_juxsync
-          server_acesso app tax_nfse_api common_zof_core common_zof_container common_zof_crypto common_zof_id
-          platform_report ui ui_shell)
+          server_acesso server_util server_comum server_zuv server_compras server_administracao server_wox
+          server_quv app tax_nfse_api tax_nfse tax_dam tax_registers domain_instances common_zof_core
+          common_zof_container common_zof_crypto common_zof_id platform_report ui ui_shell ui_dam ui_iptu)
   pattern=$(IFS='|'; echo "${suites[*]}")
   args=(-L "^(${pattern})_tests\$")
   for suite in "${suites[@]}"; do
