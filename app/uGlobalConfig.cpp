@@ -1,9 +1,11 @@
 // The process's global configuration object and the short routines that reach it.
 #include "uGlobalConfig.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,10 +133,18 @@ std::shared_ptr<TJPEGImage> TGlobalConfig::AssinaturaNotaImg() {
 TGlobalConfig& GlobalConfig() {
     // Never destroyed: at the process's end the database client may already be gone, and the connection the
     // executor keeps would then be ended after it.
-    static TGlobalConfig* config = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] { config = new TGlobalConfig(); });
-    return *config;
+    // Made under a lock of its own, not by call_once: the making fails while no connection is registered (a
+    // window opened before the login's), and the next call must try again. A call_once whose function threw
+    // does not let it under every runtime: the thread sanitizer's keeps the flag taken, and the next caller
+    // waits on it for ever.
+    static std::atomic<TGlobalConfig*> config{nullptr};
+    if (auto* made = config.load(std::memory_order_acquire))
+        return *made;
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    if (!config.load(std::memory_order_relaxed))
+        config.store(new TGlobalConfig(), std::memory_order_release);
+    return *config.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<IAccessControl> GlobalAccessControl() {
