@@ -248,8 +248,15 @@ void TBackupThread::Execute() {
         const std::string folder = PastaBackup();
         pasta = folder;
         Platform::Rtl::ForceDirectories(folder);
-        backupFile = folder + NomeArquivoBackup(
-                                  Platform::Rtl::IncMilliSecond(Platform::Rtl::Now(), DiferencaServidorMs));
+        // A run in the same second as an earlier one (the update's copy right after a clerk's backup) takes
+        // the next free second: the earlier archive is neither written over nor removed by this run's
+        // failure.
+        auto momento = Platform::Rtl::IncMilliSecond(Platform::Rtl::Now(), DiferencaServidorMs);
+        for (std::error_code ocupado;; momento = Platform::Rtl::IncMilliSecond(momento, 1000)) {
+            backupFile = folder + NomeArquivoBackup(momento);
+            if (!fs::exists(backupFile, ocupado) && !fs::exists(backupFile + ".zip", ocupado))
+                break;
+        }
 
         Platform::Db::TFirebirdBackupService service;
         Configure(service, *this, [&](const std::string& line) {

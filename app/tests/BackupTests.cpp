@@ -1,5 +1,6 @@
 // The backup and restore engine on the loopback server: archive, restore over a copy, refused archives.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +303,40 @@ TEST(Restore, CraftedArchivesAreRefusedBeforeAnythingIsWritten) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Kind, TBackupRestoreMessage::brError);
     EXPECT_EQ(messages[0].Text, "Arquivo de backup não localizado.");
+}
+
+// Two runs in one second (the update's copy right after a clerk's backup): the later takes the next free
+// second, and the archives of the earlier runs read back as they were.
+TEST(Backup, ARunInTheSecondOfAnEarlierArchiveLeavesItAsItWas) {
+    AppTest::TMainLoop loop;
+    const std::string pasta = TBackupThread::PastaBackup();
+    fs::create_directories(pasta);
+    auto backup = TBackupThread::New();
+    Configure(*backup, AppTest::DatabasePath());
+    backup->BackupFilePath = pasta;
+    // Every second around now, on the clock the run names its archive by, holds an earlier archive.
+    const auto agora = Platform::Rtl::IncMilliSecond(Platform::Rtl::Now(), backup->DiferencaServidorMs);
+    std::vector<std::string> anteriores;
+    for (int s = -5; s < 10; ++s) {
+        anteriores.push_back(
+            pasta + TBackupThread::NomeArquivoBackup(Platform::Rtl::IncMilliSecond(agora, s * 1000LL)) +
+            ".zip");
+        Platform::Rtl::WriteFileBytes(anteriores.back(), "anterior");
+    }
+    std::vector<RMessage> messages;
+    backup->setNotifyProc(Recorder(messages));
+    backup->Start();
+    loop.RunUntil([&] { return backup->Finished(); });
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().Text, "Backup Finalizado com Sucesso!");
+    const std::string feito = pasta + backup->BackupFileName();
+    EXPECT_TRUE(std::find(anteriores.begin(), anteriores.end(), feito) == anteriores.end()) << feito;
+    EXPECT_TRUE(fs::exists(feito));
+    for (const auto& anterior : anteriores) {
+        EXPECT_EQ(Platform::Rtl::ReadFileBytes(anterior), "anterior") << anterior;
+        fs::remove(anterior);
+    }
+    fs::remove(feito);
 }
 
 // A receiver that fails ends the run without a further message; what the run wrote goes only while it is not
