@@ -103,7 +103,16 @@ std::string CutUtf8(std::string s, std::size_t AMax) {
 // Every member name of a body is asked this, so a plain ASCII name is lowered on the stack and searched in
 // place; a name shorter than the shortest word holds none.
 bool SecretName(std::string_view AName) {
-    static constexpr std::string_view Words[] = {"senha", "password", "passwd", "secret", "token"};
+    // One look at each place of the lowered name for the first letters of the words.
+    const auto holdsWord = [](std::string_view ALower) {
+        static constexpr std::string_view Words[] = {"senha", "password", "passwd", "secret", "token"};
+        for (std::size_t k = 0; k + 5 <= ALower.size(); ++k)
+            if (ALower[k] == 's' || ALower[k] == 'p' || ALower[k] == 't')
+                for (std::string_view w : Words)
+                    if (w[0] == ALower[k] && ALower.substr(k).starts_with(w))
+                        return true;
+        return false;
+    };
     if (AName.size() < 5)
         return false;
     char buffer[64];
@@ -113,16 +122,9 @@ bool SecretName(std::string_view AName) {
         for (std::size_t i = 0; i < AName.size(); ++i)
             buffer[i] =
                 AName[i] >= 'A' && AName[i] <= 'Z' ? static_cast<char>(AName[i] - 'A' + 'a') : AName[i];
-        // One look at each place for the first letters of the words.
-        const std::string_view lower(buffer, AName.size());
-        for (std::size_t k = 0; k + 5 <= lower.size(); ++k)
-            if (lower[k] == 's' || lower[k] == 'p' || lower[k] == 't')
-                for (std::string_view w : Words)
-                    if (w[0] == lower[k] && lower.substr(k).starts_with(w))
-                        return true;
-        return false;
+        return holdsWord(std::string_view(buffer, AName.size()));
     }
-    return Holds(Lower(AName), {"senha", "password", "passwd", "secret", "token"});
+    return holdsWord(Lower(AName));
 }
 
 // The blanks JSON allows around its punctuation (and the C library's isspace: vertical tab and form feed).
