@@ -223,9 +223,12 @@ TEST(HostBusyTenant, UnderALockedTableAReadOfAnotherTableIsAnsweredWithinTheLock
                 Call(host, "GET", host.TenantUrl("demo", "administracao/Nivel"), token);
         });
     auto watcher = host.ConnectAsTenant("demo");
-    for (int i = 0; i < 6000 && LockWaits(*watcher) < host.Settings().TenantHandlerThreads; ++i)
+    // The count seen full is the one checked: each waiter gives up after the lock wait and the next takes its
+    // place, so a second look can fall between the two.
+    int waits = 0;
+    for (int i = 0; i < 6000 && (waits = LockWaits(*watcher)) < host.Settings().TenantHandlerThreads; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(LockWaits(*watcher), host.Settings().TenantHandlerThreads);
+    ASSERT_EQ(waits, host.Settings().TenantHandlerThreads);
 
     for (int round = 0; round < 2; ++round) {
         const auto started = std::chrono::steady_clock::now();
