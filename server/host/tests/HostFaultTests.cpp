@@ -331,22 +331,33 @@ TEST(HostOutage, ARestartOfTheClusterUnderLoadIsAnswered2xxOr503AndTheFirstReque
     TSuiteTestHost host({"demo", "outra"}, {capture});
     host.Settings().Contas.PasswordIterations = 1000;
     host.Start();
-    ASSERT_TRUE(Suite::Host::TSuiteHost::RegisterUser(
-        host.Settings(),
-        {"usuario-carga", "Usuária de Carga", "carga@example.org", "senha-da-carga", false, "demo"}));
+    // A user of each client: the logins of one user from one address at once are bounded by the guard
+    // against guessing (an attempt counts from before its password is checked), and this load is of many
+    // users, not one user's simultaneous logins.
+    constexpr int Clients = 8;
+    for (int c = 0; c < Clients; ++c) {
+        const std::string n = std::to_string(c);
+        ASSERT_TRUE(Suite::Host::TSuiteHost::RegisterUser(
+            host.Settings(), {"usuario-carga-" + n, "Usuária de Carga " + n, "carga" + n + "@example.org",
+                              "senha-da-carga", false, "demo"}));
+    }
     const auto token = TSuiteTestHost::Token("demo");
-    const std::string loginBody = R"({"Login":"usuario-carga","Senha":"senha-da-carga","Sistema":"web"})";
     std::atomic<int> grade{100};
-    const std::function<TClientResponse()> kinds[] = {
-        [&] { return Call(host, "POST", host.GlobalUrl("login/Login/Login"), "", loginBody); },
-        [&] {
+    using TKind = std::function<TClientResponse(int)>;
+    const TKind kinds[] = {
+        [&](int AClient) {
+            return Call(host, "POST", host.GlobalUrl("login/Login/Login"), "",
+                        R"({"Login":"usuario-carga-)" + std::to_string(AClient) +
+                            R"(","Senha":"senha-da-carga","Sistema":"web"})");
+        },
+        [&](int) {
             return Call(host, "POST", host.TenantUrl("demo", "administracao/Nivel/Post"), token,
                         Nivel(grade++, "Carga"));
         },
-        [&] { return Call(host, "GET", host.TenantUrl("demo", "administracao/Nivel"), token); },
+        [&](int) { return Call(host, "GET", host.TenantUrl("demo", "administracao/Nivel"), token); },
     };
     for (const auto& kind : kinds) {
-        const auto r = kind();
+        const auto r = kind(0);
         ASSERT_EQ(r.Status, 200) << r.Body;
     }
 
@@ -355,10 +366,10 @@ TEST(HostOutage, ARestartOfTheClusterUnderLoadIsAnswered2xxOr503AndTheFirstReque
     std::vector<std::string> others;
     std::atomic<bool> stop{false};
     std::vector<std::thread> clients;
-    for (int c = 0; c < 8; ++c)
+    for (int c = 0; c < Clients; ++c)
         clients.emplace_back([&, c] {
             for (int i = c; !stop; ++i) {
-                const auto r = kinds[i % 3]();
+                const auto r = kinds[i % 3](c);
                 std::lock_guard guard(lock);
                 ++statuses[r.Status];
                 if ((r.Status < 200 || r.Status >= 300) && r.Status != 503)
@@ -382,11 +393,11 @@ TEST(HostOutage, ARestartOfTheClusterUnderLoadIsAnswered2xxOr503AndTheFirstReque
     // Every pool holds idle connections again; the restart ends all their sessions.
     for (int i = 0; i < 3; ++i)
         for (const auto& kind : kinds)
-            ASSERT_EQ(kind().Status, 200);
+            ASSERT_EQ(kind(i).Status, 200);
     cluster.Restart();
     for (int i = 0; i < 3; ++i)
         for (const auto& kind : kinds) {
-            const auto r = kind();
+            const auto r = kind(i);
             EXPECT_EQ(r.Status, 200) << i << ": " << r.Body;
         }
 
