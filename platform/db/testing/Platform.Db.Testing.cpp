@@ -1,12 +1,14 @@
 // Test fixtures: fresh Firebird and PostgreSQL databases and the loopback servers' settings.
 #include "Platform.Db.Testing.h"
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <ibase.h>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <unistd.h>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Firebird.h"
@@ -196,7 +198,25 @@ TTempPostgresDatabase::~TTempPostgresDatabase() {
         const RServerSettings server = PostgresServerSettings();
         auto admin = CreateConnection(PostgresParams(server, server.Database));
         admin->Connect();
-        admin->CreateQuery()->ExecSQL("DROP DATABASE IF EXISTS " + FName + " WITH (FORCE)");
+        try {
+            admin->CreateQuery()->ExecSQL("DROP DATABASE IF EXISTS " + FName + " WITH (FORCE)");
+            return;
+        } catch (const std::exception&) {
+            // FORCE ends no session the account may not signal: the autovacuum worker of a database that
+            // was written a lot. A plain drop cancels that worker itself once the account's own sessions
+            // (a pool still open in the test) are ended; one of them may connect again in between.
+        }
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            try {
+                admin->CreateQuery()->ExecSQL(
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + FName +
+                    "' AND usename = current_user AND pid <> pg_backend_pid()");
+                admin->CreateQuery()->ExecSQL("DROP DATABASE IF EXISTS " + FName);
+                return;
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
     } catch (...) {
     }
 }
