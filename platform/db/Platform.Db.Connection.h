@@ -149,9 +149,9 @@ public:
 
     // Inserts rows into one table: ATable and AColumns as an INSERT would name them, AValues row after row in
     // the columns' order (moved from). The PostgreSQL driver sends them as one COPY, which the server stores
-    // for a fraction of the work of INSERTs of the same rows; the other drivers run one INSERT a row. Either
-    // all rows are inserted or, on an error, none (inside an open transaction, which the error has then
-    // ended).
+    // for a fraction of the work of INSERTs of the same rows (inside a transaction in COPY's binary format
+    // when every value has its column's binary form); the other drivers run one INSERT a row. Either all rows
+    // are inserted or, on an error, none (inside an open transaction, which the error has then ended).
     virtual void InsertRows(const std::string& ATable, const std::vector<std::string>& AColumns,
                             std::vector<Platform::Rtl::TValue>& AValues);
 

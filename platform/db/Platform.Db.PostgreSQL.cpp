@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -648,6 +649,81 @@ void AppendCopyField(std::string& out, const TValue& v, std::string& text) {
     out.append(value, from, std::string::npos);
 }
 
+// COPY's binary format spares the server the parsing of the text format, byte by byte, which is most of its
+// work on long texts. A value goes in it only where its binary form is the column's own: a text into a text
+// column, an integer into an integer column it fits, and so on; rows holding any other value (a decimal, a
+// text into a number's column, a number out of its column's range, a text with a NUL) go in the text format,
+// where the server converts them, or refuses them with its own message, as it does any parameter.
+bool FitsBinaryCopy(const std::vector<Oid>& types, const std::vector<TValue>& values) {
+    const std::size_t width = types.size();
+    const auto within = [](std::int64_t value, std::int64_t limit) {
+        return value >= -limit - 1 && value <= limit;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const TValue& v = values[i];
+        const Oid type = types[i % width];
+        bool fits = false;
+        switch (v.Type()) {
+        case TVarType::Null:
+            fits = true;
+            break;
+        case TVarType::String:
+            fits = (type == OidText || type == OidVarchar || type == OidBpchar) &&
+                   std::get<std::string>(v.Data()).find('\0') == std::string::npos;
+            break;
+        case TVarType::Integer:
+        case TVarType::Int64: {
+            const std::int64_t n = v.Type() == TVarType::Integer ? v.AsInteger() : v.AsInt64();
+            fits = type == OidInt8 || (type == OidInt4 && within(n, INT32_MAX)) ||
+                   (type == OidInt2 && within(n, INT16_MAX));
+            break;
+        }
+        case TVarType::Boolean:
+            fits = type == OidBool;
+            break;
+        case TVarType::Double:
+            fits = type == OidFloat8;
+            break;
+        case TVarType::DateTime:
+            fits = type == OidTimestamp;
+            break;
+        case TVarType::Bytes:
+            fits = type == OidBytea;
+            break;
+        default:
+            break;
+        }
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppendBigEndian(std::string& out, std::uint64_t value, int bytes) {
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xff);
+    }
+}
+
+// The days from 1 March of year 0 of the proleptic Gregorian calendar to a date.
+std::int64_t CivilDays(int year, int month, int day) {
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+}
+
+// A timestamp in the binary format: microseconds from 1 January 2000, made from the same parts (to the
+// millisecond) as its text would be.
+std::int64_t BinaryTimestamp(TDateTime value) {
+    const Platform::Rtl::RDateParts p = Platform::Rtl::DecodeDateTime(value);
+    const std::int64_t days = CivilDays(p.Year, p.Month, p.Day) - CivilDays(2000, 1, 1);
+    const std::int64_t seconds = ((days * 24 + p.Hour) * 60 + p.Minute) * 60 + p.Second;
+    return seconds * 1000000 + std::int64_t{p.Millisecond} * 1000;
+}
+
 TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& scale) {
     size = precision = scale = 0;
     switch (type) {
@@ -1071,7 +1147,17 @@ public:
         }
         const std::string command = CopyCommand(table, columns);
         FSession->EnsureOpen();
-        FSession->Watched([&] { CopyIn(command, columns.size(), values); });
+        FSession->Watched([&] {
+            // Inside a transaction the columns' types are asked first: the question holds the table against
+            // changes until the transaction ends, so the rows go in the binary format of the types they have.
+            if (FSession->Explicit) {
+                if (const auto types = ColumnTypes(table, columns); FitsBinaryCopy(types, values)) {
+                    CopyInBinary(command, types, values);
+                    return;
+                }
+            }
+            CopyIn(command, columns.size(), values);
+        });
     }
 
     std::string PasswordVerifier(const std::string& role, const std::string& password) {
@@ -1086,6 +1172,114 @@ public:
     }
 
 private:
+    // The types of the columns, as the server has them now.
+    std::vector<Oid> ColumnTypes(const std::string& table, const std::vector<std::string>& columns) {
+        const std::string sql = "SELECT " + ColumnList(columns) + " FROM " + table + " LIMIT 0";
+        TResult result(PQexec(FSession->Conn, sql.c_str()));
+        if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+            FSession->Raise(result.get());
+        }
+        std::vector<Oid> types(columns.size());
+        for (std::size_t c = 0; c < types.size(); ++c) {
+            types[c] = PQftype(result.get(), static_cast<int>(c));
+        }
+        return types;
+    }
+
+    // The binary form of the copy (FitsBinaryCopy holds for every value). Long texts and bytes are handed to
+    // libpq as they lie, the rest gathered in pieces of about 64 KB.
+    void CopyInBinary(const std::string& command, const std::vector<Oid>& types,
+                      const std::vector<TValue>& values) {
+        PGconn* conn = FSession->Conn;
+        TResult start(PQexec(conn, (command + " (FORMAT binary)").c_str()));
+        if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
+            FSession->Raise(start.get());
+        }
+        constexpr std::size_t Piece = 64 * 1024, LongValue = 4 * 1024;
+        std::string data;
+        data.reserve(Piece + LongValue);
+        bool sent = true;
+        const auto put = [&](const char* bytes, std::size_t size) {
+            sent = sent && PQputCopyData(conn, bytes, static_cast<int>(size)) == 1;
+        };
+        const auto flush = [&] {
+            if (!data.empty()) {
+                put(data.data(), data.size());
+                data.clear();
+            }
+        };
+        // The signature, no flags, no header extension.
+        data.append("PGCOPY\n\377\r\n\0", 11);
+        AppendBigEndian(data, 0, 4);
+        AppendBigEndian(data, 0, 4);
+        const std::size_t width = types.size();
+        for (std::size_t i = 0; i < values.size() && sent; ++i) {
+            if (i % width == 0) {
+                AppendBigEndian(data, width, 2);
+            }
+            const TValue& v = values[i];
+            const Oid type = types[i % width];
+            const auto bytesOf = [&](const char* bytes, std::size_t size) {
+                AppendBigEndian(data, size, 4);
+                if (size < LongValue) {
+                    data.append(bytes, size);
+                    return;
+                }
+                flush();
+                put(bytes, size);
+            };
+            switch (v.Type()) {
+            case TVarType::Null:
+                AppendBigEndian(data, 0xffffffffu, 4);
+                break;
+            case TVarType::String: {
+                const auto& text = std::get<std::string>(v.Data());
+                bytesOf(text.data(), text.size());
+                break;
+            }
+            case TVarType::Bytes: {
+                const auto& bytes = std::get<TBytes>(v.Data());
+                bytesOf(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                break;
+            }
+            case TVarType::Integer:
+            case TVarType::Int64: {
+                const std::int64_t n = v.Type() == TVarType::Integer ? v.AsInteger() : v.AsInt64();
+                const int size = type == OidInt8 ? 8 : type == OidInt4 ? 4 : 2;
+                AppendBigEndian(data, static_cast<std::uint64_t>(size), 4);
+                AppendBigEndian(data, static_cast<std::uint64_t>(n), size);
+                break;
+            }
+            case TVarType::Boolean:
+                AppendBigEndian(data, 1, 4);
+                data += v.AsBoolean() ? '\1' : '\0';
+                break;
+            case TVarType::Double: {
+                std::uint64_t bits;
+                const double d = v.AsDouble();
+                std::memcpy(&bits, &d, sizeof bits);
+                AppendBigEndian(data, 8, 4);
+                AppendBigEndian(data, bits, 8);
+                break;
+            }
+            case TVarType::DateTime:
+                AppendBigEndian(data, 8, 4);
+                AppendBigEndian(data, static_cast<std::uint64_t>(BinaryTimestamp(v.AsDateTime())), 8);
+                break;
+            default:
+                break;
+            }
+            if (data.size() >= Piece) {
+                flush();
+            }
+        }
+        if (sent) {
+            AppendBigEndian(data, 0xffff, 2); // the trailer
+            flush();
+        }
+        FinishCopy(sent, nullptr);
+    }
+
     // The rows go out in pieces of about 64 KB as they are written. A value the server could not keep ends
     // the copy with that error before anything is stored; so does any error of the server, raised once the
     // copy ended.
@@ -1115,6 +1309,13 @@ private:
         if (sent && !refused && !data.empty()) {
             sent = PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
         }
+        FinishCopy(sent, refused);
+    }
+
+    // Ends a copy whose rows went out (sent false: the connection failed on the way), or that a value refused
+    // before they all went (refused, raised here).
+    void FinishCopy(bool sent, const std::exception_ptr& refused) {
+        PGconn* conn = FSession->Conn;
         if (sent) {
             sent = PQputCopyEnd(conn, refused ? "a value could not be sent" : nullptr) == 1;
         }

@@ -512,3 +512,118 @@ TEST_F(PostgreSQL, RowsInsertedTogetherAreStoredAsBoundParametersStoreThem) {
     std::vector<TValue> uneven(10);
     EXPECT_THROW(FConnection->InsertRows("item", columns, uneven), EDatabaseError);
 }
+
+// Inside a transaction rows whose values all have their columns' binary form go in COPY's binary format: they
+// are stored as bound parameters store them, every integer width, the edges of each range, timestamps of both
+// precisions before and after 1900, padded and varying texts, bytes and nulls. A row holding any other value
+// (a text for a number, a decimal for a double, a number beyond its column) sends the whole copy in the text
+// format, where the server converts or refuses it as it does a parameter; a refusal stores none of the rows.
+TEST_F(PostgreSQL, RowsCopiedInATransactionAreStoredAsBoundParametersStoreThem) {
+    Exec("create table tipos (id int primary key, pequeno smallint, inteiro int, grande bigint, "
+         "ativo boolean, razao float8, quando timestamp, segundo timestamp(0), curto varchar(10), "
+         "fixo char(5), texto text, dados bytea)");
+    const std::vector<std::string> columns{"id",     "pequeno", "inteiro", "grande", "ativo", "razao",
+                                           "quando", "segundo", "curto",   "fixo",   "texto", "dados"};
+    using Platform::Rtl::EncodeDateTime;
+    const std::vector<std::vector<TValue>> rows{
+        {1, TValue(-32768), TValue(std::int64_t{-2147483648LL}), TValue(42), true, TValue(0.1),
+         EncodeDateTime(2024, 2, 29, 13, 45, 30, 250), EncodeDateTime(1899, 12, 30, 23, 59, 59, 999),
+         std::string("Avaliação"), std::string("ab"),
+         std::string("tab\there\nnova linha\r\nbarra \\ e \\N fim \\.\n"), TBytes{0, 1, '\\', 0xff, '\t', 0}},
+        {2, TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(),
+         TValue(), TValue()},
+        {3, TValue(std::int64_t{32767}), TValue(2147483647), TValue(std::int64_t{INT64_MIN}), false,
+         TValue(-1e308), EncodeDateTime(1600, 3, 1, 0, 0, 0, 1), EncodeDateTime(2000, 1, 1, 0, 0, 0, 500),
+         std::string(""), std::string(""), std::string(""), TBytes{}}};
+
+    auto insert = FConnection->CreateQuery();
+    insert->SetSQLText("insert into tipos (id, pequeno, inteiro, grande, ativo, razao, quando, segundo, "
+                       "curto, fixo, texto, dados) "
+                       "values (:P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12)");
+    // A row through bound parameters; the error it is refused with, if it is.
+    const auto bound = [&](const std::vector<TValue>& ARow) -> std::string {
+        try {
+            for (std::size_t c = 0; c < ARow.size(); ++c)
+                insert->Params()[static_cast<int>(c)].SetValue(ARow[c]);
+            insert->ExecSQL();
+            return {};
+        } catch (const EDatabaseError& e) {
+            return e.SqlState();
+        }
+    };
+    // Rows through InsertRows in a transaction of their own, ids moved by AShift.
+    const auto copied = [&](const std::vector<std::vector<TValue>>& ARows, int AShift) -> std::string {
+        std::vector<TValue> values;
+        for (auto row : ARows) {
+            row[0] = TValue(row[0].AsInteger() + AShift);
+            values.insert(values.end(), row.begin(), row.end());
+        }
+        try {
+            auto transaction = FConnection->BeginTransaction();
+            FConnection->InsertRows("tipos", columns, values);
+            transaction->Commit();
+            return {};
+        } catch (const EDatabaseError& e) {
+            return e.SqlState();
+        }
+    };
+    const auto stored = [&](int AFrom, int ATo) {
+        auto query = FConnection->CreateQuery();
+        query->SetSQLText(
+            "select string_agg(concat_ws('|', id % 50, pequeno, inteiro, grande, ativo, razao, "
+            "quando, segundo, coalesce(curto, '<null>'), '[' || fixo || ']', "
+            "replace(replace(texto, E'\\n', '<lf>'), E'\\r', '<cr>'), encode(dados, 'hex')), ' / ' "
+            "order by id) as r from tipos where id between :A and :B");
+        query->ParamByName("A").SetValue(AFrom);
+        query->ParamByName("B").SetValue(ATo);
+        query->Open();
+        return query->FieldByName("r").AsString();
+    };
+    for (const auto& row : rows)
+        ASSERT_EQ(bound(row), "");
+    ASSERT_EQ(copied(rows, 100), "");
+    EXPECT_EQ(stored(101, 103), stored(1, 3));
+    EXPECT_EQ(stored(101, 101).substr(0, 89),
+              "1|-32768|-2147483648|42|t|0.1|2024-02-29 13:45:30.25|1899-12-31 00:00:00|Avaliação|[ab]");
+    EXPECT_EQ(stored(103, 103), "3|32767|2147483647|-9223372036854775808|f|-1e+308|1600-03-01 00:00:00.001|"
+                                "2000-01-01 00:00:01||[]||");
+
+    // One value of another kind in one column of the rows above; the same rows through bound parameters
+    // are stored alike, or refused with the same error.
+    struct RCase {
+        std::size_t Column;
+        TValue Value;
+        const char* Refusal;
+    };
+    const std::vector<RCase> cases{
+        {2, std::string("42"), ""},                  // a text for an integer
+        {5, TDecimal::Parse("1.25"), ""},            // a decimal for a double
+        {6, std::string("2024-01-02 03:04:05"), ""}, // a text for a timestamp
+        {1, TValue(std::int64_t{70000}), "22003"},   // beyond a smallint
+        {2, TValue(std::int64_t{1} << 40), "22003"}, // beyond an integer
+        {8, std::string("longo demais"), "22001"},   // longer than its varchar
+        {10, std::string("\xc3\x28"), "22021"},      // not UTF-8
+        {10, std::string("a\0b", 3), "22021"},       // a NUL
+    };
+    int shift = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        std::vector<std::vector<TValue>> changed = rows;
+        changed[0][c.Column] = c.Value;
+        const std::int64_t before = CommittedCount("tipos");
+        EXPECT_EQ(copied(changed, shift), c.Refusal);
+        EXPECT_EQ(bound([&] {
+                      auto row = changed[0];
+                      row[0] = TValue(shift + 51);
+                      return row;
+                  }()),
+                  c.Refusal);
+        if (*c.Refusal) {
+            EXPECT_EQ(CommittedCount("tipos"), before);
+        } else {
+            EXPECT_EQ(stored(shift + 1, shift + 1), stored(shift + 51, shift + 51));
+            EXPECT_EQ(stored(shift + 2, shift + 3), stored(2, 3));
+        }
+        shift += 100;
+    }
+}
