@@ -672,12 +672,10 @@ bool FitsBinaryCopy(const std::vector<Oid>& types, const std::vector<TValue>& va
                    std::get<std::string>(v.Data()).find('\0') == std::string::npos;
             break;
         case TVarType::Integer:
-        case TVarType::Int64: {
-            const std::int64_t n = v.Type() == TVarType::Integer ? v.AsInteger() : v.AsInt64();
-            fits = type == OidInt8 || (type == OidInt4 && within(n, INT32_MAX)) ||
-                   (type == OidInt2 && within(n, INT16_MAX));
+        case TVarType::Int64:
+            fits = type == OidInt8 || (type == OidInt4 && within(v.AsInt64(), INT32_MAX)) ||
+                   (type == OidInt2 && within(v.AsInt64(), INT16_MAX));
             break;
-        }
         case TVarType::Boolean:
             fits = type == OidBool;
             break;
@@ -1212,6 +1210,15 @@ private:
         data.append("PGCOPY\n\377\r\n\0", 11);
         AppendBigEndian(data, 0, 4);
         AppendBigEndian(data, 0, 4);
+        const auto bytesOf = [&](const char* bytes, std::size_t size) {
+            AppendBigEndian(data, size, 4);
+            if (size < LongValue) {
+                data.append(bytes, size);
+                return;
+            }
+            flush();
+            put(bytes, size);
+        };
         const std::size_t width = types.size();
         for (std::size_t i = 0; i < values.size() && sent; ++i) {
             if (i % width == 0) {
@@ -1219,15 +1226,6 @@ private:
             }
             const TValue& v = values[i];
             const Oid type = types[i % width];
-            const auto bytesOf = [&](const char* bytes, std::size_t size) {
-                AppendBigEndian(data, size, 4);
-                if (size < LongValue) {
-                    data.append(bytes, size);
-                    return;
-                }
-                flush();
-                put(bytes, size);
-            };
             switch (v.Type()) {
             case TVarType::Null:
                 AppendBigEndian(data, 0xffffffffu, 4);
@@ -1244,10 +1242,9 @@ private:
             }
             case TVarType::Integer:
             case TVarType::Int64: {
-                const std::int64_t n = v.Type() == TVarType::Integer ? v.AsInteger() : v.AsInt64();
                 const int size = type == OidInt8 ? 8 : type == OidInt4 ? 4 : 2;
                 AppendBigEndian(data, static_cast<std::uint64_t>(size), 4);
-                AppendBigEndian(data, static_cast<std::uint64_t>(n), size);
+                AppendBigEndian(data, static_cast<std::uint64_t>(v.AsInt64()), size);
                 break;
             }
             case TVarType::Boolean:
